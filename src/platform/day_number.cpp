@@ -1,0 +1,30 @@
+#include "platform/day_number.h"
+
+#include <cmath>
+
+namespace platform {
+namespace {
+const QDate kEpoch(1899, 12, 30);
+}
+
+int dayNumber(const QDate& date) { return static_cast<int>(kEpoch.daysTo(date)); }
+
+QDate dateFromDayNumber(int day) { return kEpoch.addDays(day); }
+
+double toDayNumber(const QDateTime& localTime) {
+    const QDateTime t = localTime.toLocalTime();
+    const double days = dayNumber(t.date());
+    const double frac = t.time().msecsSinceStartOfDay() / 86400000.0;
+    // Before the epoch the fraction counts away from zero, as the platform did.
+    return days >= 0 ? days + frac : days - frac;
+}
+
+QDateTime fromDayNumber(double value) {
+    const double whole = std::trunc(value);
+    const double frac = std::fabs(value - whole);
+    const QDate d = dateFromDayNumber(static_cast<int>(whole));
+    const int ms = static_cast<int>(std::llround(frac * 86400000.0));
+    return QDateTime(d, QTime(0, 0)).addMSecs(ms);
+}
+
+} // namespace platform

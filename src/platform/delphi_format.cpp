@@ -1,0 +1,106 @@
+#include "platform/delphi_format.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace platform {
+
+QString formatFloat(const QString& format, double value) {
+    QString fmt = format.section(';', 0, 0);
+    const qsizetype dot = fmt.indexOf('.');
+    const QString intPat = dot < 0 ? fmt : fmt.left(dot);
+    const QString decPat = dot < 0 ? QString() : fmt.mid(dot + 1);
+    const int minInt = static_cast<int>(intPat.count('0'));
+    const bool grouping = intPat.contains(',');
+    const int minDec = static_cast<int>(decPat.count('0'));
+    const int maxDec = minDec + static_cast<int>(decPat.count('#'));
+
+    const bool negative = value < 0;
+    const double scale = std::pow(10.0, maxDec);
+    // Round half away from zero on the decimal text, so that 0.125 with two
+    // places gives 0.13 like the platform's formatter.
+    double a = std::fabs(value);
+    a = std::round(std::stod(QString::number(a * scale, 'g', 15).toStdString())) / scale;
+    QString digits = QString::number(a, 'f', maxDec);
+    QString ip = digits, dp;
+    if (maxDec > 0) {
+        ip = digits.section('.', 0, 0);
+        dp = digits.section('.', 1, 1);
+        while (dp.size() > minDec && dp.endsWith('0')) dp.chop(1);
+    }
+    if (ip == "0" && minInt == 0) ip.clear();
+    while (ip.size() < minInt) ip.prepend('0');
+    if (grouping && ip.size() > 3) {
+        QString g;
+        for (qsizetype i = 0; i < ip.size(); ++i) {
+            if (i > 0 && (ip.size() - i) % 3 == 0) g.append(',');
+            g.append(ip.at(i));
+        }
+        ip = g;
+    }
+    QString out = ip;
+    if (!dp.isEmpty()) out += '.' + dp;
+    if (negative && (out.contains(QRegularExpression("[1-9]")))) out.prepend('-');
+    return out;
+}
+
+QString formatDateTime(const QString& format, const QDateTime& time) {
+    static const QLocale ja(QLocale::Japanese, QLocale::Japan);
+    const QDate d = time.date();
+    const QTime t = time.time();
+    QString out;
+    bool afterHour = false;
+    const qsizetype n = format.size();
+    auto run = [&](qsizetype i) {
+        qsizetype j = i;
+        const QChar c = format.at(i).toLower();
+        while (j < n && format.at(j).toLower() == c) ++j;
+        return j - i;
+    };
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = format.at(i);
+        const QChar lc = c.toLower();
+        if (c == '"' || c == '\'') {
+            const qsizetype end = format.indexOf(c, i + 1);
+            out += format.mid(i + 1, (end < 0 ? n : end) - i - 1);
+            i = end < 0 ? n : end + 1;
+            continue;
+        }
+        const qsizetype len = (lc.isLetter() && lc.unicode() < 128) ? run(i) : 1;
+        if (lc == 'y') {
+            out += len <= 2 ? QString::number(d.year() % 100).rightJustified(2, '0')
+                            : QString::number(d.year()).rightJustified(4, '0');
+            afterHour = false;
+        } else if (lc == 'm') {
+            const int v = afterHour ? t.minute() : d.month();
+            out += len >= 2 ? QString::number(v).rightJustified(2, '0') : QString::number(v);
+            afterHour = false;
+        } else if (lc == 'd') {
+            if (len == 1) out += QString::number(d.day());
+            else if (len == 2) out += QString::number(d.day()).rightJustified(2, '0');
+            else if (len == 3) out += ja.dayName(d.dayOfWeek(), QLocale::ShortFormat);
+            else out += ja.dayName(d.dayOfWeek(), QLocale::LongFormat);
+        } else if (lc == 'h') {
+            out += len >= 2 ? QString::number(t.hour()).rightJustified(2, '0') : QString::number(t.hour());
+            afterHour = true;
+        } else if (lc == 'n') {
+            out += len >= 2 ? QString::number(t.minute()).rightJustified(2, '0') : QString::number(t.minute());
+        } else if (lc == 's') {
+            out += len >= 2 ? QString::number(t.second()).rightJustified(2, '0') : QString::number(t.second());
+        } else if (lc == 'z') {
+            out += len >= 3 ? QString::number(t.msec()).rightJustified(3, '0') : QString::number(t.msec());
+        } else {
+            out += format.mid(i, len);
+        }
+        i += len;
+    }
+    return out;
+}
+
+QString statusBarDate(const QDate& date) {
+    return formatDateTime("yyyy/mm/dd", QDateTime(date, QTime(0, 0))) + " (" +
+           formatDateTime("dddd", QDateTime(date, QTime(0, 0))) + ")";
+}
+
+} // namespace platform

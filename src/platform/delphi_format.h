@@ -1,0 +1,22 @@
+#pragma once
+// The number and date formats the program has always written into its
+// files and screens ("###.######", "###,##0.##", "yyyy年MM月dd日").
+#include <QDateTime>
+#include <QString>
+
+namespace platform {
+
+// Picture formats made of '#', '0', ',' and '.': '0' forces a digit, '#'
+// shows it only when needed, a ',' in the integer part groups thousands.
+// Rounds half away from zero. Only the first ';' section is used.
+QString formatFloat(const QString& format, double value);
+
+// Date and time formats: yyyy, yy, m/mm (minutes after h or hh), d, dd,
+// ddd, dddd (Japanese day names), h, hh, n, nn, s, ss, zzz; text in quotes
+// and every other character is copied. Letters are not case-sensitive.
+QString formatDateTime(const QString& format, const QDateTime& time);
+
+// Today in the form "2026/12/14 (月曜日)" used by the status bar.
+QString statusBarDate(const QDate& date);
+
+} // namespace platform

@@ -1,0 +1,115 @@
+#include "platform/dialog_hook.h"
+
+#include "platform/text_codec.h"
+#include "platform/ui_services.h"
+
+#include <QFile>
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+namespace platform {
+namespace {
+
+struct ScriptState {
+    bool active = false;
+    QList<int> answers;
+    QList<DialogRecord> records;
+    int unanswered = 0;
+    QString logPath;
+};
+
+ScriptState& script() {
+    static ScriptState s;
+    return s;
+}
+
+DialogPresenter& presenter() {
+    static DialogPresenter p;
+    return p;
+}
+
+QHash<QString, QPointer<QWidget>>& owners() {
+    static QHash<QString, QPointer<QWidget>> o;
+    return o;
+}
+
+void appendLog(const DialogRequest& r, int answer) {
+    const QString& path = script().logPath;
+    if (path.isEmpty()) return;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+    QString msg = r.message;
+    msg.replace("\r\n", "\\n");
+    f.write((r.caption + '\t' + msg + '\t' + QString::number(answer) + '\n').toUtf8());
+}
+
+} // namespace
+
+void setDialogPresenter(DialogPresenter p) { presenter() = std::move(p); }
+
+void registerOwnerWindow(const QString& tag, QWidget* window) { owners()[tag] = window; }
+
+QWidget* ownerWindow(const QString& tag) { return owners().value(tag).data(); }
+
+int showDialog(const DialogRequest& request) {
+    ScriptState& s = script();
+    int answer = 0;
+    if (s.active) {
+        DialogRecord rec{request, 0, !s.answers.isEmpty()};
+        if (!s.answers.isEmpty()) answer = s.answers.takeFirst();
+        else ++s.unanswered;
+        rec.answer = answer;
+        s.records.append(rec);
+    } else if (presenter()) {
+        answer = presenter()(request);
+    }
+    appendLog(request, answer);
+    return answer;
+}
+
+int showNotice(const QString& message, const QString& caption) {
+    processMessages();
+    return showDialog({caption, message, QStringLiteral("確認"), QString(), 0, QString()});
+}
+
+bool askYesNo(const QString& message, const QString& caption) {
+    processMessages();
+    return showDialog({caption, message, QStringLiteral("はい(Y)"), QStringLiteral("いいえ(N)"), 0, QString()}) == 6;
+}
+
+void DialogScript::start(const QList<int>& answers) {
+    ScriptState& s = script();
+    s.active = true;
+    s.answers = answers;
+    s.records.clear();
+    s.unanswered = 0;
+}
+
+void DialogScript::startFromEnvironment() {
+    ScriptState& s = script();
+    s.logPath = qEnvironmentVariable("MIRUSOKA_DIALOG_LOG");
+    if (!qEnvironmentVariableIsSet("MIRUSOKA_ANSWERS")) return;
+    QList<int> answers;
+    for (const QString& part : qEnvironmentVariable("MIRUSOKA_ANSWERS").split(',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int v = part.trimmed().toInt(&ok);
+        answers.append(ok ? v : 0);
+    }
+    const QString log = s.logPath;
+    start(answers);
+    s.logPath = log;
+}
+
+void DialogScript::stop() {
+    ScriptState& s = script();
+    s.active = false;
+    s.answers.clear();
+}
+
+bool DialogScript::active() { return script().active; }
+const QList<DialogRecord>& DialogScript::records() { return script().records; }
+int DialogScript::unanswered() { return script().unanswered; }
+int DialogScript::remainingAnswers() { return static_cast<int>(script().answers.size()); }
+
+} // namespace platform

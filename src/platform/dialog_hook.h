@@ -1,0 +1,67 @@
+#pragma once
+// The one entry point of every message box. The box itself is a widget
+// that a later library registers; code below it (the query helpers, the
+// lock directories) calls showDialog and never knows the widget.
+//
+// Scripted answers: when a script is active (tests, or MIRUSOKA_ANSWERS for
+// the real program) each box is answered from the queue instead of being
+// shown, 0 once the queue is used up. MIRUSOKA_DIALOG_LOG names a file that
+// gets one line per box: caption TAB message (CR LF as \n) TAB answer.
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace platform {
+
+struct DialogRequest {
+    QString caption;
+    QString message;
+    QString yesCaption;
+    QString noCaption;
+    int defaultNo = 0;
+    // Tag of the calling window ("" for the main window); the box centres
+    // itself over the window that carries the tag when it is visible.
+    QString ownerTag;
+};
+
+struct DialogRecord {
+    DialogRequest request;
+    int answer = 0;
+    bool scripted = false; // false: answered 0 because the queue was empty
+};
+
+using DialogPresenter = std::function<int(const DialogRequest&)>;
+
+// Installed once by the message-box library.
+void setDialogPresenter(DialogPresenter presenter);
+
+// Windows register themselves under their tag so that boxes can find them.
+void registerOwnerWindow(const QString& tag, QWidget* window);
+QWidget* ownerWindow(const QString& tag);
+
+// Shows the box (or answers it from the script) and returns 6, 7 or 0.
+int showDialog(const DialogRequest& request);
+
+// Notice: title "確認", one button "確認".
+int showNotice(const QString& message, const QString& caption = QStringLiteral("確認"));
+// Question: buttons "はい(Y)" and "いいえ(N)"; true only for the first button.
+bool askYesNo(const QString& message, const QString& caption = QStringLiteral("確認"));
+
+class DialogScript {
+public:
+    // Starts scripting with these answers (replacing any earlier script).
+    static void start(const QList<int>& answers);
+    // Reads MIRUSOKA_ANSWERS and MIRUSOKA_DIALOG_LOG; scripting starts only
+    // when MIRUSOKA_ANSWERS is set.
+    static void startFromEnvironment();
+    static void stop();
+    static bool active();
+    static const QList<DialogRecord>& records();
+    // Boxes that found no answer left in the queue.
+    static int unanswered();
+    static int remainingAnswers();
+};
+
+} // namespace platform

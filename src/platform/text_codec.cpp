@@ -1,0 +1,110 @@
+#include "platform/text_codec.h"
+
+#include <cerrno>
+#include <iconv.h>
+
+namespace platform {
+namespace {
+
+bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+QString normaliseForCp932(QString s) {
+    // iconv's CP932 table knows these characters only by their Windows forms.
+    s.replace(QChar(0x301C), QChar(0xFF5E)); // wave dash -> full-width tilde
+    s.replace(QChar(0x2212), QChar(0xFF0D)); // minus sign -> full-width hyphen-minus
+    s.replace(QChar(0x2016), QChar(0x2225)); // double vertical line
+    s.replace(QChar(0x00A2), QChar(0xFFE0));
+    s.replace(QChar(0x00A3), QChar(0xFFE1));
+    s.replace(QChar(0x00AC), QChar(0xFFE2));
+    s.replace(QChar(0x2014), QChar(0x2015));
+    return s;
+}
+
+class Iconv {
+public:
+    Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Iconv() {
+        if (valid()) iconv_close(cd_);
+    }
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
+    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    // Converts one unit; returns false when it cannot be converted.
+    bool convert(const char* in, size_t inLen, QByteArray& out) {
+        char buf[16];
+        char* inPtr = const_cast<char*>(in);
+        char* outPtr = buf;
+        size_t inLeft = inLen, outLeft = sizeof buf;
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) || inLeft != 0)
+            return false;
+        out.append(buf, static_cast<qsizetype>(sizeof buf - outLeft));
+        return true;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+} // namespace
+
+QByteArray toCp932(const QString& text) {
+    const QString s = normaliseForCp932(text);
+    QByteArray out;
+    out.reserve(s.size() * 2);
+    Iconv cv("CP932", "UTF-8");
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (c.unicode() < 0x80) {
+            out.append(static_cast<char>(c.unicode()));
+            continue;
+        }
+        QString unit(c);
+        if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) unit.append(s.at(++i));
+        const QByteArray utf8 = unit.toUtf8();
+        if (!cv.valid() || !cv.convert(utf8.constData(), static_cast<size_t>(utf8.size()), out)) out.append('?');
+    }
+    return out;
+}
+
+QString fromCp932(const QByteArray& bytes) {
+    QString out;
+    out.reserve(bytes.size());
+    Iconv cv("UTF-8", "CP932");
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            out.append(QChar(c));
+            ++i;
+            continue;
+        }
+        const qsizetype len = (isLeadByte(c) && i + 1 < n) ? 2 : 1;
+        QByteArray utf8;
+        if (cv.valid() && cv.convert(bytes.constData() + i, static_cast<size_t>(len), utf8)) {
+            out.append(QString::fromUtf8(utf8));
+            i += len;
+        } else {
+            out.append(QChar(0xFFFD));
+            ++i;
+        }
+    }
+    return out;
+}
+
+int cp932Length(const QString& text) { return static_cast<int>(toCp932(text).size()); }
+
+QByteArray truncateCp932(const QByteArray& bytes, int maxBytes) {
+    if (bytes.size() <= maxBytes) return bytes;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    int i = 0;
+    while (i < maxBytes) {
+        const int len = isLeadByte(p[i]) ? 2 : 1;
+        if (i + len > maxBytes) break;
+        i += len;
+    }
+    return bytes.left(i);
+}
+
+} // namespace platform

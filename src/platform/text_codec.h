@@ -1,0 +1,23 @@
+#pragma once
+// Settings, list and export files are CP932 (Shift-JIS with the Windows
+// extensions) so that a folder copied from an existing installation reads
+// the same; inside the program every text is a QString.
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+// Characters CP932 cannot hold become '?'. U+301C and U+2212 are mapped to
+// the code points CP932 uses for the wave dash and the minus sign first.
+QByteArray toCp932(const QString& text);
+
+// Bytes that are not valid CP932 become U+FFFD; never fails.
+QString fromCp932(const QByteArray& bytes);
+
+// Length of a text in CP932 bytes (the unit of every byte limit of the files).
+int cp932Length(const QString& text);
+
+// Cuts CP932 bytes to at most maxBytes without splitting a double-byte character.
+QByteArray truncateCp932(const QByteArray& bytes, int maxBytes);
+
+} // namespace platform

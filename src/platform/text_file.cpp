@@ -1,0 +1,58 @@
+#include "platform/text_file.h"
+
+#include "platform/text_codec.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace platform {
+
+std::optional<QByteArray> readFileBytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError) return std::nullopt;
+    return data;
+}
+
+QList<QByteArray> splitLines(const QByteArray& bytes) {
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = bytes.at(i);
+        if (c != '\r' && c != '\n') continue;
+        lines.append(bytes.mid(start, i - start));
+        if (c == '\r' && i + 1 < n && bytes.at(i + 1) == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < n) lines.append(bytes.mid(start));
+    return lines;
+}
+
+std::optional<QStringList> readLinesCp932(const QString& path) {
+    const auto bytes = readFileBytes(path);
+    if (!bytes) return std::nullopt;
+    QStringList out;
+    for (const QByteArray& line : splitLines(*bytes)) out.append(fromCp932(line));
+    return out;
+}
+
+bool writeLinesCp932(const QString& path, const QStringList& lines) {
+    QByteArray data;
+    for (const QString& line : lines) {
+        data.append(toCp932(line));
+        data.append("\r\n");
+    }
+    QSaveFile f(path);
+    // Settings folders on network shares may not allow the rename.
+    f.setDirectWriteFallback(true);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    if (f.write(data) != data.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
+} // namespace platform

@@ -1,0 +1,27 @@
+#pragma once
+// Line-oriented CP932 text files with CR LF line ends, as the settings and
+// list files have always been written.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace platform {
+
+// The whole file, or nothing when it cannot be read.
+std::optional<QByteArray> readFileBytes(const QString& path);
+
+// Splits at CR LF, LF or a lone CR; a last line without a line end counts,
+// a trailing line end adds no empty line.
+QList<QByteArray> splitLines(const QByteArray& bytes);
+
+// The file's lines decoded from CP932, or nothing when it cannot be read.
+std::optional<QStringList> readLinesCp932(const QString& path);
+
+// Rewrites the file: every line in CP932 followed by CR LF. The new content
+// is written beside the file and moved over it, so a failed write leaves the
+// old file whole. Returns false when it could not be written.
+bool writeLinesCp932(const QString& path, const QStringList& lines);
+
+} // namespace platform

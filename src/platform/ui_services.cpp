@@ -1,0 +1,29 @@
+#include "platform/ui_services.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QThread>
+
+namespace platform {
+
+void beep() {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
+}
+
+void setWaitCursor() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    if (QApplication::overrideCursor() == nullptr) QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void restoreCursor() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    while (QApplication::overrideCursor() != nullptr) QApplication::restoreOverrideCursor();
+}
+
+void processMessages() {
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+}
+
+void sleepMs(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
+
+} // namespace platform

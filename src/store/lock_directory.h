@@ -1,0 +1,75 @@
+#pragma once
+// Locks between installations that share a database or parts folder: a
+// directory of a fixed name, made to take the lock and removed to release
+// it. A lock older than its limit was left by a program that ended
+// abnormally and is taken over.
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+namespace store {
+
+// Time source and pause, replaceable in tests.
+struct LockClock {
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    std::function<void(int)> sleepMs;  // default: real sleep
+    // Time stamp of a directory, invalid when there is none.
+    std::function<QDateTime(const QString&)> stamp;  // default: last-write time
+};
+
+struct LockSpec {
+    QString path;          // full path of the lock directory
+    int retries = 0;       // attempts after the first
+    int pauseMs = 34;
+    int staleSeconds = 10; // a lock at least this old is taken over
+};
+
+// "__BUSY__" in the database folder: 344 retries, 10 s.
+LockSpec busyLock(const QString& databaseFolder);
+// "__BHN_BUSY__<department>_<category>" in the parts folder: 61 retries, 3 s.
+LockSpec partsLock(const QString& partsFolder, int department, int category);
+// "__BMON_BUSY__<list>" in the parts folder: 61 retries, 3 s.
+LockSpec classListLock(const QString& partsFolder, int listNumber);
+
+enum class LockResult { Taken, Adopted, TimedOut };
+
+class LockDirectory {
+public:
+    explicit LockDirectory(LockSpec spec, LockClock clock = {});
+
+    // Takes the lock (creating the directory, retrying, or adopting a stale
+    // one). On a time-out shows "タイムアウトしました。\r\n\r\n再度、登録してください。".
+    LockResult take(const QString& ownerTag = QString());
+    // Removes the directory; beeps when it cannot. Safe to call when not held.
+    void release();
+    bool held() const { return held_; }
+
+    // The stale test: the directory exists and is at least the limit old.
+    bool DEAD_LOCK_CHK() const;
+
+    const LockSpec& spec() const { return spec_; }
+
+private:
+    LockSpec spec_;
+    LockClock clock_;
+    bool held_ = false;
+};
+
+// Time stamp of a directory as a day number, 0 when there is none.
+double TIME_CHK(const QString& path, const LockClock& clock = {});
+
+// FormatFloat "###.######" of a day number (the USED_TIME.ixi form).
+QString usedTimeText(double dayNumber);
+
+// Rewrites folder + "USED_TIME.ixi" with "[DT]=" + the time stamp.
+bool USED_TIME_KAKIDASI(const QString& folder, double dayNumber);
+
+enum class UsedLockResult { Taken, Shared, Declined, Error };
+
+// The settings-folder lock taken at start: "__USED__" in folder. Taken: made
+// now; Shared: it existed and the stamp was ours or the user said yes;
+// Declined: the user said no; Error: an unexpected error, after the notice
+// "ロックチェックエラー\r\n\r\n" (start-up goes on).
+UsedLockResult takeUsedLock(const QString& folder, const LockClock& clock = {});
+
+} // namespace store

@@ -1,0 +1,63 @@
+#pragma once
+// The small helpers every window queries the database through. They keep
+// the program's status codes (1 rows / done, 0 no rows, -1 error after a
+// message, -2 silent error) so callers test a number and give up.
+#include "store/sqlite_db.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace store {
+
+class QueryHelper {
+public:
+    // connection: returns the window's current connection (null once it was
+    // closed). ownerTag: the tag of the window whose boxes these are.
+    // silentTableCheck: TABLE_CHK shows no notice on failure.
+    explicit QueryHelper(std::function<SqliteDatabase*()> connection, QString ownerTag = QString(),
+                         bool silentTableCheck = false);
+
+    // A text whose first word (text before the first blank) begins with
+    // "SELECT" or "PRAGMA" is a query: 1 with its rows left in SQL_TABLE, 0
+    // without rows. Anything else is executed: 1. Errors: "SQL Error(001)"
+    // for a query, "SQL Error(002)" for a statement, and -1.
+    int SQL_EXE(const QString& sql, const SqlParams& params = {});
+
+    // Rows of the last query that had rows; replaced by every query.
+    std::unique_ptr<SqliteTable> SQL_TABLE;
+
+    // The table exists. An error shows "テーブルチェックエラー(0)\r\n\r\n"
+    // (unless silent) and gives false.
+    bool TABLE_CHK(const QString& name);
+
+    // Highest id of a numbering table, optionally reserving the next one;
+    // -2 on any error or for an empty table. Only tables that the database
+    // lists are accepted.
+    int GET_ID_SQL(const QString& table, bool reserve);
+
+    // Number of rows of a query; -2 on error, no message.
+    int SQL_COUNT_2(const QString& sql, const SqlParams& params = {});
+
+    SqliteDatabase* connection() const { return connection_(); }
+    const QString& ownerTag() const { return ownerTag_; }
+
+private:
+    std::function<SqliteDatabase*()> connection_;
+    QString ownerTag_;
+    bool silentTableCheck_;
+};
+
+// CR LF, TAB, CR, LF and VT removed, "'" and "\" doubled: a text made into
+// the inside of a single-quoted SQL literal.
+QString SqlQuote(const QString& s);
+// Only the removal of line breaks, tabs and vertical tabs.
+QString StripControlChars(const QString& s);
+// Every doubled backslash halved (texts read back from the database).
+QString UnescapeBackslash(const QString& s);
+// The form in which a text is stored: what SqlQuote's literal holds once
+// SQLite has read it (control characters removed, backslashes doubled).
+// Used for values bound as parameters, so stored rows read the same.
+QString SqlStoredText(const QString& s);
+
+} // namespace store

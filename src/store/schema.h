@@ -1,0 +1,39 @@
+#pragma once
+// The database's tables, their seeds, the numbering state, the data check
+// run at every start and the migrations of older databases.
+#include "store/query_helpers.h"
+
+namespace store {
+
+// Numbering state and fiscal-year start.
+struct SetRec {
+    int num = 0;         // MAX(id) of kvo_bangou
+    int setkcode = 0;    // MAX(id) of kokyaku_bangou
+    double kaidate = 0;  // fiscal-year start as a day number
+    int meinum = 0;      // MAX(id) of meisai_bangou
+};
+
+// Creates every missing table with its seed rows in one transaction; on
+// any failure shows the table's notice, rolls back and returns false.
+bool SYOKIKA(QueryHelper& q);
+
+// Fills rec; false after "「set_sequence」テーブルのデータを取得できませんでした。".
+bool SET_READ(QueryHelper& q, SetRec& rec);
+
+// The start-up check with its repairs. kaisiNasi is set when no fiscal-year
+// start is stored. Throws (std::exception) on an unexpected error, which
+// the caller reports as "データチェックエラー\r\n\r\n".
+bool DATA_CHK(QueryHelper& q, SetRec& rec, bool& kaisiNasi);
+
+// Adds the tax-rate column to an older kvo1 and fills the rate codes.
+bool KVO1_UPDATE_1(QueryHelper& q, const QString& table, const QString& column, const QString& columnType);
+
+// Adds the per-rate tax columns to an older kvo1. False after the rollback
+// and the box "Error(157) ..." (the caller then ends the program).
+bool ZEI_8_CHK(QueryHelper& q);
+
+// Index on kvo2(num) so that loading one slip does not scan every line.
+// Silent; an older installation reads a file with it the same.
+void ensureLineIndex(QueryHelper& q);
+
+} // namespace store

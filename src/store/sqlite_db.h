@@ -1,0 +1,92 @@
+#pragma once
+// A thin wrapper over the SQLite C API: open a file, run a statement, run a
+// query into a table of texts. Errors are thrown as SqliteError; the query
+// helpers above it turn them into the program's status codes.
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <stdexcept>
+
+struct sqlite3;
+
+namespace store {
+
+class SqliteError : public std::runtime_error {
+public:
+    SqliteError(int code, const QString& message)
+        : std::runtime_error(message.toStdString()), code_(code) {}
+    int code() const { return code_; }
+
+private:
+    int code_;
+};
+
+// Values bound to the '?' placeholders of a statement. A null QVariant binds
+// NULL, integers bind as integers, everything else as text.
+using SqlParams = QVector<QVariant>;
+
+// The rows of a query, every field as text (NULL reads as "").
+class SqliteTable {
+public:
+    SqliteTable() = default;
+    SqliteTable(QStringList columns, QVector<QStringList> rows);
+
+    int count() const { return static_cast<int>(rows_.size()); }
+    int columnCount() const { return static_cast<int>(columns_.size()); }
+    const QStringList& columns() const { return columns_; }
+
+    // Cursor over the rows, starting at the first.
+    bool eof() const { return pos_ >= rows_.size(); }
+    bool bof() const { return pos_ <= 0; }
+    void next() { ++pos_; }
+    void previous() { --pos_; }
+    void moveFirst() { pos_ = 0; }
+    int row() const { return static_cast<int>(pos_); }
+
+    // Column names are matched without regard to case. Throws SqliteError
+    // for an unknown column or a cursor outside the rows.
+    QString fieldAsString(const QString& column) const;
+    QString fieldAsString(int index) const;
+    bool fieldIsNull(const QString& column) const;
+    int fieldIndex(const QString& column) const; // -1 when unknown
+
+private:
+    QStringList columns_;
+    QVector<QStringList> rows_;
+    QVector<QVector<bool>> nulls_;
+    qsizetype pos_ = 0;
+    friend class SqliteDatabase;
+};
+
+class SqliteDatabase {
+public:
+    // Opens (creating when missing) the file in rollback-journal mode.
+    // Throws SqliteError when it cannot be opened.
+    explicit SqliteDatabase(const QString& path);
+    ~SqliteDatabase();
+    SqliteDatabase(const SqliteDatabase&) = delete;
+    SqliteDatabase& operator=(const SqliteDatabase&) = delete;
+
+    const QString& path() const { return path_; }
+    void setBusyTimeout(int ms);
+
+    // Runs one statement. Throws SqliteError.
+    void execSQL(const QString& sql, const SqlParams& params = {});
+    // Runs one query and returns all its rows. Throws SqliteError.
+    SqliteTable getTable(const QString& sql, const SqlParams& params = {});
+    // True when sqlite_master lists the table (name compared in lower case).
+    bool tableExists(const QString& name);
+
+    qint64 lastInsertRowId() const;
+    sqlite3* handle() const { return db_; }
+
+    // Version of the SQLite library the program runs with, e.g. "3.40.1".
+    static QString libraryVersion();
+
+private:
+    QString path_;
+    sqlite3* db_ = nullptr;
+};
+
+} // namespace store

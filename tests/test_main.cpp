@@ -1,0 +1,23 @@
+// Every test binary runs offscreen with its own HOME and runtime folder,
+// so nothing touches the user's data, and with scripted message boxes, so
+// no box ever waits for a person.
+#include "platform/dialog_hook.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+    qputenv("XDG_DOCUMENTS_DIR", (home.path() + "/Documents").toUtf8());
+    qputenv("MIRUSOKA_HOME", (home.path() + "/settings").toUtf8());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qunsetenv("MIRUSOKA_ANSWERS");
+    qunsetenv("MIRUSOKA_DIALOG_LOG");
+    QApplication app(argc, argv);
+    platform::DialogScript::start({});
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

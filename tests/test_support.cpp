@@ -1,0 +1,47 @@
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace testing_support {
+
+TempFolder::TempFolder() { EXPECT_TRUE(dir_.isValid()); }
+
+QString TempFolder::path() const { return dir_.path() + '/'; }
+
+ScriptedDialogs::ScriptedDialogs(const QList<int>& answers) { platform::DialogScript::start(answers); }
+
+ScriptedDialogs::~ScriptedDialogs() {
+    EXPECT_EQ(platform::DialogScript::unanswered(), 0) << "a box had no scripted answer: "
+                                                       << shown().join(" / ").toStdString();
+    EXPECT_EQ(platform::DialogScript::remainingAnswers(), 0) << "scripted answers left over";
+    platform::DialogScript::start({});
+}
+
+QStringList ScriptedDialogs::shown() const {
+    QStringList out;
+    for (const auto& r : platform::DialogScript::records()) out << r.request.caption + '|' + r.request.message;
+    return out;
+}
+
+QStringList ScriptedDialogs::messages() const {
+    QStringList out;
+    for (const auto& r : platform::DialogScript::records()) out << r.request.message;
+    return out;
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
+QByteArray readBytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+} // namespace testing_support

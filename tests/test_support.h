@@ -1,0 +1,42 @@
+#pragma once
+// Helpers shared by the tests: a private temporary folder and scripted
+// message boxes.
+#include "platform/dialog_hook.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace testing_support {
+
+// A fresh temporary folder, removed when the object goes.
+class TempFolder {
+public:
+    TempFolder();
+    // With a trailing "/".
+    QString path() const;
+    QString file(const QString& name) const { return path() + name; }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Answers the next boxes from the list; checks at destruction (end of the
+// test) that no box went unanswered.
+class ScriptedDialogs {
+public:
+    explicit ScriptedDialogs(const QList<int>& answers = {});
+    ~ScriptedDialogs();
+    // "caption|message" of every box shown since construction.
+    QStringList shown() const;
+    QStringList messages() const;
+
+private:
+    int firstRecord_ = 0;
+};
+
+// Writes bytes to a file (creating folders); fails the test when it cannot.
+void writeBytes(const QString& path, const QByteArray& bytes);
+QByteArray readBytes(const QString& path);
+
+} // namespace testing_support
