@@ -6,28 +6,36 @@
 
 namespace testing_support {
 
-TempFolder::TempFolder() { EXPECT_TRUE(dir_.isValid()); }
+TempFolder::TempFolder() {
+    EXPECT_TRUE(dir_.isValid());
+}
 
-QString TempFolder::path() const { return dir_.path() + '/'; }
+QString TempFolder::path() const {
+    return dir_.path() + '/';
+}
 
-ScriptedDialogs::ScriptedDialogs(const QList<int>& answers) { platform::DialogScript::start(answers); }
+ScriptedDialogs::ScriptedDialogs(const QList<int>& answers) {
+    platform::DialogScript::start(answers);
+}
 
 ScriptedDialogs::~ScriptedDialogs() {
-    EXPECT_EQ(platform::DialogScript::unanswered(), 0) << "a box had no scripted answer: "
-                                                       << shown().join(" / ").toStdString();
+    EXPECT_EQ(platform::DialogScript::unanswered(), 0)
+        << "a box had no scripted answer: " << shown().join(" / ").toStdString();
     EXPECT_EQ(platform::DialogScript::remainingAnswers(), 0) << "scripted answers left over";
     platform::DialogScript::start({});
 }
 
 QStringList ScriptedDialogs::shown() const {
     QStringList out;
-    for (const auto& r : platform::DialogScript::records()) out << r.request.caption + '|' + r.request.message;
+    for (const auto& r : platform::DialogScript::records())
+        out << r.request.caption + '|' + r.request.message;
     return out;
 }
 
 QStringList ScriptedDialogs::messages() const {
     QStringList out;
-    for (const auto& r : platform::DialogScript::records()) out << r.request.message;
+    for (const auto& r : platform::DialogScript::records())
+        out << r.request.message;
     return out;
 }
 

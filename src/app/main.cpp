@@ -1,1 +1,34 @@
-int main(){return 0;}
+// Program entry: the single-instance question, then the main window.
+#include "controls/tfdlg.h"
+#include "core/tmirusoka.h"
+#include "platform/dialog_hook.h"
+#include "platform/single_instance.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QTimer>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("mirusoka"));
+    controls::installMessageBox();
+    platform::DialogScript::startFromEnvironment();
+
+    // A second copy is allowed, but only when the user says so.
+    const QString programName = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
+    platform::SingleInstanceGuard guard(programName);
+    if (!guard.owned()) {
+        const int answer = platform::showDialog(
+            {QStringLiteral("警告"), QStringLiteral("すでに起動されています\r\n多重起動しますか？"),
+             QStringLiteral("はい(Y)"), QStringLiteral("いいえ(N)"), 0, QString()});
+        if (answer != 6) return 0;
+    }
+
+    core::TMIRUSOKA window;
+    window.show();
+    // Some platforms never report the window as active (no window manager
+    // under a virtual display); the first activation must run regardless.
+    QTimer::singleShot(0, &window, &core::TMIRUSOKA::FormActivate);
+    const int rc = QApplication::exec();
+    return window.endsWithoutClosing() && (window.KIDOU_ERR || window.CREATE_FLG) ? 1 : rc;
+}

@@ -7,9 +7,13 @@ namespace {
 const QDate kEpoch(1899, 12, 30);
 }
 
-int dayNumber(const QDate& date) { return static_cast<int>(kEpoch.daysTo(date)); }
+int dayNumber(const QDate& date) {
+    return static_cast<int>(kEpoch.daysTo(date));
+}
 
-QDate dateFromDayNumber(int day) { return kEpoch.addDays(day); }
+QDate dateFromDayNumber(int day) {
+    return kEpoch.addDays(day);
+}
 
 double toDayNumber(const QDateTime& localTime) {
     const QDateTime t = localTime.toLocalTime();
@@ -22,9 +26,15 @@ double toDayNumber(const QDateTime& localTime) {
 QDateTime fromDayNumber(double value) {
     const double whole = std::trunc(value);
     const double frac = std::fabs(value - whole);
-    const QDate d = dateFromDayNumber(static_cast<int>(whole));
-    const int ms = static_cast<int>(std::llround(frac * 86400000.0));
-    return QDateTime(d, QTime(0, 0)).addMSecs(ms);
+    QDate d = dateFromDayNumber(static_cast<int>(whole));
+    int ms = static_cast<int>(std::llround(frac * 86400000.0));
+    if (ms >= 86400000) {
+        d = d.addDays(1);
+        ms = 0;
+    }
+    // Wall-clock time of that day: adding elapsed time to midnight would be
+    // an hour off on days the clocks change.
+    return QDateTime(d, QTime::fromMSecsSinceStartOfDay(ms));
 }
 
 } // namespace platform

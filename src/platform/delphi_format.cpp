@@ -27,10 +27,12 @@ QString formatFloat(const QString& format, double value) {
     if (maxDec > 0) {
         ip = digits.section('.', 0, 0);
         dp = digits.section('.', 1, 1);
-        while (dp.size() > minDec && dp.endsWith('0')) dp.chop(1);
+        while (dp.size() > minDec && dp.endsWith('0'))
+            dp.chop(1);
     }
     if (ip == "0" && minInt == 0) ip.clear();
-    while (ip.size() < minInt) ip.prepend('0');
+    while (ip.size() < minInt)
+        ip.prepend('0');
     if (grouping && ip.size() > 3) {
         QString g;
         for (qsizetype i = 0; i < ip.size(); ++i) {
@@ -55,7 +57,8 @@ QString formatDateTime(const QString& format, const QDateTime& time) {
     auto run = [&](qsizetype i) {
         qsizetype j = i;
         const QChar c = format.at(i).toLower();
-        while (j < n && format.at(j).toLower() == c) ++j;
+        while (j < n && format.at(j).toLower() == c)
+            ++j;
         return j - i;
     };
     for (qsizetype i = 0; i < n;) {
@@ -67,27 +70,35 @@ QString formatDateTime(const QString& format, const QDateTime& time) {
             i = end < 0 ? n : end + 1;
             continue;
         }
-        const qsizetype len = (lc.isLetter() && lc.unicode() < 128) ? run(i) : 1;
+        const bool letter = lc.isLetter() && lc.unicode() < 128;
+        const qsizetype len = letter ? run(i) : 1;
+        // "m" means minutes only right after an hour; any other letter in
+        // between (separators do not count) makes it the month again.
+        const bool followsHour = afterHour;
+        if (letter) afterHour = lc == 'h';
         if (lc == 'y') {
             out += len <= 2 ? QString::number(d.year() % 100).rightJustified(2, '0')
                             : QString::number(d.year()).rightJustified(4, '0');
-            afterHour = false;
         } else if (lc == 'm') {
-            const int v = afterHour ? t.minute() : d.month();
+            const int v = followsHour ? t.minute() : d.month();
             out += len >= 2 ? QString::number(v).rightJustified(2, '0') : QString::number(v);
-            afterHour = false;
         } else if (lc == 'd') {
-            if (len == 1) out += QString::number(d.day());
-            else if (len == 2) out += QString::number(d.day()).rightJustified(2, '0');
-            else if (len == 3) out += ja.dayName(d.dayOfWeek(), QLocale::ShortFormat);
-            else out += ja.dayName(d.dayOfWeek(), QLocale::LongFormat);
+            if (len == 1)
+                out += QString::number(d.day());
+            else if (len == 2)
+                out += QString::number(d.day()).rightJustified(2, '0');
+            else if (len == 3)
+                out += ja.dayName(d.dayOfWeek(), QLocale::ShortFormat);
+            else
+                out += ja.dayName(d.dayOfWeek(), QLocale::LongFormat);
         } else if (lc == 'h') {
             out += len >= 2 ? QString::number(t.hour()).rightJustified(2, '0') : QString::number(t.hour());
-            afterHour = true;
         } else if (lc == 'n') {
-            out += len >= 2 ? QString::number(t.minute()).rightJustified(2, '0') : QString::number(t.minute());
+            out +=
+                len >= 2 ? QString::number(t.minute()).rightJustified(2, '0') : QString::number(t.minute());
         } else if (lc == 's') {
-            out += len >= 2 ? QString::number(t.second()).rightJustified(2, '0') : QString::number(t.second());
+            out +=
+                len >= 2 ? QString::number(t.second()).rightJustified(2, '0') : QString::number(t.second());
         } else if (lc == 'z') {
             out += len >= 3 ? QString::number(t.msec()).rightJustified(3, '0') : QString::number(t.msec());
         } else {

@@ -40,25 +40,36 @@ void appendLog(const DialogRequest& r, int answer) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return;
     QString msg = r.message;
+    // One line per box, whatever line ends the message carries.
     msg.replace("\r\n", "\\n");
+    msg.replace('\r', "\\n");
+    msg.replace('\n', "\\n");
     f.write((r.caption + '\t' + msg + '\t' + QString::number(answer) + '\n').toUtf8());
 }
 
 } // namespace
 
-void setDialogPresenter(DialogPresenter p) { presenter() = std::move(p); }
+void setDialogPresenter(DialogPresenter p) {
+    presenter() = std::move(p);
+}
 
-void registerOwnerWindow(const QString& tag, QWidget* window) { owners()[tag] = window; }
+void registerOwnerWindow(const QString& tag, QWidget* window) {
+    owners()[tag] = window;
+}
 
-QWidget* ownerWindow(const QString& tag) { return owners().value(tag).data(); }
+QWidget* ownerWindow(const QString& tag) {
+    return owners().value(tag).data();
+}
 
 int showDialog(const DialogRequest& request) {
     ScriptState& s = script();
     int answer = 0;
     if (s.active) {
         DialogRecord rec{request, 0, !s.answers.isEmpty()};
-        if (!s.answers.isEmpty()) answer = s.answers.takeFirst();
-        else ++s.unanswered;
+        if (!s.answers.isEmpty())
+            answer = s.answers.takeFirst();
+        else
+            ++s.unanswered;
         rec.answer = answer;
         s.records.append(rec);
     } else if (presenter()) {
@@ -75,7 +86,8 @@ int showNotice(const QString& message, const QString& caption) {
 
 bool askYesNo(const QString& message, const QString& caption) {
     processMessages();
-    return showDialog({caption, message, QStringLiteral("はい(Y)"), QStringLiteral("いいえ(N)"), 0, QString()}) == 6;
+    return showDialog(
+               {caption, message, QStringLiteral("はい(Y)"), QStringLiteral("いいえ(N)"), 0, QString()}) == 6;
 }
 
 void DialogScript::start(const QList<int>& answers) {
@@ -107,9 +119,17 @@ void DialogScript::stop() {
     s.answers.clear();
 }
 
-bool DialogScript::active() { return script().active; }
-const QList<DialogRecord>& DialogScript::records() { return script().records; }
-int DialogScript::unanswered() { return script().unanswered; }
-int DialogScript::remainingAnswers() { return static_cast<int>(script().answers.size()); }
+bool DialogScript::active() {
+    return script().active;
+}
+const QList<DialogRecord>& DialogScript::records() {
+    return script().records;
+}
+int DialogScript::unanswered() {
+    return script().unanswered;
+}
+int DialogScript::remainingAnswers() {
+    return static_cast<int>(script().answers.size());
+}
 
 } // namespace platform

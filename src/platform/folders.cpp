@@ -40,7 +40,9 @@ bool fileExists(const QString& path) {
     return fi.exists() && !fi.isDir();
 }
 
-bool directoryExists(const QString& path) { return QFileInfo(path).isDir(); }
+bool directoryExists(const QString& path) {
+    return QFileInfo(path).isDir();
+}
 
 qint64 fileSize(const QString& path) {
     const QFileInfo fi(path);

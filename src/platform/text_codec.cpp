@@ -6,7 +6,9 @@
 namespace platform {
 namespace {
 
-bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool isLeadByte(unsigned char c) {
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
 
 QString normaliseForCp932(QString s) {
     // iconv's CP932 table knows these characters only by their Windows forms.
@@ -62,7 +64,8 @@ QByteArray toCp932(const QString& text) {
         QString unit(c);
         if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) unit.append(s.at(++i));
         const QByteArray utf8 = unit.toUtf8();
-        if (!cv.valid() || !cv.convert(utf8.constData(), static_cast<size_t>(utf8.size()), out)) out.append('?');
+        if (!cv.valid() || !cv.convert(utf8.constData(), static_cast<size_t>(utf8.size()), out))
+            out.append('?');
     }
     return out;
 }
@@ -93,7 +96,9 @@ QString fromCp932(const QByteArray& bytes) {
     return out;
 }
 
-int cp932Length(const QString& text) { return static_cast<int>(toCp932(text).size()); }
+int cp932Length(const QString& text) {
+    return static_cast<int>(toCp932(text).size());
+}
 
 QByteArray truncateCp932(const QByteArray& bytes, int maxBytes) {
     if (bytes.size() <= maxBytes) return bytes;

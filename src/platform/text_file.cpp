@@ -34,7 +34,8 @@ std::optional<QStringList> readLinesCp932(const QString& path) {
     const auto bytes = readFileBytes(path);
     if (!bytes) return std::nullopt;
     QStringList out;
-    for (const QByteArray& line : splitLines(*bytes)) out.append(fromCp932(line));
+    for (const QByteArray& line : splitLines(*bytes))
+        out.append(fromCp932(line));
     return out;
 }
 
@@ -48,7 +49,9 @@ bool writeLinesCp932(const QString& path, const QStringList& lines) {
     // Settings folders on network shares may not allow the rename.
     f.setDirectWriteFallback(true);
     if (!f.open(QIODevice::WriteOnly)) return false;
-    if (f.write(data) != data.size()) {
+    // commit() does not notice when flushing the buffered tail fails (a full
+    // disk), so flush here and keep the old file in that case.
+    if (f.write(data) != data.size() || !f.flush()) {
         f.cancelWriting();
         return false;
     }

@@ -17,13 +17,17 @@ void setWaitCursor() {
 
 void restoreCursor() {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-    while (QApplication::overrideCursor() != nullptr) QApplication::restoreOverrideCursor();
+    while (QApplication::overrideCursor() != nullptr)
+        QApplication::restoreOverrideCursor();
 }
 
 void processMessages() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
 }
 
-void sleepMs(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
+void sleepMs(int ms) {
+    // A negative wait would turn into an almost endless unsigned one.
+    if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
+}
 
 } // namespace platform

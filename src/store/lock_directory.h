@@ -9,17 +9,22 @@
 
 namespace store {
 
-// Time source and pause, replaceable in tests.
+// Time source, pause, directory time stamp and directory creation,
+// replaceable in tests. A function left empty takes its default.
 struct LockClock {
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
-    std::function<void(int)> sleepMs;  // default: real sleep
-    // Time stamp of a directory, invalid when there is none.
-    std::function<QDateTime(const QString&)> stamp;  // default: last-write time
+    std::function<void(int)> sleepMs; // default: real sleep
+    // Time stamp of a directory, invalid when there is none. Default: its
+    // last-write time (local), cut to whole even seconds as the old packed
+    // stamp was.
+    std::function<QDateTime(const QString&)> stamp;
+    // Creates the directory; false when it exists or cannot be made.
+    std::function<bool(const QString&)> makeDir; // default: QDir::mkdir
 };
 
 struct LockSpec {
-    QString path;          // full path of the lock directory
-    int retries = 0;       // attempts after the first
+    QString path;    // full path of the lock directory
+    int retries = 0; // attempts after the first
     int pauseMs = 34;
     int staleSeconds = 10; // a lock at least this old is taken over
 };

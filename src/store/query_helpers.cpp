@@ -1,0 +1,136 @@
+#include "store/query_helpers.h"
+
+#include "platform/dialog_hook.h"
+#include "platform/ui_services.h"
+
+#include <QRegularExpression>
+
+namespace store {
+namespace {
+
+void notice(const QString& ownerTag, const QString& message) {
+    platform::processMessages();
+    platform::showDialog({QStringLiteral("確認"), message, QStringLiteral("確認"), QString(), 0, ownerTag});
+}
+
+} // namespace
+
+bool isPlainIdentifier(const QString& name) {
+    static const QRegularExpression re(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*")));
+    return re.match(name).hasMatch();
+}
+
+QueryHelper::QueryHelper(std::function<SqliteDatabase*()> connection, QString ownerTag, bool silentTableCheck)
+    : connection_(std::move(connection)), ownerTag_(std::move(ownerTag)),
+      silentTableCheck_(silentTableCheck) {}
+
+int QueryHelper::SQL_EXE(const QString& sql, const SqlParams& params) {
+    const qsizetype blank = sql.indexOf(QLatin1Char(' '));
+    const QString firstWord = blank < 0 ? QString() : sql.left(blank);
+    // Every statement of the program writes its keywords in upper case, so
+    // only that spelling is taken for a query.
+    const bool isQuery =
+        firstWord.startsWith(QLatin1String("SELECT")) || firstWord.startsWith(QLatin1String("PRAGMA"));
+    SqliteDatabase* db = connection_();
+
+    if (isQuery) {
+        try {
+            if (db == nullptr) throw SqliteError(-1, QStringLiteral("no connection"));
+            auto table = std::make_unique<SqliteTable>(db->getTable(sql, params));
+            if (table->count() == 0) {
+                SQL_TABLE.reset();
+                return 0;
+            }
+            SQL_TABLE = std::move(table);
+            return 1;
+        } catch (const SqliteError&) {
+            SQL_TABLE.reset();
+            notice(ownerTag_, QStringLiteral("SQL Error(001)"));
+            return -1;
+        }
+    }
+
+    // A statement leaves the rows of the last query alone: callers walk
+    // those rows while they run statements.
+    try {
+        if (db == nullptr) throw SqliteError(-1, QStringLiteral("no connection"));
+        db->execSQL(sql, params);
+        return 1;
+    } catch (const SqliteError&) {
+        SQL_TABLE.reset();
+        notice(ownerTag_, QStringLiteral("SQL Error(002)"));
+        return -1;
+    }
+}
+
+bool QueryHelper::TABLE_CHK(const QString& name) {
+    try {
+        SqliteDatabase* db = connection_();
+        if (db == nullptr) throw SqliteError(-1, QStringLiteral("no connection"));
+        return db->tableExists(name);
+    } catch (const SqliteError&) {
+        if (!silentTableCheck_) notice(ownerTag_, QStringLiteral("テーブルチェックエラー(0)\r\n\r\n"));
+        return false;
+    }
+}
+
+int QueryHelper::GET_ID_SQL(const QString& table, bool reserve) {
+    // The name goes into the SQL text, so only a listed table is accepted.
+    if (!isPlainIdentifier(table)) return -2;
+    try {
+        SqliteDatabase* db = connection_();
+        if (db == nullptr || !db->tableExists(table)) return -2;
+        const SqliteTable t = db->getTable(QStringLiteral("SELECT MAX(id) FROM ") + table);
+        if (t.count() != 1) return -2;
+        bool ok = false;
+        const int id = t.fieldAsString(QStringLiteral("max(id)")).toInt(&ok);
+        if (!ok) return -2;
+        if (!reserve) return id;
+        db->execSQL(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" VALUES (null, 'dummy')"));
+        return id;
+    } catch (const SqliteError&) {
+        return -2;
+    }
+}
+
+int QueryHelper::SQL_COUNT_2(const QString& sql, const SqlParams& params) {
+    try {
+        SqliteDatabase* db = connection_();
+        if (db == nullptr) return -2;
+        return db->getTable(sql, params).count();
+    } catch (const SqliteError&) {
+        return -2;
+    }
+}
+
+QString StripControlChars(const QString& s) {
+    QString r = s;
+    r.replace(QLatin1String("\r\n"), QString());
+    r.replace(QLatin1Char('\t'), QString());
+    r.replace(QLatin1Char('\r'), QString());
+    r.replace(QLatin1Char('\n'), QString());
+    r.replace(QLatin1Char('\v'), QString());
+    return r;
+}
+
+QString SqlQuote(const QString& s) {
+    QString r = StripControlChars(s);
+    r.replace(QLatin1String("'"), QLatin1String("''"));
+    r.replace(QLatin1String("\\"), QLatin1String("\\\\"));
+    return r;
+}
+
+QString UnescapeBackslash(const QString& s) {
+    QString r = s;
+    r.replace(QLatin1String("\\\\"), QLatin1String("\\"));
+    return r;
+}
+
+QString SqlStoredText(const QString& s) {
+    QString r = StripControlChars(s);
+    r.replace(QLatin1String("\\"), QLatin1String("\\\\"));
+    return r;
+}
+
+} // namespace store

@@ -21,7 +21,9 @@ public:
     // A text whose first word (text before the first blank) begins with
     // "SELECT" or "PRAGMA" is a query: 1 with its rows left in SQL_TABLE, 0
     // without rows. Anything else is executed: 1. Errors: "SQL Error(001)"
-    // for a query, "SQL Error(002)" for a statement, and -1.
+    // for a query, "SQL Error(002)" for a statement, and -1. SQL_TABLE is
+    // null after a result of 0 or -1; a successful statement leaves it as
+    // it was. A closed connection counts as an error.
     int SQL_EXE(const QString& sql, const SqlParams& params = {});
 
     // Rows of the last query that had rows; replaced by every query.
@@ -59,5 +61,9 @@ QString UnescapeBackslash(const QString& s);
 // SQLite has read it (control characters removed, backslashes doubled).
 // Used for values bound as parameters, so stored rows read the same.
 QString SqlStoredText(const QString& s);
+
+// A name that may be put into SQL text as it is: letters, digits and "_",
+// not starting with a digit.
+bool isPlainIdentifier(const QString& name);
 
 } // namespace store

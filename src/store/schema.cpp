@@ -1,0 +1,381 @@
+#include "store/schema.h"
+
+#include "platform/day_number.h"
+#include "platform/dialog_hook.h"
+#include "platform/ui_services.h"
+
+#include <cmath>
+#include <sqlite3.h>
+#include <stdexcept>
+
+namespace store {
+namespace {
+
+const QString kBegin = QStringLiteral("BEGIN IMMEDIATE TRANSACTION");
+
+void notice(const QueryHelper& q, const QString& message) {
+    platform::processMessages();
+    platform::showDialog(
+        {QStringLiteral("確認"), message, QStringLiteral("確認"), QString(), 0, q.ownerTag()});
+}
+
+bool ask(const QueryHelper& q, const QString& message) {
+    platform::processMessages();
+    return platform::showDialog({QStringLiteral("確認"), message, QStringLiteral("はい(Y)"),
+                                 QStringLiteral("いいえ(N)"), 0, q.ownerTag()}) == 6;
+}
+
+// A failed COMMIT or statement may already have ended the transaction;
+// rolling back then would only add a second error box.
+void rollbackIfOpen(QueryHelper& q) {
+    SqliteDatabase* db = q.connection();
+    if (db != nullptr && sqlite3_get_autocommit(db->handle()) == 0) q.SQL_EXE(QStringLiteral("ROLLBACK"));
+}
+
+bool commitOrRollback(QueryHelper& q) {
+    if (q.SQL_EXE(QStringLiteral("COMMIT")) == 1) return true;
+    rollbackIfOpen(q);
+    return false;
+}
+
+struct TableDef {
+    QString name;
+    QString create;
+    QString seed; // empty: no seed row
+    QString createNotice;
+    QString seedNotice;
+};
+
+QString cannotCreate(const QString& label) {
+    return QStringLiteral("「") + label +
+           QStringLiteral("」テーブルが作成出来ませんでした。\r\n\r\n終了します。");
+}
+
+QList<TableDef> tableDefs() {
+    const QString kokyakuCreate =
+        QStringLiteral("「kokyaku」テーブルが作成出来ませんでした。(001)\r\n\r\n終了します。");
+    const QString kokyakuSeed =
+        QStringLiteral("「kokyaku」テーブルが作成出来ませんでした。(002)\r\n\r\n終了します。");
+    return {
+        {QStringLiteral("kvo1"),
+         QStringLiteral(
+             "CREATE TABLE kvo1(num integer PRIMARY KEY, del text, date integer, title text, hasuu integer, "
+             "zeisyori integer, zeinuki numeric, ") +
+             QStringLiteral(
+                 "kazei numeric, zei numeric, zeikomi numeric, genka numeric, kcode integer, name1 text, "
+                 "name2 text, zip text, ") +
+             QStringLiteral(
+                 "add1 text, add2 text, keisyou text, ktanto text, tel text, fax text, furi text, tanto "
+                 "text, ikatu text, old_num text, mail text, zeiritu text,") +
+             QStringLiteral(
+                 "kazei5 integer default 0, tax5 integer default 0, kazei8 integer default 0, tax8 integer "
+                 "default 0, kazei10 integer default 0, tax10 integer default 0)"),
+         QString(), cannotCreate(QStringLiteral("data")), QString()},
+        {QStringLiteral("kvo2"),
+         QStringLiteral(
+             "CREATE TABLE kvo2(id integer PRIMARY KEY, num integer, gyo integer, del text, skcode "
+             "integer, sdate integer, rui text, hinmei text, hikazei text, sunpou text, ") +
+             QStringLiteral(
+                 "skazu numeric, tani text, tanka numeric, gentan numeric, skin numeric, genka numeric, "
+                 "ritu text)"),
+         QString(), cannotCreate(QStringLiteral("kvo2")), QString()},
+        {QStringLiteral("kokyaku"),
+         QStringLiteral(
+             "CREATE TABLE kokyaku(kcode integer PRIMARY KEY, del text, furi text, kname1 text, kname2 "
+             "text, zip text, add1 text, add2 text, keisyou text, ") +
+             QStringLiteral(
+                 "tantou text, tel text, fax text, hasuu integer, zeisyori integer, sime integer, kzan "
+                 "numeric, szan numeric, kaisi numeric, ") +
+             QStringLiteral("ikatu text, mei_prn text, kmail text)"),
+         QStringLiteral(
+             "INSERT INTO kokyaku VALUES(999, null, 'ｼｮｸﾁ', '諸口', '', '', '', '', '様', '', '', '', 0, 0, "
+             "31, 0, 0, 0, '', '', '')"),
+         kokyakuCreate, kokyakuSeed},
+        {QStringLiteral("kvo_bangou"),
+         QStringLiteral("CREATE TABLE kvo_bangou (id integer PRIMARY KEY, id2 text)"),
+         QStringLiteral("INSERT INTO kvo_bangou VALUES(1, 'dummy')"),
+         cannotCreate(QStringLiteral("kvo_bangou")), cannotCreate(QStringLiteral("kvo_bangou"))},
+        {QStringLiteral("meisai_bangou"),
+         QStringLiteral("CREATE TABLE meisai_bangou (id integer PRIMARY KEY, id2 text)"),
+         QStringLiteral("INSERT INTO meisai_bangou VALUES(1, 'dummy')"),
+         cannotCreate(QStringLiteral("meisai_bangou")), cannotCreate(QStringLiteral("meisai_bangou"))},
+        {QStringLiteral("kokyaku_bangou"),
+         QStringLiteral("CREATE TABLE kokyaku_bangou (id integer PRIMARY KEY, id2 text)"),
+         QStringLiteral("INSERT INTO kokyaku_bangou VALUES(1001, 'dummy')"),
+         cannotCreate(QStringLiteral("kokyaku_bangou")), cannotCreate(QStringLiteral("kokyaku_bangou"))},
+        {QStringLiteral("kaisi_date"), QStringLiteral("CREATE TABLE kaisi_date (date integer PRIMARY KEY)"),
+         QStringLiteral("INSERT INTO kaisi_date VALUES(0)"), cannotCreate(QStringLiteral("kaisi_date")),
+         cannotCreate(QStringLiteral("kaisi_date"))},
+    };
+}
+
+// The current row's column as an integer, or fallback when it is not one.
+int fieldAsInt(const SqliteTable& t, const QString& column, int fallback) {
+    bool ok = false;
+    const int v = t.fieldAsString(column).toInt(&ok);
+    return ok ? v : fallback;
+}
+
+enum class Repair { Done, NotNeeded, Failed };
+
+// The highest stored code or number must stay below the numbering table's
+// highest id; when it does not, the numbering table is moved past it.
+Repair repairNumbering(QueryHelper& q, const QString& probe, const QString& maxQuery, const QString& column,
+                       int counter, const QString& numberingTable, const QString& invalidNotice,
+                       const QString& doneNotice, const QString& failedNotice, int& newCounter) {
+    if (q.SQL_EXE(probe) != 1) return Repair::NotNeeded;
+    q.SQL_TABLE.reset();
+    if (q.SQL_EXE(maxQuery) != 1) {
+        notice(q, invalidNotice);
+        return Repair::Failed;
+    }
+    const int highest = fieldAsInt(*q.SQL_TABLE, column, -1);
+    q.SQL_TABLE.reset();
+    if (highest < 1) {
+        notice(q, invalidNotice);
+        return Repair::Failed;
+    }
+    if (highest < counter) return Repair::NotNeeded;
+    const qint64 next = qint64(highest) + 1;
+    if (q.SQL_EXE(QStringLiteral("INSERT INTO ") + numberingTable + QStringLiteral(" VALUES (?, 'dummy')"),
+                  {next}) != 1) {
+        notice(q, failedNotice);
+        return Repair::Failed;
+    }
+    notice(q, doneNotice);
+    newCounter = static_cast<int>(next);
+    return Repair::Done;
+}
+
+} // namespace
+
+bool SYOKIKA(QueryHelper& q) {
+    if (q.SQL_EXE(kBegin) != 1) return false;
+    try {
+        for (const TableDef& def : tableDefs()) {
+            if (q.TABLE_CHK(def.name)) continue;
+            if (q.SQL_EXE(def.create) != 1) {
+                notice(q, def.createNotice);
+                rollbackIfOpen(q);
+                return false;
+            }
+            if (!def.seed.isEmpty() && q.SQL_EXE(def.seed) != 1) {
+                notice(q, def.seedNotice);
+                rollbackIfOpen(q);
+                return false;
+            }
+        }
+    } catch (...) {
+        rollbackIfOpen(q);
+        return false;
+    }
+    return commitOrRollback(q);
+}
+
+bool SET_READ(QueryHelper& q, SetRec& rec) {
+    const QString sql =
+        QStringLiteral("SELECT MAX(id) AS num, (SELECT MAX(id) FROM kokyaku_bangou) AS setkcode, "
+                       "(SELECT MAX(date) FROM kaisi_date) AS kaidate, ") +
+        QStringLiteral(" (SELECT MAX(id) FROM meisai_bangou) AS meinum FROM kvo_bangou");
+    bool ok = q.SQL_EXE(sql) == 1;
+    SetRec read;
+    if (ok) {
+        bool a = false, b = false, c = false, d = false;
+        const SqliteTable& t = *q.SQL_TABLE;
+        read.num = t.fieldAsString(QStringLiteral("num")).toInt(&a);
+        read.setkcode = t.fieldAsString(QStringLiteral("setkcode")).toInt(&b);
+        read.kaidate = t.fieldAsString(QStringLiteral("kaidate")).toInt(&c);
+        read.meinum = t.fieldAsString(QStringLiteral("meinum")).toInt(&d);
+        ok = a && b && c && d;
+        q.SQL_TABLE.reset();
+    }
+    if (!ok) {
+        notice(q, QStringLiteral("「set_sequence」テーブルのデータを取得できませんでした。"));
+        return false;
+    }
+    rec = read;
+    return true;
+}
+
+bool DATA_CHK(QueryHelper& q, SetRec& rec, bool& kaisiNasi) {
+    // 1. Every table must be there.
+    static const char* const kTables[] = {"kvo1",           "kvo2",          "kokyaku",   "kvo_bangou",
+                                          "kokyaku_bangou", "meisai_bangou", "kaisi_date"};
+    bool allThere = true;
+    for (const char* name : kTables) {
+        const QString table = QString::fromLatin1(name);
+        if (!q.TABLE_CHK(table)) {
+            notice(q, QStringLiteral("「") + table + QStringLiteral("」テーブルが見つかりませんでした。"));
+            allThere = false;
+        }
+    }
+    if (!allThere) return false;
+
+    // 2. Numbering state.
+    if (!SET_READ(q, rec)) return false;
+
+    // 3. Customer codes.
+    if (repairNumbering(q, QStringLiteral("SELECT kcode FROM kokyaku LIMIT 10"),
+                        QStringLiteral("SELECT MAX(kcode) AS kcode FROM kokyaku"), QStringLiteral("kcode"),
+                        rec.setkcode, QStringLiteral("kokyaku_bangou"),
+                        QStringLiteral("「kokyaku」テーブルの顧客№が不正です。"),
+                        QStringLiteral("「kokyaku_bangou」テーブルの顧客コードを更新しました。"),
+                        QStringLiteral("「kokyaku_bangou」テーブルの顧客コードを更新できませんでした。"),
+                        rec.setkcode) == Repair::Failed)
+        return false;
+
+    // 4. Slip numbers.
+    if (repairNumbering(q, QStringLiteral("SELECT num FROM kvo1 LIMIT 10"),
+                        QStringLiteral("SELECT MAX(num) AS num FROM kvo1"), QStringLiteral("num"), rec.num,
+                        QStringLiteral("kvo_bangou"),
+                        QStringLiteral("「kvo1」テーブルの請求伝票№が不正です。"),
+                        QStringLiteral("「kvo_bangou」テーブルの請求伝票№を更新しました。"),
+                        QStringLiteral("「kvo_bangou」テーブルの請求伝票№を更新できませんでした。"),
+                        rec.num) == Repair::Failed)
+        return false;
+
+    // 5. Fiscal-year start: a year always starts on the first of a month.
+    kaisiNasi = false;
+    if (q.SQL_EXE(QStringLiteral("SELECT MAX(date) AS date FROM kaisi_date")) == 1) {
+        bool ok = false;
+        const double value = q.SQL_TABLE->fieldAsString(QStringLiteral("date")).toDouble(&ok);
+        q.SQL_TABLE.reset();
+        if (!ok) throw std::runtime_error("fiscal-year start is not a number");
+        const double whole = std::trunc(value);
+        if (whole == 0) {
+            kaisiNasi = true;
+        } else {
+            const QDate date = platform::dateFromDayNumber(static_cast<int>(whole));
+            if (date.day() != 1) {
+                const int first = platform::dayNumber(QDate(date.year(), date.month(), 1));
+                rec.kaidate = first;
+                if (q.SQL_EXE(QStringLiteral("UPDATE kaisi_date SET date=?"), {qint64(first)}) != 1)
+                    kaisiNasi = true;
+            }
+        }
+    }
+
+    // 6. Lines whose slip header is gone.
+    if (q.SQL_EXE(
+            QStringLiteral("SELECT DISTINCT num, (SELECT num FROM kvo1 WHERE kvo2.num=kvo1.num) AS num2 "
+                           "FROM kvo2 WHERE num2 is null")) != 1)
+        return true;
+    struct Orphan {
+        QString text;
+        QVariant value;
+    };
+    QList<Orphan> orphans;
+    for (SqliteTable& t = *q.SQL_TABLE; !t.eof(); t.next()) {
+        const QString text = t.fieldAsString(QStringLiteral("num"));
+        bool isInt = false;
+        const qint64 n = text.toLongLong(&isInt);
+        QVariant value;
+        if (t.fieldIsNull(QStringLiteral("num")))
+            value = QVariant();
+        else if (isInt)
+            value = n;
+        else
+            value = text;
+        orphans.append({text, value});
+    }
+    q.SQL_TABLE.reset();
+
+    if (!ask(q, QStringLiteral("伝票№[ ") + orphans.first().text + QStringLiteral(" ]が不正です。") +
+                    QStringLiteral("\r\n\r\n") + QStringLiteral("このデータを削除しますか？")))
+        return false;
+
+    // All lines go or none: a half-cleaned table would ask again next start
+    // about numbers the user already saw.
+    if (q.SQL_EXE(kBegin) != 1) return false;
+    for (const Orphan& o : orphans) {
+        // "IS" so that lines without any number are removed as well.
+        if (q.SQL_EXE(QStringLiteral("DELETE FROM kvo2 WHERE num IS ?"), {o.value}) != 1) {
+            rollbackIfOpen(q);
+            notice(q, QStringLiteral("伝票№[ ") + o.text + QStringLiteral(" ]が削除できませんでした。"));
+            return false;
+        }
+    }
+    return commitOrRollback(q);
+}
+
+bool KVO1_UPDATE_1(QueryHelper& q, const QString& table, const QString& column, const QString& columnType) {
+    // All three go into SQL text.
+    if (!isPlainIdentifier(table) || !isPlainIdentifier(column) || !isPlainIdentifier(columnType))
+        return false;
+    if (!q.TABLE_CHK(table)) return true;
+    if (q.SQL_EXE(QStringLiteral("PRAGMA table_info(") + table + QStringLiteral(")")) != 1) return false;
+    bool present = false;
+    for (SqliteTable& t = *q.SQL_TABLE; !t.eof() && !present; t.next())
+        present = t.fieldAsString(QStringLiteral("name")) == column;
+    q.SQL_TABLE.reset();
+    if (present) return true;
+
+    // One transaction: a column added without its rate codes would never be
+    // filled in, as the next start finds the column.
+    if (q.SQL_EXE(kBegin) != 1) return false;
+    const QStringList steps = {
+        QStringLiteral("ALTER TABLE kvo1 ADD COLUMN ") + column + QStringLiteral(" ") + columnType,
+        QStringLiteral("UPDATE kvo1 SET zeiritu = '0'"),
+        QStringLiteral("UPDATE kvo1 SET zeiritu = '1' WHERE date >= 41730 AND date < 43739"),
+    };
+    for (const QString& sql : steps) {
+        if (q.SQL_EXE(sql) != 1) {
+            rollbackIfOpen(q);
+            return false;
+        }
+    }
+    return commitOrRollback(q);
+}
+
+bool ZEI_8_CHK(QueryHelper& q) {
+    SqliteDatabase* db = q.connection();
+    if (db != nullptr) {
+        try {
+            db->getTable(QStringLiteral("SELECT tax10, tax8, kazei8, kazei10 FROM kvo1 LIMIT 1"));
+            return true;
+        } catch (const SqliteError&) {
+            // the columns are missing: add them below
+        }
+    }
+    const QStringList steps = {
+        kBegin,
+        QStringLiteral("ALTER TABLE kvo1 ADD COLUMN kazei5 integer default 0"),
+        QStringLiteral("ALTER TABLE kvo1 ADD COLUMN tax5 integer default 0"),
+        QStringLiteral("ALTER TABLE kvo1 ADD COLUMN kazei8 integer default 0"),
+        QStringLiteral("ALTER TABLE kvo1 ADD COLUMN tax8 integer default 0"),
+        QStringLiteral("ALTER TABLE kvo1 ADD COLUMN kazei10 integer default 0"),
+        QStringLiteral("ALTER TABLE kvo1 ADD COLUMN tax10 integer default 0"),
+        QStringLiteral("UPDATE kvo1 SET kazei5 = CASE WHEN zeiritu=0 THEN kazei ELSE 0 END, tax5 = CASE WHEN "
+                       "zeiritu=0 THEN zei ELSE 0 END") +
+            QStringLiteral(
+                ", kazei8 = CASE WHEN zeiritu=1 THEN kazei ELSE 0 END, tax8 = CASE WHEN zeiritu=1 THEN zei "
+                "ELSE 0 END") +
+            QStringLiteral(
+                ", kazei10 = CASE WHEN zeiritu=2 THEN kazei ELSE 0 END, tax10 = CASE WHEN zeiritu=2 THEN "
+                "zei ELSE 0 END"),
+        QStringLiteral("COMMIT"),
+    };
+    for (const QString& sql : steps) {
+        if (q.SQL_EXE(sql) == 1) continue;
+        rollbackIfOpen(q);
+        platform::processMessages();
+        platform::showDialog({QStringLiteral("警告"),
+                              QStringLiteral("Error(157) tax10を追加できませんでした。\r\n終了します。"),
+                              QStringLiteral("確認"), QString(), 0, q.ownerTag()});
+        return false;
+    }
+    return true;
+}
+
+void ensureLineIndex(QueryHelper& q) {
+    SqliteDatabase* db = q.connection();
+    if (db == nullptr) return;
+    try {
+        if (db->tableExists(QStringLiteral("kvo2")))
+            db->execSQL(QStringLiteral("CREATE INDEX IF NOT EXISTS kvo2_num ON kvo2(num)"));
+    } catch (const SqliteError&) {
+        // Only a speed-up: an older file or a read-only share works without it.
+    }
+}
+
+} // namespace store

@@ -7,14 +7,15 @@ namespace store {
 
 // Numbering state and fiscal-year start.
 struct SetRec {
-    int num = 0;         // MAX(id) of kvo_bangou
-    int setkcode = 0;    // MAX(id) of kokyaku_bangou
-    double kaidate = 0;  // fiscal-year start as a day number
-    int meinum = 0;      // MAX(id) of meisai_bangou
+    int num = 0;        // MAX(id) of kvo_bangou
+    int setkcode = 0;   // MAX(id) of kokyaku_bangou
+    double kaidate = 0; // fiscal-year start as a day number
+    int meinum = 0;     // MAX(id) of meisai_bangou
 };
 
 // Creates every missing table with its seed rows in one transaction; on
-// any failure shows the table's notice, rolls back and returns false.
+// any failure shows the table's notice, rolls back and returns false. The
+// caller opens the connection first (a closed one fails at the first step).
 bool SYOKIKA(QueryHelper& q);
 
 // Fills rec; false after "「set_sequence」テーブルのデータを取得できませんでした。".
@@ -22,10 +23,14 @@ bool SET_READ(QueryHelper& q, SetRec& rec);
 
 // The start-up check with its repairs. kaisiNasi is set when no fiscal-year
 // start is stored. Throws (std::exception) on an unexpected error, which
-// the caller reports as "データチェックエラー\r\n\r\n".
+// the caller reports as "データチェックエラー\r\n\r\n". A numbering repair also
+// moves the matching counter in rec; lines without a slip header are
+// deleted in one transaction, all or none.
 bool DATA_CHK(QueryHelper& q, SetRec& rec, bool& kaisiNasi);
 
-// Adds the tax-rate column to an older kvo1 and fills the rate codes.
+// Adds the tax-rate column to an older kvo1 and fills the rate codes, in one
+// transaction. True when the table is missing or already has the column;
+// false for a name that is not a plain identifier.
 bool KVO1_UPDATE_1(QueryHelper& q, const QString& table, const QString& column, const QString& columnType);
 
 // Adds the per-rate tax columns to an older kvo1. False after the rollback

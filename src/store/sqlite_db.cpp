@@ -31,7 +31,8 @@ public:
                 rc = sqlite3_bind_double(stmt_, i + 1, v.toDouble());
             } else {
                 const QByteArray t = v.toString().toUtf8();
-                rc = sqlite3_bind_text(stmt_, i + 1, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+                rc = sqlite3_bind_text(stmt_, i + 1, t.constData(), static_cast<int>(t.size()),
+                                       SQLITE_TRANSIENT);
             }
             if (rc != SQLITE_OK) throw SqliteError(rc, QString::fromUtf8(sqlite3_errmsg(db_)));
         }
@@ -39,7 +40,8 @@ public:
     // SQLITE_ROW or SQLITE_DONE; throws on anything else.
     int step() {
         const int rc = sqlite3_step(stmt_);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw SqliteError(rc, QString::fromUtf8(sqlite3_errmsg(db_)));
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            throw SqliteError(rc, QString::fromUtf8(sqlite3_errmsg(db_)));
         return rc;
     }
     sqlite3_stmt* get() const { return stmt_; }
@@ -62,7 +64,8 @@ int SqliteTable::fieldIndex(const QString& column) const {
 
 QString SqliteTable::fieldAsString(int index) const {
     if (pos_ < 0 || pos_ >= rows_.size()) throw SqliteError(SQLITE_RANGE, QStringLiteral("no current row"));
-    if (index < 0 || index >= columns_.size()) throw SqliteError(SQLITE_RANGE, QStringLiteral("no such field"));
+    if (index < 0 || index >= columns_.size())
+        throw SqliteError(SQLITE_RANGE, QStringLiteral("no such field"));
     return rows_.at(pos_).at(index);
 }
 
@@ -74,14 +77,17 @@ QString SqliteTable::fieldAsString(const QString& column) const {
 
 bool SqliteTable::fieldIsNull(const QString& column) const {
     const int i = fieldIndex(column);
-    if (i < 0 || pos_ < 0 || pos_ >= rows_.size()) throw SqliteError(SQLITE_RANGE, QStringLiteral("no such field"));
+    if (i < 0 || pos_ < 0 || pos_ >= rows_.size())
+        throw SqliteError(SQLITE_RANGE, QStringLiteral("no such field"));
     return pos_ < nulls_.size() && nulls_.at(pos_).at(i);
 }
 
 SqliteDatabase::SqliteDatabase(const QString& path) : path_(path) {
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc =
+        sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
-        const QString msg = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("cannot open database");
+        const QString msg =
+            db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("cannot open database");
         sqlite3_close(db_);
         db_ = nullptr;
         throw SqliteError(rc, msg);
@@ -92,9 +98,13 @@ SqliteDatabase::SqliteDatabase(const QString& path) : path_(path) {
     sqlite3_exec(db_, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
 }
 
-SqliteDatabase::~SqliteDatabase() { sqlite3_close_v2(db_); }
+SqliteDatabase::~SqliteDatabase() {
+    sqlite3_close_v2(db_);
+}
 
-void SqliteDatabase::setBusyTimeout(int ms) { sqlite3_busy_timeout(db_, ms); }
+void SqliteDatabase::setBusyTimeout(int ms) {
+    sqlite3_busy_timeout(db_, ms);
+}
 
 void SqliteDatabase::execSQL(const QString& sql, const SqlParams& params) {
     Statement st(db_, sql);
@@ -108,7 +118,8 @@ SqliteTable SqliteDatabase::getTable(const QString& sql, const SqlParams& params
     st.bind(params);
     SqliteTable table;
     const int n = sqlite3_column_count(st.get());
-    for (int i = 0; i < n; ++i) table.columns_.append(QString::fromUtf8(sqlite3_column_name(st.get(), i)));
+    for (int i = 0; i < n; ++i)
+        table.columns_.append(QString::fromUtf8(sqlite3_column_name(st.get(), i)));
     while (st.step() == SQLITE_ROW) {
         QStringList row;
         QVector<bool> nulls;
@@ -127,14 +138,18 @@ SqliteTable SqliteDatabase::getTable(const QString& sql, const SqlParams& params
 }
 
 bool SqliteDatabase::tableExists(const QString& name) {
-    const SqliteTable t = getTable(
-        QStringLiteral("select [sql] from sqlite_master where [type] = 'table' and lower(name) = ?"),
-        {name.toLower()});
+    const SqliteTable t =
+        getTable(QStringLiteral("select [sql] from sqlite_master where [type] = 'table' and lower(name) = ?"),
+                 {name.toLower()});
     return t.count() > 0;
 }
 
-qint64 SqliteDatabase::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
+qint64 SqliteDatabase::lastInsertRowId() const {
+    return sqlite3_last_insert_rowid(db_);
+}
 
-QString SqliteDatabase::libraryVersion() { return QString::fromUtf8(sqlite3_libversion()); }
+QString SqliteDatabase::libraryVersion() {
+    return QString::fromUtf8(sqlite3_libversion());
+}
 
 } // namespace store

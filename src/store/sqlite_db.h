@@ -14,8 +14,7 @@ namespace store {
 
 class SqliteError : public std::runtime_error {
 public:
-    SqliteError(int code, const QString& message)
-        : std::runtime_error(message.toStdString()), code_(code) {}
+    SqliteError(int code, const QString& message) : std::runtime_error(message.toStdString()), code_(code) {}
     int code() const { return code_; }
 
 private:

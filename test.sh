@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what the build needs (when missing), builds with the tests and runs them.
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/install-deps.sh
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRUSOKA_BUILD_TESTS=ON
+cmake --build build-test
+cd build-test
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300 -j "$(nproc)"

@@ -1,0 +1,96 @@
+#include "platform/single_instance.h"
+
+#include <QProcess>
+#include <QUuid>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using platform::SingleInstanceGuard;
+
+QString uniqueName() {
+    return "mirusoka-test-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+TEST(SingleInstance, SecondGuardInTheSameProcessIsNotOwned) {
+    const QString name = uniqueName();
+    auto first = std::make_unique<SingleInstanceGuard>(name);
+    EXPECT_TRUE(first->owned());
+    {
+        SingleInstanceGuard second(name);
+        EXPECT_FALSE(second.owned());
+    }
+    // The second one going away must not free the first one's hold.
+    EXPECT_FALSE(SingleInstanceGuard(name).owned());
+    EXPECT_TRUE(SingleInstanceGuard(uniqueName()).owned()); // another program name is another guard
+
+    first.reset();
+    SingleInstanceGuard third(name);
+    EXPECT_TRUE(third.owned());
+}
+
+// Another copy of the program, in a process of its own.
+class OtherCopy {
+public:
+    explicit OtherCopy(const QString& name) {
+        process_.start(GUARD_HOLDER, {name});
+        started_ = process_.waitForStarted(10000) && process_.waitForReadyRead(10000);
+        if (started_) answer_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
+    }
+    ~OtherCopy() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(10000);
+        }
+    }
+    bool started() const { return started_; }
+    bool owned() const { return answer_ == "owned"; }
+    QString answer() const { return answer_; }
+    // Ends normally: the guard is given back.
+    bool quit() {
+        process_.closeWriteChannel();
+        return process_.waitForFinished(10000) && process_.exitCode() == 0;
+    }
+    // Ends like a crash: the lock file stays behind.
+    bool crash() {
+        process_.kill();
+        return process_.waitForFinished(10000);
+    }
+
+private:
+    QProcess process_;
+    bool started_ = false;
+    QString answer_;
+};
+
+TEST(SingleInstance, GuardHeldByAnotherProcessIsNotOwned) {
+    const QString name = uniqueName();
+    OtherCopy other(name);
+    ASSERT_TRUE(other.started());
+    EXPECT_EQ(other.answer(), "owned");
+    EXPECT_FALSE(SingleInstanceGuard(name).owned());
+
+    ASSERT_TRUE(other.quit());
+    EXPECT_TRUE(SingleInstanceGuard(name).owned());
+}
+
+TEST(SingleInstance, OtherProcessSeesOurGuard) {
+    const QString name = uniqueName();
+    SingleInstanceGuard ours(name);
+    ASSERT_TRUE(ours.owned());
+    OtherCopy other(name);
+    ASSERT_TRUE(other.started());
+    EXPECT_EQ(other.answer(), "not owned");
+}
+
+TEST(SingleInstance, GuardLeftByACrashedCopyIsTakenOver) {
+    const QString name = uniqueName();
+    OtherCopy other(name);
+    ASSERT_TRUE(other.started());
+    ASSERT_TRUE(other.owned());
+    ASSERT_TRUE(other.crash());
+    EXPECT_TRUE(SingleInstanceGuard(name).owned());
+}
+
+} // namespace

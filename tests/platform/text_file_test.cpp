@@ -1,0 +1,137 @@
+#include "platform/text_file.h"
+
+#include "test_support.h"
+
+#include <QDir>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+namespace {
+
+using platform::readFileBytes;
+using platform::readLinesCp932;
+using platform::splitLines;
+using platform::writeLinesCp932;
+using testing_support::readBytes;
+using testing_support::TempFolder;
+using testing_support::writeBytes;
+
+TEST(TextFile, SplitLinesAtEveryKindOfLineEnd) {
+    struct Case {
+        QByteArray bytes;
+        QList<QByteArray> lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\nb\n", {"a", "b"}},
+        {"a\rb\r", {"a", "b"}},
+        {"a\r\nb", {"a", "b"}}, // last line without a line end
+        {"a", {"a"}},
+        {"\r\n", {""}},
+        {"a\r\n\r\nb\r\n", {"a", "", "b"}}, // empty lines in the middle are kept
+        {"a\r\n\r\n", {"a", ""}},
+        {"a\n\rb", {"a", "", "b"}}, // LF then CR are two line ends
+        {"a\r\r\nb", {"a", "", "b"}},
+        {"a\nb\r\nc\rd", {"a", "b", "c", "d"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.toStdString());
+        EXPECT_EQ(splitLines(c.bytes), c.lines);
+    }
+}
+
+TEST(TextFile, WritesCp932WithCrLfAfterEveryLine) {
+    TempFolder dir;
+    const QString path = dir.file("list.LST");
+    ASSERT_TRUE(writeLinesCp932(path, {QString::fromUtf8("諸口"), QString::fromUtf8("ｼｮｸﾁ"), "", "A"}));
+    EXPECT_EQ(readBytes(path).toHex(), QByteArray("8f948cfb0d0abcaeb8c10d0a0d0a410d0a"));
+
+    // Rewriting replaces the whole content, a shorter one leaves no tail.
+    ASSERT_TRUE(writeLinesCp932(path, {"x"}));
+    EXPECT_EQ(readBytes(path), QByteArray("x\r\n"));
+
+    ASSERT_TRUE(writeLinesCp932(path, {}));
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(readBytes(path), QByteArray());
+}
+
+TEST(TextFile, ReadsLinesBackFromCp932) {
+    TempFolder dir;
+    const QString path = dir.file("a.ixi");
+    writeBytes(path, QByteArray::fromHex("8f948cfb0d0a0d0abcaeb8c10a41"));
+    const auto lines = readLinesCp932(path);
+    ASSERT_TRUE(lines.has_value());
+    EXPECT_EQ(*lines, QStringList({QString::fromUtf8("諸口"), "", QString::fromUtf8("ｼｮｸﾁ"), "A"}));
+
+    const QStringList written = {QString::fromUtf8("一行目"), "", QString::fromUtf8("〒100-0001 ﾃｽﾄ")};
+    ASSERT_TRUE(writeLinesCp932(path, written));
+    EXPECT_EQ(readLinesCp932(path), std::optional<QStringList>(written));
+}
+
+TEST(TextFile, MissingFilesAndFoldersReadAsNothing) {
+    TempFolder dir;
+    EXPECT_FALSE(readFileBytes(dir.file("none.txt")).has_value());
+    EXPECT_FALSE(readLinesCp932(dir.file("none.txt")).has_value());
+    EXPECT_FALSE(readFileBytes(dir.path()).has_value());
+
+    writeBytes(dir.file("empty.txt"), {});
+    const auto empty = readFileBytes(dir.file("empty.txt"));
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_TRUE(empty->isEmpty());
+}
+
+TEST(TextFile, WriteUnderARegularFileFails) {
+    // A parent that is a file stops the write even for root.
+    TempFolder dir;
+    writeBytes(dir.file("plain"), "data");
+    EXPECT_FALSE(writeLinesCp932(dir.file("plain/list.LST"), {"a"}));
+    EXPECT_FALSE(writeLinesCp932(dir.file("missing/list.LST"), {"a"}));
+    EXPECT_EQ(readBytes(dir.file("plain")), QByteArray("data"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"plain"});
+}
+
+// Makes every file write beyond a few bytes fail (as a full disk would),
+// which works for root too; restores the limit when it goes.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+    bool ok_ = false;
+};
+
+TEST(TextFile, FailedWriteLeavesTheOldFileWhole) {
+    TempFolder dir;
+    const QString path = dir.file("settings.ixi");
+    ASSERT_TRUE(writeLinesCp932(path, {"old", "content"}));
+    const QStringList longLines(200, QString::fromUtf8("新しい内容の行"));
+    {
+        FileSizeLimit limit(16);
+        ASSERT_TRUE(limit.ok());
+        EXPECT_FALSE(writeLinesCp932(path, longLines));
+    }
+    EXPECT_EQ(readBytes(path), QByteArray("old\r\ncontent\r\n"));
+    // No half-written temporary file is left beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList{"settings.ixi"});
+
+    ASSERT_TRUE(writeLinesCp932(path, longLines));
+    EXPECT_EQ(readLinesCp932(path), std::optional<QStringList>(longLines));
+}
+
+} // namespace

@@ -1,0 +1,350 @@
+#include "store/lock_directory.h"
+
+#include "platform/day_number.h"
+#include "platform/dialog_hook.h"
+#include "platform/text_codec.h"
+#include "test_support.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using testing_support::readBytes;
+using testing_support::ScriptedDialogs;
+using testing_support::TempFolder;
+using testing_support::writeBytes;
+
+namespace {
+
+const QString kTimeout = QString::fromUtf8("タイムアウトしました。\r\n\r\n再度、登録してください。");
+
+// A clock that never sleeps, counts attempts and pauses, and reports a fixed
+// stamp for any directory that exists.
+struct FakeClock {
+    QDateTime now{QDate(2024, 3, 1), QTime(12, 0, 0)};
+    QDateTime stamp;
+    int attempts = 0;
+    QList<int> pauses;
+    bool cursorSetDuringPause = true;
+    std::function<void(int pauseNumber)> onPause;
+
+    store::LockClock clock() {
+        store::LockClock c;
+        c.now = [this] { return now; };
+        c.sleepMs = [this](int ms) {
+            pauses.append(ms);
+            if (QApplication::overrideCursor() == nullptr) cursorSetDuringPause = false;
+            if (onPause) onPause(static_cast<int>(pauses.size()));
+        };
+        c.stamp = [this](const QString& path) { return QFileInfo(path).isDir() ? stamp : QDateTime(); };
+        c.makeDir = [this](const QString& path) {
+            ++attempts;
+            return QDir().mkdir(path);
+        };
+        return c;
+    }
+};
+
+TEST(LockSpecs, NamesAttemptsAndLimits) {
+    const store::LockSpec busy = store::busyLock("/db/");
+    EXPECT_EQ(busy.path, "/db/__BUSY__");
+    EXPECT_EQ(busy.retries, 344);
+    EXPECT_EQ(busy.pauseMs, 34);
+    EXPECT_EQ(busy.staleSeconds, 10);
+
+    const store::LockSpec parts = store::partsLock("/parts", 2, 15);
+    EXPECT_EQ(parts.path, "/parts/__BHN_BUSY__2_15");
+    EXPECT_EQ(parts.retries, 61);
+    EXPECT_EQ(parts.pauseMs, 34);
+    EXPECT_EQ(parts.staleSeconds, 3);
+
+    const store::LockSpec list = store::classListLock("/parts/", 4);
+    EXPECT_EQ(list.path, "/parts/__BMON_BUSY__4");
+    EXPECT_EQ(list.retries, 61);
+    EXPECT_EQ(list.staleSeconds, 3);
+}
+
+TEST(LockDirectory, FreeLockIsTakenAtOnceAndReleased) {
+    ScriptedDialogs dialogs;
+    TempFolder dir;
+    FakeClock fake;
+    store::LockDirectory lock(store::busyLock(dir.path()), fake.clock());
+    EXPECT_EQ(lock.take(), store::LockResult::Taken);
+    EXPECT_TRUE(lock.held());
+    EXPECT_TRUE(QFileInfo(dir.file("__BUSY__")).isDir());
+    EXPECT_EQ(fake.attempts, 1);
+    EXPECT_TRUE(fake.pauses.isEmpty());
+
+    lock.release();
+    EXPECT_FALSE(lock.held());
+    EXPECT_FALSE(QFileInfo::exists(dir.file("__BUSY__")));
+}
+
+struct StaleCase {
+    const char* name;
+    bool parts; // the parts lock, else the database lock
+    int ageSeconds;
+    store::LockResult expected;
+};
+
+class LockStaleness : public ::testing::TestWithParam<StaleCase> {};
+
+TEST_P(LockStaleness, LeftOverDirectoryIsAdoptedOnlyWhenOldEnough) {
+    const StaleCase& c = GetParam();
+    const bool timesOut = c.expected == store::LockResult::TimedOut;
+    ScriptedDialogs dialogs(timesOut ? QList<int>{6} : QList<int>{});
+    TempFolder dir;
+    const store::LockSpec spec = c.parts ? store::partsLock(dir.path(), 1, 2) : store::busyLock(dir.path());
+    ASSERT_TRUE(QDir().mkdir(spec.path));
+    FakeClock fake;
+    fake.stamp = fake.now.addSecs(-c.ageSeconds);
+
+    store::LockDirectory lock(spec, fake.clock());
+    EXPECT_EQ(lock.take("KOKYAKU"), c.expected);
+    EXPECT_EQ(fake.attempts, 1 + spec.retries);
+    EXPECT_EQ(fake.pauses, QList<int>(spec.retries, 34));
+    EXPECT_TRUE(fake.cursorSetDuringPause);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "cursor restored after the wait";
+    EXPECT_EQ(lock.held(), !timesOut);
+    // The old directory serves as our lock, or stays with its owner.
+    EXPECT_TRUE(QFileInfo(spec.path).isDir());
+
+    if (timesOut) {
+        ASSERT_EQ(platform::DialogScript::records().size(), 1);
+        const platform::DialogRequest& box = platform::DialogScript::records().first().request;
+        EXPECT_EQ(box.message, kTimeout);
+        EXPECT_EQ(box.caption, QString::fromUtf8("確認"));
+        EXPECT_EQ(box.yesCaption, QString::fromUtf8("確認"));
+        EXPECT_TRUE(box.noCaption.isEmpty());
+        EXPECT_EQ(box.ownerTag, "KOKYAKU");
+        // Not ours: releasing must leave the other installation's directory.
+        lock.release();
+        EXPECT_TRUE(QFileInfo(spec.path).isDir());
+    } else {
+        EXPECT_TRUE(dialogs.messages().isEmpty());
+        lock.release();
+        EXPECT_FALSE(QFileInfo::exists(spec.path));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ages, LockStaleness,
+    ::testing::Values(StaleCase{"busy_crashed_30s_ago", false, 30, store::LockResult::Adopted},
+                      StaleCase{"busy_exactly_10s", false, 10, store::LockResult::Adopted},
+                      StaleCase{"busy_9s_recreated", false, 9, store::LockResult::TimedOut},
+                      StaleCase{"busy_fresh", false, 0, store::LockResult::TimedOut},
+                      StaleCase{"parts_exactly_3s", true, 3, store::LockResult::Adopted},
+                      StaleCase{"parts_2s", true, 2, store::LockResult::TimedOut}),
+    [](const ::testing::TestParamInfo<StaleCase>& info) { return std::string(info.param.name); });
+
+TEST(LockDirectory, LockFreedDuringTheWaitIsTakenOnTheNextAttempt) {
+    ScriptedDialogs dialogs;
+    TempFolder dir;
+    const store::LockSpec spec = store::busyLock(dir.path());
+    ASSERT_TRUE(QDir().mkdir(spec.path));
+    FakeClock fake;
+    fake.stamp = fake.now; // fresh: never stale
+    // The owner removes it during the 59th pause (about 2 seconds).
+    fake.onPause = [&](int n) {
+        if (n == 59) QDir().rmdir(spec.path);
+    };
+    store::LockDirectory lock(spec, fake.clock());
+    EXPECT_EQ(lock.take(), store::LockResult::Taken);
+    EXPECT_EQ(fake.attempts, 60);
+    EXPECT_EQ(fake.pauses.size(), 59);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    lock.release();
+    EXPECT_FALSE(QFileInfo::exists(spec.path));
+}
+
+TEST(LockDirectory, FreedAfterTheLastAttemptButBeforeTheStaleTestTimesOut) {
+    ScriptedDialogs dialogs({6});
+    TempFolder dir;
+    store::LockSpec spec = store::partsLock(dir.path(), 1, 1);
+    ASSERT_TRUE(QDir().mkdir(spec.path));
+    FakeClock fake;
+    fake.stamp = fake.now.addSecs(-60);
+    store::LockClock c = fake.clock();
+    // The directory vanishes between the last attempt and the stale test:
+    // nothing is there to adopt.
+    const auto innerMake = c.makeDir;
+    c.makeDir = [&](const QString& p) {
+        const bool made = innerMake(p);
+        if (fake.attempts == 1 + spec.retries) QDir().rmdir(p);
+        return made;
+    };
+    store::LockDirectory lock(spec, c);
+    EXPECT_EQ(lock.take(), store::LockResult::TimedOut);
+    EXPECT_EQ(dialogs.messages(), QStringList{kTimeout});
+}
+
+TEST(LockDirectory, ReleaseWithoutHoldingIsHarmless) {
+    ScriptedDialogs dialogs;
+    TempFolder dir;
+    const store::LockSpec spec = store::busyLock(dir.path());
+    store::LockDirectory lock(spec);
+    lock.release();
+    EXPECT_FALSE(lock.held());
+    // Someone else's lock is not touched by a release we do not own.
+    ASSERT_TRUE(QDir().mkdir(spec.path));
+    lock.release();
+    EXPECT_TRUE(QFileInfo(spec.path).isDir());
+}
+
+TEST(LockDirectory, DirectoryThatCannotBeRemovedStays) {
+    ScriptedDialogs dialogs;
+    TempFolder dir;
+    const store::LockSpec spec = store::busyLock(dir.path());
+    FakeClock fake;
+    store::LockDirectory lock(spec, fake.clock());
+    ASSERT_EQ(lock.take(), store::LockResult::Taken);
+    writeBytes(spec.path + "/x", "x");
+    lock.release(); // beeps
+    EXPECT_FALSE(lock.held());
+    EXPECT_TRUE(QFileInfo(spec.path).isDir());
+}
+
+TEST(LockDirectory, DeadLockCheckNeedsTheDirectory) {
+    TempFolder dir;
+    FakeClock fake;
+    fake.stamp = fake.now.addSecs(-100);
+    store::LockDirectory lock(store::busyLock(dir.path()), fake.clock());
+    EXPECT_FALSE(lock.DEAD_LOCK_CHK());
+    ASSERT_TRUE(QDir().mkdir(dir.file("__BUSY__")));
+    EXPECT_TRUE(lock.DEAD_LOCK_CHK());
+    fake.stamp = fake.now.addSecs(-9);
+    EXPECT_FALSE(lock.DEAD_LOCK_CHK());
+}
+
+TEST(LockDirectory, RealStampHasTwoSecondResolution) {
+    TempFolder dir;
+    const QString path = dir.file("__BUSY__");
+    EXPECT_EQ(store::TIME_CHK(path), 0.0);
+    const QDateTime before = QDateTime::currentDateTime();
+    ASSERT_TRUE(QDir().mkdir(path));
+    const double t = store::TIME_CHK(path);
+    ASSERT_GT(t, 0.0);
+    const QDateTime stamp = platform::fromDayNumber(t);
+    EXPECT_EQ(stamp.time().second() % 2, 0);
+    EXPECT_EQ(stamp.time().msec(), 0);
+    EXPECT_LE(std::abs(stamp.secsTo(before)), 3);
+
+    // With the real stamp, the lock is stale only once the limit has passed.
+    store::LockClock later;
+    later.now = [&] { return stamp.addSecs(10); };
+    EXPECT_TRUE(store::LockDirectory(store::busyLock(dir.path()), later).DEAD_LOCK_CHK());
+    later.now = [&] { return stamp.addSecs(9); };
+    EXPECT_FALSE(store::LockDirectory(store::busyLock(dir.path()), later).DEAD_LOCK_CHK());
+}
+
+TEST(UsedTimeText, FormatsTheDayNumberWithUpToSixDecimals) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {43936.512338, "43936.512338"},
+        {43936.5, "43936.5"},
+        {43936.0, "43936"},
+        {43936.1234564, "43936.123456"},
+        {43936.1234567, "43936.123457"},
+        {43936.9999999, "43937"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(store::usedTimeText(c.value), c.text) << c.value;
+}
+
+// "__USED__" and its recorded stamp.
+class UsedLock : public ::testing::Test {
+protected:
+    TempFolder dir;
+    FakeClock fake;
+    const QDateTime stamp{QDate(2020, 4, 15), QTime(12, 17, 46)};
+
+    void SetUp() override { fake.stamp = stamp; }
+    QString usedDir() const { return dir.file("__USED__"); }
+    QString question() const {
+        return QString::fromUtf8("設定フォルダ [ ") + dir.path() +
+               QString::fromUtf8(" ] は\r\n\r\n他のユーザーが使用中です。共有は許可できません。\r\n\r\n"
+                                 "このメッセージは前回異常終了した場合にも表示されます。\r\n\r\n"
+                                 "他のユーザーがアクセス中でない場合は 『 はい 』 を選択してください。");
+    }
+};
+
+TEST_F(UsedLock, FreshFolderTakesTheLockAndRecordsItsStamp) {
+    ScriptedDialogs dialogs;
+    EXPECT_EQ(store::takeUsedLock(dir.path(), fake.clock()), store::UsedLockResult::Taken);
+    EXPECT_TRUE(QFileInfo(usedDir()).isDir());
+    EXPECT_EQ(readBytes(dir.file("USED_TIME.ixi")), QByteArray("[DT]=43936.512338\r\n"));
+
+    // A second start of the same installation shares it without a question.
+    EXPECT_EQ(store::takeUsedLock(dir.path(), fake.clock()), store::UsedLockResult::Shared);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+TEST_F(UsedLock, RealStampRoundTrips) {
+    ScriptedDialogs dialogs;
+    EXPECT_EQ(store::takeUsedLock(dir.path()), store::UsedLockResult::Taken);
+    EXPECT_EQ(store::takeUsedLock(dir.path()), store::UsedLockResult::Shared);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+TEST_F(UsedLock, RecordedStampIsTrimmedBeforeComparing) {
+    ScriptedDialogs dialogs;
+    ASSERT_TRUE(QDir().mkdir(usedDir()));
+    writeBytes(dir.file("USED_TIME.ixi"), "[DT]= 43936.512338  \r\n");
+    EXPECT_EQ(store::takeUsedLock(dir.path(), fake.clock()), store::UsedLockResult::Shared);
+}
+
+struct QuestionCase {
+    const char* name;
+    QByteArray usedTime; // empty: no USED_TIME.ixi
+    int answer;
+    store::UsedLockResult expected;
+};
+
+class UsedLockQuestion : public UsedLock, public ::testing::WithParamInterface<QuestionCase> {};
+
+TEST_P(UsedLockQuestion, ForeignOrUnrecordedLockAsksTheUser) {
+    const QuestionCase& c = GetParam();
+    ScriptedDialogs dialogs({c.answer});
+    ASSERT_TRUE(QDir().mkdir(usedDir()));
+    if (!c.usedTime.isEmpty()) writeBytes(dir.file("USED_TIME.ixi"), c.usedTime);
+
+    EXPECT_EQ(store::takeUsedLock(dir.path(), fake.clock()), c.expected);
+    EXPECT_EQ(dialogs.messages(), QStringList{question()});
+    const platform::DialogRequest& box = platform::DialogScript::records().first().request;
+    EXPECT_EQ(box.caption, QString::fromUtf8("確認"));
+    EXPECT_EQ(box.yesCaption, QString::fromUtf8("はい(Y)"));
+    EXPECT_EQ(box.noCaption, QString::fromUtf8("いいえ(N)"));
+    // The recorded time is never rewritten and the directory stays.
+    EXPECT_EQ(readBytes(dir.file("USED_TIME.ixi")), c.usedTime);
+    EXPECT_EQ(QFileInfo::exists(dir.file("USED_TIME.ixi")), !c.usedTime.isEmpty());
+    EXPECT_TRUE(QFileInfo(usedDir()).isDir());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, UsedLockQuestion,
+    ::testing::Values(
+        QuestionCase{"missing_record_yes", "", 6, store::UsedLockResult::Shared},
+        QuestionCase{"missing_record_no", "", 7, store::UsedLockResult::Declined},
+        QuestionCase{"missing_record_closed", "", 0, store::UsedLockResult::Declined},
+        QuestionCase{"other_stamp_yes", "[DT]=43936.512315\r\n", 6, store::UsedLockResult::Shared},
+        QuestionCase{"other_stamp_no", "[DT]=43936.512315\r\n", 7, store::UsedLockResult::Declined}),
+    [](const ::testing::TestParamInfo<QuestionCase>& info) { return std::string(info.param.name); });
+
+TEST_F(UsedLock, StampThatCannotBeRecordedIsAnError) {
+    ScriptedDialogs dialogs({6});
+    ASSERT_TRUE(QDir().mkdir(dir.file("USED_TIME.ixi"))); // a folder in the file's place
+    EXPECT_EQ(store::takeUsedLock(dir.path(), fake.clock()), store::UsedLockResult::Error);
+    EXPECT_EQ(dialogs.messages(), QStringList{QString::fromUtf8("ロックチェックエラー\r\n\r\n")});
+}
+
+TEST_F(UsedLock, DirectoryThatCanNeitherBeMadeNorFoundIsAnError) {
+    ScriptedDialogs dialogs({6});
+    const QString missing = dir.path() + "no/such/folder/";
+    EXPECT_EQ(store::takeUsedLock(missing, fake.clock()), store::UsedLockResult::Error);
+    EXPECT_EQ(dialogs.messages(), QStringList{QString::fromUtf8("ロックチェックエラー\r\n\r\n")});
+}
+
+} // namespace

@@ -1,0 +1,287 @@
+#include "sql_fixture.h"
+#include "store/query_helpers.h"
+
+#include <gtest/gtest.h>
+
+using sql_fixture::boxes;
+using sql_fixture::noticeBox;
+using sql_fixture::TestDb;
+using store::QueryHelper;
+using testing_support::ScriptedDialogs;
+
+namespace {
+
+// Table t with the rows 1 'a' and 2 'b'.
+void addSmallTable(TestDb& t) {
+    t.exec("CREATE TABLE t (id integer PRIMARY KEY, name text)");
+    t.exec("INSERT INTO t VALUES (1, 'a'), (2, 'b')");
+}
+
+// Numbering table with the given ids.
+void addNumbering(TestDb& t, const QString& table, const QList<int>& ids) {
+    t.exec("CREATE TABLE " + table + " (id integer PRIMARY KEY, id2 text)");
+    for (int id : ids)
+        t.exec("INSERT INTO " + table + " VALUES (?, 'dummy')", {qint64(id)});
+}
+
+int rowsOf(const QueryHelper& q) {
+    return q.SQL_TABLE ? q.SQL_TABLE->count() : -1;
+}
+
+} // namespace
+
+TEST(SqlExe, DispatchesOnTheUpperCaseFirstWord) {
+    struct Case {
+        const char* sql;
+        int result;
+        int tableRows; // -1: no result table
+    };
+    const Case cases[] = {
+        {"SELECT id FROM t ORDER BY id", 1, 2},
+        {"SELECT id FROM t WHERE id > 10", 0, -1},
+        {"PRAGMA table_info(t)", 1, 2},
+        // Lower case is not taken for a query: executed, 1, no rows kept.
+        {"select id from t where id > 10", 1, -1},
+        {"select id from t", 1, -1},
+        {"pragma table_info(t)", 1, -1},
+        {"INSERT INTO t VALUES (3, 'c')", 1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        TestDb t;
+        addSmallTable(t);
+        ScriptedDialogs dialogs;
+        EXPECT_EQ(t.q.SQL_EXE(c.sql), c.result);
+        EXPECT_EQ(rowsOf(t.q), c.tableRows);
+        EXPECT_TRUE(dialogs.shown().isEmpty());
+    }
+}
+
+TEST(SqlExe, ResultTableFollowsTheLastQuery) {
+    TestDb t;
+    addSmallTable(t);
+    ScriptedDialogs dialogs;
+    ASSERT_EQ(t.q.SQL_EXE("SELECT name FROM t ORDER BY id"), 1);
+    ASSERT_EQ(rowsOf(t.q), 2);
+    EXPECT_EQ(t.q.SQL_TABLE->fieldAsString("NAME"), "a");
+
+    // A statement in between leaves the rows being read alone.
+    EXPECT_EQ(t.q.SQL_EXE("DELETE FROM t WHERE id = 2"), 1);
+    EXPECT_EQ(rowsOf(t.q), 2);
+
+    // A query without rows drops the earlier table.
+    EXPECT_EQ(t.q.SQL_EXE("SELECT name FROM t WHERE id = 2"), 0);
+    EXPECT_EQ(t.q.SQL_TABLE, nullptr);
+}
+
+TEST(SqlExe, CommitWithoutBlankIsExecuted) {
+    TestDb t;
+    addSmallTable(t);
+    ScriptedDialogs dialogs;
+    ASSERT_EQ(t.q.SQL_EXE("BEGIN IMMEDIATE TRANSACTION"), 1);
+    ASSERT_EQ(t.q.SQL_EXE("INSERT INTO t VALUES (3, 'c')"), 1);
+    EXPECT_EQ(sqlite3_get_autocommit(t.db->handle()), 0);
+    EXPECT_EQ(t.q.SQL_EXE("COMMIT"), 1);
+    EXPECT_NE(sqlite3_get_autocommit(t.db->handle()), 0);
+
+    store::SqliteDatabase other(t.db->path());
+    EXPECT_EQ(other.getTable("SELECT id FROM t").count(), 3);
+}
+
+TEST(SqlExe, ErrorsShowOneNoticeAndDropTheTable) {
+    struct Case {
+        const char* sql;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"SELECT * FROM nosuch", "SQL Error(001)"},
+        {"PRAGMA no such thing", "SQL Error(001)"},
+        {"INSERT INTO nosuch VALUES (1)", "SQL Error(002)"},
+        // Lower case goes the statement way, also when it fails.
+        {"select * from nosuch", "SQL Error(002)"},
+        // No blank: no first word, so even this is a statement.
+        {"SELECT", "SQL Error(002)"},
+        {"COMMIT", "SQL Error(002)"}, // no transaction open
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        TestDb t;
+        addSmallTable(t);
+        ScriptedDialogs dialogs({0});
+        ASSERT_EQ(t.q.SQL_EXE("SELECT id FROM t"), 1);
+        EXPECT_EQ(t.q.SQL_EXE(c.sql), -1);
+        EXPECT_EQ(t.q.SQL_TABLE, nullptr);
+        EXPECT_EQ(boxes(), QStringList{noticeBox(c.message)});
+    }
+}
+
+TEST(SqlExe, ClosedConnectionIsAnError) {
+    QueryHelper q([] { return nullptr; }, "KVO");
+    ScriptedDialogs dialogs({0, 0});
+    EXPECT_EQ(q.SQL_EXE("SELECT 1"), -1);
+    EXPECT_EQ(q.SQL_EXE("DELETE FROM t"), -1);
+    EXPECT_EQ(boxes(), (QStringList{noticeBox("SQL Error(001)"), noticeBox("SQL Error(002)")}));
+    for (const auto& r : platform::DialogScript::records())
+        EXPECT_EQ(r.request.ownerTag, "KVO");
+}
+
+TEST(SqlExe, BindsValuesUnchanged) {
+    TestDb t;
+    addSmallTable(t);
+    const QString text = "it's a \\ 'quoted' 名前";
+    EXPECT_EQ(t.q.SQL_EXE("INSERT INTO t VALUES (?, ?)", {qint64(7), text}), 1);
+    ASSERT_EQ(t.q.SQL_EXE("SELECT name FROM t WHERE id = ?", {qint64(7)}), 1);
+    EXPECT_EQ(t.q.SQL_TABLE->fieldAsString("name"), text);
+    EXPECT_EQ(t.q.SQL_EXE("SELECT name FROM t WHERE name = ?", {QString("it")}), 0);
+}
+
+TEST(TableChk, FindsTablesOnly) {
+    TestDb t;
+    addSmallTable(t);
+    t.exec("CREATE VIEW v AS SELECT * FROM t");
+    t.exec("CREATE INDEX t_name ON t(name)");
+    ScriptedDialogs dialogs;
+    EXPECT_TRUE(t.q.TABLE_CHK("t"));
+    EXPECT_TRUE(t.q.TABLE_CHK("T"));
+    EXPECT_FALSE(t.q.TABLE_CHK("v"));
+    EXPECT_FALSE(t.q.TABLE_CHK("t_name"));
+    EXPECT_FALSE(t.q.TABLE_CHK("nosuch"));
+    EXPECT_FALSE(t.q.TABLE_CHK("t' OR '1'='1"));
+}
+
+TEST(TableChk, ErrorShowsItsNoticeUnlessSilent) {
+    {
+        QueryHelper q([] { return nullptr; });
+        ScriptedDialogs dialogs({0});
+        EXPECT_FALSE(q.TABLE_CHK("kvo1"));
+        EXPECT_EQ(boxes(), QStringList{noticeBox("テーブルチェックエラー(0)\r\n\r\n")});
+    }
+    {
+        QueryHelper q([] { return nullptr; }, "SET", true);
+        ScriptedDialogs dialogs;
+        EXPECT_FALSE(q.TABLE_CHK("kvo1"));
+    }
+}
+
+TEST(GetIdSql, ReturnsHighestIdAndReservesTheNext) {
+    TestDb t;
+    addNumbering(t, "kvo_bangou", {1, 5});
+    ScriptedDialogs dialogs;
+    EXPECT_EQ(t.q.GET_ID_SQL("kvo_bangou", false), 5);
+    EXPECT_EQ(t.column("SELECT id FROM kvo_bangou ORDER BY id"), (QStringList{"1", "5"}));
+
+    EXPECT_EQ(t.q.GET_ID_SQL("kvo_bangou", true), 5);
+    EXPECT_EQ(t.column("SELECT id FROM kvo_bangou ORDER BY id"), (QStringList{"1", "5", "6"}));
+    EXPECT_EQ(t.value("SELECT id2 FROM kvo_bangou WHERE id = 6"), "dummy");
+
+    EXPECT_EQ(t.q.GET_ID_SQL("kvo_bangou", true), 6);
+    EXPECT_EQ(t.q.GET_ID_SQL("KVO_BANGOU", false), 7);
+}
+
+TEST(GetIdSql, EmptyTableGivesMinusTwoAndReservesNothing) {
+    TestDb t;
+    addNumbering(t, "meisai_bangou", {});
+    ScriptedDialogs dialogs;
+    EXPECT_EQ(t.q.GET_ID_SQL("meisai_bangou", true), -2);
+    EXPECT_EQ(t.value("SELECT COUNT(*) FROM meisai_bangou"), "0");
+}
+
+TEST(GetIdSql, RefusesNamesThatAreNotListedTables) {
+    TestDb t;
+    addNumbering(t, "kvo_bangou", {1, 5});
+    t.exec("CREATE VIEW kvo_view AS SELECT * FROM kvo_bangou");
+    ScriptedDialogs dialogs;
+    const char* names[] = {"nosuch",
+                           "",
+                           "kvo_view",
+                           "kvo_bangou WHERE id < 2",
+                           "kvo_bangou; DROP TABLE kvo_bangou",
+                           "kvo_bangou\n",
+                           "(SELECT 99 AS id)",
+                           "\"kvo_bangou\""};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(t.q.GET_ID_SQL(name, true), -2);
+    }
+    EXPECT_EQ(t.column("SELECT id FROM kvo_bangou ORDER BY id"), (QStringList{"1", "5"}));
+}
+
+TEST(GetIdSql, FailedReservationGivesMinusTwoSilently) {
+    TestDb t;
+    // A third column makes the two-value insert fail.
+    t.exec("CREATE TABLE odd_bangou (id integer PRIMARY KEY, id2 text, extra text)");
+    t.exec("INSERT INTO odd_bangou VALUES (3, 'dummy', 'x')");
+    ScriptedDialogs dialogs;
+    EXPECT_EQ(t.q.GET_ID_SQL("odd_bangou", false), 3);
+    EXPECT_EQ(t.q.GET_ID_SQL("odd_bangou", true), -2);
+    EXPECT_EQ(t.value("SELECT COUNT(*) FROM odd_bangou"), "1");
+}
+
+TEST(SqlCount2, CountsRowsSilently) {
+    TestDb t;
+    addSmallTable(t);
+    ScriptedDialogs dialogs;
+    EXPECT_EQ(t.q.SQL_COUNT_2("SELECT * FROM t"), 2);
+    EXPECT_EQ(t.q.SQL_COUNT_2("SELECT * FROM t WHERE id > ?", {qint64(1)}), 1);
+    EXPECT_EQ(t.q.SQL_COUNT_2("SELECT * FROM t WHERE id > 5"), 0);
+    EXPECT_EQ(t.q.SQL_COUNT_2("SELECT * FROM nosuch"), -2);
+    QueryHelper closed([] { return nullptr; });
+    EXPECT_EQ(closed.SQL_COUNT_2("SELECT 1"), -2);
+    // The window's result table is not touched.
+    EXPECT_EQ(t.q.SQL_TABLE, nullptr);
+}
+
+TEST(TextHelpers, QuoteStripAndUnescape) {
+    struct Case {
+        QString in;
+        QString quoted;
+        QString stripped;
+    };
+    const Case cases[] = {
+        {"it's C:\\x", "it''s C:\\\\x", "it's C:\\x"},
+        {"ab\r\ncd", "abcd", "abcd"},
+        {"a\tb\vc", "abc", "abc"},
+        {"a\rb\nc", "abc", "abc"},
+        {"\r\n\r\n", "", ""},
+        {"\n\r'", "''", "'"},
+        {"''", "''''", "''"},
+        {"\\\\", "\\\\\\\\", "\\\\"},
+        {"請求書", "請求書", "請求書"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in.toStdString());
+        EXPECT_EQ(store::SqlQuote(c.in), c.quoted);
+        EXPECT_EQ(store::StripControlChars(c.in), c.stripped);
+    }
+
+    const std::pair<QString, QString> unescape[] = {
+        {"\\\\\\\\", "\\\\"}, // four become two
+        {"\\", "\\"},         // a single one stays
+        {"a\\\\b\\c", "a\\b\\c"},
+        {"\\\\\\", "\\\\"},
+        {"no backslash", "no backslash"},
+    };
+    for (const auto& [in, out] : unescape) {
+        SCOPED_TRACE(in.toStdString());
+        EXPECT_EQ(store::UnescapeBackslash(in), out);
+    }
+}
+
+TEST(TextHelpers, StoredTextMatchesTheQuotedLiteralAndReadsBack) {
+    TestDb t;
+    addSmallTable(t);
+    const QString texts[] = {
+        "it's", "C:\\data\\", "\\\\server\\share", "line1\r\nline2", "tab\there\v", "全角'\\テキスト",
+        "",     "\\'\\"};
+    qint64 id = 10;
+    for (const QString& s : texts) {
+        SCOPED_TRACE(s.toStdString());
+        ++id;
+        ASSERT_EQ(t.q.SQL_EXE("INSERT INTO t VALUES (?, ?)", {id, store::SqlStoredText(s)}), 1);
+        const QString stored = t.value("SELECT name FROM t WHERE id = ?", {id});
+        // What a quoted literal would have stored (a constant of this test).
+        EXPECT_EQ(stored, t.value("SELECT '" + store::SqlQuote(s) + "'"));
+        EXPECT_EQ(store::UnescapeBackslash(stored), store::StripControlChars(s));
+    }
+}

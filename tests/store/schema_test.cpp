@@ -1,0 +1,698 @@
+#include "platform/day_number.h"
+#include "sql_fixture.h"
+#include "store/schema.h"
+
+#include <gtest/gtest.h>
+
+using sql_fixture::boxes;
+using sql_fixture::Deny;
+using sql_fixture::noticeBox;
+using sql_fixture::questionBox;
+using sql_fixture::TestDb;
+using store::SetRec;
+using testing_support::ScriptedDialogs;
+
+namespace {
+
+const QStringList kAllTables = {"kaisi_date", "kokyaku",    "kokyaku_bangou", "kvo1",
+                                "kvo2",       "kvo_bangou", "meisai_bangou"};
+
+// A database as a new installation leaves it; fails the test on any box.
+void createSchema(TestDb& t) {
+    ScriptedDialogs dialogs;
+    ASSERT_TRUE(store::SYOKIKA(t.q));
+}
+
+// A database of an older edition: kvo1 without the rate code and the
+// per-rate columns, every other table as today.
+void createOldSchema(TestDb& t) {
+    t.exec(
+        "CREATE TABLE kvo1(num integer PRIMARY KEY, del text, date integer, title text, hasuu integer, "
+        "zeisyori integer, zeinuki numeric, kazei numeric, zei numeric, zeikomi numeric, genka numeric, "
+        "kcode integer, name1 text, name2 text, zip text, add1 text, add2 text, keisyou text, ktanto text, "
+        "tel text, fax text, furi text, tanto text, ikatu text, old_num text, mail text)");
+    createSchema(t);
+}
+
+void addSlip(TestDb& t, int num, int date = 43922, int kazei = 0, int zei = 0) {
+    t.exec("INSERT INTO kvo1 (num, del, date, kazei, zei, kcode) VALUES (?, '', ?, ?, ?, 999)",
+           {qint64(num), qint64(date), qint64(kazei), qint64(zei)});
+}
+
+void addLine(TestDb& t, const QVariant& num, int gyo) {
+    t.exec("INSERT INTO kvo2 (num, gyo, del) VALUES (?, ?, '')", {num, qint64(gyo)});
+}
+
+void addCustomer(TestDb& t, int kcode) {
+    t.exec("INSERT INTO kokyaku (kcode, furi, kname1) VALUES (?, 'ｶ', '顧客')", {qint64(kcode)});
+}
+
+// Leaves exactly one row in a numbering table.
+void setCounter(TestDb& t, const QString& table, int id) {
+    t.exec("DELETE FROM " + table);
+    t.exec("INSERT INTO " + table + " VALUES (?, 'dummy')", {qint64(id)});
+}
+
+void setFiscalStart(TestDb& t, int day) {
+    t.exec("DELETE FROM kaisi_date");
+    t.exec("INSERT INTO kaisi_date VALUES (?)", {qint64(day)});
+}
+
+int day(int y, int m, int d) {
+    return platform::dayNumber(QDate(y, m, d));
+}
+
+QString maxId(TestDb& t, const QString& table) {
+    return t.value("SELECT MAX(id) FROM " + table);
+}
+
+// The six per-rate columns of one slip, joined with "|".
+QString rateColumns(TestDb& t, int num) {
+    return t.value("SELECT kazei5 || '|' || tax5 || '|' || kazei8 || '|' || tax8 || '|' || kazei10 || '|' || "
+                   "tax10 FROM kvo1 WHERE num = ?",
+                   {qint64(num)});
+}
+
+bool inTransaction(TestDb& t) {
+    return sqlite3_get_autocommit(t.db->handle()) == 0;
+}
+
+} // namespace
+
+// ---- SYOKIKA -------------------------------------------------------------
+
+TEST(Syokika, NewDatabaseGetsEveryTableAndItsSeeds) {
+    TestDb t;
+    createSchema(t);
+    EXPECT_EQ(t.tables(), kAllTables);
+
+    // The CREATE texts are kept as they are, so files stay alike.
+    const std::pair<QString, QString> sql[] = {
+        {"kvo1", "CREATE TABLE kvo1(num integer PRIMARY KEY, del text, date integer, title text, hasuu "
+                 "integer, zeisyori "
+                 "integer, zeinuki numeric, kazei numeric, zei numeric, zeikomi numeric, genka numeric, "
+                 "kcode integer, "
+                 "name1 text, name2 text, zip text, add1 text, add2 text, keisyou text, ktanto text, tel "
+                 "text, fax text, "
+                 "furi text, tanto text, ikatu text, old_num text, mail text, zeiritu text,kazei5 integer "
+                 "default 0, tax5 "
+                 "integer default 0, kazei8 integer default 0, tax8 integer default 0, kazei10 integer "
+                 "default 0, tax10 "
+                 "integer default 0)"},
+        {"kvo2",
+         "CREATE TABLE kvo2(id integer PRIMARY KEY, num integer, gyo integer, del text, skcode integer, "
+         "sdate integer, rui text, hinmei text, hikazei text, sunpou text, skazu numeric, tani text, tanka "
+         "numeric, gentan numeric, skin numeric, genka numeric, ritu text)"},
+        {"kokyaku",
+         "CREATE TABLE kokyaku(kcode integer PRIMARY KEY, del text, furi text, kname1 text, kname2 text, "
+         "zip text, add1 text, add2 text, keisyou text, tantou text, tel text, fax text, hasuu integer, "
+         "zeisyori integer, sime integer, kzan numeric, szan numeric, kaisi numeric, ikatu text, mei_prn "
+         "text, kmail text)"},
+        {"kvo_bangou", "CREATE TABLE kvo_bangou (id integer PRIMARY KEY, id2 text)"},
+        {"meisai_bangou", "CREATE TABLE meisai_bangou (id integer PRIMARY KEY, id2 text)"},
+        {"kokyaku_bangou", "CREATE TABLE kokyaku_bangou (id integer PRIMARY KEY, id2 text)"},
+        {"kaisi_date", "CREATE TABLE kaisi_date (date integer PRIMARY KEY)"},
+    };
+    for (const auto& [table, text] : sql)
+        EXPECT_EQ(t.value("SELECT sql FROM sqlite_master WHERE name = ?", {table}), text)
+            << table.toStdString();
+    EXPECT_EQ(t.columnNames("kvo1").size(), 33);
+    EXPECT_EQ(t.columnNames("kvo2").size(), 17);
+    EXPECT_EQ(t.columnNames("kokyaku").size(), 21);
+
+    // The sundry customer, every column.
+    EXPECT_EQ(t.column("SELECT kcode FROM kokyaku"), QStringList{"999"});
+    store::SqliteTable k = t.db->getTable("SELECT * FROM kokyaku");
+    const QStringList expected = {"999", "",  "ｼｮｸﾁ", "諸口", "",  "",  "",  "", "様", "", "",
+                                  "",    "0", "0",    "31",   "0", "0", "0", "", "",   ""};
+    ASSERT_EQ(k.columnCount(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(k.fieldAsString(i), expected.at(i)) << i;
+    EXPECT_TRUE(k.fieldIsNull("del"));
+    EXPECT_FALSE(k.fieldIsNull("kname2"));
+
+    EXPECT_EQ(t.column("SELECT id || ',' || id2 FROM kvo_bangou"), QStringList{"1,dummy"});
+    EXPECT_EQ(t.column("SELECT id || ',' || id2 FROM meisai_bangou"), QStringList{"1,dummy"});
+    EXPECT_EQ(t.column("SELECT id || ',' || id2 FROM kokyaku_bangou"), QStringList{"1001,dummy"});
+    EXPECT_EQ(t.column("SELECT date FROM kaisi_date"), QStringList{"0"});
+    EXPECT_FALSE(inTransaction(t));
+
+    // The first slip is number 1, the first customer 1001.
+    EXPECT_EQ(t.q.GET_ID_SQL("kvo_bangou", true), 1);
+    EXPECT_EQ(t.q.GET_ID_SQL("kokyaku_bangou", true), 1001);
+}
+
+TEST(Syokika, LeavesExistingTablesAlone) {
+    TestDb t;
+    t.exec("CREATE TABLE kvo_bangou (id integer PRIMARY KEY, id2 text)");
+    t.exec("INSERT INTO kvo_bangou VALUES (50, 'dummy')");
+    t.exec("CREATE TABLE kokyaku_bangou (id integer PRIMARY KEY, id2 text)");
+    createSchema(t);
+    EXPECT_EQ(t.tables(), kAllTables);
+    EXPECT_EQ(t.column("SELECT id FROM kvo_bangou"), QStringList{"50"});
+    EXPECT_TRUE(t.column("SELECT id FROM kokyaku_bangou").isEmpty());
+
+    // A second run adds nothing.
+    createSchema(t);
+    EXPECT_EQ(t.value("SELECT COUNT(*) FROM kokyaku"), "1");
+    EXPECT_EQ(t.value("SELECT COUNT(*) FROM meisai_bangou"), "1");
+    EXPECT_EQ(t.value("SELECT COUNT(*) FROM kaisi_date"), "1");
+}
+
+TEST(Syokika, FailedCreateRollsBackEverything) {
+    const std::pair<QString, QString> cases[] = {
+        {"kvo1", "「data」テーブルが作成出来ませんでした。\r\n\r\n終了します。"},
+        {"kvo2", "「kvo2」テーブルが作成出来ませんでした。\r\n\r\n終了します。"},
+        {"kokyaku", "「kokyaku」テーブルが作成出来ませんでした。(001)\r\n\r\n終了します。"},
+        {"kvo_bangou", "「kvo_bangou」テーブルが作成出来ませんでした。\r\n\r\n終了します。"},
+        {"meisai_bangou", "「meisai_bangou」テーブルが作成出来ませんでした。\r\n\r\n終了します。"},
+        {"kokyaku_bangou", "「kokyaku_bangou」テーブルが作成出来ませんでした。\r\n\r\n終了します。"},
+        {"kaisi_date", "「kaisi_date」テーブルが作成出来ませんでした。\r\n\r\n終了します。"},
+    };
+    for (const auto& [table, message] : cases) {
+        SCOPED_TRACE(table.toStdString());
+        TestDb t;
+        // A view is not a table to the check, but its name blocks the CREATE.
+        t.exec("CREATE VIEW " + table + " AS SELECT 1 AS x");
+        ScriptedDialogs dialogs({0, 0});
+        EXPECT_FALSE(store::SYOKIKA(t.q));
+        EXPECT_EQ(boxes(), (QStringList{noticeBox("SQL Error(002)"), noticeBox(message)}));
+        EXPECT_TRUE(t.tables().isEmpty());
+        EXPECT_FALSE(inTransaction(t));
+    }
+}
+
+TEST(Syokika, FailedSeedRollsBackEverything) {
+    const std::pair<QByteArray, QString> cases[] = {
+        {"kokyaku", "「kokyaku」テーブルが作成出来ませんでした。(002)\r\n\r\n終了します。"},
+        {"kvo_bangou", "「kvo_bangou」テーブルが作成出来ませんでした。\r\n\r\n終了します。"},
+        {"meisai_bangou", "「meisai_bangou」テーブルが作成出来ませんでした。\r\n\r\n終了します。"},
+        {"kokyaku_bangou", "「kokyaku_bangou」テーブルが作成出来ませんでした。\r\n\r\n終了します。"},
+        {"kaisi_date", "「kaisi_date」テーブルが作成出来ませんでした。\r\n\r\n終了します。"},
+    };
+    for (const auto& [table, message] : cases) {
+        SCOPED_TRACE(table.toStdString());
+        TestDb t;
+        ScriptedDialogs dialogs({0, 0});
+        {
+            Deny deny(*t.db, SQLITE_INSERT, table);
+            EXPECT_FALSE(store::SYOKIKA(t.q));
+        }
+        EXPECT_EQ(boxes(), (QStringList{noticeBox("SQL Error(002)"), noticeBox(message)}));
+        EXPECT_TRUE(t.tables().isEmpty());
+        EXPECT_FALSE(inTransaction(t));
+    }
+}
+
+TEST(Syokika, FailedCommitRollsBack) {
+    TestDb t;
+    ScriptedDialogs dialogs({0});
+    {
+        Deny deny(*t.db, SQLITE_TRANSACTION, "COMMIT");
+        EXPECT_FALSE(store::SYOKIKA(t.q));
+    }
+    EXPECT_EQ(boxes(), QStringList{noticeBox("SQL Error(002)")});
+    EXPECT_TRUE(t.tables().isEmpty());
+    EXPECT_FALSE(inTransaction(t));
+}
+
+TEST(Syokika, BusyDatabaseFailsAtOnce) {
+    TestDb t;
+    store::SqliteDatabase other(t.db->path());
+    other.execSQL("BEGIN IMMEDIATE TRANSACTION");
+    ScriptedDialogs dialogs({0});
+    EXPECT_FALSE(store::SYOKIKA(t.q));
+    EXPECT_EQ(boxes(), QStringList{noticeBox("SQL Error(002)")});
+    other.execSQL("ROLLBACK");
+    EXPECT_TRUE(t.tables().isEmpty());
+}
+
+// ---- SET_READ ------------------------------------------------------------
+
+TEST(SetRead, ReadsTheNumberingState) {
+    TestDb t;
+    createSchema(t);
+    ScriptedDialogs dialogs;
+    SetRec rec;
+    ASSERT_TRUE(store::SET_READ(t.q, rec));
+    EXPECT_EQ(rec.num, 1);
+    EXPECT_EQ(rec.setkcode, 1001);
+    EXPECT_EQ(rec.kaidate, 0);
+    EXPECT_EQ(rec.meinum, 1);
+
+    t.exec("INSERT INTO kvo_bangou VALUES (8, 'dummy')");
+    t.exec("INSERT INTO kokyaku_bangou VALUES (1200, 'dummy')");
+    t.exec("INSERT INTO meisai_bangou VALUES (4, 'dummy')");
+    setFiscalStart(t, day(2020, 4, 1));
+    ASSERT_TRUE(store::SET_READ(t.q, rec));
+    EXPECT_EQ(rec.num, 8);
+    EXPECT_EQ(rec.setkcode, 1200);
+    EXPECT_EQ(rec.kaidate, 43922);
+    EXPECT_EQ(rec.meinum, 4);
+    EXPECT_EQ(t.q.SQL_TABLE, nullptr);
+}
+
+TEST(SetRead, MissingValueFailsWithItsNotice) {
+    const QString notice = "「set_sequence」テーブルのデータを取得できませんでした。";
+    const std::pair<QString, QStringList> cases[] = {
+        {"DELETE FROM kvo_bangou", {noticeBox(notice)}},
+        {"DELETE FROM kokyaku_bangou", {noticeBox(notice)}},
+        {"DELETE FROM kaisi_date", {noticeBox(notice)}},
+        {"DELETE FROM meisai_bangou", {noticeBox(notice)}},
+        {"DROP TABLE meisai_bangou", {noticeBox("SQL Error(001)"), noticeBox(notice)}},
+    };
+    for (const auto& [change, expected] : cases) {
+        SCOPED_TRACE(change.toStdString());
+        TestDb t;
+        createSchema(t);
+        t.exec(change);
+        ScriptedDialogs dialogs(QList<int>(expected.size(), 0));
+        SetRec rec{7, 7, 7, 7};
+        EXPECT_FALSE(store::SET_READ(t.q, rec));
+        EXPECT_EQ(boxes(), expected);
+        EXPECT_EQ(rec.num, 7);
+        EXPECT_EQ(rec.meinum, 7);
+    }
+}
+
+// ---- DATA_CHK ------------------------------------------------------------
+
+TEST(DataChk, NewDatabasePassesWithoutFiscalStart) {
+    TestDb t;
+    createSchema(t);
+    ScriptedDialogs dialogs;
+    SetRec rec;
+    bool kaisiNasi = false;
+    EXPECT_TRUE(store::DATA_CHK(t.q, rec, kaisiNasi));
+    EXPECT_TRUE(kaisiNasi);
+    EXPECT_EQ(rec.num, 1);
+    EXPECT_EQ(rec.setkcode, 1001);
+}
+
+TEST(DataChk, MovesNumberingPastTheStoredData) {
+    struct Case {
+        const char* label;
+        bool customers;
+        int highest; // highest stored slip number / customer code
+        int counter; // highest id of the numbering table
+        bool repaired;
+    };
+    const Case cases[] = {
+        {"slips ahead", false, 120, 100, true},      {"slips equal", false, 100, 100, true},
+        {"slips behind", false, 99, 100, false},     {"customers ahead", true, 1500, 1001, true},
+        {"customers equal", true, 1001, 1001, true}, {"only the sundry customer", true, 999, 1001, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestDb t;
+        createSchema(t);
+        setFiscalStart(t, day(2020, 4, 1));
+        const QString numbering = c.customers ? "kokyaku_bangou" : "kvo_bangou";
+        setCounter(t, numbering, c.counter);
+        if (c.customers) {
+            if (c.highest != 999) addCustomer(t, c.highest);
+        } else {
+            addSlip(t, 1);
+            addSlip(t, c.highest);
+        }
+        const QString done = c.customers ? "「kokyaku_bangou」テーブルの顧客コードを更新しました。"
+                                         : "「kvo_bangou」テーブルの請求伝票№を更新しました。";
+        ScriptedDialogs dialogs(c.repaired ? QList<int>{6} : QList<int>{});
+        SetRec rec;
+        bool kaisiNasi = true;
+        EXPECT_TRUE(store::DATA_CHK(t.q, rec, kaisiNasi));
+        EXPECT_FALSE(kaisiNasi);
+        const int next = c.repaired ? c.highest + 1 : c.counter;
+        EXPECT_EQ(boxes(), c.repaired ? QStringList{noticeBox(done)} : QStringList{});
+        EXPECT_EQ(maxId(t, numbering), QString::number(next));
+        EXPECT_EQ(c.customers ? rec.setkcode : rec.num, next);
+        // The next number handed out is the one after the stored data.
+        EXPECT_EQ(t.q.GET_ID_SQL(numbering, false), next);
+    }
+}
+
+TEST(DataChk, RepairsCustomersBeforeSlips) {
+    TestDb t;
+    createSchema(t);
+    setFiscalStart(t, day(2020, 4, 1));
+    addCustomer(t, 1300);
+    addSlip(t, 40);
+    ScriptedDialogs dialogs({6, 6});
+    SetRec rec;
+    bool kaisiNasi = false;
+    EXPECT_TRUE(store::DATA_CHK(t.q, rec, kaisiNasi));
+    EXPECT_EQ(dialogs.messages(), (QStringList{"「kokyaku_bangou」テーブルの顧客コードを更新しました。",
+                                               "「kvo_bangou」テーブルの請求伝票№を更新しました。"}));
+    EXPECT_EQ(maxId(t, "kokyaku_bangou"), "1301");
+    EXPECT_EQ(maxId(t, "kvo_bangou"), "41");
+}
+
+TEST(DataChk, InvalidNumbersStopTheCheck) {
+    struct Case {
+        const char* label;
+        bool customers;
+        int value;
+        QString message;
+    };
+    const Case cases[] = {
+        {"customer code 0", true, 0, "「kokyaku」テーブルの顧客№が不正です。"},
+        {"negative slip number", false, -3, "「kvo1」テーブルの請求伝票№が不正です。"},
+        {"slip number 0", false, 0, "「kvo1」テーブルの請求伝票№が不正です。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestDb t;
+        createSchema(t);
+        if (c.customers) {
+            t.exec("DELETE FROM kokyaku");
+            addCustomer(t, c.value);
+            addSlip(t, 120); // would need a repair, but the check stops first
+        } else {
+            addSlip(t, c.value);
+        }
+        ScriptedDialogs dialogs({0});
+        SetRec rec;
+        bool kaisiNasi = false;
+        EXPECT_FALSE(store::DATA_CHK(t.q, rec, kaisiNasi));
+        EXPECT_EQ(boxes(), QStringList{noticeBox(c.message)});
+        EXPECT_EQ(maxId(t, "kvo_bangou"), "1");
+    }
+}
+
+TEST(DataChk, FailedRepairStopsTheCheck) {
+    TestDb t;
+    createSchema(t);
+    addSlip(t, 120);
+    ScriptedDialogs dialogs({0, 0});
+    SetRec rec;
+    bool kaisiNasi = false;
+    {
+        Deny deny(*t.db, SQLITE_INSERT, "kvo_bangou");
+        EXPECT_FALSE(store::DATA_CHK(t.q, rec, kaisiNasi));
+    }
+    EXPECT_EQ(boxes(), (QStringList{noticeBox("SQL Error(002)"),
+                                    noticeBox("「kvo_bangou」テーブルの請求伝票№を更新できませんでした。")}));
+    EXPECT_EQ(maxId(t, "kvo_bangou"), "1");
+}
+
+TEST(DataChk, NamesEveryMissingTable) {
+    const std::pair<QStringList, QStringList> cases[] = {
+        {{"kvo2", "kaisi_date"},
+         {"「kvo2」テーブルが見つかりませんでした。", "「kaisi_date」テーブルが見つかりませんでした。"}},
+        {kAllTables,
+         {"「kvo1」テーブルが見つかりませんでした。", "「kvo2」テーブルが見つかりませんでした。",
+          "「kokyaku」テーブルが見つかりませんでした。", "「kvo_bangou」テーブルが見つかりませんでした。",
+          "「kokyaku_bangou」テーブルが見つかりませんでした。",
+          "「meisai_bangou」テーブルが見つかりませんでした。",
+          "「kaisi_date」テーブルが見つかりませんでした。"}},
+    };
+    for (const auto& [dropped, messages] : cases) {
+        SCOPED_TRACE(dropped.join(",").toStdString());
+        TestDb t;
+        createSchema(t);
+        for (const QString& table : dropped)
+            t.exec("DROP TABLE " + table);
+        ScriptedDialogs dialogs(QList<int>(messages.size(), 0));
+        SetRec rec{5, 5, 5, 5};
+        bool kaisiNasi = false;
+        EXPECT_FALSE(store::DATA_CHK(t.q, rec, kaisiNasi));
+        EXPECT_EQ(dialogs.messages(), messages);
+        EXPECT_EQ(rec.num, 5); // stopped before reading the numbering state
+    }
+}
+
+TEST(DataChk, FiscalStartMovesToTheFirstOfItsMonth) {
+    struct Case {
+        int stored;
+        int expected;
+        bool kaisiNasi;
+    };
+    const Case cases[] = {
+        {day(2020, 4, 15), day(2020, 4, 1), false},
+        {day(2020, 4, 1), day(2020, 4, 1), false},
+        {day(2019, 12, 31), day(2019, 12, 1), false},
+        {day(2021, 2, 28), day(2021, 2, 1), false},
+        {0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        TestDb t;
+        createSchema(t);
+        setFiscalStart(t, c.stored);
+        ScriptedDialogs dialogs;
+        SetRec rec;
+        bool kaisiNasi = !c.kaisiNasi;
+        EXPECT_TRUE(store::DATA_CHK(t.q, rec, kaisiNasi));
+        EXPECT_EQ(kaisiNasi, c.kaisiNasi);
+        EXPECT_EQ(rec.kaidate, c.expected);
+        EXPECT_EQ(t.column("SELECT date FROM kaisi_date"), QStringList{QString::number(c.expected)});
+    }
+}
+
+TEST(DataChk, FiscalStartThatCannotBeMovedCountsAsUnset) {
+    TestDb t;
+    createSchema(t);
+    setFiscalStart(t, day(2020, 4, 15));
+    ScriptedDialogs dialogs({0});
+    SetRec rec;
+    bool kaisiNasi = false;
+    {
+        Deny deny(*t.db, SQLITE_UPDATE, "kaisi_date");
+        EXPECT_TRUE(store::DATA_CHK(t.q, rec, kaisiNasi));
+    }
+    EXPECT_TRUE(kaisiNasi);
+    EXPECT_EQ(boxes(), QStringList{noticeBox("SQL Error(002)")});
+    EXPECT_EQ(t.value("SELECT date FROM kaisi_date"), QString::number(day(2020, 4, 15)));
+}
+
+namespace {
+
+// Slip 3 with two lines, and lines of the slips 7 (two) and 9 (one) whose
+// headers are gone.
+void addOrphans(TestDb& t) {
+    createSchema(t);
+    setFiscalStart(t, day(2020, 4, 1));
+    setCounter(t, "kvo_bangou", 10);
+    addSlip(t, 3);
+    addLine(t, qint64(3), 1);
+    addLine(t, qint64(7), 1);
+    addLine(t, qint64(7), 2);
+    addLine(t, qint64(3), 2);
+    addLine(t, qint64(9), 1);
+}
+
+QStringList lineNums(TestDb& t) {
+    return t.column("SELECT num FROM kvo2 ORDER BY id");
+}
+
+const QString kQuestion7 = "伝票№[ 7 ]が不正です。\r\n\r\nこのデータを削除しますか？";
+
+} // namespace
+
+TEST(DataChk, OrphanLinesGoOnlyWhenTheUserAgrees) {
+    struct Case {
+        int answer;
+        bool result;
+        QStringList remaining;
+    };
+    const Case cases[] = {
+        {6, true, {"3", "3"}},
+        {7, false, {"3", "7", "7", "3", "9"}},
+        {0, false, {"3", "7", "7", "3", "9"}}, // Esc
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        TestDb t;
+        addOrphans(t);
+        ScriptedDialogs dialogs({c.answer});
+        SetRec rec;
+        bool kaisiNasi = false;
+        EXPECT_EQ(store::DATA_CHK(t.q, rec, kaisiNasi), c.result);
+        EXPECT_EQ(boxes(), QStringList{questionBox(kQuestion7)});
+        EXPECT_EQ(lineNums(t), c.remaining);
+        EXPECT_FALSE(inTransaction(t));
+    }
+}
+
+TEST(DataChk, OrphanDeletionIsAllOrNothing) {
+    TestDb t;
+    addOrphans(t);
+    t.exec(
+        "CREATE TRIGGER keep9 BEFORE DELETE ON kvo2 WHEN old.num = 9 BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    ScriptedDialogs dialogs({6, 0, 0});
+    SetRec rec;
+    bool kaisiNasi = false;
+    EXPECT_FALSE(store::DATA_CHK(t.q, rec, kaisiNasi));
+    EXPECT_EQ(boxes(), (QStringList{questionBox(kQuestion7), noticeBox("SQL Error(002)"),
+                                    noticeBox("伝票№[ 9 ]が削除できませんでした。")}));
+    // The lines of 7 were deleted first and came back with the rollback.
+    EXPECT_EQ(lineNums(t), (QStringList{"3", "7", "7", "3", "9"}));
+    EXPECT_FALSE(inTransaction(t));
+}
+
+TEST(DataChk, LinesWithoutAnyNumberAreOrphansToo) {
+    TestDb t;
+    createSchema(t);
+    setFiscalStart(t, day(2020, 4, 1));
+    setCounter(t, "kvo_bangou", 10);
+    addSlip(t, 3);
+    addLine(t, qint64(3), 1);
+    addLine(t, QVariant(), 1);
+    ScriptedDialogs dialogs({6});
+    SetRec rec;
+    bool kaisiNasi = false;
+    EXPECT_TRUE(store::DATA_CHK(t.q, rec, kaisiNasi));
+    EXPECT_EQ(dialogs.messages(), QStringList{"伝票№[  ]が不正です。\r\n\r\nこのデータを削除しますか？"});
+    EXPECT_EQ(lineNums(t), QStringList{"3"});
+}
+
+// ---- migrations ----------------------------------------------------------
+
+TEST(Kvo1Update1, AddsTheRateCodeByDate) {
+    TestDb t;
+    createOldSchema(t);
+    addSlip(t, 1, 42014); // 2015-01-10
+    addSlip(t, 2, 41395); // 2013-05-01
+    addSlip(t, 3, 41730); // first day of 8 %
+    addSlip(t, 4, 43738); // last day of 8 %
+    addSlip(t, 5, 43739); // first day of 10 %
+    ScriptedDialogs dialogs;
+    EXPECT_TRUE(store::KVO1_UPDATE_1(t.q, "kvo1", "zeiritu", "text"));
+    EXPECT_EQ(t.column("SELECT zeiritu FROM kvo1 ORDER BY num"), (QStringList{"1", "0", "1", "1", "0"}));
+    EXPECT_EQ(t.value("SELECT lower(type) FROM pragma_table_info('kvo1') WHERE name = 'zeiritu'"), "text");
+    EXPECT_FALSE(inTransaction(t));
+
+    // A second run finds the column and touches no code.
+    t.exec("UPDATE kvo1 SET zeiritu = '2' WHERE num = 2");
+    EXPECT_TRUE(store::KVO1_UPDATE_1(t.q, "kvo1", "zeiritu", "text"));
+    EXPECT_EQ(t.column("SELECT zeiritu FROM kvo1 ORDER BY num"), (QStringList{"1", "2", "1", "1", "0"}));
+}
+
+TEST(Kvo1Update1, MissingTableNeedsNothing) {
+    TestDb t;
+    ScriptedDialogs dialogs;
+    EXPECT_TRUE(store::KVO1_UPDATE_1(t.q, "kvo1", "zeiritu", "text"));
+    EXPECT_TRUE(t.tables().isEmpty());
+}
+
+TEST(Kvo1Update1, RefusesNamesThatAreNotPlainWords) {
+    const char* const cases[][3] = {
+        {"kvo1; DROP TABLE kvo2", "zeiritu", "text"}, {"kvo1", "zeiritu text, x", "text"},
+        {"kvo1", "zeiritu", "text; DROP TABLE kvo2"}, {"kvo1", "", "text"},
+        {"kvo1", "zeiritu", "text default 'x'"},
+    };
+    TestDb t;
+    createOldSchema(t);
+    const QStringList columnsBefore = t.columnNames("kvo1");
+    ScriptedDialogs dialogs;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c[0]) + " / " + c[1] + " / " + c[2]);
+        EXPECT_FALSE(store::KVO1_UPDATE_1(t.q, c[0], c[1], c[2]));
+    }
+    EXPECT_EQ(t.columnNames("kvo1"), columnsBefore);
+    EXPECT_EQ(t.tables(), kAllTables);
+}
+
+TEST(Kvo1Update1, FailedUpdateLeavesNoColumn) {
+    TestDb t;
+    createOldSchema(t);
+    addSlip(t, 1, 42014);
+    const QStringList columnsBefore = t.columnNames("kvo1");
+    ScriptedDialogs dialogs({0});
+    {
+        Deny deny(*t.db, SQLITE_UPDATE, "kvo1");
+        EXPECT_FALSE(store::KVO1_UPDATE_1(t.q, "kvo1", "zeiritu", "text"));
+    }
+    EXPECT_EQ(boxes(), QStringList{noticeBox("SQL Error(002)")});
+    EXPECT_EQ(t.columnNames("kvo1"), columnsBefore);
+    EXPECT_FALSE(inTransaction(t));
+    // So the next start tries again.
+    EXPECT_TRUE(store::KVO1_UPDATE_1(t.q, "kvo1", "zeiritu", "text"));
+    EXPECT_EQ(t.value("SELECT zeiritu FROM kvo1"), "1");
+}
+
+namespace {
+
+// An older database brought to the rate code: slips 1 (8 %), 2 (5 %) and
+// 3 (10 %, saved after the rate code existed).
+void oldDatabaseWithRateCodes(TestDb& t) {
+    createOldSchema(t);
+    addSlip(t, 1, 42014, 1000, 80);
+    addSlip(t, 2, 41395, 2000, 100);
+    ScriptedDialogs dialogs;
+    ASSERT_TRUE(store::KVO1_UPDATE_1(t.q, "kvo1", "zeiritu", "text"));
+    t.exec("INSERT INTO kvo1 (num, del, date, kazei, zei, kcode, zeiritu) VALUES (3, '', 43800, 3000, 300, "
+           "999, '2')");
+}
+
+} // namespace
+
+TEST(Zei8Chk, MovesEachSlipsTaxToItsRateBucket) {
+    TestDb t;
+    oldDatabaseWithRateCodes(t);
+    ScriptedDialogs dialogs;
+    EXPECT_TRUE(store::ZEI_8_CHK(t.q));
+    EXPECT_EQ(rateColumns(t, 1), "0|0|1000|80|0|0");
+    EXPECT_EQ(rateColumns(t, 2), "2000|100|0|0|0|0");
+    EXPECT_EQ(rateColumns(t, 3), "0|0|0|0|3000|300");
+    EXPECT_EQ(t.columnNames("kvo1").size(), 33);
+    EXPECT_FALSE(inTransaction(t));
+
+    // Both migrations again: nothing is recomputed.
+    t.exec("UPDATE kvo1 SET kazei = 9999, zeiritu = '2' WHERE num = 1");
+    EXPECT_TRUE(store::KVO1_UPDATE_1(t.q, "kvo1", "zeiritu", "text"));
+    EXPECT_TRUE(store::ZEI_8_CHK(t.q));
+    EXPECT_EQ(rateColumns(t, 1), "0|0|1000|80|0|0");
+    EXPECT_EQ(t.value("SELECT zeiritu FROM kvo1 WHERE num = 1"), "2");
+}
+
+TEST(Zei8Chk, CurrentDatabaseIsLeftAlone) {
+    TestDb t;
+    createSchema(t);
+    const QString before = t.value("SELECT sql FROM sqlite_master WHERE name = 'kvo1'");
+    ScriptedDialogs dialogs;
+    EXPECT_TRUE(store::ZEI_8_CHK(t.q));
+    EXPECT_EQ(t.value("SELECT sql FROM sqlite_master WHERE name = 'kvo1'"), before);
+}
+
+TEST(Zei8Chk, FailureRollsBackAndWarns) {
+    TestDb t;
+    oldDatabaseWithRateCodes(t);
+    const QStringList columnsBefore = t.columnNames("kvo1");
+    ScriptedDialogs dialogs({0, 0});
+    {
+        Deny deny(*t.db, SQLITE_UPDATE, "kvo1");
+        EXPECT_FALSE(store::ZEI_8_CHK(t.q));
+    }
+    EXPECT_EQ(boxes(), (QStringList{noticeBox("SQL Error(002)"),
+                                    "警告|Error(157) tax10を追加できませんでした。\r\n終了します。|確認|"}));
+    EXPECT_EQ(t.columnNames("kvo1"), columnsBefore);
+    EXPECT_FALSE(inTransaction(t));
+}
+
+// ---- line index ----------------------------------------------------------
+
+TEST(LineIndex, IsCreatedOnceAndSilently) {
+    {
+        TestDb t;
+        ScriptedDialogs dialogs;
+        store::ensureLineIndex(t.q); // no kvo2: nothing
+        EXPECT_TRUE(t.objects("index").isEmpty());
+    }
+    TestDb t;
+    createSchema(t);
+    addLine(t, qint64(3), 1);
+    ScriptedDialogs dialogs;
+    store::ensureLineIndex(t.q);
+    store::ensureLineIndex(t.q);
+    EXPECT_EQ(t.objects("index"), QStringList{"kvo2_num"});
+    EXPECT_EQ(t.value("SELECT tbl_name FROM sqlite_master WHERE name = 'kvo2_num'"), "kvo2");
+    QString plan;
+    for (store::SqliteTable p = t.db->getTable("EXPLAIN QUERY PLAN SELECT * FROM kvo2 WHERE num = 3");
+         !p.eof(); p.next())
+        plan += p.fieldAsString("detail");
+    EXPECT_TRUE(plan.contains("kvo2_num")) << plan.toStdString();
+
+    store::QueryHelper closed([] { return nullptr; });
+    store::ensureLineIndex(closed);
+}
