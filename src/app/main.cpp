@@ -6,11 +6,14 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTimer>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mirusoka"));
+    // Dates, day names and digits as a Japanese user reads them.
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     controls::installMessageBox();
     platform::DialogScript::startFromEnvironment();
 

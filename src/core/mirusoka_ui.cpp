@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -98,9 +99,10 @@ void TMIRUSOKA::buildControls() {
         b->setText(QString::fromUtf8(def.caption));
         b->setToolTip(QString::fromUtf8(def.hint));
         b->setAutoRaise(true);
-        b->setGeometry(x, 2, 33, 40);
+        const int w = std::max(28, QFontMetrics(font).horizontalAdvance(b->text()) + 6);
+        b->setGeometry(x, 2, w, 40);
         b->setEnabled(false);
-        x += 33;
+        x += w;
         if (b->text() == QStringLiteral("終了")) {
             b->setEnabled(true);
             connect(b, &QToolButton::clicked, this, &QWidget::close);
@@ -183,6 +185,7 @@ void TMIRUSOKA::buildControls() {
     OLD_NUM = edit(890, 52, 100, QStringLiteral("独自の請求№"));
     OLD_NUM->setAlignment(Qt::AlignCenter);
     DTP1 = new QDateEdit(central);
+    DTP1->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
     DTP1->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日' dddd"));
     DTP1->setCalendarPopup(true);
     place(DTP1, 700, 78, 170, 22);
@@ -203,7 +206,7 @@ void TMIRUSOKA::buildControls() {
     SOTOZEI->setChecked(true);
     IKKATU = combo({QStringLiteral("伝票毎課税"), QStringLiteral("一括課税")}, false, 780, 130, 95);
     ZEI_RITU =
-        combo({QStringLiteral("５ %"), QStringLiteral("８ %"), QStringLiteral("１０%")}, false, 880, 130, 55);
+        combo({QStringLiteral("５ %"), QStringLiteral("８ %"), QStringLiteral("１０%")}, false, 880, 130, 70);
     ComboBox1 = combo({QStringLiteral("切り捨て"), QStringLiteral("切り上げ"), QStringLiteral("四捨五入")},
                       false, 500, 156, 85);
 
