@@ -98,14 +98,7 @@ void installMessageBox() {
 
 int DIALOG_CALL(const QString& Caption, const QString& Message, const QString& YesCaption,
                 const QString& NoCaption, int DefaultNo, const QString& OwnerTag) {
-    platform::DialogRequest request;
-    request.caption = Caption;
-    request.message = Message;
-    request.yesCaption = YesCaption;
-    request.noCaption = NoCaption;
-    request.defaultNo = DefaultNo;
-    request.ownerTag = OwnerTag;
-    return platform::showDialog(request);
+    return platform::showDialog({Caption, Message, YesCaption, NoCaption, DefaultNo, OwnerTag});
 }
 
 QStringList splitMessageLines(const QString& message) {

@@ -1,6 +1,7 @@
 // Start-up of the main window: folders, the settings-folder lock, the
 // database and its checks, the controls, and the first activation.
 #include "controls/string_grid.h"
+#include "controls/tfdlg.h"
 #include "core/main_settings.h"
 #include "core/tmirusoka.h"
 #include "platform/day_number.h"
@@ -68,7 +69,7 @@ QString TMIRUSOKA::INI_IN_KIDOU_PATH(const QString& fileName, const QString& key
 
 int TMIRUSOKA::DIALOG_CALL(const QString& caption, const QString& message, const QString& yesCaption,
                            const QString& noCaption, int defaultNo) {
-    return platform::showDialog({caption, message, yesCaption, noCaption, defaultNo, QString()});
+    return controls::DIALOG_CALL(caption, message, yesCaption, noCaption, defaultNo);
 }
 
 bool TMIRUSOKA::Q_DB_NIL() {

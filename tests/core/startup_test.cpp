@@ -83,6 +83,16 @@ QString value(const QString& dbPath, const QString& sql) {
     return t.eof() ? QString() : t.fieldAsString(0);
 }
 
+// Points the program at a new settings folder inside home holding a
+// current database; returns the folder.
+QString settingsFolderWithDatabase(const TempFolder& home) {
+    const QString folder = home.path() + "s/";
+    qputenv("MIRUSOKA_HOME", folder.toUtf8());
+    QDir().mkpath(folder);
+    createCurrentSchema(folder + "Tamv.tvd");
+    return folder;
+}
+
 struct Scenario {
     const char* name;
     std::function<void(const QString& folder)> prepare;
@@ -309,10 +319,8 @@ INSTANTIATE_TEST_SUITE_P(
 // The question about a foreign "__USED__" directory is one long text.
 TEST(StartupLock, ForeignLockQuestionAndOwnLockAcceptedSilently) {
     TempFolder home;
-    const QString folder = home.path() + "s/";
-    qputenv("MIRUSOKA_HOME", folder.toUtf8());
+    const QString folder = settingsFolderWithDatabase(home);
     QDir().mkpath(folder + "__USED__");
-    createCurrentSchema(folder + "Tamv.tvd");
     {
         ScriptedDialogs dialogs({6});
         core::TMIRUSOKA w;
@@ -333,10 +341,8 @@ TEST(StartupLock, ForeignLockQuestionAndOwnLockAcceptedSilently) {
 
 TEST(StartupLock, ForeignLockDeclinedEndsStartAndLeavesIt) {
     TempFolder home;
-    const QString folder = home.path() + "s/";
-    qputenv("MIRUSOKA_HOME", folder.toUtf8());
+    const QString folder = settingsFolderWithDatabase(home);
     QDir().mkpath(folder + "__USED__");
-    createCurrentSchema(folder + "Tamv.tvd");
     {
         ScriptedDialogs dialogs({7});
         core::TMIRUSOKA w;
@@ -364,10 +370,7 @@ TEST(StartupFolder, UnwritableSettingsFolderEndsWithNotice) {
 
 TEST(StartupDatabase, LockedDatabaseEndsStartAndKeepsData) {
     TempFolder home;
-    const QString folder = home.path() + "s/";
-    qputenv("MIRUSOKA_HOME", folder.toUtf8());
-    QDir().mkpath(folder);
-    createCurrentSchema(folder + "Tamv.tvd");
+    const QString folder = settingsFolderWithDatabase(home);
     store::SqliteDatabase other(folder + "Tamv.tvd");
     other.execSQL("BEGIN EXCLUSIVE");
     other.execSQL("INSERT INTO kvo_bangou VALUES(50, 'dummy')");
@@ -385,10 +388,7 @@ TEST(StartupDatabase, LockedDatabaseEndsStartAndKeepsData) {
 
 TEST(StartupSettings, LayoutSettingsSetCaptionsAndFlags) {
     TempFolder home;
-    const QString folder = home.path() + "s/";
-    qputenv("MIRUSOKA_HOME", folder.toUtf8());
-    QDir().mkpath(folder);
-    createCurrentSchema(folder + "Tamv.tvd");
+    const QString folder = settingsFolderWithDatabase(home);
     platform::writeLinesCp932(folder + "PRINT.ixi",
                               {"[利益率]=1", "[ゼロ印字]=1", "[納品書]=納品書(控)", "[品名の変更]=商品名",
                                "[形状]=", "[数量]=数", "[金額]=金額(円)", "[RUI_CHK]=1", "[UTI_CHK]=1",
@@ -424,10 +424,7 @@ TEST(StartupSettings, LayoutSettingsSetCaptionsAndFlags) {
 TEST(StartupSettings, FontSizeOutsideRangeKeepsDesign) {
     for (const char* size : {"8", "21"}) {
         TempFolder home;
-        const QString folder = home.path() + "s/";
-        qputenv("MIRUSOKA_HOME", folder.toUtf8());
-        QDir().mkpath(folder);
-        createCurrentSchema(folder + "Tamv.tvd");
+        const QString folder = settingsFolderWithDatabase(home);
         platform::writeLinesCp932(folder + "SET2.ixi", {QString("[SG_FONT_SIZE]=") + size});
         ScriptedDialogs dialogs;
         core::TMIRUSOKA w;
