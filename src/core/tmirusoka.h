@@ -116,6 +116,18 @@ public:
     qint64 ZEIKOMI_RITU = 11000;
     store::SetRec SetRec;
 
+    // ---- Slip computation (mirusoka_compute.cpp) ----
+    // ---- end of slip computation ----
+
+    // ---- Grid rows, cells, keys, drawing, fonts and widths (mirusoka_grid*.cpp) ----
+    // ---- end of grid ----
+
+    // ---- In-place cell editors (mirusoka_editors.cpp) ----
+    // ---- end of editors ----
+
+    // ---- Header fields, clearing, tax controls (mirusoka_header.cpp, mirusoka_tax.cpp) ----
+    // ---- end of header ----
+
     // The application ends at the first activation without the closing
     // handler (failed start, or an installer was started).
     bool endsWithoutClosing() const { return terminating_; }
