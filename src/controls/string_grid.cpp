@@ -1,23 +1,81 @@
 #include "controls/string_grid.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 
 namespace controls {
 
+// Paints table cells through the grid so that owners draw them as the
+// caption cells are drawn.
+class StringGridDelegate : public QStyledItemDelegate {
+public:
+    explicit StringGridDelegate(StringGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        StringGrid::DrawState state;
+        state.fixed = index.column() < 1;
+        state.selected = !state.fixed && index == grid_->currentIndex();
+        state.focused = state.selected && grid_->hasFocus();
+        grid_->paintCell(*painter, option.rect, index.column(), index.row() + 1,
+                         index.data(Qt::DisplayRole).toString(), state);
+    }
+
+private:
+    StringGrid* grid_;
+};
+
+// The caption row: fixed cells with the grid's own look.
+class StringGridHeader : public QHeaderView {
+public:
+    explicit StringGridHeader(StringGrid* grid) : QHeaderView(Qt::Horizontal, grid), grid_(grid) {}
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+        if (!rect.isValid()) return;
+        StringGrid::DrawState state;
+        state.fixed = true;
+        grid_->paintCell(*painter, rect, logicalIndex, 0, grid_->cells(logicalIndex, 0), state);
+        // The table draws the lines between its cells; the caption row
+        // draws its own.
+        QStyleOptionViewItem opt;
+        opt.initFrom(grid_);
+        const QColor line = QColor::fromRgba(
+            static_cast<QRgb>(grid_->style()->styleHint(QStyle::SH_Table_GridLineColor, &opt, grid_)));
+        painter->save();
+        painter->setPen(line);
+        painter->drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
+        painter->drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+        painter->restore();
+    }
+
+private:
+    StringGrid* grid_;
+};
+
 StringGrid::StringGrid(int colCount, QWidget* parent) : QTableWidget(parent) {
+    setHorizontalHeader(new StringGridHeader(this));
+    setItemDelegate(new StringGridDelegate(this));
     setColumnCount(colCount);
     for (int c = 0; c < colCount; ++c)
         setHorizontalHeaderItem(c, new QTableWidgetItem());
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(1);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(defaultRowHeight_);
     verticalHeader()->setMinimumSectionSize(1);
-    horizontalHeader()->setFixedHeight(defaultRowHeight_);
+    verticalHeader()->setDefaultSectionSize(defaultRowHeight_ + 1);
+    horizontalHeader()->setFixedHeight(defaultRowHeight_ + 1);
     horizontalHeader()->setMinimumSectionSize(1);
     horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
+    setTabKeyNavigation(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }
@@ -46,13 +104,36 @@ void StringGrid::setCells(int col, int row, const QString& text) {
     if (!it) {
         if (text.isEmpty()) return;
         it = new QTableWidgetItem();
+        it->setText(text);
         setItem(row - 1, col, it);
+        return;
     }
     it->setText(text);
 }
 
+QString StringGrid::commaText(int row) const {
+    QStringList parts;
+    for (int c = 0; c < columnCount(); ++c) {
+        const QString s = cells(c, row);
+        bool quote = false;
+        for (const QChar ch : s)
+            if (ch.unicode() <= u' ' || ch == u'"' || ch == u',') {
+                quote = true;
+                break;
+            }
+        if (quote) {
+            QString q = s;
+            q.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+            parts << QLatin1Char('"') + q + QLatin1Char('"');
+        } else {
+            parts << s;
+        }
+    }
+    return parts.join(QLatin1Char(','));
+}
+
 int StringGrid::colWidth(int col) const {
-    return isColumnHidden(col) ? -1 : columnWidth(col);
+    return isColumnHidden(col) ? -1 : columnWidth(col) - 1;
 }
 
 void StringGrid::setColWidth(int col, int width) {
@@ -61,19 +142,151 @@ void StringGrid::setColWidth(int col, int width) {
         return;
     }
     setColumnHidden(col, false);
-    setColumnWidth(col, width);
+    setColumnWidth(col, width + 1);
 }
 
 void StringGrid::setDefaultRowHeight(int h) {
     defaultRowHeight_ = h;
-    verticalHeader()->setDefaultSectionSize(h);
-    horizontalHeader()->setFixedHeight(h);
+    verticalHeader()->setDefaultSectionSize(h + 1);
+    horizontalHeader()->setFixedHeight(h + 1);
     for (int r = 0; r < rowCount(); ++r)
-        setRowHeight(r, h);
+        setRowHeight(r, h + 1);
+}
+
+bool StringGrid::maySelect(int col, int row) const {
+    return !OnSelectCell || OnSelectCell(col, row);
 }
 
 void StringGrid::setCurrentCell(int col, int row) {
-    if (row >= 1 && row <= rowCount()) QTableWidget::setCurrentCell(row - 1, col);
+    if (row < 1 || row > rowCount() || col < 0 || col >= columnCount()) return;
+    if (!maySelect(col, row)) return;
+    QTableWidget::setCurrentCell(row - 1, col);
+}
+
+QRect StringGrid::cellRect(int col, int row) const {
+    const int w = std::max(0, columnWidth(col) - 1);
+    if (row == 0) {
+        const QHeaderView* h = horizontalHeader();
+        return QRect(h->x() + h->sectionViewportPosition(col), h->y(), w, defaultRowHeight_);
+    }
+    const QRect r = visualRect(model()->index(row - 1, col));
+    return QRect(viewport()->pos() + r.topLeft(), QSize(w, std::max(0, r.height() - 1)));
+}
+
+void StringGrid::moveRow(int from, int to) {
+    if (from == to || from < 1 || to < 1 || from >= RowCount() || to >= RowCount()) return;
+    const int step = from < to ? 1 : -1;
+    QStringList moving;
+    for (int c = 0; c < columnCount(); ++c)
+        moving << cells(c, from);
+    for (int r = from; r != to; r += step)
+        for (int c = 0; c < columnCount(); ++c)
+            setCells(c, r, cells(c, r + step));
+    for (int c = 0; c < columnCount(); ++c)
+        setCells(c, to, moving[c]);
+}
+
+void StringGrid::setFixedColor(const QColor& c) {
+    fixedColor_ = c;
+    viewport()->update();
+    horizontalHeader()->viewport()->update();
+}
+
+void StringGrid::paintCell(QPainter& painter, const QRect& sectionRect, int col, int row, const QString& text,
+                           DrawState state) const {
+    const QRect rect = sectionRect.adjusted(0, 0, -1, -1);
+    QColor back = palette().color(QPalette::Base);
+    QColor fore = palette().color(QPalette::Text);
+    if (state.fixed) {
+        back = fixedColor_;
+    } else if (state.selected) {
+        back = palette().color(QPalette::Highlight);
+        fore = palette().color(QPalette::HighlightedText);
+    }
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+    painter.fillRect(rect, back);
+    painter.setFont(font());
+    painter.setPen(fore);
+    painter.drawText(rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    if (OnDrawCell) {
+        painter.setBrush(back);
+        OnDrawCell(painter, col, row, rect, state);
+    }
+    painter.restore();
+}
+
+void StringGrid::keyPressEvent(QKeyEvent* event) {
+    if (OnKeyDown && OnKeyDown(event)) {
+        event->accept();
+        return;
+    }
+    // Typed characters never search the cells.
+    if (!event->text().isEmpty() && event->text().at(0).isPrint()) return;
+    QTableWidget::keyPressEvent(event);
+}
+
+void StringGrid::mousePressEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    dragFromRow_ = 0;
+    if (!index.isValid()) return;
+    if (index.column() < 1) {
+        // The number column is never current; with row moving on it is
+        // the handle by which a line is dragged.
+        if (rowMoving_ && event->button() == Qt::LeftButton) dragFromRow_ = index.row() + 1;
+        return;
+    }
+    if (event->button() != Qt::LeftButton) return;
+    if (!maySelect(index.column(), index.row() + 1)) return;
+    QTableWidget::mousePressEvent(event);
+}
+
+void StringGrid::mouseMoveEvent(QMouseEvent* event) {
+    if (dragFromRow_ > 0) {
+        setCursor(Qt::SizeVerCursor);
+        return;
+    }
+    if (!(event->buttons() & Qt::LeftButton)) return;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid() || index.column() < 1 || !maySelect(index.column(), index.row() + 1)) return;
+    QTableWidget::mouseMoveEvent(event);
+}
+
+void StringGrid::mouseReleaseEvent(QMouseEvent* event) {
+    if (dragFromRow_ > 0) {
+        const int from = dragFromRow_;
+        dragFromRow_ = 0;
+        unsetCursor();
+        const int y = event->position().toPoint().y();
+        int target = rowAt(y);
+        if (target < 0) target = y < 0 ? rowAt(0) : rowCount() - 1;
+        const int to = target + 1;
+        if (target >= 0 && to != from) {
+            moveRow(from, to);
+            if (OnRowMoved) OnRowMoved(from, to);
+        }
+    } else {
+        QTableWidget::mouseReleaseEvent(event);
+    }
+    if (OnMouseUp) OnMouseUp(event);
+}
+
+QModelIndex StringGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex target = QTableWidget::moveCursor(action, modifiers);
+    if (!target.isValid()) return target;
+    if (target.column() < 1 || !maySelect(target.column(), target.row() + 1)) return currentIndex();
+    return target;
+}
+
+void StringGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableWidget::currentChanged(current, previous);
+    if (previous.isValid() && current != previous) editorMode_ = false;
+    if (current.isValid()) emit currentCellChanged(current.column(), current.row() + 1);
+}
+
+void StringGrid::focusInEvent(QFocusEvent* event) {
+    QTableWidget::focusInEvent(event);
+    emit focusEntered();
 }
 
 } // namespace controls

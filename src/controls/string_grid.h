@@ -2,7 +2,14 @@
 // A grid of text cells addressed as (column, row) with one fixed caption
 // row 0 and one fixed column 0, the shape every list grid of the program
 // has. Row 0 is shown as the horizontal header; rows 1.. are table rows.
+//
+// Widths and heights are those of the cell interiors; the grid line of one
+// pixel lies to the right of and below each cell, outside these sizes.
+#include <QColor>
 #include <QTableWidget>
+#include <functional>
+
+class QPainter;
 
 namespace controls {
 
@@ -19,6 +26,10 @@ public:
     QString cells(int col, int row) const;
     void setCells(int col, int row, const QString& text);
 
+    // The row's cells joined by commas; a cell holding a blank, a control
+    // character, a comma or a double quote is quoted (quotes doubled).
+    QString commaText(int row) const;
+
     // A width of -1 hides the column, as the grids always did.
     int colWidth(int col) const;
     void setColWidth(int col, int width);
@@ -27,12 +38,72 @@ public:
     void setDefaultRowHeight(int h);
 
     // Current cell; row counts from the caption row (first line is 1).
+    // Setting it asks OnSelectCell first, as a click or a key does.
     int Row() const { return currentRow() + 1; }
     int Col() const { return currentColumn(); }
     void setCurrentCell(int col, int row);
 
+    // The interior of a cell in the grid's own coordinates (frame and
+    // caption row included), scrolled as shown.
+    QRect cellRect(int col, int row) const;
+
+    // Moves line `from` to `to`; the lines between shift by one.
+    void moveRow(int from, int to);
+
+    QColor fixedColor() const { return fixedColor_; }
+    void setFixedColor(const QColor& c);
+
+    // The editor-mode flag: set by the owner, cleared whenever the current
+    // cell moves from one cell to another.
+    bool editorMode() const { return editorMode_; }
+    void setEditorMode(bool on) { editorMode_ = on; }
+
+    // Lines may be dragged to another place by their number cell.
+    void setRowMoving(bool on) { rowMoving_ = on; }
+
+    struct DrawState {
+        bool selected = false; // the current cell
+        bool focused = false;  // the current cell while the grid has focus
+        bool fixed = false;    // caption row or number column
+    };
+    // Called after the default drawing of each cell, with the painter's
+    // brush set to the cell's background, its pen to the text colour and
+    // its font to the grid's; rect is the cell interior.
+    std::function<void(QPainter& canvas, int col, int row, const QRect& rect, DrawState state)> OnDrawCell;
+    // May a cell become current? Refusal keeps the current cell.
+    std::function<bool(int col, int row)> OnSelectCell;
+    // Runs before the grid's own key handling; true consumes the key.
+    std::function<bool(QKeyEvent* event)> OnKeyDown;
+    std::function<void(QMouseEvent* event)> OnMouseUp;
+    // After a line was dragged from one row to another.
+    std::function<void(int from, int to)> OnRowMoved;
+
+signals:
+    void currentCellChanged(int col, int row);
+    // After the grid has taken the focus.
+    void focusEntered();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void focusInEvent(QFocusEvent* event) override;
+
 private:
+    friend class StringGridDelegate;
+    friend class StringGridHeader;
+    bool maySelect(int col, int row) const;
+    void paintCell(QPainter& painter, const QRect& sectionRect, int col, int row, const QString& text,
+                   DrawState state) const;
+
     int defaultRowHeight_ = 20;
+    QColor fixedColor_ = QColor(0xC0, 0xC0, 0xC0);
+    bool editorMode_ = false;
+    bool rowMoving_ = false;
+    int dragFromRow_ = 0; // 0: no line being dragged
 };
 
 } // namespace controls

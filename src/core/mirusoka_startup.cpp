@@ -49,6 +49,8 @@ TMIRUSOKA::TMIRUSOKA(QWidget* parent) : QMainWindow(parent), query_([this] { ret
     g_mainWindow = this;
     fkeyItem.fill(-1);
     buildControls();
+    setupHeaderHandlers();
+    setupTaxHandlers();
     platform::registerOwnerWindow(QString(), this);
     FormCreate();
 }
@@ -369,40 +371,14 @@ void TMIRUSOKA::setupControls() {
         int size = sizeText.trimmed().toInt(&ok);
         if (!ok) size = 9;
         if (size >= 9 && size <= 20) {
-            QFont f = SG1->font();
-            f.setPointSize(size);
-            SG1->setFont(f);
+            setGridFont(size);
             SG1->setDefaultRowHeight(SG1->defaultRowHeight() + (size - 9));
-            gridFontSize = size;
+            FONT_SIZE(size);
         }
     }
-}
 
-void TMIRUSOKA::SET_ZEIRITU() {
-    const int d = platform::dayNumber(DTP1->date());
-    int index;
-    if (d < 41730) {
-        ZEIRITU = 500;
-        ZEIKOMI_RITU = 10500;
-        index = 0;
-    } else if (d < 43739) {
-        ZEIRITU = 800;
-        ZEIKOMI_RITU = 10800;
-        index = 1;
-    } else {
-        ZEIRITU = 1000;
-        ZEIKOMI_RITU = 11000;
-        index = 2;
-    }
-    ZEI_RITU->setCurrentIndex(index);
-    // Colours as the blue-green-red values $FFFFC1, $BBFFFF, $80FF80.
-    static const char* const kColours[3] = {"#c1ffff", "#ffffbb", "#80ff80"};
-    ZEI_RITU->setStyleSheet(QStringLiteral("QComboBox { background-color: %1; }").arg(kColours[index]));
-}
-
-void TMIRUSOKA::DTP1Change() {
-    DATE_TXT->setText(platform::formatDateTime(QStringLiteral("yyyy年MM月dd日"), DTP1->date().startOfDay()));
-    SET_ZEIRITU();
+    // 14: saved column widths.
+    SET_SG1_COL_WIDTH();
 }
 
 bool TMIRUSOKA::HTTP_UPDATE(bool /*manual*/) {

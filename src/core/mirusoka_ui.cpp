@@ -1,4 +1,5 @@
 // Building the main window's controls at their design places.
+#include "controls/aligned_edits.h"
 #include "controls/string_grid.h"
 #include "core/tmirusoka.h"
 
@@ -69,7 +70,13 @@ void TMIRUSOKA::buildControls() {
         return w;
     };
     auto edit = [&](int left, int top, int width, const QString& hint = QString()) {
-        auto* e = new QLineEdit(central);
+        auto* e = new controls::TLeftEdit(central);
+        e->setGeometry(left, top, width, 22);
+        if (!hint.isEmpty()) e->setToolTip(hint);
+        return e;
+    };
+    auto centred = [&](int left, int top, int width, const QString& hint = QString()) {
+        auto* e = new controls::TCenterEdit(central);
         e->setGeometry(left, top, width, 22);
         if (!hint.isEmpty()) e->setToolTip(hint);
         return e;
@@ -106,22 +113,24 @@ void TMIRUSOKA::buildControls() {
         if (b->text() == QStringLiteral("終了")) {
             b->setEnabled(true);
             connect(b, &QToolButton::clicked, this, &QWidget::close);
+        } else if (b->text() == QStringLiteral("白紙")) {
+            b->setEnabled(true);
+            SpeedButton11 = b;
         }
     }
 
     Label7 = label(QStringLiteral("合計金額"), 790, 9, 60);
     Shape4 = new QFrame(central);
     Shape4->setFrameShape(QFrame::Box);
-    TOTALKIN = edit(0, 0, 130);
+    TOTALKIN = new controls::TRightEdit(central);
+    TOTALKIN->resize(130, 22);
     TOTALKIN->setReadOnly(true);
-    TOTALKIN->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     // Customer block.
     label(QStringLiteral("顧客コード"), 15, 52, 60);
-    KCODE = edit(75, 52, 70);
+    KCODE = centred(75, 52, 70);
     KCODE->setReadOnly(true);
     KCODE->setMaxLength(12);
-    KCODE->setAlignment(Qt::AlignCenter);
     NameX = combo({}, false, 150, 52, 300);
     NAME1 = edit(150, 52, 300, QStringLiteral("Ｗクリックで顧客リスト"));
     NAME1->raise();
@@ -155,12 +164,11 @@ void TMIRUSOKA::buildControls() {
     MAIL->setMaxLength(50);
     MAIL->setText(QStringLiteral("メールアドレス"));
     label(QStringLiteral("締日"), 15, 208, 40);
-    SIMEBI = edit(55, 208, 30, QStringLiteral("末締めの場合は３１日"));
+    SIMEBI = centred(55, 208, 30, QStringLiteral("末締めの場合は３１日"));
     SIMEBI->setMaxLength(2);
-    SIMEBI->setAlignment(Qt::AlignCenter);
     KZAN = edit(0, 0, 80);
     SZAN = edit(0, 0, 80);
-    KAISIBI = edit(0, 0, 80);
+    KAISIBI = centred(0, 0, 80);
     for (QLineEdit* hidden : {KZAN, SZAN, KAISIBI}) {
         hidden->setReadOnly(true);
         hidden->setEnabled(false);
@@ -174,24 +182,21 @@ void TMIRUSOKA::buildControls() {
     label(QStringLiteral("件名"), 100, 234, 40);
     TITLE = edit(140, 234, 310);
     label(QStringLiteral("請求№"), 700, 52, 50);
-    Bangou = edit(750, 52, 90);
+    Bangou = centred(750, 52, 90);
     Bangou->setReadOnly(true);
     Bangou->setMaxLength(12);
-    Bangou->setAlignment(Qt::AlignCenter);
     SpeedButton12 = new QToolButton(central);
     SpeedButton12->setText(QStringLiteral("新№"));
     place(SpeedButton12, 845, 52, 40, 22);
     SpeedButton12->setEnabled(false);
-    OLD_NUM = edit(890, 52, 100, QStringLiteral("独自の請求№"));
-    OLD_NUM->setAlignment(Qt::AlignCenter);
+    OLD_NUM = centred(890, 52, 100, QStringLiteral("独自の請求№"));
     DTP1 = new QDateEdit(central);
     DTP1->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
     DTP1->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日' dddd"));
     DTP1->setCalendarPopup(true);
     place(DTP1, 700, 78, 170, 22);
-    DATE_TXT = edit(875, 78, 115);
+    DATE_TXT = centred(875, 78, 115);
     DATE_TXT->setReadOnly(true);
-    DATE_TXT->setAlignment(Qt::AlignCenter);
     DATE_CHECK = check(QStringLiteral("日付なし"), 875, 104, 100);
     label(QStringLiteral("担当者"), 700, 104, 50);
     Tanto = combo({}, true, 750, 104, 120);
@@ -244,6 +249,8 @@ void TMIRUSOKA::buildControls() {
 
     SG1 = new controls::StringGrid(12, central);
     SG1->setToolTip(QStringLiteral("マウス右ボタンクリックでサブメニュー、セルサイズ変更可"));
+    buildSlipGrid(central);
+    buildCellEditors(central);
 
     MSG2 = new QLabel(central);
     MSG2->setAlignment(Qt::AlignCenter);

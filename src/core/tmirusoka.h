@@ -1,6 +1,7 @@
 #pragma once
 // The main window: one slip at a time, its header controls and line grid,
 // the database connection every other window borrows, and start-up.
+#include "core/slip_compute.h"
 #include "store/lock_directory.h"
 #include "store/query_helpers.h"
 #include "store/schema.h"
@@ -25,6 +26,9 @@ class QToolButton;
 
 namespace controls {
 class StringGrid;
+class TCompoString;
+class TLeftEdit;
+class TSaNumEdit;
 }
 
 namespace core {
@@ -117,15 +121,192 @@ public:
     store::SetRec SetRec;
 
     // ---- Slip computation (mirusoka_compute.cpp) ----
+    // Recomputes amounts, totals and tax from the grid and the header.
+    void Keisan();
+    // Totals of the last run (KINGAKU_KEI, KAZEI5 .. TAX10, ZEI_KEI, ...).
+    // totals.totalsValid is false after a run that refused the rate: such
+    // totals must not be saved or printed.
+    SlipTotals totals;
+    // Status bar layout: 0 normal, 1 with the per-rate taxes.
+    void STATUSBAR_WIDTH(int mode);
+    // Helpers of the layouts and other windows over the slip's fields.
+    Money ZEIKIN2(Money amount) const { return core::ZEIKIN2(amount, ZEIRITU, HASUU); }
+    Money GET_CYUMONN_KIN(const QString& kind);
+    QString ZEIKIN() const { return core::ZEIKIN(totals); }
+    QString KOMI() const { return core::KOMI(totals); }
+    int KIRISUTE_CALL() const { return HASUU; }
     // ---- end of slip computation ----
 
     // ---- Grid rows, cells, keys, drawing, fonts and widths (mirusoka_grid*.cpp) ----
+    // Row tests on any grid of the slip's shape (captions in row 0).
+    // The last row with text in columns 1.., 0 when none.
+    static int END_GYO(const controls::StringGrid* grid);
+    static int SG_GYOKAZU(const controls::StringGrid* grid);
+    // The last row with text in columns 1 to 10.
+    static int SG_KARA(const controls::StringGrid* grid);
+    // Columns 1.. of the row are all empty.
+    static bool KARA_CHK2(const controls::StringGrid* grid, int row);
+    // LAST_GYO := the last used line of SG1 (0: none); ENDHANTEI also
+    // stops at the caption row and tells whether a line is used.
+    void End_Hantei();
+    bool ENDHANTEI();
+    int LAST_GYO = 0;
+
+    // Row operations; none of them marks the slip as modified.
+    void INS_SG1();
+    void SG1_INSERT(int row);
+    void DEL_SG1();
+    void SG_INS(controls::StringGrid* grid, int index);
+
+    // Grid events.
+    bool SG1SelectCell(int col, int row);
+    void SG1MouseUp();
+    // True when the key was consumed.
+    bool SG1KeyDown(QKeyEvent* event);
+    void SG1RowMoved(int from, int to);
+    // The grid received focus or its current cell moved while focused:
+    // the editor of the current column opens.
+    void SG1FocusedCell();
+
+    // Line tools: numbering, indent, remove indent.
+    void SpeedButton61Click();
+    void SpeedButton62Click();
+    void SpeedButton63Click();
+    QToolButton *SpeedButton61 = nullptr, *SpeedButton62 = nullptr, *SpeedButton63 = nullptr;
+
+    // Cell drawing helpers shared with the other windows' grids; they draw
+    // with the painter's font, brush (background) and pen (text colour).
+    // STR_COMMA and CENTERPAR throw std::invalid_argument for a text that
+    // is not a number.
+    QString STR_COMMA(const QString& data) const;
+    static void MIGIYOSE(QPainter& canvas, const QRect& rect, const QString& text);
+    static void CENTERYOSE(QPainter& canvas, const QRect& rect, const QString& text);
+    static void CENTERPAR(QPainter& canvas, const QRect& rect, const QString& text);
+    void SG1DrawCell(QPainter& canvas, int col, int row, const QRect& rect, bool selected, bool fixed);
+    // A numeric cell that does not hold a number is emptied (with the
+    // amounts that depend on it) and the slip recomputed.
+    void SG1CellChanged(int col, int row);
+
+    // Colour commands and the colour dialog they use (false: cancelled).
+    void SpeedButton2Click();
+    void SpeedButton15Click();
+    void SpeedButton17Click();
+    std::function<bool(qint32& colour)> ColorDialog1;
+    QToolButton *SpeedButton2 = nullptr, *SpeedButton15 = nullptr, *SpeedButton17 = nullptr;
+
+    // Grid font size 9..20 (the design size is 9).
+    int gridPointSize() const;
+    // Sets the grid font's size only; callers change the row height.
+    void setGridFont(int size);
+    void N57Click();
+    void N60Click();
+    void FONT_SIZE(int size);
+    // Grids of other windows that follow the slip grid's font; the
+    // number column of some is fitted to its text. Set by those windows.
+    struct FollowerGrid {
+        controls::StringGrid* grid = nullptr;
+        bool fitNumberColumn = false;
+    };
+    std::function<QList<FollowerGrid>()> followerGrids;
+
+    // Column widths.
+    void SET_SG1_COL_WIDTH();
+    void SunpouClick();
+    void SpeedButton22Click();
+    void SpeedButton24Click();
+    void N25Click();
+    void N26Click();
+    void N27Click();
+    void N28Click();
+    void FormResize();
+    void FRESIZE();
+    QToolButton *SpeedButton22 = nullptr, *SpeedButton24 = nullptr;
+    // The grid's width from its visible columns, once the window is up.
+    void fitSG1Width();
+
+    // The parts window as the grid and editors see it; each link is empty
+    // while there is no parts window.
+    struct PartsWindowLink {
+        std::function<bool()> exists;
+        // Closed with its close box since it was last shown.
+        std::function<bool()> closedWithCloseBox;
+        std::function<void()> resetJustCopied;
+        // Shows it and gives its parts grid the focus.
+        std::function<void()> bringForward;
+        // Creates and shows it as the parts command does.
+        std::function<void()> create;
+        std::function<void()> closeAndForget;
+        std::function<controls::StringGrid*()> grid;
+    };
+    PartsWindowLink partsWindow;
+    // Creation of the grid's handlers and buttons (with the window).
+    void buildSlipGrid(QWidget* central);
+    // One more row at the end, numbered with its index.
+    void appendNumberedRow();
     // ---- end of grid ----
 
     // ---- In-place cell editors (mirusoka_editors.cpp) ----
+    QFrame *EditP = nullptr, *NumP = nullptr;
+    controls::TLeftEdit* Edit1 = nullptr;
+    controls::TSaNumEdit* NumEdit1 = nullptr;
+    // The editors' right-click menu.
+    QMenu* PopupMenu2 = nullptr;
+    // Opens the text / numeric editor over the grid's current cell.
+    void INP_EDIT(int col, int row);
+    void INP_NUMERIC(int col, int row);
+    void Edit1Change();
+    void NumEdit1Change();
+    void Edit1Exit();
+    void NumEdit1Exit();
+    // Key handlers: true when the key was consumed.
+    bool Edit1KeyDown(QKeyEvent* event);
+    void Edit1KeyUp(QKeyEvent* event);
+    bool NumEdit1KeyDown(QKeyEvent* event);
+    // The wheel over a control of this window; true: taken by the window.
+    bool FormMouseWheel(QWidget* over, int delta);
+    void FormDeactivate();
+    bool NameXKeyDown(QKeyEvent* event);
+    // Editor menu: insert and delete a line.
+    void N13Click();
+    void N14Click();
+    // An editor's panel is visible.
+    bool editShowing() const;
+    bool numShowing() const;
+    // Opens the item-search window (Alt in the item or shape editor).
+    // Empty while that window does not exist.
+    std::function<void()> openItemSearch;
+    // Creation of the panels, editors and their menu (with the window).
+    void buildCellEditors(QWidget* central);
+    // Re-opens whichever editor shows on the current cell.
+    void reopenShowingEditor();
+    // The visible editor takes the focus (text editor first).
+    void focusShowingEditor();
     // ---- end of editors ----
 
     // ---- Header fields, clearing, tax controls (mirusoka_header.cpp, mirusoka_tax.cpp) ----
+    QToolButton* SpeedButton11 = nullptr; // 白紙
+    controls::TCompoString* CompoString1 = nullptr; // reading of NAME1
+    // Era name and year of the slip date, filled by GET_GENGO.
+    QString GENGOU, GENGOU_NEN;
+    // Clears the slip; asks first only when sender is the 白紙 button.
+    void SpeedButton11Click(QObject* sender);
+    void KOKYAKU_CLEAR();
+    // 0 外税, 1 内税, 2 非課税 (0 when none is selected).
+    int taxMode() const;
+    // Rate index 0/1/2 (5/8/10 %): the rate fields, the box and its colour.
+    void setRateIndex(int index);
+    QString ZEIRITU_CHK() const;
+    void DTP1CloseUp();
+    void ZEI_RITUCloseUp();
+    void ZEI_RITUChange();
+    void SOTOZEIClick();
+    void RadioButton1Click();
+    void HIKAZEIClick();
+    void IKKATUCloseUp();
+    void ComboBox1CloseUp();
+    // Toggles the non-taxable mark of the current line.
+    void N59Click();
+    void GET_GENGO();
     // ---- end of header ----
 
     // The application ends at the first activation without the closing
@@ -169,6 +350,10 @@ protected:
 
 private:
     void buildControls();
+    void setupHeaderHandlers();
+    void setupTaxHandlers();
+    // Refuses entering the taxation box once the slip has a customer code.
+    bool IKKATUEnter();
     void FormDestroy();
     void failStart() { KIDOU_ERR = true; }
     bool openDatabase();
@@ -182,6 +367,9 @@ private:
     store::QueryHelper query_;
     bool terminating_ = false;
     bool activating_ = false;
+    // Keisan's notices let events run; a change they cause must not start
+    // a second run inside the first.
+    bool inKeisan_ = false;
 };
 
 // The main window of this run (null before it is created).

@@ -9,11 +9,6 @@
 #include <ostream>
 #include <sqlite3.h>
 
-// Readable failure messages for texts and lists of texts.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace sql_fixture {
 
 struct TestDb {
