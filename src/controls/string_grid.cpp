@@ -15,7 +15,8 @@ class StringGridDelegate : public QStyledItemDelegate {
 public:
     explicit StringGridDelegate(StringGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         StringGrid::DrawState state;
         state.fixed = index.column() < 1;
         state.selected = !state.fixed && index == grid_->currentIndex();

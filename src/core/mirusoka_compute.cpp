@@ -1,5 +1,6 @@
 // The slip computation run over the window's grid and header controls.
 #include "controls/string_grid.h"
+#include "controls/tsanumedit.h"
 #include "core/tmirusoka.h"
 #include "platform/day_number.h"
 
@@ -23,6 +24,7 @@ public:
     void setCell(int col, int row, const QString& text) override { w_.SG1->setCells(col, row, text); }
     void productOverflow() override {
         const int col = w_.SG1->Col();
+        w_.NumEdit1->SetText(QString());
         if (col == skazu || col == tanka || col == gentan) w_.SG1->setCells(col, w_.SG1->Row(), QString());
     }
 

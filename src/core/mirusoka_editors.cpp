@@ -47,6 +47,22 @@ private:
     TMIRUSOKA* window_;
 };
 
+// While a control's input-method attribute is off, the input method is told
+// the control takes none and anything it still sends is dropped.
+void keepInputMethodOutWhenOff(QWidget* control) {
+    filterEvents(control, [control](QObject*, QEvent* event) {
+        if (control->testAttribute(Qt::WA_InputMethodEnabled)) return false;
+        if (event->type() == QEvent::InputMethod) return true;
+        if (event->type() != QEvent::InputMethodQuery) return false;
+        auto* query = static_cast<QInputMethodQueryEvent*>(event);
+        for (int bit = 0; bit < 32; ++bit) {
+            const auto q = Qt::InputMethodQuery(int(query->queries()) & (1 << bit));
+            if (q) query->setValue(q, q == Qt::ImEnabled ? QVariant(false) : control->inputMethodQuery(q));
+        }
+        return true;
+    });
+}
+
 } // namespace
 
 bool TMIRUSOKA::editShowing() const {
@@ -130,20 +146,25 @@ void TMIRUSOKA::INP_NUMERIC(int /*col*/, int /*row*/) {
 }
 
 void TMIRUSOKA::reopenShowingEditor() {
-    if (editShowing())
+    if (editShowing()) {
         INP_EDIT(SG1->Col(), SG1->Row());
-    else if (numShowing())
+        Edit1->setFocus();
+    } else if (numShowing()) {
         INP_NUMERIC(SG1->Col(), SG1->Row());
-    else
-        return;
-    focusShowingEditor();
+        NumEdit1->setFocus();
+    }
 }
 
-void TMIRUSOKA::focusShowingEditor() {
-    if (editShowing())
+void TMIRUSOKA::openCellEditor() {
+    const int col = SG1->Col(), row = SG1->Row();
+    if (row < 1) return;
+    if (col == 1 || col == 2 || col == 3 || col == 4 || col == 6) {
+        INP_EDIT(col, row);
         Edit1->setFocus();
-    else if (numShowing())
+    } else if (isNumericColumn(col)) {
+        INP_NUMERIC(col, row);
         NumEdit1->setFocus();
+    }
 }
 
 // ---------------------------------------------------------------- writing
@@ -169,7 +190,8 @@ void TMIRUSOKA::Edit1Change() {
         EditP->resize(cellWidth, EditP->height());
         Edit1->resize(cellWidth - 2, Edit1->height());
     }
-    if (partsWindow.exists && partsWindow.exists() && partsWindow.resetJustCopied) partsWindow.resetJustCopied();
+    if (partsWindow.exists && partsWindow.exists() && partsWindow.resetJustCopied)
+        partsWindow.resetJustCopied();
 }
 
 void TMIRUSOKA::NumEdit1Change() {
@@ -181,7 +203,8 @@ void TMIRUSOKA::NumEdit1Change() {
             EDIT_FLG = true;
         }
     }
-    if (partsWindow.exists && partsWindow.exists() && partsWindow.resetJustCopied) partsWindow.resetJustCopied();
+    if (partsWindow.exists && partsWindow.exists() && partsWindow.resetJustCopied)
+        partsWindow.resetJustCopied();
     Keisan();
 }
 
@@ -340,16 +363,15 @@ bool TMIRUSOKA::NameXKeyDown(QKeyEvent* event) {
 // ---------------------------------------------------------------- wheel and window
 
 bool TMIRUSOKA::FormMouseWheel(QWidget* over, int delta) {
-    // A piece of a combo box or of a grid (viewport, caption row) counts as
+    // A sub-widget of a combo box or of a grid (viewport, caption row) counts as
     // that control.
     QWidget* control = over;
     for (QWidget* p = over->parentWidget(); p && p != this; p = p->parentWidget())
         if (qobject_cast<QComboBox*>(p) || qobject_cast<controls::StringGrid*>(p)) control = p;
     if (qobject_cast<QComboBox*>(control)) return true;
-    const bool moves = qobject_cast<controls::StringGrid*>(control) ||
-                       qobject_cast<controls::TSaNumEdit*>(control) ||
-                       qobject_cast<controls::TLeftEdit*>(control) ||
-                       control->metaObject() == &QFrame::staticMetaObject;
+    const bool moves =
+        qobject_cast<controls::StringGrid*>(control) || qobject_cast<controls::TSaNumEdit*>(control) ||
+        qobject_cast<controls::TLeftEdit*>(control) || control->metaObject() == &QFrame::staticMetaObject;
     if (!moves) return true;
     const int col = SG1->Col(), row = SG1->Row();
     if (row < 1) return true;
@@ -360,11 +382,13 @@ bool TMIRUSOKA::FormMouseWheel(QWidget* over, int delta) {
         target = row - 1;
     }
     SG1->setCurrentCell(col, target);
-    if (isNumericColumn(col))
+    if (isNumericColumn(col)) {
         INP_NUMERIC(col, target);
-    else
+        NumEdit1->setFocus();
+    } else {
         INP_EDIT(col, target);
-    focusShowingEditor();
+        Edit1->setFocus();
+    }
     return true;
 }
 
@@ -440,6 +464,8 @@ void TMIRUSOKA::buildCellEditors(QWidget* central) {
             return false;
         }
     });
+    keepInputMethodOutWhenOff(Edit1);
+    keepInputMethodOutWhenOff(NumEdit1);
     filterEvents(NumEdit1, [this](QObject*, QEvent* event) {
         if (event->type() != QEvent::KeyPress) return false;
         return NumEdit1KeyDown(static_cast<QKeyEvent*>(event));
@@ -486,18 +512,22 @@ void TMIRUSOKA::buildCellEditors(QWidget* central) {
     add(QStringLiteral("タイトルへコピー"), nullptr);
     add(QStringLiteral("非課税マークの ON / OFF"), [this] { N59Click(); });
     PopupMenu2->addSeparator();
-    add(QStringLiteral("文字サイズを大きくする"), [this] { N57Click(); },
+    add(
+        QStringLiteral("文字サイズを大きくする"), [this] { N57Click(); },
         QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_L));
-    add(QStringLiteral("文字サイズを小さくする"), [this] { N60Click(); },
+    add(
+        QStringLiteral("文字サイズを小さくする"), [this] { N60Click(); },
         QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
     PopupMenu2->addSeparator();
     add(QStringLiteral("最新版のダウンロード"), nullptr);
     PopupMenu2->addSeparator();
     add(QStringLiteral("元に戻す"), onFocusedEditor([this] { Edit1->undo(); }, [this] { NumEdit1->Undo(); }),
         QKeySequence(Qt::ALT | Qt::Key_Backspace));
-    add(QStringLiteral("コピー"), onFocusedEditor([this] { Edit1->copy(); }, [this] { NumEdit1->CopyToClipboard(); }),
+    add(QStringLiteral("コピー"),
+        onFocusedEditor([this] { Edit1->copy(); }, [this] { NumEdit1->CopyToClipboard(); }),
         QKeySequence(Qt::CTRL | Qt::Key_C));
-    add(QStringLiteral("貼り付け"), onFocusedEditor([this] { Edit1->paste(); }, [this] { NumEdit1->PasteFromClipboard(); }),
+    add(QStringLiteral("貼り付け"),
+        onFocusedEditor([this] { Edit1->paste(); }, [this] { NumEdit1->PasteFromClipboard(); }),
         QKeySequence(Qt::CTRL | Qt::Key_V));
     PopupMenu2->addSeparator();
     for (const char* caption : {"行複写", "行貼り付け", "セルコピー", "セル貼り付け", "セル削除"})

@@ -13,8 +13,8 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
-#include <QSignalBlocker>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QToolButton>
 
 namespace core {
@@ -181,15 +181,7 @@ bool TMIRUSOKA::SG1SelectCell(int col, int /*row*/) {
 }
 
 void TMIRUSOKA::SG1MouseUp() {
-    const int col = SG1->Col(), row = SG1->Row();
-    if (row < 1) return;
-    if (col == 1 || col == 2 || col == 3 || col == 4 || col == 6)
-        INP_EDIT(col, row);
-    else if (col == 5 || col == 7 || col == 8)
-        INP_NUMERIC(col, row);
-    else
-        return;
-    focusShowingEditor();
+    openCellEditor();
 }
 
 void TMIRUSOKA::SG1FocusedCell() {
@@ -198,19 +190,13 @@ void TMIRUSOKA::SG1FocusedCell() {
     if (PIN && col == 2) {
         const bool exists = partsWindow.exists && partsWindow.exists();
         if (!exists) return;
-        if (partsWindow.closedWithCloseBox && partsWindow.closedWithCloseBox()) {
-            INP_EDIT(col, row);
-        } else {
+        if (!partsWindow.closedWithCloseBox || !partsWindow.closedWithCloseBox()) {
             if (partsWindow.resetJustCopied) partsWindow.resetJustCopied();
             if (partsWindow.bringForward) partsWindow.bringForward();
             return;
         }
-    } else if (col == 1 || col == 2 || col == 3 || col == 4 || col == 6) {
-        INP_EDIT(col, row);
-    } else if (col == 5 || col == 7 || col == 8) {
-        INP_NUMERIC(col, row);
     }
-    focusShowingEditor();
+    openCellEditor();
 }
 
 bool TMIRUSOKA::SG1KeyDown(QKeyEvent* event) {

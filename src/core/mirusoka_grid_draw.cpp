@@ -103,8 +103,8 @@ struct PresetKey {
     int fallback;
 };
 const PresetKey kPresetKeys[] = {
-    {"[分類幅]=", 1, 20},   {"[品名幅]=", 2, 305},   {"[寸法幅]=", 4, 210},   {"[数量幅]=", 5, 50},
-    {"[単位幅]=", 6, 40},   {"[単価幅]=", 7, 60},    {"[原単価幅]=", 8, 60},  {"[金額幅]=", 9, 70},
+    {"[分類幅]=", 1, 20},    {"[品名幅]=", 2, 305},   {"[寸法幅]=", 4, 210},  {"[数量幅]=", 5, 50},
+    {"[単位幅]=", 6, 40},    {"[単価幅]=", 7, 60},    {"[原単価幅]=", 8, 60}, {"[金額幅]=", 9, 70},
     {"[原価計幅]=", 10, 70}, {"[原価率幅]=", 11, 39},
 };
 
@@ -121,7 +121,8 @@ QString TMIRUSOKA::STR_COMMA(const QString& data) const {
     if (data.isEmpty()) return QString();
     const double v = toFloat(data);
     const bool twoDecimals = !NumEdit1 || NumEdit1->DecimalLength() == 2;
-    return platform::formatFloat(twoDecimals ? QStringLiteral("###,##0.##") : QStringLiteral("###,##0.###"), v);
+    return platform::formatFloat(twoDecimals ? QStringLiteral("###,##0.##") : QStringLiteral("###,##0.###"),
+                                 v);
 }
 
 void TMIRUSOKA::MIGIYOSE(QPainter& canvas, const QRect& rect, const QString& text) {
@@ -149,7 +150,8 @@ void TMIRUSOKA::CENTERPAR(QPainter& canvas, const QRect& rect, const QString& te
 
 // ---------------------------------------------------------------- the slip grid's cells
 
-void TMIRUSOKA::SG1DrawCell(QPainter& canvas, int col, int row, const QRect& rect, bool selected, bool fixed) {
+void TMIRUSOKA::SG1DrawCell(QPainter& canvas, int col, int row, const QRect& rect, bool selected,
+                            bool fixed) {
     const GridColours& colours = gridColours();
     if (fixed) {
         // Changing the grid is not done while it paints: queued instead.
@@ -164,7 +166,8 @@ void TMIRUSOKA::SG1DrawCell(QPainter& canvas, int col, int row, const QRect& rec
                 Qt::QueuedConnection);
         }
         if (col == 0 && row == 0 && !KIDOU_FLG)
-            QMetaObject::invokeMethod(this, [this] { fitSG1Width(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { fitSG1Width(); }, Qt::QueuedConnection);
         canvas.setBrush(toQColor(colours.fixed));
         canvas.setPen(toQColor(colours.fixedFont));
         CENTERYOSE(canvas, rect, SG1->cells(col, row));
@@ -295,7 +298,8 @@ void TMIRUSOKA::SpeedButton15Click() {
         colours.stripe = colour;
         SG1->viewport()->update();
     }
-    if (!platform::askYesNo(QStringLiteral("設定が完了しました。\r\n初期値に戻す場合は\r\n[いいえ]を選択して下さい。"))) {
+    if (!platform::askYesNo(
+            QStringLiteral("設定が完了しました。\r\n初期値に戻す場合は\r\n[いいえ]を選択して下さい。"))) {
         colours.fixed = kDefaultFixed;
         colours.fixedFont = kDefaultFixedFont;
         colours.stripe = kDefaultStripe;
@@ -376,8 +380,8 @@ void TMIRUSOKA::FONT_SIZE(int size) {
     }
 
     const int headerSize = std::min(size, 11);
-    const QList<QWidget*> fields = {KCODE, NAME1,   NAME2, TITLE, Bangou,   OLD_NUM,   DTP1,    FURI,
-                                    MAIL,  YUBIN,   ADD1,  ADD2,  KEISYOU,  Tel,       FAX,     KTANTO,
+    const QList<QWidget*> fields = {KCODE, NAME1,    NAME2,  TITLE,  Bangou,    OLD_NUM, DTP1, FURI,
+                                    MAIL,  YUBIN,    ADD1,   ADD2,   KEISYOU,   Tel,     FAX,  KTANTO,
                                     Tanto, KAKERITU, MARUME, IKKATU, ComboBox1, SIMEBI};
     for (QWidget* w : fields) {
         if (!w) continue;
@@ -413,7 +417,8 @@ void TMIRUSOKA::FONT_SIZE(int size) {
 
 void TMIRUSOKA::SET_SG1_COL_WIDTH() {
     auto saved = [this](int col, int fallback) {
-        return toIntDef(INI_IN(QStringLiteral("SET2.ixi"), QStringLiteral("[SG1_%1_WIDTH]=").arg(col)), fallback);
+        return toIntDef(INI_IN(QStringLiteral("SET2.ixi"), QStringLiteral("[SG1_%1_WIDTH]=").arg(col)),
+                        fallback);
     };
     SG1->setColWidth(1, RUI_FLG ? saved(1, 20) : -1);
     if (SG1->colWidth(4) < 0) {
@@ -436,7 +441,8 @@ void TMIRUSOKA::SunpouClick() {
         SG1->setColWidth(4, -1);
     }
     SG1->setColWidth(3, -1);
-    if (partsWindow.exists && partsWindow.exists() && partsWindow.closeAndForget) partsWindow.closeAndForget();
+    if (partsWindow.exists && partsWindow.exists() && partsWindow.closeAndForget)
+        partsWindow.closeAndForget();
 }
 
 void TMIRUSOKA::SpeedButton22Click() {
@@ -461,9 +467,9 @@ void TMIRUSOKA::SpeedButton24Click() {
 namespace {
 
 void savePreset(TMIRUSOKA& w, int preset) {
-    const QString question = preset == 1
-                                 ? QStringLiteral("現在表示のセル幅設定をセル幅設定１に保存します。\r\nよろしいですか？")
-                                 : QStringLiteral("現在表示のセル幅設定をセル幅設定２に保存します。\r\nよろしいですか？");
+    const QString question =
+        preset == 1 ? QStringLiteral("現在表示のセル幅設定をセル幅設定１に保存します。\r\nよろしいですか？")
+                    : QStringLiteral("現在表示のセル幅設定をセル幅設定２に保存します。\r\nよろしいですか？");
     if (!platform::askYesNo(question)) return;
     const int kind = w.RUI_FLG ? w.SG1->colWidth(1) : -1;
     QStringList lines;
@@ -536,9 +542,8 @@ void TMIRUSOKA::FormResize() {
 }
 
 void TMIRUSOKA::FRESIZE() {
-    static bool running = false;
-    if (KIDOU_FLG || !isVisible() || running) return;
-    running = true;
+    if (KIDOU_FLG || !isVisible() || fresizeRunning) return;
+    fresizeRunning = true;
     if (EditP) EditP->hide();
     if (NumP) NumP->hide();
     const int h = SG1->defaultRowHeight() + 1;
@@ -553,7 +558,7 @@ void TMIRUSOKA::FRESIZE() {
     for (int r = 1; r < SG1->RowCount(); ++r)
         SG1->setCells(0, r, QString::number(r));
     SG1->move(SG1->x(), totalsBottom + 5);
-    running = false;
+    fresizeRunning = false;
 }
 
 } // namespace core

@@ -442,6 +442,7 @@ void TMIRUSOKA::FormActivate() {
         resize(w, h);
         move(left, top);
     }
+    FormResize();
     NAME1->setFocus();
 
     // 8: per-rate tax columns of older databases.

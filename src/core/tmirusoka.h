@@ -220,6 +220,7 @@ public:
     void N28Click();
     void FormResize();
     void FRESIZE();
+    bool fresizeRunning = false;
     QToolButton *SpeedButton22 = nullptr, *SpeedButton24 = nullptr;
     // The grid's width from its visible columns, once the window is up.
     void fitSG1Width();
@@ -279,8 +280,8 @@ public:
     void buildCellEditors(QWidget* central);
     // Re-opens whichever editor shows on the current cell.
     void reopenShowingEditor();
-    // The visible editor takes the focus (text editor first).
-    void focusShowingEditor();
+    // Opens the editor of the current cell's column, which takes the focus.
+    void openCellEditor();
     // ---- end of editors ----
 
     // ---- Header fields, clearing, tax controls (mirusoka_header.cpp, mirusoka_tax.cpp) ----

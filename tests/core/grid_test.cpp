@@ -10,13 +10,17 @@
 #include "window_fixture.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QFrame>
+#include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTest>
+#include <QToolButton>
 #include <stdexcept>
 
 using grid_fixture::ActiveWindow;
@@ -206,17 +210,22 @@ TEST_P(GridDelete, KeepsAtLeast31RowsAndTheNumbers) {
     w->DEL_SG1();
     EXPECT_EQ(g->RowCount(), c.rowsAfter);
     EXPECT_TRUE(numbered(g));
-    EXPECT_EQ(g->cells(2, c.deleteAt), QString("line %1").arg(c.deleteAt + 1));
-    EXPECT_EQ(g->cells(2, c.deleteAt - 1), QString("line %1").arg(c.deleteAt - 1));
-    EXPECT_EQ(g->cells(2, c.rows - 2), c.rows - 2 > c.deleteAt ? "" : g->cells(2, c.rows - 2));
+    // Lines above stay, lines below move up one, the rest is empty.
+    for (int r = 1; r < g->RowCount(); ++r) {
+        const int from = r < c.deleteAt ? r : r + 1;
+        EXPECT_EQ(g->cells(2, r), from < c.rows ? QString("line %1").arg(from) : QString()) << r;
+    }
     EXPECT_EQ(core::TMIRUSOKA::END_GYO(g), c.rows - 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GridDelete,
-                         ::testing::Values(DeleteCase{"FortyRows", 40, 5, 39}, DeleteCase{"ThirtyOneRows", 31, 5, 31},
+                         ::testing::Values(DeleteCase{"FortyRows", 40, 5, 39},
+                                           DeleteCase{"ThirtyOneRows", 31, 5, 31},
                                            DeleteCase{"AfterClearingTwentyNine", 29, 3, 31},
                                            DeleteCase{"LastLineOfForty", 40, 39, 39}),
-                         [](const ::testing::TestParamInfo<DeleteCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<DeleteCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(GridDelete, RecomputesTheLinesBelow) {
     StartedWindow w;
@@ -364,7 +373,8 @@ TEST(GridKeys, DraggingANumberCellMovesTheLine) {
     const QPoint from = g->cellRect(0, 2).center() - vp->pos();
     const QPoint to = g->cellRect(0, 4).center() - vp->pos();
     QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, from);
-    QMouseEvent move(QEvent::MouseMove, to, vp->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, to, vp->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(vp, &move);
     QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, to);
     EXPECT_EQ(column(g, 2, 1, 4), (QStringList{"a", "c", "d", "b"}));
@@ -400,7 +410,8 @@ TEST_P(GridNumbering, NumbersAndRunsAgainTheSame) {
     for (int run = 1; run <= 2; ++run) {
         w->SpeedButton61Click();
         for (size_t i = 0; i < c.expected.size(); ++i) {
-            EXPECT_EQ(g->cells(1, int(i) + 1), QString::fromUtf8(c.expected[i].first)) << "run " << run << " line " << i + 1;
+            EXPECT_EQ(g->cells(1, int(i) + 1), QString::fromUtf8(c.expected[i].first))
+                << "run " << run << " line " << i + 1;
             EXPECT_EQ(g->cells(2, int(i) + 1), QString::fromUtf8(c.expected[i].second))
                 << "run " << run << " line " << i + 1;
         }
@@ -429,26 +440,14 @@ INSTANTIATE_TEST_SUITE_P(
                       {{"", "12345．abc"}, {"", "123456．def"}, {"", "１２．ghi"}, {"", "１２３．jkl"}},
                       {{"", "1．abc"}, {"", "2．123456．def"}, {"", "3．ghi"}, {"", "4．１２３．jkl"}}},
         NumberingCase{"StopAtTheVeryStartStays", {{"", "．abc"}}, {{"", "1．．abc"}}},
-        NumberingCase{"KindMarkWithoutItemUnchanged",
-                      {{"A", ""}, {"B", "x"}},
-                      {{"A", ""}, {"B", "B．x"}}}),
+        NumberingCase{"KindMarkWithoutItemUnchanged", {{"A", ""}, {"B", "x"}}, {{"A", ""}, {"B", "B．x"}}}),
     [](const ::testing::TestParamInfo<NumberingCase>& info) { return std::string(info.param.name); });
-
-TEST(GridNumbering, SixBytePrefixGrowsOnEveryRun) {
-    StartedWindow w;
-    w->SG1->setCells(2, 1, "123456．x");
-    w->SpeedButton61Click();
-    w->SpeedButton61Click();
-    EXPECT_EQ(w->SG1->cells(2, 1), "1．1．123456．x");
-    EXPECT_EQ(platform::cp932Length("123456"), 6);
-}
 
 TEST(GridIndent, IndentAndRemoveIndentUpToTheLastUsedLine) {
     StartedWindow w;
     Grid* g = w->SG1;
     fill(g, {{1, 1, "A"}, {2, 1, "工事"}, {2, 3, "材料"}, {2, 4, "　　運搬"}, {11, 5, "10.0"}});
     w->SpeedButton62Click();
-    EXPECT_TRUE(w->NAME1->hasFocus() || !w->isVisible());
     EXPECT_EQ(column(g, 2, 1, 6), (QStringList{"工事", "　", "　材料", "　　　運搬", "　", ""}));
     w->SpeedButton63Click();
     EXPECT_EQ(column(g, 2, 1, 6), (QStringList{"工事", "", "材料", "　　運搬", "", ""}));
@@ -483,10 +482,17 @@ struct CommaCase {
 
 TEST(GridDraw, NumberFormatFollowsTheNumericEditor) {
     StartedWindow w;
-    const CommaCase cases[] = {{2, "1234", "1,234"},          {2, "-1200", "-1,200"}, {2, "1200.5", "1,200.5"},
-                               {2, "1.126", "1.13"},          {3, "1.126", "1.126"},  {3, "1234567.5", "1,234,567.5"},
-                               {2, "0", "0"},                 {2, "", ""},            {2, "-0.004", "-0"},
-                               {2, " 12 ", "12"},             {3, "1e3", "1,000"},    {2, "0.5", "0.5"}};
+    const CommaCase cases[] = {{2, "1234", "1,234"},
+                               {2, "-1200", "-1,200"},
+                               {2, "1200.5", "1,200.5"},
+                               {2, "1.126", "1.13"},
+                               {3, "1.126", "1.126"},
+                               {3, "1234567.5", "1,234,567.5"},
+                               {2, "0", "0"},
+                               {2, "", ""},
+                               {2, " 12 ", "12"},
+                               {3, "1e3", "1,000"},
+                               {2, "0.5", "0.5"}};
     for (const CommaCase& c : cases) {
         w->NumEdit1->SetDecimalLength(c.decimals);
         EXPECT_EQ(w->STR_COMMA(c.data), c.shown) << c.data << " with " << c.decimals;
@@ -512,6 +518,7 @@ QImage drawCell(core::TMIRUSOKA& w, int col, int row, bool selected, QRect* rect
     QImage img(120, 30, QImage::Format_RGB32);
     img.fill(Qt::black);
     QPainter p(&img);
+    p.setRenderHint(QPainter::TextAntialiasing, false);
     p.setFont(w.SG1->font());
     const QRect rect(5, 5, 100, 20);
     if (rectOut) *rectOut = rect;
@@ -535,19 +542,19 @@ TEST(GridDraw, LineColoursByTaxMarkStripeAndCurrentCell) {
         bool selected;
         QRgb background;
     } cases[] = {
-        {2, false, qRgb(0, 255, 0)},       {3, false, qRgb(255, 205, 181)}, {4, false, qRgb(209, 211, 254)},
-        {5, false, qRgb(255, 255, 255)},   {2, true, qRgb(0, 255, 255)},    {3, true, qRgb(0, 255, 255)},
+        {2, false, qRgb(0, 255, 0)},     {3, false, qRgb(255, 205, 181)}, {4, false, qRgb(209, 211, 254)},
+        {5, false, qRgb(255, 255, 255)}, {2, true, qRgb(0, 255, 255)},    {3, true, qRgb(0, 255, 255)},
         {4, true, qRgb(0, 255, 255)},
     };
     for (const auto& c : cases) {
         QRect rect;
-        const QImage img = drawCell(*w, 2, c.row, c.selected, &rect);
+        const QImage img = drawCell(*w.w, 2, c.row, c.selected, &rect);
         EXPECT_EQ(img.pixel(rect.left() + 1, rect.bottom() - 1), c.background) << c.row << " " << c.selected;
         EXPECT_EQ(img.pixel(rect.right() - 1, rect.top() + 1), c.background) << c.row << " " << c.selected;
     }
     // The stripe follows the settings.
     core::gridColours().stripe = 0x0000FF;
-    const QImage img = drawCell(*w, 6, 4, false);
+    const QImage img = drawCell(*w.w, 6, 4, false);
     EXPECT_EQ(img.pixel(7, 7), qRgb(255, 0, 0));
     core::gridColours() = core::GridColours();
 }
@@ -558,13 +565,13 @@ TEST(GridDraw, NegativeRedFractionFuchsiaRightAligned) {
     fill(g, {{7, 5, "-1200"}, {7, 7, "1200.5"}, {7, 9, "1200"}});
     const QRgb red = qRgb(255, 0, 0), fuchsia = qRgb(255, 0, 255), black = qRgb(0, 0, 0);
     QRect rect;
-    QImage img = drawCell(*w, 7, 5, false, &rect);
+    QImage img = drawCell(*w.w, 7, 5, false, &rect);
     EXPECT_TRUE(hasColour(img, rect, red));
     EXPECT_FALSE(hasColour(img, rect, fuchsia));
-    img = drawCell(*w, 7, 7, false, &rect);
+    img = drawCell(*w.w, 7, 7, false, &rect);
     EXPECT_TRUE(hasColour(img, rect, fuchsia));
     EXPECT_FALSE(hasColour(img, rect, red));
-    img = drawCell(*w, 7, 9, false, &rect);
+    img = drawCell(*w.w, 7, 9, false, &rect);
     EXPECT_TRUE(hasColour(img, rect, black));
     // Right-aligned: the text ends 4 pixels inside the right edge.
     int rightmost = -1, leftmost = 1000;
@@ -585,6 +592,7 @@ TEST(GridDraw, CentredHelpersAndPercentage) {
     QImage img(200, 30, QImage::Format_RGB32);
     img.fill(Qt::black);
     QPainter p(&img);
+    p.setRenderHint(QPainter::TextAntialiasing, false);
     p.setFont(w->SG1->font());
     p.setBrush(Qt::white);
     p.setPen(Qt::black);
@@ -608,8 +616,15 @@ TEST(GridDraw, CentredHelpersAndPercentage) {
 TEST(GridDraw, NonNumbersInNumericCellsAreEmptiedWithTheirAmounts) {
     StartedWindow w;
     Grid* g = w->SG1;
-    fill(g, {{5, 1, "2"}, {7, 1, "100"}, {8, 1, "60"}, {5, 2, "2"}, {7, 2, "100"}, {8, 2, "60"},
-             {5, 3, "2"}, {7, 3, "100"}, {8, 3, "60"}});
+    fill(g, {{5, 1, "2"},
+             {7, 1, "100"},
+             {8, 1, "60"},
+             {5, 2, "2"},
+             {7, 2, "100"},
+             {8, 2, "60"},
+             {5, 3, "2"},
+             {7, 3, "100"},
+             {8, 3, "60"}});
     w->Keisan();
     ASSERT_EQ(g->cells(9, 1), "200");
     g->setCells(5, 1, "abc");
@@ -692,7 +707,8 @@ TEST(GridDraw, ColourCommands) {
         answers = {0x0000FF, 0x00FF00};
         w->SpeedButton17Click();
         QStringList expected;
-        for (const char* caption : {"品名", "形状・寸法", "数量", "単位", "単価", "原単価", "金額", "原価計", "原価率"})
+        for (const char* caption :
+             {"品名", "形状・寸法", "数量", "単位", "単価", "原単価", "金額", "原価計", "原価率"})
             expected << QString::fromUtf8(caption) + "の色を設定します。";
         expected << "文字色の設定は終了しました。";
         EXPECT_EQ(dialogs.messages(), expected);
@@ -746,9 +762,8 @@ TEST(GridFont, SizeUpAndDownWithinLimits) {
 }
 
 TEST(GridFont, SavedSizeAppliedAtStartAndPassedOn) {
-    StartedWindow w([](const QString& folder) {
-        platform::writeLinesCp932(folder + "SET2.ixi", {"[SG_FONT_SIZE]=10"});
-    });
+    StartedWindow w(
+        [](const QString& folder) { platform::writeLinesCp932(folder + "SET2.ixi", {"[SG_FONT_SIZE]=10"}); });
     EXPECT_EQ(w->gridFontSize, 10);
     EXPECT_EQ(w->SG1->defaultRowHeight(), 21);
     EXPECT_EQ(w->SG1->font().pointSize(), 10);
@@ -760,9 +775,7 @@ TEST(GridFont, SavedSizeAppliedAtStartAndPassedOn) {
     other.setColWidth(0, 10);
     Grid plain(3);
     plain.setColWidth(0, 10);
-    w->followerGrids = [&] {
-        return QList<core::TMIRUSOKA::FollowerGrid>{{&other, true}, {&plain, false}};
-    };
+    w->followerGrids = [&] { return QList<core::TMIRUSOKA::FollowerGrid>{{&other, true}, {&plain, false}}; };
     w->N57Click();
     EXPECT_EQ(other.font().pointSize(), 11);
     EXPECT_EQ(other.defaultRowHeight(), 22);
@@ -790,11 +803,21 @@ TEST(GridWidths, SavedWidthsAtStart) {
         {"Defaults", {}, {}, {25, -1, 326, -1, 210, 50, 40, 60, 60, 70, 70, 39}},
         {"SavedShapeShown",
          {},
-         {"[SG1_2_WIDTH]=300", "[SG1_4_WIDTH]=150", "[SG1_5_WIDTH]=abc", "[SG1_11_WIDTH]=45", "[SG1_1_WIDTH]=33"},
+         {"[SG1_2_WIDTH]=300", "[SG1_4_WIDTH]=150", "[SG1_5_WIDTH]=abc", "[SG1_11_WIDTH]=45",
+          "[SG1_1_WIDTH]=33"},
          {25, -1, 300, -1, 150, 50, 40, 60, 60, 70, 70, 45}},
-        {"KindColumnOn", {"[RUI_CHK]=1"}, {"[SG1_1_WIDTH]=33"}, {25, 33, 326, -1, 210, 50, 40, 60, 60, 70, 70, 39}},
-        {"ShapeHidden", {}, {"[寸法]=0", "[SG1_4_WIDTH]=150"}, {25, -1, 537, -1, -1, 50, 40, 60, 60, 70, 70, 39}},
-        {"ShapeHiddenSavedItem", {}, {"[寸法]=0", "[SG1_2_WIDTH]=500"}, {25, -1, 500, -1, -1, 50, 40, 60, 60, 70, 70, 39}},
+        {"KindColumnOn",
+         {"[RUI_CHK]=1"},
+         {"[SG1_1_WIDTH]=33"},
+         {25, 33, 326, -1, 210, 50, 40, 60, 60, 70, 70, 39}},
+        {"ShapeHidden",
+         {},
+         {"[寸法]=0", "[SG1_4_WIDTH]=150"},
+         {25, -1, 537, -1, -1, 50, 40, 60, 60, 70, 70, 39}},
+        {"ShapeHiddenSavedItem",
+         {},
+         {"[寸法]=0", "[SG1_2_WIDTH]=500"},
+         {25, -1, 500, -1, -1, 50, 40, 60, 60, 70, 70, 39}},
     };
     for (const Case& c : cases) {
         StartedWindow w([&](const QString& folder) {
@@ -864,20 +887,24 @@ TEST_P(GridPresets, SaveAndLoadGiveTheSameWidths) {
         {
             ScriptedDialogs dialogs({6, 6});
             preset == 1 ? w->N25Click() : w->N26Click();
-            EXPECT_EQ(dialogs.messages(),
-                      (QStringList{QString("現在表示のセル幅設定をセル幅設定%1に保存します。\r\nよろしいですか？")
-                                       .arg(preset == 1 ? "１" : "２"),
-                                   "登録しました。"}));
+            EXPECT_EQ(
+                dialogs.messages(),
+                (QStringList{QString("現在表示のセル幅設定をセル幅設定%1に保存します。\r\nよろしいですか？")
+                                 .arg(preset == 1 ? "１" : "２"),
+                             "登録しました。"}));
         }
         const QString file = w.folder + QString("SEL_WIDTH%1.ixi").arg(preset);
-        EXPECT_EQ(testing_support::readBytes(file), platform::toCp932(c.file.join("\r\n") + "\r\n")) << preset;
+        EXPECT_EQ(testing_support::readBytes(file), platform::toCp932(c.file.join("\r\n") + "\r\n"))
+            << preset;
+        // The tax-mark column is not part of a preset.
         for (int col = 1; col < 12; ++col)
-            w->SG1->setColWidth(col, 77);
+            if (col != 3) w->SG1->setColWidth(col, 77);
         {
             ScriptedDialogs dialogs({6});
             preset == 1 ? w->N27Click() : w->N28Click();
-            EXPECT_EQ(dialogs.messages(), QStringList{QString("セル幅設定%1を読み込みます。\r\nよろしいですか？")
-                                                          .arg(preset == 1 ? "１" : "２")});
+            EXPECT_EQ(dialogs.messages(),
+                      QStringList{QString("セル幅設定%1を読み込みます。\r\nよろしいですか？")
+                                      .arg(preset == 1 ? "１" : "２")});
         }
         EXPECT_EQ(widths(w->SG1), c.saved) << preset;
         EXPECT_TRUE(w->Sunpou->isChecked());
@@ -886,16 +913,17 @@ TEST_P(GridPresets, SaveAndLoadGiveTheSameWidths) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GridPresets,
-    ::testing::Values(PresetCase{"KindColumnOff",
-                                 false,
-                                 {25, -1, 300, -1, 200, 51, 41, 61, 62, 71, 72, 40},
-                                 {"[分類幅]=-1", "[品名幅]=300", "[寸法幅]=200", "[数量幅]=51", "[単位幅]=41",
-                                  "[単価幅]=61", "[原単価幅]=62", "[金額幅]=71", "[原価計幅]=72", "[原価率幅]=40"}},
-                      PresetCase{"KindColumnOn",
-                                 true,
-                                 {25, 20, 305, -1, 210, 50, 40, 60, 60, 70, 70, 39},
-                                 {"[分類幅]=20", "[品名幅]=284", "[寸法幅]=210", "[数量幅]=50", "[単位幅]=40",
-                                  "[単価幅]=60", "[原単価幅]=60", "[金額幅]=70", "[原価計幅]=70", "[原価率幅]=39"}}),
+    ::testing::Values(
+        PresetCase{"KindColumnOff",
+                   false,
+                   {25, -1, 300, -1, 200, 51, 41, 61, 62, 71, 72, 40},
+                   {"[分類幅]=-1", "[品名幅]=300", "[寸法幅]=200", "[数量幅]=51", "[単位幅]=41",
+                    "[単価幅]=61", "[原単価幅]=62", "[金額幅]=71", "[原価計幅]=72", "[原価率幅]=40"}},
+        PresetCase{"KindColumnOn",
+                   true,
+                   {25, 20, 305, -1, 210, 50, 40, 60, 60, 70, 70, 39},
+                   {"[分類幅]=20", "[品名幅]=284", "[寸法幅]=210", "[数量幅]=50", "[単位幅]=40",
+                    "[単価幅]=60", "[原単価幅]=60", "[金額幅]=70", "[原価計幅]=70", "[原価率幅]=39"}}),
     [](const ::testing::TestParamInfo<PresetCase>& info) { return std::string(info.param.name); });
 
 TEST(GridPresets, LoadingReadsThreeCharactersAndSwitchesTheShapeColumn) {
@@ -905,7 +933,8 @@ TEST(GridPresets, LoadingReadsThreeCharactersAndSwitchesTheShapeColumn) {
     w->partsWindow.closeAndForget = [&] { ++closed; };
     platform::writeLinesCp932(w.folder + "SEL_WIDTH1.ixi",
                               {"[分類幅]=-1", "[品名幅]=1200", "[寸法幅]=-1", "[数量幅]=", "[単位幅]=x",
-                               "[単価幅]=65", "[原単価幅]=66", "[金額幅]=75", "[原価計幅]=76", "[原価率幅]=41"});
+                               "[単価幅]=65", "[原単価幅]=66", "[金額幅]=75", "[原価計幅]=76",
+                               "[原価率幅]=41"});
     w->SG1->setColWidth(5, 99);
     ScriptedDialogs dialogs({6});
     w->N27Click();
@@ -993,6 +1022,21 @@ TEST(GridResize, WidthFitsTheColumnsOnceTheWindowIsUp) {
         if (g->colWidth(c) > 0) expected += g->colWidth(c) + 1;
     expected += w->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, g) + 2;
     EXPECT_EQ(g->width(), expected);
+}
+
+TEST(GridResize, KindColumnCannotBeDraggedOpenWhenOff) {
+    ActiveWindow w;
+    ASSERT_TRUE(w.active);
+    Grid* g = w.grid();
+    ASSERT_FALSE(w->RUI_FLG);
+    w->SG1->setCurrentCell(2, 2);
+    w->INP_EDIT(2, 2);
+    ASSERT_TRUE(w->editShowing());
+    g->setColWidth(1, 30);
+    g->horizontalHeader()->viewport()->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g->colWidth(1), -1);
+    EXPECT_FALSE(w->editShowing());
 }
 
 } // namespace

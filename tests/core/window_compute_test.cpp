@@ -1,6 +1,7 @@
 // The computation as the main window runs it: grid cells and header in,
 // status bar, total box and rate box out.
 #include "controls/string_grid.h"
+#include "controls/tsanumedit.h"
 #include "test_support.h"
 #include "window_fixture.h"
 
@@ -103,6 +104,20 @@ TEST(WindowKeisan, ClearingRecomputesAndNothingRunsBeforeActivation) {
     EXPECT_EQ(w.totals.KINGAKU_KEI, 0);
     EXPECT_EQ(w.TOTALKIN->text(), "");
     EXPECT_EQ(w.StatusBar1[6]->text(), "率 = ");
+}
+
+TEST(WindowKeisan, ProductBeyondTheMoneyRangeClearsTheFocusedCell) {
+    StartedWindow w;
+    w->SG1->setCells(7, 1, "999999999999");
+    w->SG1->setCells(5, 1, "999999999");
+    w->SG1->setCurrentCell(5, 1);
+    w->NumEdit1->SetText("999999999");
+    ScriptedDialogs dialogs({6});
+    w->Keisan();
+    EXPECT_EQ(dialogs.messages(), QStringList{"桁オーバーです。"});
+    EXPECT_EQ(w->SG1->cells(5, 1), "");
+    EXPECT_EQ(w->SG1->cells(7, 1), "999999999999");
+    EXPECT_EQ(w->NumEdit1->Text(), "");
 }
 
 TEST(WindowKeisan, PurchaseOrderAmounts) {
