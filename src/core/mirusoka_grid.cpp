@@ -351,7 +351,7 @@ void TMIRUSOKA::buildSlipGrid(QWidget* central) {
         {&SpeedButton24, "部品既定値", "部品グリッドセルサイズを既定値に戻します。",
          &TMIRUSOKA::SpeedButton24Click},
     };
-    int x = 650;
+    int x = 460;
     const QFontMetrics metrics(font());
     for (const ButtonDef& def : buttons) {
         auto* b = new QToolButton(central);

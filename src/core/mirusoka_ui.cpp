@@ -229,10 +229,10 @@ void TMIRUSOKA::buildControls() {
         false, 710, 208, 60);
     Sunpou = check(QStringLiteral("形状・寸法"), 780, 208, 90);
     Sunpou->setChecked(true);
-    label(QStringLiteral("掛率"), 500, 234, 30);
-    KAKERITU = edit(530, 234, 50);
-    label(QStringLiteral("丸め"), 585, 234, 30);
-    MARUME = edit(615, 234, 30);
+    label(QStringLiteral("掛率"), 100, 208, 30);
+    KAKERITU = edit(130, 208, 50);
+    label(QStringLiteral("丸め"), 190, 208, 30);
+    MARUME = edit(220, 208, 30);
     MARUME->setText(QStringLiteral("0"));
 
     // Frames round three buttons.
