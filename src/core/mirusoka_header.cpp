@@ -120,6 +120,22 @@ void TMIRUSOKA::setupHeaderHandlers() {
     connect(SpeedButton11, &QToolButton::clicked, this, [this] { SpeedButton11Click(SpeedButton11); });
 }
 
+int TMIRUSOKA::layoutTaxMode() const {
+    const QString printIxi = QStringLiteral("PRINT.ixi");
+    if (INI_IN(printIxi, QStringLiteral("[SOTO_CHK]=")) == QStringLiteral("1")) return 0;
+    if (INI_IN(printIxi, QStringLiteral("[UTI_CHK]=")) == QStringLiteral("1")) return 1;
+    if (INI_IN(printIxi, QStringLiteral("[HIKAZEI_CHK]=")) == QStringLiteral("1")) return 2;
+    return -1;
+}
+
+void TMIRUSOKA::applyLayoutTaxDefaults() {
+    const int mode = layoutTaxMode();
+    (mode == 1 ? UTIZEI : mode == 2 ? HIKAZEI : SOTOZEI)->setChecked(true);
+    const QString hasuu = INI_IN(QStringLiteral("PRINT.ixi"), QStringLiteral("[HASUU_CHK]=")).trimmed();
+    HASUU = hasuu == QStringLiteral("1") ? 1 : hasuu == QStringLiteral("2") ? 2 : 0;
+    ComboBox1->setCurrentIndex(HASUU);
+}
+
 void TMIRUSOKA::KOKYAKU_CLEAR() {
     NAME1->setFocus();
     for (QLineEdit* e :
@@ -158,16 +174,7 @@ void TMIRUSOKA::SpeedButton11Click(QObject* sender) {
     MAIL->setText(kMailPlaceholder);
     IKKATU->setCurrentIndex(0);
     SOTOZEI->setChecked(true);
-    const QString printIxi = QStringLiteral("PRINT.ixi");
-    if (INI_IN(printIxi, QStringLiteral("[SOTO_CHK]=")) == QStringLiteral("1"))
-        SOTOZEI->setChecked(true);
-    else if (INI_IN(printIxi, QStringLiteral("[UTI_CHK]=")) == QStringLiteral("1"))
-        UTIZEI->setChecked(true);
-    else if (INI_IN(printIxi, QStringLiteral("[HIKAZEI_CHK]=")) == QStringLiteral("1"))
-        HIKAZEI->setChecked(true);
-    const QString hasuu = INI_IN(printIxi, QStringLiteral("[HASUU_CHK]=")).trimmed();
-    HASUU = hasuu == QStringLiteral("1") ? 1 : hasuu == QStringLiteral("2") ? 2 : 0;
-    ComboBox1->setCurrentIndex(HASUU);
+    applyLayoutTaxDefaults();
 
     DTP5->setDate(QDate::currentDate());
     KAISIBI->setText(platform::formatDateTime(QStringLiteral("yyyy/mm/dd"), DTP5->date().startOfDay()));

@@ -405,19 +405,9 @@ void TMIRUSOKA::FormActivate() {
     }
     if (!KIDOU_FLG) return;
     activating_ = true;
-    const QString printIxi = QStringLiteral("PRINT.ixi");
 
     // 2-3: tax mode and rounding defaults.
-    SOTOZEI->setChecked(true);
-    if (INI_IN(printIxi, QStringLiteral("[SOTO_CHK]=")) != QStringLiteral("1")) {
-        if (INI_IN(printIxi, QStringLiteral("[UTI_CHK]=")) == QStringLiteral("1"))
-            UTIZEI->setChecked(true);
-        else if (INI_IN(printIxi, QStringLiteral("[HIKAZEI_CHK]=")) == QStringLiteral("1"))
-            HIKAZEI->setChecked(true);
-    }
-    const QString hasuu = INI_IN(printIxi, QStringLiteral("[HASUU_CHK]=")).trimmed();
-    HASUU = hasuu == QStringLiteral("1") ? 1 : hasuu == QStringLiteral("2") ? 2 : 0;
-    ComboBox1->setCurrentIndex(HASUU);
+    applyLayoutTaxDefaults();
 
     // 4-7.
     KIDOU_FLG = false;

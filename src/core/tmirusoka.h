@@ -29,7 +29,7 @@ class StringGrid;
 class TCompoString;
 class TLeftEdit;
 class TSaNumEdit;
-}
+} // namespace controls
 
 namespace core {
 
@@ -285,13 +285,17 @@ public:
     // ---- end of editors ----
 
     // ---- Header fields, clearing, tax controls (mirusoka_header.cpp, mirusoka_tax.cpp) ----
-    QToolButton* SpeedButton11 = nullptr; // 白紙
+    QToolButton* SpeedButton11 = nullptr;           // 白紙
     controls::TCompoString* CompoString1 = nullptr; // reading of NAME1
     // Era name and year of the slip date, filled by GET_GENGO.
     QString GENGOU, GENGOU_NEN;
     // Clears the slip; asks first only when sender is the 白紙 button.
     void SpeedButton11Click(QObject* sender);
     void KOKYAKU_CLEAR();
+    // Default tax mode of the layout settings: 0 外税, 1 内税, 2 非課税, -1 none.
+    int layoutTaxMode() const;
+    // Selects that tax mode (外税 when none) and the rounding of "[HASUU_CHK]=".
+    void applyLayoutTaxDefaults();
     // 0 外税, 1 内税, 2 非課税 (0 when none is selected).
     int taxMode() const;
     // Rate index 0/1/2 (5/8/10 %): the rate fields, the box and its colour.
