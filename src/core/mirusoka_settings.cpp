@@ -70,7 +70,7 @@ bool TMIRUSOKA::SET2_KAKIDASI() {
     f.hints = stHints;
     for (int c = 0; c < 12; ++c)
         f.columnWidths[c] = SG1->colWidth(c);
-    f.fontSize = gridFontSize;
+    f.fontSize = gridPointSize();
     return writeSet2(SettingsFolder + QStringLiteral("SET2.ixi"), f);
 }
 
