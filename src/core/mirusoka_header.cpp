@@ -3,6 +3,7 @@
 // clearing the whole slip.
 #include "controls/compo_string.h"
 #include "controls/string_grid.h"
+#include "controls/tsanumedit.h"
 #include "core/key_filter.h"
 #include "core/main_settings.h"
 #include "core/tmirusoka.h"
@@ -138,9 +139,10 @@ void TMIRUSOKA::applyLayoutTaxDefaults() {
 
 void TMIRUSOKA::KOKYAKU_CLEAR() {
     NAME1->setFocus();
-    for (QLineEdit* e :
-         {KCODE, NAME1, NAME2, ADD1, ADD2, YUBIN, Tel, FAX, KTANTO, FURI, SIMEBI, KZAN, SZAN, KAISIBI})
+    for (QLineEdit* e : {KCODE, NAME1, NAME2, ADD1, ADD2, YUBIN, Tel, FAX, KTANTO, FURI, SIMEBI, KAISIBI})
         e->clear();
+    KZAN->SetText(QString());
+    SZAN->SetText(QString());
 }
 
 void TMIRUSOKA::SpeedButton11Click(QObject* sender) {
@@ -169,7 +171,9 @@ void TMIRUSOKA::SpeedButton11Click(QObject* sender) {
     SG1->setCurrentCell(2, 1);
     if (isVisible()) SG1->scrollToTop();
 
-    for (QLineEdit* e : {KZAN, SZAN, SIMEBI})
+    KZAN->SetText(QString());
+    SZAN->SetText(QString());
+    for (QLineEdit* e : {SIMEBI})
         e->clear();
     MAIL->setText(kMailPlaceholder);
     IKKATU->setCurrentIndex(0);

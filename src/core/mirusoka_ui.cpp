@@ -1,6 +1,7 @@
 // Building the main window's controls at their design places.
 #include "controls/aligned_edits.h"
 #include "controls/string_grid.h"
+#include "controls/tsanumedit.h"
 #include "core/tmirusoka.h"
 
 #include <QCheckBox>
@@ -166,14 +167,19 @@ void TMIRUSOKA::buildControls() {
     label(QStringLiteral("締日"), 15, 208, 40);
     SIMEBI = centred(55, 208, 30, QStringLiteral("末締めの場合は３１日"));
     SIMEBI->setMaxLength(2);
-    KZAN = edit(0, 0, 80);
-    SZAN = edit(0, 0, 80);
-    KAISIBI = centred(0, 0, 80);
-    for (QLineEdit* hidden : {KZAN, SZAN, KAISIBI}) {
-        hidden->setReadOnly(true);
-        hidden->setEnabled(false);
-        hidden->hide();
+    for (controls::TSaNumEdit** field : {&KZAN, &SZAN}) {
+        auto* e = new controls::TSaNumEdit(central);
+        e->SetDecimalLength(0);
+        e->SetIntegerLength(12);
+        e->SetReadOnly(true);
+        e->setEnabled(false);
+        e->hide();
+        *field = e;
     }
+    KAISIBI = centred(0, 0, 80);
+    KAISIBI->setReadOnly(true);
+    KAISIBI->setEnabled(false);
+    KAISIBI->hide();
     DTP5 = new QDateEdit(central);
     DTP5->setEnabled(false);
     DTP5->hide();

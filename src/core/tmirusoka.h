@@ -325,10 +325,12 @@ public:
     QLineEdit *KCODE = nullptr, *NAME1 = nullptr, *NAME2 = nullptr, *TITLE = nullptr, *Bangou = nullptr,
               *OLD_NUM = nullptr, *DATE_TXT = nullptr, *YUBIN = nullptr, *ADD1 = nullptr, *ADD2 = nullptr,
               *KTANTO = nullptr, *Tel = nullptr, *FAX = nullptr, *FURI = nullptr, *MAIL = nullptr,
-              *SIMEBI = nullptr, *KZAN = nullptr, *SZAN = nullptr, *KAISIBI = nullptr, *TOTALKIN = nullptr,
-              *KAKERITU = nullptr, *MARUME = nullptr;
+              *SIMEBI = nullptr, *KAISIBI = nullptr, *TOTALKIN = nullptr, *KAKERITU = nullptr,
+              *MARUME = nullptr;
     QComboBox *NameX = nullptr, *KEISYOU = nullptr, *Tanto = nullptr, *IKKATU = nullptr, *ZEI_RITU = nullptr,
               *ComboBox1 = nullptr, *PRN_S = nullptr;
+    // Balances of the customer: carried, never shown or typed in.
+    controls::TSaNumEdit *KZAN = nullptr, *SZAN = nullptr;
     QDateEdit *DTP1 = nullptr, *DTP5 = nullptr;
     QCheckBox *DATE_CHECK = nullptr, *NOUHIN = nullptr, *SEIKYUU = nullptr, *JURYOU = nullptr,
               *HIKAE = nullptr, *HATYUU = nullptr, *IRAI = nullptr, *NIGOU = nullptr, *A5 = nullptr,
