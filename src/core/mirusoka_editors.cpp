@@ -97,17 +97,25 @@ void paintFocusColour(QFrame* panel, QWidget* editor) {
     }
 }
 
+// Lays the panel over the grid's current cell with the editor inside it;
+// false when no line is current.
+bool placeEditor(controls::StringGrid* grid, QFrame* panel, QWidget* editor, int editorTop,
+                 int heightShrink) {
+    const int col = grid->Col(), row = grid->Row();
+    if (row < 1 || col < 0) return false;
+    paintFocusColour(panel, editor);
+    editor->setFont(grid->font());
+    const QRect rect = panelRect(grid, col, row);
+    panel->setGeometry(rect);
+    editor->setGeometry(1, editorTop, rect.width() - 2, grid->defaultRowHeight() - heightShrink);
+    return true;
+}
+
 } // namespace
 
 void TMIRUSOKA::INP_EDIT(int /*col*/, int /*row*/) {
+    if (!placeEditor(SG1, EditP, Edit1, 3, 2)) return;
     const int col = SG1->Col(), row = SG1->Row();
-    if (row < 1 || col < 0) return;
-    paintFocusColour(EditP, Edit1);
-    const int h = SG1->defaultRowHeight();
-    Edit1->setFont(SG1->font());
-    const QRect panel = panelRect(SG1, col, row);
-    EditP->setGeometry(panel);
-    Edit1->setGeometry(1, 3, panel.width() - 2, h - 2);
     const QString text = SG1->cells(col, row);
     Edit1->setText(text);
     const int textWidth = QFontMetrics(SG1->font()).horizontalAdvance(text);
@@ -131,14 +139,8 @@ void TMIRUSOKA::INP_EDIT(int /*col*/, int /*row*/) {
 }
 
 void TMIRUSOKA::INP_NUMERIC(int /*col*/, int /*row*/) {
+    if (!placeEditor(SG1, NumP, NumEdit1, 1, 4)) return;
     const int col = SG1->Col(), row = SG1->Row();
-    if (row < 1 || col < 0) return;
-    paintFocusColour(NumP, NumEdit1);
-    const int h = SG1->defaultRowHeight();
-    NumEdit1->setFont(SG1->font());
-    const QRect panel = panelRect(SG1, col, row);
-    NumP->setGeometry(panel);
-    NumEdit1->setGeometry(1, 1, panel.width() - 2, h - 4);
     NumEdit1->SetDecimalLength(col == 5 ? 3 : 2);
     NumEdit1->SetText(SG1->cells(col, row));
     NumP->show();
