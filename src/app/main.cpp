@@ -20,12 +20,9 @@ int main(int argc, char** argv) {
     // A second copy is allowed, but only when the user says so.
     const QString programName = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
     platform::SingleInstanceGuard guard(programName);
-    if (!guard.owned()) {
-        const int answer = platform::showDialog(
-            {QStringLiteral("警告"), QStringLiteral("すでに起動されています\r\n多重起動しますか？"),
-             QStringLiteral("はい(Y)"), QStringLiteral("いいえ(N)"), 0, QString()});
-        if (answer != 6) return 0;
-    }
+    if (!guard.owned() && !platform::askYesNo(QStringLiteral("すでに起動されています\r\n多重起動しますか？"),
+                                              QStringLiteral("警告")))
+        return 0;
 
     core::TMIRUSOKA window;
     window.show();

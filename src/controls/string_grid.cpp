@@ -97,6 +97,8 @@ QString StringGrid::cells(int col, int row) const {
 void StringGrid::setCells(int col, int row, const QString& text) {
     if (col < 0 || col >= columnCount()) return;
     if (row == 0) {
+        // A caller may have replaced or taken the caption item.
+        if (!horizontalHeaderItem(col)) setHorizontalHeaderItem(col, new QTableWidgetItem());
         horizontalHeaderItem(col)->setText(text);
         return;
     }

@@ -1,5 +1,6 @@
 #include "controls/tsanumedit.h"
 
+#include "platform/delphi_format.h"
 #include "platform/ui_services.h"
 
 #include <QAction>
@@ -164,10 +165,7 @@ QString TSaNumEdit::JoinNumber(const NumberParts& parts) {
 }
 
 QString TSaNumEdit::InsertCommas(const QString& digits) {
-    QString grouped = digits;
-    for (qsizetype at = grouped.size() - 3; at > 0; at -= 3)
-        grouped.insert(at, u',');
-    return grouped;
+    return platform::groupThousands(digits);
 }
 
 // ---------------------------------------------------------------- formatting
@@ -666,6 +664,12 @@ QString TSaNumEdit::typedChars(const QKeyEvent* event) const {
     return text;
 }
 
+// Each character as one KeyPress, full-width digits and signs narrowed.
+void TSaNumEdit::typeChars(const QString& chars) {
+    for (const char32_t c : chars.toUcs4())
+        KeyPress(c > 0xFFFF ? QChar(0xFFFD) : QChar(char16_t(halfWidthNumberChar(c))));
+}
+
 void TSaNumEdit::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     // In a dialog, Enter and Esc belong to the dialog's buttons unless
@@ -679,8 +683,7 @@ void TSaNumEdit::keyPressEvent(QKeyEvent* event) {
     const QString chars = typedChars(event);
     // A full-width character arriving as key text counts as the input
     // method's character.
-    for (const char32_t c : chars.toUcs4())
-        KeyPress(c > 0xFFFF ? QChar(0xFFFD) : QChar(char16_t(halfWidthNumberChar(c))));
+    typeChars(chars);
     if (acted || !chars.isEmpty())
         event->accept();
     else
@@ -688,8 +691,7 @@ void TSaNumEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 void TSaNumEdit::inputMethodEvent(QInputMethodEvent* event) {
-    for (const char32_t c : event->commitString().toUcs4())
-        KeyPress(c > 0xFFFF ? QChar(0xFFFD) : QChar(char16_t(halfWidthNumberChar(c))));
+    typeChars(event->commitString());
     event->accept();
 }
 

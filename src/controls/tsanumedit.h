@@ -234,6 +234,7 @@ private:
     void moveCaret();
     void buildMenu();
     QString typedChars(const QKeyEvent* event) const;
+    void typeChars(const QString& chars);
 
     QString FValueText;
     QString FDisplayText;

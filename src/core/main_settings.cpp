@@ -68,6 +68,13 @@ QList<ColourKey> partsColourKeys() {
     };
 }
 
+// The lines of a settings or list file; nothing when it does not exist or
+// cannot be read.
+std::optional<QStringList> readExistingLines(const QString& path) {
+    if (!platform::fileExists(path)) return std::nullopt;
+    return platform::readLinesCp932(path);
+}
+
 QPalette::ColorRole systemColourRole(int index, QPalette::ColorGroup& group) {
     group = QPalette::Active;
     switch (index) {
@@ -162,8 +169,7 @@ std::optional<qint32> parseWholeNumber(const QString& text) {
 
 Set2Read readSet2(const QString& path) {
     Set2Read r;
-    if (!platform::fileExists(path)) return r;
-    const auto lines = platform::readLinesCp932(path);
+    const auto lines = readExistingLines(path);
     if (!lines) return r;
     r.fileFound = true;
 
@@ -285,8 +291,7 @@ const QString kA5Key = QStringLiteral("[A5]=");
 
 SeikyuuRead readSeikyuu(const QString& path) {
     SeikyuuRead r;
-    if (!platform::fileExists(path)) return r;
-    const auto lines = platform::readLinesCp932(path);
+    const auto lines = readExistingLines(path);
     if (!lines) return r;
     r.fileFound = true;
     for (const QString& line : *lines) {
@@ -330,8 +335,7 @@ int readCounter(const QString& folder) {
 }
 
 std::optional<QStringList> readComboList(const QString& path) {
-    if (!platform::fileExists(path)) return std::nullopt;
-    return platform::readLinesCp932(path);
+    return readExistingLines(path);
 }
 
 bool writeComboList(const QString& path, const QStringList& items) {

@@ -78,15 +78,7 @@ void TMIRUSOKA::Keisan() {
 
 Money TMIRUSOKA::GET_CYUMONN_KIN(const QString& kind) {
     GridCells cells(*this);
-    int last = SG1->RowCount() - 1;
-    auto used = [this](int r) {
-        for (int c = 1; c < SG1->ColCount(); ++c)
-            if (!SG1->cells(c, r).isEmpty()) return true;
-        return false;
-    };
-    while (last > 0 && !used(last))
-        --last;
-    return core::GET_CYUMONN_KIN(cells, last, taxMode(), ZEIRITU, ZEIKOMI_RITU, kind);
+    return core::GET_CYUMONN_KIN(cells, END_GYO(SG1), taxMode(), ZEIRITU, ZEIKOMI_RITU, kind);
 }
 
 } // namespace core

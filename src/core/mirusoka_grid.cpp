@@ -46,6 +46,17 @@ QString bytesFrom(const QString& s, int from) {
     return platform::fromCp932(platform::truncateCp932(platform::toCp932(s).mid(from), 200));
 }
 
+// One more row; rows from `row` on move down by one and `row` is emptied.
+void insertEmptyRow(controls::StringGrid* grid, int row) {
+    const int n = grid->RowCount();
+    grid->setRowCount(n + 1);
+    for (int i = n - 1; i >= row; --i)
+        for (int c = 0; c < grid->ColCount(); ++c)
+            grid->setCells(c, i + 1, grid->cells(c, i));
+    for (int c = 0; c < grid->ColCount(); ++c)
+        grid->setCells(c, row, QString());
+}
+
 // Columns 1 to 11 of the row are empty: its comma text from the first
 // comma on is the eleven commas alone.
 bool commaTailEmpty(const controls::StringGrid* grid, int row) {
@@ -60,8 +71,7 @@ bool commaTailEmpty(const controls::StringGrid* grid, int row) {
 
 int TMIRUSOKA::END_GYO(const controls::StringGrid* grid) {
     for (int r = grid->RowCount() - 1; r >= 0; --r)
-        for (int c = 1; c < grid->ColCount(); ++c)
-            if (!grid->cells(c, r).isEmpty()) return r;
+        if (!KARA_CHK2(grid, r)) return r;
     return 0;
 }
 
@@ -88,10 +98,7 @@ void TMIRUSOKA::End_Hantei() {
 }
 
 bool TMIRUSOKA::ENDHANTEI() {
-    int r = SG1->RowCount() - 1;
-    while (r >= 0 && commaTailEmpty(SG1, r))
-        --r;
-    LAST_GYO = std::max(r, 0);
+    End_Hantei();
     return LAST_GYO > 0;
 }
 
@@ -105,32 +112,20 @@ void TMIRUSOKA::appendNumberedRow() {
 void TMIRUSOKA::INS_SG1() {
     const int r = SG1->Row();
     if (r < 1) return;
-    const int n = SG1->RowCount();
-    SG1->setRowCount(n + 1);
-    for (int i = n - 1; i >= r; --i) {
-        for (int c = 0; c < SG1->ColCount(); ++c)
-            SG1->setCells(c, i + 1, SG1->cells(c, i));
-        if (const auto number = parseWholeNumber(SG1->cells(0, i + 1)))
-            SG1->setCells(0, i + 1, QString::number(*number + 1));
-    }
-    for (int c = 0; c < SG1->ColCount(); ++c)
-        SG1->setCells(c, r, QString());
+    insertEmptyRow(SG1, r);
+    // The moved lines keep their own numbers, one higher.
+    for (int i = r + 1; i < SG1->RowCount(); ++i)
+        if (const auto number = parseWholeNumber(SG1->cells(0, i)))
+            SG1->setCells(0, i, QString::number(*number + 1));
     SG1->setCells(0, r, QString::number(r));
     reopenShowingEditor();
 }
 
 void TMIRUSOKA::SG1_INSERT(int row) {
     if (row < 1) return;
-    const int n = SG1->RowCount();
-    SG1->setRowCount(n + 1);
-    for (int i = n - 1; i >= row; --i) {
-        for (int c = 0; c < SG1->ColCount(); ++c)
-            SG1->setCells(c, i + 1, SG1->cells(c, i));
-        SG1->setCells(0, i + 1, QString::number(i + 1));
-    }
-    for (int c = 0; c < SG1->ColCount(); ++c)
-        SG1->setCells(c, row, QString());
-    SG1->setCells(0, row, QString::number(row));
+    insertEmptyRow(SG1, row);
+    for (int i = row; i < SG1->RowCount(); ++i)
+        SG1->setCells(0, i, QString::number(i));
 }
 
 void TMIRUSOKA::DEL_SG1() {
@@ -159,13 +154,7 @@ void TMIRUSOKA::DEL_SG1() {
 }
 
 void TMIRUSOKA::SG_INS(controls::StringGrid* grid, int index) {
-    const int last = grid->RowCount() - 1;
-    grid->setRowCount(last + 2);
-    for (int i = last; i >= index; --i)
-        for (int c = 0; c < grid->ColCount(); ++c)
-            grid->setCells(c, i + 1, grid->cells(c, i));
-    for (int c = 0; c < grid->ColCount(); ++c)
-        grid->setCells(c, index, QString());
+    insertEmptyRow(grid, index);
     // The editors are emptied without writing into the slip's current cell.
     if (Edit1) {
         const QSignalBlocker blocker(Edit1);

@@ -22,7 +22,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <cmath>
@@ -44,15 +43,6 @@ constexpr qint32 kFraction = 0xFF00FF;
 constexpr qint32 kDefaultFixed = 0xFF8080;
 constexpr qint32 kDefaultFixedFont = 0xFFFFFF;
 constexpr qint32 kDefaultStripe = 16700369;
-
-// Width of a column at creation and after the default command.
-int creationWidth(int col, bool kindColumn, bool shapeShown) {
-    static const int kWidths[12] = {25, 20, 326, -1, 210, 50, 40, 60, 60, 70, 70, 39};
-    if (col == 1) return kindColumn ? 20 : -1;
-    if (col == 2) return shapeShown ? 326 : 537;
-    if (col == 4) return shapeShown ? 210 : -1;
-    return kWidths[col];
-}
 
 // A decimal number as it has always been read: blanks around it, an
 // optional sign, digits with one optional point, an optional exponent.
@@ -415,21 +405,25 @@ void TMIRUSOKA::FONT_SIZE(int size) {
 
 // ---------------------------------------------------------------- column widths
 
+int TMIRUSOKA::SG1DesignWidth(int col, bool kindColumn, bool shapeShown) {
+    static const int kWidths[12] = {25, 20, 326, -1, 210, 50, 40, 60, 60, 70, 70, 39};
+    if (col == 1) return kindColumn ? 20 : -1;
+    if (col == 2) return shapeShown ? 326 : 537;
+    if (col == 4) return shapeShown ? 210 : -1;
+    return col >= 0 && col < 12 ? kWidths[col] : -1;
+}
+
 void TMIRUSOKA::SET_SG1_COL_WIDTH() {
-    auto saved = [this](int col, int fallback) {
+    const bool shapeShown = SG1->colWidth(4) >= 0;
+    auto saved = [&](int col) {
         return toIntDef(INI_IN(QStringLiteral("SET2.ixi"), QStringLiteral("[SG1_%1_WIDTH]=").arg(col)),
-                        fallback);
+                        SG1DesignWidth(col, true, shapeShown));
     };
-    SG1->setColWidth(1, RUI_FLG ? saved(1, 20) : -1);
-    if (SG1->colWidth(4) < 0) {
-        SG1->setColWidth(2, saved(2, 537));
-    } else {
-        SG1->setColWidth(2, saved(2, 326));
-        SG1->setColWidth(4, saved(4, 210));
-    }
-    const int defaults[] = {50, 40, 60, 60, 70, 70, 39};
+    SG1->setColWidth(1, RUI_FLG ? saved(1) : -1);
+    SG1->setColWidth(2, saved(2));
+    if (shapeShown) SG1->setColWidth(4, saved(4));
     for (int col = 5; col <= 11; ++col)
-        SG1->setColWidth(col, saved(col, defaults[col - 5]));
+        SG1->setColWidth(col, saved(col));
 }
 
 void TMIRUSOKA::SunpouClick() {
@@ -448,7 +442,7 @@ void TMIRUSOKA::SunpouClick() {
 void TMIRUSOKA::SpeedButton22Click() {
     if (!platform::askYesNo(QStringLiteral("セルサイズを既定値に戻します。\r\nよろしいですか？"))) return;
     for (int c = 0; c < SG1->ColCount(); ++c)
-        SG1->setColWidth(c, creationWidth(c, RUI_FLG, Sunpou->isChecked()));
+        SG1->setColWidth(c, SG1DesignWidth(c, RUI_FLG, Sunpou->isChecked()));
     NAME1->setFocus();
 }
 

@@ -9,9 +9,7 @@
 #include "core/tmirusoka.h"
 #include "platform/delphi_format.h"
 #include "platform/dialog_hook.h"
-#include "platform/folders.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFontMetrics>
@@ -173,8 +171,7 @@ void TMIRUSOKA::SpeedButton11Click(QObject* sender) {
 
     KZAN->SetText(QString());
     SZAN->SetText(QString());
-    for (QLineEdit* e : {SIMEBI})
-        e->clear();
+    SIMEBI->clear();
     MAIL->setText(kMailPlaceholder);
     IKKATU->setCurrentIndex(0);
     SOTOZEI->setChecked(true);

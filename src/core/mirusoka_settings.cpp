@@ -3,7 +3,6 @@
 #include "controls/string_grid.h"
 #include "core/main_settings.h"
 #include "core/tmirusoka.h"
-#include "platform/folders.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,7 +4,6 @@
 #include "controls/tfdlg.h"
 #include "core/main_settings.h"
 #include "core/tmirusoka.h"
-#include "platform/day_number.h"
 #include "platform/delphi_format.h"
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
@@ -12,10 +11,8 @@
 #include "platform/ui_services.h"
 #include "store/ini_reader.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
@@ -23,10 +20,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRadioButton>
 #include <QScreen>
 #include <QTimer>
-#include <QToolButton>
 #include <sqlite3.h>
 
 namespace core {
@@ -66,7 +61,7 @@ QString TMIRUSOKA::INI_IN(const QString& fileName, const QString& key) const {
 
 QString TMIRUSOKA::INI_IN_KIDOU_PATH(const QString& fileName, const QString& key) const {
     // The settings folder is the program's own folder here.
-    return store::INI_IN(SettingsFolder, fileName, key);
+    return INI_IN(fileName, key);
 }
 
 int TMIRUSOKA::DIALOG_CALL(const QString& caption, const QString& message, const QString& yesCaption,
@@ -255,9 +250,7 @@ bool TMIRUSOKA::probeDatabase() {
 
     if (!store::KVO1_UPDATE_1(query_, QStringLiteral("kvo1"), QStringLiteral("zeiritu"),
                               QStringLiteral("text"))) {
-        platform::processMessages();
-        platform::showDialog({QStringLiteral("情報"), QStringLiteral("『 kvo1 』に異常がありました。"),
-                              QStringLiteral("確認"), QString(), 0, QString()});
+        platform::showNotice(QStringLiteral("『 kvo1 』に異常がありました。"), QStringLiteral("情報"));
         // Abandoned with CREATE_FLG on: the first activation ends the program.
         return false;
     }
@@ -314,20 +307,8 @@ void TMIRUSOKA::setupControls() {
     for (int c = 0; c < 12; ++c)
         SG1->setCells(c, 0, captions[c]);
     RUI_FLG = INI_IN(printIxi, QStringLiteral("[RUI_CHK]=")) == QStringLiteral("1");
-    const int widths[12] = {25,
-                            RUI_FLG ? 20 : -1,
-                            Sunpou->isChecked() ? 326 : 537,
-                            -1,
-                            Sunpou->isChecked() ? 210 : -1,
-                            50,
-                            40,
-                            60,
-                            60,
-                            70,
-                            70,
-                            39};
     for (int c = 0; c < 12; ++c)
-        SG1->setColWidth(c, widths[c]);
+        SG1->setColWidth(c, SG1DesignWidth(c, RUI_FLG, Sunpou->isChecked()));
     const std::pair<int, const char*> overrides[] = {
         {5, "[数量]="}, {6, "[単位]="}, {7, "[単価]="}, {9, "[金額]="}};
     for (const auto& [col, key] : overrides) {
@@ -449,9 +430,9 @@ void TMIRUSOKA::FormActivate() {
     TEST_FLG = false;
     SG1->setToolTip(QString());
     if (HTTP_UPDATE(false)) {
+        // An installer was started: end without the closing questions.
         activating_ = false;
-        terminating_ = true;
-        QTimer::singleShot(0, this, [this] { close(); });
+        endApplication();
         return;
     }
     SG1->setToolTip(kGridHint);

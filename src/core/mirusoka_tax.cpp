@@ -19,17 +19,12 @@
 namespace core {
 namespace {
 
-constexpr int kFrom8 = 41730;  // 2014-04-01
-constexpr int kFrom10 = 43739; // 2019-10-01
 constexpr int kReiwa = 43586;  // 2019-05-01
 constexpr int kReiwa2 = 43831; // 2020-01-01
 
-struct RateRow {
-    qint64 zeiritu;
-    qint64 zeikomiRitu;
-    const char* colour; // $FFFFC1, $BBFFFF, $80FF80 in blue-green-red order
-};
-const RateRow kRates[3] = {{500, 10500, "#c1ffff"}, {800, 10800, "#ffffbb"}, {1000, 11000, "#80ff80"}};
+// Colour of the rate box by rate index: $FFFFC1, $BBFFFF, $80FF80 in
+// blue-green-red order.
+const char* const kRateColours[3] = {"#c1ffff", "#ffffbb", "#80ff80"};
 
 bool isArrowOrPage(int key) {
     return key == Qt::Key_Left || key == Qt::Key_Up || key == Qt::Key_Right || key == Qt::Key_Down ||
@@ -37,8 +32,8 @@ bool isArrowOrPage(int key) {
 }
 
 QString rateName(qint64 zeiritu) {
-    if (zeiritu == 1000) return QStringLiteral("10 %");
-    if (zeiritu == 500) return QStringLiteral("5 %");
+    if (zeiritu == kRate10) return QStringLiteral("10 %");
+    if (zeiritu == kRate5) return QStringLiteral("5 %");
     return QStringLiteral("8 %");
 }
 
@@ -52,8 +47,8 @@ int TMIRUSOKA::taxMode() const {
 
 void TMIRUSOKA::setRateIndex(int index) {
     if (index < 0 || index > 2) return;
-    ZEIRITU = kRates[index].zeiritu;
-    ZEIKOMI_RITU = kRates[index].zeikomiRitu;
+    ZEIRITU = rateOfIndex(index);
+    ZEIKOMI_RITU = multiplierOfIndex(index);
     ZEI_RITU->setCurrentIndex(index);
     ZEI_RITUChange();
 }
@@ -61,12 +56,13 @@ void TMIRUSOKA::setRateIndex(int index) {
 void TMIRUSOKA::ZEI_RITUChange() {
     const int index = ZEI_RITU->currentIndex();
     if (index < 0 || index > 2) return;
-    ZEI_RITU->setStyleSheet(QStringLiteral("QComboBox { background-color: %1; }").arg(kRates[index].colour));
+    ZEI_RITU->setStyleSheet(
+        QStringLiteral("QComboBox { background-color: %1; }").arg(QLatin1String(kRateColours[index])));
 }
 
 void TMIRUSOKA::SET_ZEIRITU() {
     const int d = platform::dayNumber(DTP1->date());
-    setRateIndex(d < kFrom8 ? 0 : d < kFrom10 ? 1 : 2);
+    setRateIndex(d < kRate8From ? 0 : d < kRate10From ? 1 : 2);
 }
 
 void TMIRUSOKA::DTP1Change() {
@@ -76,17 +72,17 @@ void TMIRUSOKA::DTP1Change() {
 
 QString TMIRUSOKA::ZEIRITU_CHK() const {
     const int d = platform::dayNumber(DTP1->date());
-    if (d >= kFrom10 && (ZEIRITU == 1000 || ZEIRITU == 800)) return QString();
-    if (d >= kFrom10) return QStringLiteral("10 %");
-    if (d < kFrom8 && ZEIRITU != 500) return QStringLiteral("5 %");
-    if (d < kFrom8) return QString();
-    if (ZEIRITU == 800) return QString();
+    if (d >= kRate10From && (ZEIRITU == kRate10 || ZEIRITU == kRate8)) return QString();
+    if (d >= kRate10From) return QStringLiteral("10 %");
+    if (d < kRate8From && ZEIRITU != kRate5) return QStringLiteral("5 %");
+    if (d < kRate8From) return QString();
+    if (ZEIRITU == kRate8) return QString();
     return QStringLiteral("8 %");
 }
 
 void TMIRUSOKA::DTP1CloseUp() {
     const int d = platform::dayNumber(DTP1->date());
-    if (d < kFrom8) {
+    if (d < kRate8From) {
         setRateIndex(0);
         return;
     }
@@ -102,18 +98,19 @@ void TMIRUSOKA::DTP1CloseUp() {
             }
         }
     }
-    if (!(d >= kFrom10 && (ZEIRITU == 1000 || ZEIRITU == 800))) setRateIndex(d >= kFrom10 ? 2 : 1);
+    if (!(d >= kRate10From && (ZEIRITU == kRate10 || ZEIRITU == kRate8)))
+        setRateIndex(d >= kRate10From ? 2 : 1);
     if (!KIDOU_FLG) Keisan();
 }
 
 void TMIRUSOKA::ZEI_RITUCloseUp() {
     const int d = platform::dayNumber(DTP1->date());
-    if (d < kFrom8) {
+    if (d < kRate8From) {
         setRateIndex(0);
         Keisan();
         return;
     }
-    if (d >= kFrom10 && ZEI_RITU->currentIndex() == 0) {
+    if (d >= kRate10From && ZEI_RITU->currentIndex() == 0) {
         platform::showNotice(QStringLiteral("税率５％には設定できません。"));
         ZEI_RITU->setCurrentIndex(2);
     }
@@ -124,13 +121,21 @@ void TMIRUSOKA::ZEI_RITUCloseUp() {
     SG1->setFocus();
 }
 
+namespace {
+
+// Under 一括課税 the slip stays 非課税: true when the click was turned back.
+bool keptNonTaxable(TMIRUSOKA& w) {
+    if (w.IKKATU->currentIndex() != 1) return false;
+    platform::showNotice(QStringLiteral("「一括課税」の場合は変更できません。"));
+    w.HIKAZEI->setChecked(true);
+    w.HIKAZEIClick();
+    return true;
+}
+
+} // namespace
+
 void TMIRUSOKA::SOTOZEIClick() {
-    if (IKKATU->currentIndex() == 1) {
-        platform::showNotice(QStringLiteral("「一括課税」の場合は変更できません。"));
-        HIKAZEI->setChecked(true);
-        HIKAZEIClick();
-        return;
-    }
+    if (keptNonTaxable(*this)) return;
     bool anyReduced = false;
     for (int r = 1; r < SG1->RowCount(); ++r) {
         if (SG1->cells(3, r) != QStringLiteral("8")) continue;
@@ -145,12 +150,7 @@ void TMIRUSOKA::SOTOZEIClick() {
 }
 
 void TMIRUSOKA::RadioButton1Click() {
-    if (IKKATU->currentIndex() == 1) {
-        platform::showNotice(QStringLiteral("「一括課税」の場合は変更できません。"));
-        HIKAZEI->setChecked(true);
-        HIKAZEIClick();
-        return;
-    }
+    if (keptNonTaxable(*this)) return;
     Keisan();
 }
 

@@ -70,17 +70,16 @@ void TMIRUSOKA::buildControls() {
         w->setGeometry(left, top, width, height);
         return w;
     };
-    auto edit = [&](int left, int top, int width, const QString& hint = QString()) {
-        auto* e = new controls::TLeftEdit(central);
+    auto placeEdit = [](QLineEdit* e, int left, int top, int width, const QString& hint) {
         e->setGeometry(left, top, width, 22);
         if (!hint.isEmpty()) e->setToolTip(hint);
         return e;
     };
+    auto edit = [&](int left, int top, int width, const QString& hint = QString()) {
+        return placeEdit(new controls::TLeftEdit(central), left, top, width, hint);
+    };
     auto centred = [&](int left, int top, int width, const QString& hint = QString()) {
-        auto* e = new controls::TCenterEdit(central);
-        e->setGeometry(left, top, width, 22);
-        if (!hint.isEmpty()) e->setToolTip(hint);
-        return e;
+        return placeEdit(new controls::TCenterEdit(central), left, top, width, hint);
     };
     auto label = [&](const QString& text, int left, int top, int width) {
         auto* l = new QLabel(text, central);

@@ -1,5 +1,6 @@
 #include "core/money.h"
 
+#include "platform/delphi_format.h"
 #include "platform/dialog_hook.h"
 #include "platform/ui_services.h"
 
@@ -342,30 +343,28 @@ long double StrToFloatDefLocal(const QString& s, long double defaultValue) {
     return floatFromText(s).value_or(defaultValue);
 }
 
-Money ZEIKIN2(Money amount, Money zeiritu, int hasuu) {
-    const long double x = moneyToFloat(amount);
+std::optional<qint64> taxWhole(long double x, Money rate, int hasuu) {
     switch (hasuu) {
     case kKirisute:
-        return moneyFromWhole(truncFifteen(mulRate(x, zeiritu)).value_or(0));
+        return truncFifteen(mulRate(x, rate));
     case kKiriage:
-        return moneyFromWhole(Ceil_New_TAX(x, zeiritu));
+        return Ceil_New_TAX(x, rate);
     case kSisyagonyu:
-        return moneyFromWhole(Roundoff(mulRate(x, zeiritu)));
+        return Roundoff(mulRate(x, rate));
     default:
         return 0;
     }
+}
+
+Money ZEIKIN2(Money amount, Money zeiritu, int hasuu) {
+    return moneyFromWhole(taxWhole(moneyToFloat(amount), zeiritu, hasuu).value_or(0));
 }
 
 QString formatGrouped(Money value) {
     const bool negative = value < 0;
     const quint64 abs = negative ? 0 - static_cast<quint64>(value) : static_cast<quint64>(value);
     const quint64 whole = (abs + kMoneyScale / 2) / kMoneyScale;
-    const QString digits = QString::number(whole);
-    QString out;
-    for (qsizetype i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += QLatin1Char(',');
-        out += digits.at(i);
-    }
+    QString out = platform::groupThousands(QString::number(whole));
     if (negative && whole != 0) out.prepend(QLatin1Char('-'));
     return out;
 }

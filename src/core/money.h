@@ -99,7 +99,13 @@ bool MOJITOKAZU(const QString& s);
 std::optional<long double> floatFromText(const QString& s);
 long double StrToFloatDefLocal(const QString& s, long double defaultValue);
 
-// The tax of an amount at the slip rate under the rounding mode, whole yen.
+// The tax of x (yen) at rate under the rounding mode, in whole yen: cut
+// (fifteen-digit truncation), Ceil_New_TAX or Roundoff; 0 for an unknown
+// mode. Empty when the cut value does not fit 64 bits.
+std::optional<qint64> taxWhole(long double x, Money rate, int hasuu);
+
+// The tax of an amount at the slip rate under the rounding mode, whole yen
+// (0 when it does not fit).
 Money ZEIKIN2(Money amount, Money zeiritu, int hasuu);
 
 // "###,##0": whole number (half away from zero) with "," every three digits.

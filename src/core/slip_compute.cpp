@@ -72,17 +72,7 @@ Money internalTax(Money base, Money multiplier) {
 
 // Tax on a tax-excluded base at its own rate under the rounding mode.
 Money externalTax(Money base, Money rate, int hasuu) {
-    const long double x = moneyToFloat(base);
-    switch (hasuu) {
-    case kKirisute:
-        return wholeMoney(wholeOrThrow(truncFifteen(mulRate(x, rate))));
-    case kKiriage:
-        return wholeMoney(Ceil_New_TAX(x, rate));
-    case kSisyagonyu:
-        return wholeMoney(Roundoff(mulRate(x, rate)));
-    default:
-        return 0;
-    }
+    return wholeMoney(wholeOrThrow(taxWhole(moneyToFloat(base), rate, hasuu)));
 }
 
 class Run {

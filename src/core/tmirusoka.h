@@ -210,6 +210,8 @@ public:
     std::function<QList<FollowerGrid>()> followerGrids;
 
     // Column widths.
+    // Width of a slip-grid column at creation and after the default command.
+    static int SG1DesignWidth(int col, bool kindColumn, bool shapeShown);
     void SET_SG1_COL_WIDTH();
     void SunpouClick();
     void SpeedButton22Click();

@@ -1,7 +1,7 @@
 #include "platform/delphi_format.h"
 
 #include <QLocale>
-#include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
@@ -33,18 +33,21 @@ QString formatFloat(const QString& format, double value) {
     if (ip == "0" && minInt == 0) ip.clear();
     while (ip.size() < minInt)
         ip.prepend('0');
-    if (grouping && ip.size() > 3) {
-        QString g;
-        for (qsizetype i = 0; i < ip.size(); ++i) {
-            if (i > 0 && (ip.size() - i) % 3 == 0) g.append(',');
-            g.append(ip.at(i));
-        }
-        ip = g;
-    }
+    if (grouping) ip = groupThousands(ip);
     QString out = ip;
     if (!dp.isEmpty()) out += '.' + dp;
-    if (negative && (out.contains(QRegularExpression("[1-9]")))) out.prepend('-');
+    // No sign for a value that shows as zero. Runs for every grid cell drawn,
+    // so no pattern is built here.
+    const bool nonZero = std::any_of(out.cbegin(), out.cend(), [](QChar c) { return c >= '1' && c <= '9'; });
+    if (negative && nonZero) out.prepend('-');
     return out;
+}
+
+QString groupThousands(const QString& digits) {
+    QString grouped = digits;
+    for (qsizetype at = grouped.size() - 3; at > 0; at -= 3)
+        grouped.insert(at, QLatin1Char(','));
+    return grouped;
 }
 
 QString formatDateTime(const QString& format, const QDateTime& time) {

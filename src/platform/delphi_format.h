@@ -11,6 +11,9 @@ namespace platform {
 // Rounds half away from zero. Only the first ';' section is used.
 QString formatFloat(const QString& format, double value);
 
+// Digits grouped by three from the right: 1234567 -> 1,234,567.
+QString groupThousands(const QString& digits);
+
 // Date and time formats: yyyy, yy, m/mm (minutes after h or hh), d, dd,
 // ddd, dddd (Japanese day names), h, hh, n, nn, s, ss, zzz; text in quotes
 // and every other character is copied. Letters are not case-sensitive.

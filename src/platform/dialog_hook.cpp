@@ -1,6 +1,5 @@
 #include "platform/dialog_hook.h"
 
-#include "platform/text_codec.h"
 #include "platform/ui_services.h"
 
 #include <QFile>
@@ -79,15 +78,15 @@ int showDialog(const DialogRequest& request) {
     return answer;
 }
 
-int showNotice(const QString& message, const QString& caption) {
+int showNotice(const QString& message, const QString& caption, const QString& ownerTag) {
     processMessages();
-    return showDialog({caption, message, QStringLiteral("確認"), QString(), 0, QString()});
+    return showDialog({caption, message, QStringLiteral("確認"), QString(), 0, ownerTag});
 }
 
-bool askYesNo(const QString& message, const QString& caption) {
+bool askYesNo(const QString& message, const QString& caption, const QString& ownerTag) {
     processMessages();
     return showDialog(
-               {caption, message, QStringLiteral("はい(Y)"), QStringLiteral("いいえ(N)"), 0, QString()}) == 6;
+               {caption, message, QStringLiteral("はい(Y)"), QStringLiteral("いいえ(N)"), 0, ownerTag}) == 6;
 }
 
 void DialogScript::start(const QList<int>& answers) {

@@ -44,10 +44,13 @@ QWidget* ownerWindow(const QString& tag);
 // Shows the box (or answers it from the script) and returns 6, 7 or 0.
 int showDialog(const DialogRequest& request);
 
+// Both let pending window events run first. ownerTag as in DialogRequest.
 // Notice: title "確認", one button "確認".
-int showNotice(const QString& message, const QString& caption = QStringLiteral("確認"));
+int showNotice(const QString& message, const QString& caption = QStringLiteral("確認"),
+               const QString& ownerTag = QString());
 // Question: buttons "はい(Y)" and "いいえ(N)"; true only for the first button.
-bool askYesNo(const QString& message, const QString& caption = QStringLiteral("確認"));
+bool askYesNo(const QString& message, const QString& caption = QStringLiteral("確認"),
+              const QString& ownerTag = QString());
 
 class DialogScript {
 public:

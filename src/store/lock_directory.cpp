@@ -33,8 +33,8 @@ LockClock completed(LockClock c) {
     return c;
 }
 
-LockSpec makeSpec(const QString& folder, const QString& name, int retries, int staleSeconds) {
-    LockSpec s;
+LockSettings makeSettings(const QString& folder, const QString& name, int retries, int staleSeconds) {
+    LockSettings s;
     s.path = platform::withTrailingSlash(folder) + name;
     s.retries = retries;
     s.pauseMs = 34;
@@ -52,31 +52,31 @@ QString sharedFolderQuestion(const QString& folder) {
 
 } // namespace
 
-LockSpec busyLock(const QString& databaseFolder) {
-    return makeSpec(databaseFolder, QStringLiteral("__BUSY__"), 344, 10);
+LockSettings busyLock(const QString& databaseFolder) {
+    return makeSettings(databaseFolder, QStringLiteral("__BUSY__"), 344, 10);
 }
 
-LockSpec partsLock(const QString& partsFolder, int department, int category) {
-    return makeSpec(partsFolder,
-                    QStringLiteral("__BHN_BUSY__") + QString::number(department) + '_' +
-                        QString::number(category),
-                    61, 3);
+LockSettings partsLock(const QString& partsFolder, int department, int category) {
+    return makeSettings(partsFolder,
+                        QStringLiteral("__BHN_BUSY__") + QString::number(department) + '_' +
+                            QString::number(category),
+                        61, 3);
 }
 
-LockSpec classListLock(const QString& partsFolder, int listNumber) {
-    return makeSpec(partsFolder, QStringLiteral("__BMON_BUSY__") + QString::number(listNumber), 61, 3);
+LockSettings classListLock(const QString& partsFolder, int listNumber) {
+    return makeSettings(partsFolder, QStringLiteral("__BMON_BUSY__") + QString::number(listNumber), 61, 3);
 }
 
-LockDirectory::LockDirectory(LockSpec spec, LockClock clock)
-    : spec_(std::move(spec)), clock_(completed(std::move(clock))) {}
+LockDirectory::LockDirectory(LockSettings settings, LockClock clock)
+    : settings_(std::move(settings)), clock_(completed(std::move(clock))) {}
 
 LockResult LockDirectory::take(const QString& ownerTag) {
-    bool taken = clock_.makeDir(spec_.path);
-    for (int i = 0; !taken && i < spec_.retries; ++i) {
+    bool taken = clock_.makeDir(settings_.path);
+    for (int i = 0; !taken && i < settings_.retries; ++i) {
         // The wait blocks on purpose: no window events run between attempts.
         platform::setWaitCursor();
-        clock_.sleepMs(spec_.pauseMs);
-        taken = clock_.makeDir(spec_.path);
+        clock_.sleepMs(settings_.pauseMs);
+        taken = clock_.makeDir(settings_.path);
     }
     platform::restoreCursor();
     if (taken) {
@@ -89,10 +89,8 @@ LockResult LockDirectory::take(const QString& ownerTag) {
         held_ = true;
         return LockResult::Adopted;
     }
-    platform::processMessages();
-    platform::showDialog({QStringLiteral("確認"),
-                          QStringLiteral("タイムアウトしました。\r\n\r\n再度、登録してください。"),
-                          QStringLiteral("確認"), QString(), 0, ownerTag});
+    platform::showNotice(QStringLiteral("タイムアウトしました。\r\n\r\n再度、登録してください。"),
+                         QStringLiteral("確認"), ownerTag);
     return LockResult::TimedOut;
 }
 
@@ -100,13 +98,13 @@ void LockDirectory::release() {
     if (!held_) return;
     held_ = false;
     // A directory we cannot remove stays; others take it over once it is stale.
-    if (!QDir().rmdir(spec_.path)) platform::beep();
+    if (!QDir().rmdir(settings_.path)) platform::beep();
 }
 
 bool LockDirectory::DEAD_LOCK_CHK() const {
-    const QDateTime stamp = clock_.stamp(spec_.path);
+    const QDateTime stamp = clock_.stamp(settings_.path);
     if (!stamp.isValid()) return false;
-    return stamp <= clock_.now().addSecs(-spec_.staleSeconds);
+    return stamp <= clock_.now().addSecs(-settings_.staleSeconds);
 }
 
 double TIME_CHK(const QString& path, const LockClock& clock) {
@@ -125,7 +123,7 @@ bool USED_TIME_KAKIDASI(const QString& folder, double dayNumber) {
 
 UsedLockResult takeUsedLock(const QString& folder, const LockClock& clock) {
     const LockClock c = completed(clock);
-    const QString dir = folder + QStringLiteral("__USED__");
+    const QString dir = platform::withTrailingSlash(folder) + QStringLiteral("__USED__");
     try {
         if (c.makeDir(dir)) {
             if (USED_TIME_KAKIDASI(folder, TIME_CHK(dir, c))) return UsedLockResult::Taken;

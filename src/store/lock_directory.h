@@ -22,7 +22,7 @@ struct LockClock {
     std::function<bool(const QString&)> makeDir; // default: QDir::mkdir
 };
 
-struct LockSpec {
+struct LockSettings {
     QString path;    // full path of the lock directory
     int retries = 0; // attempts after the first
     int pauseMs = 34;
@@ -30,17 +30,17 @@ struct LockSpec {
 };
 
 // "__BUSY__" in the database folder: 344 retries, 10 s.
-LockSpec busyLock(const QString& databaseFolder);
+LockSettings busyLock(const QString& databaseFolder);
 // "__BHN_BUSY__<department>_<category>" in the parts folder: 61 retries, 3 s.
-LockSpec partsLock(const QString& partsFolder, int department, int category);
+LockSettings partsLock(const QString& partsFolder, int department, int category);
 // "__BMON_BUSY__<list>" in the parts folder: 61 retries, 3 s.
-LockSpec classListLock(const QString& partsFolder, int listNumber);
+LockSettings classListLock(const QString& partsFolder, int listNumber);
 
 enum class LockResult { Taken, Adopted, TimedOut };
 
 class LockDirectory {
 public:
-    explicit LockDirectory(LockSpec spec, LockClock clock = {});
+    explicit LockDirectory(LockSettings settings, LockClock clock = {});
 
     // Takes the lock (creating the directory, retrying, or adopting a stale
     // one). On a time-out shows "タイムアウトしました。\r\n\r\n再度、登録してください。".
@@ -52,10 +52,10 @@ public:
     // The stale test: the directory exists and is at least the limit old.
     bool DEAD_LOCK_CHK() const;
 
-    const LockSpec& spec() const { return spec_; }
+    const LockSettings& settings() const { return settings_; }
 
 private:
-    LockSpec spec_;
+    LockSettings settings_;
     LockClock clock_;
     bool held_ = false;
 };

@@ -1,20 +1,10 @@
 #include "store/query_helpers.h"
 
 #include "platform/dialog_hook.h"
-#include "platform/ui_services.h"
 
 #include <QRegularExpression>
 
 namespace store {
-namespace {
-
-void notice(const QString& ownerTag, const QString& message) {
-    platform::processMessages();
-    platform::showDialog({QStringLiteral("確認"), message, QStringLiteral("確認"), QString(), 0, ownerTag});
-}
-
-} // namespace
-
 bool isPlainIdentifier(const QString& name) {
     static const QRegularExpression re(
         QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*")));
@@ -46,7 +36,7 @@ int QueryHelper::SQL_EXE(const QString& sql, const SqlParams& params) {
             return 1;
         } catch (const SqliteError&) {
             SQL_TABLE.reset();
-            notice(ownerTag_, QStringLiteral("SQL Error(001)"));
+            platform::showNotice(QStringLiteral("SQL Error(001)"), QStringLiteral("確認"), ownerTag_);
             return -1;
         }
     }
@@ -59,7 +49,7 @@ int QueryHelper::SQL_EXE(const QString& sql, const SqlParams& params) {
         return 1;
     } catch (const SqliteError&) {
         SQL_TABLE.reset();
-        notice(ownerTag_, QStringLiteral("SQL Error(002)"));
+        platform::showNotice(QStringLiteral("SQL Error(002)"), QStringLiteral("確認"), ownerTag_);
         return -1;
     }
 }
@@ -70,7 +60,9 @@ bool QueryHelper::TABLE_CHK(const QString& name) {
         if (db == nullptr) throw SqliteError(-1, QStringLiteral("no connection"));
         return db->tableExists(name);
     } catch (const SqliteError&) {
-        if (!silentTableCheck_) notice(ownerTag_, QStringLiteral("テーブルチェックエラー(0)\r\n\r\n"));
+        if (!silentTableCheck_)
+            platform::showNotice(QStringLiteral("テーブルチェックエラー(0)\r\n\r\n"), QStringLiteral("確認"),
+                                 ownerTag_);
         return false;
     }
 }
@@ -115,10 +107,7 @@ QString StripControlChars(const QString& s) {
 }
 
 QString SqlQuote(const QString& s) {
-    QString r = StripControlChars(s);
-    r.replace(QLatin1String("'"), QLatin1String("''"));
-    r.replace(QLatin1String("\\"), QLatin1String("\\\\"));
-    return r;
+    return SqlStoredText(s).replace(QLatin1String("'"), QLatin1String("''"));
 }
 
 QString UnescapeBackslash(const QString& s) {

@@ -2,7 +2,6 @@
 
 #include "platform/day_number.h"
 #include "platform/dialog_hook.h"
-#include "platform/ui_services.h"
 
 #include <cmath>
 #include <sqlite3.h>
@@ -14,15 +13,11 @@ namespace {
 const QString kBegin = QStringLiteral("BEGIN IMMEDIATE TRANSACTION");
 
 void notice(const QueryHelper& q, const QString& message) {
-    platform::processMessages();
-    platform::showDialog(
-        {QStringLiteral("確認"), message, QStringLiteral("確認"), QString(), 0, q.ownerTag()});
+    platform::showNotice(message, QStringLiteral("確認"), q.ownerTag());
 }
 
 bool ask(const QueryHelper& q, const QString& message) {
-    platform::processMessages();
-    return platform::showDialog({QStringLiteral("確認"), message, QStringLiteral("はい(Y)"),
-                                 QStringLiteral("いいえ(N)"), 0, q.ownerTag()}) == 6;
+    return platform::askYesNo(message, QStringLiteral("確認"), q.ownerTag());
 }
 
 // A failed COMMIT or statement may already have ended the transaction;
@@ -119,10 +114,11 @@ int fieldAsInt(const SqliteTable& t, const QString& column, int fallback) {
 enum class Repair { Done, NotNeeded, Failed };
 
 // The highest stored code or number must stay below the numbering table's
-// highest id; when it does not, the numbering table is moved past it.
+// highest id (counter); when it does not, the numbering table and counter
+// are moved past it.
 Repair repairNumbering(QueryHelper& q, const QString& probe, const QString& maxQuery, const QString& column,
-                       int counter, const QString& numberingTable, const QString& invalidNotice,
-                       const QString& doneNotice, const QString& failedNotice, int& newCounter) {
+                       int& counter, const QString& numberingTable, const QString& invalidNotice,
+                       const QString& doneNotice, const QString& failedNotice) {
     if (q.SQL_EXE(probe) != 1) return Repair::NotNeeded;
     q.SQL_TABLE.reset();
     if (q.SQL_EXE(maxQuery) != 1) {
@@ -143,7 +139,7 @@ Repair repairNumbering(QueryHelper& q, const QString& probe, const QString& maxQ
         return Repair::Failed;
     }
     notice(q, doneNotice);
-    newCounter = static_cast<int>(next);
+    counter = static_cast<int>(next);
     return Repair::Done;
 }
 
@@ -220,18 +216,17 @@ bool DATA_CHK(QueryHelper& q, SetRec& rec, bool& kaisiNasi) {
                         rec.setkcode, QStringLiteral("kokyaku_bangou"),
                         QStringLiteral("「kokyaku」テーブルの顧客№が不正です。"),
                         QStringLiteral("「kokyaku_bangou」テーブルの顧客コードを更新しました。"),
-                        QStringLiteral("「kokyaku_bangou」テーブルの顧客コードを更新できませんでした。"),
-                        rec.setkcode) == Repair::Failed)
+                        QStringLiteral("「kokyaku_bangou」テーブルの顧客コードを更新できませんでした。")) ==
+        Repair::Failed)
         return false;
 
     // 4. Slip numbers.
-    if (repairNumbering(q, QStringLiteral("SELECT num FROM kvo1 LIMIT 10"),
-                        QStringLiteral("SELECT MAX(num) AS num FROM kvo1"), QStringLiteral("num"), rec.num,
-                        QStringLiteral("kvo_bangou"),
-                        QStringLiteral("「kvo1」テーブルの請求伝票№が不正です。"),
-                        QStringLiteral("「kvo_bangou」テーブルの請求伝票№を更新しました。"),
-                        QStringLiteral("「kvo_bangou」テーブルの請求伝票№を更新できませんでした。"),
-                        rec.num) == Repair::Failed)
+    if (repairNumbering(
+            q, QStringLiteral("SELECT num FROM kvo1 LIMIT 10"),
+            QStringLiteral("SELECT MAX(num) AS num FROM kvo1"), QStringLiteral("num"), rec.num,
+            QStringLiteral("kvo_bangou"), QStringLiteral("「kvo1」テーブルの請求伝票№が不正です。"),
+            QStringLiteral("「kvo_bangou」テーブルの請求伝票№を更新しました。"),
+            QStringLiteral("「kvo_bangou」テーブルの請求伝票№を更新できませんでした。")) == Repair::Failed)
         return false;
 
     // 5. Fiscal-year start: a year always starts on the first of a month.
@@ -358,10 +353,8 @@ bool ZEI_8_CHK(QueryHelper& q) {
     for (const QString& sql : steps) {
         if (q.SQL_EXE(sql) == 1) continue;
         rollbackIfOpen(q);
-        platform::processMessages();
-        platform::showDialog({QStringLiteral("警告"),
-                              QStringLiteral("Error(157) tax10を追加できませんでした。\r\n終了します。"),
-                              QStringLiteral("確認"), QString(), 0, q.ownerTag()});
+        platform::showNotice(QStringLiteral("Error(157) tax10を追加できませんでした。\r\n終了します。"),
+                             QStringLiteral("警告"), q.ownerTag());
         return false;
     }
     return true;

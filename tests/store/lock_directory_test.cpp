@@ -46,20 +46,20 @@ struct FakeClock {
     }
 };
 
-TEST(LockSpecs, NamesAttemptsAndLimits) {
-    const store::LockSpec busy = store::busyLock("/db/");
+TEST(LockKinds, NamesAttemptsAndLimits) {
+    const store::LockSettings busy = store::busyLock("/db/");
     EXPECT_EQ(busy.path, "/db/__BUSY__");
     EXPECT_EQ(busy.retries, 344);
     EXPECT_EQ(busy.pauseMs, 34);
     EXPECT_EQ(busy.staleSeconds, 10);
 
-    const store::LockSpec parts = store::partsLock("/parts", 2, 15);
+    const store::LockSettings parts = store::partsLock("/parts", 2, 15);
     EXPECT_EQ(parts.path, "/parts/__BHN_BUSY__2_15");
     EXPECT_EQ(parts.retries, 61);
     EXPECT_EQ(parts.pauseMs, 34);
     EXPECT_EQ(parts.staleSeconds, 3);
 
-    const store::LockSpec list = store::classListLock("/parts/", 4);
+    const store::LockSettings list = store::classListLock("/parts/", 4);
     EXPECT_EQ(list.path, "/parts/__BMON_BUSY__4");
     EXPECT_EQ(list.retries, 61);
     EXPECT_EQ(list.staleSeconds, 3);
@@ -95,20 +95,21 @@ TEST_P(LockStaleness, LeftOverDirectoryIsAdoptedOnlyWhenOldEnough) {
     const bool timesOut = c.expected == store::LockResult::TimedOut;
     ScriptedDialogs dialogs(timesOut ? QList<int>{6} : QList<int>{});
     TempFolder dir;
-    const store::LockSpec spec = c.parts ? store::partsLock(dir.path(), 1, 2) : store::busyLock(dir.path());
-    ASSERT_TRUE(QDir().mkdir(spec.path));
+    const store::LockSettings settings =
+        c.parts ? store::partsLock(dir.path(), 1, 2) : store::busyLock(dir.path());
+    ASSERT_TRUE(QDir().mkdir(settings.path));
     FakeClock fake;
     fake.stamp = fake.now.addSecs(-c.ageSeconds);
 
-    store::LockDirectory lock(spec, fake.clock());
+    store::LockDirectory lock(settings, fake.clock());
     EXPECT_EQ(lock.take("KOKYAKU"), c.expected);
-    EXPECT_EQ(fake.attempts, 1 + spec.retries);
-    EXPECT_EQ(fake.pauses, QList<int>(spec.retries, 34));
+    EXPECT_EQ(fake.attempts, 1 + settings.retries);
+    EXPECT_EQ(fake.pauses, QList<int>(settings.retries, 34));
     EXPECT_TRUE(fake.cursorSetDuringPause);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "cursor restored after the wait";
     EXPECT_EQ(lock.held(), !timesOut);
     // The old directory serves as our lock, or stays with its owner.
-    EXPECT_TRUE(QFileInfo(spec.path).isDir());
+    EXPECT_TRUE(QFileInfo(settings.path).isDir());
 
     if (timesOut) {
         ASSERT_EQ(platform::DialogScript::records().size(), 1);
@@ -120,11 +121,11 @@ TEST_P(LockStaleness, LeftOverDirectoryIsAdoptedOnlyWhenOldEnough) {
         EXPECT_EQ(box.ownerTag, "KOKYAKU");
         // Not ours: releasing must leave the other installation's directory.
         lock.release();
-        EXPECT_TRUE(QFileInfo(spec.path).isDir());
+        EXPECT_TRUE(QFileInfo(settings.path).isDir());
     } else {
         EXPECT_TRUE(dialogs.messages().isEmpty());
         lock.release();
-        EXPECT_FALSE(QFileInfo::exists(spec.path));
+        EXPECT_FALSE(QFileInfo::exists(settings.path));
     }
 }
 
@@ -141,28 +142,28 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LockDirectory, LockFreedDuringTheWaitIsTakenOnTheNextAttempt) {
     ScriptedDialogs dialogs;
     TempFolder dir;
-    const store::LockSpec spec = store::busyLock(dir.path());
-    ASSERT_TRUE(QDir().mkdir(spec.path));
+    const store::LockSettings settings = store::busyLock(dir.path());
+    ASSERT_TRUE(QDir().mkdir(settings.path));
     FakeClock fake;
     fake.stamp = fake.now; // fresh: never stale
     // The owner removes it during the 59th pause (about 2 seconds).
     fake.onPause = [&](int n) {
-        if (n == 59) QDir().rmdir(spec.path);
+        if (n == 59) QDir().rmdir(settings.path);
     };
-    store::LockDirectory lock(spec, fake.clock());
+    store::LockDirectory lock(settings, fake.clock());
     EXPECT_EQ(lock.take(), store::LockResult::Taken);
     EXPECT_EQ(fake.attempts, 60);
     EXPECT_EQ(fake.pauses.size(), 59);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     lock.release();
-    EXPECT_FALSE(QFileInfo::exists(spec.path));
+    EXPECT_FALSE(QFileInfo::exists(settings.path));
 }
 
 TEST(LockDirectory, FreedAfterTheLastAttemptButBeforeTheStaleTestTimesOut) {
     ScriptedDialogs dialogs({6});
     TempFolder dir;
-    store::LockSpec spec = store::partsLock(dir.path(), 1, 1);
-    ASSERT_TRUE(QDir().mkdir(spec.path));
+    store::LockSettings settings = store::partsLock(dir.path(), 1, 1);
+    ASSERT_TRUE(QDir().mkdir(settings.path));
     FakeClock fake;
     fake.stamp = fake.now.addSecs(-60);
     store::LockClock c = fake.clock();
@@ -171,10 +172,10 @@ TEST(LockDirectory, FreedAfterTheLastAttemptButBeforeTheStaleTestTimesOut) {
     const auto innerMake = c.makeDir;
     c.makeDir = [&](const QString& p) {
         const bool made = innerMake(p);
-        if (fake.attempts == 1 + spec.retries) QDir().rmdir(p);
+        if (fake.attempts == 1 + settings.retries) QDir().rmdir(p);
         return made;
     };
-    store::LockDirectory lock(spec, c);
+    store::LockDirectory lock(settings, c);
     EXPECT_EQ(lock.take(), store::LockResult::TimedOut);
     EXPECT_EQ(dialogs.messages(), QStringList{kTimeout});
 }
@@ -182,27 +183,27 @@ TEST(LockDirectory, FreedAfterTheLastAttemptButBeforeTheStaleTestTimesOut) {
 TEST(LockDirectory, ReleaseWithoutHoldingIsHarmless) {
     ScriptedDialogs dialogs;
     TempFolder dir;
-    const store::LockSpec spec = store::busyLock(dir.path());
-    store::LockDirectory lock(spec);
+    const store::LockSettings settings = store::busyLock(dir.path());
+    store::LockDirectory lock(settings);
     lock.release();
     EXPECT_FALSE(lock.held());
     // Someone else's lock is not touched by a release we do not own.
-    ASSERT_TRUE(QDir().mkdir(spec.path));
+    ASSERT_TRUE(QDir().mkdir(settings.path));
     lock.release();
-    EXPECT_TRUE(QFileInfo(spec.path).isDir());
+    EXPECT_TRUE(QFileInfo(settings.path).isDir());
 }
 
 TEST(LockDirectory, DirectoryThatCannotBeRemovedStays) {
     ScriptedDialogs dialogs;
     TempFolder dir;
-    const store::LockSpec spec = store::busyLock(dir.path());
+    const store::LockSettings settings = store::busyLock(dir.path());
     FakeClock fake;
-    store::LockDirectory lock(spec, fake.clock());
+    store::LockDirectory lock(settings, fake.clock());
     ASSERT_EQ(lock.take(), store::LockResult::Taken);
-    writeBytes(spec.path + "/x", "x");
+    writeBytes(settings.path + "/x", "x");
     lock.release(); // beeps
     EXPECT_FALSE(lock.held());
-    EXPECT_TRUE(QFileInfo(spec.path).isDir());
+    EXPECT_TRUE(QFileInfo(settings.path).isDir());
 }
 
 TEST(LockDirectory, DeadLockCheckNeedsTheDirectory) {
