@@ -220,21 +220,46 @@ void TMIRUSOKA::NumEdit1Exit() {
 
 // ---------------------------------------------------------------- keys
 
+void TMIRUSOKA::moveToCell(int col, int row) {
+    // The grid takes the focus, and its focused cell opens the editor of
+    // the new cell.
+    SG1->setCurrentCell(col, row);
+    SG1->setFocus();
+}
+
+bool TMIRUSOKA::moveEditorLine(int key, void (TMIRUSOKA::*open)(int, int)) {
+    const int col = SG1->Col(), row = SG1->Row(), last = SG1->RowCount() - 1;
+    int target = 0;
+    switch (key) {
+    case Qt::Key_Up:
+        target = row > 1 ? row - 1 : 0;
+        break;
+    case Qt::Key_Down:
+        target = row < last ? row + 1 : 0;
+        break;
+    case Qt::Key_PageDown:
+        target = std::min(row + 23, last);
+        break;
+    case Qt::Key_PageUp:
+        target = std::max(row - 23, 1);
+        break;
+    default:
+        return false;
+    }
+    if (target > 0) {
+        SG1->setCurrentCell(col, target);
+        (this->*open)(col, target);
+    }
+    return true;
+}
+
 bool TMIRUSOKA::Edit1KeyDown(QKeyEvent* event) {
     const int col = SG1->Col(), row = SG1->Row();
     if (row < 1) return false;
     const QString text = Edit1->text();
     const int selStart = Edit1->hasSelectedText() ? Edit1->selectionStart() : Edit1->cursorPosition();
-    // A move hands the focus to the grid, whose focused cell opens the
-    // editor of the new cell.
-    auto moveTo = [this](int c, int r) {
-        SG1->setCurrentCell(c, r);
-        SG1->setFocus();
-    };
-    auto lineTo = [&](int r) {
-        SG1->setCurrentCell(col, r);
-        INP_EDIT(col, r);
-    };
+    if (moveEditorLine(event->key(), &TMIRUSOKA::INP_EDIT)) return true;
+    auto moveTo = [this](int c, int r) { moveToCell(c, r); };
     auto enter = [&] {
         if (col == 2)
             moveTo(Sunpou->isChecked() ? 4 : 5, row);
@@ -260,18 +285,6 @@ bool TMIRUSOKA::Edit1KeyDown(QKeyEvent* event) {
             moveTo(col - 1, row);
         }
         return true;
-    case Qt::Key_Up:
-        if (row > 1) lineTo(row - 1);
-        return true;
-    case Qt::Key_Down:
-        if (row < SG1->RowCount() - 1) lineTo(row + 1);
-        return true;
-    case Qt::Key_PageDown:
-        lineTo(std::min(row + 23, SG1->RowCount() - 1));
-        return true;
-    case Qt::Key_PageUp:
-        lineTo(std::max(row - 23, 1));
-        return true;
     case Qt::Key_Alt:
         if (text.isEmpty() || (col != 2 && col != 4)) return false;
         if (openItemSearch) openItemSearch();
@@ -290,15 +303,9 @@ bool TMIRUSOKA::NumEdit1KeyDown(QKeyEvent* event) {
     if (row < 1) return false;
     const int last = SG1->RowCount() - 1;
     auto write = [&] { SG1->setCells(col, row, NumEdit1->Text()); };
-    auto moveTo = [this](int c, int r) {
-        SG1->setCurrentCell(c, r);
-        SG1->setFocus();
-    };
-    auto lineTo = [&](int r) {
-        SG1->setCurrentCell(col, r);
-        INP_NUMERIC(col, r);
-    };
+    auto moveTo = [this](int c, int r) { moveToCell(c, r); };
     const int key = event->key();
+    if (moveEditorLine(key, &TMIRUSOKA::INP_NUMERIC)) return true;
     switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -329,18 +336,6 @@ bool TMIRUSOKA::NumEdit1KeyDown(QKeyEvent* event) {
             write();
             moveTo(col - 1, row);
         }
-        return true;
-    case Qt::Key_Up:
-        if (row > 1) lineTo(row - 1);
-        return true;
-    case Qt::Key_Down:
-        if (row < last) lineTo(row + 1);
-        return true;
-    case Qt::Key_PageDown:
-        lineTo(std::min(row + 23, last));
-        return true;
-    case Qt::Key_PageUp:
-        lineTo(std::max(row - 23, 1));
         return true;
     case Qt::Key_Delete:
         NumEdit1->SetText(QString());

@@ -284,6 +284,11 @@ public:
     void reopenShowingEditor();
     // Opens the editor of the current cell's column, which takes the focus.
     void openCellEditor();
+    // Makes a cell current and gives the grid the focus.
+    void moveToCell(int col, int row);
+    // Up, Down, Page Up and Page Down re-open the same kind of editor on
+    // another line; true when the key was one of them.
+    bool moveEditorLine(int key, void (TMIRUSOKA::*open)(int, int));
     // ---- end of editors ----
 
     // ---- Header fields, clearing, tax controls (mirusoka_header.cpp, mirusoka_tax.cpp) ----
