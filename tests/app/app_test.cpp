@@ -33,6 +33,13 @@ bool waitFor(const std::function<bool()>& done, int ms) {
     return done();
 }
 
+// Starts the program with this environment; true once it runs.
+bool startProgram(QProcess& program, const QProcessEnvironment& env) {
+    program.setProcessEnvironment(env);
+    program.start(MIRUSOKA_EXE, {});
+    return program.waitForStarted(10000);
+}
+
 QStringList logLines(const TempFolder& home) {
     return QString::fromUtf8(testing_support::readBytes(home.file("dialogs.log")))
         .split('\n', Qt::SkipEmptyParts);
@@ -41,9 +48,7 @@ QStringList logLines(const TempFolder& home) {
 TEST(Program, FirstStartInEmptyFolderCreatesDatabase) {
     TempFolder home;
     QProcess program;
-    program.setProcessEnvironment(programEnvironment(home, "6,6"));
-    program.start(MIRUSOKA_EXE, {});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(startProgram(program, programEnvironment(home, "6,6")));
     const QString db = home.file("settings/Tamv.tvd");
     // The program keeps running once started; wait until both boxes were
     // answered and the main window is up (the lock exists from creation).
@@ -72,8 +77,7 @@ TEST(Program, FirstStartInEmptyFolderCreatesDatabase) {
 TEST(Program, DeclinedInitialisationEndsTheProgram) {
     TempFolder home;
     QProcess program;
-    program.setProcessEnvironment(programEnvironment(home, "6,7,6"));
-    program.start(MIRUSOKA_EXE, {});
+    ASSERT_TRUE(startProgram(program, programEnvironment(home, "6,7,6")));
     ASSERT_TRUE(program.waitForFinished(20000));
     EXPECT_EQ(program.exitCode(), 1);
     EXPECT_EQ(logLines(home).size(), 3);
@@ -86,16 +90,13 @@ TEST(Program, DeclinedInitialisationEndsTheProgram) {
 TEST(Program, SecondCopyAsksAndEndsOnNo) {
     TempFolder home;
     QProcess first;
-    first.setProcessEnvironment(programEnvironment(home, "6,6"));
-    first.start(MIRUSOKA_EXE, {});
-    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(startProgram(first, programEnvironment(home, "6,6")));
     ASSERT_TRUE(waitFor([&] { return QDir(home.file("settings/__USED__")).exists(); }, 20000));
 
     QProcessEnvironment env = programEnvironment(home, "7");
     env.insert("MIRUSOKA_DIALOG_LOG", home.file("second.log"));
     QProcess second;
-    second.setProcessEnvironment(env);
-    second.start(MIRUSOKA_EXE, {});
+    ASSERT_TRUE(startProgram(second, env));
     EXPECT_TRUE(second.waitForFinished(20000));
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(QString::fromUtf8(testing_support::readBytes(home.file("second.log"))),
