@@ -4,7 +4,7 @@
 // time of one run is what a keystroke costs.
 //
 //   keisan_bench [lines] [iterations]     (default 1000 and 2000)
-#include "core/slip_compute.h"
+#include "slip/slip_compute.h"
 
 #include <array>
 #include <chrono>
@@ -16,7 +16,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class BenchSlip : public core::SlipCells {
+class BenchSlip : public slip::SlipCells {
 public:
     explicit BenchSlip(int lines) : rows_(static_cast<std::size_t>(lines) + 1) {
         static const char* const marks[] = {"", "8", "", "1", ""};
@@ -52,35 +52,35 @@ int main(int argc, char** argv) {
         bool rieki;
     };
     const Mode modes[] = {
-        {"外税 切り捨て", core::kSotozei, core::kKirisute, false},
-        {"外税 四捨五入", core::kSotozei, core::kSisyagonyu, true},
-        {"内税 切り上げ", core::kUtizei, core::kKiriage, false},
-        {"非課税", core::kHikazeiMode, core::kKirisute, false},
+        {"外税 切り捨て", slip::kSotozei, slip::kKirisute, false},
+        {"外税 四捨五入", slip::kSotozei, slip::kSisyagonyu, true},
+        {"内税 切り上げ", slip::kUtizei, slip::kKiriage, false},
+        {"非課税", slip::kHikazeiMode, slip::kKirisute, false},
     };
     std::printf("slip computation: %d lines, %d runs per mode\n", lines, iterations);
     for (const Mode& m : modes) {
         BenchSlip cells(lines);
-        core::KeisanSettings s;
-        s.date = core::kRate10From + 100;
+        slip::KeisanSettings s;
+        s.date = slip::kRate10From + 100;
         s.rateIndex = 2;
         s.taxMode = m.taxMode;
         s.hasuu = m.hasuu;
         s.riekiFlg = m.rieki;
-        core::SlipTotals totals;
+        slip::SlipTotals totals;
 
         // The first run writes every amount, cost total and ratio.
         auto start = Clock::now();
-        core::Keisan(cells, s, totals);
+        slip::Keisan(cells, s, totals);
         const double firstUs = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 
         start = Clock::now();
         for (int i = 0; i < iterations; ++i)
-            core::Keisan(cells, s, totals);
+            slip::Keisan(cells, s, totals);
         const double perRunUs =
             std::chrono::duration<double, std::micro>(Clock::now() - start).count() / iterations;
         std::printf("  %-24s first run %8.1f us, per run %8.1f us  (total %s, tax %s)\n", m.name, firstUs,
-                    perRunUs, qPrintable(core::moneyToText(totals.KINGAKU_KEI)),
-                    qPrintable(core::moneyToText(totals.ZEI_KEI)));
+                    perRunUs, qPrintable(slip::moneyToText(totals.KINGAKU_KEI)),
+                    qPrintable(slip::moneyToText(totals.ZEI_KEI)));
     }
     return 0;
 }

@@ -1,6 +1,6 @@
 // Program entry: the single-instance question, then the main window.
 #include "controls/tfdlg.h"
-#include "core/tmirusoka.h"
+#include "mainwindow/tmirusoka.h"
 #include "platform/dialog_hook.h"
 #include "platform/single_instance.h"
 
@@ -24,11 +24,11 @@ int main(int argc, char** argv) {
                                               QStringLiteral("警告")))
         return 0;
 
-    core::TMIRUSOKA window;
+    mainwindow::TMIRUSOKA window;
     window.show();
     // Some platforms never report the window as active (no window manager
     // under a virtual display); the first activation must run regardless.
-    QTimer::singleShot(0, &window, &core::TMIRUSOKA::FormActivate);
+    QTimer::singleShot(0, &window, &mainwindow::TMIRUSOKA::FormActivate);
     const int rc = QApplication::exec();
     return window.endsWithoutClosing() && (window.KIDOU_ERR || window.CREATE_FLG) ? 1 : rc;
 }

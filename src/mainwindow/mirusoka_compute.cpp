@@ -1,0 +1,83 @@
+// The slip computation run over the window's grid and header controls.
+#include "controls/string_grid.h"
+#include "controls/tsanumedit.h"
+#include "mainwindow/tmirusoka.h"
+#include "platform/day_number.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace mainwindow {
+namespace {
+
+const int kStatusNormal[9] = {30, 150, 170, 170, 170, 170, 170, 50, 0};
+const int kStatusReduced[9] = {0, 0, 150, 160, 160, 160, 110, 150, 150};
+
+// The slip grid as the computation sees it.
+class GridCells : public SlipCells {
+public:
+    explicit GridCells(TMIRUSOKA& w) : w_(w) {}
+    int rowCount() const override { return w_.SG1->RowCount(); }
+    QString cell(int col, int row) const override { return w_.SG1->cells(col, row); }
+    void setCell(int col, int row, const QString& text) override { w_.SG1->setCells(col, row, text); }
+    void productOverflow() override {
+        const int col = w_.SG1->Col();
+        w_.NumEdit1->SetText(QString());
+        if (col == skazu || col == tanka || col == gentan) w_.SG1->setCells(col, w_.SG1->Row(), QString());
+    }
+
+private:
+    TMIRUSOKA& w_;
+};
+
+} // namespace
+
+void TMIRUSOKA::STATUSBAR_WIDTH(int mode) {
+    const int* widths = mode == 1 ? kStatusReduced : kStatusNormal;
+    if (StatusBar1[0]->width() == widths[0] && StatusBar1[0]->maximumWidth() == widths[0]) return;
+    for (int i = 0; i < 9; ++i)
+        StatusBar1[i]->setFixedWidth(widths[i]);
+    StatusBar1[8]->setVisible(widths[8] > 0);
+    StatusBar1[0]->setVisible(widths[0] > 0);
+    StatusBar1[1]->setVisible(widths[1] > 0);
+    if (mode == 0) {
+        StatusBar1[7]->clear();
+        StatusBar1[8]->clear();
+    }
+}
+
+void TMIRUSOKA::Keisan() {
+    if (KIDOU_FLG || inKeisan_) return;
+    inKeisan_ = true;
+    KeisanSettings s;
+    s.date = platform::dayNumber(DTP1->date());
+    s.rateIndex = ZEI_RITU->currentIndex();
+    s.taxMode = taxMode();
+    s.ikkatu = IKKATU->currentIndex();
+    s.hasuu = HASUU;
+    s.zeroPrn = ZERO_PRN;
+    s.riekiFlg = RIEKI_FLG;
+    s.zeiritu = ZEIRITU;
+    s.zeikomiRitu = ZEIKOMI_RITU;
+    GridCells cells(*this);
+    const KeisanRun run = slip::Keisan(cells, s, totals);
+    // The date forced another rate: the rate fields and the box follow, so
+    // that what is computed, shown and stored agree.
+    if (run.rateCorrected) setRateIndex(run.rateIndex);
+    // A refused rate has emptied the panels and the total box itself.
+    for (int i = 2; i <= 8; ++i)
+        StatusBar1[i]->setText(totals.panels[i]);
+    TOTALKIN->setText(totals.TOTALKIN);
+    STATUSBAR_WIDTH(0);
+    SG1->viewport()->update();
+    inKeisan_ = false;
+}
+
+Money TMIRUSOKA::GET_CYUMONN_KIN(const QString& kind) {
+    GridCells cells(*this);
+    return slip::GET_CYUMONN_KIN(cells, END_GYO(SG1), taxMode(), ZEIRITU, ZEIKOMI_RITU, kind);
+}
+
+} // namespace mainwindow

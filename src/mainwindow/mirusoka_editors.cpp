@@ -1,0 +1,549 @@
+// The two editors laid over the slip grid's current cell: a text editor for
+// the text columns and a numeric editor for quantity, price and cost. What
+// is typed goes into the cell at once; the editors' keys move through the
+// grid while a line is typed.
+#include "controls/aligned_edits.h"
+#include "controls/string_grid.h"
+#include "controls/tsanumedit.h"
+#include "mainwindow/key_filter.h"
+#include "mainwindow/main_settings.h"
+#include "mainwindow/tmirusoka.h"
+
+#include <QAbstractScrollArea>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QWheelEvent>
+
+namespace mainwindow {
+namespace {
+
+bool isNumericColumn(int col) {
+    return col == 5 || col == 7 || col == 8;
+}
+
+// Every wheel turn inside the main window goes to the window.
+class WheelTaker : public QObject {
+public:
+    explicit WheelTaker(TMIRUSOKA* window) : QObject(window), window_(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Wheel || !watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->window() != window_) return false;
+        return window_->FormMouseWheel(widget, static_cast<QWheelEvent*>(event)->angleDelta().y());
+    }
+
+private:
+    TMIRUSOKA* window_;
+};
+
+// While a control's input-method attribute is off, the input method is told
+// the control takes none and anything it still sends is dropped.
+void keepInputMethodOutWhenOff(QWidget* control) {
+    filterEvents(control, [control](QObject*, QEvent* event) {
+        if (control->testAttribute(Qt::WA_InputMethodEnabled)) return false;
+        if (event->type() == QEvent::InputMethod) return true;
+        if (event->type() != QEvent::InputMethodQuery) return false;
+        auto* query = static_cast<QInputMethodQueryEvent*>(event);
+        for (int bit = 0; bit < 32; ++bit) {
+            const auto q = Qt::InputMethodQuery(int(query->queries()) & (1 << bit));
+            if (q) query->setValue(q, q == Qt::ImEnabled ? QVariant(false) : control->inputMethodQuery(q));
+        }
+        return true;
+    });
+}
+
+} // namespace
+
+bool TMIRUSOKA::editShowing() const {
+    return EditP && !EditP->isHidden();
+}
+
+bool TMIRUSOKA::numShowing() const {
+    return NumP && !NumP->isHidden();
+}
+
+// ---------------------------------------------------------------- opening
+
+namespace {
+
+// Panel over the cell, in the coordinates of the grid's parent.
+QRect panelRect(const controls::StringGrid* grid, int col, int row) {
+    const QRect cell = grid->cellRect(col, row);
+    return QRect(grid->pos() + cell.topLeft(), QSize(cell.width(), grid->defaultRowHeight()));
+}
+
+void paintFocusColour(QFrame* panel, QWidget* editor) {
+    const QColor colour = toQColor(gridColours().focus);
+    QPalette p = panel->palette();
+    p.setColor(QPalette::Window, colour);
+    panel->setPalette(p);
+    if (auto* num = qobject_cast<controls::TSaNumEdit*>(editor)) {
+        num->SetColor(colour);
+    } else {
+        QPalette e = editor->palette();
+        e.setColor(QPalette::Base, colour);
+        editor->setPalette(e);
+    }
+}
+
+// Lays the panel over the grid's current cell with the editor inside it;
+// false when no line is current.
+bool placeEditor(controls::StringGrid* grid, QFrame* panel, QWidget* editor, int editorTop,
+                 int heightShrink) {
+    const int col = grid->Col(), row = grid->Row();
+    if (row < 1 || col < 0) return false;
+    paintFocusColour(panel, editor);
+    editor->setFont(grid->font());
+    const QRect rect = panelRect(grid, col, row);
+    panel->setGeometry(rect);
+    editor->setGeometry(1, editorTop, rect.width() - 2, grid->defaultRowHeight() - heightShrink);
+    return true;
+}
+
+} // namespace
+
+void TMIRUSOKA::INP_EDIT(int /*col*/, int /*row*/) {
+    if (!placeEditor(SG1, EditP, Edit1, 3, 2)) return;
+    const int col = SG1->Col(), row = SG1->Row();
+    const QString text = SG1->cells(col, row);
+    Edit1->setText(text);
+    const int textWidth = QFontMetrics(SG1->font()).horizontalAdvance(text);
+    if (Edit1->width() < textWidth) {
+        EditP->resize(textWidth + 22, EditP->height());
+        Edit1->resize(textWidth + 20, Edit1->height());
+    }
+    // The kind mark takes plain letters; everything else may be Japanese.
+    if (col == 1) {
+        Edit1->setAttribute(Qt::WA_InputMethodEnabled, false);
+        Edit1->setInputMethodHints(Qt::ImhLatinOnly);
+        Edit1->selectAll();
+    } else {
+        Edit1->setAttribute(Qt::WA_InputMethodEnabled, true);
+        Edit1->setInputMethodHints(Qt::ImhNone);
+        Edit1->end(false);
+    }
+    if (Edit1->hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImEnabled | Qt::ImHints);
+    EditP->show();
+    EditP->raise();
+}
+
+void TMIRUSOKA::INP_NUMERIC(int /*col*/, int /*row*/) {
+    if (!placeEditor(SG1, NumP, NumEdit1, 1, 4)) return;
+    const int col = SG1->Col(), row = SG1->Row();
+    NumEdit1->SetDecimalLength(col == 5 ? 3 : 2);
+    NumEdit1->SetText(SG1->cells(col, row));
+    NumP->show();
+    NumP->raise();
+}
+
+void TMIRUSOKA::reopenShowingEditor() {
+    if (editShowing()) {
+        INP_EDIT(SG1->Col(), SG1->Row());
+        Edit1->setFocus();
+    } else if (numShowing()) {
+        INP_NUMERIC(SG1->Col(), SG1->Row());
+        NumEdit1->setFocus();
+    }
+}
+
+void TMIRUSOKA::openCellEditor() {
+    const int col = SG1->Col(), row = SG1->Row();
+    if (row < 1) return;
+    if (col == 1 || col == 2 || col == 3 || col == 4 || col == 6) {
+        INP_EDIT(col, row);
+        Edit1->setFocus();
+    } else if (isNumericColumn(col)) {
+        INP_NUMERIC(col, row);
+        NumEdit1->setFocus();
+    }
+}
+
+// ---------------------------------------------------------------- writing
+
+void TMIRUSOKA::Edit1Change() {
+    const int col = SG1->Col(), row = SG1->Row();
+    if (row < 1 || col < 0) return;
+    const QString text = Edit1->text();
+    if (SG1->cells(col, row) != text) {
+        SG1->setCells(col, row, text);
+        EDIT_FLG = true;
+    }
+    const int cellWidth = std::max(0, SG1->colWidth(col));
+    const int textWidth = QFontMetrics(font()).horizontalAdvance(text);
+    if (cellWidth < textWidth) {
+        EditP->resize(textWidth + 22, EditP->height());
+        Edit1->resize(textWidth + 20, Edit1->height());
+        if (Edit1->cursorPosition() == text.size() && !Edit1->hasSelectedText()) {
+            Edit1->home(false);
+            Edit1->end(false);
+        }
+    } else {
+        EditP->resize(cellWidth, EditP->height());
+        Edit1->resize(cellWidth - 2, Edit1->height());
+    }
+    if (partsWindow.exists && partsWindow.exists() && partsWindow.resetJustCopied)
+        partsWindow.resetJustCopied();
+}
+
+void TMIRUSOKA::NumEdit1Change() {
+    const int col = SG1->Col(), row = SG1->Row();
+    if (row >= 1 && col >= 0) {
+        const QString text = NumEdit1->Text();
+        if (SG1->cells(col, row) != text) {
+            SG1->setCells(col, row, text);
+            EDIT_FLG = true;
+        }
+    }
+    if (partsWindow.exists && partsWindow.exists() && partsWindow.resetJustCopied)
+        partsWindow.resetJustCopied();
+    Keisan();
+}
+
+void TMIRUSOKA::Edit1Exit() {
+    EditP->hide();
+}
+
+void TMIRUSOKA::NumEdit1Exit() {
+    NumP->hide();
+}
+
+// ---------------------------------------------------------------- keys
+
+void TMIRUSOKA::moveToCell(int col, int row) {
+    // The grid takes the focus, and its focused cell opens the editor of
+    // the new cell.
+    SG1->setCurrentCell(col, row);
+    SG1->setFocus();
+}
+
+bool TMIRUSOKA::moveEditorLine(int key, void (TMIRUSOKA::*open)(int, int)) {
+    const int col = SG1->Col(), row = SG1->Row(), last = SG1->RowCount() - 1;
+    int target = 0;
+    switch (key) {
+    case Qt::Key_Up:
+        target = row > 1 ? row - 1 : 0;
+        break;
+    case Qt::Key_Down:
+        target = row < last ? row + 1 : 0;
+        break;
+    case Qt::Key_PageDown:
+        target = std::min(row + 23, last);
+        break;
+    case Qt::Key_PageUp:
+        target = std::max(row - 23, 1);
+        break;
+    default:
+        return false;
+    }
+    if (target > 0) {
+        SG1->setCurrentCell(col, target);
+        (this->*open)(col, target);
+    }
+    return true;
+}
+
+bool TMIRUSOKA::Edit1KeyDown(QKeyEvent* event) {
+    const int col = SG1->Col(), row = SG1->Row();
+    if (row < 1) return false;
+    const QString text = Edit1->text();
+    const int selStart = Edit1->hasSelectedText() ? Edit1->selectionStart() : Edit1->cursorPosition();
+    if (moveEditorLine(event->key(), &TMIRUSOKA::INP_EDIT)) return true;
+    auto moveTo = [this](int c, int r) { moveToCell(c, r); };
+    auto enter = [&] {
+        if (col == 2)
+            moveTo(Sunpou->isChecked() ? 4 : 5, row);
+        else if (col == 1 || col == 3 || col == 4 || col == 6)
+            moveTo(col + 1, row);
+    };
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        enter();
+        return true;
+    case Qt::Key_Right:
+        if (selStart != text.size()) return false;
+        enter();
+        return true;
+    case Qt::Key_Left:
+        if (selStart != 0) return false;
+        if (col == 2) {
+            if (row > 1) moveTo(8, row - 1);
+        } else if (col == 4) {
+            moveTo(2, row);
+        } else if (col == 1 || col == 3 || col == 6) {
+            moveTo(col - 1, row);
+        }
+        return true;
+    case Qt::Key_Alt:
+        if (text.isEmpty() || (col != 2 && col != 4)) return false;
+        if (openItemSearch) openItemSearch();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TMIRUSOKA::Edit1KeyUp(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Up) Edit1->end(false);
+}
+
+bool TMIRUSOKA::NumEdit1KeyDown(QKeyEvent* event) {
+    const int col = SG1->Col(), row = SG1->Row();
+    if (row < 1) return false;
+    const int last = SG1->RowCount() - 1;
+    auto write = [&] { SG1->setCells(col, row, NumEdit1->Text()); };
+    auto moveTo = [this](int c, int r) { moveToCell(c, r); };
+    const int key = event->key();
+    if (moveEditorLine(key, &TMIRUSOKA::INP_NUMERIC)) return true;
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Right:
+        if (col == 5 || col == 7) {
+            write();
+            moveTo(col + 1, row);
+        } else if (col == 8) {
+            write();
+            const bool enter = key != Qt::Key_Right;
+            if (enter && row == last) appendNumberedRow();
+            if (enter || row < last)
+                moveTo(2, row + 1);
+            else
+                SG1->setFocus();
+            if (PIN) {
+                NumP->hide();
+                const bool exists = partsWindow.exists && partsWindow.exists();
+                if (!exists && partsWindow.create) partsWindow.create();
+            }
+        }
+        return true;
+    case Qt::Key_Left:
+        if (col == 5) {
+            write();
+            moveTo(Sunpou->isChecked() ? 4 : 2, row);
+        } else if (col == 7 || col == 8) {
+            write();
+            moveTo(col - 1, row);
+        }
+        return true;
+    case Qt::Key_Delete:
+        NumEdit1->SetText(QString());
+        if (isNumericColumn(col)) SG1->setCells(col, row, QString());
+        Keisan();
+        return true;
+    case Qt::Key_Backspace:
+        // The control then takes its last character off and the change
+        // handler writes what is left.
+        if (isNumericColumn(col)) SG1->setCells(col, row, QString());
+        Keisan();
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool TMIRUSOKA::NameXKeyDown(QKeyEvent* event) {
+    return event->key() == Qt::Key_Up || event->key() == Qt::Key_Down;
+}
+
+// ---------------------------------------------------------------- wheel and window
+
+bool TMIRUSOKA::FormMouseWheel(QWidget* over, int delta) {
+    // A sub-widget of a combo box or of a grid (viewport, caption row) counts as
+    // that control.
+    QWidget* control = over;
+    for (QWidget* p = over->parentWidget(); p && p != this; p = p->parentWidget())
+        if (qobject_cast<QComboBox*>(p) || qobject_cast<controls::StringGrid*>(p)) control = p;
+    if (qobject_cast<QComboBox*>(control)) return true;
+    const bool moves =
+        qobject_cast<controls::StringGrid*>(control) || qobject_cast<controls::TSaNumEdit*>(control) ||
+        qobject_cast<controls::TLeftEdit*>(control) || control->metaObject() == &QFrame::staticMetaObject;
+    if (!moves) return true;
+    const int col = SG1->Col(), row = SG1->Row();
+    if (row < 1) return true;
+    int target = row;
+    if (delta <= 0) {
+        if (row < SG1->RowCount() - 1) target = row + 1;
+    } else if (row > 1) {
+        target = row - 1;
+    }
+    SG1->setCurrentCell(col, target);
+    if (isNumericColumn(col)) {
+        INP_NUMERIC(col, target);
+        NumEdit1->setFocus();
+    } else {
+        INP_EDIT(col, target);
+        Edit1->setFocus();
+    }
+    return true;
+}
+
+void TMIRUSOKA::FormDeactivate() {
+    EditP->hide();
+    NumP->hide();
+}
+
+// ---------------------------------------------------------------- menu commands
+
+void TMIRUSOKA::N13Click() {
+    const int col = SG1->Col(), row = SG1->Row();
+    INS_SG1();
+    if (row >= 1) SG1->setCurrentCell(col, row + 1);
+    reopenShowingEditor();
+}
+
+void TMIRUSOKA::N14Click() {
+    DEL_SG1();
+    reopenShowingEditor();
+}
+
+// ---------------------------------------------------------------- creation
+
+void TMIRUSOKA::buildCellEditors(QWidget* central) {
+    auto panel = [central] {
+        auto* p = new QFrame(central);
+        p->setFrameStyle(QFrame::Box | QFrame::Plain);
+        p->setLineWidth(1);
+        p->setAutoFillBackground(true);
+        p->resize(129, 20);
+        p->hide();
+        return p;
+    };
+    const QString hint = QStringLiteral("右クリックでサブメニュー");
+
+    EditP = panel();
+    Edit1 = new controls::TLeftEdit(EditP);
+    Edit1->setGeometry(1, 3, 121, 18);
+    Edit1->setFrame(false);
+    Edit1->setToolTip(hint);
+    Edit1->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    NumP = panel();
+    NumEdit1 = new controls::TSaNumEdit(NumP);
+    NumEdit1->SetAutoSize(false);
+    NumEdit1->SetBorderStyle(controls::bsNone);
+    NumEdit1->setGeometry(1, 1, 121, 16);
+    NumEdit1->SetDecimalLength(2);
+    NumEdit1->SetErrorBeep(false);
+    NumEdit1->setAttribute(Qt::WA_InputMethodEnabled, false);
+    NumEdit1->setCursor(Qt::IBeamCursor);
+    NumEdit1->setToolTip(hint);
+
+    connect(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
+    connect(NumEdit1, &controls::TSaNumEdit::OnChange, this, [this] { NumEdit1Change(); });
+    connect(NumEdit1, &controls::TSaNumEdit::OnExit, this, [this] { NumEdit1Exit(); });
+    filterEvents(Edit1, [this](QObject*, QEvent* event) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            return Edit1KeyDown(static_cast<QKeyEvent*>(event));
+        case QEvent::KeyRelease:
+            Edit1KeyUp(static_cast<QKeyEvent*>(event));
+            return false;
+        case QEvent::FocusOut: {
+            // A menu or another application taking the focus for a moment
+            // is no exit.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) Edit1Exit();
+            return false;
+        }
+        default:
+            return false;
+        }
+    });
+    keepInputMethodOutWhenOff(Edit1);
+    keepInputMethodOutWhenOff(NumEdit1);
+    filterEvents(NumEdit1, [this](QObject*, QEvent* event) {
+        if (event->type() != QEvent::KeyPress) return false;
+        return NumEdit1KeyDown(static_cast<QKeyEvent*>(event));
+    });
+    filterEvents(NameX, [this](QObject*, QEvent* event) {
+        return event->type() == QEvent::KeyPress && NameXKeyDown(static_cast<QKeyEvent*>(event));
+    });
+    filterEvents(this, [this](QObject*, QEvent* event) {
+        // Only another window of this program becoming active hides them.
+        if (event->type() == QEvent::WindowDeactivate && QApplication::activeWindow() &&
+            QApplication::activeWindow() != this)
+            FormDeactivate();
+        return false;
+    });
+    qApp->installEventFilter(new WheelTaker(this));
+
+    // The editor menu. Commands whose feature this window does not have
+    // yet are shown disabled.
+    PopupMenu2 = new QMenu(this);
+    auto add = [this](const QString& caption, const std::function<void()>& handler,
+                      const QKeySequence& shortcut = QKeySequence()) {
+        QAction* a = PopupMenu2->addAction(caption);
+        if (handler)
+            connect(a, &QAction::triggered, this, handler);
+        else
+            a->setEnabled(false);
+        if (!shortcut.isEmpty()) {
+            a->setShortcut(shortcut);
+            a->setShortcutContext(Qt::WidgetShortcut);
+            Edit1->addAction(a);
+            NumEdit1->addAction(a);
+        }
+        return a;
+    };
+    auto onFocusedEditor = [this](const std::function<void()>& text, const std::function<void()>& number) {
+        return [this, text, number] {
+            if (Edit1->hasFocus())
+                text();
+            else if (NumEdit1->hasFocus())
+                number();
+        };
+    };
+    add(QStringLiteral("ドラッグモード"), nullptr);
+    add(QStringLiteral("タイトルへコピー"), nullptr);
+    add(QStringLiteral("非課税マークの ON / OFF"), [this] { N59Click(); });
+    PopupMenu2->addSeparator();
+    add(
+        QStringLiteral("文字サイズを大きくする"), [this] { N57Click(); },
+        QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_L));
+    add(
+        QStringLiteral("文字サイズを小さくする"), [this] { N60Click(); },
+        QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
+    PopupMenu2->addSeparator();
+    add(QStringLiteral("最新版のダウンロード"), nullptr);
+    PopupMenu2->addSeparator();
+    add(QStringLiteral("元に戻す"), onFocusedEditor([this] { Edit1->undo(); }, [this] { NumEdit1->Undo(); }),
+        QKeySequence(Qt::ALT | Qt::Key_Backspace));
+    add(QStringLiteral("コピー"),
+        onFocusedEditor([this] { Edit1->copy(); }, [this] { NumEdit1->CopyToClipboard(); }),
+        QKeySequence(Qt::CTRL | Qt::Key_C));
+    add(QStringLiteral("貼り付け"),
+        onFocusedEditor([this] { Edit1->paste(); }, [this] { NumEdit1->PasteFromClipboard(); }),
+        QKeySequence(Qt::CTRL | Qt::Key_V));
+    PopupMenu2->addSeparator();
+    for (const char* caption : {"行複写", "行貼り付け", "セルコピー", "セル貼り付け", "セル削除"})
+        add(QString::fromUtf8(caption), nullptr);
+    PopupMenu2->addSeparator();
+    add(QStringLiteral("行挿入"), [this] { N13Click(); });
+    add(QStringLiteral("行削除"), [this] { N14Click(); });
+    PopupMenu2->addSeparator();
+    add(QStringLiteral("セル幅設定１保存"), [this] { N25Click(); });
+    add(QStringLiteral("セル幅設定２保存(起動時用)"), [this] { N26Click(); });
+    add(QStringLiteral("セル幅設定１呼び出し"), [this] { N27Click(); });
+    add(QStringLiteral("セル幅設定２呼び出し(起動時用)"), [this] { N28Click(); });
+    add(QStringLiteral("セル幅設定既定値呼び出し"), [this] { SpeedButton22Click(); });
+    PopupMenu2->addSeparator();
+    add(QStringLiteral("プロキシ設定"), nullptr);
+
+    connect(Edit1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PopupMenu2->exec(Edit1->mapToGlobal(pos)); });
+    NumEdit1->SetPopupMenu(PopupMenu2);
+}
+
+} // namespace mainwindow

@@ -1,0 +1,558 @@
+// How the slip grid looks: cell drawing, colours, the grid font size and
+// the column widths with their presets, and the grid following the window.
+#include "controls/aligned_edits.h"
+#include "controls/string_grid.h"
+#include "controls/tsanumedit.h"
+#include "mainwindow/main_settings.h"
+#include "mainwindow/tmirusoka.h"
+#include "platform/delphi_format.h"
+#include "platform/dialog_hook.h"
+#include "platform/folders.h"
+#include "platform/text_file.h"
+#include "platform/ui_services.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QStyle>
+#include <cmath>
+#include <optional>
+#include <stdexcept>
+
+namespace mainwindow {
+namespace {
+
+// Colours the drawing uses whatever the settings say.
+constexpr qint32 kReducedRateLine = 0xB5CDFF;
+constexpr qint32 kNonTaxableLine = 0x00FF00;
+constexpr qint32 kCurrentCell = 0xFFFF00;
+constexpr qint32 kWhite = 0xFFFFFF;
+constexpr qint32 kNegative = 0x0000FF;
+constexpr qint32 kFraction = 0xFF00FF;
+
+// The defaults the grid-colour command restores.
+constexpr qint32 kDefaultFixed = 0xFF8080;
+constexpr qint32 kDefaultFixedFont = 0xFFFFFF;
+constexpr qint32 kDefaultStripe = 16700369;
+
+// A decimal number as it has always been read: blanks around it, an
+// optional sign, digits with one optional point, an optional exponent.
+std::optional<double> parseFloat(const QString& text) {
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    const QString t = text.trimmed();
+    if (!number.match(t).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+double toFloat(const QString& text) {
+    const auto v = parseFloat(text);
+    if (!v) throw std::invalid_argument(("'" + text + "' is not a valid floating point value").toStdString());
+    return *v;
+}
+
+qint32 toColour(const QColor& c) {
+    return qint32(c.red() | (c.green() << 8) | (c.blue() << 16));
+}
+
+// Text drawn with its top-left corner at (x, y), cut at the cell's edges.
+void textClipped(QPainter& canvas, const QRect& rect, int x, int y, const QString& text) {
+    canvas.save();
+    canvas.setClipRect(rect, Qt::IntersectClip);
+    canvas.drawText(QRect(x, y, 100000, 100000), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    canvas.restore();
+}
+
+bool chooseColour(TMIRUSOKA& w, qint32& colour) {
+    if (w.ColorDialog1) return w.ColorDialog1(colour);
+    const QColor chosen = QColorDialog::getColor(toQColor(colour), &w);
+    if (!chosen.isValid()) return false;
+    colour = toColour(chosen);
+    return true;
+}
+
+int textWidth(const QPainter& canvas, const QString& text) {
+    return QFontMetrics(canvas.font()).horizontalAdvance(text);
+}
+
+// Preset files: key, column, default width when the value is no number.
+struct PresetKey {
+    const char* key;
+    int col;
+    int fallback;
+};
+const PresetKey kPresetKeys[] = {
+    {"[分類幅]=", 1, 20},    {"[品名幅]=", 2, 305},   {"[寸法幅]=", 4, 210},  {"[数量幅]=", 5, 50},
+    {"[単位幅]=", 6, 40},    {"[単価幅]=", 7, 60},    {"[原単価幅]=", 8, 60}, {"[金額幅]=", 9, 70},
+    {"[原価計幅]=", 10, 70}, {"[原価率幅]=", 11, 39},
+};
+
+int toIntDef(const QString& text, int fallback) {
+    const auto v = parseWholeNumber(text);
+    return v ? *v : fallback;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- drawing helpers
+
+QString TMIRUSOKA::STR_COMMA(const QString& data) const {
+    if (data.isEmpty()) return QString();
+    const double v = toFloat(data);
+    const bool twoDecimals = !NumEdit1 || NumEdit1->DecimalLength() == 2;
+    return platform::formatFloat(twoDecimals ? QStringLiteral("###,##0.##") : QStringLiteral("###,##0.###"),
+                                 v);
+}
+
+void TMIRUSOKA::MIGIYOSE(QPainter& canvas, const QRect& rect, const QString& text) {
+    canvas.fillRect(rect, canvas.brush());
+    if (text.startsWith(QLatin1Char('-'))) canvas.setPen(toQColor(kNegative));
+    if (text.contains(QLatin1Char('.'))) canvas.setPen(toQColor(kFraction));
+    const int x = rect.x() + rect.width() - textWidth(canvas, text) - 4;
+    textClipped(canvas, rect, x, rect.top() + 4, text);
+}
+
+void TMIRUSOKA::CENTERYOSE(QPainter& canvas, const QRect& rect, const QString& text) {
+    canvas.fillRect(rect, canvas.brush());
+    const int x = rect.x() + (rect.width() - textWidth(canvas, text)) / 2;
+    textClipped(canvas, rect, x, rect.top() + 4, text);
+}
+
+void TMIRUSOKA::CENTERPAR(QPainter& canvas, const QRect& rect, const QString& text) {
+    if (text.isEmpty()) {
+        canvas.fillRect(rect, canvas.brush());
+        return;
+    }
+    const QString shown = platform::formatFloat(QStringLiteral("##0.0"), toFloat(text)) + QLatin1Char('%');
+    CENTERYOSE(canvas, rect, shown);
+}
+
+// ---------------------------------------------------------------- the slip grid's cells
+
+void TMIRUSOKA::SG1DrawCell(QPainter& canvas, int col, int row, const QRect& rect, bool selected,
+                            bool fixed) {
+    const GridColours& colours = gridColours();
+    if (fixed) {
+        // Changing the grid is not done while it paints: queued instead.
+        if (col == 1 && !RUI_FLG && SG1->colWidth(1) != -1) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (RUI_FLG) return;
+                    SG1->setColWidth(1, -1);
+                    if (EditP) EditP->hide();
+                },
+                Qt::QueuedConnection);
+        }
+        if (col == 0 && row == 0 && !KIDOU_FLG)
+            QMetaObject::invokeMethod(
+                this, [this] { fitSG1Width(); }, Qt::QueuedConnection);
+        canvas.setBrush(toQColor(colours.fixed));
+        canvas.setPen(toQColor(colours.fixedFont));
+        CENTERYOSE(canvas, rect, SG1->cells(col, row));
+        return;
+    }
+
+    QColor back = toQColor(kWhite);
+    const QString mark = SG1->cells(3, row);
+    if (mark == QStringLiteral("8"))
+        back = toQColor(kReducedRateLine);
+    else if (mark == QStringLiteral("1"))
+        back = toQColor(kNonTaxableLine);
+    else if (row % 2 == 0)
+        back = toQColor(colours.stripe);
+    if (selected) back = toQColor(kCurrentCell);
+    canvas.setBrush(back);
+    canvas.fillRect(rect, back);
+    if (col >= 1 && col <= 11) canvas.setPen(toQColor(colours.columnFont[col - 1]));
+
+    const QString text = SG1->cells(col, row);
+    try {
+        switch (col) {
+        case 5:
+        case 7:
+        case 8:
+        case 9:
+        case 10:
+            MIGIYOSE(canvas, rect, STR_COMMA(text));
+            break;
+        case 1:
+        case 6:
+            CENTERYOSE(canvas, rect, text);
+            break;
+        case 2:
+        case 3:
+        case 4:
+            textClipped(canvas, rect, rect.left() + 2, rect.top() + 4, text);
+            break;
+        case 11:
+            CENTERPAR(canvas, rect, text);
+            break;
+        default:
+            break;
+        }
+    } catch (const std::invalid_argument&) {
+        // Emptied by the cell-change handler; nothing to show.
+    }
+}
+
+void TMIRUSOKA::SG1CellChanged(int col, int row) {
+    if (row < 1) return;
+    const QString text = SG1->cells(col, row);
+    if (text.isEmpty() || parseFloat(text)) return;
+    switch (col) {
+    case 5:
+        SG1->setCells(5, row, QString());
+        SG1->setCells(9, row, QString());
+        SG1->setCells(10, row, QString());
+        break;
+    case 7:
+        SG1->setCells(7, row, QString());
+        SG1->setCells(9, row, QString());
+        break;
+    case 8:
+        SG1->setCells(8, row, QString());
+        SG1->setCells(10, row, QString());
+        break;
+    case 9:
+    case 10:
+        SG1->setCells(col, row, QString());
+        break;
+    case 11:
+        SG1->setCells(11, row, QString());
+        return;
+    default:
+        return;
+    }
+    Keisan();
+}
+
+void TMIRUSOKA::fitSG1Width() {
+    if (KIDOU_FLG) return;
+    int width = 0;
+    for (int c = 0; c < SG1->ColCount(); ++c)
+        if (SG1->colWidth(c) > 0) width += SG1->colWidth(c) + 1;
+    width += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, SG1) + 2;
+    if (SG1->width() != width) SG1->resize(width, SG1->height());
+}
+
+// ---------------------------------------------------------------- colours
+
+void TMIRUSOKA::SpeedButton2Click() {
+    qint32 colour = gridColours().focus;
+    if (chooseColour(*this, colour)) {
+        gridColours().focus = colour;
+        if (EditP) {
+            for (QWidget* w : {static_cast<QWidget*>(EditP), static_cast<QWidget*>(NumP)}) {
+                QPalette p = w->palette();
+                p.setColor(QPalette::Window, toQColor(colour));
+                w->setPalette(p);
+            }
+            QPalette p = Edit1->palette();
+            p.setColor(QPalette::Base, toQColor(colour));
+            Edit1->setPalette(p);
+            NumEdit1->SetColor(toQColor(colour));
+        }
+    }
+    SG1->setFocus();
+}
+
+void TMIRUSOKA::SpeedButton15Click() {
+    GridColours& colours = gridColours();
+    platform::showNotice(QStringLiteral("最初に固定セルの色を設定します。"));
+    qint32 colour = colours.fixed;
+    if (chooseColour(*this, colour)) {
+        colours.fixed = colour;
+        SG1->setFixedColor(toQColor(colour));
+    }
+    platform::showNotice(QStringLiteral("次に固定セルの文字色を設定します。"));
+    colour = colours.fixedFont;
+    if (chooseColour(*this, colour)) {
+        colours.fixedFont = colour;
+        SG1->viewport()->update();
+    }
+    platform::showNotice(QStringLiteral("次にストライプの色を設定します。"));
+    colour = colours.stripe;
+    if (chooseColour(*this, colour)) {
+        colours.stripe = colour;
+        SG1->viewport()->update();
+    }
+    if (!platform::askYesNo(
+            QStringLiteral("設定が完了しました。\r\n初期値に戻す場合は\r\n[いいえ]を選択して下さい。"))) {
+        colours.fixed = kDefaultFixed;
+        colours.fixedFont = kDefaultFixedFont;
+        colours.stripe = kDefaultStripe;
+        SG1->setFixedColor(toQColor(kDefaultFixed));
+    }
+    SG1->viewport()->update();
+    SG1->horizontalHeader()->viewport()->update();
+    SG1->setFocus();
+}
+
+void TMIRUSOKA::SpeedButton17Click() {
+    for (int col : {2, 4, 5, 6, 7, 8, 9, 10, 11}) {
+        platform::showNotice(SG1->cells(col, 0) + QStringLiteral("の色を設定します。"));
+        qint32 colour = gridColours().columnFont[col - 1];
+        if (chooseColour(*this, colour)) {
+            gridColours().columnFont[col - 1] = colour;
+            SG1->viewport()->update();
+        }
+    }
+    platform::showNotice(QStringLiteral("文字色の設定は終了しました。"));
+}
+
+// ---------------------------------------------------------------- font size
+
+int TMIRUSOKA::gridPointSize() const {
+    return gridFontSize > 0 ? gridFontSize : 9;
+}
+
+void TMIRUSOKA::setGridFont(int size) {
+    QFont f = SG1->font();
+    f.setPointSize(size);
+    SG1->setFont(f);
+    gridFontSize = size;
+}
+
+void TMIRUSOKA::N57Click() {
+    const int size = gridPointSize();
+    if (size >= 20) {
+        platform::showNotice(QStringLiteral("これ以上大きくできません。"));
+        return;
+    }
+    setGridFont(size + 1);
+    SG1->setDefaultRowHeight(SG1->defaultRowHeight() + 1);
+    FONT_SIZE(size + 1);
+    FRESIZE();
+    SG1->setFocus();
+}
+
+void TMIRUSOKA::N60Click() {
+    const int size = gridPointSize();
+    if (size <= 9) {
+        platform::showNotice(QStringLiteral("これ以上小さくできません。"));
+        return;
+    }
+    setGridFont(size - 1);
+    SG1->setDefaultRowHeight(SG1->defaultRowHeight() - 1);
+    FONT_SIZE(size - 1);
+    FRESIZE();
+    SG1->setFocus();
+}
+
+void TMIRUSOKA::FONT_SIZE(int size) {
+    if (followerGrids) {
+        for (const FollowerGrid& follower : followerGrids()) {
+            controls::StringGrid* g = follower.grid;
+            if (!g) continue;
+            QFont f = g->font();
+            f.setPointSize(gridPointSize());
+            g->setFont(f);
+            g->setDefaultRowHeight(SG1->defaultRowHeight());
+            if (!follower.fitNumberColumn) continue;
+            int width = std::max(g->colWidth(0), 30);
+            const QFontMetrics metrics(f);
+            for (int r = 0; r < g->RowCount(); ++r)
+                width = std::max(width, metrics.horizontalAdvance(g->cells(0, r)) + 10);
+            g->setColWidth(0, width);
+        }
+    }
+
+    const int headerSize = std::min(size, 11);
+    const QList<QWidget*> fields = {KCODE, NAME1,    NAME2,  TITLE,  Bangou,    OLD_NUM, DTP1, FURI,
+                                    MAIL,  YUBIN,    ADD1,   ADD2,   KEISYOU,   Tel,     FAX,  KTANTO,
+                                    Tanto, KAKERITU, MARUME, IKKATU, ComboBox1, SIMEBI};
+    for (QWidget* w : fields) {
+        if (!w) continue;
+        QFont f = w->font();
+        f.setPointSize(headerSize);
+        w->setFont(f);
+    }
+    IKKATU->resize(102, IKKATU->height());
+    ComboBox1->resize(83, ComboBox1->height());
+
+    // Labels centred on the row of the field they name, all with the height
+    // of the group's first label; a group whose first label this window
+    // does not have stays where it is.
+    const QList<QLabel*> labels = centralWidget()->findChildren<QLabel*>();
+    auto labelNamed = [&](const QString& text) -> QLabel* {
+        for (QLabel* l : labels)
+            if (l->text() == text) return l;
+        return nullptr;
+    };
+    auto centreOn = [&](QWidget* field, const QStringList& texts) {
+        const QLabel* first = labelNamed(texts.first());
+        if (!first) return;
+        const int top = field->y() + field->height() / 2 - first->height() / 2;
+        for (const QString& t : texts)
+            if (QLabel* l = labelNamed(t)) l->move(l->x(), top);
+    };
+    centreOn(IKKATU, {QStringLiteral("課税方法"), QStringLiteral("端数処理"), QStringLiteral("締日"),
+                      QStringLiteral("日")});
+    centreOn(KAKERITU, {QStringLiteral("掛率"), QStringLiteral("丸め桁")});
+}
+
+// ---------------------------------------------------------------- column widths
+
+int TMIRUSOKA::SG1DesignWidth(int col, bool kindColumn, bool shapeShown) {
+    static const int kWidths[12] = {25, 20, 326, -1, 210, 50, 40, 60, 60, 70, 70, 39};
+    if (col == 1) return kindColumn ? 20 : -1;
+    if (col == 2) return shapeShown ? 326 : 537;
+    if (col == 4) return shapeShown ? 210 : -1;
+    return col >= 0 && col < 12 ? kWidths[col] : -1;
+}
+
+void TMIRUSOKA::SET_SG1_COL_WIDTH() {
+    const bool shapeShown = SG1->colWidth(4) >= 0;
+    auto saved = [&](int col) {
+        return toIntDef(INI_IN(QStringLiteral("SET2.ixi"), QStringLiteral("[SG1_%1_WIDTH]=").arg(col)),
+                        SG1DesignWidth(col, true, shapeShown));
+    };
+    SG1->setColWidth(1, RUI_FLG ? saved(1) : -1);
+    SG1->setColWidth(2, saved(2));
+    if (shapeShown) SG1->setColWidth(4, saved(4));
+    for (int col = 5; col <= 11; ++col)
+        SG1->setColWidth(col, saved(col));
+}
+
+void TMIRUSOKA::SunpouClick() {
+    if (Sunpou->isChecked()) {
+        SG1->setColWidth(2, 305);
+        SG1->setColWidth(4, 210);
+    } else {
+        SG1->setColWidth(2, 516);
+        SG1->setColWidth(4, -1);
+    }
+    SG1->setColWidth(3, -1);
+    if (partsWindow.exists && partsWindow.exists() && partsWindow.closeAndForget)
+        partsWindow.closeAndForget();
+}
+
+void TMIRUSOKA::SpeedButton22Click() {
+    if (!platform::askYesNo(QStringLiteral("セルサイズを既定値に戻します。\r\nよろしいですか？"))) return;
+    for (int c = 0; c < SG1->ColCount(); ++c)
+        SG1->setColWidth(c, SG1DesignWidth(c, RUI_FLG, Sunpou->isChecked()));
+    NAME1->setFocus();
+}
+
+void TMIRUSOKA::SpeedButton24Click() {
+    if (!platform::askYesNo(QStringLiteral("部品セルサイズを既定値に戻します。"))) return;
+    if (!(partsWindow.exists && partsWindow.exists()) && partsWindow.create) partsWindow.create();
+    if (controls::StringGrid* g = partsWindow.grid ? partsWindow.grid() : nullptr) {
+        const bool shown = Sunpou->isChecked();
+        const int widths[12] = {25, -1, shown ? 225 : 466, -1, shown ? 180 : -1, -1, 35, 60, 60, -1, -1, 39};
+        for (int c = 0; c < std::min(12, g->ColCount()); ++c)
+            g->setColWidth(c, widths[c]);
+    }
+    NAME1->setFocus();
+}
+
+namespace {
+
+void savePreset(TMIRUSOKA& w, int preset) {
+    const QString question =
+        preset == 1 ? QStringLiteral("現在表示のセル幅設定をセル幅設定１に保存します。\r\nよろしいですか？")
+                    : QStringLiteral("現在表示のセル幅設定をセル幅設定２に保存します。\r\nよろしいですか？");
+    if (!platform::askYesNo(question)) return;
+    const int kind = w.RUI_FLG ? w.SG1->colWidth(1) : -1;
+    QStringList lines;
+    for (const PresetKey& k : kPresetKeys) {
+        int width = k.col == 1 ? kind : w.SG1->colWidth(k.col);
+        // Loading adds the kind column back to the item column.
+        if (k.col == 2 && kind > 0) width -= kind + 1;
+        lines << QString::fromUtf8(k.key) + QString::number(width);
+    }
+    platform::writeLinesCp932(w.SettingsFolder + QStringLiteral("SEL_WIDTH%1.ixi").arg(preset), lines);
+    platform::showNotice(QStringLiteral("登録しました。"));
+}
+
+void loadPreset(TMIRUSOKA& w, int preset) {
+    const QString question = preset == 1 ? QStringLiteral("セル幅設定１を読み込みます。\r\nよろしいですか？")
+                                         : QStringLiteral("セル幅設定２を読み込みます。\r\nよろしいですか？");
+    if (!platform::askYesNo(question)) return;
+    const QString path = w.SettingsFolder + QStringLiteral("SEL_WIDTH%1.ixi").arg(preset);
+    const auto lines = platform::fileExists(path) ? platform::readLinesCp932(path) : std::nullopt;
+    if (!lines) {
+        if (preset == 1)
+            platform::showNotice(QStringLiteral("セル幅設定１ファイルがありません。"));
+        else
+            platform::beep();
+    } else {
+        int kindWidth = 0;
+        for (const QString& line : *lines) {
+            for (const PresetKey& k : kPresetKeys) {
+                if (!line.contains(QString::fromUtf8(k.key))) continue;
+                const QString value = line.mid(line.indexOf(QLatin1Char('=')) + 1, 3);
+                if (value.isEmpty()) continue;
+                if (k.col == 1) {
+                    w.SG1->setColWidth(1, w.RUI_FLG ? toIntDef(value, k.fallback) : -1);
+                    kindWidth = toIntDef(value, 0);
+                } else if (k.col == 2) {
+                    w.SG1->setColWidth(2, toIntDef(value, k.fallback) + (kindWidth > 0 ? kindWidth + 1 : 0));
+                } else {
+                    w.SG1->setColWidth(k.col, toIntDef(value, k.fallback));
+                }
+            }
+        }
+    }
+    // A changed box runs the shape-column switch.
+    w.Sunpou->setChecked(w.SG1->colWidth(4) != -1);
+    w.NAME1->setFocus();
+}
+
+} // namespace
+
+void TMIRUSOKA::N25Click() {
+    savePreset(*this, 1);
+}
+
+void TMIRUSOKA::N26Click() {
+    savePreset(*this, 2);
+}
+
+void TMIRUSOKA::N27Click() {
+    loadPreset(*this, 1);
+}
+
+void TMIRUSOKA::N28Click() {
+    loadPreset(*this, 2);
+}
+
+// ---------------------------------------------------------------- following the window
+
+void TMIRUSOKA::FormResize() {
+    FRESIZE();
+}
+
+void TMIRUSOKA::FRESIZE() {
+    if (KIDOU_FLG || !isVisible() || fresizeRunning) return;
+    fresizeRunning = true;
+    if (EditP) EditP->hide();
+    if (NumP) NumP->hide();
+    const int h = SG1->defaultRowHeight() + 1;
+    SG1->resize(SG1->width(), h);
+    // The totals bar ends 5 pixels above the grid; there is no bottom bar.
+    const int totalsBottom = SG1->y() - 5;
+    const int bottomBar = 0;
+    const int statusHeight = statusBar() && statusBar()->isVisible() ? statusBar()->height() : 0;
+    const int n = std::max(0, (height() - statusHeight - bottomBar - (totalsBottom + 10)) / h);
+    SG1->resize(SG1->width(), n * h + 2);
+    if (SG1->RowCount() <= n + 2) SG1->setRowCount(SG1->RowCount() + 10);
+    for (int r = 1; r < SG1->RowCount(); ++r)
+        SG1->setCells(0, r, QString::number(r));
+    SG1->move(SG1->x(), totalsBottom + 5);
+    fresizeRunning = false;
+}
+
+} // namespace mainwindow

@@ -1,0 +1,189 @@
+// The slip header and customer block: focus colouring, the e-mail
+// placeholder, the closing-day filter, clearing the customer block and
+// clearing the whole slip.
+#include "controls/compo_string.h"
+#include "controls/string_grid.h"
+#include "controls/tsanumedit.h"
+#include "mainwindow/key_filter.h"
+#include "mainwindow/main_settings.h"
+#include "mainwindow/tmirusoka.h"
+#include "platform/delphi_format.h"
+#include "platform/dialog_hook.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QToolButton>
+
+namespace mainwindow {
+namespace {
+
+const QString kMailPlaceholder = QStringLiteral("メールアドレス");
+
+void setBackground(QWidget* w, const QColor& colour) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, colour);
+    w->setPalette(p);
+}
+
+void setTextColour(QWidget* w, const QColor& colour) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Text, colour);
+    w->setPalette(p);
+}
+
+QColor focusColour() {
+    return toQColor(gridColours().focus);
+}
+
+} // namespace
+
+void TMIRUSOKA::setupHeaderHandlers() {
+    // Exactly one field shows the focus colour: the one being typed in.
+    const QList<QWidget*> coloured = {NAME1, NAME2, TITLE, Bangou, DTP1, Tanto,  KEISYOU,
+                                      YUBIN, ADD1,  ADD2,  Tel,    FAX,  KTANTO, FURI};
+    for (QWidget* w : coloured) {
+        filterEvents(w, [w](QObject*, QEvent* e) {
+            if (e->type() == QEvent::FocusIn)
+                setBackground(w, focusColour());
+            else if (e->type() == QEvent::FocusOut)
+                setBackground(w, Qt::white);
+            return false;
+        });
+    }
+    filterEvents(NameX, [this](QObject*, QEvent* e) {
+        if (e->type() == QEvent::FocusIn) {
+            setBackground(NAME1, focusColour());
+        } else if (e->type() == QEvent::FocusOut) {
+            setBackground(NAME1, Qt::white);
+            NAME1->resize(300, NAME1->height());
+        } else if (e->type() == QEvent::KeyPress) {
+            // The arrow keys never change the drop-down's item.
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            return key == Qt::Key_Up || key == Qt::Key_Down;
+        }
+        return false;
+    });
+
+    // The e-mail field shows a grey placeholder while it is empty.
+    filterEvents(MAIL, [this](QObject*, QEvent* e) {
+        if (e->type() == QEvent::FocusIn) {
+            if (MAIL->text() == kMailPlaceholder) MAIL->clear();
+            setTextColour(MAIL, Qt::black);
+            setBackground(MAIL, focusColour());
+            const int textWidth = QFontMetrics(font()).horizontalAdvance(MAIL->text());
+            if (textWidth > MAIL->width())
+                MAIL->resize(textWidth > 300 ? 300 : textWidth + 10, MAIL->height());
+            MAIL->end(false);
+        } else if (e->type() == QEvent::FocusOut) {
+            if (MAIL->text().isEmpty()) MAIL->setText(kMailPlaceholder);
+            setBackground(MAIL, Qt::white);
+            MAIL->resize(161, MAIL->height());
+        }
+        return false;
+    });
+    connect(MAIL, &QLineEdit::textChanged, this, [this](const QString& text) {
+        setTextColour(MAIL, text == kMailPlaceholder ? QColor(Qt::gray) : QColor(Qt::black));
+    });
+    setTextColour(MAIL, QColor(Qt::gray));
+
+    // The closing day takes digits, ".", Backspace and Enter only.
+    SIMEBI->setAttribute(Qt::WA_InputMethodEnabled, false);
+    filterEvents(SIMEBI, [](QObject*, QEvent* e) {
+        if (e->type() != QEvent::KeyPress) return false;
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
+            return false;
+        const QString t = k->text();
+        if (t.isEmpty() || !t.at(0).isPrint()) return false;
+        for (const QChar c : t)
+            if (!(c >= '0' && c <= '9') && c != '.') return true;
+        return false;
+    });
+
+    for (QWidget* w : {static_cast<QWidget*>(YUBIN), static_cast<QWidget*>(Tel), static_cast<QWidget*>(FAX),
+                       static_cast<QWidget*>(MAIL)})
+        w->setAttribute(Qt::WA_InputMethodEnabled, false);
+
+    // The reading typed for the name goes on into the reading field,
+    // except for the sundry customer.
+    CompoString1 = new controls::TCompoString(this);
+    CompoString1->setControl(NAME1);
+    CompoString1->OnCompositionStr = [this](QObject*, const QString& reading) {
+        if (KCODE->text() != QStringLiteral("999")) FURI->setText(FURI->text() + reading);
+    };
+
+    connect(SpeedButton11, &QToolButton::clicked, this, [this] { SpeedButton11Click(SpeedButton11); });
+}
+
+int TMIRUSOKA::layoutTaxMode() const {
+    const QString printIxi = QStringLiteral("PRINT.ixi");
+    if (INI_IN(printIxi, QStringLiteral("[SOTO_CHK]=")) == QStringLiteral("1")) return 0;
+    if (INI_IN(printIxi, QStringLiteral("[UTI_CHK]=")) == QStringLiteral("1")) return 1;
+    if (INI_IN(printIxi, QStringLiteral("[HIKAZEI_CHK]=")) == QStringLiteral("1")) return 2;
+    return -1;
+}
+
+void TMIRUSOKA::applyLayoutTaxDefaults() {
+    const int mode = layoutTaxMode();
+    (mode == 1 ? UTIZEI : mode == 2 ? HIKAZEI : SOTOZEI)->setChecked(true);
+    const QString hasuu = INI_IN(QStringLiteral("PRINT.ixi"), QStringLiteral("[HASUU_CHK]=")).trimmed();
+    HASUU = hasuu == QStringLiteral("1") ? 1 : hasuu == QStringLiteral("2") ? 2 : 0;
+    ComboBox1->setCurrentIndex(HASUU);
+}
+
+void TMIRUSOKA::KOKYAKU_CLEAR() {
+    NAME1->setFocus();
+    for (QLineEdit* e : {KCODE, NAME1, NAME2, ADD1, ADD2, YUBIN, Tel, FAX, KTANTO, FURI, SIMEBI, KAISIBI})
+        e->clear();
+    KZAN->SetText(QString());
+    SZAN->SetText(QString());
+}
+
+void TMIRUSOKA::SpeedButton11Click(QObject* sender) {
+    if (sender == SpeedButton11 && !platform::askYesNo(QStringLiteral("白紙に戻します。"))) return;
+    SINKI_FLG = true;
+
+    // An empty slip: as many numbered lines as fit, and some more.
+    for (int r = 1; r < SG1->RowCount(); ++r)
+        for (int c = 0; c < SG1->ColCount(); ++c)
+            SG1->setCells(c, r, QString());
+    SG1->setRowCount(SG1->height() / SG1->defaultRowHeight() + 10);
+    for (int r = 1; r < SG1->RowCount(); ++r)
+        SG1->setCells(0, r, QString::number(r));
+
+    for (QLineEdit* e : {KCODE, NAME1, NAME2, TITLE, ADD1, ADD2, YUBIN, Tel, FAX})
+        e->clear();
+    DTP1->setDate(QDate::currentDate());
+    DTP1Change();
+    DATE_TXT->setText(platform::formatDateTime(QStringLiteral("yyyy年MM月dd日"), DTP1->date().startOfDay()));
+    SET_ZEIRITU();
+    for (QLineEdit* e : {FURI, TOTALKIN, Tel, KTANTO, Bangou, OLD_NUM})
+        e->clear();
+    Tanto->setCurrentIndex(-1);
+    Tanto->setEditText(QString());
+
+    SG1->setCurrentCell(2, 1);
+    if (isVisible()) SG1->scrollToTop();
+
+    KZAN->SetText(QString());
+    SZAN->SetText(QString());
+    SIMEBI->clear();
+    MAIL->setText(kMailPlaceholder);
+    IKKATU->setCurrentIndex(0);
+    SOTOZEI->setChecked(true);
+    applyLayoutTaxDefaults();
+
+    DTP5->setDate(QDate::currentDate());
+    KAISIBI->setText(platform::formatDateTime(QStringLiteral("yyyy/mm/dd"), DTP5->date().startOfDay()));
+    Keisan();
+
+    EDIT_FLG = false;
+    if (isVisible()) NAME1->setFocus();
+    SG1->viewport()->update();
+}
+
+} // namespace mainwindow

@@ -1,0 +1,522 @@
+// Start-up of the main window: folders, the settings-folder lock, the
+// database and its checks, the controls, and the first activation.
+#include "controls/string_grid.h"
+#include "controls/tfdlg.h"
+#include "mainwindow/main_settings.h"
+#include "mainwindow/tmirusoka.h"
+#include "platform/delphi_format.h"
+#include "platform/dialog_hook.h"
+#include "platform/folders.h"
+#include "platform/text_file.h"
+#include "platform/ui_services.h"
+#include "store/ini_reader.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTimer>
+#include <sqlite3.h>
+
+namespace mainwindow {
+namespace {
+
+TMIRUSOKA* g_mainWindow = nullptr;
+
+const QString kGridHint = QStringLiteral("マウス右ボタンクリックでサブメニュー、セルサイズ変更可");
+
+// The oldest SQLite this program's statements were written for.
+constexpr int kMinimumSqliteVersion = 3008000;
+
+} // namespace
+
+TMIRUSOKA* mainWindow() {
+    return g_mainWindow;
+}
+
+TMIRUSOKA::TMIRUSOKA(QWidget* parent) : QMainWindow(parent), query_([this] { return DB.get(); }) {
+    g_mainWindow = this;
+    fkeyItem.fill(-1);
+    buildControls();
+    setupHeaderHandlers();
+    setupTaxHandlers();
+    platform::registerOwnerWindow(QString(), this);
+    FormCreate();
+}
+
+TMIRUSOKA::~TMIRUSOKA() {
+    FormDestroy();
+    if (g_mainWindow == this) g_mainWindow = nullptr;
+}
+
+QString TMIRUSOKA::INI_IN(const QString& fileName, const QString& key) const {
+    return store::INI_IN(SettingsFolder, fileName, key);
+}
+
+QString TMIRUSOKA::INI_IN_KIDOU_PATH(const QString& fileName, const QString& key) const {
+    // The settings folder is the program's own folder here.
+    return INI_IN(fileName, key);
+}
+
+int TMIRUSOKA::DIALOG_CALL(const QString& caption, const QString& message, const QString& yesCaption,
+                           const QString& noCaption, int defaultNo) {
+    return controls::DIALOG_CALL(caption, message, yesCaption, noCaption, defaultNo);
+}
+
+bool TMIRUSOKA::Q_DB_NIL() {
+    query_.SQL_TABLE.reset();
+    DB.reset();
+    return true;
+}
+
+bool TMIRUSOKA::openConnection(const QString& path, bool busyTimeout) {
+    try {
+        DB = std::make_unique<store::SqliteDatabase>(path);
+        if (busyTimeout) DB->setBusyTimeout(1500);
+        return true;
+    } catch (const store::SqliteError&) {
+        DB.reset();
+        return false;
+    }
+}
+
+void TMIRUSOKA::FormCreate() {
+    // 1-3: folders and the preview hand-over file.
+    DocumentsFolder = platform::documentsFolder();
+    SettingsFolder = platform::settingsFolder();
+    platform::setWaitCursor();
+    const bool folderReady = platform::forceDirectories(SettingsFolder);
+    platform::writeLinesCp932(SettingsFolder + "PREV_SENDER.ixi", {QStringLiteral("[]=")});
+    RUN_COUNTER = -2;
+    QDir::setCurrent(SettingsFolder);
+    platform::forceDirectories(SettingsFolder + "BACKUP/");
+    platform::forceDirectories(SettingsFolder + "MetaFile/");
+    platform::restoreCursor();
+
+    // 4: an older backup folder in the documents gets this edition's name.
+    const QString newBackup = DocumentsFolder + QStringLiteral("MIRUSOKA請求書2020バックアップ");
+    const QString oldBackup = DocumentsFolder + QStringLiteral("MIRUSOKA請求書2014バックアップ");
+    if (!platform::directoryExists(newBackup) && platform::directoryExists(oldBackup) &&
+        QDir().rename(oldBackup, newBackup)) {
+        platform::beep();
+        platform::showNotice(
+            QStringLiteral("マイドキュメントにある『 MIRUSOKA請求書2014バックアップ 』 フォルダは\r\n\r\n"
+                           "フォルダ名を『 MIRUSOKA請求書2020バックアップ 』 に変更しました。"));
+    }
+
+    // 5-8.
+    KIDOU_FLG = true;
+    CREATE_FLG = true;
+    KIDOU_ERR = false;
+    EDIT_FLG = false;
+    if (OS_MAJOR < 5 || (OS_MAJOR == 5 && OS_MINOR < 1)) {
+        platform::showNotice(QStringLiteral("このバージョンのWindowsでは動作しません。\r\n\r\n"
+                                            "Windows 8, 7, Vista, XP をご使用ください。"));
+        failStart();
+        return;
+    }
+    BUILD_NO = QStringLiteral("5030");
+    setWindowTitle(windowTitle() + QStringLiteral(" 2020/04/15_A"));
+    if (sqlite3_libversion_number() < kMinimumSqliteVersion) {
+        platform::showNotice(QStringLiteral("「sqlite3.dll」が見つかりませんでした。\r\n\r\n終了します。"));
+        failStart();
+        return;
+    }
+    if (!folderReady) {
+        platform::showNotice(QStringLiteral("設定フォルダ [ ") + SettingsFolder +
+                             QStringLiteral(" ] を作成できませんでした。\r\n\r\n終了します。"));
+        failStart();
+        return;
+    }
+
+    // 9: the settings-folder lock.
+    USED_LOCK = false;
+    if (store::takeUsedLock(SettingsFolder) == store::UsedLockResult::Declined) {
+        failStart();
+        return;
+    }
+    USED_LOCK = true;
+
+    // 10-12.
+    if (!openDatabase()) return;
+    if (!probeDatabase()) return;
+    setupControls();
+    CREATE_FLG = false;
+}
+
+bool TMIRUSOKA::openDatabase() {
+    DB_PATH = INI_IN(QStringLiteral("NETWORK.ixi"), QStringLiteral("[NETWORK]=")).trimmed();
+    if (!DB_PATH.isEmpty()) {
+        const bool ok =
+            platform::directoryExists(platform::folderOf(DB_PATH)) && openConnection(DB_PATH, true);
+        if (ok) return true;
+        if (platform::askYesNo(
+                QStringLiteral("ネットワーク接続ができませんでした。\r\n\r\n終了しますか？"))) {
+            failStart();
+            return false;
+        }
+        platform::showNotice(
+            QStringLiteral("自PCのデータベースに接続します。\r\n\r\n"
+                           "ネットワークの再設定を行う場合は起動後『 変換 』で再設定してください。"));
+        DB_PATH = SettingsFolder + QStringLiteral("Tamv.tvd");
+        const bool local = openConnection(DB_PATH, false);
+        QFile::remove(SettingsFolder + QStringLiteral("NETWORK.ixi"));
+        if (!local) {
+            platform::showNotice(QStringLiteral("データベースを開けませんでした。\r\n\r\n") + DB_PATH);
+            return false;
+        }
+        return true;
+    }
+    DB_PATH = SettingsFolder + QStringLiteral("Tamv.tvd");
+    if (!openConnection(DB_PATH, false)) {
+        // Creation stops with CREATE_FLG on: the first activation ends the program.
+        platform::showNotice(QStringLiteral("データベースを開けませんでした。\r\n\r\n") + DB_PATH);
+        return false;
+    }
+    return true;
+}
+
+bool TMIRUSOKA::probeDatabase() {
+    const QString probe = QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name");
+    int r = SQL_EXE(probe);
+    if (r == 0 && platform::fileSize(DB_PATH) > 100) {
+        // A file with content but no tables: perhaps read while another
+        // installation was writing it. Look once more before initialising.
+        r = SQL_EXE(probe);
+        if (r == 1) {
+            platform::showNotice(QStringLiteral("起動時のチェックができませんでした。\r\n\r\n終了します。"));
+            failStart();
+            return false;
+        }
+    }
+    auto fail = [this](const QString& msg) {
+        if (!msg.isEmpty()) platform::showNotice(msg);
+        failStart();
+        return false;
+    };
+    auto initialise = [this]() {
+        if (!DB && !openConnection(DB_PATH, false)) return false;
+        return store::SYOKIKA(query_);
+    };
+    try {
+        if (r == 1) {
+            bool missing = false;
+            for (const char* table : {"kvo1", "kvo2", "kokyaku"}) {
+                if (TABLE_CHK(QString::fromLatin1(table))) continue;
+                missing = true;
+                platform::showNotice(QStringLiteral("「") + QString::fromLatin1(table) +
+                                     QStringLiteral("」テーブルが見つかりませんでした。"));
+            }
+            if (missing) {
+                if (!platform::askYesNo(QStringLiteral("データが不正です。\r\n\r\n初期化しますか？")))
+                    return fail(QStringLiteral("終了します。"));
+                Q_DB_NIL();
+                QFile::remove(DB_PATH);
+                if (platform::fileExists(DB_PATH))
+                    return fail(QStringLiteral("データベースを削除できませんでした。\r\n\r\n終了します。"));
+                if (!initialise())
+                    return fail(QStringLiteral("初期化できませんでした。\r\n\r\n終了します。"));
+            }
+        } else if (r == -1) {
+            return fail(QStringLiteral("起動に失敗しました。\r\n\r\n終了します。"));
+        } else {
+            platform::showNotice(
+                QStringLiteral("データが存在しません！\r\n\r\nデータの初期化を実行します。"));
+            if (!platform::askYesNo(
+                    QStringLiteral("初期化します。\r\n\r\n『 リストア 』を実行する場合は起動後に"
+                                   "『 設定 』でリストアを実行してください。\r\n\r\nよろしいですか？")))
+                return fail(QStringLiteral("終了します。"));
+            if (!initialise()) return fail(QStringLiteral("初期化できませんでした。\r\n\r\n終了します。"));
+            if (SQL_EXE(probe) != 1) return fail(QString());
+        }
+    } catch (const std::exception&) {
+        return fail(QStringLiteral("起動に失敗しました。\r\n\r\n終了します。"));
+    }
+    query_.SQL_TABLE.reset();
+
+    try {
+        if (!store::DATA_CHK(query_, SetRec, KAISI_NASI))
+            return fail(QStringLiteral("データに不整合があります。\r\n\r\n終了します。"));
+    } catch (const std::exception&) {
+        platform::showNotice(QStringLiteral("データチェックエラー\r\n\r\n"));
+    }
+    store::ensureLineIndex(query_);
+
+    if (!store::KVO1_UPDATE_1(query_, QStringLiteral("kvo1"), QStringLiteral("zeiritu"),
+                              QStringLiteral("text"))) {
+        platform::showNotice(QStringLiteral("『 kvo1 』に異常がありました。"), QStringLiteral("情報"));
+        // Abandoned with CREATE_FLG on: the first activation ends the program.
+        return false;
+    }
+    return true;
+}
+
+void TMIRUSOKA::setupControls() {
+    // 1: captions and flags from the layout settings.
+    RIEKI_FLG = INI_IN(QStringLiteral("PRINT.ixi"), QStringLiteral("[利益率]=")) == QStringLiteral("1");
+    ZERO_PRN = INI_IN(QStringLiteral("PRINT.ixi"), QStringLiteral("[ゼロ印字]=")) == QStringLiteral("1");
+    const std::pair<QCheckBox*, const char*> kinds[] = {{NOUHIN, "[納品書]="}, {SEIKYUU, "[請求書]="},
+                                                        {JURYOU, "[受領書]="}, {HIKAE, "[伝票控]="},
+                                                        {HATYUU, "[注文書]="}, {IRAI, "[見積依頼書]="}};
+    for (const auto& [box, key] : kinds) {
+        const QString caption = INI_IN(QStringLiteral("PRINT.ixi"), QString::fromUtf8(key));
+        if (!caption.isEmpty()) box->setText(caption);
+    }
+
+    // 2-3: lists and the window's own settings.
+    const QString keisyouFile = platform::fileExists(SettingsFolder + QStringLiteral("KEISYOU.LST"))
+                                    ? QStringLiteral("KEISYOU.LST")
+                                    : QStringLiteral("Joken.LST");
+    COMBO_YOMIKOMI(KEISYOU, SettingsFolder + keisyouFile);
+    SET2_YOMIKOMI();
+    SEIKYUU_YOMIKOMI();
+
+    // 4: a new, empty slip with numbered lines.
+    SINKI_FLG = true;
+    SG1->setRowCount(31);
+    for (int r = 1; r <= 30; ++r)
+        SG1->setCells(0, r, QString::number(r));
+
+    // 5: the window font is set to 12 pixels, so no scaling is needed.
+
+    // 6: the grid.
+    SG1->setGeometry(15, 264, 980, 380);
+    const QString printIxi = QStringLiteral("PRINT.ixi");
+    auto captionOr = [&](const char* key, const QString& fallback) {
+        const QString v = INI_IN(printIxi, QString::fromUtf8(key));
+        return v.isEmpty() ? fallback : v;
+    };
+    const QString captions[12] = {QStringLiteral("№"),
+                                  QStringLiteral("類"),
+                                  captionOr("[品名の変更]=", QStringLiteral("品名")),
+                                  QString(),
+                                  captionOr("[形状]=", QStringLiteral("形状・寸法")),
+                                  QStringLiteral("数量"),
+                                  QStringLiteral("単位"),
+                                  QStringLiteral("単価"),
+                                  QStringLiteral("原単価"),
+                                  QStringLiteral("金額"),
+                                  QStringLiteral("原価計"),
+                                  RIEKI_FLG ? QStringLiteral("利益率") : QStringLiteral("原価率")};
+    for (int c = 0; c < 12; ++c)
+        SG1->setCells(c, 0, captions[c]);
+    RUI_FLG = INI_IN(printIxi, QStringLiteral("[RUI_CHK]=")) == QStringLiteral("1");
+    for (int c = 0; c < 12; ++c)
+        SG1->setColWidth(c, SG1DesignWidth(c, RUI_FLG, Sunpou->isChecked()));
+    const std::pair<int, const char*> overrides[] = {
+        {5, "[数量]="}, {6, "[単位]="}, {7, "[単価]="}, {9, "[金額]="}};
+    for (const auto& [col, key] : overrides) {
+        const QString v = INI_IN(printIxi, QString::fromUtf8(key));
+        if (!v.isEmpty()) SG1->setCells(col, 0, v);
+    }
+    SG1->setCurrentCell(2, 1);
+
+    // 7-8.
+    COMBO_YOMIKOMI(Tanto, SettingsFolder + QStringLiteral("Tanto.LST"));
+    LOGO = QImage();
+    const QString logoPath = INI_IN(printIxi, QStringLiteral("[ロゴ]="));
+    if (!logoPath.isEmpty() && platform::fileExists(logoPath)) LOGO.load(logoPath);
+
+    // 9: status bar.
+    StatusBar1[1]->setText(platform::statusBarDate(QDate::currentDate()));
+    StatusBar1[3]->setText(QString::fromUtf8(kAppTitle));
+    StatusBar1[4]->setText(QStringLiteral("Build ") + BUILD_NO);
+    StatusBar1[5]->setText(QStringLiteral("2020/04/15_A"));
+
+    // 10: today's date and its tax rate.
+    DTP1->setDate(QDate::currentDate());
+    DTP1Change();
+    DTP5->setDate(QDate::currentDate());
+    SET_ZEIRITU();
+
+    // 11: frames round the total.
+    Label7->move(Label7->x(), 9);
+    Label7->adjustSize();
+    Shape4->setGeometry(Label7->x() - 7, Label7->y() - 5, Label7->width() + 14, Label7->height() + 10);
+    TOTALKIN->move(Label7->x() + Label7->width() + 6, Shape4->y());
+
+    // 12: the banner lives inside the grid.
+    MSG2->setParent(SG1);
+    MSG2->hide();
+
+    // 13: grid font size.
+    const QString sizeText = INI_IN(QStringLiteral("SET2.ixi"), QStringLiteral("[SG_FONT_SIZE]="));
+    if (!sizeText.isEmpty()) {
+        bool ok = false;
+        int size = sizeText.trimmed().toInt(&ok);
+        if (!ok) size = 9;
+        if (size >= 9 && size <= 20) {
+            setGridFont(size);
+            SG1->setDefaultRowHeight(SG1->defaultRowHeight() + (size - 9));
+            FONT_SIZE(size);
+        }
+    }
+
+    // 14: saved column widths.
+    SET_SG1_COL_WIDTH();
+}
+
+bool TMIRUSOKA::HTTP_UPDATE(bool /*manual*/) {
+    RUN_COUNTER = readCounter(SettingsFolder);
+    return false;
+}
+
+void TMIRUSOKA::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+}
+
+void TMIRUSOKA::endApplication() {
+    terminating_ = true;
+    KIDOU_FLG = true;
+    QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void TMIRUSOKA::FormActivate() {
+    if (terminating_ || activating_) return;
+    if (CREATE_FLG || KIDOU_ERR) {
+        endApplication();
+        return;
+    }
+    if (!KIDOU_FLG) return;
+    activating_ = true;
+
+    // 2-3: tax mode and rounding defaults.
+    applyLayoutTaxDefaults();
+
+    // 4-7.
+    KIDOU_FLG = false;
+    if (SG1->colWidth(1) < 1 && RUI_FLG) SG1->setColWidth(1, 20);
+    const QString dbFolder = platform::folderOf(DB_PATH);
+    if (dbFolder != SettingsFolder)
+        setWindowTitle(windowTitle() + QStringLiteral("　接続先 = [ ") + dbFolder + QStringLiteral(" ]"));
+    if (const QScreen* screen = this->screen()) {
+        const QRect work = screen->availableGeometry();
+        QRect g = frameGeometry();
+        int top = g.top(), left = g.left(), h = height(), w = width();
+        if (g.height() > work.height()) {
+            h = work.height() - (g.height() - height());
+            top = 0;
+        }
+        if (g.width() > work.width()) {
+            w = work.width() - (g.width() - width());
+            left = 0;
+        }
+        if (top < 10) top = 0;
+        if (left < 10) left = 0;
+        resize(w, h);
+        move(left, top);
+    }
+    FormResize();
+    NAME1->setFocus();
+
+    // 8: per-rate tax columns of older databases.
+    if (!store::ZEI_8_CHK(query_)) {
+        activating_ = false;
+        endApplication();
+        return;
+    }
+
+    // 9: the one-time read test.
+    if (!platform::fileExists(SettingsFolder + QStringLiteral("KIDOU_CHK"))) SlipReadTest();
+
+    // 10: update check.
+    TEST_FLG = false;
+    SG1->setToolTip(QString());
+    if (HTTP_UPDATE(false)) {
+        // An installer was started: end without the closing questions.
+        activating_ = false;
+        endApplication();
+        return;
+    }
+    SG1->setToolTip(kGridHint);
+
+    // 12: without a fiscal-year start the settings window would open here;
+    // until it exists nothing happens.
+    if (!KAISI_NASI && platform::fileExists(SettingsFolder + QStringLiteral("NETWORK.ixi")))
+        showNetworkBanner();
+
+    // 13.
+    DATE_TXT->setText(platform::formatDateTime(QStringLiteral("yyyy年MM月dd日"), DTP1->date().startOfDay()));
+    activating_ = false;
+}
+
+void TMIRUSOKA::showNetworkBanner() {
+    MSG2->setText(QStringLiteral("　ネットワークデータに接続しています。　"));
+    MSG2->setFixedWidth(QFontMetrics(font()).horizontalAdvance(MSG2->text()) + 100);
+    MSG2->move(SG1->width() / 2 - MSG2->width() / 2, SG1->height() / 2 - MSG2->height());
+    MSG2->setFixedHeight(50);
+    MSG2->raise();
+    MSG2->show();
+    platform::processMessages();
+    Timer1->start();
+}
+
+void TMIRUSOKA::Timer1Timer() {
+    Timer1->stop();
+    MSG2->hide();
+}
+
+void TMIRUSOKA::SlipReadTest() {
+    if (!readTestCheck) return;
+    const int n = SQL_COUNT_2(QStringLiteral("SELECT num FROM kvo1"));
+    if (n <= 0) return;
+    const QString marker = SettingsFolder + QStringLiteral("KIDOU_CHK");
+    if (!platform::askYesNo(QStringLiteral("伝票の読込みテストを行います。\r\n\r\n処理件数は [ ") +
+                            QString::number(n) + QStringLiteral(" ]件です"))) {
+        if (platform::askYesNo(QStringLiteral("テストは行わない。")))
+            platform::writeLinesCp932(marker, {QString()});
+        return;
+    }
+    TEST_FLG = true;
+    int counter = 1;
+    bool reported = false;
+    try {
+        // Walk the slips in number order as the navigation buttons do.
+        if (SQL_EXE(QStringLiteral("SELECT num, zeinuki FROM kvo1 ORDER BY num")) == 1) {
+            std::unique_ptr<store::SqliteTable> slips = std::move(query_.SQL_TABLE);
+            for (; !slips->eof(); slips->next(), ++counter) {
+                platform::processMessages();
+                Bangou->setText(slips->fieldAsString(QStringLiteral("num")));
+                const bool check = readTestCheck(slips->fieldAsString(QStringLiteral("num")).toInt(),
+                                                 slips->fieldAsString(QStringLiteral("zeinuki")));
+                if (!check) {
+                    reported = true;
+                    platform::showNotice(QStringLiteral("伝票№[ ") + Bangou->text() +
+                                         QStringLiteral(" ]のデータに誤りがあります。"));
+                }
+            }
+        }
+        platform::writeLinesCp932(marker, {QString()});
+        if (!reported)
+            platform::showNotice(
+                QStringLiteral("全ての読込みを完了しました。\r\n\r\n異常は見つかりませんでした。"));
+    } catch (const std::exception&) {
+        platform::showNotice(QStringLiteral("[ ") + QString::number(counter) +
+                             QStringLiteral(" ]枚目の伝票でエラーが発生しました。"));
+    }
+    TEST_FLG = false;
+}
+
+void TMIRUSOKA::closeEvent(QCloseEvent* event) {
+    event->accept();
+}
+
+void TMIRUSOKA::FormDestroy() {
+    if (USED_LOCK && !QDir().rmdir(SettingsFolder + QStringLiteral("__USED__"))) platform::beep();
+    USED_LOCK = false;
+    if (BUSY_LOCK && !QDir().rmdir(platform::folderOf(DB_PATH) + QStringLiteral("__BUSY__")))
+        platform::beep();
+    BUSY_LOCK = false;
+    query_.SQL_TABLE.reset();
+    DB.reset();
+    LOGO = QImage();
+}
+
+} // namespace mainwindow

@@ -1,0 +1,395 @@
+#pragma once
+// The main window: one slip at a time, its header controls and line grid,
+// the database connection every other window borrows, and start-up.
+#include "slip/slip_compute.h"
+#include "store/lock_directory.h"
+#include "store/query_helpers.h"
+#include "store/schema.h"
+
+#include <QImage>
+#include <QMainWindow>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QTimer;
+class QToolButton;
+
+namespace controls {
+class StringGrid;
+class TCompoString;
+class TLeftEdit;
+class TSaNumEdit;
+} // namespace controls
+
+namespace mainwindow {
+
+// The window is written in terms of the slip's own types and routines.
+using namespace slip;
+
+class TMIRUSOKA : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr const char* kAppTitle = "MIRUSOKA請求書2020";
+
+    explicit TMIRUSOKA(QWidget* parent = nullptr);
+    ~TMIRUSOKA() override;
+
+    // Creation (run by the constructor) and the first activation.
+    void FormCreate();
+    void FormActivate();
+    void Timer1Timer();
+
+    // The connection other windows borrow (null after Q_DB_NIL).
+    store::SqliteDatabase* DB_CALL() const { return DB.get(); }
+    QString CALL_DB_PATH() const { return DB_PATH; }
+    QString CALL_MYDOC_PATH() const { return SettingsFolder; }
+    bool Q_DB_NIL();
+
+    // Query helpers over the window's connection.
+    int SQL_EXE(const QString& sql, const store::SqlParams& params = {}) {
+        return query_.SQL_EXE(sql, params);
+    }
+    bool TABLE_CHK(const QString& name) { return query_.TABLE_CHK(name); }
+    int GET_ID_SQL(const QString& table, bool reserve) { return query_.GET_ID_SQL(table, reserve); }
+    int SQL_COUNT_2(const QString& sql, const store::SqlParams& params = {}) {
+        return query_.SQL_COUNT_2(sql, params);
+    }
+    std::unique_ptr<store::SqliteTable>& SQL_TABLE() { return query_.SQL_TABLE; }
+    store::QueryHelper& query() { return query_; }
+
+    // Settings files in the settings folder.
+    QString INI_IN(const QString& fileName, const QString& key) const;
+    QString INI_IN_KIDOU_PATH(const QString& fileName, const QString& key) const;
+
+    int DIALOG_CALL(const QString& caption, const QString& message, const QString& yesCaption,
+                    const QString& noCaption, int defaultNo);
+
+    // Settings and list files of the main window.
+    void SET2_YOMIKOMI();
+    bool SET2_KAKIDASI();
+    void SEIKYUU_YOMIKOMI();
+    bool SEIKYUU_KAKIDASI();
+    bool COUNTER_KAKIDASI();
+    void COMBO_YOMIKOMI(QComboBox* box, const QString& path);
+    bool COMBO_KAKIDASI(QComboBox* box, const QString& path);
+
+    // Tax rate of the slip date.
+    void SET_ZEIRITU();
+    void DTP1Change();
+
+    // Update check: makes no network call yet; reads the run counter.
+    bool HTTP_UPDATE(bool manual);
+
+    // State (public so that other windows and tests read it as the
+    // original's published fields were read).
+    QString DocumentsFolder;
+    QString SettingsFolder;
+    QString DB_PATH;
+    std::unique_ptr<store::SqliteDatabase> DB;
+    QString BUILD_NO;
+    int OS_MAJOR = 10, OS_MINOR = 0;
+    int RUN_COUNTER = -2;
+    bool CREATE_FLG = false;
+    bool KIDOU_ERR = false;
+    bool KIDOU_FLG = false;
+    bool USED_LOCK = false;
+    bool BUSY_LOCK = false;
+    bool TEST_FLG = false;
+    bool RIEKI_FLG = false;
+    bool ZERO_PRN = false;
+    bool RUI_FLG = false;
+    int HASUU = 0;
+    QImage LOGO;
+    bool KAISI_NASI = false;
+    bool SINKI_FLG = true;
+    bool EDIT_FLG = false;
+    bool CONVERT_FLG = false;
+    bool RENZOKU_FLG = false;
+    bool NO_PRN_DIALOG = false;
+    bool PIN = false;
+    bool INS_MODE = true;
+    // Slip rate and multiplier, scaled by 10,000 (800 = 8 %, 10800 = 1.08).
+    qint64 ZEIRITU = 1000;
+    qint64 ZEIKOMI_RITU = 11000;
+    store::SetRec SetRec;
+
+    // ---- Slip computation (mirusoka_compute.cpp) ----
+    // Recomputes amounts, totals and tax from the grid and the header.
+    void Keisan();
+    // Totals of the last run (KINGAKU_KEI, KAZEI5 .. TAX10, ZEI_KEI, ...).
+    // totals.totalsValid is false after a run that refused the rate: such
+    // totals must not be saved or printed.
+    SlipTotals totals;
+    // Status bar layout: 0 normal, 1 with the per-rate taxes.
+    void STATUSBAR_WIDTH(int mode);
+    // Helpers of the layouts and other windows over the slip's fields.
+    Money ZEIKIN2(Money amount) const { return mainwindow::ZEIKIN2(amount, ZEIRITU, HASUU); }
+    Money GET_CYUMONN_KIN(const QString& kind);
+    QString ZEIKIN() const { return mainwindow::ZEIKIN(totals); }
+    QString KOMI() const { return mainwindow::KOMI(totals); }
+    int KIRISUTE_CALL() const { return HASUU; }
+    // ---- end of slip computation ----
+
+    // ---- Grid rows, cells, keys, drawing, fonts and widths (mirusoka_grid*.cpp) ----
+    // Row tests on any grid of the slip's shape (captions in row 0).
+    // The last row with text in columns 1.., 0 when none.
+    static int END_GYO(const controls::StringGrid* grid);
+    static int SG_GYOKAZU(const controls::StringGrid* grid);
+    // The last row with text in columns 1 to 10.
+    static int SG_KARA(const controls::StringGrid* grid);
+    // Columns 1.. of the row are all empty.
+    static bool KARA_CHK2(const controls::StringGrid* grid, int row);
+    // LAST_GYO := the last used line of SG1 (0: none); ENDHANTEI also
+    // stops at the caption row and tells whether a line is used.
+    void End_Hantei();
+    bool ENDHANTEI();
+    int LAST_GYO = 0;
+
+    // Row operations; none of them marks the slip as modified.
+    void INS_SG1();
+    void SG1_INSERT(int row);
+    void DEL_SG1();
+    void SG_INS(controls::StringGrid* grid, int index);
+
+    // Grid events.
+    bool SG1SelectCell(int col, int row);
+    void SG1MouseUp();
+    // True when the key was consumed.
+    bool SG1KeyDown(QKeyEvent* event);
+    void SG1RowMoved(int from, int to);
+    // The grid received focus or its current cell moved while focused:
+    // the editor of the current column opens.
+    void SG1FocusedCell();
+
+    // Line tools: numbering, indent, remove indent.
+    void SpeedButton61Click();
+    void SpeedButton62Click();
+    void SpeedButton63Click();
+    QToolButton *SpeedButton61 = nullptr, *SpeedButton62 = nullptr, *SpeedButton63 = nullptr;
+
+    // Cell drawing helpers shared with the other windows' grids; they draw
+    // with the painter's font, brush (background) and pen (text colour).
+    // STR_COMMA and CENTERPAR throw std::invalid_argument for a text that
+    // is not a number.
+    QString STR_COMMA(const QString& data) const;
+    static void MIGIYOSE(QPainter& canvas, const QRect& rect, const QString& text);
+    static void CENTERYOSE(QPainter& canvas, const QRect& rect, const QString& text);
+    static void CENTERPAR(QPainter& canvas, const QRect& rect, const QString& text);
+    void SG1DrawCell(QPainter& canvas, int col, int row, const QRect& rect, bool selected, bool fixed);
+    // A numeric cell that does not hold a number is emptied (with the
+    // amounts that depend on it) and the slip recomputed.
+    void SG1CellChanged(int col, int row);
+
+    // Colour commands and the colour dialog they use (false: cancelled).
+    void SpeedButton2Click();
+    void SpeedButton15Click();
+    void SpeedButton17Click();
+    std::function<bool(qint32& colour)> ColorDialog1;
+    QToolButton *SpeedButton2 = nullptr, *SpeedButton15 = nullptr, *SpeedButton17 = nullptr;
+
+    // Grid font size 9..20 (the design size is 9).
+    int gridPointSize() const;
+    // Sets the grid font's size only; callers change the row height.
+    void setGridFont(int size);
+    void N57Click();
+    void N60Click();
+    void FONT_SIZE(int size);
+    // Grids of other windows that follow the slip grid's font; the
+    // number column of some is fitted to its text. Set by those windows.
+    struct FollowerGrid {
+        controls::StringGrid* grid = nullptr;
+        bool fitNumberColumn = false;
+    };
+    std::function<QList<FollowerGrid>()> followerGrids;
+
+    // Column widths.
+    // Width of a slip-grid column at creation and after the default command.
+    static int SG1DesignWidth(int col, bool kindColumn, bool shapeShown);
+    void SET_SG1_COL_WIDTH();
+    void SunpouClick();
+    void SpeedButton22Click();
+    void SpeedButton24Click();
+    void N25Click();
+    void N26Click();
+    void N27Click();
+    void N28Click();
+    void FormResize();
+    void FRESIZE();
+    bool fresizeRunning = false;
+    QToolButton *SpeedButton22 = nullptr, *SpeedButton24 = nullptr;
+    // The grid's width from its visible columns, once the window is up.
+    void fitSG1Width();
+
+    // The parts window as the grid and editors see it; each link is empty
+    // while there is no parts window.
+    struct PartsWindowLink {
+        std::function<bool()> exists;
+        // Closed with its close box since it was last shown.
+        std::function<bool()> closedWithCloseBox;
+        std::function<void()> resetJustCopied;
+        // Shows it and gives its parts grid the focus.
+        std::function<void()> bringForward;
+        // Creates and shows it as the parts command does.
+        std::function<void()> create;
+        std::function<void()> closeAndForget;
+        std::function<controls::StringGrid*()> grid;
+    };
+    PartsWindowLink partsWindow;
+    // Creation of the grid's handlers and buttons (with the window).
+    void buildSlipGrid(QWidget* central);
+    // One more row at the end, numbered with its index.
+    void appendNumberedRow();
+    // ---- end of grid ----
+
+    // ---- In-place cell editors (mirusoka_editors.cpp) ----
+    QFrame *EditP = nullptr, *NumP = nullptr;
+    controls::TLeftEdit* Edit1 = nullptr;
+    controls::TSaNumEdit* NumEdit1 = nullptr;
+    // The editors' right-click menu.
+    QMenu* PopupMenu2 = nullptr;
+    // Opens the text / numeric editor over the grid's current cell.
+    void INP_EDIT(int col, int row);
+    void INP_NUMERIC(int col, int row);
+    void Edit1Change();
+    void NumEdit1Change();
+    void Edit1Exit();
+    void NumEdit1Exit();
+    // Key handlers: true when the key was consumed.
+    bool Edit1KeyDown(QKeyEvent* event);
+    void Edit1KeyUp(QKeyEvent* event);
+    bool NumEdit1KeyDown(QKeyEvent* event);
+    // The wheel over a control of this window; true: taken by the window.
+    bool FormMouseWheel(QWidget* over, int delta);
+    void FormDeactivate();
+    bool NameXKeyDown(QKeyEvent* event);
+    // Editor menu: insert and delete a line.
+    void N13Click();
+    void N14Click();
+    // An editor's panel is visible.
+    bool editShowing() const;
+    bool numShowing() const;
+    // Opens the item-search window (Alt in the item or shape editor).
+    // Empty while that window does not exist.
+    std::function<void()> openItemSearch;
+    // Creation of the panels, editors and their menu (with the window).
+    void buildCellEditors(QWidget* central);
+    // Re-opens whichever editor shows on the current cell.
+    void reopenShowingEditor();
+    // Opens the editor of the current cell's column, which takes the focus.
+    void openCellEditor();
+    // Makes a cell current and gives the grid the focus.
+    void moveToCell(int col, int row);
+    // Up, Down, Page Up and Page Down re-open the same kind of editor on
+    // another line; true when the key was one of them.
+    bool moveEditorLine(int key, void (TMIRUSOKA::*open)(int, int));
+    // ---- end of editors ----
+
+    // ---- Header fields, clearing, tax controls (mirusoka_header.cpp, mirusoka_tax.cpp) ----
+    QToolButton* SpeedButton11 = nullptr;           // 白紙
+    controls::TCompoString* CompoString1 = nullptr; // reading of NAME1
+    // Era name and year of the slip date, filled by GET_GENGO.
+    QString GENGOU, GENGOU_NEN;
+    // Clears the slip; asks first only when sender is the 白紙 button.
+    void SpeedButton11Click(QObject* sender);
+    void KOKYAKU_CLEAR();
+    // Default tax mode of the layout settings: 0 外税, 1 内税, 2 非課税, -1 none.
+    int layoutTaxMode() const;
+    // Selects that tax mode (外税 when none) and the rounding of "[HASUU_CHK]=".
+    void applyLayoutTaxDefaults();
+    // 0 外税, 1 内税, 2 非課税 (0 when none is selected).
+    int taxMode() const;
+    // Rate index 0/1/2 (5/8/10 %): the rate fields, the box and its colour.
+    void setRateIndex(int index);
+    QString ZEIRITU_CHK() const;
+    void DTP1CloseUp();
+    void ZEI_RITUCloseUp();
+    void ZEI_RITUChange();
+    void SOTOZEIClick();
+    void RadioButton1Click();
+    void HIKAZEIClick();
+    void IKKATUCloseUp();
+    void ComboBox1CloseUp();
+    // Toggles the non-taxable mark of the current line.
+    void N59Click();
+    void GET_GENGO();
+    // ---- end of header ----
+
+    // The application ends at the first activation without the closing
+    // handler (failed start, or an installer was started).
+    bool endsWithoutClosing() const { return terminating_; }
+
+    // Controls.
+    controls::StringGrid* SG1 = nullptr;
+    QLabel* MSG2 = nullptr;
+    QTimer* Timer1 = nullptr;
+    QLineEdit *KCODE = nullptr, *NAME1 = nullptr, *NAME2 = nullptr, *TITLE = nullptr, *Bangou = nullptr,
+              *OLD_NUM = nullptr, *DATE_TXT = nullptr, *YUBIN = nullptr, *ADD1 = nullptr, *ADD2 = nullptr,
+              *KTANTO = nullptr, *Tel = nullptr, *FAX = nullptr, *FURI = nullptr, *MAIL = nullptr,
+              *SIMEBI = nullptr, *KAISIBI = nullptr, *TOTALKIN = nullptr, *KAKERITU = nullptr,
+              *MARUME = nullptr;
+    QComboBox *NameX = nullptr, *KEISYOU = nullptr, *Tanto = nullptr, *IKKATU = nullptr, *ZEI_RITU = nullptr,
+              *ComboBox1 = nullptr, *PRN_S = nullptr;
+    // Balances of the customer: carried, never shown or typed in.
+    controls::TSaNumEdit *KZAN = nullptr, *SZAN = nullptr;
+    QDateEdit *DTP1 = nullptr, *DTP5 = nullptr;
+    QCheckBox *DATE_CHECK = nullptr, *NOUHIN = nullptr, *SEIKYUU = nullptr, *JURYOU = nullptr,
+              *HIKAE = nullptr, *HATYUU = nullptr, *IRAI = nullptr, *NIGOU = nullptr, *A5 = nullptr,
+              *Sunpou = nullptr;
+    QRadioButton *SOTOZEI = nullptr, *UTIZEI = nullptr, *HIKAZEI = nullptr;
+    QLabel* Label7 = nullptr;
+    QFrame *Shape1 = nullptr, *Shape2 = nullptr, *Shape4 = nullptr, *Shape5 = nullptr;
+    QToolButton *SpeedButton50 = nullptr, *SpeedButton12 = nullptr, *SpeedButton31 = nullptr;
+    std::array<QLabel*, 10> StatusBar1{};
+    // Function-key assignment and label hints kept from SET2.ixi until
+    // the function-key bar uses them.
+    std::array<int, 12> fkeyItem{};    // -1: key not assigned
+    std::array<QString, 12> stHints{}; // StaticText7 .. StaticText18
+    // Grid font size from SET2.ixi (0: the design font).
+    int gridFontSize = 0;
+    // Loads one stored slip by number, recomputes it and tells whether its
+    // stored net total still agrees. Set once slip loading and computation
+    // are wired; without it the start-up read test is not offered.
+    std::function<bool(int num, const QString& storedNet)> readTestCheck;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void setupHeaderHandlers();
+    void setupTaxHandlers();
+    // Refuses entering the taxation box once the slip has a customer code.
+    bool IKKATUEnter();
+    void FormDestroy();
+    void failStart() { KIDOU_ERR = true; }
+    bool openDatabase();
+    bool probeDatabase();
+    void setupControls();
+    void SlipReadTest();
+    void showNetworkBanner();
+    void endApplication();
+    bool openConnection(const QString& path, bool busyTimeout);
+
+    store::QueryHelper query_;
+    bool terminating_ = false;
+    bool activating_ = false;
+    // Keisan's notices let events run; a change they cause must not start
+    // a second run inside the first.
+    bool inKeisan_ = false;
+};
+
+// The main window of this run (null before it is created).
+TMIRUSOKA* mainWindow();
+
+} // namespace mainwindow

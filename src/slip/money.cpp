@@ -1,0 +1,372 @@
+#include "slip/money.h"
+
+#include "platform/delphi_format.h"
+#include "platform/dialog_hook.h"
+#include "platform/ui_services.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace slip {
+namespace {
+
+__extension__ typedef __int128 Wide;
+
+constexpr Money kMoneyMax = std::numeric_limits<qint64>::max();
+constexpr qint32 kInt32Max = std::numeric_limits<qint32>::max();
+
+bool isDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// The blanks the number readers skip around a number.
+QString stripBlanks(const QString& s) {
+    qsizetype from = 0, to = s.size();
+    while (from < to && s.at(from) == QLatin1Char(' '))
+        ++from;
+    while (to > from && s.at(to - 1) == QLatin1Char(' '))
+        --to;
+    return s.mid(from, to - from);
+}
+
+// Leading and trailing control characters and spaces, as the ratio's divisor
+// has always been trimmed (a full-width space stays).
+QString trimControls(const QString& s) {
+    qsizetype from = 0, to = s.size();
+    while (from < to && s.at(from).unicode() <= ' ')
+        ++from;
+    while (to > from && s.at(to - 1).unicode() <= ' ')
+        --to;
+    return s.mid(from, to - from);
+}
+
+// Divides by 10,000 to nearest, ties to even.
+Wide divRoundEven(Wide value, Wide divisor) {
+    Wide q = value / divisor;
+    const Wide r = value % divisor;
+    const Wide twice = (r < 0 ? -r : r) * 2;
+    if (twice > divisor || (twice == divisor && (q % 2) != 0)) q += value < 0 ? -1 : 1;
+    return q;
+}
+
+bool fitsMoney(Wide v) {
+    return v <= kMoneyMax && v >= -kMoneyMax;
+}
+bool fitsInt32(Wide v) {
+    return v <= kInt32Max && v >= -static_cast<Wide>(kInt32Max);
+}
+
+QString wholeText(Wide v) {
+    return QString::number(static_cast<qint64>(v));
+}
+
+std::string scientific15(long double value) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+    return std::string(buf, res.ptr);
+}
+
+} // namespace
+
+std::optional<Money> moneyFromText(const QString& text) {
+    const QString s = stripBlanks(text);
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < s.size() && (s.at(i) == QLatin1Char('+') || s.at(i) == QLatin1Char('-'))) {
+        negative = s.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    Wide whole = 0;
+    QString fraction;
+    bool point = false;
+    int digits = 0;
+    for (; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (c == QLatin1Char('.')) {
+            if (point) return std::nullopt;
+            point = true;
+        } else if (isDigit(c)) {
+            ++digits;
+            if (point) {
+                fraction += c;
+            } else {
+                whole = whole * 10 + (c.unicode() - '0');
+                if (whole > kMoneyMax) return std::nullopt;
+            }
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0) return std::nullopt;
+    // Whole part and the first four decimals, then the rest decides the
+    // rounding of the last kept digit.
+    Wide units = whole;
+    for (int k = 0; k < 4; ++k)
+        units = units * 10 + (k < fraction.size() ? fraction.at(k).unicode() - '0' : 0);
+    if (fraction.size() > 4) {
+        const int next = fraction.at(4).unicode() - '0';
+        bool restNonZero = false;
+        for (qsizetype k = 5; k < fraction.size(); ++k)
+            restNonZero = restNonZero || fraction.at(k) != QLatin1Char('0');
+        if (next > 5 || (next == 5 && (restNonZero || units % 2 != 0))) ++units;
+    }
+    if (!fitsMoney(units)) return std::nullopt;
+    return static_cast<Money>(negative ? -units : units);
+}
+
+QString moneyToText(Money value) {
+    const bool negative = value < 0;
+    const quint64 abs = negative ? 0 - static_cast<quint64>(value) : static_cast<quint64>(value);
+    QString out = QString::number(abs / kMoneyScale);
+    const quint64 frac = abs % kMoneyScale;
+    if (frac != 0) {
+        QString f = QString::number(frac).rightJustified(4, QLatin1Char('0'));
+        while (f.endsWith(QLatin1Char('0')))
+            f.chop(1);
+        out += QLatin1Char('.') + f;
+    }
+    if (negative) out.prepend(QLatin1Char('-'));
+    return out;
+}
+
+std::optional<Money> moneyFromFloat(long double value) {
+    if (!std::isfinite(value)) return std::nullopt;
+    // Default rounding mode: nearest, ties to even.
+    const long double units = std::rint(value * kMoneyScale);
+    constexpr long double limit = static_cast<long double>(kMoneyMax);
+    if (units > limit || units < -limit) return std::nullopt;
+    return static_cast<Money>(units);
+}
+
+QString floatText15(long double value) {
+    if (!std::isfinite(value)) return QString();
+    if (value == 0) return QStringLiteral("0");
+    const std::string sci = scientific15(value);
+    const bool negative = sci.front() == '-';
+    const std::size_t ePos = sci.find('e');
+    std::string mantissa = sci.substr(negative ? 1 : 0, ePos - (negative ? 1 : 0));
+    const int exponent = std::stoi(sci.substr(ePos + 1));
+    std::string digits;
+    for (char c : mantissa)
+        if (c != '.') digits += c;
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+
+    std::string out;
+    if (exponent >= -5 && exponent < 15) {
+        if (exponent >= 0) {
+            const std::size_t intLen = static_cast<std::size_t>(exponent) + 1;
+            if (digits.size() <= intLen) {
+                out = digits + std::string(intLen - digits.size(), '0');
+            } else {
+                out = digits.substr(0, intLen) + '.' + digits.substr(intLen);
+            }
+        } else {
+            out = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+        }
+    } else {
+        out = digits.substr(0, 1);
+        if (digits.size() > 1) out += '.' + digits.substr(1);
+        out += 'E' + std::to_string(exponent);
+    }
+    if (negative) out.insert(out.begin(), '-');
+    return QString::fromLatin1(out);
+}
+
+std::optional<qint64> truncWhole(long double value) {
+    if (!std::isfinite(value)) return std::nullopt;
+    const long double t = std::trunc(value);
+    constexpr long double limit = 9223372036854775808.0L; // 2^63
+    if (t >= limit || t < -limit) return std::nullopt;
+    return static_cast<qint64>(t);
+}
+
+std::optional<qint64> truncFifteen(long double value) {
+    if (!std::isfinite(value)) return std::nullopt;
+    const std::string text = scientific15(value);
+    long double back = 0;
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), back);
+    if (res.ec != std::errc()) return std::nullopt;
+    return truncWhole(back);
+}
+
+qint32 Roundoff(long double x) {
+    const auto r = truncWhole(x >= 0 ? x + 0.5L : x - 0.5L);
+    if (!r || !fitsInt32(*r)) {
+        platform::showNotice(QStringLiteral("四捨五入エラー"), QStringLiteral("警告"));
+        return 0;
+    }
+    return static_cast<qint32>(*r);
+}
+
+qint32 Ceil_New_TAX(long double x, Money rate) {
+    const long double p = mulRate(x, rate);
+    const auto r = truncWhole(x >= 0 ? std::ceil(p) : std::floor(p));
+    if (!r || !fitsInt32(*r)) {
+        platform::showNotice(QStringLiteral("切り上げエラー"), QStringLiteral("警告"));
+        return 0;
+    }
+    return static_cast<qint32>(*r);
+}
+
+KakezanResult KAKEZAN(const QString& qty, const QString& price, int hasuu, bool zeroPrn,
+                      const std::function<void()>& clearEditors) {
+    KakezanResult out;
+    if (qty == QLatin1String("-") || price == QLatin1String("-")) return out;
+
+    const auto overflow = [&]() {
+        out.r.clear();
+        out.overflow = true;
+        if (clearEditors) clearEditors();
+        platform::beep();
+        platform::showNotice(QStringLiteral("桁オーバーです。"));
+        return out;
+    };
+
+    const auto q = moneyFromText(qty);
+    const auto p = moneyFromText(price);
+    if (!q || !p) return overflow();
+    // Exact product with eight decimals, and the money form of it.
+    const Wide exact = static_cast<Wide>(*q) * *p;
+    const Wide product = divRoundEven(exact, kMoneyScale);
+    if (!fitsMoney(product)) return overflow();
+    const QString t = moneyToText(static_cast<Money>(product));
+    if (!t.contains(QLatin1Char('.'))) {
+        out.r = t;
+        return out;
+    }
+
+    constexpr Wide unit = static_cast<Wide>(kMoneyScale) * kMoneyScale;
+    Wide whole = 0;
+    switch (hasuu) {
+    case kKirisute:
+        whole = product / kMoneyScale;
+        break;
+    case kKiriage: {
+        // The sign of the quantity decides the direction, not the product's.
+        const bool down = qty.startsWith(QLatin1Char('-'));
+        whole = exact / unit;
+        const bool inexact = exact % unit != 0;
+        if (inexact && !down && exact > 0) ++whole;
+        if (inexact && down && exact < 0) --whole;
+        if (!fitsInt32(whole)) return overflow();
+        break;
+    }
+    case kSisyagonyu: {
+        const Wide abs = exact < 0 ? -exact : exact;
+        whole = (abs + unit / 2) / unit;
+        if (exact < 0) whole = -whole;
+        if (!fitsInt32(whole)) return overflow();
+        break;
+    }
+    default:
+        return out;
+    }
+    out.r = wholeText(whole);
+    if (!zeroPrn && out.r == QLatin1String("0")) out.r.clear();
+    return out;
+}
+
+QString WARIZAN(const QString& a, const QString& b) {
+    const QString divisor = trimControls(b);
+    if (a.isEmpty() || divisor.isEmpty() || divisor == QLatin1String("0")) return QString();
+    const auto av = floatFromText(a);
+    const auto bv = floatFromText(divisor);
+    if (!av || !bv || *bv == 0) return QString();
+    const long double x = *av / *bv * 100;
+    if (!std::isfinite(x) || x < 0.09L || x > 999.9L) return QString();
+    QString t = floatText15(x);
+    const qsizetype dot = t.indexOf(QLatin1Char('.'));
+    if (dot >= 0) t.truncate(dot + 2);
+    return t;
+}
+
+bool MOJITOKAZU(const QString& s) {
+    if (s.isEmpty()) return false;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (isDigit(c) || c == QLatin1Char('.')) continue;
+        if (i == 0 && c == QLatin1Char('-')) continue;
+        return false;
+    }
+    return true;
+}
+
+std::optional<long double> floatFromText(const QString& s) {
+    const QString t = stripBlanks(s);
+    std::string text;
+    text.reserve(static_cast<std::size_t>(t.size()));
+    for (QChar c : t) {
+        if (c.unicode() > 0x7f) return std::nullopt;
+        text += static_cast<char>(c.unicode());
+    }
+    // Checked by hand: the standard reader would also take "inf", "nan"
+    // and hexadecimal.
+    std::size_t i = 0;
+    const bool plus = i < text.size() && text[i] == '+';
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t mantissaDigits = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+        ++i;
+        ++mantissaDigits;
+    }
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+            ++i;
+            ++mantissaDigits;
+        }
+    }
+    if (mantissaDigits == 0) return std::nullopt;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        std::size_t expDigits = 0;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+            ++i;
+            ++expDigits;
+        }
+        if (expDigits == 0) return std::nullopt;
+    }
+    if (i != text.size()) return std::nullopt;
+    const char* first = text.data() + (plus ? 1 : 0);
+    long double value = 0;
+    const auto res = std::from_chars(first, text.data() + text.size(), value);
+    if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+long double StrToFloatDefLocal(const QString& s, long double defaultValue) {
+    return floatFromText(s).value_or(defaultValue);
+}
+
+std::optional<qint64> taxWhole(long double x, Money rate, int hasuu) {
+    switch (hasuu) {
+    case kKirisute:
+        return truncFifteen(mulRate(x, rate));
+    case kKiriage:
+        return Ceil_New_TAX(x, rate);
+    case kSisyagonyu:
+        return Roundoff(mulRate(x, rate));
+    default:
+        return 0;
+    }
+}
+
+Money ZEIKIN2(Money amount, Money zeiritu, int hasuu) {
+    return moneyFromWhole(taxWhole(moneyToFloat(amount), zeiritu, hasuu).value_or(0));
+}
+
+QString formatGrouped(Money value) {
+    const bool negative = value < 0;
+    const quint64 abs = negative ? 0 - static_cast<quint64>(value) : static_cast<quint64>(value);
+    const quint64 whole = (abs + kMoneyScale / 2) / kMoneyScale;
+    QString out = platform::groupThousands(QString::number(whole));
+    if (negative && whole != 0) out.prepend(QLatin1Char('-'));
+    return out;
+}
+
+} // namespace slip

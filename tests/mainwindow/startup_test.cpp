@@ -1,0 +1,398 @@
+// Start-up of the main window in a private settings folder, with every box
+// answered from a script: which questions are asked, what the database and
+// the folder hold afterwards, and whether the program goes on or ends.
+#include "controls/string_grid.h"
+#include "mainwindow/tmirusoka.h"
+#include "platform/folders.h"
+#include "platform/text_file.h"
+#include "store/sqlite_db.h"
+#include "test_support.h"
+#include "window_fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTimer>
+#include <functional>
+#include <sqlite3.h>
+
+using testing_support::ScriptedDialogs;
+using testing_support::TempFolder;
+using window_fixture::createCurrentSchema;
+using window_fixture::settingsFolderWithDatabase;
+
+namespace {
+
+const char* const kEmptyDbMessages[] = {
+    "データが存在しません！\r\n\r\nデータの初期化を実行します。",
+    "初期化します。\r\n\r\n『 リストア 』を実行する場合は起動後に『 設定 "
+    "』でリストアを実行してください。\r\n\r\nよろしいですか？",
+};
+
+// A database of an older edition: no rate code, no per-rate columns.
+void createOldSchema(const QString& path) {
+    createCurrentSchema(path);
+    store::SqliteDatabase db(path);
+    db.execSQL("DROP TABLE kvo1");
+    db.execSQL(
+        "CREATE TABLE kvo1(num integer PRIMARY KEY, del text, date integer, title text, hasuu integer, "
+        "zeisyori integer, zeinuki numeric, kazei numeric, zei numeric, zeikomi numeric, genka numeric, "
+        "kcode integer, name1 text, name2 text, zip text, add1 text, add2 text, keisyou text, ktanto text, "
+        "tel text, fax text, furi text, tanto text, ikatu text, old_num text, mail text)");
+    // 2015-01-10 (8 %) and 2013-05-01 (5 %).
+    db.execSQL("INSERT INTO kvo1 (num, date, zeinuki, kazei, zei, zeikomi, kcode) VALUES "
+               "(1, 42014, 1000, 1000, 80, 1080, 999), (2, 41395, 2000, 2000, 100, 2100, 999)");
+    db.execSQL("INSERT INTO kvo_bangou VALUES(3, 'dummy')");
+}
+
+QString value(const QString& dbPath, const QString& sql) {
+    store::SqliteDatabase db(dbPath);
+    store::SqliteTable t = db.getTable(sql);
+    return t.eof() ? QString() : t.fieldAsString(0);
+}
+
+struct Scenario {
+    const char* name;
+    std::function<void(const QString& folder)> prepare;
+    QList<int> answers;
+    QStringList expectedMessages;
+    bool started; // creation succeeded and the program keeps running after activation
+    std::function<void(const QString& folder, mainwindow::TMIRUSOKA& w)> check;
+};
+
+void PrintTo(const Scenario& s, std::ostream* os) {
+    *os << s.name;
+}
+
+class StartupTest : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(StartupTest, Runs) {
+    const Scenario& sc = GetParam();
+    TempFolder home;
+    const QString folder = home.path() + "settings/";
+    qputenv("MIRUSOKA_HOME", folder.toUtf8());
+    QDir().mkpath(folder);
+    if (sc.prepare) sc.prepare(folder);
+    {
+        ScriptedDialogs dialogs(sc.answers);
+        mainwindow::TMIRUSOKA w;
+        w.FormActivate();
+        EXPECT_EQ(dialogs.messages(), sc.expectedMessages);
+        EXPECT_EQ(!w.endsWithoutClosing(), sc.started);
+        if (sc.started) {
+            EXPECT_FALSE(w.KIDOU_ERR);
+            EXPECT_FALSE(w.CREATE_FLG);
+            EXPECT_FALSE(w.KIDOU_FLG);
+        }
+        if (sc.check) sc.check(folder, w);
+    }
+    // The lock directory goes with the window whenever this run took it.
+    EXPECT_FALSE(QDir(folder + "__USED__").exists() && sc.started);
+}
+
+const QStringList kEmptyDb = {kEmptyDbMessages[0], kEmptyDbMessages[1]};
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, StartupTest,
+    ::testing::Values(
+        Scenario{"EmptyFolderCreatesSchema", nullptr, {6, 6}, kEmptyDb, true,
+                 [](const QString& folder, mainwindow::TMIRUSOKA& w) {
+                     const QString db = folder + "Tamv.tvd";
+                     EXPECT_EQ(w.DB_PATH, db);
+                     EXPECT_EQ(value(db, "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master "
+                                         "WHERE type='table' ORDER BY name)"),
+                               "kaisi_date,kokyaku,kokyaku_bangou,kvo1,kvo2,kvo_bangou,meisai_bangou");
+                     EXPECT_EQ(value(db, "SELECT kname1 FROM kokyaku WHERE kcode=999"), "諸口");
+                     EXPECT_EQ(value(db, "SELECT MAX(id) FROM kokyaku_bangou"), "1001");
+                     EXPECT_TRUE(w.KAISI_NASI);
+                     EXPECT_TRUE(QDir(folder + "BACKUP").exists());
+                     EXPECT_TRUE(QDir(folder + "MetaFile").exists());
+                     EXPECT_TRUE(QDir(folder + "__USED__").exists());
+                     EXPECT_TRUE(platform::fileExists(folder + "USED_TIME.ixi"));
+                     EXPECT_EQ(testing_support::readBytes(folder + "PREV_SENDER.ixi"), QByteArray("[]=\r\n"));
+                     // The new slip: 30 numbered lines, captions, today's rate.
+                     EXPECT_EQ(w.SG1->RowCount(), 31);
+                     EXPECT_EQ(w.SG1->cells(0, 30), "30");
+                     EXPECT_EQ(w.SG1->cells(2, 0), "品名");
+                     EXPECT_EQ(w.SG1->cells(11, 0), "原価率");
+                     EXPECT_EQ(w.SG1->colWidth(1), -1);
+                     EXPECT_EQ(w.SG1->colWidth(2), 326);
+                     EXPECT_EQ(w.ZEI_RITU->currentIndex(), 2);
+                     EXPECT_TRUE(w.SOTOZEI->isChecked());
+                     EXPECT_TRUE(w.windowTitle().startsWith("MIRUSOKA請求書2020 2020/04/15_A"));
+                     EXPECT_FALSE(w.windowTitle().contains("接続先"));
+                     EXPECT_TRUE(w.MSG2->isHidden());
+                 }},
+        Scenario{"InitialiseDeclinedEndsWithoutFiles", nullptr, {6, 7, 6}, kEmptyDb + QStringList{"終了します。"},
+                 false,
+                 [](const QString& folder, mainwindow::TMIRUSOKA& w) {
+                     EXPECT_TRUE(w.KIDOU_ERR);
+                     EXPECT_FALSE(platform::fileExists(folder + "SET2.ixi"));
+                 }},
+        Scenario{"FileWithoutTablesOver100Bytes",
+                 [](const QString& folder) {
+                     store::SqliteDatabase db(folder + "Tamv.tvd");
+                     db.execSQL("CREATE VIEW v AS SELECT 1");
+                 },
+                 {6, 6}, kEmptyDb, true,
+                 [](const QString& folder, mainwindow::TMIRUSOKA&) {
+                     EXPECT_EQ(value(folder + "Tamv.tvd", "SELECT COUNT(*) FROM kvo_bangou"), "1");
+                 }},
+        Scenario{"MissingMainTableDeclined",
+                 [](const QString& folder) {
+                     createCurrentSchema(folder + "Tamv.tvd");
+                     store::SqliteDatabase(folder + "Tamv.tvd").execSQL("DROP TABLE kokyaku");
+                 },
+                 {6, 7, 6},
+                 {"「kokyaku」テーブルが見つかりませんでした。", "データが不正です。\r\n\r\n初期化しますか？", "終了します。"},
+                 false,
+                 [](const QString& folder, mainwindow::TMIRUSOKA& w) {
+                     EXPECT_TRUE(w.KIDOU_ERR);
+                     // Nothing was deleted and no settings were written.
+                     EXPECT_EQ(value(folder + "Tamv.tvd", "SELECT COUNT(*) FROM kvo_bangou"), "1");
+                     EXPECT_FALSE(platform::fileExists(folder + "SET2.ixi"));
+                     EXPECT_FALSE(platform::fileExists(folder + "SEIKYUU.ixi"));
+                 }},
+        Scenario{"MissingMainTableInitialised",
+                 [](const QString& folder) {
+                     createCurrentSchema(folder + "Tamv.tvd");
+                     store::SqliteDatabase(folder + "Tamv.tvd").execSQL("DROP TABLE kvo2");
+                 },
+                 {6, 6},
+                 {"「kvo2」テーブルが見つかりませんでした。", "データが不正です。\r\n\r\n初期化しますか？"}, true,
+                 [](const QString& folder, mainwindow::TMIRUSOKA&) {
+                     EXPECT_EQ(value(folder + "Tamv.tvd", "SELECT COUNT(*) FROM kvo2"), "0");
+                     EXPECT_EQ(value(folder + "Tamv.tvd", "SELECT MAX(date) FROM kaisi_date"), "0");
+                 }},
+        Scenario{"NetworkFolderMissingFallsBackToLocal",
+                 [](const QString& folder) {
+                     platform::writeLinesCp932(folder + "NETWORK.ixi", {"[NETWORK]=" + folder + "nowhere/Tamv.tvd"});
+                     createCurrentSchema(folder + "Tamv.tvd");
+                 },
+                 {7, 6},
+                 {"ネットワーク接続ができませんでした。\r\n\r\n終了しますか？",
+                  "自PCのデータベースに接続します。\r\n\r\nネットワークの再設定を行う場合は起動後『 変換 』で再設定してください。"},
+                 true,
+                 [](const QString& folder, mainwindow::TMIRUSOKA& w) {
+                     EXPECT_EQ(w.DB_PATH, folder + "Tamv.tvd");
+                     EXPECT_FALSE(platform::fileExists(folder + "NETWORK.ixi"));
+                     EXPECT_TRUE(w.MSG2->isHidden());
+                 }},
+        Scenario{"NetworkFolderMissingQuit",
+                 [](const QString& folder) {
+                     platform::writeLinesCp932(folder + "NETWORK.ixi", {"[NETWORK]=" + folder + "nowhere/Tamv.tvd"});
+                 },
+                 {6}, {"ネットワーク接続ができませんでした。\r\n\r\n終了しますか？"}, false,
+                 [](const QString& folder, mainwindow::TMIRUSOKA&) {
+                     EXPECT_TRUE(platform::fileExists(folder + "NETWORK.ixi"));
+                     EXPECT_FALSE(platform::fileExists(folder + "Tamv.tvd"));
+                 }},
+        Scenario{"SharedDatabaseShowsFolderAndBanner",
+                 [](const QString& folder) {
+                     QDir().mkpath(folder + "../shared");
+                     createCurrentSchema(folder + "../shared/Tamv.tvd");
+                     platform::writeLinesCp932(folder + "NETWORK.ixi",
+                                               {"[NETWORK]=  " + QDir::cleanPath(folder + "../shared") + "/Tamv.tvd "});
+                 },
+                 {}, {}, true,
+                 [](const QString& folder, mainwindow::TMIRUSOKA& w) {
+                     const QString shared = QDir::cleanPath(folder + "../shared") + "/";
+                     EXPECT_EQ(w.DB_PATH, shared + "Tamv.tvd");
+                     EXPECT_TRUE(w.windowTitle().endsWith("　接続先 = [ " + shared + " ]"));
+                     EXPECT_FALSE(w.MSG2->isHidden());
+                     EXPECT_EQ(w.MSG2->text(), "　ネットワークデータに接続しています。　");
+                     w.Timer1Timer();
+                     EXPECT_TRUE(w.MSG2->isHidden());
+                     EXPECT_FALSE(w.Timer1->isActive());
+                 }},
+        Scenario{"OrphanLinesDeleted",
+                 [](const QString& folder) {
+                     createCurrentSchema(folder + "Tamv.tvd");
+                     store::SqliteDatabase(folder + "Tamv.tvd")
+                         .execSQL("INSERT INTO kvo2 (num, gyo) VALUES (7, 1), (9, 1), (9, 2)");
+                 },
+                 {6}, {"伝票№[ 7 ]が不正です。\r\n\r\nこのデータを削除しますか？"}, true,
+                 [](const QString& folder, mainwindow::TMIRUSOKA&) {
+                     EXPECT_EQ(value(folder + "Tamv.tvd", "SELECT COUNT(*) FROM kvo2"), "0");
+                 }},
+        Scenario{"OrphanLinesKeptEndsStart",
+                 [](const QString& folder) {
+                     createCurrentSchema(folder + "Tamv.tvd");
+                     store::SqliteDatabase(folder + "Tamv.tvd").execSQL("INSERT INTO kvo2 (num, gyo) VALUES (7, 1)");
+                 },
+                 {7, 6},
+                 {"伝票№[ 7 ]が不正です。\r\n\r\nこのデータを削除しますか？", "データに不整合があります。\r\n\r\n終了します。"},
+                 false,
+                 [](const QString& folder, mainwindow::TMIRUSOKA&) {
+                     EXPECT_EQ(value(folder + "Tamv.tvd", "SELECT COUNT(*) FROM kvo2"), "1");
+                 }},
+        Scenario{"NumberingRepaired",
+                 [](const QString& folder) {
+                     createCurrentSchema(folder + "Tamv.tvd");
+                     store::SqliteDatabase db(folder + "Tamv.tvd");
+                     db.execSQL("INSERT INTO kvo_bangou VALUES(100, 'dummy')");
+                     db.execSQL("INSERT INTO kvo1 (num, date, kcode) VALUES (120, 44000, 999)");
+                 },
+                 {6}, {"「kvo_bangou」テーブルの請求伝票№を更新しました。"}, true,
+                 [](const QString& folder, mainwindow::TMIRUSOKA& w) {
+                     EXPECT_EQ(value(folder + "Tamv.tvd", "SELECT MAX(id) FROM kvo_bangou"), "121");
+                     EXPECT_EQ(w.GET_ID_SQL("kvo_bangou", false), 121);
+                 }},
+        Scenario{"OldDatabaseMigrated", [](const QString& folder) { createOldSchema(folder + "Tamv.tvd"); }, {}, {},
+                 true,
+                 [](const QString& folder, mainwindow::TMIRUSOKA&) {
+                     const QString db = folder + "Tamv.tvd";
+                     EXPECT_EQ(value(db, "SELECT zeiritu FROM kvo1 WHERE num=1"), "1");
+                     EXPECT_EQ(value(db, "SELECT zeiritu FROM kvo1 WHERE num=2"), "0");
+                     EXPECT_EQ(value(db, "SELECT kazei8 || '/' || tax8 || '/' || kazei5 || '/' || tax5 || '/' || "
+                                         "kazei10 FROM kvo1 WHERE num=1"),
+                               "1000/80/0/0/0");
+                     EXPECT_EQ(value(db, "SELECT kazei5 || '/' || tax5 || '/' || kazei8 FROM kvo1 WHERE num=2"),
+                               "2000/100/0");
+                     EXPECT_EQ(value(db, "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND "
+                                         "tbl_name='kvo2'"),
+                               "1");
+                 }},
+        Scenario{"NotADatabase",
+                 [](const QString& folder) {
+                     testing_support::writeBytes(folder + "Tamv.tvd", QByteArray(4096, 'x'));
+                 },
+                 {6, 6}, {"SQL Error(001)", "起動に失敗しました。\r\n\r\n終了します。"}, false,
+                 [](const QString& folder, mainwindow::TMIRUSOKA&) {
+                     EXPECT_EQ(testing_support::readBytes(folder + "Tamv.tvd"), QByteArray(4096, 'x'));
+                 }},
+        Scenario{"GarbageSettingsFiles",
+                 [](const QString& folder) {
+                     createCurrentSchema(folder + "Tamv.tvd");
+                     QByteArray junk;
+                     for (int i = 0; i < 512; ++i) junk.append(char((i * 37 + 11) % 256));
+                     for (const char* f : {"SET2.ixi", "SEIKYUU.ixi", "PRINT.ixi", "KEISYOU.LST", "Tanto.LST"})
+                         testing_support::writeBytes(folder + f, junk);
+                     testing_support::writeBytes(folder + "SET2.ixi",
+                                                 junk + "\r\n[色]=\x82\xa0\r\n[Top]=\xff\xff\r\n[SG_FONT_SIZE]=\x81");
+                 },
+                 {}, {}, true, nullptr}),
+    [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+
+// The question about a foreign "__USED__" directory is one long text.
+TEST(StartupLock, ForeignLockQuestionAndOwnLockAcceptedSilently) {
+    TempFolder home;
+    const QString folder = settingsFolderWithDatabase(home);
+    QDir().mkpath(folder + "__USED__");
+    {
+        ScriptedDialogs dialogs({6});
+        mainwindow::TMIRUSOKA w;
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_TRUE(dialogs.messages().first().startsWith("設定フォルダ [ " + folder + " ] は\r\n\r\n"));
+        EXPECT_TRUE(w.USED_LOCK);
+        EXPECT_FALSE(w.KIDOU_ERR);
+    }
+    // The lock went with the window; a new start takes it afresh, and a
+    // second window of the same installation finds its own time stamp.
+    EXPECT_FALSE(QDir(folder + "__USED__").exists());
+    ScriptedDialogs dialogs;
+    mainwindow::TMIRUSOKA first;
+    mainwindow::TMIRUSOKA second;
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_FALSE(second.KIDOU_ERR);
+}
+
+TEST(StartupLock, ForeignLockDeclinedEndsStartAndLeavesIt) {
+    TempFolder home;
+    const QString folder = settingsFolderWithDatabase(home);
+    QDir().mkpath(folder + "__USED__");
+    {
+        ScriptedDialogs dialogs({7});
+        mainwindow::TMIRUSOKA w;
+        w.FormActivate();
+        EXPECT_EQ(dialogs.messages().size(), 1);
+        EXPECT_TRUE(w.KIDOU_ERR);
+        EXPECT_FALSE(w.USED_LOCK);
+        EXPECT_TRUE(w.endsWithoutClosing());
+    }
+    EXPECT_TRUE(QDir(folder + "__USED__").exists());
+}
+
+TEST(StartupFolder, UnwritableSettingsFolderEndsWithNotice) {
+    TempFolder home;
+    testing_support::writeBytes(home.file("plainfile"), "x");
+    qputenv("MIRUSOKA_HOME", home.file("plainfile/settings").toUtf8());
+    ScriptedDialogs dialogs({6});
+    mainwindow::TMIRUSOKA w;
+    w.FormActivate();
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().first().contains("終了します。"));
+    EXPECT_TRUE(w.KIDOU_ERR);
+    EXPECT_TRUE(w.endsWithoutClosing());
+}
+
+TEST(StartupDatabase, LockedDatabaseEndsStartAndKeepsData) {
+    TempFolder home;
+    const QString folder = settingsFolderWithDatabase(home);
+    store::SqliteDatabase other(folder + "Tamv.tvd");
+    other.execSQL("BEGIN EXCLUSIVE");
+    other.execSQL("INSERT INTO kvo_bangou VALUES(50, 'dummy')");
+    {
+        ScriptedDialogs dialogs({6, 6});
+        mainwindow::TMIRUSOKA w;
+        w.FormActivate();
+        EXPECT_EQ(dialogs.messages(),
+                  (QStringList{"SQL Error(001)", "起動に失敗しました。\r\n\r\n終了します。"}));
+        EXPECT_TRUE(w.endsWithoutClosing());
+    }
+    other.execSQL("COMMIT");
+    EXPECT_EQ(value(folder + "Tamv.tvd", "SELECT MAX(id) FROM kvo_bangou"), "50");
+}
+
+TEST(StartupSettings, LayoutSettingsSetCaptionsAndFlags) {
+    TempFolder home;
+    const QString folder = settingsFolderWithDatabase(home);
+    platform::writeLinesCp932(folder + "PRINT.ixi",
+                              {"[利益率]=1", "[ゼロ印字]=1", "[納品書]=納品書(控)", "[品名の変更]=商品名",
+                               "[形状]=", "[数量]=数", "[金額]=金額(円)", "[RUI_CHK]=1", "[UTI_CHK]=1",
+                               "[HASUU_CHK]= 2 "});
+    platform::writeLinesCp932(folder + "SET2.ixi", {"[種別]=2", "[寸法]=0", "[SG_FONT_SIZE]=20"});
+    platform::writeLinesCp932(folder + "Tanto.LST", {"山田", "", "佐藤"});
+    platform::writeLinesCp932(folder + "Joken.LST", {"様", "殿"});
+    ScriptedDialogs dialogs;
+    mainwindow::TMIRUSOKA w;
+    w.FormActivate();
+    EXPECT_TRUE(w.RIEKI_FLG);
+    EXPECT_TRUE(w.ZERO_PRN);
+    EXPECT_TRUE(w.RUI_FLG);
+    EXPECT_EQ(w.NOUHIN->text(), "納品書(控)");
+    EXPECT_EQ(w.SG1->cells(2, 0), "商品名");
+    EXPECT_EQ(w.SG1->cells(4, 0), "形状・寸法");
+    EXPECT_EQ(w.SG1->cells(5, 0), "数");
+    EXPECT_EQ(w.SG1->cells(9, 0), "金額(円)");
+    EXPECT_EQ(w.SG1->cells(11, 0), "利益率");
+    EXPECT_EQ(w.SG1->colWidth(1), 20);
+    EXPECT_EQ(w.SG1->colWidth(2), 537); // shape column off
+    EXPECT_EQ(w.SG1->colWidth(4), -1);
+    EXPECT_EQ(w.PRN_S->currentIndex(), 2);
+    EXPECT_EQ(w.SG1->defaultRowHeight(), 31);
+    EXPECT_EQ(w.KEISYOU->count(), 2);
+    EXPECT_EQ(w.Tanto->count(), 3);
+    EXPECT_EQ(w.Tanto->itemText(1), "");
+    EXPECT_TRUE(w.UTIZEI->isChecked());
+    EXPECT_EQ(w.HASUU, 2);
+    EXPECT_EQ(w.ComboBox1->currentIndex(), 2);
+}
+
+TEST(StartupSettings, FontSizeOutsideRangeKeepsDesign) {
+    for (const char* size : {"8", "21"}) {
+        TempFolder home;
+        const QString folder = settingsFolderWithDatabase(home);
+        platform::writeLinesCp932(folder + "SET2.ixi", {QString("[SG_FONT_SIZE]=") + size});
+        ScriptedDialogs dialogs;
+        mainwindow::TMIRUSOKA w;
+        EXPECT_EQ(w.SG1->defaultRowHeight(), 20) << size;
+        EXPECT_EQ(w.gridFontSize, 0) << size;
+    }
+}
+
+} // namespace
