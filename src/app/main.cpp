@@ -2,6 +2,7 @@
 #include "controls/tfdlg.h"
 #include "mainwindow/tmirusoka.h"
 #include "platform/dialog_hook.h"
+#include "platform/qt_translations.h"
 #include "platform/single_instance.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("mirusoka"));
     // Dates, day names and digits as a Japanese user reads them.
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    platform::installQtJapaneseTranslations();
     controls::installMessageBox();
     platform::DialogScript::startFromEnvironment();
 
