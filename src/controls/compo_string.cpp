@@ -1,6 +1,6 @@
 #include "controls/compo_string.h"
 
-#include "platform/kana.h"
+#include "platform/ime_reading.h"
 
 #include <QEvent>
 #include <QInputMethodEvent>
@@ -22,6 +22,7 @@ void TCompoString::setControl(QWidget* control) {
     destroyedConnection_ = connect(control, &QObject::destroyed, this, [this] {
         control_ = nullptr;
         reading_.clear();
+        preedit_.clear();
     });
 }
 
@@ -30,6 +31,7 @@ void TCompoString::detach() {
     if (control_) control_->removeEventFilter(this);
     control_ = nullptr;
     reading_.clear();
+    preedit_.clear();
 }
 
 bool TCompoString::eventFilter(QObject* watched, QEvent* event) {
@@ -41,20 +43,37 @@ bool TCompoString::eventFilter(QObject* watched, QEvent* event) {
 
 void TCompoString::inputMethod(const QInputMethodEvent& event) {
     const QString commit = event.commitString();
-    if (!commit.isEmpty()) {
-        const QString kana = platform::isKanaText(commit) ? commit : reading_;
-        reading_.clear();
-        if (OnCompositionStr) OnCompositionStr(this, platform::ZEN_to_HANKAKU(kana));
-    }
+    if (!commit.isEmpty()) committed(commit);
     const QString preedit = event.preeditString();
-    if (platform::isKanaText(preedit)) {
-        reading_ = preedit;
-    } else if (preedit.isEmpty() && commit.isEmpty()) {
+    if (!preedit.isEmpty()) {
+        // A converted pre-edit keeps the reading typed for it.
+        if (const QString typed = platform::preeditReading(preedit); !typed.isEmpty()) reading_ = typed;
+        preedit_ = preedit;
+    } else if (commit.isEmpty()) {
         // The composition was cancelled.
         reading_.clear();
+        preedit_.clear();
     }
-    // A pre-edit that is not all kana (romaji not yet turned into kana, or
-    // the converted text) keeps the kana form seen last.
+}
+
+void TCompoString::committed(const QString& commit) {
+    QString reading;
+    if (preedit_.size() > commit.size() && preedit_.startsWith(commit)) {
+        // The first segments alone were committed; the rest stays in the
+        // pre-edit with the rest of the reading.
+        platform::ReadingSplit split = platform::splitReading(preedit_, reading_, commit.size());
+        reading = split.committed;
+        reading_ = split.rest;
+        preedit_ = preedit_.mid(commit.size());
+    } else {
+        // A commit that shows what was typed (kana, or romaji left as it
+        // was) is its own reading.
+        reading = platform::preeditReading(commit);
+        if (reading.isEmpty()) reading = reading_;
+        reading_.clear();
+        preedit_.clear();
+    }
+    if (OnCompositionStr) OnCompositionStr(this, reading);
 }
 
 } // namespace controls

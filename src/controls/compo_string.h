@@ -4,10 +4,11 @@
 //
 // No input-method interface here tells the reading of a committed text, so
 // the component watches the control's input-method events instead: the last
-// pre-edit text that was all kana before a commit is the reading of the
-// committed text, and a commit that is itself all kana is its own reading.
-// The reading is handed on in half-width katakana, the form in which the
-// input methods the program was made for reported it.
+// pre-edit that showed what was typed before a commit is the reading of the
+// committed text (platform/ime_reading.h), and a commit that shows what was
+// typed is its own reading. The reading is handed on in half-width
+// katakana, the form in which the input methods the program was made for
+// reported it.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -41,12 +42,15 @@ protected:
 
 private:
     void inputMethod(const QInputMethodEvent& event);
+    void committed(const QString& commit);
     void detach();
 
     QPointer<QWidget> control_;
     QMetaObject::Connection destroyedConnection_;
-    // Kana form of the composition in progress; cleared at each commit.
+    // Reading (half-width) of the composition in progress and the pre-edit
+    // last shown; after a commit of its first segments, those of the rest.
     QString reading_;
+    QString preedit_;
 };
 
 } // namespace controls

@@ -1,5 +1,7 @@
 #include "platform/kana.h"
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -133,16 +135,14 @@ QString ZEN_to_HANKAKU(const QString& text) {
     return out;
 }
 
+bool isKanaChar(QChar ch) {
+    const char16_t c = ch.unicode();
+    return (c >= u'ぁ' && c <= u'ゖ') || (c >= u'\u3099' && c <= u'ゞ') || (c >= u'ァ' && c <= u'ヾ') ||
+           (c >= u'･' && c <= u'ﾟ');
+}
+
 bool isKanaText(const QString& text) {
-    if (text.isEmpty()) return false;
-    for (QChar ch : text) {
-        const char16_t c = ch.unicode();
-        const bool kana = (c >= u'ぁ' && c <= u'ゖ') || (c >= u'\u3099' && c <= u'ゞ') ||
-                          (c >= u'ァ' && c <= u'ヺ') || (c >= u'ー' && c <= u'ヾ') ||
-                          (c >= u'ｦ' && c <= u'ﾟ');
-        if (!kana) return false;
-    }
-    return true;
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), isKanaChar);
 }
 
 } // namespace platform

@@ -19,9 +19,13 @@ QString HIRA_to_KATAKANA(const QString& text);
 // ヵ, ヶ, ヮ, ヰ, ヱ, ...) are kept.
 QString ZEN_to_HANKAKU(const QString& text);
 
-// True for a non-empty text made only of hiragana, full-width or half-width
-// katakana, the prolonged sound marks and the (semi-)voiced sound marks:
-// the form an input method shows before converting.
+// Hiragana, full-width or half-width katakana, the middle dot that joins
+// the parts of a foreign name, the prolonged sound marks and the
+// (semi-)voiced sound marks.
+bool isKanaChar(QChar c);
+
+// True for a non-empty text made only of kana characters (isKanaChar): the
+// form an input method shows before converting.
 bool isKanaText(const QString& text);
 
 } // namespace platform

@@ -183,8 +183,31 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"やまだ", ""}, {"", "ヤマダ"}},
                     {QStringLiteral("ﾔﾏﾀﾞ")},
                     "ヤマダ"},
-        // No pre-edit was all kana: the commit has no known reading.
-        ReadingCase{"MixedPreeditOnly", {{"ABCあ", ""}, {"", "ABCあ"}}, {QString()}, "ABCあ"},
+        // Letters and signs typed stay in the reading, in half-width.
+        ReadingCase{"LettersInPreedit", {{"ABCあ", ""}, {"", "ABCあ"}}, {QStringLiteral("ABCｱ")}, "ABCあ"},
+        ReadingCase{"PunctuationInPreedit",
+                    {{"（かぶ）やまだ", ""}, {"（株）山田", ""}, {"", "（株）山田"}},
+                    {QStringLiteral("(ｶﾌﾞ)ﾔﾏﾀﾞ")},
+                    "（株）山田"},
+        ReadingCase{"MiddleDotIsKana",
+                    {{"じょん・すみす", ""}, {"ジョン・スミス", ""}, {"", "ジョン・スミス"}},
+                    {QStringLiteral("ｼﾞｮﾝ･ｽﾐｽ")},
+                    "ジョン・スミス"},
+        // A name ending in ん shows it as a romaji n up to the conversion.
+        ReadingCase{"TrailingRomajiN",
+                    {{"けｎ", ""}, {"県", ""}, {"", "県"}, {"ほｎ", ""}, {"", "ほｎ"}},
+                    {QStringLiteral("ｹﾝ"), QStringLiteral("ﾎﾝ")},
+                    "県ほｎ"},
+        // The first segment committed alone takes its part of the reading;
+        // the rest stays with the rest of the pre-edit.
+        ReadingCase{"FirstSegmentCommittedAlone",
+                    {{"やまだたろう", ""}, {"山田太郎", ""}, {"", "山田"}, {"太郎", ""}, {"", "太郎"}},
+                    {QStringLiteral("ﾔﾏﾀﾞ"), QStringLiteral("ﾀﾛｳ")},
+                    "山田太郎"},
+        ReadingCase{"FirstSegmentCommittedAloneRestStillKana",
+                    {{"さとうけｎ", ""}, {"佐藤けん", ""}, {"けん", "佐藤"}, {"健", ""}, {"", "健"}},
+                    {QStringLiteral("ｻﾄｳ"), QStringLiteral("ｹﾝ")},
+                    "佐藤健"},
         ReadingCase{"KanjiCommitWithoutPreedit", {{"", "山田"}}, {QString()}, "山田"},
         // One reading per commit; the second composition does not reuse the first one's kana.
         ReadingCase{"TwoCommits",

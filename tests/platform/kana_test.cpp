@@ -106,14 +106,13 @@ TEST_P(KanaIsKanaText, Classifies) {
     EXPECT_EQ(isKanaText(u8(GetParam().text)), GetParam().kana);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kana, KanaIsKanaText,
-                         ::testing::Values(KanaCheck{"やまだ", true}, KanaCheck{"ヤマダ", true},
-                                           KanaCheck{"ﾔﾏﾀﾞ", true}, KanaCheck{"ぱーてぃー", true},
-                                           KanaCheck{"ゔヴゝゞヽヾ", true}, KanaCheck{"ｰﾞﾟｦ", true},
-                                           KanaCheck{"ヶゖ", true}, KanaCheck{"", false},
-                                           KanaCheck{"山田", false}, KanaCheck{"やまd", false},
-                                           KanaCheck{"y", false}, KanaCheck{"ヤマダ・タロウ", false},
-                                           KanaCheck{"やま だ", false}, KanaCheck{"やま　だ", false},
-                                           KanaCheck{"ｱ｡", false}, KanaCheck{"ＡＢＣ", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Kana, KanaIsKanaText,
+    ::testing::Values(KanaCheck{"やまだ", true}, KanaCheck{"ヤマダ", true}, KanaCheck{"ﾔﾏﾀﾞ", true},
+                      KanaCheck{"ぱーてぃー", true}, KanaCheck{"ゔヴゝゞヽヾ", true}, KanaCheck{"ｰﾞﾟｦ", true},
+                      KanaCheck{"ヶゖ", true}, KanaCheck{"", false}, KanaCheck{"山田", false},
+                      KanaCheck{"やまd", false}, KanaCheck{"y", false}, KanaCheck{"ヤマダ・タロウ", true},
+                      KanaCheck{"やま だ", false}, KanaCheck{"やま　だ", false}, KanaCheck{"ｼﾞｮﾝ･ｽﾐｽ", true},
+                      KanaCheck{"ｱ｡", false}, KanaCheck{"ＡＢＣ", false}));
 
 } // namespace
