@@ -365,13 +365,23 @@ private:
     int saved_;
 };
 
-TEST(StartupDatabase, LockedDatabaseEndsStartAndKeepsData) {
+// A settings folder whose database another installation is writing: the
+// slip counter 50 is inserted and not yet committed.
+struct HeldDatabase {
+    explicit HeldDatabase(int waitMs)
+        : folder(settingsFolderWithDatabase(home)), wait(waitMs), other(folder + "Tamv.tvd") {
+        other.execSQL("BEGIN EXCLUSIVE");
+        other.execSQL("INSERT INTO kvo_bangou VALUES(50, 'dummy')");
+    }
     TempFolder home;
-    const QString folder = settingsFolderWithDatabase(home);
-    BusyWait wait(300);
-    store::SqliteDatabase other(folder + "Tamv.tvd");
-    other.execSQL("BEGIN EXCLUSIVE");
-    other.execSQL("INSERT INTO kvo_bangou VALUES(50, 'dummy')");
+    QString folder;
+    BusyWait wait;
+    store::SqliteDatabase other;
+};
+
+TEST(StartupDatabase, LockedDatabaseEndsStartAndKeepsData) {
+    HeldDatabase held(300);
+    const QString& folder = held.folder;
     {
         ScriptedDialogs dialogs({6, 6});
         mainwindow::TMIRUSOKA w;
@@ -384,22 +394,17 @@ TEST(StartupDatabase, LockedDatabaseEndsStartAndKeepsData) {
         EXPECT_TRUE(w.endsWithoutClosing());
         EXPECT_TRUE(w.KIDOU_ERR);
     }
-    other.execSQL("COMMIT");
+    held.other.execSQL("COMMIT");
     EXPECT_EQ(value(folder + "Tamv.tvd", "SELECT MAX(id) FROM kvo_bangou"), "50");
 }
 
 // Another installation finishing a long write: the checks wait and then
 // read what it committed, instead of failing or reading half of it.
 TEST(StartupDatabase, ChecksWaitForAnotherInstallation) {
-    TempFolder home;
-    const QString folder = settingsFolderWithDatabase(home);
-    BusyWait wait(20000);
-    store::SqliteDatabase other(folder + "Tamv.tvd");
-    other.execSQL("BEGIN EXCLUSIVE");
-    other.execSQL("INSERT INTO kvo_bangou VALUES(50, 'dummy')");
+    HeldDatabase held(20000);
     std::thread finisher([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        other.execSQL("COMMIT");
+        held.other.execSQL("COMMIT");
     });
     ScriptedDialogs dialogs;
     mainwindow::TMIRUSOKA w;
