@@ -1,6 +1,7 @@
 // Times the database work of a start on a large file of an older edition:
-// the probe query, the data check, both migrations, the line index and the
-// loading of one slip's lines with and without that index.
+// the probe query, the orphan-line query without and with the line index,
+// the data check, both migrations and the loading of one slip's lines with
+// and without that index.
 //
 //   startup_bench [slips] [lines per slip]     (default 100000 and 10)
 #include "platform/day_number.h"
@@ -192,11 +193,28 @@ int main(int argc, char** argv) {
         });
         std::printf("%-34s %10.3f ms\n", "probe query", probe);
 
+        const double before = loadLines(db, slips, 20);
+        std::printf("%-34s %10.3f ms\n", "one slip's lines, no index", before);
+
+        // The orphan-line query alone, without and with the line index.
+        auto orphans = [&] {
+            int rows = 0;
+            const double ms = timed([&] { rows = db.getTable(store::orphanLinesSql()).count(); });
+            if (rows != 2) throw std::runtime_error("orphan-line query found the wrong slips");
+            return ms;
+        };
+        std::printf("%-34s %10.1f ms\n", "orphan-line query, no index", orphans());
+
+        // Start-up builds the index before the data check.
+        const double index = timed([&] { store::ensureLineIndex(q); });
+        std::printf("%-34s %10.1f ms\n", "ensureLineIndex", index);
+        std::printf("%-34s %10.1f ms\n", "orphan-line query, with index", orphans());
+
         store::SetRec rec;
         bool kaisiNasi = false;
         bool ok = false;
         const double dataChk = timed([&] { ok = store::DATA_CHK(q, rec, kaisiNasi); });
-        std::printf("%-34s %10.1f ms  (%s, boxes %d)\n", "DATA_CHK", dataChk, ok ? "ok" : "FAILED",
+        std::printf("%-34s %10.1f ms  (%s, boxes %d)\n", "DATA_CHK (indexed)", dataChk, ok ? "ok" : "FAILED",
                     int(platform::DialogScript::records().size()));
 
         const double kvo1 = timed([&] { ok = store::KVO1_UPDATE_1(q, "kvo1", "zeiritu", "text"); });
@@ -204,12 +222,6 @@ int main(int argc, char** argv) {
 
         const double zei = timed([&] { ok = store::ZEI_8_CHK(q); });
         std::printf("%-34s %10.1f ms  (%s)\n", "ZEI_8_CHK", zei, ok ? "ok" : "FAILED");
-
-        const double before = loadLines(db, slips, 20);
-        std::printf("%-34s %10.3f ms\n", "one slip's lines, no index", before);
-
-        const double index = timed([&] { store::ensureLineIndex(q); });
-        std::printf("%-34s %10.1f ms\n", "ensureLineIndex", index);
 
         const double after = loadLines(db, slips, 2000);
         std::printf("%-34s %10.3f ms\n", "one slip's lines, with index", after);

@@ -12,7 +12,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("mirusoka"));
+    QApplication::setApplicationName(QString::fromUtf8(mainwindow::TMIRUSOKA::kAppTitle));
     // Dates, day names and digits as a Japanese user reads them.
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     platform::installQtJapaneseTranslations();

@@ -6,8 +6,10 @@
 
 #include <QGuiApplication>
 #include <QPalette>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 
 namespace mainwindow {
 namespace {
@@ -167,6 +169,11 @@ std::optional<qint32> parseWholeNumber(const QString& text) {
     return static_cast<qint32>(static_cast<quint32>(static_cast<quint64>(value)));
 }
 
+int settingNumber(const QString& text, int low, int high, int fallback) {
+    const auto v = parseWholeNumber(text);
+    return v ? std::clamp<int>(*v, low, high) : fallback;
+}
+
 Set2Read readSet2(const QString& path) {
     Set2Read r;
     const auto lines = readExistingLines(path);
@@ -206,7 +213,8 @@ Set2Read readSet2(const QString& path) {
             r.insMode = false;
         for (int k = 1; k <= 12; ++k) {
             if (line.contains(functionKeyKey(k)))
-                r.functionKeys.append({k, parseWholeNumber(valueAfterFirstEquals(line, 5)).value_or(0)});
+                r.functionKeys.append(
+                    {k, settingNumber(valueAfterFirstEquals(line, 5), 0, kMaxSettingIndex, 0)});
         }
         for (int i = 0; i < 12; ++i) {
             if (line.contains(hintKey(kFirstHintLabel + i))) r.hints[i] = valueAfterFirstEquals(line, 5);
@@ -305,7 +313,7 @@ SeikyuuRead readSeikyuu(const QString& path) {
         }
         if (matched) continue;
         if (line.contains(kKeisyouKey)) {
-            r.keisyou = parseWholeNumber(valueAfterFirstEquals(line, 3)).value_or(0);
+            r.keisyou = settingNumber(valueAfterFirstEquals(line, 3), -1, kMaxSettingIndex, 0);
             continue;
         }
         if (line.contains(kA5Key + '1')) r.ticked.a5 = true;
@@ -329,9 +337,9 @@ bool writeCounter(const QString& path, int runCounter) {
 }
 
 int readCounter(const QString& folder) {
-    return parseWholeNumber(
-               store::INI_IN(folder, QStringLiteral("CNT.ixi"), QStringLiteral("[CNT]=")).trimmed())
-        .value_or(-1);
+    // Written back one higher: the top of the range leaves room for that.
+    return settingNumber(store::INI_IN(folder, QStringLiteral("CNT.ixi"), QStringLiteral("[CNT]=")).trimmed(),
+                         -1, std::numeric_limits<int>::max() - 1, -1);
 }
 
 std::optional<QStringList> readComboList(const QString& path) {

@@ -49,6 +49,16 @@ QColor toQColor(qint32 colour);
 // after the digits, within 32 bits.
 std::optional<qint32> parseWholeNumber(const QString& text);
 
+// A number from a settings file, as parseWholeNumber reads it, held to
+// [low, high] before anything uses it (a hand-edited file may hold any
+// value); fallback when it is not a number.
+int settingNumber(const QString& text, int low, int high, int fallback);
+
+// Widest column a settings file may give the slip grid; -1 hides it.
+constexpr int kMaxColumnWidth = 2000;
+// Highest menu item or list index a settings file may name.
+constexpr int kMaxSettingIndex = 9999;
+
 struct FunctionKeyAssignment {
     int key = 0;       // 1..12 for F1..F12
     int itemIndex = 0; // index of the menu item that carries it

@@ -98,9 +98,9 @@ const PresetKey kPresetKeys[] = {
     {"[原価計幅]=", 10, 70}, {"[原価率幅]=", 11, 39},
 };
 
+// A column width from a settings file.
 int toIntDef(const QString& text, int fallback) {
-    const auto v = parseWholeNumber(text);
-    return v ? *v : fallback;
+    return settingNumber(text, -1, kMaxColumnWidth, fallback);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateEdit>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
@@ -75,15 +76,30 @@ bool TMIRUSOKA::Q_DB_NIL() {
     return true;
 }
 
-bool TMIRUSOKA::openConnection(const QString& path, bool busyTimeout) {
+bool TMIRUSOKA::openConnection(const QString& path, bool busyTimeout, store::OpenMode mode) {
     try {
-        DB = std::make_unique<store::SqliteDatabase>(path);
+        DB = std::make_unique<store::SqliteDatabase>(path, mode);
+        networkDatabase_ = busyTimeout;
         if (busyTimeout) DB->setBusyTimeout(1500);
+        openError_ = 0;
         return true;
-    } catch (const store::SqliteError&) {
+    } catch (const store::SqliteError& e) {
         DB.reset();
+        openError_ = e.code();
         return false;
     }
+}
+
+void TMIRUSOKA::waitForBusyDatabase(bool on) {
+    if (!DB) return;
+    if (on)
+        DB->setBusyWait(startupBusyWaitMs);
+    else
+        DB->setBusyTimeout(networkDatabase_ ? 1500 : 0);
+}
+
+QString TMIRUSOKA::withDatabaseCause(const QString& text, const QString& cause) const {
+    return text + QStringLiteral("\r\n\r\n") + DB_PATH + QStringLiteral("\r\n") + cause;
 }
 
 void TMIRUSOKA::FormCreate() {
@@ -137,7 +153,8 @@ void TMIRUSOKA::FormCreate() {
 
     // 9: the settings-folder lock.
     USED_LOCK = false;
-    if (store::takeUsedLock(SettingsFolder) == store::UsedLockResult::Declined) {
+    usedLock_ = std::make_unique<store::UsedFolderLock>(SettingsFolder);
+    if (usedLock_->take() == store::UsedLockResult::Declined) {
         failStart();
         return;
     }
@@ -152,9 +169,12 @@ void TMIRUSOKA::FormCreate() {
 
 bool TMIRUSOKA::openDatabase() {
     DB_PATH = INI_IN(QStringLiteral("NETWORK.ixi"), QStringLiteral("[NETWORK]=")).trimmed();
-    if (!DB_PATH.isEmpty()) {
-        const bool ok =
-            platform::directoryExists(platform::folderOf(DB_PATH)) && openConnection(DB_PATH, true);
+    const bool networkFallback = !DB_PATH.isEmpty();
+    if (networkFallback) {
+        // A file missing on the share is an unreachable share, never a new
+        // database to initialise there.
+        const bool ok = platform::directoryExists(platform::folderOf(DB_PATH)) &&
+                        openConnection(DB_PATH, true, store::OpenMode::ExistingOnly);
         if (ok) return true;
         if (platform::askYesNo(
                 QStringLiteral("ネットワーク接続ができませんでした。\r\n\r\n終了しますか？"))) {
@@ -164,27 +184,34 @@ bool TMIRUSOKA::openDatabase() {
         platform::showNotice(
             QStringLiteral("自PCのデータベースに接続します。\r\n\r\n"
                            "ネットワークの再設定を行う場合は起動後『 変換 』で再設定してください。"));
-        DB_PATH = SettingsFolder + QStringLiteral("Tamv.tvd");
-        const bool local = openConnection(DB_PATH, false);
-        QFile::remove(SettingsFolder + QStringLiteral("NETWORK.ixi"));
-        if (!local) {
-            platform::showNotice(QStringLiteral("データベースを開けませんでした。\r\n\r\n") + DB_PATH);
-            return false;
-        }
-        return true;
     }
     DB_PATH = SettingsFolder + QStringLiteral("Tamv.tvd");
     if (!openConnection(DB_PATH, false)) {
-        // Creation stops with CREATE_FLG on: the first activation ends the program.
-        platform::showNotice(QStringLiteral("データベースを開けませんでした。\r\n\r\n") + DB_PATH);
+        // Creation stops with CREATE_FLG on: the first activation ends the
+        // program. The shared database stays named for the next start.
+        platform::showNotice(withDatabaseCause(QStringLiteral("データベースを開けませんでした。"),
+                                               store::describeSqliteError(openError_)));
         return false;
     }
+    // Only now is the local database certain to serve.
+    if (networkFallback) QFile::remove(SettingsFolder + QStringLiteral("NETWORK.ixi"));
     return true;
 }
 
 bool TMIRUSOKA::probeDatabase() {
+    // Another installation may hold the database for a long check or
+    // migration: wait for it rather than read a half-done state.
+    waitForBusyDatabase(true);
+    const bool ok = checkDatabase();
+    waitForBusyDatabase(false);
+    return ok;
+}
+
+bool TMIRUSOKA::checkDatabase() {
+    const QString failed = QStringLiteral("起動に失敗しました。\r\n\r\n終了します。");
     const QString probe = QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name");
     int r = SQL_EXE(probe);
+    const int probeError = query_.lastErrorCode();
     if (r == 0 && platform::fileSize(DB_PATH) > 100) {
         // A file with content but no tables: perhaps read while another
         // installation was writing it. Look once more before initialising.
@@ -200,8 +227,12 @@ bool TMIRUSOKA::probeDatabase() {
         failStart();
         return false;
     };
+    // Said now, not at the first slip that cannot be saved.
+    if (r != -1 && DB && DB->isReadOnly())
+        return fail(withDatabaseCause(failed, QStringLiteral("読み取り専用のため伝票を保存できません。")));
     auto initialise = [this]() {
-        if (!DB && !openConnection(DB_PATH, false)) return false;
+        if (!DB && !openConnection(DB_PATH, networkDatabase_)) return false;
+        waitForBusyDatabase(true);
         return store::SYOKIKA(query_);
     };
     try {
@@ -217,14 +248,21 @@ bool TMIRUSOKA::probeDatabase() {
                 if (!platform::askYesNo(QStringLiteral("データが不正です。\r\n\r\n初期化しますか？")))
                     return fail(QStringLiteral("終了します。"));
                 Q_DB_NIL();
-                QFile::remove(DB_PATH);
-                if (platform::fileExists(DB_PATH))
-                    return fail(QStringLiteral("データベースを削除できませんでした。\r\n\r\n終了します。"));
+                // The old file is kept, never deleted: it may be all the
+                // data there is.
+                const QString kept = store::moveDatabaseToBackup(
+                    DB_PATH, SettingsFolder + QStringLiteral("BACKUP/"), QDateTime::currentDateTime());
+                if (kept.isEmpty() || platform::fileExists(DB_PATH))
+                    return fail(withDatabaseCause(
+                        QStringLiteral("データベースを削除できませんでした。\r\n\r\n終了します。"),
+                        QStringLiteral("BACKUP フォルダへ移せませんでした。")));
+                platform::showNotice(QStringLiteral("元のデータベースは次の場所に移しました。\r\n\r\n") +
+                                     kept);
                 if (!initialise())
                     return fail(QStringLiteral("初期化できませんでした。\r\n\r\n終了します。"));
             }
         } else if (r == -1) {
-            return fail(QStringLiteral("起動に失敗しました。\r\n\r\n終了します。"));
+            return fail(withDatabaseCause(failed, store::describeSqliteError(probeError)));
         } else {
             platform::showNotice(
                 QStringLiteral("データが存在しません！\r\n\r\nデータの初期化を実行します。"));
@@ -236,17 +274,18 @@ bool TMIRUSOKA::probeDatabase() {
             if (SQL_EXE(probe) != 1) return fail(QString());
         }
     } catch (const std::exception&) {
-        return fail(QStringLiteral("起動に失敗しました。\r\n\r\n終了します。"));
+        return fail(failed);
     }
     query_.SQL_TABLE.reset();
 
+    // The check looks up lines by slip number: build the index first.
+    store::ensureLineIndex(query_);
     try {
         if (!store::DATA_CHK(query_, SetRec, KAISI_NASI))
             return fail(QStringLiteral("データに不整合があります。\r\n\r\n終了します。"));
     } catch (const std::exception&) {
         platform::showNotice(QStringLiteral("データチェックエラー\r\n\r\n"));
     }
-    store::ensureLineIndex(query_);
 
     if (!store::KVO1_UPDATE_1(query_, QStringLiteral("kvo1"), QStringLiteral("zeiritu"),
                               QStringLiteral("text"))) {
@@ -277,8 +316,12 @@ void TMIRUSOKA::setupControls() {
     SET2_YOMIKOMI();
     SEIKYUU_YOMIKOMI();
 
-    // 4: a new, empty slip with numbered lines.
+    // 4: a new, empty slip with numbered lines; the text editor's panel
+    // starts yellow (opening it applies the focus colour).
     SINKI_FLG = true;
+    QPalette editPanel = EditP->palette();
+    editPanel.setColor(QPalette::Window, QColor(Qt::yellow));
+    EditP->setPalette(editPanel);
     SG1->setRowCount(31);
     for (int r = 1; r <= 30; ++r)
         SG1->setCells(0, r, QString::number(r));
@@ -417,7 +460,11 @@ void TMIRUSOKA::FormActivate() {
     NAME1->setFocus();
 
     // 8: per-rate tax columns of older databases.
-    if (!store::ZEI_8_CHK(query_)) {
+    waitForBusyDatabase(true);
+    const bool migrated = store::ZEI_8_CHK(query_);
+    waitForBusyDatabase(false);
+    if (!migrated) {
+        failStart();
         activating_ = false;
         endApplication();
         return;
@@ -509,7 +556,8 @@ void TMIRUSOKA::closeEvent(QCloseEvent* event) {
 }
 
 void TMIRUSOKA::FormDestroy() {
-    if (USED_LOCK && !QDir().rmdir(SettingsFolder + QStringLiteral("__USED__"))) platform::beep();
+    if (usedLock_) usedLock_->release();
+    usedLock_.reset();
     USED_LOCK = false;
     if (BUSY_LOCK && !QDir().rmdir(platform::folderOf(DB_PATH) + QStringLiteral("__BUSY__")))
         platform::beep();

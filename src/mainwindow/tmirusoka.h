@@ -328,6 +328,10 @@ public:
     // handler (failed start, or an installer was started).
     bool endsWithoutClosing() const { return terminating_; }
 
+    // How long the start-up checks wait for a database that another
+    // installation holds (a long check or migration) before they fail.
+    static inline int startupBusyWaitMs = 30000;
+
     // Controls.
     controls::StringGrid* SG1 = nullptr;
     QLabel* MSG2 = nullptr;
@@ -375,13 +379,23 @@ private:
     void failStart() { KIDOU_ERR = true; }
     bool openDatabase();
     bool probeDatabase();
+    bool checkDatabase();
     void setupControls();
     void SlipReadTest();
     void showNetworkBanner();
     void endApplication();
-    bool openConnection(const QString& path, bool busyTimeout);
+    bool openConnection(const QString& path, bool busyTimeout,
+                        store::OpenMode mode = store::OpenMode::CreateIfMissing);
+    // The start-up checks wait for a busy database; afterwards the usual
+    // time-out applies again.
+    void waitForBusyDatabase(bool on);
+    // text, then the database file and the cause on lines of their own.
+    QString withDatabaseCause(const QString& text, const QString& cause) const;
 
     store::QueryHelper query_;
+    std::unique_ptr<store::UsedFolderLock> usedLock_;
+    bool networkDatabase_ = false;
+    int openError_ = 0;
     bool terminating_ = false;
     bool activating_ = false;
     // Keisan's notices let events run; a change they cause must not start

@@ -3,13 +3,18 @@
 #include "platform/day_number.h"
 #include "platform/delphi_format.h"
 #include "platform/dialog_hook.h"
+#include "platform/file_lock.h"
 #include "platform/folders.h"
 #include "platform/text_file.h"
 #include "platform/ui_services.h"
 #include "store/ini_reader.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
+#include <atomic>
 
 namespace store {
 namespace {
@@ -121,26 +126,129 @@ bool USED_TIME_KAKIDASI(const QString& folder, double dayNumber) {
                                      {QStringLiteral("[DT]=") + usedTimeText(dayNumber)});
 }
 
-UsedLockResult takeUsedLock(const QString& folder, const LockClock& clock) {
-    const LockClock c = completed(clock);
-    const QString dir = platform::withTrailingSlash(folder) + QStringLiteral("__USED__");
+namespace {
+
+QString usedRunFolder(const QString& folder) {
+    return folder + QStringLiteral("__USED__.run/");
+}
+
+// A copy's file is named "<pid>_<n>@<host>". A file of another host cannot
+// be tested from here and counts as live.
+struct CopyScan {
+    int live = 0;
+    bool deadSeen = false;
+};
+
+CopyScan scanCopies(const QString& runFolder, const QString& ownName, bool removeDead) {
+    CopyScan scan;
+    const QString host = QSysInfo::machineHostName();
+    const QStringList names = QDir(runFolder).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : names) {
+        if (name == ownName) continue;
+        const qsizetype at = name.lastIndexOf(QLatin1Char('@'));
+        if (at < 0 || name.mid(at + 1) != host) {
+            ++scan.live;
+            continue;
+        }
+        platform::FileLock probe(runFolder + name, false);
+        if (probe.isOpen() && !probe.tryLock()) {
+            ++scan.live;
+            continue;
+        }
+        scan.deadSeen = true;
+        if (removeDead) QFile::remove(runFolder + name);
+    }
+    return scan;
+}
+
+} // namespace
+
+struct UsedFolderLock::Presence {
+    QString name;
+    std::unique_ptr<platform::FileLock> lock;
+};
+
+UsedFolderLock::UsedFolderLock(QString folder, LockClock clock)
+    : folder_(platform::withTrailingSlash(folder)), clock_(completed(std::move(clock))) {}
+
+UsedFolderLock::~UsedFolderLock() {
+    release();
+}
+
+int UsedFolderLock::otherLiveCopies() const {
+    return scanCopies(usedRunFolder(folder_), presence_ ? presence_->name : QString(), false).live;
+}
+
+UsedLockResult UsedFolderLock::take() {
+    static std::atomic<int> sequence{0};
+    const QString dir = folder_ + QStringLiteral("__USED__");
+    const QString runFolder = usedRunFolder(folder_);
+    auto join = [&] {
+        if (presence_) return;
+        QDir().mkpath(runFolder);
+        auto p = std::make_unique<Presence>();
+        p->name = QStringLiteral("%1_%2@%3")
+                      .arg(QCoreApplication::applicationPid())
+                      .arg(sequence++)
+                      .arg(QSysInfo::machineHostName());
+        p->lock = std::make_unique<platform::FileLock>(runFolder + p->name, true);
+        if (p->lock->tryLock()) presence_ = std::move(p);
+    };
+    // Two copies started at the same moment decide one after the other.
+    platform::FileLock gate(folder_, false);
+    gate.lock();
     try {
-        if (c.makeDir(dir)) {
-            if (USED_TIME_KAKIDASI(folder, TIME_CHK(dir, c))) return UsedLockResult::Taken;
+        if (clock_.makeDir(dir)) {
+            owner_ = true;
+            join();
+            if (USED_TIME_KAKIDASI(folder_, TIME_CHK(dir, clock_))) return UsedLockResult::Taken;
         } else if (platform::directoryExists(dir)) {
-            const double t = TIME_CHK(dir, c);
+            const double t = TIME_CHK(dir, clock_);
             const QString recorded =
-                INI_IN(folder, QStringLiteral("USED_TIME.ixi"), QStringLiteral("[DT]=")).trimmed();
-            // Our own directory (a second start of this installation) is shared silently.
-            if (recorded == usedTimeText(t)) return UsedLockResult::Shared;
-            return platform::askYesNo(sharedFolderQuestion(folder)) ? UsedLockResult::Shared
-                                                                    : UsedLockResult::Declined;
+                INI_IN(folder_, QStringLiteral("USED_TIME.ixi"), QStringLiteral("[DT]=")).trimmed();
+            const bool ours = recorded == usedTimeText(t);
+            const CopyScan copies = scanCopies(runFolder, QString(), true);
+            if (copies.live > 0 && ours) {
+                // A second copy of this installation.
+                join();
+                return UsedLockResult::Shared;
+            }
+            if (copies.live == 0 && (ours || copies.deadSeen)) {
+                // Every copy that used the folder has ended.
+                owner_ = true;
+                join();
+                if (!ours) USED_TIME_KAKIDASI(folder_, t);
+                return UsedLockResult::Adopted;
+            }
+            // The question waits for a person: other starts must not wait on it.
+            gate.unlock();
+            if (!platform::askYesNo(sharedFolderQuestion(folder_))) return UsedLockResult::Declined;
+            owner_ = copies.live == 0;
+            join();
+            return owner_ ? UsedLockResult::Adopted : UsedLockResult::Shared;
         }
         // Neither made nor there, or the stamp could not be recorded.
     } catch (...) {
     }
+    gate.unlock();
     platform::showNotice(QStringLiteral("ロックチェックエラー\r\n\r\n"));
     return UsedLockResult::Error;
+}
+
+void UsedFolderLock::release() {
+    if (!presence_ && !owner_) return;
+    platform::FileLock gate(folder_, false);
+    gate.lock();
+    const QString runFolder = usedRunFolder(folder_);
+    if (presence_) {
+        QFile::remove(runFolder + presence_->name);
+        presence_.reset();
+    }
+    if (owner_ && scanCopies(runFolder, QString(), true).live == 0) {
+        if (!QDir().rmdir(folder_ + QStringLiteral("__USED__"))) platform::beep();
+        QDir().rmdir(runFolder);
+    }
+    owner_ = false;
 }
 
 } // namespace store

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace store {
 
@@ -69,12 +70,42 @@ QString usedTimeText(double dayNumber);
 // Rewrites folder + "USED_TIME.ixi" with "[DT]=" + the time stamp.
 bool USED_TIME_KAKIDASI(const QString& folder, double dayNumber);
 
-enum class UsedLockResult { Taken, Shared, Declined, Error };
+enum class UsedLockResult { Taken, Adopted, Shared, Declined, Error };
 
-// The settings-folder lock taken at start: "__USED__" in folder. Taken: made
-// now; Shared: it existed and the stamp was ours or the user said yes;
-// Declined: the user said no; Error: an unexpected error, after the notice
-// "ロックチェックエラー\r\n\r\n" (start-up goes on).
-UsedLockResult takeUsedLock(const QString& folder, const LockClock& clock = {});
+// The settings-folder lock held for the whole run: "__USED__" in folder,
+// with its recorded stamp in "USED_TIME.ixi" as older installations know
+// it. Beside it, "__USED__.run/" holds one file per running copy, locked by
+// the operating system for the copy's life: a copy that ended, however it
+// ended, no longer holds its file, so a live holder is told from a dead
+// one. Starts and releases of copies in the same folder run one at a time.
+class UsedFolderLock {
+public:
+    explicit UsedFolderLock(QString folder, LockClock clock = {});
+    ~UsedFolderLock();
+    UsedFolderLock(const UsedFolderLock&) = delete;
+    UsedFolderLock& operator=(const UsedFolderLock&) = delete;
+
+    // Taken: made now. Adopted: left by copies that all ended (their files
+    // are dead, or none was kept and the stamp is ours or the user said
+    // yes): ours from now on. Shared: another copy runs; the stamp was ours
+    // or the user said yes. Declined: the user said no; nothing is held.
+    // Error: after the notice "ロックチェックエラー\r\n\r\n" (start-up goes on).
+    UsedLockResult take();
+    // Gives up this copy's file; removes "__USED__" only when this copy made
+    // or adopted it and no other copy still runs (beeps when that fails).
+    void release();
+
+    // This copy made or adopted "__USED__".
+    bool owner() const { return owner_; }
+    // The copies other than this one that hold their file.
+    int otherLiveCopies() const;
+
+private:
+    QString folder_;
+    LockClock clock_;
+    struct Presence;
+    std::unique_ptr<Presence> presence_;
+    bool owner_ = false;
+};
 
 } // namespace store

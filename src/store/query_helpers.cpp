@@ -23,6 +23,7 @@ int QueryHelper::SQL_EXE(const QString& sql, const SqlParams& params) {
     const bool isQuery =
         firstWord.startsWith(QLatin1String("SELECT")) || firstWord.startsWith(QLatin1String("PRAGMA"));
     SqliteDatabase* db = connection_();
+    lastError_ = 0;
 
     if (isQuery) {
         try {
@@ -34,7 +35,8 @@ int QueryHelper::SQL_EXE(const QString& sql, const SqlParams& params) {
             }
             SQL_TABLE = std::move(table);
             return 1;
-        } catch (const SqliteError&) {
+        } catch (const SqliteError& e) {
+            lastError_ = e.code();
             SQL_TABLE.reset();
             platform::showNotice(QStringLiteral("SQL Error(001)"), QStringLiteral("確認"), ownerTag_);
             return -1;
@@ -47,7 +49,8 @@ int QueryHelper::SQL_EXE(const QString& sql, const SqlParams& params) {
         if (db == nullptr) throw SqliteError(-1, QStringLiteral("no connection"));
         db->execSQL(sql, params);
         return 1;
-    } catch (const SqliteError&) {
+    } catch (const SqliteError& e) {
+        lastError_ = e.code();
         SQL_TABLE.reset();
         platform::showNotice(QStringLiteral("SQL Error(002)"), QStringLiteral("確認"), ownerTag_);
         return -1;

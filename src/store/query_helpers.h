@@ -41,6 +41,10 @@ public:
     // Number of rows of a query; -2 on error, no message.
     int SQL_COUNT_2(const QString& sql, const SqlParams& params = {});
 
+    // SQLite result code of the last SQL_EXE that failed on the database;
+    // 0 after one that succeeded.
+    int lastErrorCode() const { return lastError_; }
+
     SqliteDatabase* connection() const { return connection_(); }
     const QString& ownerTag() const { return ownerTag_; }
 
@@ -48,6 +52,7 @@ private:
     std::function<SqliteDatabase*()> connection_;
     QString ownerTag_;
     bool silentTableCheck_;
+    int lastError_ = 0;
 };
 
 // CR LF, TAB, CR, LF and VT removed, "'" and "\" doubled: a text made into

@@ -2,6 +2,10 @@
 
 #include "platform/day_number.h"
 #include "platform/dialog_hook.h"
+#include "platform/folders.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 #include <sqlite3.h>
@@ -146,7 +150,19 @@ Repair repairNumbering(QueryHelper& q, const QString& probe, const QString& maxQ
 } // namespace
 
 bool SYOKIKA(QueryHelper& q) {
-    if (q.SQL_EXE(kBegin) != 1) return false;
+    if (q.SQL_EXE(kBegin) != 1) {
+        // Nothing can be created outside the transaction: name the first
+        // table that would have been.
+        const QList<TableDef> defs = tableDefs();
+        QString message = defs.first().createNotice;
+        for (const TableDef& def : defs) {
+            if (q.TABLE_CHK(def.name)) continue;
+            message = def.createNotice;
+            break;
+        }
+        notice(q, message);
+        return false;
+    }
     try {
         for (const TableDef& def : tableDefs()) {
             if (q.TABLE_CHK(def.name)) continue;
@@ -251,10 +267,7 @@ bool DATA_CHK(QueryHelper& q, SetRec& rec, bool& kaisiNasi) {
     }
 
     // 6. Lines whose slip header is gone.
-    if (q.SQL_EXE(
-            QStringLiteral("SELECT DISTINCT num, (SELECT num FROM kvo1 WHERE kvo2.num=kvo1.num) AS num2 "
-                           "FROM kvo2 WHERE num2 is null")) != 1)
-        return true;
+    if (q.SQL_EXE(orphanLinesSql()) != 1) return true;
     struct Orphan {
         QString text;
         QVariant value;
@@ -291,6 +304,14 @@ bool DATA_CHK(QueryHelper& q, SetRec& rec, bool& kaisiNasi) {
         }
     }
     return commitOrRollback(q);
+}
+
+QString orphanLinesSql() {
+    // The distinct numbers first (read from the line index), then one look
+    // into the headers per number rather than per line. NOT EXISTS keeps
+    // lines without any number among the results.
+    return QStringLiteral("SELECT d.num AS num FROM (SELECT DISTINCT num FROM kvo2) AS d "
+                          "WHERE NOT EXISTS (SELECT 1 FROM kvo1 WHERE kvo1.num = d.num) ORDER BY d.num");
 }
 
 bool KVO1_UPDATE_1(QueryHelper& q, const QString& table, const QString& column, const QString& columnType) {
@@ -358,6 +379,26 @@ bool ZEI_8_CHK(QueryHelper& q) {
         return false;
     }
     return true;
+}
+
+QString moveDatabaseToBackup(const QString& databasePath, const QString& backupFolder, const QDateTime& now) {
+    const QFileInfo source(databasePath);
+    if (!source.isFile() || !platform::forceDirectories(backupFolder)) return QString();
+    const QString suffix = source.suffix().isEmpty() ? QString() : QStringLiteral(".") + source.suffix();
+    const QString stem = platform::withTrailingSlash(backupFolder) + source.completeBaseName() +
+                         QStringLiteral("_") + now.toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    QString target = stem + suffix;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = stem + QStringLiteral("_%1").arg(n) + suffix;
+    // QFile::rename copies across file systems (a shared database).
+    if (!QFile::rename(databasePath, target)) return QString();
+    // A journal left beside the file belongs to it; a new file must not
+    // meet it.
+    for (const char* side : {"-journal", "-wal", "-shm"}) {
+        const QString from = databasePath + QLatin1String(side);
+        if (QFileInfo::exists(from)) QFile::rename(from, target + QLatin1String(side));
+    }
+    return target;
 }
 
 void ensureLineIndex(QueryHelper& q) {

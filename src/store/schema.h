@@ -3,6 +3,8 @@
 // run at every start and the migrations of older databases.
 #include "store/query_helpers.h"
 
+#include <QDateTime>
+
 namespace store {
 
 // Numbering state and fiscal-year start.
@@ -14,7 +16,8 @@ struct SetRec {
 };
 
 // Creates every missing table with its seed rows in one transaction; on
-// any failure shows the table's notice, rolls back and returns false. The
+// any failure shows the table's notice, rolls back and returns false (a
+// transaction that cannot begin shows the first missing table's). The
 // caller opens the connection first (a closed one fails at the first step).
 bool SYOKIKA(QueryHelper& q);
 
@@ -28,6 +31,10 @@ bool SET_READ(QueryHelper& q, SetRec& rec);
 // deleted in one transaction, all or none.
 bool DATA_CHK(QueryHelper& q, SetRec& rec, bool& kaisiNasi);
 
+// The query of the data check for slip numbers whose lines have no header
+// (column "num", ascending).
+QString orphanLinesSql();
+
 // Adds the tax-rate column to an older kvo1 and fills the rate codes, in one
 // transaction. True when the table is missing or already has the column;
 // false for a name that is not a plain identifier.
@@ -36,6 +43,12 @@ bool KVO1_UPDATE_1(QueryHelper& q, const QString& table, const QString& column, 
 // Adds the per-rate tax columns to an older kvo1. False after the rollback
 // and the box "Error(157) ..." (the caller then ends the program).
 bool ZEI_8_CHK(QueryHelper& q);
+
+// Moves the database file, with a journal left beside it, into
+// backupFolder as "<name>_yyyyMMdd_HHmmss<suffix>" ("_2", "_3" ... added
+// when that is taken). Returns the new path, or "" when the file could not
+// be moved (it then stays where it was).
+QString moveDatabaseToBackup(const QString& databasePath, const QString& backupFolder, const QDateTime& now);
 
 // Index on kvo2(num) so that loading one slip does not scan every line.
 // Silent; an older installation reads a file with it the same.

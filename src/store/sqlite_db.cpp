@@ -1,5 +1,9 @@
 #include "store/sqlite_db.h"
 
+#include "platform/ui_services.h"
+
+#include <QDateTime>
+#include <QScopeGuard>
 #include <sqlite3.h>
 
 namespace store {
@@ -82,9 +86,9 @@ bool SqliteTable::fieldIsNull(const QString& column) const {
     return pos_ < nulls_.size() && nulls_.at(pos_).at(i);
 }
 
-SqliteDatabase::SqliteDatabase(const QString& path) : path_(path) {
-    const int rc =
-        sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+SqliteDatabase::SqliteDatabase(const QString& path, OpenMode mode) : path_(path) {
+    const int flags = SQLITE_OPEN_READWRITE | (mode == OpenMode::CreateIfMissing ? SQLITE_OPEN_CREATE : 0);
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg =
             db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("cannot open database");
@@ -103,10 +107,40 @@ SqliteDatabase::~SqliteDatabase() {
 }
 
 void SqliteDatabase::setBusyTimeout(int ms) {
+    busyWaitMs_ = 0;
     sqlite3_busy_timeout(db_, ms);
 }
 
+void SqliteDatabase::setBusyWait(int ms) {
+    busyWaitMs_ = ms;
+    sqlite3_busy_handler(db_, ms > 0 ? &SqliteDatabase::busyWaitHandler : nullptr, this);
+}
+
+int SqliteDatabase::busyWaitHandler(void* self, int count) {
+    auto* db = static_cast<SqliteDatabase*>(self);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (count == 0) {
+        db->busySince_ = now;
+        platform::setWaitCursor();
+        db->waitCursorShown_ = true;
+    }
+    if (now - db->busySince_ >= db->busyWaitMs_) return 0;
+    platform::sleepMs(count < 10 ? 5 : 50);
+    return 1;
+}
+
+void SqliteDatabase::restoreCursorAfterWait() {
+    if (!waitCursorShown_) return;
+    waitCursorShown_ = false;
+    platform::restoreCursor();
+}
+
+bool SqliteDatabase::isReadOnly() const {
+    return sqlite3_db_readonly(db_, "main") == 1;
+}
+
 void SqliteDatabase::execSQL(const QString& sql, const SqlParams& params) {
+    const auto restore = qScopeGuard([this] { restoreCursorAfterWait(); });
     Statement st(db_, sql);
     st.bind(params);
     while (st.step() == SQLITE_ROW) {
@@ -114,6 +148,7 @@ void SqliteDatabase::execSQL(const QString& sql, const SqlParams& params) {
 }
 
 SqliteTable SqliteDatabase::getTable(const QString& sql, const SqlParams& params) {
+    const auto restore = qScopeGuard([this] { restoreCursorAfterWait(); });
     Statement st(db_, sql);
     st.bind(params);
     SqliteTable table;
@@ -150,6 +185,31 @@ qint64 SqliteDatabase::lastInsertRowId() const {
 
 QString SqliteDatabase::libraryVersion() {
     return QString::fromUtf8(sqlite3_libversion());
+}
+
+QString describeSqliteError(int code) {
+    switch (code & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("他のパソコンがデータベースを使用中です（ロックされています）。");
+    case SQLITE_NOTADB:
+        return QStringLiteral("データベースのファイルではないか、壊れています。");
+    case SQLITE_CORRUPT:
+        return QStringLiteral("データベースのファイルが壊れています。");
+    case SQLITE_READONLY:
+        return QStringLiteral("読み取り専用のため書き込めません。");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("ファイルを開けません（ファイルまたはフォルダがありません）。");
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return QStringLiteral("ファイルへのアクセスが許可されていません。");
+    case SQLITE_IOERR:
+        return QStringLiteral("ファイルの読み書きに失敗しました。");
+    case SQLITE_FULL:
+        return QStringLiteral("ディスクに空きがありません。");
+    default:
+        return QStringLiteral("SQLite エラー %1: %2").arg(code).arg(QString::fromUtf8(sqlite3_errstr(code)));
+    }
 }
 
 } // namespace store

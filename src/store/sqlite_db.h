@@ -58,17 +58,26 @@ private:
     friend class SqliteDatabase;
 };
 
+// CreateIfMissing makes an empty database of a missing file; ExistingOnly
+// fails on it instead (SQLITE_CANTOPEN) and leaves nothing behind.
+enum class OpenMode { CreateIfMissing, ExistingOnly };
+
 class SqliteDatabase {
 public:
-    // Opens (creating when missing) the file in rollback-journal mode.
-    // Throws SqliteError when it cannot be opened.
-    explicit SqliteDatabase(const QString& path);
+    // Opens the file in rollback-journal mode. Throws SqliteError when it
+    // cannot be opened.
+    explicit SqliteDatabase(const QString& path, OpenMode mode = OpenMode::CreateIfMissing);
     ~SqliteDatabase();
     SqliteDatabase(const SqliteDatabase&) = delete;
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
 
     const QString& path() const { return path_; }
     void setBusyTimeout(int ms);
+    // Like setBusyTimeout, with the wait cursor shown while it waits.
+    void setBusyWait(int ms);
+    // Nothing can be written: a write-protected file, or a file SQLite will
+    // only read. Known once the file was read.
+    bool isReadOnly() const;
 
     // Runs one statement. Throws SqliteError.
     void execSQL(const QString& sql, const SqlParams& params = {});
@@ -84,8 +93,18 @@ public:
     static QString libraryVersion();
 
 private:
+    static int busyWaitHandler(void* self, int count);
+    void restoreCursorAfterWait();
+
     QString path_;
     sqlite3* db_ = nullptr;
+    int busyWaitMs_ = 0;
+    qint64 busySince_ = 0;
+    bool waitCursorShown_ = false;
 };
+
+// The cause of an SQLite result code in words, for the notices that end a
+// start.
+QString describeSqliteError(int code);
 
 } // namespace store

@@ -1,5 +1,7 @@
 // The real program, started as a user would, with its boxes answered
 // through MIRUSOKA_ANSWERS and recorded through MIRUSOKA_DIALOG_LOG.
+#include "store/query_helpers.h"
+#include "store/schema.h"
 #include "store/sqlite_db.h"
 #include "test_support.h"
 
@@ -103,6 +105,85 @@ TEST(Program, SecondCopyAsksAndEndsOnNo) {
               "警告\tすでに起動されています\\n多重起動しますか？\t7\n");
     first.kill();
     first.waitForFinished(5000);
+}
+
+// A settings folder holding a complete database, so that a start asks nothing.
+void prepareDatabase(const TempFolder& home, const QString& extraSql = QString()) {
+    QDir().mkpath(home.file("settings"));
+    store::SqliteDatabase db(home.file("settings/Tamv.tvd"));
+    store::QueryHelper q([&db] { return &db; });
+    ASSERT_TRUE(store::SYOKIKA(q));
+    db.execSQL("UPDATE kaisi_date SET date = 43922");
+    if (!extraSql.isEmpty())
+        for (const QString& sql : extraSql.split(';', Qt::SkipEmptyParts))
+            db.execSQL(sql);
+}
+
+int runningCopies(const TempFolder& home) {
+    return static_cast<int>(QDir(home.file("settings/__USED__.run")).entryList(QDir::Files).size());
+}
+
+// A copy that was killed holds nothing any more: the next start takes the
+// folder over without asking whether someone else uses it.
+TEST(Program, KilledCopyIsToldFromARunningOne) {
+    TempFolder home;
+    prepareDatabase(home);
+    QProcess first;
+    ASSERT_TRUE(startProgram(first, programEnvironment(home, "")));
+    ASSERT_TRUE(waitFor([&] { return runningCopies(home) == 1; }, 20000));
+    first.kill();
+    first.waitForFinished(5000);
+    ASSERT_TRUE(QDir(home.file("settings/__USED__")).exists());
+
+    QProcess second;
+    ASSERT_TRUE(startProgram(second, programEnvironment(home, "")));
+    ASSERT_TRUE(
+        waitFor([&] { return runningCopies(home) == 1 && !QFile::exists(home.file("dialogs.log")); }, 20000));
+    QThread::msleep(500);
+    EXPECT_EQ(second.state(), QProcess::Running);
+    EXPECT_TRUE(logLines(home).isEmpty()) << logLines(home).join("|").toStdString();
+    second.kill();
+    second.waitForFinished(5000);
+}
+
+// Started at the same moment, each copy sees the other: neither asks about
+// the settings folder, and both hold their place in it.
+TEST(Program, CopiesStartedTogetherSeeEachOther) {
+    TempFolder home;
+    prepareDatabase(home);
+    QProcess copies[2];
+    for (int i = 0; i < 2; ++i) {
+        QProcessEnvironment env = programEnvironment(home, "6");
+        env.insert("MIRUSOKA_DIALOG_LOG", home.file(QString("copy%1.log").arg(i)));
+        ASSERT_TRUE(startProgram(copies[i], env));
+    }
+    ASSERT_TRUE(waitFor([&] { return runningCopies(home) == 2; }, 20000));
+    QThread::msleep(500);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(copies[i].state(), QProcess::Running) << i;
+        const QString log =
+            QString::fromUtf8(testing_support::readBytes(home.file(QString("copy%1.log").arg(i))));
+        EXPECT_FALSE(log.contains("設定フォルダ")) << log.toStdString();
+    }
+    for (QProcess& p : copies) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+}
+
+// "Error(157)" ends the program: a failed start, so the exit code says so.
+TEST(Program, FailedMigrationExitsNonZero) {
+    TempFolder home;
+    prepareDatabase(home,
+                    "DROP TABLE kvo1;CREATE TABLE kvo1(num integer PRIMARY KEY, del text, date integer, "
+                    "kcode integer, zeinuki numeric, kazei numeric, zei numeric, zeiritu text, "
+                    "tax5 integer)");
+    QProcess program;
+    ASSERT_TRUE(startProgram(program, programEnvironment(home, "6,6")));
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_TRUE(logLines(home).last().startsWith("警告\tError(157)"))
+        << logLines(home).join("|").toStdString();
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 // numbering and indent, drawing, font size and column widths.
 #include "controls/string_grid.h"
 #include "controls/tsanumedit.h"
-#include "mainwindow/main_settings.h"
 #include "grid_fixture.h"
+#include "mainwindow/main_settings.h"
 #include "platform/text_codec.h"
 #include "platform/text_file.h"
 #include "test_support.h"
@@ -775,7 +775,9 @@ TEST(GridFont, SavedSizeAppliedAtStartAndPassedOn) {
     other.setColWidth(0, 10);
     Grid plain(3);
     plain.setColWidth(0, 10);
-    w->followerGrids = [&] { return QList<mainwindow::TMIRUSOKA::FollowerGrid>{{&other, true}, {&plain, false}}; };
+    w->followerGrids = [&] {
+        return QList<mainwindow::TMIRUSOKA::FollowerGrid>{{&other, true}, {&plain, false}};
+    };
     w->N57Click();
     EXPECT_EQ(other.font().pointSize(), 11);
     EXPECT_EQ(other.defaultRowHeight(), 22);
@@ -818,6 +820,13 @@ TEST(GridWidths, SavedWidthsAtStart) {
          {},
          {"[寸法]=0", "[SG1_2_WIDTH]=500"},
          {25, -1, 500, -1, -1, 50, 40, 60, 60, 70, 70, 39}},
+        // Hand-edited values are held to what a column can be (a hidden kind
+        // column is shown again at the first activation).
+        {"ExtremeWidthsHeld",
+         {"[RUI_CHK]=1"},
+         {"[SG1_2_WIDTH]=2147483647", "[SG1_1_WIDTH]=-2147483648", "[SG1_9_WIDTH]=$7FFFFFFF",
+          "[SG1_10_WIDTH]=-5"},
+         {25, 20, 2000, -1, 210, 50, 40, 60, 60, 2000, -1, 39}},
     };
     for (const Case& c : cases) {
         StartedWindow w([&](const QString& folder) {

@@ -47,7 +47,8 @@ TEST(GridColours, EncodedColoursBecomeScreenColours) {
     EXPECT_EQ(mainwindow::toQColor(65535), QColor(255, 255, 0));
     EXPECT_EQ(mainwindow::toQColor(16744576), QColor(0x80, 0x80, 0xFF));
     EXPECT_EQ(mainwindow::toQColor(16700369), QColor(0xD1, 0xD3, 0xFE));
-    EXPECT_EQ(mainwindow::toQColor(mainwindow::kClBtnFace), QGuiApplication::palette().color(QPalette::Button));
+    EXPECT_EQ(mainwindow::toQColor(mainwindow::kClBtnFace),
+              QGuiApplication::palette().color(QPalette::Button));
     EXPECT_EQ(mainwindow::toQColor(static_cast<qint32>(0xFF000005u)),
               QGuiApplication::palette().color(QPalette::Base));
     EXPECT_TRUE(mainwindow::toQColor(static_cast<qint32>(0xFF00001Eu)).isValid());
@@ -316,6 +317,28 @@ TEST(Set2, FunctionKeysInFileOrderAndLaterLinesWin) {
     EXPECT_FALSE(r.pin);
 }
 
+TEST(SettingNumbers, HeldToTheirRangeBeforeUse) {
+    const struct {
+        const char* text;
+        int expected;
+    } cases[] = {
+        {"50", 50},        {"-1", -1},           {"2147483647", 2000}, {"-2147483648", -1},
+        {"$FFFFFFFF", -1}, {"0x7FFFFFFF", 2000}, {"99999999999", 7},   {"abc", 7},
+        {"", 7},           {" 2000", 2000},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mainwindow::settingNumber(c.text, -1, 2000, 7), c.expected) << c.text;
+}
+
+TEST(Set2, IndexesFromTheFileAreHeld) {
+    TempFolder dir;
+    writeBytes(dir.file("SET2.ixi"), cp932Lines({"[F5]=2147483647", "[F6]=-3"}));
+    EXPECT_EQ(mainwindow::readSet2(dir.file("SET2.ixi")).functionKeys,
+              (QList<mainwindow::FunctionKeyAssignment>{{5, mainwindow::kMaxSettingIndex}, {6, 0}}));
+    writeBytes(dir.file("SEIKYUU.ixi"), cp932Lines({"[敬称]=-99"}));
+    EXPECT_EQ(mainwindow::readSeikyuu(dir.file("SEIKYUU.ixi")).keisyou, -1);
+}
+
 TEST(Set2, WindowRectangleRules) {
     const struct {
         const char* raw;
@@ -358,9 +381,11 @@ TEST(Seikyuu, WritesInOrderAndReadsBack) {
 TEST(Seikyuu, EveryBoxRoundTrips) {
     TempFolder dir;
     bool mainwindow::SeikyuuBoxes::*boxes[] = {
-        &mainwindow::SeikyuuBoxes::nouhin,  &mainwindow::SeikyuuBoxes::seikyuu, &mainwindow::SeikyuuBoxes::juryou,
-        &mainwindow::SeikyuuBoxes::hikae,   &mainwindow::SeikyuuBoxes::utizei,  &mainwindow::SeikyuuBoxes::hikazei,
-        &mainwindow::SeikyuuBoxes::sotozei, &mainwindow::SeikyuuBoxes::nigou,   &mainwindow::SeikyuuBoxes::a5,
+        &mainwindow::SeikyuuBoxes::nouhin,  &mainwindow::SeikyuuBoxes::seikyuu,
+        &mainwindow::SeikyuuBoxes::juryou,  &mainwindow::SeikyuuBoxes::hikae,
+        &mainwindow::SeikyuuBoxes::utizei,  &mainwindow::SeikyuuBoxes::hikazei,
+        &mainwindow::SeikyuuBoxes::sotozei, &mainwindow::SeikyuuBoxes::nigou,
+        &mainwindow::SeikyuuBoxes::a5,
     };
     int index = 0;
     for (auto box : boxes) {
@@ -429,7 +454,13 @@ TEST(Counter, ReadsTrimmedOrMinusOne) {
         QByteArray file;
         int value;
     } cases[] = {
-        {"[CNT]= 12 \r\n", 12}, {"[CNT]=abc\r\n", -1}, {"[CNT]=\r\n", -1}, {"[X]=5\r\n", -1}, {"", -1},
+        {"[CNT]= 12 \r\n", 12},
+        {"[CNT]=abc\r\n", -1},
+        {"[CNT]=\r\n", -1},
+        {"[X]=5\r\n", -1},
+        {"", -1},
+        {"[CNT]=2147483647\r\n", 2147483646},
+        {"[CNT]=-7\r\n", -1},
     };
     TempFolder dir;
     for (const auto& c : cases) {

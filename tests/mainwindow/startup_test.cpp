@@ -5,10 +5,12 @@
 #include "mainwindow/tmirusoka.h"
 #include "platform/folders.h"
 #include "platform/text_file.h"
+#include "store/schema.h"
 #include "store/sqlite_db.h"
 #include "test_support.h"
 #include "window_fixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -16,9 +18,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 #include <sqlite3.h>
+#include <thread>
 
 using testing_support::ScriptedDialogs;
 using testing_support::TempFolder;
@@ -59,8 +64,8 @@ struct Scenario {
     const char* name;
     std::function<void(const QString& folder)> prepare;
     QList<int> answers;
-    QStringList expectedMessages;
-    bool started; // creation succeeded and the program keeps running after activation
+    QStringList expectedMessages; // "{folder}" stands for the settings folder
+    bool started;                 // creation succeeded and the program keeps running after activation
     std::function<void(const QString& folder, mainwindow::TMIRUSOKA& w)> check;
 };
 
@@ -81,7 +86,9 @@ TEST_P(StartupTest, Runs) {
         ScriptedDialogs dialogs(sc.answers);
         mainwindow::TMIRUSOKA w;
         w.FormActivate();
-        EXPECT_EQ(dialogs.messages(), sc.expectedMessages);
+        QStringList expected = sc.expectedMessages;
+        expected.replaceInStrings("{folder}", folder);
+        EXPECT_EQ(dialogs.messages(), expected);
         EXPECT_EQ(!w.endsWithoutClosing(), sc.started);
         if (sc.started) {
             EXPECT_FALSE(w.KIDOU_ERR);
@@ -157,17 +164,6 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_FALSE(platform::fileExists(folder + "SET2.ixi"));
                      EXPECT_FALSE(platform::fileExists(folder + "SEIKYUU.ixi"));
                  }},
-        Scenario{"MissingMainTableInitialised",
-                 [](const QString& folder) {
-                     createCurrentSchema(folder + "Tamv.tvd");
-                     store::SqliteDatabase(folder + "Tamv.tvd").execSQL("DROP TABLE kvo2");
-                 },
-                 {6, 6},
-                 {"「kvo2」テーブルが見つかりませんでした。", "データが不正です。\r\n\r\n初期化しますか？"}, true,
-                 [](const QString& folder, mainwindow::TMIRUSOKA&) {
-                     EXPECT_EQ(value(folder + "Tamv.tvd", "SELECT COUNT(*) FROM kvo2"), "0");
-                     EXPECT_EQ(value(folder + "Tamv.tvd", "SELECT MAX(date) FROM kaisi_date"), "0");
-                 }},
         Scenario{"NetworkFolderMissingFallsBackToLocal",
                  [](const QString& folder) {
                      platform::writeLinesCp932(folder + "NETWORK.ixi", {"[NETWORK]=" + folder + "nowhere/Tamv.tvd"});
@@ -190,6 +186,30 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const QString& folder, mainwindow::TMIRUSOKA&) {
                      EXPECT_TRUE(platform::fileExists(folder + "NETWORK.ixi"));
                      EXPECT_FALSE(platform::fileExists(folder + "Tamv.tvd"));
+                 }},
+        Scenario{"NetworkFileMissingIsUnreachable",
+                 [](const QString& folder) {
+                     QDir().mkpath(folder + "../share");
+                     platform::writeLinesCp932(folder + "NETWORK.ixi", {"[NETWORK]=" + folder + "../share/Tamv.tvd"});
+                 },
+                 {6}, {"ネットワーク接続ができませんでした。\r\n\r\n終了しますか？"}, false,
+                 [](const QString& folder, mainwindow::TMIRUSOKA&) {
+                     // Nothing was made on the share, and the setting stays.
+                     EXPECT_TRUE(QDir(folder + "../share").isEmpty());
+                     EXPECT_TRUE(platform::fileExists(folder + "NETWORK.ixi"));
+                 }},
+        Scenario{"NetworkKeptWhenLocalCannotOpen",
+                 [](const QString& folder) {
+                     platform::writeLinesCp932(folder + "NETWORK.ixi", {"[NETWORK]=" + folder + "nowhere/Tamv.tvd"});
+                     QDir().mkpath(folder + "Tamv.tvd"); // a folder where the file should be
+                 },
+                 {7, 6, 6},
+                 {"ネットワーク接続ができませんでした。\r\n\r\n終了しますか？",
+                  "自PCのデータベースに接続します。\r\n\r\nネットワークの再設定を行う場合は起動後『 変換 』で再設定してください。",
+                  "データベースを開けませんでした。\r\n\r\n{folder}Tamv.tvd\r\nファイルを開けません（ファイルまたはフォルダがありません）。"},
+                 false,
+                 [](const QString& folder, mainwindow::TMIRUSOKA&) {
+                     EXPECT_TRUE(platform::fileExists(folder + "NETWORK.ixi"));
                  }},
         Scenario{"SharedDatabaseShowsFolderAndBanner",
                  [](const QString& folder) {
@@ -261,7 +281,10 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const QString& folder) {
                      testing_support::writeBytes(folder + "Tamv.tvd", QByteArray(4096, 'x'));
                  },
-                 {6, 6}, {"SQL Error(001)", "起動に失敗しました。\r\n\r\n終了します。"}, false,
+                 {6, 6},
+                 {"SQL Error(001)", "起動に失敗しました。\r\n\r\n終了します。\r\n\r\n{folder}Tamv.tvd\r\n"
+                                    "データベースのファイルではないか、壊れています。"},
+                 false,
                  [](const QString& folder, mainwindow::TMIRUSOKA&) {
                      EXPECT_EQ(testing_support::readBytes(folder + "Tamv.tvd"), QByteArray(4096, 'x'));
                  }},
@@ -330,22 +353,160 @@ TEST(StartupFolder, UnwritableSettingsFolderEndsWithNotice) {
     EXPECT_TRUE(w.endsWithoutClosing());
 }
 
-TEST(StartupDatabase, LockedDatabaseEndsStartAndKeepsData) {
+// The start-up checks wait this long for a database another installation holds.
+class BusyWait {
+public:
+    explicit BusyWait(int ms) : saved_(mainwindow::TMIRUSOKA::startupBusyWaitMs) {
+        mainwindow::TMIRUSOKA::startupBusyWaitMs = ms;
+    }
+    ~BusyWait() { mainwindow::TMIRUSOKA::startupBusyWaitMs = saved_; }
+
+private:
+    int saved_;
+};
+
+// A settings folder whose database another installation is writing: the
+// slip counter 50 is inserted and not yet committed.
+struct HeldDatabase {
+    explicit HeldDatabase(int waitMs)
+        : folder(settingsFolderWithDatabase(home)), wait(waitMs), other(folder + "Tamv.tvd") {
+        other.execSQL("BEGIN EXCLUSIVE");
+        other.execSQL("INSERT INTO kvo_bangou VALUES(50, 'dummy')");
+    }
     TempFolder home;
-    const QString folder = settingsFolderWithDatabase(home);
-    store::SqliteDatabase other(folder + "Tamv.tvd");
-    other.execSQL("BEGIN EXCLUSIVE");
-    other.execSQL("INSERT INTO kvo_bangou VALUES(50, 'dummy')");
+    QString folder;
+    BusyWait wait;
+    store::SqliteDatabase other;
+};
+
+TEST(StartupDatabase, LockedDatabaseEndsStartAndKeepsData) {
+    HeldDatabase held(300);
+    const QString& folder = held.folder;
     {
         ScriptedDialogs dialogs({6, 6});
         mainwindow::TMIRUSOKA w;
         w.FormActivate();
-        EXPECT_EQ(dialogs.messages(),
-                  (QStringList{"SQL Error(001)", "起動に失敗しました。\r\n\r\n終了します。"}));
+        EXPECT_EQ(
+            dialogs.messages(),
+            (QStringList{"SQL Error(001)", "起動に失敗しました。\r\n\r\n終了します。\r\n\r\n" + folder +
+                                               "Tamv.tvd\r\n他のパソコンがデータベースを使用中です（ロック"
+                                               "されています）。"}));
         EXPECT_TRUE(w.endsWithoutClosing());
+        EXPECT_TRUE(w.KIDOU_ERR);
     }
-    other.execSQL("COMMIT");
+    held.other.execSQL("COMMIT");
     EXPECT_EQ(value(folder + "Tamv.tvd", "SELECT MAX(id) FROM kvo_bangou"), "50");
+}
+
+// Another installation finishing a long write: the checks wait and then
+// read what it committed, instead of failing or reading half of it.
+TEST(StartupDatabase, ChecksWaitForAnotherInstallation) {
+    HeldDatabase held(20000);
+    std::thread finisher([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        held.other.execSQL("COMMIT");
+    });
+    ScriptedDialogs dialogs;
+    mainwindow::TMIRUSOKA w;
+    finisher.join();
+    w.FormActivate();
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_FALSE(w.KIDOU_ERR);
+    EXPECT_EQ(w.SetRec.num, 50);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A file SQLite will only read (its header asks for a newer writer) is said
+// at start: slips could not be saved.
+TEST(StartupDatabase, ReadOnlyDatabaseEndsStart) {
+    TempFolder home;
+    const QString folder = settingsFolderWithDatabase(home);
+    QByteArray bytes = testing_support::readBytes(folder + "Tamv.tvd");
+    bytes[18] = 3; // file format write version
+    testing_support::writeBytes(folder + "Tamv.tvd", bytes);
+    ScriptedDialogs dialogs({6});
+    mainwindow::TMIRUSOKA w;
+    w.FormActivate();
+    EXPECT_EQ(dialogs.messages(), QStringList{"起動に失敗しました。\r\n\r\n終了します。\r\n\r\n" + folder +
+                                              "Tamv.tvd\r\n読み取り専用のため伝票を保存できません。"});
+    EXPECT_TRUE(w.KIDOU_ERR);
+    EXPECT_TRUE(w.endsWithoutClosing());
+}
+
+// Yes to "データが不正です。" keeps the old file in BACKUP/ and says where.
+TEST(StartupDatabase, InvalidDatabaseIsMovedToBackupBeforeInitialising) {
+    TempFolder home;
+    const QString folder = settingsFolderWithDatabase(home);
+    {
+        store::SqliteDatabase db(folder + "Tamv.tvd");
+        db.execSQL("DROP TABLE kvo2");
+        db.execSQL("INSERT INTO kvo1 (num, date, kcode) VALUES (77, 44000, 999)");
+    }
+    testing_support::writeBytes(folder + "Tamv.tvd-journal", ""); // a journal must follow its file
+    ScriptedDialogs dialogs({6, 6, 6});
+    mainwindow::TMIRUSOKA w;
+    w.FormActivate();
+    EXPECT_FALSE(w.KIDOU_ERR);
+    const QStringList kept = QDir(folder + "BACKUP").entryList({"Tamv_*.tvd"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(QRegularExpression("^Tamv_\\d{8}_\\d{6}\\.tvd$").match(kept.first()).hasMatch())
+        << kept.first().toStdString();
+    const QString keptPath = folder + "BACKUP/" + kept.first();
+    EXPECT_EQ(
+        dialogs.messages(),
+        (QStringList{"「kvo2」テーブルが見つかりませんでした。", "データが不正です。\r\n\r\n初期化しますか？",
+                     "元のデータベースは次の場所に移しました。\r\n\r\n" + keptPath}));
+    EXPECT_EQ(value(keptPath, "SELECT num FROM kvo1"), "77");
+    EXPECT_TRUE(platform::fileExists(keptPath + "-journal"));
+    EXPECT_FALSE(platform::fileExists(folder + "Tamv.tvd-journal"));
+    EXPECT_EQ(value(folder + "Tamv.tvd", "SELECT COUNT(*) FROM kvo1"), "0");
+    EXPECT_EQ(value(folder + "Tamv.tvd", "SELECT COUNT(*) FROM kvo2"), "0");
+}
+
+TEST(StartupDatabase, BackupNamesNeverOverwrite) {
+    TempFolder home;
+    const QDateTime at(QDate(2024, 5, 1), QTime(15, 30, 12));
+    for (int n = 0; n < 3; ++n)
+        testing_support::writeBytes(home.file("Tamv.tvd"), QByteArray::number(n));
+    QStringList moved;
+    for (int n = 0; n < 3; ++n) {
+        testing_support::writeBytes(home.file("Tamv.tvd"), QByteArray::number(n));
+        moved << store::moveDatabaseToBackup(home.file("Tamv.tvd"), home.file("BACKUP/"), at);
+    }
+    EXPECT_EQ(moved, (QStringList{home.file("BACKUP/Tamv_20240501_153012.tvd"),
+                                  home.file("BACKUP/Tamv_20240501_153012_2.tvd"),
+                                  home.file("BACKUP/Tamv_20240501_153012_3.tvd")}));
+    EXPECT_EQ(testing_support::readBytes(moved.last()), "2");
+    EXPECT_EQ(store::moveDatabaseToBackup(home.file("missing.tvd"), home.file("BACKUP/"), at), QString());
+}
+
+// A migration that fails at the first activation is a failed start.
+TEST(StartupDatabase, FailedTaxColumnMigrationIsAFailedStart) {
+    TempFolder home;
+    const QString folder = settingsFolderWithDatabase(home);
+    {
+        store::SqliteDatabase db(folder + "Tamv.tvd");
+        db.execSQL("DROP TABLE kvo1");
+        // tax5 is there already, so adding it fails; tax10 is missing.
+        db.execSQL("CREATE TABLE kvo1(num integer PRIMARY KEY, del text, date integer, kcode integer, "
+                   "zeinuki numeric, kazei numeric, zei numeric, zeiritu text, tax5 integer)");
+    }
+    ScriptedDialogs dialogs({6, 6});
+    mainwindow::TMIRUSOKA w;
+    w.FormActivate();
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{"SQL Error(002)", "Error(157) tax10を追加できませんでした。\r\n終了します。"}));
+    EXPECT_TRUE(w.KIDOU_ERR);
+    EXPECT_TRUE(w.endsWithoutClosing());
+}
+
+TEST(StartupWindow, TitleAndTextEditorPanel) {
+    TempFolder home;
+    settingsFolderWithDatabase(home);
+    ScriptedDialogs dialogs;
+    mainwindow::TMIRUSOKA w;
+    EXPECT_TRUE(w.windowTitle().startsWith("MIRUSOKA請求書2020"));
+    EXPECT_EQ(w.EditP->palette().color(QPalette::Window), QColor(Qt::yellow));
 }
 
 TEST(StartupSettings, LayoutSettingsSetCaptionsAndFlags) {

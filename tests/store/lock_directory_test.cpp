@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
+#include <memory>
+#include <thread>
 
 using testing_support::readBytes;
 using testing_support::ScriptedDialogs;
@@ -274,32 +277,121 @@ protected:
 
 TEST_F(UsedLock, FreshFolderTakesTheLockAndRecordsItsStamp) {
     ScriptedDialogs dialogs;
-    EXPECT_EQ(store::takeUsedLock(dir.path(), fake.clock()), store::UsedLockResult::Taken);
+    store::UsedFolderLock first(dir.path(), fake.clock());
+    EXPECT_EQ(first.take(), store::UsedLockResult::Taken);
     EXPECT_TRUE(QFileInfo(usedDir()).isDir());
     EXPECT_EQ(readBytes(dir.file("USED_TIME.ixi")), QByteArray("[DT]=43936.512338\r\n"));
 
-    // A second start of the same installation shares it without a question.
-    EXPECT_EQ(store::takeUsedLock(dir.path(), fake.clock()), store::UsedLockResult::Shared);
+    // A second copy of the same installation shares it without a question.
+    store::UsedFolderLock second(dir.path(), fake.clock());
+    EXPECT_EQ(second.take(), store::UsedLockResult::Shared);
+    EXPECT_EQ(first.otherLiveCopies(), 1);
     EXPECT_TRUE(dialogs.messages().isEmpty());
 }
 
 TEST_F(UsedLock, RealStampRoundTrips) {
     ScriptedDialogs dialogs;
-    EXPECT_EQ(store::takeUsedLock(dir.path()), store::UsedLockResult::Taken);
-    EXPECT_EQ(store::takeUsedLock(dir.path()), store::UsedLockResult::Shared);
+    store::UsedFolderLock first(dir.path());
+    store::UsedFolderLock second(dir.path());
+    EXPECT_EQ(first.take(), store::UsedLockResult::Taken);
+    EXPECT_EQ(second.take(), store::UsedLockResult::Shared);
     EXPECT_TRUE(dialogs.messages().isEmpty());
 }
 
-TEST_F(UsedLock, RecordedStampIsTrimmedBeforeComparing) {
+TEST_F(UsedLock, RecordedStampOfEndedRunIsAdoptedSilently) {
     ScriptedDialogs dialogs;
     ASSERT_TRUE(QDir().mkdir(usedDir()));
     writeBytes(dir.file("USED_TIME.ixi"), "[DT]= 43936.512338  \r\n");
-    EXPECT_EQ(store::takeUsedLock(dir.path(), fake.clock()), store::UsedLockResult::Shared);
+    store::UsedFolderLock lock(dir.path(), fake.clock());
+    EXPECT_EQ(lock.take(), store::UsedLockResult::Adopted);
+    EXPECT_TRUE(lock.owner());
+    lock.release();
+    EXPECT_FALSE(QFileInfo::exists(usedDir()));
+}
+
+// Only the copy that made (or adopted) the directory removes it, and only
+// when no other copy still runs.
+TEST_F(UsedLock, DirectoryStaysWhileAnyCopyRuns) {
+    ScriptedDialogs dialogs;
+    for (const bool creatorEndsFirst : {true, false}) {
+        auto creator = std::make_unique<store::UsedFolderLock>(dir.path(), fake.clock());
+        auto sharer = std::make_unique<store::UsedFolderLock>(dir.path(), fake.clock());
+        ASSERT_EQ(creator->take(), store::UsedLockResult::Taken);
+        ASSERT_EQ(sharer->take(), store::UsedLockResult::Shared);
+        EXPECT_FALSE(sharer->owner());
+        if (creatorEndsFirst) {
+            creator.reset();
+            EXPECT_TRUE(QFileInfo(usedDir()).isDir()) << "the sharer still runs";
+            sharer.reset();
+            // Left by a copy that did not make it; the next start takes it over.
+            EXPECT_TRUE(QFileInfo(usedDir()).isDir());
+            store::UsedFolderLock next(dir.path(), fake.clock());
+            EXPECT_EQ(next.take(), store::UsedLockResult::Adopted);
+        } else {
+            sharer.reset();
+            EXPECT_TRUE(QFileInfo(usedDir()).isDir()) << "removed by a copy that did not make it";
+            creator.reset();
+            EXPECT_FALSE(QFileInfo::exists(usedDir()));
+        }
+    }
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+// A copy that ended without releasing leaves its file unlocked: it is dead
+// whatever the recorded stamp says.
+TEST_F(UsedLock, DeadHolderIsTakenOverWithoutTheQuestion) {
+    ScriptedDialogs dialogs;
+    ASSERT_TRUE(QDir().mkdir(usedDir()));
+    writeBytes(dir.file("USED_TIME.ixi"), "[DT]=43936.512315\r\n");
+    const QString dead = dir.file("__USED__.run/") + "4242_0@" + QSysInfo::machineHostName();
+    writeBytes(dead, "");
+    store::UsedFolderLock lock(dir.path(), fake.clock());
+    EXPECT_EQ(lock.take(), store::UsedLockResult::Adopted);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(dead));
+    EXPECT_EQ(readBytes(dir.file("USED_TIME.ixi")), QByteArray("[DT]=43936.512338\r\n"));
+}
+
+// A file of another machine cannot be tested from here: it counts as live.
+TEST_F(UsedLock, CopyOnAnotherMachineCountsAsLive) {
+    ScriptedDialogs dialogs({7});
+    ASSERT_TRUE(QDir().mkdir(usedDir()));
+    writeBytes(dir.file("USED_TIME.ixi"), "[DT]=43936.512315\r\n");
+    writeBytes(dir.file("__USED__.run/") + "4242_0@elsewhere.invalid", "");
+    store::UsedFolderLock lock(dir.path(), fake.clock());
+    EXPECT_EQ(lock.take(), store::UsedLockResult::Declined);
+    EXPECT_EQ(dialogs.messages(), QStringList{question()});
+}
+
+// Started at the same moment, two copies decide one after the other: one
+// makes the directory, the other sees it and its live holder.
+TEST_F(UsedLock, CopiesStartedTogetherSeeEachOther) {
+    ScriptedDialogs dialogs;
+    for (int round = 0; round < 20; ++round) {
+        store::UsedFolderLock a(dir.path());
+        store::UsedFolderLock b(dir.path());
+        store::UsedLockResult ra{}, rb{};
+        std::thread ta([&] { ra = a.take(); });
+        std::thread tb([&] { rb = b.take(); });
+        ta.join();
+        tb.join();
+        const QList<store::UsedLockResult> results{ra, rb};
+        // The holder made the directory, or took over the one an earlier
+        // round's sharer left.
+        EXPECT_EQ(results.count(store::UsedLockResult::Taken) + results.count(store::UsedLockResult::Adopted),
+                  1)
+            << round;
+        EXPECT_EQ(results.count(store::UsedLockResult::Shared), 1) << round;
+        EXPECT_EQ(a.owner() + b.owner(), 1);
+        EXPECT_EQ(a.otherLiveCopies(), 1);
+    }
+    EXPECT_TRUE(dialogs.messages().isEmpty());
 }
 
 struct QuestionCase {
     const char* name;
     QByteArray usedTime; // empty: no USED_TIME.ixi
+    bool otherCopyRuns;  // a live copy of another installation holds it
     int answer;
     store::UsedLockResult expected;
 };
@@ -309,10 +401,18 @@ class UsedLockQuestion : public UsedLock, public ::testing::WithParamInterface<Q
 TEST_P(UsedLockQuestion, ForeignOrUnrecordedLockAsksTheUser) {
     const QuestionCase& c = GetParam();
     ScriptedDialogs dialogs({c.answer});
-    ASSERT_TRUE(QDir().mkdir(usedDir()));
+    std::unique_ptr<store::UsedFolderLock> other;
+    if (c.otherCopyRuns) {
+        other = std::make_unique<store::UsedFolderLock>(dir.path(), fake.clock());
+        ASSERT_EQ(other->take(), store::UsedLockResult::Taken);
+    } else {
+        ASSERT_TRUE(QDir().mkdir(usedDir()));
+    }
+    QFile::remove(dir.file("USED_TIME.ixi"));
     if (!c.usedTime.isEmpty()) writeBytes(dir.file("USED_TIME.ixi"), c.usedTime);
 
-    EXPECT_EQ(store::takeUsedLock(dir.path(), fake.clock()), c.expected);
+    store::UsedFolderLock lock(dir.path(), fake.clock());
+    EXPECT_EQ(lock.take(), c.expected);
     EXPECT_EQ(dialogs.messages(), QStringList{question()});
     const platform::DialogRequest& box = platform::DialogScript::records().first().request;
     EXPECT_EQ(box.caption, QString::fromUtf8("確認"));
@@ -322,29 +422,35 @@ TEST_P(UsedLockQuestion, ForeignOrUnrecordedLockAsksTheUser) {
     EXPECT_EQ(readBytes(dir.file("USED_TIME.ixi")), c.usedTime);
     EXPECT_EQ(QFileInfo::exists(dir.file("USED_TIME.ixi")), !c.usedTime.isEmpty());
     EXPECT_TRUE(QFileInfo(usedDir()).isDir());
+    // Yes with nobody else running makes this copy the holder.
+    EXPECT_EQ(lock.owner(), c.expected == store::UsedLockResult::Adopted);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, UsedLockQuestion,
     ::testing::Values(
-        QuestionCase{"missing_record_yes", "", 6, store::UsedLockResult::Shared},
-        QuestionCase{"missing_record_no", "", 7, store::UsedLockResult::Declined},
-        QuestionCase{"missing_record_closed", "", 0, store::UsedLockResult::Declined},
-        QuestionCase{"other_stamp_yes", "[DT]=43936.512315\r\n", 6, store::UsedLockResult::Shared},
-        QuestionCase{"other_stamp_no", "[DT]=43936.512315\r\n", 7, store::UsedLockResult::Declined}),
+        QuestionCase{"missing_record_yes", "", false, 6, store::UsedLockResult::Adopted},
+        QuestionCase{"missing_record_no", "", false, 7, store::UsedLockResult::Declined},
+        QuestionCase{"missing_record_closed", "", false, 0, store::UsedLockResult::Declined},
+        QuestionCase{"other_stamp_yes", "[DT]=43936.512315\r\n", false, 6, store::UsedLockResult::Adopted},
+        QuestionCase{"other_stamp_no", "[DT]=43936.512315\r\n", false, 7, store::UsedLockResult::Declined},
+        QuestionCase{"live_other_yes", "[DT]=43936.512315\r\n", true, 6, store::UsedLockResult::Shared},
+        QuestionCase{"live_other_no", "[DT]=43936.512315\r\n", true, 7, store::UsedLockResult::Declined}),
     [](const ::testing::TestParamInfo<QuestionCase>& info) { return std::string(info.param.name); });
 
 TEST_F(UsedLock, StampThatCannotBeRecordedIsAnError) {
     ScriptedDialogs dialogs({6});
     ASSERT_TRUE(QDir().mkdir(dir.file("USED_TIME.ixi"))); // a folder in the file's place
-    EXPECT_EQ(store::takeUsedLock(dir.path(), fake.clock()), store::UsedLockResult::Error);
+    store::UsedFolderLock lock(dir.path(), fake.clock());
+    EXPECT_EQ(lock.take(), store::UsedLockResult::Error);
     EXPECT_EQ(dialogs.messages(), QStringList{QString::fromUtf8("ロックチェックエラー\r\n\r\n")});
 }
 
 TEST_F(UsedLock, DirectoryThatCanNeitherBeMadeNorFoundIsAnError) {
     ScriptedDialogs dialogs({6});
     const QString missing = dir.path() + "no/such/folder/";
-    EXPECT_EQ(store::takeUsedLock(missing, fake.clock()), store::UsedLockResult::Error);
+    store::UsedFolderLock lock(missing, fake.clock());
+    EXPECT_EQ(lock.take(), store::UsedLockResult::Error);
     EXPECT_EQ(dialogs.messages(), QStringList{QString::fromUtf8("ロックチェックエラー\r\n\r\n")});
 }
 

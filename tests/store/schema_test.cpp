@@ -216,13 +216,17 @@ TEST(Syokika, FailedCommitRollsBack) {
     EXPECT_FALSE(inTransaction(t));
 }
 
+// A transaction that cannot begin creates nothing and names the first
+// table it would have made.
 TEST(Syokika, BusyDatabaseFailsAtOnce) {
     TestDb t;
     store::SqliteDatabase other(t.db->path());
     other.execSQL("BEGIN IMMEDIATE TRANSACTION");
-    ScriptedDialogs dialogs({0});
+    ScriptedDialogs dialogs({0, 0});
     EXPECT_FALSE(store::SYOKIKA(t.q));
-    EXPECT_EQ(boxes(), QStringList{noticeBox("SQL Error(002)")});
+    EXPECT_EQ(boxes(),
+              (QStringList{noticeBox("SQL Error(002)"),
+                           noticeBox("「data」テーブルが作成出来ませんでした。\r\n\r\n終了します。")}));
     other.execSQL("ROLLBACK");
     EXPECT_TRUE(t.tables().isEmpty());
 }

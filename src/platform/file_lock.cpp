@@ -1,0 +1,47 @@
+#include "platform/file_lock.h"
+
+#include <QFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace platform {
+
+FileLock::FileLock(const QString& path, bool create) {
+    const QByteArray native = QFile::encodeName(path);
+    // flock() needs no write access, so a folder opens read-only.
+    fd_ = create ? ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)
+                 : ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+}
+
+FileLock::~FileLock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool FileLock::tryLock() {
+    if (fd_ < 0) return false;
+    int rc;
+    do {
+        rc = ::flock(fd_, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    locked_ = rc == 0;
+    return locked_;
+}
+
+bool FileLock::lock() {
+    if (fd_ < 0) return false;
+    int rc;
+    do {
+        rc = ::flock(fd_, LOCK_EX);
+    } while (rc != 0 && errno == EINTR);
+    locked_ = rc == 0;
+    return locked_;
+}
+
+void FileLock::unlock() {
+    if (fd_ >= 0 && locked_) ::flock(fd_, LOCK_UN);
+    locked_ = false;
+}
+
+} // namespace platform

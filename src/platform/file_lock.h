@@ -1,0 +1,32 @@
+#pragma once
+// An advisory lock of the operating system on a file or folder. The system
+// drops it when its holder ends, however it ends, so a lock that cannot be
+// taken belongs to a copy that is still running. Two objects conflict even
+// inside one process.
+#include <QString>
+
+namespace platform {
+
+class FileLock {
+public:
+    // Opens path; create makes a missing file, otherwise the file or folder
+    // must exist. Nothing is locked yet.
+    FileLock(const QString& path, bool create);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    // Exclusive; false at once when someone else holds it.
+    bool tryLock();
+    // Exclusive; waits for it.
+    bool lock();
+    void unlock();
+    bool locked() const { return locked_; }
+
+private:
+    int fd_ = -1;
+    bool locked_ = false;
+};
+
+} // namespace platform
