@@ -21,6 +21,7 @@
 #include <QInputMethod>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QWheelEvent>
 
 namespace mainwindow {
@@ -211,11 +212,48 @@ void TMIRUSOKA::NumEdit1Change() {
 }
 
 void TMIRUSOKA::Edit1Exit() {
-    EditP->hide();
+    hideEditorPanel(EditP);
 }
 
 void TMIRUSOKA::NumEdit1Exit() {
-    NumP->hide();
+    hideEditorPanel(NumP);
+}
+
+void TMIRUSOKA::hideEditorPanel(QFrame* panel) {
+    if (!panel || panel->isHidden()) return;
+    QWidget* holder = focusWidget();
+    if (!holder || !panel->isAncestorOf(holder)) {
+        panel->hide();
+        return;
+    }
+    // Qt would pass the focus of a hidden control on to the next one in the
+    // tab chain. The grid takes it before and after hiding: before, so that
+    // an active window moves it nowhere else; after, because an inactive
+    // window (a box is up) has had its focus moved on by the hiding.
+    parked_ = {holder, QPoint(SG1->Col(), SG1->Row())};
+    if (holder == Edit1) {
+        parked_.cursor = Edit1->cursorPosition();
+        parked_.selectionStart = Edit1->selectionStart();
+        parked_.selectionLength = Edit1->selectionLength();
+    } else if (holder == NumEdit1) {
+        parked_.allSelected = NumEdit1->IsAllSelected();
+    }
+    const QScopedValueRollback<bool> parking(parkingFocus_, true);
+    SG1->setFocus(Qt::OtherFocusReason);
+    panel->hide();
+    SG1->setFocus(Qt::OtherFocusReason);
+}
+
+void TMIRUSOKA::resumeParkedEditor(const ParkedEditor& parked) {
+    if (parked.cell != QPoint(SG1->Col(), SG1->Row())) return;
+    if (parked.editor == Edit1 && Edit1->hasFocus()) {
+        if (parked.selectionLength > 0)
+            Edit1->setSelection(parked.selectionStart, parked.selectionLength);
+        else
+            Edit1->setCursorPosition(parked.cursor);
+    } else if (parked.editor == NumEdit1 && NumEdit1->hasFocus() && !parked.allSelected) {
+        NumEdit1->Deselect();
+    }
 }
 
 // ---------------------------------------------------------------- keys
@@ -225,6 +263,16 @@ void TMIRUSOKA::moveToCell(int col, int row) {
     // the new cell.
     SG1->setCurrentCell(col, row);
     SG1->setFocus();
+}
+
+bool TMIRUSOKA::tabToCell(QKeyEvent* event) {
+    const bool backTab = event->key() == Qt::Key_Backtab;
+    if ((event->key() != Qt::Key_Tab && !backTab) ||
+        (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    const QPoint target = SG1->tabCell(!backTab && !(event->modifiers() & Qt::ShiftModifier));
+    if (target != QPoint(SG1->Col(), SG1->Row())) moveToCell(target.x(), target.y());
+    return true;
 }
 
 bool TMIRUSOKA::moveEditorLine(int key, void (TMIRUSOKA::*open)(int, int)) {
@@ -258,6 +306,7 @@ bool TMIRUSOKA::Edit1KeyDown(QKeyEvent* event) {
     if (row < 1) return false;
     const QString text = Edit1->text();
     const int selStart = Edit1->hasSelectedText() ? Edit1->selectionStart() : Edit1->cursorPosition();
+    if (tabToCell(event)) return true;
     if (moveEditorLine(event->key(), &TMIRUSOKA::INP_EDIT)) return true;
     auto moveTo = [this](int c, int r) { moveToCell(c, r); };
     auto enter = [&] {
@@ -305,6 +354,7 @@ bool TMIRUSOKA::NumEdit1KeyDown(QKeyEvent* event) {
     auto write = [&] { SG1->setCells(col, row, NumEdit1->Text()); };
     auto moveTo = [this](int c, int r) { moveToCell(c, r); };
     const int key = event->key();
+    if (tabToCell(event)) return true;
     if (moveEditorLine(key, &TMIRUSOKA::INP_NUMERIC)) return true;
     switch (key) {
     case Qt::Key_Return:
@@ -390,8 +440,8 @@ bool TMIRUSOKA::FormMouseWheel(QWidget* over, int delta) {
 }
 
 void TMIRUSOKA::FormDeactivate() {
-    EditP->hide();
-    NumP->hide();
+    hideEditorPanel(EditP);
+    hideEditorPanel(NumP);
 }
 
 // ---------------------------------------------------------------- menu commands
