@@ -48,22 +48,6 @@ private:
     TMIRUSOKA* window_;
 };
 
-// While a control's input-method attribute is off, the input method is told
-// the control takes none and anything it still sends is dropped.
-void keepInputMethodOutWhenOff(QWidget* control) {
-    filterEvents(control, [control](QObject*, QEvent* event) {
-        if (control->testAttribute(Qt::WA_InputMethodEnabled)) return false;
-        if (event->type() == QEvent::InputMethod) return true;
-        if (event->type() != QEvent::InputMethodQuery) return false;
-        auto* query = static_cast<QInputMethodQueryEvent*>(event);
-        for (int bit = 0; bit < 32; ++bit) {
-            const auto q = Qt::InputMethodQuery(int(query->queries()) & (1 << bit));
-            if (q) query->setValue(q, q == Qt::ImEnabled ? QVariant(false) : control->inputMethodQuery(q));
-        }
-        return true;
-    });
-}
-
 } // namespace
 
 bool TMIRUSOKA::editShowing() const {
@@ -410,15 +394,11 @@ bool TMIRUSOKA::NameXKeyDown(QKeyEvent* event) {
 // ---------------------------------------------------------------- wheel and window
 
 bool TMIRUSOKA::FormMouseWheel(QWidget* over, int delta) {
-    // A sub-widget of a combo box or of a grid (viewport, caption row) counts as
-    // that control.
-    QWidget* control = over;
-    for (QWidget* p = over->parentWidget(); p && p != this; p = p->parentWidget())
-        if (qobject_cast<QComboBox*>(p) || qobject_cast<controls::StringGrid*>(p)) control = p;
-    if (qobject_cast<QComboBox*>(control)) return true;
-    const bool moves =
-        qobject_cast<controls::StringGrid*>(control) || qobject_cast<controls::TSaNumEdit*>(control) ||
-        qobject_cast<controls::TLeftEdit*>(control) || control->metaObject() == &QFrame::staticMetaObject;
+    // Only the slip grid and its editors move the line; a header field of
+    // the same kind as an editor does nothing, nor takes the focus.
+    bool moves = false;
+    for (QWidget* w : {static_cast<QWidget*>(SG1), static_cast<QWidget*>(EditP), static_cast<QWidget*>(NumP)})
+        if (w == over || w->isAncestorOf(over)) moves = true;
     if (!moves) return true;
     const int col = SG1->Col(), row = SG1->Row();
     if (row < 1) return true;
@@ -511,8 +491,10 @@ void TMIRUSOKA::buildCellEditors(QWidget* central) {
             return false;
         }
     });
-    keepInputMethodOutWhenOff(Edit1);
-    keepInputMethodOutWhenOff(NumEdit1);
+    // The kind mark takes what the keyboard gives; the numeric editor
+    // reads only keys.
+    keepInputMethodOut(Edit1, keyboardText);
+    keepInputMethodOut(NumEdit1);
     filterEvents(NumEdit1, [this](QObject*, QEvent* event) {
         if (event->type() != QEvent::KeyPress) return false;
         return NumEdit1KeyDown(static_cast<QKeyEvent*>(event));
