@@ -14,20 +14,15 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
-#include <QWheelEvent>
 
+using grid_fixture::acceptsInputMethod;
 using grid_fixture::ActiveWindow;
 using grid_fixture::commit;
 using grid_fixture::focused;
+using grid_fixture::wheel;
 using testing_support::ScriptedDialogs;
 
 namespace {
-
-bool acceptsInputMethod(QWidget* w) {
-    QInputMethodQueryEvent query(Qt::ImEnabled);
-    QApplication::sendEvent(w, &query);
-    return query.value(Qt::ImEnabled).toBool();
-}
 
 void preedit(QWidget* target, const QString& text) {
     QInputMethodEvent event(text, {});
@@ -40,13 +35,6 @@ void keyWithText(QWidget* target, const QString& text) {
     QApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text);
     QApplication::sendEvent(target, &release);
-}
-
-void wheel(QWidget* over, int delta) {
-    const QPointF pos(over->width() / 2.0, over->height() / 2.0);
-    QWheelEvent event(pos, over->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(over, &event);
 }
 
 // ---------------------------------------------------------------- input method

@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 using grid_fixture::ActiveWindow;
+using grid_fixture::arrive;
 using grid_fixture::focused;
 using grid_fixture::press;
 using grid_fixture::type;
@@ -24,12 +25,6 @@ using grid_fixture::type;
 namespace {
 
 using Grid = controls::StringGrid;
-
-void arrive(ActiveWindow& w, int col, int row) {
-    w->NAME1->setFocus();
-    w.grid()->setCurrentCell(col, row);
-    w.grid()->setFocus();
-}
 
 // What the window manager does once a box has gone: the main window is
 // active again (offscreen nobody else does it).
