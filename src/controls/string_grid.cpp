@@ -166,6 +166,25 @@ void StringGrid::setCurrentCell(int col, int row) {
     QTableWidget::setCurrentCell(row - 1, col);
 }
 
+QPoint StringGrid::tabCell(bool forward) const {
+    const QPoint current(Col(), Row());
+    if (current.y() < 1) return current;
+    const int step = forward ? 1 : -1;
+    int col = current.x(), row = current.y();
+    for (;;) {
+        col += step;
+        if (col >= columnCount()) {
+            col = 1;
+            ++row;
+        } else if (col < 1) {
+            col = columnCount() - 1;
+            --row;
+        }
+        if (row < 1 || row >= RowCount()) return current;
+        if (!isColumnHidden(col) && maySelect(col, row)) return QPoint(col, row);
+    }
+}
+
 QRect StringGrid::cellRect(int col, int row) const {
     const int w = std::max(0, columnWidth(col) - 1);
     if (row == 0) {

@@ -43,6 +43,11 @@ public:
     int Col() const { return currentColumn(); }
     void setCurrentCell(int col, int row);
 
+    // The cell that Tab (forward) or Shift+Tab reaches from the current
+    // cell: the next shown column that may become current, going on to the
+    // next line after the last column; the current cell at either end.
+    QPoint tabCell(bool forward) const;
+
     // The interior of a cell in the grid's own coordinates (frame and
     // caption row included), scrolled as shown.
     QRect cellRect(int col, int row) const;

@@ -2,6 +2,7 @@
 // An event filter made of a function, so that a window can refuse keys,
 // react to focus and the like on controls it does not subclass.
 #include <QObject>
+#include <QString>
 #include <functional>
 
 namespace mainwindow {
@@ -22,5 +23,19 @@ private:
 
 // Installs a filter owned by the watched object.
 void filterEvents(QObject* watched, FunctionFilter::Handler handler);
+
+// Text as the keyboard alone gives it: full-width letters, digits, signs
+// and space in their single-byte forms; everything else (kana, kanji) goes.
+QString keyboardText(const QString& text);
+
+// Maps text that reaches a field to what the field takes from it.
+using TextRule = std::function<QString(const QString& text)>;
+
+// While the control's input-method attribute is off, the input method is
+// told the control takes none. Whatever it still sends, and key text that
+// the rule changes, is typed into a line edit in the rule's form (nothing
+// when that is empty); a control that is no line edit, or one without a
+// rule, drops it.
+void keepInputMethodOut(QWidget* control, TextRule rule = {});
 
 } // namespace mainwindow

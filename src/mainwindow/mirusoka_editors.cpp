@@ -21,6 +21,7 @@
 #include <QInputMethod>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QWheelEvent>
 
 namespace mainwindow {
@@ -46,22 +47,6 @@ protected:
 private:
     TMIRUSOKA* window_;
 };
-
-// While a control's input-method attribute is off, the input method is told
-// the control takes none and anything it still sends is dropped.
-void keepInputMethodOutWhenOff(QWidget* control) {
-    filterEvents(control, [control](QObject*, QEvent* event) {
-        if (control->testAttribute(Qt::WA_InputMethodEnabled)) return false;
-        if (event->type() == QEvent::InputMethod) return true;
-        if (event->type() != QEvent::InputMethodQuery) return false;
-        auto* query = static_cast<QInputMethodQueryEvent*>(event);
-        for (int bit = 0; bit < 32; ++bit) {
-            const auto q = Qt::InputMethodQuery(int(query->queries()) & (1 << bit));
-            if (q) query->setValue(q, q == Qt::ImEnabled ? QVariant(false) : control->inputMethodQuery(q));
-        }
-        return true;
-    });
-}
 
 } // namespace
 
@@ -211,11 +196,48 @@ void TMIRUSOKA::NumEdit1Change() {
 }
 
 void TMIRUSOKA::Edit1Exit() {
-    EditP->hide();
+    hideEditorPanel(EditP);
 }
 
 void TMIRUSOKA::NumEdit1Exit() {
-    NumP->hide();
+    hideEditorPanel(NumP);
+}
+
+void TMIRUSOKA::hideEditorPanel(QFrame* panel) {
+    if (!panel || panel->isHidden()) return;
+    QWidget* holder = focusWidget();
+    if (!holder || !panel->isAncestorOf(holder)) {
+        panel->hide();
+        return;
+    }
+    // Qt would pass the focus of a hidden control on to the next one in the
+    // tab chain. The grid takes it before and after hiding: before, so that
+    // an active window moves it nowhere else; after, because an inactive
+    // window (a box is up) has had its focus moved on by the hiding.
+    parked_ = {holder, QPoint(SG1->Col(), SG1->Row())};
+    if (holder == Edit1) {
+        parked_.cursor = Edit1->cursorPosition();
+        parked_.selectionStart = Edit1->selectionStart();
+        parked_.selectionLength = Edit1->selectionLength();
+    } else if (holder == NumEdit1) {
+        parked_.allSelected = NumEdit1->IsAllSelected();
+    }
+    const QScopedValueRollback<bool> parking(parkingFocus_, true);
+    SG1->setFocus(Qt::OtherFocusReason);
+    panel->hide();
+    SG1->setFocus(Qt::OtherFocusReason);
+}
+
+void TMIRUSOKA::resumeParkedEditor(const ParkedEditor& parked) {
+    if (parked.cell != QPoint(SG1->Col(), SG1->Row())) return;
+    if (parked.editor == Edit1 && Edit1->hasFocus()) {
+        if (parked.selectionLength > 0)
+            Edit1->setSelection(parked.selectionStart, parked.selectionLength);
+        else
+            Edit1->setCursorPosition(parked.cursor);
+    } else if (parked.editor == NumEdit1 && NumEdit1->hasFocus() && !parked.allSelected) {
+        NumEdit1->Deselect();
+    }
 }
 
 // ---------------------------------------------------------------- keys
@@ -225,6 +247,16 @@ void TMIRUSOKA::moveToCell(int col, int row) {
     // the new cell.
     SG1->setCurrentCell(col, row);
     SG1->setFocus();
+}
+
+bool TMIRUSOKA::tabToCell(QKeyEvent* event) {
+    const bool backTab = event->key() == Qt::Key_Backtab;
+    if ((event->key() != Qt::Key_Tab && !backTab) ||
+        (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    const QPoint target = SG1->tabCell(!backTab && !(event->modifiers() & Qt::ShiftModifier));
+    if (target != QPoint(SG1->Col(), SG1->Row())) moveToCell(target.x(), target.y());
+    return true;
 }
 
 bool TMIRUSOKA::moveEditorLine(int key, void (TMIRUSOKA::*open)(int, int)) {
@@ -258,6 +290,7 @@ bool TMIRUSOKA::Edit1KeyDown(QKeyEvent* event) {
     if (row < 1) return false;
     const QString text = Edit1->text();
     const int selStart = Edit1->hasSelectedText() ? Edit1->selectionStart() : Edit1->cursorPosition();
+    if (tabToCell(event)) return true;
     if (moveEditorLine(event->key(), &TMIRUSOKA::INP_EDIT)) return true;
     auto moveTo = [this](int c, int r) { moveToCell(c, r); };
     auto enter = [&] {
@@ -305,6 +338,7 @@ bool TMIRUSOKA::NumEdit1KeyDown(QKeyEvent* event) {
     auto write = [&] { SG1->setCells(col, row, NumEdit1->Text()); };
     auto moveTo = [this](int c, int r) { moveToCell(c, r); };
     const int key = event->key();
+    if (tabToCell(event)) return true;
     if (moveEditorLine(key, &TMIRUSOKA::INP_NUMERIC)) return true;
     switch (key) {
     case Qt::Key_Return:
@@ -360,15 +394,11 @@ bool TMIRUSOKA::NameXKeyDown(QKeyEvent* event) {
 // ---------------------------------------------------------------- wheel and window
 
 bool TMIRUSOKA::FormMouseWheel(QWidget* over, int delta) {
-    // A sub-widget of a combo box or of a grid (viewport, caption row) counts as
-    // that control.
-    QWidget* control = over;
-    for (QWidget* p = over->parentWidget(); p && p != this; p = p->parentWidget())
-        if (qobject_cast<QComboBox*>(p) || qobject_cast<controls::StringGrid*>(p)) control = p;
-    if (qobject_cast<QComboBox*>(control)) return true;
-    const bool moves =
-        qobject_cast<controls::StringGrid*>(control) || qobject_cast<controls::TSaNumEdit*>(control) ||
-        qobject_cast<controls::TLeftEdit*>(control) || control->metaObject() == &QFrame::staticMetaObject;
+    // Only the slip grid and its editors move the line; a header field of
+    // the same kind as an editor does nothing, nor takes the focus.
+    bool moves = false;
+    for (QWidget* w : {static_cast<QWidget*>(SG1), static_cast<QWidget*>(EditP), static_cast<QWidget*>(NumP)})
+        if (w == over || w->isAncestorOf(over)) moves = true;
     if (!moves) return true;
     const int col = SG1->Col(), row = SG1->Row();
     if (row < 1) return true;
@@ -390,8 +420,8 @@ bool TMIRUSOKA::FormMouseWheel(QWidget* over, int delta) {
 }
 
 void TMIRUSOKA::FormDeactivate() {
-    EditP->hide();
-    NumP->hide();
+    hideEditorPanel(EditP);
+    hideEditorPanel(NumP);
 }
 
 // ---------------------------------------------------------------- menu commands
@@ -461,8 +491,10 @@ void TMIRUSOKA::buildCellEditors(QWidget* central) {
             return false;
         }
     });
-    keepInputMethodOutWhenOff(Edit1);
-    keepInputMethodOutWhenOff(NumEdit1);
+    // The kind mark takes what the keyboard gives; the numeric editor
+    // reads only keys.
+    keepInputMethodOut(Edit1, keyboardText);
+    keepInputMethodOut(NumEdit1);
     filterEvents(NumEdit1, [this](QObject*, QEvent* event) {
         if (event->type() != QEvent::KeyPress) return false;
         return NumEdit1KeyDown(static_cast<QKeyEvent*>(event));

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QToolButton>
+#include <utility>
 
 namespace mainwindow {
 namespace {
@@ -175,7 +176,8 @@ void TMIRUSOKA::SG1MouseUp() {
 
 void TMIRUSOKA::SG1FocusedCell() {
     const int col = SG1->Col(), row = SG1->Row();
-    if (row < 1) return;
+    if (row < 1 || parkingFocus_) return;
+    const ParkedEditor parked = std::exchange(parked_, {});
     if (PIN && col == 2) {
         const bool exists = partsWindow.exists && partsWindow.exists();
         if (!exists) return;
@@ -186,11 +188,13 @@ void TMIRUSOKA::SG1FocusedCell() {
         }
     }
     openCellEditor();
+    resumeParkedEditor(parked);
 }
 
 bool TMIRUSOKA::SG1KeyDown(QKeyEvent* event) {
     const int col = SG1->Col(), row = SG1->Row();
     const bool shapeShown = Sunpou->isChecked();
+    if (tabToCell(event)) return true;
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

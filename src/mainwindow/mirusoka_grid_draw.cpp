@@ -538,8 +538,8 @@ void TMIRUSOKA::FormResize() {
 void TMIRUSOKA::FRESIZE() {
     if (KIDOU_FLG || !isVisible() || fresizeRunning) return;
     fresizeRunning = true;
-    if (EditP) EditP->hide();
-    if (NumP) NumP->hide();
+    hideEditorPanel(EditP);
+    hideEditorPanel(NumP);
     const int h = SG1->defaultRowHeight() + 1;
     SG1->resize(SG1->width(), h);
     // The totals bar ends 5 pixels above the grid; there is no bottom bar.
@@ -553,6 +553,8 @@ void TMIRUSOKA::FRESIZE() {
         SG1->setCells(0, r, QString::number(r));
     SG1->move(SG1->x(), totalsBottom + 5);
     fresizeRunning = false;
+    // The editor being typed in comes back over its cell.
+    if (SG1->hasFocus()) SG1FocusedCell();
 }
 
 } // namespace mainwindow

@@ -10,13 +10,19 @@
 #include "platform/delphi_format.h"
 #include "platform/dialog_hook.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QToolButton>
+#include <memory>
 
 namespace mainwindow {
 namespace {
@@ -37,6 +43,13 @@ void setTextColour(QWidget* w, const QColor& colour) {
 
 QColor focusColour() {
     return toQColor(gridColours().focus);
+}
+
+QString closingDayText(const QString& text) {
+    QString out;
+    for (const QChar c : keyboardText(text))
+        if ((c >= u'0' && c <= u'9') || c == u'.') out += c;
+    return out;
 }
 
 } // namespace
@@ -90,23 +103,46 @@ void TMIRUSOKA::setupHeaderHandlers() {
     });
     setTextColour(MAIL, QColor(Qt::gray));
 
-    // The closing day takes digits, ".", Backspace and Enter only.
-    SIMEBI->setAttribute(Qt::WA_InputMethodEnabled, false);
-    filterEvents(SIMEBI, [](QObject*, QEvent* e) {
-        if (e->type() != QEvent::KeyPress) return false;
-        const auto* k = static_cast<QKeyEvent*>(e);
-        if (k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
-            return false;
-        const QString t = k->text();
-        if (t.isEmpty() || !t.at(0).isPrint()) return false;
-        for (const QChar c : t)
-            if (!(c >= '0' && c <= '9') && c != '.') return true;
+    // Codes, numbers and the e-mail address take no input-method text: what
+    // the input method still sends arrives as the keyboard would type it.
+    for (QLineEdit* e : {YUBIN, Tel, FAX, MAIL, SIMEBI}) {
+        e->setAttribute(Qt::WA_InputMethodEnabled, false);
+        e->setInputMethodHints(Qt::ImhLatinOnly);
+    }
+    for (QLineEdit* e : {YUBIN, Tel, FAX, MAIL})
+        keepInputMethodOut(e, keyboardText);
+    // The closing day takes digits, ".", Backspace and Enter only, whether
+    // typed, committed by an input method or pasted.
+    keepInputMethodOut(SIMEBI, closingDayText);
+    auto pasteClosingDay = [this](QClipboard::Mode mode) {
+        SIMEBI->insert(closingDayText(QGuiApplication::clipboard()->text(mode)));
+    };
+    filterEvents(SIMEBI, [pasteClosingDay](QObject*, QEvent* e) {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->matches(QKeySequence::Paste)) {
+            pasteClosingDay(QClipboard::Clipboard);
+            return true;
+        }
+        if (e->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(e)->button() == Qt::MiddleButton &&
+            QGuiApplication::clipboard()->supportsSelection()) {
+            pasteClosingDay(QClipboard::Selection);
+            return true;
+        }
         return false;
     });
-
-    for (QWidget* w : {static_cast<QWidget*>(YUBIN), static_cast<QWidget*>(Tel), static_cast<QWidget*>(FAX),
-                       static_cast<QWidget*>(MAIL)})
-        w->setAttribute(Qt::WA_InputMethodEnabled, false);
+    SIMEBI->setAcceptDrops(false);
+    SIMEBI->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(SIMEBI, &QWidget::customContextMenuRequested, this, [this, pasteClosingDay](const QPoint& pos) {
+        std::unique_ptr<QMenu> menu(SIMEBI->createStandardContextMenu());
+        // The standard paste command, found by the caption Qt gave it.
+        for (QAction* a : menu->actions()) {
+            if (a->text().section(QLatin1Char('\t'), 0, 0) != QLineEdit::tr("&Paste")) continue;
+            a->disconnect(SIMEBI);
+            connect(a, &QAction::triggered, SIMEBI,
+                    [pasteClosingDay] { pasteClosingDay(QClipboard::Clipboard); });
+        }
+        menu->exec(SIMEBI->mapToGlobal(pos));
+    });
 
     // The reading typed for the name goes on into the reading field,
     // except for the sundry customer.

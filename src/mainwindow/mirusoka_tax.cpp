@@ -1,17 +1,18 @@
 // The slip's tax rate by date, the tax-mode and taxation controls, the
 // rounding box and the non-taxable line mark.
 #include "controls/string_grid.h"
-#include "slip/era.h"
 #include "mainwindow/key_filter.h"
 #include "mainwindow/tmirusoka.h"
 #include "platform/day_number.h"
 #include "platform/delphi_format.h"
 #include "platform/dialog_hook.h"
 #include "platform/ui_services.h"
+#include "slip/era.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -232,9 +233,19 @@ void TMIRUSOKA::setupTaxHandlers() {
             return e->type() == QEvent::KeyPress && isArrowOrPage(static_cast<QKeyEvent*>(e)->key());
         });
     }
+    // A click gives the box the focus before the press arrives: the press
+    // alone asks, so that one click shows one notice.
     filterEvents(IKKATU, [this](QObject*, QEvent* e) {
-        if (e->type() == QEvent::FocusIn || e->type() == QEvent::MouseButtonPress) return !IKKATUEnter();
-        return false;
+        switch (e->type()) {
+        case QEvent::FocusIn:
+            if (static_cast<QFocusEvent*>(e)->reason() == Qt::MouseFocusReason) return false;
+            return !IKKATUEnter();
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            return !IKKATUEnter();
+        default:
+            return false;
+        }
     });
 }
 

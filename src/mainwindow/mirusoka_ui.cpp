@@ -99,11 +99,19 @@ void TMIRUSOKA::buildControls() {
         return c;
     };
 
+    // The picture buttons never take the keyboard focus, so no key typed
+    // for a field or a cell can reach one.
+    auto pictureButton = [central](const QString& caption) {
+        auto* b = new QToolButton(central);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setText(caption);
+        return b;
+    };
+
     // Tool bar. Only 終了 acts yet; the others arrive with their windows.
     int x = 2;
     for (const ToolButtonDef& def : kToolBar) {
-        auto* b = new QToolButton(central);
-        b->setText(QString::fromUtf8(def.caption));
+        auto* b = pictureButton(QString::fromUtf8(def.caption));
         b->setToolTip(QString::fromUtf8(def.hint));
         b->setAutoRaise(true);
         const int w = std::max(28, QFontMetrics(font).horizontalAdvance(b->text()) + 6);
@@ -135,12 +143,10 @@ void TMIRUSOKA::buildControls() {
     NAME1 = edit(150, 52, 300, QStringLiteral("Ｗクリックで顧客リスト"));
     NAME1->raise();
     KEISYOU = combo({QStringLiteral("様"), QStringLiteral("御中"), QStringLiteral("殿")}, true, 455, 52, 70);
-    SpeedButton50 = new QToolButton(central);
-    SpeedButton50->setText(QStringLiteral("顧客登録"));
+    SpeedButton50 = pictureButton(QStringLiteral("顧客登録"));
     place(SpeedButton50, 535, 52, 70, 22);
     SpeedButton50->setEnabled(false);
-    SpeedButton31 = new QToolButton(central);
-    SpeedButton31->setText(QStringLiteral("顧客履歴"));
+    SpeedButton31 = pictureButton(QStringLiteral("顧客履歴"));
     SpeedButton31->setToolTip(QStringLiteral("顧客の販売履歴を表示します。"));
     place(SpeedButton31, 615, 52, 70, 22);
     SpeedButton31->setEnabled(false);
@@ -190,8 +196,7 @@ void TMIRUSOKA::buildControls() {
     Bangou = centred(750, 52, 90);
     Bangou->setReadOnly(true);
     Bangou->setMaxLength(12);
-    SpeedButton12 = new QToolButton(central);
-    SpeedButton12->setText(QStringLiteral("新№"));
+    SpeedButton12 = pictureButton(QStringLiteral("新№"));
     place(SpeedButton12, 845, 52, 40, 22);
     SpeedButton12->setEnabled(false);
     OLD_NUM = centred(890, 52, 100, QStringLiteral("独自の請求№"));

@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QMainWindow>
+#include <QPoint>
 #include <QStringList>
 #include <array>
 #include <functional>
@@ -289,6 +290,23 @@ public:
     void openCellEditor();
     // Makes a cell current and gives the grid the focus.
     void moveToCell(int col, int row);
+    // Tab and Shift+Tab in the grid or an editor move to the cell the
+    // grid's Tab reaches; true when the key was one of them.
+    bool tabToCell(QKeyEvent* event);
+    // Hides an editor's panel. When the window's focus was inside it, the
+    // grid takes the focus back (its focused cell re-opens the editor), so
+    // that the focus never wanders on to another control.
+    void hideEditorPanel(QFrame* panel);
+    // The editor whose panel hid while it held the focus: when the grid's
+    // focused cell re-opens it on the same cell, its caret and selection
+    // come back as they were, so typing goes on where it stopped.
+    struct ParkedEditor {
+        QWidget* editor = nullptr;
+        QPoint cell;
+        int cursor = 0, selectionStart = -1, selectionLength = 0;
+        bool allSelected = false;
+    };
+    void resumeParkedEditor(const ParkedEditor& parked);
     // Up, Down, Page Up and Page Down re-open the same kind of editor on
     // another line; true when the key was one of them.
     bool moveEditorLine(int key, void (TMIRUSOKA::*open)(int, int));
@@ -401,6 +419,10 @@ private:
     // Keisan's notices let events run; a change they cause must not start
     // a second run inside the first.
     bool inKeisan_ = false;
+    // The grid is being given the focus while an editor's panel hides: its
+    // focused cell opens no editor until the panels are placed again.
+    bool parkingFocus_ = false;
+    ParkedEditor parked_;
 };
 
 // The main window of this run (null before it is created).

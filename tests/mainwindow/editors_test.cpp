@@ -15,41 +15,22 @@
 #include <QTest>
 #include <QWheelEvent>
 
+using grid_fixture::acceptsInputMethod;
 using grid_fixture::ActiveWindow;
+using grid_fixture::arrive;
 using grid_fixture::clickCell;
 using grid_fixture::press;
+using grid_fixture::wheel;
 using testing_support::ScriptedDialogs;
 
 namespace {
 
 using Grid = controls::StringGrid;
 
-// Puts the current cell on (col, row) and gives the grid the focus, as
-// arriving there from the keyboard does.
-void arrive(ActiveWindow& w, int col, int row) {
-    w->NAME1->setFocus();
-    w.grid()->setCurrentCell(col, row);
-    w.grid()->setFocus();
-}
-
-// What an input method asks before it takes part in typing.
-bool acceptsInputMethod(QWidget* w) {
-    QInputMethodQueryEvent query(Qt::ImEnabled);
-    QApplication::sendEvent(w, &query);
-    return query.value(Qt::ImEnabled).toBool();
-}
-
 bool numberedTo(const Grid* g) {
     for (int r = 1; r < g->RowCount(); ++r)
         if (g->cells(0, r) != QString::number(r)) return false;
     return true;
-}
-
-void wheel(QWidget* over, int delta) {
-    const QPointF pos(over->width() / 2.0, over->height() / 2.0);
-    QWheelEvent event(pos, over->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(over, &event);
 }
 
 // ---------------------------------------------------------------- opening

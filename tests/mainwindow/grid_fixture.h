@@ -11,6 +11,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace grid_fixture {
 
@@ -48,6 +49,29 @@ inline void type(const QString& text) {
     QWidget* target = focused();
     ASSERT_NE(target, nullptr);
     QTest::keyClicks(target, text);
+}
+
+// Puts the current cell on (col, row) and gives the grid the focus, as
+// arriving there from the keyboard does.
+inline void arrive(ActiveWindow& w, int col, int row) {
+    w->NAME1->setFocus();
+    w.grid()->setCurrentCell(col, row);
+    w.grid()->setFocus();
+}
+
+// What an input method asks before it takes part in typing.
+inline bool acceptsInputMethod(QWidget* w) {
+    QInputMethodQueryEvent query(Qt::ImEnabled);
+    QApplication::sendEvent(w, &query);
+    return query.value(Qt::ImEnabled).toBool();
+}
+
+// One turn of the mouse wheel over the middle of a control.
+inline void wheel(QWidget* over, int delta) {
+    const QPointF pos(over->width() / 2.0, over->height() / 2.0);
+    QWheelEvent event(pos, over->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(over, &event);
 }
 
 // The grid's cell as a user clicks it: press and release over its middle.
