@@ -209,37 +209,35 @@ void settle(controls::StringGrid* g) {
     QCoreApplication::processEvents();
 }
 
+// One window, changed step by step: the grid follows the sum of its
+// columns; wider than the window, it ends at the window's edge and scrolls
+// sideways to the last column, its rows still above the status bar.
 TEST(GridWidth, FollowsTheColumnsAndScrollsWhenWiderThanTheWindow) {
     ActiveWindow w;
     ASSERT_TRUE(w.active);
     controls::StringGrid* g = w.grid();
-    w->resize(1400, 800);
-    settle(g);
-    EXPECT_EQ(g->width(), columnsWidth(g));
-    EXPECT_EQ(g->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-
-    // Wider than the window: the grid ends at the window's edge and the
-    // last column can be scrolled to; the rows stay above the status bar.
-    g->setColWidth(2, 1000);
-    settle(g);
-    const int left = g->mapTo(w.w.get(), QPoint(0, 0)).x();
-    EXPECT_LT(g->width(), columnsWidth(g));
-    EXPECT_EQ(left + g->width(), w->width());
-    EXPECT_EQ(g->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_GT(g->horizontalScrollBar()->maximum(), 0);
-    const int gridBottom = g->mapTo(w.w.get(), QPoint(0, g->height())).y();
-    EXPECT_LE(gridBottom, w->height() - w->statusBar()->height());
-
-    // The window grows: the grid follows the columns again.
-    w->resize(2200, 800);
-    settle(g);
-    EXPECT_EQ(g->width(), columnsWidth(g));
-    EXPECT_EQ(g->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-
-    // Narrow columns: it shrinks with them.
-    g->setColWidth(2, 100);
-    settle(g);
-    EXPECT_EQ(g->width(), columnsWidth(g));
+    const struct {
+        int windowWidth, itemWidth;
+        bool scrolls;
+    } steps[] = {
+        {1400, 326, false}, {1400, 1000, true}, {2200, 1000, false}, {2200, 100, false}, {700, 100, true},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(std::to_string(s.windowWidth) + " " + std::to_string(s.itemWidth));
+        w->resize(s.windowWidth, 800);
+        g->setColWidth(2, s.itemWidth);
+        settle(g);
+        if (!s.scrolls) {
+            EXPECT_EQ(g->width(), columnsWidth(g));
+            EXPECT_EQ(g->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+            continue;
+        }
+        EXPECT_LT(g->width(), columnsWidth(g));
+        EXPECT_EQ(g->mapTo(w.w.get(), QPoint(g->width(), 0)).x(), w->width());
+        EXPECT_EQ(g->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        EXPECT_GT(g->horizontalScrollBar()->maximum(), 0);
+        EXPECT_LE(g->mapTo(w.w.get(), QPoint(0, g->height())).y(), w->height() - w->statusBar()->height());
+    }
 }
 
 // Widened on entering, the e-mail field lies over the check boxes beside
