@@ -3,6 +3,7 @@
 // from the background, for tests that check where text ended up.
 #include <QImage>
 #include <QRect>
+#include <algorithm>
 
 namespace ink {
 
