@@ -1,5 +1,6 @@
 #include "controls/tsanumedit.h"
 
+#include "controls/fitted_text.h"
 #include "platform/delphi_format.h"
 #include "platform/ui_services.h"
 
@@ -19,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QtMath>
 #include <qdrawutil.h>
 
 namespace controls {
@@ -236,6 +238,11 @@ TSaNumEdit::Layout TSaNumEdit::layout() const {
         l.x0 = cw - FRightMargin - 1 - block;
         break;
     }
+    // A block wider than the room between the margins is condensed to fill
+    // it, so that no digit is lost at the left edge.
+    const int room = cw - FLeftMargin - FRightMargin - 1;
+    if (room > 0) l.scale = fitScale(block, room);
+    if (l.scale != 1) l.x0 = FLeftMargin;
     switch (FVertAlignment) {
     case taTopJustify:
         l.y = FTopMargin;
@@ -250,29 +257,41 @@ TSaNumEdit::Layout TSaNumEdit::layout() const {
     return l;
 }
 
+QRect TSaNumEdit::span(const Layout& l, int from, int width, bool condensed) const {
+    if (!condensed || l.scale == 1) return QRect(l.x0 + from, l.y, width, FLineHeight);
+    const int left = l.x0 + qFloor(from * l.scale);
+    const int right = l.x0 + qCeil((from + width) * l.scale);
+    return QRect(left, l.y, right - left, FLineHeight);
+}
+
+QRect TSaNumEdit::textSpan(const Layout& l, bool condensed) const {
+    const int width = TextWidth(FormatValue(FValueText));
+    return span(l, l.left + l.field - width, width, condensed);
+}
+
 QRect TSaNumEdit::LeftMarkRect() const {
     const Layout l = layout();
-    return QRect(l.x0, l.y, l.left, FLineHeight);
+    return span(l, 0, l.left, true);
 }
 
 QRect TSaNumEdit::FieldRect() const {
     const Layout l = layout();
-    return QRect(l.x0 + l.left, l.y, l.field, FLineHeight);
+    return span(l, l.left, l.field, true);
 }
 
 QRect TSaNumEdit::TextRect() const {
-    const Layout l = layout();
-    const int width = TextWidth(FormatValue(FValueText));
-    return QRect(l.x0 + l.left + l.field - width, l.y, width, FLineHeight);
+    return textSpan(layout(), true);
 }
 
 QRect TSaNumEdit::RightMarkRect() const {
     const Layout l = layout();
-    return QRect(l.x0 + l.left + l.field, l.y, l.right, FLineHeight);
+    return span(l, l.left + l.field, l.right, true);
 }
 
 QPoint TSaNumEdit::CaretPos() const {
-    return QPoint(TextRect().left() + ValueWidth() - 1, layout().y);
+    const Layout l = layout();
+    const int end = textSpan(l, false).left() - l.x0 + ValueWidth() - 1;
+    return QPoint(l.x0 + qRound(end * l.scale), l.y);
 }
 
 // ---------------------------------------------------------------- properties
@@ -922,19 +941,26 @@ void TSaNumEdit::paintEvent(QPaintEvent*) {
         fore = palette().color(QPalette::Active, QPalette::HighlightedText);
     }
     const QString shown = FormatValue(FValueText);
-    const QRect text = TextRect();
-    QRect fill = text;
-    if (!FLeftMark.isEmpty()) fill.setLeft(LeftMarkRect().left());
-    if (!FRightMark.isEmpty()) fill.setRight(RightMarkRect().right());
-    p.fillRect(fill, back);
+    // Drawn at natural widths, condensed as a whole when it does not fit.
+    const Layout l = layout();
+    {
+        const CondensedPainting condensed(p, l.x0, l.scale);
+        const QRect leftMark = span(l, 0, l.left, false);
+        const QRect rightMark = span(l, l.left + l.field, l.right, false);
+        const QRect text = textSpan(l, false);
+        QRect fill = text;
+        if (!FLeftMark.isEmpty()) fill.setLeft(leftMark.left());
+        if (!FRightMark.isEmpty()) fill.setRight(rightMark.right());
+        p.fillRect(fill, back);
 
-    p.setFont(font());
-    p.setPen(fore);
-    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip;
-    if (!shown.isEmpty()) p.drawText(LeftMarkRect(), flags, FLeftMark);
-    p.drawText(text, flags, shown);
-    if (!shown.isEmpty()) p.drawText(RightMarkRect(), flags, FRightMark);
-    FTextRect = text;
+        p.setFont(font());
+        p.setPen(fore);
+        const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip;
+        if (!shown.isEmpty()) p.drawText(leftMark, flags, FLeftMark);
+        p.drawText(text, flags, shown);
+        if (!shown.isEmpty()) p.drawText(rightMark, flags, FRightMark);
+    }
+    FTextRect = textSpan(l, true);
 
     if (hasFocus() && FCaretShown && FCaretBlinkOn) {
         p.setCompositionMode(QPainter::CompositionMode_Difference);

@@ -222,8 +222,12 @@ protected:
 private:
     struct Layout {
         int x0 = 0, y = 0, left = 0, field = 0, right = 0;
+        qreal scale = 1; // below 1 when the block is condensed to fit
     };
     Layout layout() const;
+    // `width` pixels from `from` past x0, at natural width or as shown.
+    QRect span(const Layout& l, int from, int width, bool condensed) const;
+    QRect textSpan(const Layout& l, bool condensed) const;
     int borderWidth() const;
     void refuse();
     void reformat();

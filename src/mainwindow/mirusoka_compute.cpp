@@ -1,6 +1,7 @@
 // The slip computation run over the window's grid and header controls.
 #include "controls/string_grid.h"
 #include "controls/tsanumedit.h"
+#include "mainwindow/status_panels.h"
 #include "mainwindow/tmirusoka.h"
 #include "platform/day_number.h"
 
@@ -11,9 +12,6 @@
 
 namespace mainwindow {
 namespace {
-
-const int kStatusNormal[9] = {30, 150, 170, 170, 170, 170, 170, 50, 0};
-const int kStatusReduced[9] = {0, 0, 150, 160, 160, 160, 110, 150, 150};
 
 // The slip grid as the computation sees it.
 class GridCells : public SlipCells {
@@ -35,13 +33,10 @@ private:
 } // namespace
 
 void TMIRUSOKA::STATUSBAR_WIDTH(int mode) {
-    const int* widths = mode == 1 ? kStatusReduced : kStatusNormal;
+    const StatusWidths widths = statusPanelWidths(mode == 1 ? StatusLayout::Reduced : StatusLayout::Normal,
+                                                  StatusBar1[0]->fontMetrics());
     if (StatusBar1[0]->width() == widths[0] && StatusBar1[0]->maximumWidth() == widths[0]) return;
-    for (int i = 0; i < 9; ++i)
-        StatusBar1[i]->setFixedWidth(widths[i]);
-    StatusBar1[8]->setVisible(widths[8] > 0);
-    StatusBar1[0]->setVisible(widths[0] > 0);
-    StatusBar1[1]->setVisible(widths[1] > 0);
+    placeStatusPanels(StatusBar1, widths);
     if (mode == 0) {
         StatusBar1[7]->clear();
         StatusBar1[8]->clear();

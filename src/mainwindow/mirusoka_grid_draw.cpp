@@ -1,6 +1,7 @@
 // How the slip grid looks: cell drawing, colours, the grid font size and
 // the column widths with their presets, and the grid following the window.
 #include "controls/aligned_edits.h"
+#include "controls/fitted_text.h"
 #include "controls/string_grid.h"
 #include "controls/tsanumedit.h"
 #include "mainwindow/main_settings.h"
@@ -74,16 +75,22 @@ void textClipped(QPainter& canvas, const QRect& rect, int x, int y, const QStrin
     canvas.restore();
 }
 
+// A figure placed in `room` inside the cell, condensed when it is wider
+// than the room, so that it shows whole; nothing is drawn outside the cell.
+void textFitted(QPainter& canvas, const QRect& rect, const QRect& room, Qt::Alignment alignment,
+                const QString& text) {
+    canvas.save();
+    canvas.setClipRect(rect, Qt::IntersectClip);
+    controls::drawFittedText(canvas, room, alignment, text);
+    canvas.restore();
+}
+
 bool chooseColour(TMIRUSOKA& w, qint32& colour) {
     if (w.ColorDialog1) return w.ColorDialog1(colour);
     const QColor chosen = QColorDialog::getColor(toQColor(colour), &w);
     if (!chosen.isValid()) return false;
     colour = toColour(chosen);
     return true;
-}
-
-int textWidth(const QPainter& canvas, const QString& text) {
-    return QFontMetrics(canvas.font()).horizontalAdvance(text);
 }
 
 // Preset files: key, column, default width when the value is no number.
@@ -119,14 +126,16 @@ void TMIRUSOKA::MIGIYOSE(QPainter& canvas, const QRect& rect, const QString& tex
     canvas.fillRect(rect, canvas.brush());
     if (text.startsWith(QLatin1Char('-'))) canvas.setPen(toQColor(kNegative));
     if (text.contains(QLatin1Char('.'))) canvas.setPen(toQColor(kFraction));
-    const int x = rect.x() + rect.width() - textWidth(canvas, text) - 4;
-    textClipped(canvas, rect, x, rect.top() + 4, text);
+    // Ends 4 pixels inside the right edge; a condensed figure starts 2
+    // pixels inside the left one.
+    textFitted(canvas, rect, QRect(rect.left() + 2, rect.top() + 4, rect.width() - 6, rect.height() - 4),
+               Qt::AlignRight, text);
 }
 
 void TMIRUSOKA::CENTERYOSE(QPainter& canvas, const QRect& rect, const QString& text) {
     canvas.fillRect(rect, canvas.brush());
-    const int x = rect.x() + (rect.width() - textWidth(canvas, text)) / 2;
-    textClipped(canvas, rect, x, rect.top() + 4, text);
+    textFitted(canvas, rect, QRect(rect.left() + 1, rect.top() + 4, rect.width() - 2, rect.height() - 4),
+               Qt::AlignHCenter, text);
 }
 
 void TMIRUSOKA::CENTERPAR(QPainter& canvas, const QRect& rect, const QString& text) {
@@ -244,7 +253,17 @@ void TMIRUSOKA::fitSG1Width() {
     for (int c = 0; c < SG1->ColCount(); ++c)
         if (SG1->colWidth(c) > 0) width += SG1->colWidth(c) + 1;
     width += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, SG1) + 2;
+    // Wider than the window: it ends at the window's edge and scrolls
+    // sideways, so that no column is out of reach.
+    const int room = this->width() - SG1->mapTo(this, QPoint(0, 0)).x();
+    const bool wider = width > room && room > 0;
+    if (wider) width = room;
+    const Qt::ScrollBarPolicy policy = wider ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    const bool barChanged = SG1->horizontalScrollBarPolicy() != policy;
+    SG1->setHorizontalScrollBarPolicy(policy);
     if (SG1->width() != width) SG1->resize(width, SG1->height());
+    // The bar takes room from the rows.
+    if (barChanged) FRESIZE();
 }
 
 // ---------------------------------------------------------------- colours
@@ -540,14 +559,18 @@ void TMIRUSOKA::FRESIZE() {
     fresizeRunning = true;
     hideEditorPanel(EditP);
     hideEditorPanel(NumP);
+    fitSG1Width();
     const int h = SG1->defaultRowHeight() + 1;
     SG1->resize(SG1->width(), h);
     // The totals bar ends 5 pixels above the grid; there is no bottom bar.
     const int totalsBottom = SG1->y() - 5;
     const int bottomBar = 0;
     const int statusHeight = statusBar() && statusBar()->isVisible() ? statusBar()->height() : 0;
-    const int n = std::max(0, (height() - statusHeight - bottomBar - (totalsBottom + 10)) / h);
-    SG1->resize(SG1->width(), n * h + 2);
+    const int bar = SG1->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn
+                        ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, SG1)
+                        : 0;
+    const int n = std::max(0, (height() - statusHeight - bottomBar - (totalsBottom + 10) - bar) / h);
+    SG1->resize(SG1->width(), n * h + 2 + bar);
     if (SG1->RowCount() <= n + 2) SG1->setRowCount(SG1->RowCount() + 10);
     for (int r = 1; r < SG1->RowCount(); ++r)
         SG1->setCells(0, r, QString::number(r));

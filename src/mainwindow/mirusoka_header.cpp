@@ -88,8 +88,11 @@ void TMIRUSOKA::setupHeaderHandlers() {
             setTextColour(MAIL, Qt::black);
             setBackground(MAIL, focusColour());
             const int textWidth = QFontMetrics(font()).horizontalAdvance(MAIL->text());
-            if (textWidth > MAIL->width())
+            if (textWidth > MAIL->width()) {
                 MAIL->resize(textWidth > 300 ? 300 : textWidth + 10, MAIL->height());
+                // Widened over the check boxes beside it.
+                MAIL->raise();
+            }
             MAIL->end(false);
         } else if (e->type() == QEvent::FocusOut) {
             if (MAIL->text().isEmpty()) MAIL->setText(kMailPlaceholder);

@@ -9,6 +9,7 @@
 #include "platform/ui_services.h"
 #include "slip/era.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
@@ -54,8 +55,16 @@ void TMIRUSOKA::setRateIndex(int index) {
 void TMIRUSOKA::ZEI_RITUChange() {
     const int index = ZEI_RITU->currentIndex();
     if (index < 0 || index > 2) return;
+    // The list keeps the usual selection colours: with only the box's colour
+    // given, the highlighted item would be white on the light rate colour.
+    const QPalette usual = QApplication::palette();
     ZEI_RITU->setStyleSheet(
-        QStringLiteral("QComboBox { background-color: %1; }").arg(QLatin1String(kRateColours[index])));
+        QStringLiteral("QComboBox { background-color: %1; selection-background-color: %2; "
+                       "selection-color: %3; } "
+                       "QComboBox QAbstractItemView { background-color: %4; color: %5; }")
+            .arg(QLatin1String(kRateColours[index]), usual.color(QPalette::Highlight).name(),
+                 usual.color(QPalette::HighlightedText).name(), usual.color(QPalette::Base).name(),
+                 usual.color(QPalette::Text).name()));
 }
 
 void TMIRUSOKA::SET_ZEIRITU() {

@@ -2,6 +2,7 @@
 #include "controls/aligned_edits.h"
 #include "controls/string_grid.h"
 #include "controls/tsanumedit.h"
+#include "mainwindow/status_panels.h"
 #include "mainwindow/tmirusoka.h"
 
 #include <QCheckBox>
@@ -50,8 +51,6 @@ const ToolButtonDef kToolBar[] = {
     {"検索", ""},
     {"説明", "機能の補足説明"},
 };
-
-const int kStatusWidths[10] = {30, 150, 170, 170, 170, 170, 170, 50, 50, 50};
 
 } // namespace
 
@@ -268,11 +267,16 @@ void TMIRUSOKA::buildControls() {
     MSG2->setStyleSheet(QStringLiteral("background-color: red; color: white;"));
     MSG2->hide();
 
-    for (int i = 0; i < 10; ++i) {
-        StatusBar1[i] = new QLabel(this);
-        StatusBar1[i]->setFixedWidth(kStatusWidths[i]);
-        statusBar()->addWidget(StatusBar1[i]);
-    }
+    // The panels are placed by hand on one strip: a bar narrower than their
+    // sum cuts the last ones off instead of squeezing them onto each other.
+    auto* panels = new QWidget(this);
+    for (int i = 0; i < 10; ++i)
+        StatusBar1[i] = new QLabel(panels);
+    panels->setFixedHeight(StatusBar1[0]->sizeHint().height());
+    for (QLabel* panel : StatusBar1)
+        panel->setFixedHeight(panels->height());
+    placeStatusPanels(StatusBar1, statusPanelWidths(StatusLayout::Start, StatusBar1[0]->fontMetrics()));
+    statusBar()->addWidget(panels, 1);
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(2500);

@@ -990,6 +990,8 @@ TEST(GridResize, RowsFollowTheWindowHeight) {
     ActiveWindow w;
     ASSERT_TRUE(w.active);
     Grid* g = w.grid();
+    // Wide enough for every column: no horizontal scroll bar.
+    w->resize(1400, w->height());
     const int statusHeight = w->statusBar()->height();
     const int top = g->y();
     ASSERT_EQ(g->RowCount(), 31);
@@ -1023,6 +1025,8 @@ TEST(GridResize, WidthFitsTheColumnsOnceTheWindowIsUp) {
     ActiveWindow w;
     ASSERT_TRUE(w.active);
     Grid* g = w.grid();
+    // Wide enough for every column.
+    w->resize(1400, 900);
     g->setColWidth(5, 150);
     g->horizontalHeader()->viewport()->repaint();
     QCoreApplication::processEvents();

@@ -1,0 +1,43 @@
+#include "controls/fitted_text.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QtMath>
+
+namespace controls {
+
+qreal fitScale(qreal width, qreal room) {
+    if (width <= room || width <= 0) return 1;
+    return room > 0 ? room / width : 0;
+}
+
+CondensedPainting::CondensedPainting(QPainter& painter, qreal anchorX, qreal scale) : painter_(painter) {
+    painter_.save();
+    if (scale == 1) return;
+    painter_.translate(anchorX, 0);
+    painter_.scale(scale, 1);
+    painter_.translate(-anchorX, 0);
+}
+
+CondensedPainting::~CondensedPainting() {
+    painter_.restore();
+}
+
+void drawFittedText(QPainter& painter, const QRect& room, Qt::Alignment alignment, const QString& text) {
+    if (text.isEmpty()) return;
+    const QFontMetricsF metrics(painter.font(), painter.device());
+    const int width = qCeil(metrics.horizontalAdvance(text));
+    const qreal scale = fitScale(width, room.width());
+    int x = room.left();
+    if (scale == 1) {
+        if (alignment & Qt::AlignRight)
+            x = room.left() + room.width() - width;
+        else if (alignment & Qt::AlignHCenter)
+            x = room.left() + (room.width() - width) / 2;
+    }
+    const CondensedPainting condensed(painter, x, scale);
+    painter.drawText(QRectF(x, room.top(), width + 1, metrics.height() + 1),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, text);
+}
+
+} // namespace controls
