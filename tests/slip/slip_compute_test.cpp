@@ -476,6 +476,34 @@ TEST(KeisanRatios, ReducedInternalLineDividesByEightPercent) {
     EXPECT_EQ(t.panels[6], "原価率 = 20.0%");
 }
 
+TEST(KeisanRatios, PanelRatiosArePlainDecimals) {
+    struct Case {
+        Line line;
+        bool rieki;
+        const char* ritu;
+        const char* panel;
+    };
+    const Case cases[] = {
+        // 1 / 100,000,000 is 1E-6 %.
+        {{"", "1", "100000000", "1"}, false, "", "原価率 = 0.0%"},
+        {{"", "1", "100000000", "1"}, true, "99.9", "利益率 = 99.9%"},
+        // A loss of 1E16 %.
+        {{"", "1", "1", "100000000000000"}, false, "", "原価率 = 10000000000000000%"},
+        {{"", "1", "1", "100000000000000"}, true, "", "利益率 = -9999999999999900%"},
+        {{"", "-1", "100000000", "1"}, false, "", "原価率 = 0.0%"},
+    };
+    for (const auto& c : cases) {
+        ScriptedDialogs dialogs;
+        MemorySlip cells({c.line});
+        auto s = slip(kJan2020, 2);
+        s.riekiFlg = c.rieki;
+        slip::SlipTotals t;
+        slip::Keisan(cells, s, t);
+        EXPECT_EQ(t.panels[6], c.panel) << c.panel;
+        EXPECT_EQ(cells.cell(SlipCells::ritu, 1), c.ritu) << c.panel;
+    }
+}
+
 TEST(KeisanRatios, PanelWithoutCostsOrAmounts) {
     struct Case {
         bool rieki;
