@@ -376,12 +376,20 @@ bool TMIRUSOKA::NumEdit1KeyDown(QKeyEvent* event) {
         if (isNumericColumn(col)) SG1->setCells(col, row, QString());
         Keisan();
         return true;
-    case Qt::Key_Backspace:
-        // The control then takes its last character off and the change
-        // handler writes what is left.
+    case Qt::Key_Backspace: {
         if (isNumericColumn(col)) SG1->setCells(col, row, QString());
-        Keisan();
-        return false;
+        // The control takes its last character off now, and its change
+        // handler writes what is left and recomputes. Where it tells no
+        // change (an empty value, a whole selection cleared) the slip is
+        // computed here, so that one Backspace computes it once.
+        bool changed = false;
+        const auto watch =
+            connect(NumEdit1, &controls::TSaNumEdit::OnChange, this, [&changed] { changed = true; });
+        static_cast<QObject*>(NumEdit1)->event(event); // past this filter
+        disconnect(watch);
+        if (!changed) Keisan();
+        return true;
+    }
     default:
         return false;
     }

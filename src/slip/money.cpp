@@ -141,39 +141,75 @@ std::optional<Money> moneyFromFloat(long double value) {
     return static_cast<Money>(units);
 }
 
+namespace {
+
+// The sign, significant digits (no trailing zeros) and decimal exponent of
+// a finite non-zero value's 15-significant-digit form: 1234.5 is "12345", 3.
+struct Decimal15 {
+    bool negative = false;
+    std::string digits;
+    int exponent = 0;
+};
+
+Decimal15 decimal15(long double value) {
+    const std::string sci = scientific15(value);
+    Decimal15 d;
+    d.negative = sci.front() == '-';
+    const std::size_t ePos = sci.find('e');
+    for (std::size_t i = d.negative ? 1 : 0; i < ePos; ++i)
+        if (sci[i] != '.') d.digits += sci[i];
+    while (d.digits.size() > 1 && d.digits.back() == '0')
+        d.digits.pop_back();
+    d.exponent = std::stoi(sci.substr(ePos + 1));
+    return d;
+}
+
+std::string plainDigits(const Decimal15& d) {
+    if (d.exponent < 0) return "0." + std::string(static_cast<std::size_t>(-d.exponent - 1), '0') + d.digits;
+    const std::size_t intLen = static_cast<std::size_t>(d.exponent) + 1;
+    if (d.digits.size() <= intLen) return d.digits + std::string(intLen - d.digits.size(), '0');
+    return d.digits.substr(0, intLen) + '.' + d.digits.substr(intLen);
+}
+
+QString signedText(const Decimal15& d, std::string text) {
+    if (d.negative) text.insert(text.begin(), '-');
+    return QString::fromLatin1(text);
+}
+
+} // namespace
+
 QString floatText15(long double value) {
     if (!std::isfinite(value)) return QString();
     if (value == 0) return QStringLiteral("0");
-    const std::string sci = scientific15(value);
-    const bool negative = sci.front() == '-';
-    const std::size_t ePos = sci.find('e');
-    std::string mantissa = sci.substr(negative ? 1 : 0, ePos - (negative ? 1 : 0));
-    const int exponent = std::stoi(sci.substr(ePos + 1));
-    std::string digits;
-    for (char c : mantissa)
-        if (c != '.') digits += c;
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
+    const Decimal15 d = decimal15(value);
+    if (d.exponent >= -5 && d.exponent < 15) return signedText(d, plainDigits(d));
+    std::string out = d.digits.substr(0, 1);
+    if (d.digits.size() > 1) out += '.' + d.digits.substr(1);
+    out += 'E' + std::to_string(d.exponent);
+    return signedText(d, out);
+}
 
-    std::string out;
-    if (exponent >= -5 && exponent < 15) {
-        if (exponent >= 0) {
-            const std::size_t intLen = static_cast<std::size_t>(exponent) + 1;
-            if (digits.size() <= intLen) {
-                out = digits + std::string(intLen - digits.size(), '0');
-            } else {
-                out = digits.substr(0, intLen) + '.' + digits.substr(intLen);
-            }
-        } else {
-            out = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
-        }
-    } else {
-        out = digits.substr(0, 1);
-        if (digits.size() > 1) out += '.' + digits.substr(1);
-        out += 'E' + std::to_string(exponent);
-    }
-    if (negative) out.insert(out.begin(), '-');
-    return QString::fromLatin1(out);
+QString plainText15(long double value) {
+    if (!std::isfinite(value)) return QString();
+    if (value == 0) return QStringLiteral("0");
+    const Decimal15 d = decimal15(value);
+    return signedText(d, plainDigits(d));
+}
+
+QString cutOneDecimal(long double value) {
+    QString t = plainText15(value);
+    const qsizetype dot = t.indexOf(QLatin1Char('.'));
+    if (dot >= 0) t.truncate(dot + 2);
+    return t;
+}
+
+std::optional<long double> fifteenDigits(long double value) {
+    if (!std::isfinite(value)) return std::nullopt;
+    const std::string text = scientific15(value);
+    long double back = 0;
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), back);
+    if (res.ec != std::errc()) return std::nullopt;
+    return back;
 }
 
 std::optional<qint64> truncWhole(long double value) {
@@ -185,12 +221,9 @@ std::optional<qint64> truncWhole(long double value) {
 }
 
 std::optional<qint64> truncFifteen(long double value) {
-    if (!std::isfinite(value)) return std::nullopt;
-    const std::string text = scientific15(value);
-    long double back = 0;
-    const auto res = std::from_chars(text.data(), text.data() + text.size(), back);
-    if (res.ec != std::errc()) return std::nullopt;
-    return truncWhole(back);
+    const auto back = fifteenDigits(value);
+    if (!back) return std::nullopt;
+    return truncWhole(*back);
 }
 
 qint32 Roundoff(long double x) {
@@ -276,12 +309,11 @@ QString WARIZAN(const QString& a, const QString& b) {
     const auto av = floatFromText(a);
     const auto bv = floatFromText(divisor);
     if (!av || !bv || *bv == 0) return QString();
-    const long double x = *av / *bv * 100;
-    if (!std::isfinite(x) || x < 0.09L || x > 999.9L) return QString();
-    QString t = floatText15(x);
-    const qsizetype dot = t.indexOf(QLatin1Char('.'));
-    if (dot >= 0) t.truncate(dot + 2);
-    return t;
+    // The bounds hold for the ratio as its text shows it: 9 / 10000 is
+    // 0.0899999... in binary but "0.09".
+    const auto x = fifteenDigits(*av / *bv * 100);
+    if (!x || *x < 0.09L || *x > 999.9L) return QString();
+    return cutOneDecimal(*x);
 }
 
 bool MOJITOKAZU(const QString& s) {

@@ -54,6 +54,14 @@ inline long double divRate(long double x, Money rate) {
 // Shortest decimal text of at most 15 significant digits: plain notation for
 // 1E-5 <= |x| < 1E15 (1234.5, 66.6666666666667), else "1.5E-7", "1E20".
 QString floatText15(long double value);
+// The same digits always in plain notation: 0.0000015, 100000000000000000000.
+QString plainText15(long double value);
+// plainText15 up to its point and the one digit after it, not rounded
+// (66.6666666666667 -> "66.6", 0.0000015 -> "0.0"); a whole text stays whole.
+QString cutOneDecimal(long double value);
+// The value read back from its 15-significant-digit text; empty when not
+// finite.
+std::optional<long double> fifteenDigits(long double value);
 
 // Fifteen-digit truncation: the value is taken to its 15-significant-digit
 // text and read back before truncation toward zero, so a product that is
@@ -88,7 +96,8 @@ KakezanResult KAKEZAN(const QString& qty, const QString& price, int hasuu, bool 
                       const std::function<void()>& clearEditors = {});
 
 // A / B x 100 with one decimal cut (2 / 3 -> "66.6"), or "" for an empty or
-// zero B, an empty A, a ratio below 0.09 or above 999.9, or any failure.
+// zero B, an empty A, a ratio below 0.09 or above 999.9 (compared on its
+// fifteen-digit value), or any failure.
 QString WARIZAN(const QString& a, const QString& b);
 
 // Only digits and ".", with "-" allowed first; the empty text is false.

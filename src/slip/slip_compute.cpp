@@ -55,13 +55,10 @@ Money wholePart(Money v) {
     return v / kMoneyScale * kMoneyScale;
 }
 
-// "66.6666666666667" -> "66.6"; a text without a point stays whole.
-QString cutOneDecimal(long double value) {
+// A ratio of the status bar; one that is no number fails its block.
+QString ratioCut(long double value) {
     if (!std::isfinite(value)) throw ComputeError{};
-    QString t = floatText15(value);
-    const qsizetype dot = t.indexOf(QLatin1Char('.'));
-    if (dot >= 0) t.truncate(dot + 2);
-    return t;
+    return cutOneDecimal(value);
 }
 
 // Tax contained in a tax-included base; the rounding mode plays no part.
@@ -249,8 +246,8 @@ void Run::ratioPanel() {
         p6 = QStringLiteral("率 = ");
     } else if (s_.riekiFlg) {
         if (costSum != 0)
-            p6 = QStringLiteral("利益率 = ") +
-                 cutOneDecimal((kingaku - moneyToFloat(costSum)) / kingaku * 100) + QLatin1Char('%');
+            p6 = QStringLiteral("利益率 = ") + ratioCut((kingaku - moneyToFloat(costSum)) / kingaku * 100) +
+                 QLatin1Char('%');
         else
             p6 = QStringLiteral("利益率 = 100%");
     } else if (costSum != 0) {
@@ -262,7 +259,7 @@ void Run::ratioPanel() {
         } else {
             ratio = moneyToFloat(costSum) / kingaku * 100;
         }
-        p6 = QStringLiteral("原価率 = ") + cutOneDecimal(ratio) + QLatin1Char('%');
+        p6 = QStringLiteral("原価率 = ") + ratioCut(ratio) + QLatin1Char('%');
     } else {
         p6 = QStringLiteral("原価率 = 0%");
     }

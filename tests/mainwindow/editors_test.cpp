@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFrame>
 #include <QMenu>
 #include <QTest>
@@ -367,6 +368,39 @@ TEST(EditorNumericKeys, DeleteAndBackspace) {
     EXPECT_EQ(g->cells(7, 2), "");
     EXPECT_NE(g->cells(9, 2), "48");
     EXPECT_TRUE(w->numShowing());
+}
+
+TEST(EditorNumericKeys, BackspaceComputesTheSlipOnce) {
+    // A 5 % rate on a slip of the 10 % era makes every run of the
+    // computation show one notice, so the notices count the runs.
+    const struct {
+        const char* value;
+        bool wholeSelected;
+        const char* left;
+    } cases[] = {
+        {"123", false, "12"},
+        {"12.5", false, "12"},
+        {"123", true, ""},
+        {"", false, ""},
+    };
+    for (const auto& c : cases) {
+        ActiveWindow w;
+        ASSERT_TRUE(w.active);
+        Grid* g = w.grid();
+        g->setCells(5, 2, "4");
+        g->setCells(7, 2, c.value);
+        w->DTP1->setDate(QDate(2020, 1, 10));
+        arrive(w, 7, 2);
+        ASSERT_TRUE(w->NumEdit1->hasFocus());
+        if (!c.wholeSelected) w->NumEdit1->Deselect();
+        ASSERT_EQ(w->NumEdit1->IsAllSelected(), c.wholeSelected && *c.value);
+        w->ZEI_RITU->setCurrentIndex(0);
+        ScriptedDialogs dialogs({6});
+        press(Qt::Key_Backspace);
+        EXPECT_EQ(dialogs.messages(), QStringList{"税率５％は設定きません。"}) << c.value << c.wholeSelected;
+        EXPECT_EQ(g->cells(7, 2), c.left) << c.value;
+        EXPECT_EQ(w->NumEdit1->Text(), c.left) << c.value;
+    }
 }
 
 // ---------------------------------------------------------------- wheel, deactivation, name box

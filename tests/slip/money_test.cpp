@@ -104,6 +104,30 @@ TEST(MoneyFloatText, ShortestFifteenDigitText) {
         EXPECT_EQ(slip::floatText15(value), QString::fromLatin1(text)) << text;
 }
 
+TEST(MoneyFloatText, PlainTextAndOneDecimalCutNeverUseExponents) {
+    const struct {
+        long double value;
+        const char* plain;
+        const char* cut;
+    } cases[] = {
+        {2.0L / 3 * 100, "66.6666666666667", "66.6"},
+        {0.0000015L, "0.0000015", "0.0"},
+        {-0.000001L, "-0.000001", "-0.0"},
+        {0.09L, "0.09", "0.0"},
+        {1e20L, "100000000000000000000", "100000000000000000000"},
+        {-1e16L, "-10000000000000000", "-10000000000000000"},
+        {1234567890123456.0L, "1234567890123460", "1234567890123460"},
+        {99.95L, "99.95", "99.9"},
+        {30.0L, "30", "30"},
+        {0.0L, "0", "0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(slip::plainText15(c.value), QString::fromLatin1(c.plain)) << c.plain;
+        EXPECT_EQ(slip::cutOneDecimal(c.value), QString::fromLatin1(c.cut)) << c.plain;
+    }
+    EXPECT_EQ(slip::plainText15(std::numeric_limits<long double>::infinity()), QString());
+}
+
 TEST(MoneyFloatText, FifteenDigitTruncationKeepsDecimalWholes) {
     // 4.35 x 100 is 434.99999999999994 in binary; plain truncation gives 434.
     const double product = 4.35 * 100;
@@ -278,6 +302,19 @@ TEST(MoneyWarizan, PercentageWithOneDecimalCut) {
         {{"2100", "3000"}, "70"},
         {{"0.1", "100"}, "0.1"},
         {{"9998", "1000"}, "999.8"},
+        // The bounds hold on the fifteen-digit value: both of these are a
+        // hair beyond their bound in binary.
+        {{"9", "10000"}, "0.0"},
+        {{"0.0009", "1"}, "0.0"},
+        {{"2509.749", "251"}, "999.9"},
+        {{"9999", "1000"}, "999.9"},
+        {{"0.0899999999999", "100"}, ""},
+        {{"99995", "10000"}, ""},
+        {{"10000", "1000"}, ""},
+        {{"1", "100000000"}, ""},
+        {{"0", "5"}, ""},
+        {{"-9", "10000"}, ""},
+        {{"-1", "-3"}, "33.3"},
         {{"1", " 3 "}, "33.3"},
         {{"1", "\t3\r\n"}, "33.3"},
         {{"0.05", "100"}, ""},

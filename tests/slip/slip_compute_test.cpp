@@ -424,36 +424,45 @@ TEST(KeisanTidy, DashesAndZerosAreEmptied) {
 
 // ---- ratios -----------------------------------------------------------------------
 
+// One line on a 10 % slip of 2020-01-10: its ratio cell and panel 6.
+struct RatioCase {
+    Line line;
+    int taxMode;
+    bool rieki;
+    const char* ritu;
+    const char* panel;
+};
+
+slip::SlipTotals computeRatios(MemorySlip& cells, const RatioCase& c) {
+    auto s = slip(kJan2020, 2, c.taxMode);
+    s.riekiFlg = c.rieki;
+    slip::SlipTotals t;
+    slip::Keisan(cells, s, t);
+    return t;
+}
+
 TEST(KeisanRatios, LineAndPanelRatiosByTaxModeAndRiekiFlag) {
-    struct Case {
-        int taxMode;
-        bool rieki;
-        const char* mark;
-        const char* ritu;
-        const char* panel;
-    };
-    const Case cases[] = {
-        {slip::kSotozei, false, "", "70", "原価率 = 70%"},
-        {slip::kSotozei, true, "", "30", "利益率 = 30%"},
-        {slip::kHikazeiMode, false, "", "70", "原価率 = 70%"},
-        {slip::kHikazeiMode, true, "", "30", "利益率 = 30%"},
+    const Line line{"", "3", "1000", "700"};
+    const Line nonTaxable{"1", "3", "1000", "700"};
+    const RatioCase cases[] = {
+        {line, slip::kSotozei, false, "70", "原価率 = 70%"},
+        {line, slip::kSotozei, true, "30", "利益率 = 30%"},
+        {line, slip::kHikazeiMode, false, "70", "原価率 = 70%"},
+        {line, slip::kHikazeiMode, true, "30", "利益率 = 30%"},
         // Internal rows compare both sides without tax: 1909 / 2727 and
         // 627 / 2727; the panel takes the tax-excluded cost over the amount
         // less the tax of the tax-excluded base: 1909.0909 / (3000 - 248).
-        {slip::kUtizei, false, "", "70.0", "原価率 = 69.3%"},
-        {slip::kUtizei, true, "", "22.9", "利益率 = 30%"},
+        {line, slip::kUtizei, false, "70.0", "原価率 = 69.3%"},
+        {line, slip::kUtizei, true, "22.9", "利益率 = 30%"},
         // A non-taxable line is a plain line, and no tax-excluded cost.
-        {slip::kUtizei, false, "1", "70", "原価率 = 0%"},
+        {nonTaxable, slip::kUtizei, false, "70", "原価率 = 0%"},
     };
     for (const auto& c : cases) {
         ScriptedDialogs dialogs;
-        MemorySlip cells({{c.mark, "3", "1000", "700"}});
-        auto s = slip(kJan2020, 2, c.taxMode);
-        s.riekiFlg = c.rieki;
-        slip::SlipTotals t;
-        slip::Keisan(cells, s, t);
+        MemorySlip cells({c.line});
+        const slip::SlipTotals t = computeRatios(cells, c);
         SCOPED_TRACE(
-            QString("mode %1 rieki %2 mark %3").arg(c.taxMode).arg(c.rieki).arg(c.mark).toStdString());
+            QString("mode %1 rieki %2 mark %3").arg(c.taxMode).arg(c.rieki).arg(c.line.mark).toStdString());
         EXPECT_EQ(cells.cell(SlipCells::skin, 1), "3000");
         EXPECT_EQ(cells.cell(SlipCells::genka, 1), "2100");
         EXPECT_EQ(cells.cell(SlipCells::ritu, 1), c.ritu);
@@ -474,6 +483,25 @@ TEST(KeisanRatios, ReducedInternalLineDividesByEightPercent) {
     // Only the standard line's cost counts without tax: 400 / (2180 - 181),
     // 181 being the tax in the tax-excluded bases 1000 + 1000 at 1.10.
     EXPECT_EQ(t.panels[6], "原価率 = 20.0%");
+}
+
+TEST(KeisanRatios, PanelRatiosArePlainDecimals) {
+    const RatioCase cases[] = {
+        // 1 / 100,000,000 is 1E-6 %.
+        {{"", "1", "100000000", "1"}, slip::kSotozei, false, "", "原価率 = 0.0%"},
+        {{"", "1", "100000000", "1"}, slip::kSotozei, true, "99.9", "利益率 = 99.9%"},
+        {{"", "-1", "100000000", "1"}, slip::kSotozei, false, "", "原価率 = 0.0%"},
+        // A loss of 1E16 %.
+        {{"", "1", "1", "100000000000000"}, slip::kSotozei, false, "", "原価率 = 10000000000000000%"},
+        {{"", "1", "1", "100000000000000"}, slip::kSotozei, true, "", "利益率 = -9999999999999900%"},
+    };
+    for (const auto& c : cases) {
+        ScriptedDialogs dialogs;
+        MemorySlip cells({c.line});
+        const slip::SlipTotals t = computeRatios(cells, c);
+        EXPECT_EQ(t.panels[6], c.panel) << c.panel;
+        EXPECT_EQ(cells.cell(SlipCells::ritu, 1), c.ritu) << c.panel;
+    }
 }
 
 TEST(KeisanRatios, PanelWithoutCostsOrAmounts) {
