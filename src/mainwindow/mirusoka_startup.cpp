@@ -2,6 +2,7 @@
 // database and its checks, the controls, and the first activation.
 #include "controls/string_grid.h"
 #include "controls/tfdlg.h"
+#include "mainwindow/key_filter.h"
 #include "mainwindow/main_settings.h"
 #include "mainwindow/tmirusoka.h"
 #include "platform/delphi_format.h"
@@ -52,6 +53,10 @@ TMIRUSOKA::TMIRUSOKA(QWidget* parent) : QMainWindow(parent), query_([this] { ret
 }
 
 TMIRUSOKA::~TMIRUSOKA() {
+    // The controls outlive this object by a moment (the widget base deletes
+    // them), and the focus leaving them then must not reach handlers that
+    // use the window's members.
+    qDeleteAll(findChildren<FunctionFilter*>());
     FormDestroy();
     if (g_mainWindow == this) g_mainWindow = nullptr;
 }
