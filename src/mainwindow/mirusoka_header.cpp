@@ -219,6 +219,7 @@ void TMIRUSOKA::SpeedButton11Click(QObject* sender) {
     DTP5->setDate(QDate::currentDate());
     KAISIBI->setText(platform::formatDateTime(QStringLiteral("yyyy/mm/dd"), DTP5->date().startOfDay()));
     Keisan();
+    BANGOU_CALL_ORG();
 
     EDIT_FLG = false;
     if (isVisible()) NAME1->setFocus();

@@ -48,6 +48,8 @@ TMIRUSOKA::TMIRUSOKA(QWidget* parent) : QMainWindow(parent), query_([this] { ret
     buildControls();
     setupHeaderHandlers();
     setupTaxHandlers();
+    setupCustomerCommands();
+    setupOwnNumberCommands();
     platform::registerOwnerWindow(QString(), this);
     FormCreate();
 }
@@ -488,6 +490,9 @@ void TMIRUSOKA::FormActivate() {
         return;
     }
     SG1->setToolTip(kGridHint);
+
+    // 11.
+    BANGOU_CALL_ORG();
 
     // 12: without a fiscal-year start the settings window would open here;
     // until it exists nothing happens.

@@ -2,6 +2,7 @@
 // The main window: one slip at a time, its header controls and line grid,
 // the database connection every other window borrows, and start-up.
 #include "slip/slip_compute.h"
+#include "store/customer_record.h"
 #include "store/lock_directory.h"
 #include "store/query_helpers.h"
 #include "store/schema.h"
@@ -21,6 +22,7 @@ class QDateEdit;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QRadioButton;
 class QTimer;
 class QToolButton;
@@ -342,6 +344,45 @@ public:
     void GET_GENGO();
     // ---- end of header ----
 
+    // ---- Customer block and customer rows (mirusoka_customer.cpp) ----
+    // The customer last read, or built from a sundry slip.
+    store::KyakuRec KyakuRec;
+    // Code of the customer registered last.
+    QString NEW_KCODE;
+    // Reads customer code into KyakuRec and the taxation box; with show
+    // also the closing day, balances and opening-balance date.
+    bool GET_KOKYAKU_READ_Rec(const QString& code, bool show);
+    // Puts customer code into the customer block (the customer list's choice).
+    void to_MIRUSOKA(const QString& code);
+    // 顧客登録.
+    void SpeedButton50Click();
+    // Writes the customer block as row code (a new customer when empty).
+    bool QKOKYAKU_TOUROKU(const QString& code);
+    bool KOKYAKU_NOTIFY();
+    // The code field's menu: new customer, make 諸口, move sundry slips.
+    void N93Click();
+    void N96Click();
+    void N58Click();
+    QMenu* KcodeMenu = nullptr;
+    bool GET_KAISI_DATE();
+    int GET_KAISI_DATE_PUBLIC();
+    double CALL_KAISI_DATE();
+    // Reloads the customer list after a registration; empty while there
+    // is no list window.
+    std::function<void()> reloadCustomerList;
+    // ---- end of customer ----
+
+    // ---- Own slip number (mirusoka_own_number.cpp) ----
+    QString ownNumberPrefix() const;
+    void BANGOU_CALL_ORG();
+    // After a new slip was saved (false: "BANGO.ixi" could not be written).
+    bool BANGOU_KOUSIN();
+    void N98Click();
+    void N99Click();
+    bool BANGOU_CALL();
+    QMenu* OldNumMenu = nullptr;
+    // ---- end of own number ----
+
     // The application ends at the first activation without the closing
     // handler (failed start, or an installer was started).
     bool endsWithoutClosing() const { return terminating_; }
@@ -391,6 +432,8 @@ private:
     void buildControls();
     void setupHeaderHandlers();
     void setupTaxHandlers();
+    void setupCustomerCommands();
+    void setupOwnNumberCommands();
     // Refuses entering the taxation box once the slip has a customer code.
     bool IKKATUEnter();
     void FormDestroy();

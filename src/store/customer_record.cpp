@@ -1,0 +1,196 @@
+#include "store/customer_record.h"
+
+#include "platform/day_number.h"
+#include "platform/dialog_hook.h"
+#include "platform/folders.h"
+#include "platform/text_file.h"
+#include "store/locked_transaction.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace store {
+namespace {
+
+const QString kNoticeCaption = QStringLiteral("確認");
+
+// A value the statements used to carry as a bare literal: bound as the
+// number it spells, so the row stores what the literal stored; nothing when
+// it spells none (the literal was then a broken statement).
+std::optional<QVariant> bareNumber(const QString& text) {
+    const QString t = text.trimmed();
+    bool ok = false;
+    const qint64 whole = t.toLongLong(&ok);
+    if (ok) return QVariant(whole);
+    const double d = t.toDouble(&ok);
+    if (ok && std::isfinite(d)) return QVariant(d);
+    return std::nullopt;
+}
+
+struct FieldError {};
+
+int intField(const SqliteTable& t, const char* column) {
+    bool ok = false;
+    const int v = t.fieldAsString(QLatin1String(column)).toInt(&ok);
+    if (!ok) throw FieldError{};
+    return v;
+}
+
+qint64 yenField(const SqliteTable& t, const char* column) {
+    bool ok = false;
+    const qint64 v = t.fieldAsString(QLatin1String(column)).toLongLong(&ok);
+    if (!ok) throw FieldError{};
+    return v * 10000;
+}
+
+QString textField(const SqliteTable& t, const char* column) {
+    return UnescapeBackslash(t.fieldAsString(QLatin1String(column)));
+}
+
+} // namespace
+
+bool GET_KOKYAKU_READ_Rec(SqliteDatabase* db, const QString& code, KyakuRec& rec, const QString& ownerTag) {
+    rec = KyakuRec{};
+    SqliteTable t;
+    try {
+        const std::optional<QVariant> key = bareNumber(code);
+        if (db == nullptr || !key) throw SqliteError(-1, QStringLiteral("no such customer code"));
+        t = db->getTable(QStringLiteral("SELECT * FROM kokyaku WHERE kcode=?"), {*key});
+    } catch (const SqliteError&) {
+        platform::showNotice(QStringLiteral("顧客データが取得できませんでした。(KE002)"), kNoticeCaption,
+                             ownerTag);
+        return false;
+    }
+    try {
+        if (t.eof()) throw FieldError{};
+        KyakuRec r;
+        r.kcode = intField(t, "kcode");
+        r.del = !t.fieldAsString(QStringLiteral("del")).isEmpty();
+        r.furi = textField(t, "furi");
+        r.kname1 = textField(t, "kname1");
+        r.kname2 = textField(t, "kname2");
+        r.zip = textField(t, "zip");
+        r.add1 = textField(t, "add1");
+        r.add2 = textField(t, "add2");
+        r.keisyou = textField(t, "keisyou");
+        r.tantou = textField(t, "tantou");
+        r.tel = textField(t, "tel");
+        r.fax = textField(t, "fax");
+        r.hasuu = static_cast<quint8>(intField(t, "hasuu"));
+        r.zeisyori = static_cast<quint8>(intField(t, "zeisyori"));
+        r.sime = static_cast<quint8>(intField(t, "sime"));
+        r.kzan = yenField(t, "kzan");
+        r.szan = yenField(t, "szan");
+        r.kaisi = intField(t, "kaisi");
+        r.ikatu = t.fieldAsString(QStringLiteral("ikatu")) == QStringLiteral("true");
+        r.mei_prn = t.fieldAsString(QStringLiteral("mei_prn")) == QStringLiteral("true");
+        r.kmail = textField(t, "kmail");
+        rec = r;
+        return true;
+    } catch (const FieldError&) {
+    } catch (const SqliteError&) {
+    }
+    platform::showNotice(QStringLiteral("Read Error(178)"), kNoticeCaption, ownerTag);
+    return false;
+}
+
+RegisterResult QKOKYAKU_TOUROKU(QueryHelper& q, const QString& databaseFolder, const QString& code,
+                                const CustomerBlock& block, const QString& ownerTag, const LockClock& clock) {
+    RegisterResult result;
+    QStringList pending;
+    const TransactionResult r = runLockedTransaction(
+        q, databaseFolder,
+        [&](LockedTransaction& tx) {
+            QVariant key;
+            if (!code.isEmpty()) {
+                const std::optional<QVariant> given = bareNumber(code);
+                if (!given) tx.abort(QStringLiteral("顧客登録エラー(K005)"));
+                key = *given;
+                tx.exec(QStringLiteral("DELETE FROM kokyaku WHERE kcode=?"), {key},
+                        QStringLiteral("顧客登録エラー(K005)"));
+                result.code = key.toInt();
+            } else {
+                const int drawn = q.GET_ID_SQL(QStringLiteral("kokyaku_bangou"), true);
+                if (drawn < 1) tx.abort(QStringLiteral("新規顧客№を取得できませんでした。"));
+                key = qint64(drawn);
+                result.code = drawn;
+            }
+            const std::optional<QVariant> sime = bareNumber(block.sime), kzan = bareNumber(block.kzan),
+                                          szan = bareNumber(block.szan);
+            if (!sime || !kzan || !szan) tx.abort(QString());
+            tx.exec(QStringLiteral("INSERT INTO kokyaku VALUES(?, '', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                   "?, ?, ?, ?, '', ?)"),
+                    {key, SqlStoredText(block.furi), SqlStoredText(block.kname1), SqlStoredText(block.kname2),
+                     SqlStoredText(block.zip), SqlStoredText(block.add1), SqlStoredText(block.add2),
+                     SqlStoredText(block.keisyou), SqlStoredText(block.tantou), SqlStoredText(block.tel),
+                     SqlStoredText(block.fax), qint64(block.hasuu), qint64(block.zeisyori), *sime, *kzan,
+                     *szan, qint64(block.kaisi), block.ikatu ? QStringLiteral("true") : QString(),
+                     SqlStoredText(block.kmail)});
+        },
+        pending, ownerTag, clock);
+    if (r == TransactionResult::TimedOut) return result;
+    if (r == TransactionResult::Failed) {
+        showNotices(pending << QStringLiteral("顧客登録できませんでした。(K057)"), ownerTag);
+        return result;
+    }
+    result.committed = true;
+    // The marker only hurries other installations' lists; a registration stands without it.
+    KOKYAKU_NOTIFY(databaseFolder);
+    return result;
+}
+
+bool KOKYAKU_NOTIFY(const QString& databaseFolder, const QDateTime& now) {
+    const QString text =
+        QLocale::c().toString(platform::toDayNumber(now), 'f', QLocale::FloatingPointShortest);
+    return platform::writeLinesCp932(
+        platform::withTrailingSlash(databaseFolder) + QStringLiteral("KOKYAKU_NOTFY"), {text});
+}
+
+bool moveSundrySlips(QueryHelper& q, const QString& databaseFolder, const SundryMove& move,
+                     const QString& ownerTag, const LockClock& clock) {
+    const QString name1 = SqlStoredText(move.name1), name2 = SqlStoredText(move.name2);
+    const qint64 code = move.code;
+    QStringList pending;
+    const TransactionResult r = runLockedTransaction(
+        q, databaseFolder,
+        [&](LockedTransaction& tx) {
+            // Bulk taxation computes the tax over the period: the slips carry none.
+            if (move.bulk)
+                tx.exec(QStringLiteral("UPDATE kvo1 SET kcode=?, hasuu=?, zeisyori=2, zei=0, tax5=0, tax8=0, "
+                                       "tax10=0, zeikomi=zeinuki, ikatu='true' "
+                                       "WHERE kcode=999 AND name1=? AND name2=?"),
+                        {code, qint64(move.hasuu), name1, name2});
+            else
+                tx.exec(QStringLiteral("UPDATE kvo1 SET kcode=? WHERE kcode=999 AND name1=? AND name2=? "
+                                       "AND ikatu=''"),
+                        {code, name1, name2});
+            if (tx.query(QStringLiteral("SELECT num FROM kvo1 WHERE kcode=?"), {code}).count() == 0)
+                tx.abort(QString());
+            tx.exec(QStringLiteral("UPDATE kvo2 SET skcode=? WHERE skcode=999 AND "
+                                   "num IN (SELECT num FROM kvo1 WHERE kcode=?)"),
+                    {code, code});
+        },
+        pending, ownerTag, clock);
+    if (r == TransactionResult::TimedOut) return false;
+    const bool committed = r == TransactionResult::Committed;
+    pending << (committed ? QStringLiteral("変換しました。") : QStringLiteral("変換できませんでした。"));
+    showNotices(pending, ownerTag);
+    return committed;
+}
+
+std::optional<int> GET_KAISI_DATE(SqliteDatabase* db, const QString& ownerTag) {
+    try {
+        if (db == nullptr) throw SqliteError(-1, QStringLiteral("no connection"));
+        const SqliteTable t = db->getTable(QStringLiteral("SELECT MAX(date) AS date FROM kaisi_date"));
+        bool ok = false;
+        const int day = t.eof() ? 0 : t.fieldAsString(QStringLiteral("date")).toInt(&ok);
+        if (ok) return day;
+    } catch (const SqliteError&) {
+    }
+    platform::showNotice(
+        QStringLiteral("会計年度を取得できませんでした。\r\n\r\n「設定」の会計年度設定を確認してください。"),
+        kNoticeCaption, ownerTag);
+    return std::nullopt;
+}
+
+} // namespace store

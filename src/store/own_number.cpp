@@ -1,0 +1,71 @@
+#include "store/own_number.h"
+
+#include "platform/dialog_hook.h"
+#include "platform/folders.h"
+#include "platform/text_file.h"
+
+#include <QFile>
+
+namespace store {
+namespace {
+
+void informationBox(const QString& text) {
+    platform::showDialog({QStringLiteral("情報"), text, QStringLiteral("OK"), QString(), 0, QString()});
+}
+
+bool writeNumber(const QString& settingsFolder, int n) {
+    return platform::writeLinesCp932(ownNumberFile(settingsFolder), {QString::number(n)});
+}
+
+} // namespace
+
+QString ownNumberFile(const QString& settingsFolder) {
+    return platform::withTrailingSlash(settingsFolder) + QStringLiteral("BANGO.ixi");
+}
+
+bool ownNumberOn(const QString& settingsFolder) {
+    return platform::fileExists(ownNumberFile(settingsFolder));
+}
+
+std::optional<QString> nextOwnNumber(const QString& settingsFolder, const QString& prefix) {
+    if (!ownNumberOn(settingsFolder)) return std::nullopt;
+    const std::optional<QStringList> lines = platform::readLinesCp932(ownNumberFile(settingsFolder));
+    if (!lines || lines->isEmpty() || lines->first().isEmpty()) return std::nullopt;
+    return prefix + lines->first();
+}
+
+int ownNumberValue(const QString& shown, const QString& prefix) {
+    QString digits = shown;
+    if (!prefix.isEmpty()) digits.remove(prefix);
+    bool ok = false;
+    const int n = digits.toInt(&ok);
+    return ok ? n : 0;
+}
+
+bool advanceOwnNumber(const QString& settingsFolder, const QString& shown, const QString& prefix,
+                      bool quiet) {
+    if (!ownNumberOn(settingsFolder)) return true;
+    int n = ownNumberValue(shown, prefix);
+    if (n == 0) {
+        if (!quiet) informationBox(QStringLiteral("10001より開始します。\r\n"));
+        n = 10000;
+    }
+    return writeNumber(settingsFolder, n + 1);
+}
+
+std::optional<QString> startOwnNumber(const QString& settingsFolder, const QString& shown,
+                                      const QString& prefix) {
+    int n = ownNumberValue(shown, prefix);
+    if (n == 0) {
+        informationBox(QStringLiteral("10000より開始します。\r\n"));
+        n = 10000;
+    }
+    if (!writeNumber(settingsFolder, n)) return std::nullopt;
+    return prefix + QString::number(n);
+}
+
+bool stopOwnNumber(const QString& settingsFolder) {
+    return QFile::remove(ownNumberFile(settingsFolder)) || !ownNumberOn(settingsFolder);
+}
+
+} // namespace store

@@ -1,0 +1,37 @@
+#pragma once
+// The own slip number of the user's numbering: "BANGO.ixi" in the settings
+// folder holds the next number, and its existence switches automatic
+// numbering on. The number is shown behind a prefix of the user's choice.
+#include <QString>
+#include <optional>
+
+namespace store {
+
+QString ownNumberFile(const QString& settingsFolder);
+bool ownNumberOn(const QString& settingsFolder);
+
+// What a new slip shows: prefix + the file's first line; nothing while
+// numbering is off or the line is empty.
+std::optional<QString> nextOwnNumber(const QString& settingsFolder, const QString& prefix);
+
+// The number in a shown own number: every occurrence of the prefix
+// removed, then read as an integer (0 when it is none).
+int ownNumberValue(const QString& shown, const QString& prefix);
+
+// After a new slip was saved with the own number shown: the file holds
+// that number + 1. A shown text that is no number starts the sequence at
+// 10001 with the information box "10001より開始します。\r\n" (no box when
+// quiet). Nothing while numbering is off; false when the file cannot be
+// written.
+bool advanceOwnNumber(const QString& settingsFolder, const QString& shown, const QString& prefix, bool quiet);
+
+// Starts numbering at the number shown (10000, after the information box
+// "10000より開始します。\r\n", when it is none); returns prefix + that number
+// for the field, nothing when the file cannot be written.
+std::optional<QString> startOwnNumber(const QString& settingsFolder, const QString& shown,
+                                      const QString& prefix);
+
+// Stops numbering: the file goes.
+bool stopOwnNumber(const QString& settingsFolder);
+
+} // namespace store
