@@ -55,18 +55,17 @@ bool TMIRUSOKA::GET_KOKYAKU_READ_Rec(const QString& code, bool show) {
     } else {
         IKKATU->setCurrentIndex(0);
     }
-    if (show) {
-        SIMEBI->setText(QString::number(KyakuRec.sime));
-        KZAN->SetText(yenText(KyakuRec.kzan));
-        SZAN->SetText(yenText(KyakuRec.szan));
-        if (KyakuRec.kaisi != 0) {
-            DTP5->setDate(platform::dateFromDayNumber(KyakuRec.kaisi));
-            KAISIBI->setText(
-                platform::formatDateTime(QStringLiteral("yyyy/MM/dd"), DTP5->date().startOfDay()));
-        } else {
-            DTP5->setDate(QDate::currentDate());
-        }
-    }
+    if (show && !showCustomerTerms()) DTP5->setDate(QDate::currentDate());
+    return true;
+}
+
+bool TMIRUSOKA::showCustomerTerms() {
+    SIMEBI->setText(QString::number(KyakuRec.sime));
+    KZAN->SetText(yenText(KyakuRec.kzan));
+    SZAN->SetText(yenText(KyakuRec.szan));
+    if (KyakuRec.kaisi == 0) return false;
+    DTP5->setDate(platform::dateFromDayNumber(KyakuRec.kaisi));
+    KAISIBI->setText(platform::formatDateTime(QStringLiteral("yyyy/MM/dd"), DTP5->date().startOfDay()));
     return true;
 }
 
@@ -90,14 +89,7 @@ void TMIRUSOKA::to_MIRUSOKA(const QString& code) {
             ComboBox1->setCurrentIndex(k.hasuu);
             HASUU = k.hasuu;
             (k.zeisyori == 1 ? UTIZEI : k.zeisyori == 2 ? HIKAZEI : SOTOZEI)->setChecked(true);
-            SIMEBI->setText(QString::number(k.sime));
-            KZAN->SetText(yenText(k.kzan));
-            SZAN->SetText(yenText(k.szan));
-            if (k.kaisi != 0) {
-                DTP5->setDate(platform::dateFromDayNumber(k.kaisi));
-                KAISIBI->setText(
-                    platform::formatDateTime(QStringLiteral("YYYY/MM/DD"), DTP5->date().startOfDay()));
-            }
+            showCustomerTerms();
             IKKATU->setCurrentIndex(k.ikatu ? 1 : 0);
             MAIL->setText(k.kmail.isEmpty() ? kMailPlaceholder : k.kmail);
         } else {

@@ -352,6 +352,9 @@ public:
     // Reads customer code into KyakuRec and the taxation box; with show
     // also the closing day, balances and opening-balance date.
     bool GET_KOKYAKU_READ_Rec(const QString& code, bool show);
+    // Closing day, balances and opening-balance date of KyakuRec; false
+    // when it has no opening date (the date fields are then left alone).
+    bool showCustomerTerms();
     // Puts customer code into the customer block (the customer list's choice).
     void to_MIRUSOKA(const QString& code);
     // 顧客登録.

@@ -21,10 +21,15 @@ namespace {
 
 const int kYes = 6, kNo = 7, kOk = 1;
 
-QString confirmation(const QString& name, const QString& taxation, const QString& mode, const QString& rounding,
-                     const QString& closingDay) {
-    return "顧客名 [ " + name + " ] を登録します。\r\n\r\n課税方法 [ " + taxation + " ]\r\n\r\n税 処 理 [ " + mode +
-           " ]\r\n\r\n端数処理 [ " + rounding + " ]\r\n\r\n締め日 [ " + closingDay + " 日 ]";
+QString confirmation(const QString& name, const QString& taxation, const QString& mode,
+                     const QString& rounding, const QString& closingDay) {
+    return "顧客名 [ " + name + " ] を登録します。\r\n\r\n課税方法 [ " + taxation + " ]\r\n\r\n税 処 理 [ " +
+           mode + " ]\r\n\r\n端数処理 [ " + rounding + " ]\r\n\r\n締め日 [ " + closingDay + " 日 ]";
+}
+
+// Runs a statement on the database before the window starts.
+std::function<void(const QString&)> beforeStart(const char* sql) {
+    return [sql](const QString& folder) { store::SqliteDatabase(folder + "Tamv.tvd").execSQL(sql); };
 }
 
 // One value of the window's database.
@@ -43,13 +48,14 @@ TEST(CustomerRegistrationWindow, NewCustomersGetCodesFrom1001) {
         ScriptedDialogs dialogs({kYes, kOk});
         w->SpeedButton50->click();
         EXPECT_EQ(dialogs.messages(),
-                  QStringList({confirmation("山田商店", "伝票毎課税", "外税", "切り捨て", "20"), "登録しました。"}));
+                  QStringList(
+                      {confirmation("山田商店", "伝票毎課税", "外税", "切り捨て", "20"), "登録しました。"}));
     }
     EXPECT_EQ(w->KCODE->text(), "1001");
     EXPECT_EQ(w->NEW_KCODE, "1001");
     EXPECT_EQ(w->FURI->text(), "ﾔﾏﾀﾞ");
     EXPECT_EQ(stored(w, "SELECT kname1 || '|' || furi || '|' || add1 || '|' || sime || '|' || kzan || '|' || "
-                       "ikatu FROM kokyaku WHERE kcode=1001"),
+                        "ikatu FROM kokyaku WHERE kcode=1001"),
               "山田商店|ﾔﾏﾀﾞ|東京都\\\\港区 'A'|20|0|");
     EXPECT_TRUE(QFile::exists(w.folder + "KOKYAKU_NOTFY"));
 
@@ -77,8 +83,8 @@ TEST(CustomerRegistrationWindow, NewCustomersGetCodesFrom1001) {
 
 TEST(CustomerRegistrationWindow, ClosingDayIsStoredAsTheMonthEnd) {
     StartedWindow w;
-    const QList<std::pair<QString, QString>> cases = {
-        {"29", "31"}, {"30", "31"}, {"", "31"}, {"45", "31"}, {"15", "15"}, {"31", "31"}};
+    const QList<std::pair<QString, QString>> cases = {{"29", "31"}, {"30", "31"}, {"", "31"},
+                                                      {"45", "31"}, {"15", "15"}, {"31", "31"}};
     for (const auto& [typed, kept] : cases) {
         SCOPED_TRACE(typed.toStdString());
         w->SpeedButton11Click(nullptr);
@@ -86,7 +92,8 @@ TEST(CustomerRegistrationWindow, ClosingDayIsStoredAsTheMonthEnd) {
         w->SIMEBI->setText(typed);
         ScriptedDialogs dialogs({kYes, kOk});
         w->SpeedButton50Click();
-        EXPECT_EQ(dialogs.messages().value(0), confirmation("店" + typed, "伝票毎課税", "外税", "切り捨て", kept));
+        EXPECT_EQ(dialogs.messages().value(0),
+                  confirmation("店" + typed, "伝票毎課税", "外税", "切り捨て", kept));
         EXPECT_EQ(stored(w, "SELECT sime FROM kokyaku WHERE kcode=" + w->NEW_KCODE), kept);
     }
 }
@@ -116,7 +123,8 @@ TEST(CustomerRegistrationWindow, ChangedTaxModeIsAskedAndKnownCodeReplaced) {
         ScriptedDialogs dialogs({kYes, kYes, kOk});
         w->SpeedButton50Click();
         EXPECT_EQ(dialogs.messages(),
-                  QStringList({question, confirmation("店", "伝票毎課税", "内税", "切り捨て", "31"), "登録しました。"}));
+                  QStringList({question, confirmation("店", "伝票毎課税", "内税", "切り捨て", "31"),
+                               "登録しました。"}));
     }
     EXPECT_EQ(stored(w, "SELECT zeisyori FROM kokyaku WHERE kcode=1001"), "1");
     EXPECT_EQ(stored(w, "SELECT MAX(id) FROM kokyaku_bangou"), counter);
@@ -133,18 +141,16 @@ TEST(CustomerRegistrationWindow, SundryCodeAlwaysStoresTheSundryRecord) {
     ScriptedDialogs dialogs({kYes, kOk});
     w->SpeedButton50Click();
     EXPECT_EQ(dialogs.messages().value(0), confirmation("諸口", "伝票毎課税", "外税", "切り捨て", "31"));
-    EXPECT_EQ(stored(w, "SELECT kname1 || '|' || furi || '|' || kname2 || '|' || sime || '|' || kmail FROM kokyaku "
-                        "WHERE kcode=999"),
-              "諸口|ｼｮｸﾁ||31|");
+    EXPECT_EQ(
+        stored(w, "SELECT kname1 || '|' || furi || '|' || kname2 || '|' || sime || '|' || kmail FROM kokyaku "
+                  "WHERE kcode=999"),
+        "諸口|ｼｮｸﾁ||31|");
     EXPECT_EQ(stored(w, "SELECT COUNT(*) FROM kokyaku"), "1");
 }
 
 TEST(CustomerRegistrationWindow, RefusalsAndFailures) {
-    StartedWindow w([](const QString& folder) {
-        store::SqliteDatabase db(folder + "Tamv.tvd");
-        db.execSQL("CREATE TRIGGER refuse BEFORE INSERT ON kokyaku WHEN NEW.kname1='拒否' "
-                   "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    });
+    StartedWindow w(beforeStart("CREATE TRIGGER refuse BEFORE INSERT ON kokyaku WHEN NEW.kname1='拒否' "
+                                "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     {
         // Nothing without a name.
         ScriptedDialogs none;
@@ -155,7 +161,8 @@ TEST(CustomerRegistrationWindow, RefusalsAndFailures) {
     {
         ScriptedDialogs dialogs({kOk});
         w->SpeedButton50Click();
-        EXPECT_EQ(dialogs.messages(), QStringList({"一括消費税の場合は必ず [ 非課税 ] をチェックして下さい。"}));
+        EXPECT_EQ(dialogs.messages(),
+                  QStringList({"一括消費税の場合は必ず [ 非課税 ] をチェックして下さい。"}));
     }
     w->IKKATU->setCurrentIndex(0);
     w->NAME1->setText("拒否");
@@ -173,11 +180,9 @@ TEST(CustomerRegistrationWindow, RefusalsAndFailures) {
 }
 
 TEST(CustomerReadWindow, BulkCustomerAndUnknownCode) {
-    StartedWindow w([](const QString& folder) {
-        store::SqliteDatabase db(folder + "Tamv.tvd");
-        db.execSQL("INSERT INTO kokyaku VALUES(1005, '', 'ｶ', '一括', '', '', '', '', '御中', '', '', '', 2, 2, 25, "
-                   "300, 0, 43922, 'true', '', 'm@x.jp')");
-    });
+    StartedWindow w(
+        beforeStart("INSERT INTO kokyaku VALUES(1005, '', 'ｶ', '一括', '', '', '', '', '御中', '', '', "
+                    "'', 2, 2, 25, 300, 0, 43922, 'true', '', 'm@x.jp')"));
     {
         ScriptedDialogs none;
         w->to_MIRUSOKA("1005");
@@ -194,7 +199,8 @@ TEST(CustomerReadWindow, BulkCustomerAndUnknownCode) {
 
     ScriptedDialogs dialogs({kOk, kOk});
     w->to_MIRUSOKA("4711");
-    EXPECT_EQ(dialogs.messages(), QStringList({"Read Error(178)", "顧客コード [ 4711 ] の読込みができませんでした。"}));
+    EXPECT_EQ(dialogs.messages(),
+              QStringList({"Read Error(178)", "顧客コード [ 4711 ] の読込みができませんでした。"}));
     EXPECT_EQ(w->NAME1->text(), "") << "the block was cleared first";
 }
 
@@ -203,8 +209,9 @@ TEST(CustomerCodeMenu, SundryCreationAndMoving) {
     {
         ScriptedDialogs dialogs({kOk});
         w->N96Click();
-        EXPECT_EQ(dialogs.messages(),
-                  QStringList({"「諸口」はすでに存在します。\r\n「諸口」を削除してからやり直してください。"}));
+        EXPECT_EQ(
+            dialogs.messages(),
+            QStringList({"「諸口」はすでに存在します。\r\n「諸口」を削除してからやり直してください。"}));
     }
     w->DB->execSQL("DELETE FROM kokyaku WHERE kcode=999");
     w->NAME1->setText("何か");
@@ -231,10 +238,12 @@ TEST(CustomerCodeMenu, SundryCreationAndMoving) {
     {
         ScriptedDialogs dialogs({kYes, kOk});
         w->N58Click();
-        EXPECT_EQ(dialogs.messages(),
-                  QStringList({"同名『 諸口 』データを現在の『 顧客コード 』に変換しますか？\r\n\r\n尚、課税方法が異な"
-                               "るデータは変換できません。",
-                               "変換しました。"}));
+        EXPECT_EQ(
+            dialogs.messages(),
+            QStringList(
+                {"同名『 諸口 』データを現在の『 顧客コード 』に変換しますか？\r\n\r\n尚、課税方法が異な"
+                 "るデータは変換できません。",
+                 "変換しました。"}));
     }
     EXPECT_EQ(stored(w, "SELECT kcode FROM kvo1 WHERE num=1"), "1005");
 
@@ -284,7 +293,8 @@ TEST(OwnNumberWindow, ShownAtStartAndOnAClearSlipUntilStopped) {
     {
         ScriptedDialogs dialogs({kOk});
         w->N98Click();
-        EXPECT_EQ(dialogs.messages(), QStringList({"伝票番号は『 独自の請求№ 』枠(ピンクの枠)に表示されます。。"}));
+        EXPECT_EQ(dialogs.messages(),
+                  QStringList({"伝票番号は『 独自の請求№ 』枠(ピンクの枠)に表示されます。。"}));
     }
     EXPECT_EQ(readBytes(w.folder + "BANGO.ixi"), "300\r\n");
     EXPECT_EQ(w->OLD_NUM->text(), "A-300");
