@@ -62,7 +62,8 @@ void TMIRUSOKA::closingBackup() {
     if (toDocuments) platform::forceDirectories(folder);
     const QString path = folder + store::closingBackupName(QDateTime::currentDateTime(), suffix);
     const store::BackupResult result = store::ADD_COMP_FILES(
-        {SettingsFolder, DB_PATH, INI_IN(QStringLiteral("NETWORK.ixi"), QStringLiteral("[BUHIN_PATH]="))},
+        {SettingsFolder, DB_PATH,
+         INI_IN(QStringLiteral("NETWORK.ixi"), QStringLiteral("[BUHIN_PATH]=")).trimmed()},
         path);
     switch (result) {
     case store::BackupResult::Written:

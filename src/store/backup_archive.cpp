@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 #include <QtEndian>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>

@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
-#include <cctype>
 #include <functional>
 
 using testing_support::readBytes;
@@ -211,10 +210,7 @@ TEST_P(ShutdownTest, Closes) {
 
 INSTANTIATE_TEST_SUITE_P(Flows, ShutdownTest, ::testing::ValuesIn(kFlows),
                          [](const ::testing::TestParamInfo<Flow>& info) {
-                             std::string name;
-                             for (const char* c = info.param.name; *c; ++c)
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             return name;
+                             return testing_support::testNameOf(info.param.name);
                          });
 
 // A start that failed ends without a closing question and writes nothing.

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QRandomGenerator>
 #include <QtEndian>
-#include <cctype>
 #include <functional>
 #include <zlib.h>
 
@@ -94,6 +93,12 @@ TEST(BackupArchive, RoundTripReproducesEveryMember) {
     store::DecompressFiles(src.file("b.Tamvbak"), dst.path().chopped(1));
     for (const auto& [name, data] : files)
         EXPECT_EQ(readBytes(dst.file(name)), data) << name.toStdString();
+    // Packed again, the members give the same archive.
+    QStringList again;
+    for (const auto& f : files)
+        again << dst.file(f.first);
+    store::CompressFiles(again, src.file("again.Tamvbak"));
+    EXPECT_EQ(readBytes(src.file("again.Tamvbak")), readBytes(src.file("b.Tamvbak")));
     QStringList names;
     for (const auto& f : files)
         names << f.first;
@@ -206,10 +211,7 @@ TEST_P(CraftedArchive, IsRefusedAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Archives, CraftedArchive, ::testing::ValuesIn(kCrafted),
                          [](const ::testing::TestParamInfo<Crafted>& info) {
-                             std::string name;
-                             for (const char* c = info.param.name; *c; ++c)
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             return name;
+                             return testing_support::testNameOf(info.param.name);
                          });
 
 TEST(BackupArchive, MissingArchiveIsReported) {
