@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 CC=clang-14 CXX=clang++-14 cmake -S fuzz -B build-fuzz -G Ninja
 cmake --build build-fuzz
 status=0
-for target in ini_reader cp932; do
+for target in ini_reader cp932 backup_archive; do
   work=build-fuzz/corpus/$target
   mkdir -p "$work"
   echo "== fuzz_$target for ${seconds}s"

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cctype>
 
 namespace testing_support {
 
@@ -37,6 +38,13 @@ QStringList ScriptedDialogs::messages() const {
     for (const auto& r : platform::DialogScript::records())
         out << r.request.message;
     return out;
+}
+
+std::string testNameOf(const char* description) {
+    std::string name;
+    for (const char* c = description; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
 }
 
 void writeBytes(const QString& path, const QByteArray& bytes) {

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <string>
 
 // Readable failure messages for texts.
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -40,6 +41,10 @@ public:
 private:
     int firstRecord_ = 0;
 };
+
+// A test name made of a table row's description: letters and digits kept,
+// everything else '_'.
+std::string testNameOf(const char* description);
 
 // Writes bytes to a file (creating folders); fails the test when it cannot.
 void writeBytes(const QString& path, const QByteArray& bytes);

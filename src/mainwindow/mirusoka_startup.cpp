@@ -561,10 +561,6 @@ void TMIRUSOKA::SlipReadTest() {
     TEST_FLG = false;
 }
 
-void TMIRUSOKA::closeEvent(QCloseEvent* event) {
-    event->accept();
-}
-
 void TMIRUSOKA::FormDestroy() {
     if (usedLock_) usedLock_->release();
     usedLock_.reset();

@@ -386,6 +386,22 @@ public:
     QMenu* OldNumMenu = nullptr;
     // ---- end of own number ----
 
+    // ---- Shutdown (mirusoka_shutdown.cpp) ----
+    // The closing questions, the settings and list files and the backup
+    // offer; false: the user chose not to close.
+    bool FormClose();
+    // Offers to save an edited slip before the window closes; false keeps
+    // the window open.
+    bool offerSaveBeforeLeaving();
+    // The closing backup of the settings folder, with its notices; the
+    // connection is closed afterwards.
+    void closingBackup();
+    // The settings folder lies in the program-files folder
+    // ($programfiles); such a folder is backed up into the documents.
+    bool settingsInProgramFiles() const;
+    bool backupToDocuments() const;
+    // ---- end of shutdown ----
+
     // The application ends at the first activation without the closing
     // handler (failed start, or an installer was started).
     bool endsWithoutClosing() const { return terminating_; }

@@ -1,0 +1,51 @@
+// Archives arrive from other machines and from users' USB sticks: any bytes
+// must be refused or written whole, never crash, and nothing may be written
+// outside the target folder nor left behind by a refused archive.
+#include "store/backup_archive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static QTemporaryDir work;
+    if (!work.isValid()) return 0;
+    const QString archive = work.filePath(QStringLiteral("in.Tamvbak"));
+    const QString target = work.filePath(QStringLiteral("target"));
+    QDir(target).removeRecursively();
+    if (!QDir().mkpath(target)) std::abort();
+
+    QFile file(archive);
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        std::abort();
+    file.close();
+
+    bool accepted = true;
+    try {
+        store::DecompressFiles(archive, target);
+    } catch (const store::ArchiveError& e) {
+        accepted = false;
+        if (e.message().isEmpty()) std::abort();
+    }
+    // Nothing beside the archive and the target folder.
+    if (entries(work.path()) != QStringList{QStringLiteral("in.Tamvbak"), QStringLiteral("target")})
+        std::abort();
+    const QStringList written = entries(target);
+    if (!accepted && !written.isEmpty()) std::abort();
+    for (const QString& name : written)
+        if (!store::isSafeMemberName(name) || !QFileInfo(target + QLatin1Char('/') + name).isFile())
+            std::abort();
+    return 0;
+}

@@ -1,0 +1,89 @@
+// Closing the main window: the questions, the settings and list files, and
+// the backup offered at every exit.
+#include "controls/string_grid.h"
+#include "mainwindow/tmirusoka.h"
+#include "platform/dialog_hook.h"
+#include "platform/folders.h"
+#include "platform/shell_open.h"
+#include "store/backup.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFile>
+
+namespace mainwindow {
+
+void TMIRUSOKA::closeEvent(QCloseEvent* event) {
+    // A failed start ends without the closing questions.
+    event->setAccepted(terminating_ || FormClose());
+}
+
+bool TMIRUSOKA::offerSaveBeforeLeaving() {
+    return true;
+}
+
+bool TMIRUSOKA::settingsInProgramFiles() const {
+    const QString programFiles = qEnvironmentVariable("programfiles");
+    return !programFiles.isEmpty() && SettingsFolder.startsWith(platform::withTrailingSlash(programFiles));
+}
+
+bool TMIRUSOKA::backupToDocuments() const {
+    return OS_MAJOR >= 6 && settingsInProgramFiles();
+}
+
+bool TMIRUSOKA::FormClose() {
+    if (!platform::askYesNo(QStringLiteral("終了します。"))) return false;
+    if (!offerSaveBeforeLeaving()) return false;
+
+    const QString destination =
+        backupToDocuments() ? QStringLiteral("『 ドキュメント 』 → 『 MIRUSOKA請求書2020バックアップ 』")
+                            : QStringLiteral("『 ") + SettingsFolder + QStringLiteral(" 』 → 『 BACKUP 』");
+    if (!KIDOU_FLG) {
+        // Files written before a failure keep their new content.
+        const bool written = COMBO_KAKIDASI(KEISYOU, SettingsFolder + QStringLiteral("KEISYOU.LST")) &&
+                             COMBO_KAKIDASI(Tanto, SettingsFolder + QStringLiteral("Tanto.LST")) &&
+                             SET2_KAKIDASI() && SEIKYUU_KAKIDASI() && COUNTER_KAKIDASI();
+        if (!written) platform::showNotice(QStringLiteral("設定ファイルは保存できませんでした。"));
+    }
+    if (!platform::askYesNo(QStringLiteral("バックアップを開始します。\r\n\r\n") + destination +
+                            QStringLiteral(" フォルダに保存します。")))
+        return true;
+    SG1->repaint();
+    closingBackup();
+    return true;
+}
+
+void TMIRUSOKA::closingBackup() {
+    const QString suffix = INI_IN(QStringLiteral("PRINT.ixi"), QStringLiteral("[BAK付加]="));
+    Q_DB_NIL();
+    const bool toDocuments = backupToDocuments();
+    const QString folder = store::closingBackupFolder(SettingsFolder, DocumentsFolder, toDocuments);
+    if (toDocuments) platform::forceDirectories(folder);
+    const QString path = folder + store::closingBackupName(QDateTime::currentDateTime(), suffix);
+    const store::BackupResult result = store::ADD_COMP_FILES(
+        {SettingsFolder, DB_PATH,
+         INI_IN(QStringLiteral("NETWORK.ixi"), QStringLiteral("[BUHIN_PATH]=")).trimmed()},
+        path);
+    switch (result) {
+    case store::BackupResult::Written:
+        platform::showNotice(
+            QStringLiteral("ファイル名[ ") + path + QStringLiteral(" ]") + QStringLiteral("\r\n") +
+            QStringLiteral("で保存しました。") + QStringLiteral("\r\n\r\n") +
+            QStringLiteral("このファイルはCDやUSBメモリなどで保存してください。") + QStringLiteral("\r\n") +
+            QStringLiteral("また、不要になったバックアップファイルは適宜削除してください。") +
+            QStringLiteral("\r\n\r\n") + QStringLiteral("次に、保存場所を開きます。"));
+        platform::openFolder(folder);
+        break;
+    case store::BackupResult::NothingToWrite:
+        platform::showNotice(
+            QStringLiteral("バックアップするファイルがなかったため、ファイルは作成されていません。"));
+        break;
+    case store::BackupResult::Failed:
+        QFile::remove(path);
+        platform::showNotice(QStringLiteral("バックアップを作成できませんでした。"));
+        break;
+    }
+}
+
+} // namespace mainwindow

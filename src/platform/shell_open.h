@@ -1,0 +1,16 @@
+#pragma once
+// Opening a folder or a file in the desktop's own program, as the shell's
+// "explore" and "open" verbs did.
+#include <QString>
+#include <functional>
+
+namespace platform {
+
+// Shows the folder in the file manager; false when nothing could open it.
+bool openFolder(const QString& folder);
+
+// Tests record what would be opened instead of starting a program. An
+// empty handler restores the desktop's.
+void setShellOpenHandler(std::function<bool(const QString& path)> handler);
+
+} // namespace platform

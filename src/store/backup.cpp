@@ -1,0 +1,168 @@
+#include "store/backup.h"
+
+#include "platform/delphi_format.h"
+#include "platform/dialog_hook.h"
+#include "platform/folders.h"
+#include "platform/ui_services.h"
+#include "store/backup_archive.h"
+#include "store/sqlite_db.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <sqlite3.h>
+
+namespace store {
+namespace {
+
+// Files of a folder in name order, as the listing of the original platform
+// returned them.
+QStringList filesOf(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+}
+
+bool isSharedDatabaseFile(const QString& name) {
+    // A journal is part of the database's state, which the copy already
+    // holds; stored beside the copy it would be played back onto it.
+    const QString lower = name.toLower();
+    return lower.contains(QStringLiteral(".tvd")) && !lower.endsWith(QStringLiteral("-journal")) &&
+           !lower.endsWith(QStringLiteral("-wal")) && !lower.endsWith(QStringLiteral("-shm"));
+}
+
+bool isPartsList(const QString& name) {
+    const QString upper = name.toUpper();
+    return name.toLower().contains(QStringLiteral(".lst")) &&
+           (upper.startsWith(QStringLiteral("BUMON")) || upper.startsWith(QStringLiteral("BUHIN")));
+}
+
+// The copies a backup of a shared installation leaves in folder.
+void removeCopies(const QString& folder, bool partsLists) {
+    for (const QString& name : filesOf(folder)) {
+        const QString lower = name.toLower();
+        const QString upper = name.toUpper();
+        const bool database =
+            lower.startsWith(QStringLiteral("net_")) && lower.contains(QStringLiteral(".tvd"));
+        const bool parts =
+            partsLists && lower.contains(QStringLiteral(".lst")) &&
+            (upper.startsWith(QStringLiteral("NET_BUMON")) || upper.startsWith(QStringLiteral("NET_BUHIN")));
+        if (database || parts) QFile::remove(folder + name);
+    }
+}
+
+bool isSqliteFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+bool copyFile(const QString& from, const QString& to) {
+    QFile::remove(to);
+    return QFile::copy(from, to);
+}
+
+// Makes the "net_" copies; false after the notice of the first that failed.
+bool makeCopies(const QString& databaseFolder, const QString& folder, bool partsLists) {
+    for (const QString& name : filesOf(databaseFolder)) {
+        const bool database = isSharedDatabaseFile(name);
+        if (!database && !(partsLists && isPartsList(name))) continue;
+        const QString from = databaseFolder + name;
+        const QString to = folder + QStringLiteral("net_") + name;
+        bool ok = true;
+        if (database && isSqliteFile(from)) {
+            try {
+                copyDatabase(from, to);
+            } catch (const SqliteError&) {
+                QFile::remove(to);
+                ok = false;
+            }
+        } else {
+            ok = copyFile(from, to);
+        }
+        if (!ok) {
+            platform::showNotice(QStringLiteral("[ ") + name +
+                                 QStringLiteral(" ] のバックアップができませんでした。"));
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void copyDatabase(const QString& from, const QString& to) {
+    SqliteDatabase source(from, OpenMode::ExistingOnly);
+    // A writer holds the file for the length of one save.
+    source.setBusyTimeout(10000);
+    QFile::remove(to);
+    SqliteDatabase target(to);
+    sqlite3_backup* backup = sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
+    if (!backup)
+        throw SqliteError(sqlite3_errcode(target.handle()),
+                          QString::fromUtf8(sqlite3_errmsg(target.handle())));
+    int rc = SQLITE_OK;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        // All pages in one step, under one read lock: a consistent copy.
+        rc = sqlite3_backup_step(backup, -1);
+        if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
+        sqlite3_sleep(100);
+    }
+    const int finished = sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) throw SqliteError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
+    if (finished != SQLITE_OK) throw SqliteError(finished, QString::fromUtf8(sqlite3_errstr(finished)));
+}
+
+QStringList backupMembers(const QString& folder, bool shared) {
+    static const char* const kKinds[] = {".bmp", ".ixi", ".lst", ".ls2", ".set", ".tvd"};
+    QStringList members;
+    for (const QString& name : filesOf(folder)) {
+        const QString lower = name.toLower();
+        bool member = name == QStringLiteral("KIDOU_CHK");
+        for (const char* kind : kKinds)
+            member = member || lower.contains(QLatin1String(kind));
+        if (!member || (!shared && lower.startsWith(QStringLiteral("net_")))) continue;
+        if (platform::fileSize(folder + name) == 0) continue;
+        members << folder + name;
+    }
+    return members;
+}
+
+BackupResult ADD_COMP_FILES(const BackupSources& sources, const QString& archivePath) {
+    const QString folder = platform::withTrailingSlash(sources.folder);
+    const bool shared = sources.databasePath.toLower() != (folder + QStringLiteral("Tamv.tvd")).toLower();
+    const bool partsLists = shared && !sources.partsPath.isEmpty() &&
+                            platform::folderOf(sources.partsPath).toLower() != folder.toLower();
+    platform::setWaitCursor();
+    const auto cursor = qScopeGuard([] { platform::restoreCursor(); });
+    if (shared) {
+        removeCopies(folder, partsLists);
+        if (!makeCopies(platform::folderOf(sources.databasePath), folder, partsLists))
+            return BackupResult::Failed;
+    }
+    const auto copies = qScopeGuard([&] {
+        if (shared) removeCopies(folder, partsLists);
+    });
+    const QStringList members = backupMembers(folder, shared);
+    if (members.isEmpty()) return BackupResult::NothingToWrite;
+    try {
+        CompressFiles(members, archivePath);
+    } catch (const ArchiveError&) {
+        return BackupResult::Failed;
+    }
+    return BackupResult::Written;
+}
+
+QString closingBackupFolder(const QString& settingsFolder, const QString& documentsFolder, bool toDocuments) {
+    return toDocuments ? documentsFolder + QStringLiteral("MIRUSOKA請求書2020バックアップ/")
+                       : settingsFolder + QStringLiteral("BACKUP/");
+}
+
+QString closingBackupName(const QDateTime& now, const QString& suffix) {
+    QString extra = suffix.trimmed();
+    extra.remove(u'/');
+    extra.remove(u'\\');
+    extra = extra.trimmed();
+    return QStringLiteral("MIRUSOKA請求_") +
+           platform::formatDateTime(QStringLiteral("yyyy年MM月dd日hh時nn分"), now) +
+           (extra.isEmpty() ? QString() : QStringLiteral("_") + extra) + QStringLiteral(".Tamvbak");
+}
+
+} // namespace store

@@ -1,0 +1,45 @@
+#pragma once
+// Backups of the settings folder: which files go into the archive, the
+// copies of a database shared with other installations, and the name and
+// folder of the backup made when the program closes.
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace store {
+
+// A consistent copy of a database that other connections may be writing
+// at the same moment (SQLite's online backup, never a copy of the file's
+// bytes). Replaces `to`. Throws SqliteError.
+void copyDatabase(const QString& from, const QString& to);
+
+// The members of a backup of folder, as full paths: files only, no empty
+// ones, whose lower-cased name holds ".bmp", ".ixi", ".lst", ".ls2",
+// ".set" or ".tvd", or that are "KIDOU_CHK"; names beginning with "net_"
+// only when shared. In name order.
+QStringList backupMembers(const QString& folder, bool shared);
+
+struct BackupSources {
+    QString folder;       // the settings folder, where the members are
+    QString databasePath; // the database file of this run
+    QString partsPath;    // "[BUHIN_PATH]=" of NETWORK.ixi ("" when unset)
+};
+
+enum class BackupResult { Written, NothingToWrite, Failed };
+
+// Writes the archive of sources.folder. A shared database and its parts
+// lists are copied into the folder as "net_" + name first and removed
+// again afterwards. A copy that fails is reported by name. The caller has
+// closed its connection.
+BackupResult ADD_COMP_FILES(const BackupSources& sources, const QString& archivePath);
+
+// Where the closing backup goes: the documents folder's backup folder when
+// toDocuments, else the settings folder's "BACKUP/".
+QString closingBackupFolder(const QString& settingsFolder, const QString& documentsFolder, bool toDocuments);
+
+// "MIRUSOKA請求_yyyy年MM月dd日hh時nn分" + "_" + suffix + ".Tamvbak". The
+// suffix ("[BAK付加]=") is trimmed and stripped of path separators, and
+// added after the date is formatted.
+QString closingBackupName(const QDateTime& now, const QString& suffix);
+
+} // namespace store

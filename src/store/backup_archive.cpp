@@ -1,0 +1,212 @@
+#include "store/backup_archive.h"
+
+#include "platform/folders.h"
+#include "platform/text_codec.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
+#include <QtEndian>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+#include <zlib.h>
+
+namespace store {
+namespace {
+
+constexpr qint64 kChunk = 64 * 1024;
+
+const QString kCannotRead = QStringLiteral("バックアップファイルを読み込めませんでした。");
+const QString kDamaged = QStringLiteral("バックアップファイルが壊れています。");
+
+[[noreturn]] void fail(const QString& message, const QString& detail = QString()) {
+    throw ArchiveError(detail.isEmpty() ? message : message + QStringLiteral("\r\n\r\n") + detail);
+}
+
+void writeInt32(QIODevice& out, qint64 value) {
+    char bytes[4];
+    qToLittleEndian<qint32>(static_cast<qint32>(value), bytes);
+    if (out.write(bytes, 4) != 4) fail(QStringLiteral("バックアップファイルを書き込めませんでした。"));
+}
+
+// Ends a deflate or inflate stream however its user leaves.
+struct ZStream {
+    z_stream z{};
+    int (*end)(z_streamp) = nullptr;
+    ~ZStream() {
+        if (end) end(&z);
+    }
+};
+
+void writeMember(QIODevice& out, const QString& path) {
+    const QString writeError = QStringLiteral("バックアップファイルを書き込めませんでした。");
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("[ ") + path + QStringLiteral(" ] を読み込めませんでした。"));
+    const qint64 size = in.size();
+    if (size > kMaxArchiveMemberBytes)
+        fail(QStringLiteral("[ ") + path + QStringLiteral(" ] は大きすぎるため保存できません。"));
+    const QByteArray name = platform::toCp932(QFileInfo(path).fileName());
+    writeInt32(out, name.size());
+    if (out.write(name) != name.size()) fail(writeError);
+    writeInt32(out, size);
+
+    ZStream s;
+    if (deflateInit(&s.z, Z_DEFAULT_COMPRESSION) != Z_OK) fail(writeError);
+    s.end = deflateEnd;
+    std::vector<unsigned char> outBuf(kChunk);
+    qint64 left = size;
+    int flush = Z_NO_FLUSH;
+    while (flush != Z_FINISH) {
+        // Exactly the size stored in the header, however the file changes.
+        const QByteArray chunk = in.read(std::min(left, kChunk));
+        if (chunk.isEmpty() && left > 0)
+            fail(QStringLiteral("[ ") + path + QStringLiteral(" ] を読み込めませんでした。"));
+        left -= chunk.size();
+        flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        s.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.constData()));
+        s.z.avail_in = static_cast<uInt>(chunk.size());
+        int rc;
+        do {
+            s.z.next_out = outBuf.data();
+            s.z.avail_out = static_cast<uInt>(outBuf.size());
+            rc = deflate(&s.z, flush);
+            if (rc == Z_STREAM_ERROR) fail(writeError);
+            const qint64 produced = static_cast<qint64>(outBuf.size()) - s.z.avail_out;
+            if (out.write(reinterpret_cast<const char*>(outBuf.data()), produced) != produced)
+                fail(writeError);
+        } while (s.z.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
+    }
+}
+
+// The archive read through a buffer, so that the bytes an inflate read
+// beyond its stream's end are given back to the next header.
+class ArchiveInput {
+public:
+    explicit ArchiveInput(QIODevice& in) : in_(in) {}
+
+    // At least one unread byte is buffered; false at the end of the file.
+    bool fill() {
+        if (pos_ < buf_.size()) return true;
+        buf_ = in_.read(kChunk);
+        pos_ = 0;
+        return !buf_.isEmpty();
+    }
+    QByteArray readExact(qint64 n) {
+        QByteArray bytes;
+        while (bytes.size() < n) {
+            if (!fill()) fail(kDamaged, QStringLiteral("ファイルが途中で終わっています。"));
+            const qint64 take = std::min<qint64>(n - bytes.size(), buf_.size() - pos_);
+            bytes.append(buf_.constData() + pos_, take);
+            pos_ += take;
+        }
+        return bytes;
+    }
+    qint32 readInt32() { return qFromLittleEndian<qint32>(readExact(4).constData()); }
+
+    // Inflates one zlib stream into out; it must give exactly size bytes
+    // and end.
+    void inflateMember(qint64 size, QIODevice& out) {
+        ZStream s;
+        if (inflateInit(&s.z) != Z_OK) fail(kCannotRead);
+        s.end = inflateEnd;
+        std::vector<unsigned char> outBuf(kChunk);
+        qint64 written = 0;
+        for (;;) {
+            if (!fill()) fail(kDamaged, QStringLiteral("ファイルが途中で終わっています。"));
+            s.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(buf_.constData() + pos_));
+            s.z.avail_in = static_cast<uInt>(buf_.size() - pos_);
+            s.z.next_out = outBuf.data();
+            // One byte more than the member may have, so a stream that runs
+            // on is caught without inflating it further.
+            s.z.avail_out = static_cast<uInt>(std::min<qint64>(kChunk, size - written + 1));
+            const int rc = inflate(&s.z, Z_NO_FLUSH);
+            pos_ = buf_.size() - s.z.avail_in;
+            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) fail(kDamaged);
+            const qint64 produced = static_cast<qint64>(s.z.next_out - outBuf.data());
+            written += produced;
+            if (written > size) fail(kDamaged, QStringLiteral("ファイルの大きさが一致しません。"));
+            if (out.write(reinterpret_cast<const char*>(outBuf.data()), produced) != produced)
+                fail(QStringLiteral("ファイルを書き込めませんでした。"));
+            if (rc == Z_STREAM_END) break;
+        }
+        if (written != size) fail(kDamaged, QStringLiteral("ファイルの大きさが一致しません。"));
+    }
+
+private:
+    QIODevice& in_;
+    QByteArray buf_;
+    qint64 pos_ = 0;
+};
+
+struct StagedMember {
+    std::unique_ptr<QTemporaryFile> file;
+    QString name;
+};
+
+} // namespace
+
+bool isSafeMemberName(const QString& name) {
+    if (name.isEmpty() || name == QStringLiteral(".")) return false;
+    for (const QChar c : name)
+        if (c == u'/' || c == u'\\' || c == u':' || c == QChar(0)) return false;
+    return !name.contains(QStringLiteral(".."));
+}
+
+void CompressFiles(const QStringList& files, const QString& archivePath) {
+    if (files.isEmpty()) return;
+    QSaveFile out(archivePath);
+    if (!out.open(QIODevice::WriteOnly))
+        fail(QStringLiteral("[ ") + archivePath + QStringLiteral(" ] を作成できませんでした。"));
+    writeInt32(out, files.size());
+    for (const QString& path : files)
+        writeMember(out, path);
+    if (!out.commit()) fail(QStringLiteral("バックアップファイルを書き込めませんでした。"));
+}
+
+void DecompressFiles(const QString& archivePath, const QString& targetFolder) {
+    const QString folder = platform::withTrailingSlash(targetFolder);
+    QFile archive(archivePath);
+    if (!archive.open(QIODevice::ReadOnly)) fail(kCannotRead, archivePath);
+    ArchiveInput in(archive);
+    const qint32 count = in.readInt32();
+    if (count < 1 || count > kMaxArchiveMembers) fail(kDamaged, QStringLiteral("ファイル数が不正です。"));
+
+    std::vector<StagedMember> staged;
+    for (qint32 i = 0; i < count; ++i) {
+        const qint32 nameLength = in.readInt32();
+        if (nameLength < 1 || nameLength > kMaxArchiveNameBytes)
+            fail(kDamaged, QStringLiteral("ファイル名が不正です。"));
+        const QString name = platform::fromCp932(in.readExact(nameLength));
+        if (!isSafeMemberName(name))
+            fail(kDamaged, QStringLiteral("ファイル名 [ ") + name + QStringLiteral(" ] は使えません。"));
+        const qint32 size = in.readInt32();
+        if (size < 0) fail(kDamaged, QStringLiteral("ファイルの大きさが不正です。"));
+        auto file = std::make_unique<QTemporaryFile>(folder + QStringLiteral(".restore-XXXXXX"));
+        if (!file->open())
+            fail(QStringLiteral("[ ") + folder + QStringLiteral(" ] に書き込めませんでした。"));
+        in.inflateMember(size, *file);
+        if (!file->flush()) fail(QStringLiteral("ファイルを書き込めませんでした。"));
+        staged.push_back({std::move(file), name});
+    }
+    // Only a whole archive replaces files.
+    for (StagedMember& m : staged) {
+        const QString target = folder + m.name;
+        m.file->close();
+        // Temporary files are private to their maker; a restored file gets
+        // the access the file it replaces had, or the usual one.
+        const QFileInfo existing(target);
+        m.file->setPermissions(existing.exists() ? existing.permissions()
+                                                 : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                       QFile::ReadOther);
+        if (std::rename(QFile::encodeName(m.file->fileName()).constData(),
+                        QFile::encodeName(target).constData()) != 0)
+            fail(QStringLiteral("[ ") + target + QStringLiteral(" ] を書き込めませんでした。"));
+        m.file->setAutoRemove(false);
+    }
+}
+
+} // namespace store

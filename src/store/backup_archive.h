@@ -1,0 +1,49 @@
+#pragma once
+// The ".Tamvbak" archive: a member count, then per member its name, its
+// size and one zlib stream, all integers 32-bit little-endian. There is no
+// directory: each next header starts right after the previous stream, so
+// the reader must consume exactly the compressed bytes.
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <stdexcept>
+
+namespace store {
+
+// Why an archive could not be written or read, in words for the user.
+class ArchiveError : public std::runtime_error {
+public:
+    explicit ArchiveError(const QString& message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+// More members than any settings folder holds: an archive that claims more
+// is not one of ours.
+constexpr int kMaxArchiveMembers = 10000;
+// The size field is a signed 32-bit number.
+constexpr qint64 kMaxArchiveMemberBytes = INT32_MAX;
+// The longest file name the file systems take, in CP932 bytes.
+constexpr int kMaxArchiveNameBytes = 255;
+
+// Writes every file (full paths, in list order) as a member named by its
+// file name without folder, each compressed at zlib's default level. An
+// empty list writes nothing. The archive appears only once it is complete.
+// Throws ArchiveError.
+void CompressFiles(const QStringList& files, const QString& archivePath);
+
+// Writes every member into targetFolder under its stored name, replacing
+// files of that name. The whole archive is checked first (names, sizes,
+// each stream against its size and end), every member going to a temporary
+// file in targetFolder; only then do the members take their names. A
+// refused archive leaves the folder as it was. Throws ArchiveError.
+void DecompressFiles(const QString& archivePath, const QString& targetFolder);
+
+// A stored name the reader writes: a plain file name, no folder, no drive,
+// nothing that climbs out of the target folder.
+bool isSafeMemberName(const QString& name);
+
+} // namespace store

@@ -1,0 +1,243 @@
+// Closing the main window with every box answered from a script: which
+// questions come, which files are written, and where the backup goes.
+#include "mainwindow/tmirusoka.h"
+#include "platform/delphi_format.h"
+#include "platform/shell_open.h"
+#include "platform/text_codec.h"
+#include "store/backup.h"
+#include "store/backup_archive.h"
+#include "test_support.h"
+#include "window_fixture.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <functional>
+
+using testing_support::readBytes;
+using testing_support::ScriptedDialogs;
+using testing_support::TempFolder;
+using testing_support::writeBytes;
+using window_fixture::StartedWindow;
+
+namespace {
+
+const QString kClose = QStringLiteral("終了します。");
+const QString kToBackup =
+    QStringLiteral("バックアップを開始します。\r\n\r\n『 {folder} 』 → 『 BACKUP 』 フォルダに保存します。");
+const QString kToDocuments = QStringLiteral("バックアップを開始します。\r\n\r\n『 ドキュメント 』 → 『 "
+                                            "MIRUSOKA請求書2020バックアップ 』 フォルダに保存します。");
+const QString kSaved = QStringLiteral("ファイル名[ {archive} ]\r\nで保存しました。\r\n\r\n"
+                                      "このファイルはCDやUSBメモリなどで保存してください。\r\n"
+                                      "また、不要になったバックアップファイルは適宜削除してください。\r\n\r\n"
+                                      "次に、保存場所を開きます。");
+const QString kSettingsFailed = QStringLiteral("設定ファイルは保存できませんでした。");
+const QString kBackupFailed = QStringLiteral("バックアップを作成できませんでした。");
+
+const QByteArray kTitles = platform::toCp932(QStringLiteral("様\r\n御中\r\n"));
+
+const QStringList kClosingFiles = {"KEISYOU.LST", "Tanto.LST", "SET2.ixi", "SEIKYUU.ixi", "CNT.ixi"};
+
+QStringList archivesIn(const QString& folder) {
+    return QDir(folder).entryList({"*.Tamvbak"}, QDir::Files);
+}
+
+struct Flow {
+    const char* name;
+    std::function<void(const QString& folder)> prepare;
+    std::function<void(mainwindow::TMIRUSOKA& w, const QString& home)> before;
+    QList<int> answers;
+    QStringList messages; // {folder}: the settings folder, {archive}: the archive written
+    bool closes;
+    QStringList written;    // settings and list files the closing wrote
+    const char* backupIn;   // folder of the archive below home ("" none)
+    const char* nameSuffix; // end of the archive's name
+};
+
+void PrintTo(const Flow& f, std::ostream* os) {
+    *os << f.name;
+}
+
+const Flow kFlows[] = {
+    {"no to closing", nullptr, nullptr, {7}, {kClose}, false, {}, "", ""},
+    {"no backup", nullptr, nullptr, {6, 7}, {kClose, kToBackup}, true, kClosingFiles, "", ""},
+    {"backup",
+     nullptr,
+     nullptr,
+     {6, 6, 6},
+     {kClose, kToBackup, kSaved},
+     true,
+     kClosingFiles,
+     "s/BACKUP/",
+     "分.Tamvbak"},
+    {"backup with a suffix",
+     [](const QString& folder) {
+         writeBytes(folder + "PRINT.ixi", platform::toCp932(QStringLiteral("[BAK付加]= yy/nn\\支店 \r\n")));
+     },
+     nullptr,
+     {6, 6, 6},
+     {kClose, kToBackup, kSaved},
+     true,
+     kClosingFiles,
+     "s/BACKUP/",
+     "分_yynn支店.Tamvbak"},
+    {"settings in the program files",
+     nullptr,
+     [](mainwindow::TMIRUSOKA& w, const QString& home) {
+         qputenv("programfiles", home.chopped(1).toUtf8());
+         w.OS_MAJOR = 6;
+     },
+     {6, 6, 6},
+     {kClose, kToDocuments, kSaved},
+     true,
+     kClosingFiles,
+     "docs/MIRUSOKA請求書2020バックアップ/",
+     "分.Tamvbak"},
+    {"program files on an older system",
+     nullptr,
+     [](mainwindow::TMIRUSOKA& w, const QString& home) {
+         qputenv("programfiles", home.toUtf8());
+         w.OS_MAJOR = 5;
+     },
+     {6, 6, 6},
+     {kClose, kToBackup, kSaved},
+     true,
+     kClosingFiles,
+     "s/BACKUP/",
+     "分.Tamvbak"},
+    {"a settings file cannot be written",
+     [](const QString& folder) { QDir().mkpath(folder + "SET2.ixi"); },
+     nullptr,
+     {6, 6, 7},
+     {kClose, kSettingsFailed, kToBackup},
+     true,
+     {"KEISYOU.LST", "Tanto.LST"},
+     "",
+     ""},
+    {"the backup cannot be written",
+     [](const QString& folder) { writeBytes(folder + "BACKUP", "a file where the folder belongs"); },
+     nullptr,
+     {6, 6, 6},
+     {kClose, kToBackup, kBackupFailed},
+     true,
+     kClosingFiles,
+     "",
+     ""},
+};
+
+class ShutdownTest : public ::testing::TestWithParam<Flow> {
+protected:
+    void TearDown() override {
+        qunsetenv("programfiles");
+        platform::setShellOpenHandler(nullptr);
+    }
+};
+
+TEST_P(ShutdownTest, Closes) {
+    const Flow& flow = GetParam();
+    StartedWindow w([&](const QString& folder) {
+        // Read when there is no KEISYOU.LST yet, which the closing writes.
+        writeBytes(folder + "Joken.LST", kTitles);
+        if (flow.prepare) flow.prepare(folder);
+    });
+    const QString home = w.home.path();
+    w->DocumentsFolder = home + "docs/";
+    QDir().mkpath(w->DocumentsFolder);
+    if (flow.before) flow.before(*w.w, home);
+    QStringList opened;
+    platform::setShellOpenHandler([&](const QString& path) {
+        opened << path;
+        return true;
+    });
+    w->KEISYOU->setCurrentIndex(1);
+    const QByteArray database = readBytes(w.folder + "Tamv.tvd");
+
+    ScriptedDialogs dialogs(flow.answers);
+    const QDateTime start = QDateTime::currentDateTime();
+    const bool closed = w->close();
+    const QDateTime end = QDateTime::currentDateTime();
+
+    EXPECT_EQ(closed, flow.closes);
+    const QString backupFolder = home + QString::fromUtf8(flow.backupIn);
+    QStringList archives;
+    if (*flow.backupIn) {
+        archives = archivesIn(backupFolder);
+        ASSERT_EQ(archives.size(), 1) << backupFolder.toStdString();
+        // The minute may turn while closing.
+        QStringList names;
+        for (const QDateTime& at : {start, end})
+            names << "MIRUSOKA請求_" + platform::formatDateTime("yyyy年MM月dd日hh時nn分", at);
+        EXPECT_TRUE(names.contains(archives[0].section(QString::fromUtf8(flow.nameSuffix), 0, 0) + "分"))
+            << archives[0].toStdString();
+        EXPECT_TRUE(archives[0].endsWith(QString::fromUtf8(flow.nameSuffix))) << archives[0].toStdString();
+        EXPECT_EQ(opened, QStringList{backupFolder});
+        EXPECT_EQ(w->DB_CALL(), nullptr); // nothing may use the database after the backup
+    } else {
+        EXPECT_TRUE(opened.isEmpty());
+        EXPECT_TRUE(archivesIn(w.folder + "BACKUP/").isEmpty());
+    }
+    QStringList expected;
+    for (QString m : flow.messages)
+        expected << m.replace("{folder}", w.folder)
+                        .replace("{archive}", archives.isEmpty() ? QString() : backupFolder + archives[0]);
+    EXPECT_EQ(dialogs.messages(), expected);
+
+    for (const QString& file : kClosingFiles)
+        EXPECT_EQ(QFileInfo(w.folder + file).isFile(), flow.written.contains(file)) << file.toStdString();
+    if (flow.written.contains("KEISYOU.LST")) {
+        EXPECT_EQ(readBytes(w.folder + "KEISYOU.LST"), kTitles);
+    }
+
+    if (!archives.isEmpty()) {
+        // The archive holds the files as the closing left them.
+        const QString unpacked = home + "unpacked/";
+        QDir().mkpath(unpacked);
+        store::DecompressFiles(backupFolder + archives[0], unpacked);
+        for (const QString& file :
+             QStringList{"Tamv.tvd", "SET2.ixi", "SEIKYUU.ixi", "KEISYOU.LST", "Tanto.LST"})
+            EXPECT_EQ(readBytes(unpacked + file), readBytes(w.folder + file)) << file.toStdString();
+    }
+    if (!flow.closes) {
+        EXPECT_NE(w->DB_CALL(), nullptr);
+    }
+    EXPECT_EQ(readBytes(w.folder + "Tamv.tvd"), database);
+
+    // Destruction gives the settings folder back.
+    w.w.reset();
+    EXPECT_FALSE(QDir(w.folder + "__USED__").exists());
+}
+
+INSTANTIATE_TEST_SUITE_P(Flows, ShutdownTest, ::testing::ValuesIn(kFlows),
+                         [](const ::testing::TestParamInfo<Flow>& info) {
+                             return testing_support::testNameOf(info.param.name);
+                         });
+
+// A start that failed ends without a closing question and writes nothing.
+TEST(Shutdown, FailedStartEndsWithoutTheClosingHandler) {
+    TempFolder home;
+    const QString folder = window_fixture::settingsFolderWithDatabase(home);
+    writeBytes(folder + "NETWORK.ixi", "[NETWORK]=" + home.file("gone/Tamv.tvd").toUtf8() + "\r\n");
+    ScriptedDialogs dialogs({6});
+    auto w = std::make_unique<mainwindow::TMIRUSOKA>();
+    w->show();
+    w->FormActivate();
+    QTest::qWait(50);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(dialogs.messages(), QStringList{"ネットワーク接続ができませんでした。\r\n\r\n終了しますか？"});
+    for (const QString& file : kClosingFiles)
+        EXPECT_FALSE(QFile::exists(folder + file)) << file.toStdString();
+    w.reset();
+    EXPECT_FALSE(QDir(folder + "__USED__").exists());
+}
+
+// A lock the window still holds at its end is removed.
+TEST(Shutdown, DestructionRemovesTheBusyLock) {
+    StartedWindow w;
+    QDir().mkpath(w.folder + "__BUSY__");
+    w->BUSY_LOCK = true;
+    w.w.reset();
+    EXPECT_FALSE(QDir(w.folder + "__BUSY__").exists());
+}
+
+} // namespace

@@ -1,0 +1,222 @@
+// The ".Tamvbak" archive: its bytes against the layout built by hand, a
+// round trip, and archives that must be refused without writing anything.
+#include "platform/text_codec.h"
+#include "store/backup_archive.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+#include <QtEndian>
+#include <functional>
+#include <zlib.h>
+
+using testing_support::readBytes;
+using testing_support::TempFolder;
+using testing_support::writeBytes;
+
+namespace {
+
+QByteArray int32(qint32 v) {
+    char b[4];
+    qToLittleEndian<qint32>(v, b);
+    return QByteArray(b, 4);
+}
+
+QByteArray zlibDefault(const QByteArray& data) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    QByteArray out(static_cast<qsizetype>(size), '\0');
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                        reinterpret_cast<const Bytef*>(data.constData()), static_cast<uLong>(data.size()),
+                        -1),
+              Z_OK);
+    out.truncate(static_cast<qsizetype>(size));
+    return out;
+}
+
+// One member as the layout has it: name length, CP932 name, size, stream.
+QByteArray member(const QByteArray& name, const QByteArray& data) {
+    return int32(static_cast<qint32>(name.size())) + name + int32(static_cast<qint32>(data.size())) +
+           zlibDefault(data);
+}
+
+QByteArray randomBytes(int n, quint32 seed) {
+    QRandomGenerator gen(seed);
+    QByteArray b(n, '\0');
+    for (char& c : b)
+        c = static_cast<char>(gen.bounded(256));
+    return b;
+}
+
+// Text that compresses well, longer than one read chunk of the writer.
+QByteArray longText() {
+    QByteArray b;
+    for (int i = 0; b.size() < 200000; ++i)
+        b += "[KEY" + QByteArray::number(i % 97) + "]=value " + QByteArray::number(i) + "\r\n";
+    return b;
+}
+
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+TEST(BackupArchive, TwoMembersAreLaidOutByteForByte) {
+    TempFolder dir;
+    const QString first = QStringLiteral("ソ表.ixi"); // trail bytes 0x5C in CP932
+    const QByteArray firstData = "[BAK付加]=店\r\n";
+    const QByteArray secondData = longText();
+    writeBytes(dir.file(first), firstData);
+    writeBytes(dir.file("Tamv.tvd"), secondData);
+
+    store::CompressFiles({dir.file(first), dir.file("Tamv.tvd")}, dir.file("a.Tamvbak"));
+
+    const QByteArray firstName = platform::toCp932(first);
+    ASSERT_EQ(firstName, QByteArray("\x83\x5c\x95\x5c.ixi"));
+    const QByteArray expected = int32(2) + member(firstName, firstData) + member("Tamv.tvd", secondData);
+    EXPECT_EQ(readBytes(dir.file("a.Tamvbak")), expected);
+}
+
+TEST(BackupArchive, RoundTripReproducesEveryMember) {
+    TempFolder src, dst;
+    const QList<std::pair<QString, QByteArray>> files = {
+        {"Tamv.tvd", randomBytes(300000, 7)}, // incompressible, many chunks
+        {"SET2.ixi", longText()},
+        {"empty.ixi", QByteArray()},
+        {QStringLiteral("ソ表.LST"), QByteArray("\\\\\r\n")},
+    };
+    QStringList paths;
+    for (const auto& [name, data] : files) {
+        writeBytes(src.file(name), data);
+        paths << src.file(name);
+    }
+    store::CompressFiles(paths, src.file("b.Tamvbak"));
+    writeBytes(dst.file("SET2.ixi"), "old"); // replaced
+    store::DecompressFiles(src.file("b.Tamvbak"), dst.path().chopped(1));
+    for (const auto& [name, data] : files)
+        EXPECT_EQ(readBytes(dst.file(name)), data) << name.toStdString();
+    // Packed again, the members give the same archive.
+    QStringList again;
+    for (const auto& f : files)
+        again << dst.file(f.first);
+    store::CompressFiles(again, src.file("again.Tamvbak"));
+    EXPECT_EQ(readBytes(src.file("again.Tamvbak")), readBytes(src.file("b.Tamvbak")));
+    QStringList names;
+    for (const auto& f : files)
+        names << f.first;
+    names.sort();
+    EXPECT_EQ(entries(dst.path()), names); // no temporary file left
+}
+
+TEST(BackupArchive, EmptyListWritesNoFile) {
+    TempFolder dir;
+    store::CompressFiles({}, dir.file("c.Tamvbak"));
+    EXPECT_FALSE(QFile::exists(dir.file("c.Tamvbak")));
+}
+
+TEST(BackupArchive, UnreadableMemberLeavesNoArchive) {
+    TempFolder dir;
+    writeBytes(dir.file("a.ixi"), "a");
+    EXPECT_THROW(store::CompressFiles({dir.file("a.ixi"), dir.file("missing.ixi")}, dir.file("d.Tamvbak")),
+                 store::ArchiveError);
+    EXPECT_EQ(entries(dir.path()), QStringList{"a.ixi"});
+}
+
+TEST(BackupArchive, MemberNames) {
+    for (const char* ok : {"Tamv.tvd", "KIDOU_CHK", "a.b.c", ".hidden", "ソ表.ixi"})
+        EXPECT_TRUE(store::isSafeMemberName(QString::fromUtf8(ok))) << ok;
+    for (const char* bad :
+         {"", ".", "..", "../x", "..\\x", "a/b", "/etc/passwd", "a\\b", "C:x", "x..y", "C:"})
+        EXPECT_FALSE(store::isSafeMemberName(QString::fromUtf8(bad))) << bad;
+    EXPECT_FALSE(store::isSafeMemberName(QString("a") + QChar(0) + "b"));
+}
+
+struct Crafted {
+    const char* name;
+    std::function<QByteArray()> bytes;
+};
+
+void PrintTo(const Crafted& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// A good first member that would replace "keep.ixi": a refused archive must
+// not have written it either.
+QByteArray goodFirst() {
+    return member("keep.ixi", "new content");
+}
+
+const Crafted kCrafted[] = {
+    {"empty file", [] { return QByteArray(); }},
+    {"count cut short", [] { return QByteArray("\x01\x00", 2); }},
+    {"no members", [] { return int32(0); }},
+    {"negative count", [] { return int32(-1); }},
+    {"count over the cap", [] { return int32(store::kMaxArchiveMembers + 1) + goodFirst(); }},
+    {"fewer members than counted", [] { return int32(2) + goodFirst(); }},
+    {"cut inside the second stream",
+     [] {
+         QByteArray b = int32(2) + goodFirst() + member("x.ixi", longText());
+         return b.left(b.size() - 100);
+     }},
+    {"cut before the Adler-32",
+     [] {
+         QByteArray b = int32(1) + member("keep.ixi", "new content");
+         return b.left(b.size() - 2);
+     }},
+    {"name length 0", [] { return int32(2) + goodFirst() + int32(0) + int32(1) + zlibDefault("a"); }},
+    {"negative name length", [] { return int32(2) + goodFirst() + int32(-4) + "abcd"; }},
+    {"name longer than any file name",
+     [] { return int32(2) + goodFirst() + member(QByteArray(store::kMaxArchiveNameBytes + 1, 'a'), "a"); }},
+    {"parent folder", [] { return int32(2) + goodFirst() + member("../evil.ixi", "x"); }},
+    {"parent only", [] { return int32(2) + goodFirst() + member("..", "x"); }},
+    {"absolute path", [] { return int32(2) + goodFirst() + member("/tmp/evil.ixi", "x"); }},
+    {"backslash folder", [] { return int32(2) + goodFirst() + member("..\\evil.ixi", "x"); }},
+    {"drive letter", [] { return int32(2) + goodFirst() + member("C:evil.ixi", "x"); }},
+    {"sub folder", [] { return int32(2) + goodFirst() + member("sub/evil.ixi", "x"); }},
+    {"negative size",
+     [] { return int32(2) + goodFirst() + int32(5) + "x.ixi" + int32(-1) + zlibDefault("x"); }},
+    {"size above what the stream holds",
+     [] { return int32(2) + goodFirst() + int32(5) + "x.ixi" + int32(1000) + zlibDefault("abc"); }},
+    {"stream longer than the size",
+     [] { return int32(2) + goodFirst() + int32(5) + "x.ixi" + int32(2) + zlibDefault("abc"); }},
+    {"oversized claim",
+     [] { return int32(2) + goodFirst() + int32(5) + "x.ixi" + int32(INT32_MAX) + zlibDefault(longText()); }},
+    {"not a zlib stream", [] { return int32(2) + goodFirst() + int32(5) + "x.ixi" + int32(3) + "abcdefgh"; }},
+    {"damaged Adler-32",
+     [] {
+         QByteArray b = int32(2) + goodFirst() + member("x.ixi", "abc");
+         b[b.size() - 1] = static_cast<char>(b.at(b.size() - 1) ^ 0x55);
+         return b;
+     }},
+};
+
+class CraftedArchive : public ::testing::TestWithParam<Crafted> {};
+
+TEST_P(CraftedArchive, IsRefusedAndWritesNothing) {
+    TempFolder parent;
+    const QString target = parent.file("target");
+    writeBytes(target + "/keep.ixi", "old content");
+    writeBytes(parent.file("a.Tamvbak"), GetParam().bytes());
+    const QStringList before = entries(parent.path());
+
+    try {
+        store::DecompressFiles(parent.file("a.Tamvbak"), target);
+        ADD_FAILURE() << "accepted";
+    } catch (const store::ArchiveError& e) {
+        EXPECT_FALSE(e.message().isEmpty());
+    }
+    EXPECT_EQ(entries(parent.path()), before);
+    EXPECT_EQ(entries(target), QStringList{"keep.ixi"});
+    EXPECT_EQ(readBytes(target + "/keep.ixi"), "old content");
+    EXPECT_FALSE(QFile::exists("/tmp/evil.ixi"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, CraftedArchive, ::testing::ValuesIn(kCrafted),
+                         [](const ::testing::TestParamInfo<Crafted>& info) {
+                             return testing_support::testNameOf(info.param.name);
+                         });
+
+TEST(BackupArchive, MissingArchiveIsReported) {
+    TempFolder dir;
+    EXPECT_THROW(store::DecompressFiles(dir.file("none.Tamvbak"), dir.path()), store::ArchiveError);
+}
+
+} // namespace

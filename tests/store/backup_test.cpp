@@ -1,0 +1,250 @@
+// Backups of a settings folder: which files go in, the copies of a shared
+// database (also while another connection writes it), and the closing
+// backup's name and folder.
+#include "store/backup.h"
+#include "store/backup_archive.h"
+#include "store/sqlite_db.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <atomic>
+#include <thread>
+
+using testing_support::readBytes;
+using testing_support::ScriptedDialogs;
+using testing_support::TempFolder;
+using testing_support::writeBytes;
+
+namespace {
+
+QStringList names(const QStringList& paths) {
+    QStringList out;
+    for (const QString& p : paths)
+        out << QFileInfo(p).fileName();
+    return out;
+}
+
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+void makeDatabase(const QString& path, int rows) {
+    store::SqliteDatabase db(path);
+    db.execSQL("CREATE TABLE kvo1(num integer PRIMARY KEY, name1 text)");
+    for (int i = 1; i <= rows; ++i)
+        db.execSQL("INSERT INTO kvo1 VALUES(?, ?)", {i, QStringLiteral("得意先%1").arg(i)});
+}
+
+// Into a new folder.
+void unpack(const QString& archive, const QString& folder) {
+    QDir().mkpath(folder);
+    store::DecompressFiles(archive, folder);
+}
+
+QString scalar(const QString& dbPath, const QString& sql) {
+    store::SqliteDatabase db(dbPath, store::OpenMode::ExistingOnly);
+    return db.getTable(sql).fieldAsString(0);
+}
+
+// A settings folder as the program leaves it.
+void fillSettingsFolder(const TempFolder& dir) {
+    makeDatabase(dir.file("Tamv.tvd"), 3);
+    writeBytes(dir.file("PRINT.ixi"), "[BAK付加]=\r\n");
+    writeBytes(dir.file("SET2.ixi"), "[TOP]=0\r\n");
+    writeBytes(dir.file("KEISYOU.LST"), "様\r\n");
+    writeBytes(dir.file("KIDOU_CHK"), "\r\n");
+    writeBytes(dir.file("empty.ixi"), "");
+    writeBytes(dir.file("notes.txt"), "not settings");
+    writeBytes(dir.file("kidou_chk"), "other case");
+    writeBytes(dir.file("BACKUP/old.ixi"), "in a sub folder");
+}
+
+TEST(BackupMembers, SettingsFilesOnly) {
+    TempFolder dir;
+    fillSettingsFolder(dir);
+    writeBytes(dir.file("net_Tamv.tvd"), "left by an earlier backup");
+    writeBytes(dir.file("logo.BMP"), "bmp");
+    writeBytes(dir.file("a.ls2"), "x");
+    writeBytes(dir.file("b.set"), "x");
+    EXPECT_EQ(names(store::backupMembers(dir.path(), false)),
+              (QStringList{"a.ls2", "b.set", "KEISYOU.LST", "KIDOU_CHK", "logo.BMP", "PRINT.ixi", "SET2.ixi",
+                           "Tamv.tvd"}));
+    EXPECT_TRUE(names(store::backupMembers(dir.path(), true)).contains("net_Tamv.tvd"));
+}
+
+TEST(ClosingBackup, NameAndFolder) {
+    const QDateTime at(QDate(2026, 1, 2), QTime(3, 4, 59));
+    const struct {
+        const char* suffix;
+        const char* name;
+    } cases[] = {
+        {"", "MIRUSOKA請求_2026年01月02日03時04分.Tamvbak"},
+        {"  店A ", "MIRUSOKA請求_2026年01月02日03時04分_店A.Tamvbak"},
+        // Letters that are date fields stay letters.
+        {"yyyy mm dd hh nn ss", "MIRUSOKA請求_2026年01月02日03時04分_yyyy mm dd hh nn ss.Tamvbak"},
+        {"../../x", "MIRUSOKA請求_2026年01月02日03時04分_....x.Tamvbak"},
+        {"C:\\tmp\\", "MIRUSOKA請求_2026年01月02日03時04分_C:tmp.Tamvbak"},
+        {" / ", "MIRUSOKA請求_2026年01月02日03時04分.Tamvbak"},
+    };
+    for (const auto& c : cases) {
+        const QString name = store::closingBackupName(at, QString::fromUtf8(c.suffix));
+        EXPECT_EQ(name, QString::fromUtf8(c.name)) << c.suffix;
+        EXPECT_FALSE(name.contains('/') || name.contains('\\')) << c.suffix;
+    }
+    EXPECT_EQ(store::closingBackupFolder("/s/", "/d/", false), "/s/BACKUP/");
+    EXPECT_EQ(store::closingBackupFolder("/s/", "/d/", true),
+              QStringLiteral("/d/MIRUSOKA請求書2020バックアップ/"));
+}
+
+TEST(AddCompFiles, LocalDatabase) {
+    TempFolder dir, out;
+    fillSettingsFolder(dir);
+    writeBytes(dir.file("net_Tamv.tvd"), "copy of another folder's database");
+    ScriptedDialogs none;
+    ASSERT_EQ(store::ADD_COMP_FILES({dir.path(), dir.file("Tamv.tvd"), ""}, out.file("a.Tamvbak")),
+              store::BackupResult::Written);
+    unpack(out.file("a.Tamvbak"), out.file("x"));
+    EXPECT_EQ(entries(out.file("x")),
+              (QStringList{"KEISYOU.LST", "KIDOU_CHK", "PRINT.ixi", "SET2.ixi", "Tamv.tvd"}));
+    for (const QString& name : entries(out.file("x")))
+        EXPECT_EQ(readBytes(out.file("x/" + name)), readBytes(dir.file(name))) << name.toStdString();
+    // Not shared: another folder's copy is left alone.
+    EXPECT_TRUE(QFile::exists(dir.file("net_Tamv.tvd")));
+}
+
+TEST(AddCompFiles, SharedDatabaseAndPartsLists) {
+    TempFolder dir, share, out;
+    fillSettingsFolder(dir);
+    makeDatabase(share.file("Tamv.tvd"), 25);
+    writeBytes(share.file("memo.tvd.txt"), "not a database"); // copied as it is
+    writeBytes(share.file("BUHIN_1_1.LST"), "部品\r\n");
+    writeBytes(share.file("bumon.lst"), "部門\r\n");
+    writeBytes(share.file("OTHER.LST"), "not a parts list");
+    // Left by an earlier backup whose share held another file.
+    writeBytes(dir.file("net_gone.tvd"), "stale");
+    writeBytes(dir.file("NET_BUHIN_9.LST"), "stale");
+    ScriptedDialogs none;
+    ASSERT_EQ(
+        store::ADD_COMP_FILES({dir.path(), share.file("Tamv.tvd"), share.path()}, out.file("a.Tamvbak")),
+        store::BackupResult::Written);
+
+    unpack(out.file("a.Tamvbak"), out.file("x"));
+    EXPECT_EQ(entries(out.file("x")),
+              (QStringList{"KEISYOU.LST", "KIDOU_CHK", "PRINT.ixi", "SET2.ixi", "Tamv.tvd",
+                           "net_BUHIN_1_1.LST", "net_Tamv.tvd", "net_bumon.lst", "net_memo.tvd.txt"}));
+    EXPECT_EQ(scalar(out.file("x/net_Tamv.tvd"), "SELECT count(*) FROM kvo1"), "25");
+    EXPECT_EQ(readBytes(out.file("x/net_BUHIN_1_1.LST")), readBytes(share.file("BUHIN_1_1.LST")));
+    // No copy stays behind in the settings folder.
+    for (const QString& name : entries(dir.path()))
+        EXPECT_FALSE(name.startsWith("net_", Qt::CaseInsensitive)) << name.toStdString();
+}
+
+TEST(AddCompFiles, PartsListsStayWhenThePartsFolderIsTheSettingsFolder) {
+    TempFolder dir, share, out;
+    makeDatabase(share.file("Tamv.tvd"), 1);
+    writeBytes(share.file("BUHIN_1_1.LST"), "部品\r\n");
+    ScriptedDialogs none;
+    ASSERT_EQ(store::ADD_COMP_FILES({dir.path(), share.file("Tamv.tvd"), dir.path()}, out.file("a.Tamvbak")),
+              store::BackupResult::Written);
+    unpack(out.file("a.Tamvbak"), out.file("x"));
+    EXPECT_EQ(entries(out.file("x")), QStringList{"net_Tamv.tvd"});
+}
+
+TEST(AddCompFiles, NothingToWriteWritesNoFile) {
+    TempFolder dir, out;
+    writeBytes(dir.file("notes.txt"), "x");
+    ScriptedDialogs none;
+    EXPECT_EQ(store::ADD_COMP_FILES({dir.path(), dir.file("Tamv.tvd"), ""}, out.file("a.Tamvbak")),
+              store::BackupResult::NothingToWrite);
+    EXPECT_TRUE(entries(out.path()).isEmpty());
+}
+
+TEST(AddCompFiles, FailedCopyIsNamed) {
+    TempFolder dir, share, out;
+    fillSettingsFolder(dir);
+    // A database header over pages that are none.
+    writeBytes(share.file("Tamv.tvd"), QByteArray("SQLite format 3\0", 16) + QByteArray(200, '\xff'));
+    ScriptedDialogs dialogs({6});
+    EXPECT_EQ(store::ADD_COMP_FILES({dir.path(), share.file("Tamv.tvd"), ""}, out.file("a.Tamvbak")),
+              store::BackupResult::Failed);
+    EXPECT_EQ(dialogs.shown(), QStringList{"確認|[ Tamv.tvd ] のバックアップができませんでした。"});
+    EXPECT_FALSE(QFile::exists(out.file("a.Tamvbak")));
+}
+
+TEST(AddCompFiles, UnwritableArchiveFails) {
+    TempFolder dir;
+    fillSettingsFolder(dir);
+    QDir().mkpath(dir.file("taken.Tamvbak"));
+    ScriptedDialogs none;
+    EXPECT_EQ(store::ADD_COMP_FILES({dir.path(), dir.file("Tamv.tvd"), ""}, dir.file("taken.Tamvbak")),
+              store::BackupResult::Failed);
+}
+
+// Another installation saves slips while the backup copies the shared file:
+// every copy is a whole database at one moment between two saves.
+TEST(CopyDatabase, WhileAnotherConnectionWrites) {
+    TempFolder share, dir;
+    const QString path = share.file("Tamv.tvd");
+    {
+        store::SqliteDatabase db(path);
+        db.execSQL("CREATE TABLE kvo2(id integer PRIMARY KEY, num integer, hinmei text)");
+        db.execSQL("CREATE TABLE kvo1(num integer PRIMARY KEY, lines integer)");
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> saved{0};
+    std::thread writer([&] {
+        store::SqliteDatabase db(path, store::OpenMode::ExistingOnly);
+        db.setBusyTimeout(10000);
+        for (int num = 1; !stop; ++num) {
+            db.execSQL("BEGIN IMMEDIATE");
+            for (int line = 0; line < 100; ++line)
+                db.execSQL("INSERT INTO kvo2(num, hinmei) VALUES(?, ?)", {num, QString(300, QChar(u'品'))});
+            db.execSQL("INSERT INTO kvo1 VALUES(?, 100)", {num});
+            db.execSQL("COMMIT");
+            saved = num;
+        }
+    });
+    const auto joined = qScopeGuard([&] {
+        stop = true;
+        writer.join();
+    });
+    int copies = 0;
+    while (copies < 10 || saved < 30) {
+        const QString copy = dir.file(QString("copy%1.tvd").arg(copies++));
+        store::copyDatabase(path, copy);
+        EXPECT_EQ(scalar(copy, "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(scalar(copy, "SELECT count(*) FROM kvo2"),
+                  QString::number(100 * scalar(copy, "SELECT count(*) FROM kvo1").toInt()));
+        EXPECT_EQ(scalar(copy, "SELECT count(*) FROM kvo2 WHERE num NOT IN (SELECT num FROM kvo1)"), "0");
+    }
+    EXPECT_GT(saved.load(), 0);
+}
+
+TEST(AddCompFiles, SharedDatabaseWhileAnotherConnectionWrites) {
+    TempFolder dir, share, out;
+    const QString path = share.file("Tamv.tvd");
+    makeDatabase(path, 1);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        store::SqliteDatabase db(path, store::OpenMode::ExistingOnly);
+        db.setBusyTimeout(10000);
+        for (int i = 2; !stop; ++i)
+            db.execSQL("INSERT INTO kvo1 VALUES(?, ?)", {i, QString(2000, QChar(u'x'))});
+    });
+    const auto joined = qScopeGuard([&] {
+        stop = true;
+        writer.join();
+    });
+    ScriptedDialogs none;
+    for (int round = 0; round < 5; ++round) {
+        const QString archive = out.file(QString("%1.Tamvbak").arg(round));
+        ASSERT_EQ(store::ADD_COMP_FILES({dir.path(), path, ""}, archive), store::BackupResult::Written);
+        const QString x = out.file(QString("x%1").arg(round));
+        unpack(archive, x);
+        EXPECT_EQ(scalar(x + "/net_Tamv.tvd", "PRAGMA integrity_check"), "ok");
+    }
+}
+
+} // namespace
