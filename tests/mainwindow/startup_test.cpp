@@ -256,13 +256,19 @@ INSTANTIATE_TEST_SUITE_P(
                      store::SqliteDatabase db(folder + "Tamv.tvd");
                      db.execSQL("INSERT INTO kvo_bangou VALUES(100, 'dummy')");
                      db.execSQL("INSERT INTO kvo1 (num, date, kcode) VALUES (120, 44000, 999)");
+                     testing_support::writeBytes(folder + "KIDOU_CHK", "\r\n"); // read test done before
                  },
                  {6}, {"「kvo_bangou」テーブルの請求伝票№を更新しました。"}, true,
                  [](const QString& folder, mainwindow::TMIRUSOKA& w) {
                      EXPECT_EQ(value(folder + "Tamv.tvd", "SELECT MAX(id) FROM kvo_bangou"), "121");
                      EXPECT_EQ(w.GET_ID_SQL("kvo_bangou", false), 121);
                  }},
-        Scenario{"OldDatabaseMigrated", [](const QString& folder) { createOldSchema(folder + "Tamv.tvd"); }, {}, {},
+        Scenario{"OldDatabaseMigrated",
+                 [](const QString& folder) {
+                     createOldSchema(folder + "Tamv.tvd");
+                     testing_support::writeBytes(folder + "KIDOU_CHK", "\r\n"); // read test done before
+                 },
+                 {}, {},
                  true,
                  [](const QString& folder, mainwindow::TMIRUSOKA&) {
                      const QString db = folder + "Tamv.tvd";

@@ -1,0 +1,264 @@
+// Bringing a stored slip back onto the screen, walking the stored slips in
+// number order, and the check whether the slip on screen still matches the
+// stored one.
+#include "controls/string_grid.h"
+#include "controls/tsanumedit.h"
+#include "mainwindow/tmirusoka.h"
+#include "platform/day_number.h"
+#include "platform/delphi_format.h"
+#include "platform/dialog_hook.h"
+#include "platform/folders.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QRadioButton>
+
+namespace mainwindow {
+namespace {
+
+const QString kMailPlaceholder = QStringLiteral("メールアドレス");
+const QString kBulk = QStringLiteral("一括課税");
+
+int rateIndexOfCode(const QString& zeiritu) {
+    if (zeiritu == QLatin1String("2")) return 2;
+    if (zeiritu == QLatin1String("1")) return 1;
+    return 0;
+}
+
+} // namespace
+
+bool TMIRUSOKA::databaseIsShared() const {
+    return platform::withTrailingSlash(platform::folderOf(DB_PATH)) != SettingsFolder;
+}
+
+bool TMIRUSOKA::GET_KVO1_READ_Rec(const QString& mode, const QString& num, const QString& where, bool show) {
+    if (history.exists && history.exists() && history.close) history.close();
+    const store::SlipQuery query = store::slipHeaderQuery(mode, num, where);
+    if (!query.valid) return false;
+    const store::ReadStatus status = store::readSlipHeader(query_, query, DataRec);
+    if (status == store::ReadStatus::NoRow) {
+        if (query.reportsEnd) platform::showNotice(QStringLiteral("これ以上有りません。"));
+        return false;
+    }
+    if (status == store::ReadStatus::Failed) return false;
+    if (status == store::ReadStatus::BadRow) {
+        platform::showNotice(QStringLiteral("Read Error(102)"));
+        return false;
+    }
+    setRateIndex(rateIndexOfCode(DataRec.zeiritu));
+    IKKATU->setCurrentIndex(DataRec.ikatu ? 1 : 0);
+    if (!show) return true;
+
+    const store::SlipHeader rec = DataRec;
+    SpeedButton11Click(nullptr);
+    Bangou->setText(QString::number(rec.num));
+    DTP1->setDate(platform::fromDayNumber(rec.date).date());
+    DTP1Change();
+    DATE_TXT->setText(platform::formatDateTime(QStringLiteral("yyyy年MM月dd日"), DTP1->date().startOfDay()));
+    SET_ZEIRITU();
+    HASUU = rec.hasuu;
+    ComboBox1->setCurrentIndex(rec.hasuu);
+    if (rec.zeisyori == 1)
+        UTIZEI->setChecked(true);
+    else if (rec.zeisyori == 2)
+        HIKAZEI->setChecked(true);
+    else
+        SOTOZEI->setChecked(true);
+    KCODE->setText(rec.kcode == 999 ? QString() : QString::number(rec.kcode));
+    NAME1->setText(rec.name1);
+    NAME2->setText(rec.name2);
+    TITLE->setText(rec.title);
+    YUBIN->setText(rec.zip);
+    ADD1->setText(rec.add1);
+    ADD2->setText(rec.add2);
+    KEISYOU->setEditText(rec.keisyou);
+    KTANTO->setText(rec.ktanto);
+    Tel->setText(rec.tel);
+    FAX->setText(rec.fax);
+    FURI->setText(rec.furi);
+    Tanto->setEditText(rec.tanto);
+    IKKATU->setCurrentIndex(rec.ikatu ? 1 : 0);
+    OLD_NUM->setText(rec.old_num);
+    MAIL->setText(rec.mail.isEmpty() ? kMailPlaceholder : rec.mail);
+    // The stored rate wins over the rate of the date.
+    setRateIndex(rateIndexOfCode(rec.zeiritu));
+    DataRec = rec;
+
+    if (rec.kcode == 999) {
+        SIMEBI->setText(QStringLiteral("31"));
+        KZAN->SetText(QStringLiteral("0"));
+        SZAN->SetText(QStringLiteral("0"));
+        DTP5->setDate(platform::fromDayNumber(0).date());
+        KAISIBI->clear();
+        if (rec.zeisyori == 1)
+            UTIZEI->setChecked(true);
+        else if (rec.zeisyori == 2)
+            HIKAZEI->setChecked(true);
+        else
+            SOTOZEI->setChecked(true);
+        return true;
+    }
+    const int found = SQL_EXE(QStringLiteral("SELECT * FROM kokyaku WHERE kcode=?"), {rec.kcode});
+    query_.SQL_TABLE.reset();
+    if (found != 1 || !GET_KOKYAKU_READ_Rec(rec.kcode, true)) {
+        platform::showNotice(QStringLiteral("顧客データが取得できませんでした。"));
+        platform::showNotice(QStringLiteral("Read Error(102)"));
+    }
+    return true;
+}
+
+void TMIRUSOKA::KVO2_TO_SG1(int num) {
+    const QVector<store::SlipLineCells> lines = store::readSlipLines(query_, num, ZERO_PRN);
+    if (lines.isEmpty()) return;
+    for (int k = 1; k <= lines.size(); ++k) {
+        appendNumberedRow();
+        SG1->setCells(0, k, QString::number(k));
+        for (int c = 0; c < 11; ++c)
+            SG1->setCells(c + 1, k, lines.at(k - 1)[c]);
+    }
+    Keisan();
+    if (SG1->Row() == 1) SG1->setCurrentCell(SG1->Col() < 1 ? 2 : SG1->Col(), 2);
+    SG1->setCurrentCell(SG1->Col() < 1 ? 2 : SG1->Col(), 1);
+    if (isVisible()) NAME1->setFocus();
+    SINKI_FLG = false;
+    SG1->viewport()->update();
+}
+
+namespace {
+
+// The four walking buttons share one body: the change check and its
+// question, then the load.
+void walk(TMIRUSOKA& w, const QString& mode, bool fromCurrent) {
+    w.SYOGO();
+    if (w.EDIT_FLG && platform::askYesNo(QStringLiteral("変更を登録しますか？"))) w.SpeedButton5Click();
+    w.EDIT_FLG = false;
+    if (w.GET_KVO1_READ_Rec(mode, fromCurrent ? QString::number(w.DataRec.num) : QString(), QString(),
+                            true)) {
+        w.KVO2_TO_SG1(w.DataRec.num);
+        w.SINKI_FLG = false;
+    }
+}
+
+} // namespace
+
+void TMIRUSOKA::SpeedButton40Click() {
+    walk(*this, QStringLiteral("FIRST"), false);
+}
+void TMIRUSOKA::SpeedButton41Click() {
+    walk(*this, QStringLiteral("PRIOR"), true);
+}
+void TMIRUSOKA::SpeedButton42Click() {
+    walk(*this, QStringLiteral("NEXT"), true);
+}
+void TMIRUSOKA::SpeedButton43Click() {
+    walk(*this, QStringLiteral("LAST"), false);
+}
+
+store::SlipHeader TMIRUSOKA::screenHeader() const {
+    store::SlipHeader h;
+    h.num = Bangou->text().toInt();
+    h.date = platform::dayNumber(DTP1->date());
+    h.title = TITLE->text();
+    h.hasuu = ComboBox1->currentIndex();
+    h.zeisyori = taxMode();
+    h.kcode = KCODE->text().isEmpty() ? 999 : KCODE->text().toInt();
+    h.name1 = NAME1->text();
+    h.name2 = NAME2->text();
+    h.zip = YUBIN->text();
+    h.add1 = ADD1->text();
+    h.add2 = ADD2->text();
+    h.keisyou = KEISYOU->currentText();
+    h.ktanto = KTANTO->text();
+    h.tel = Tel->text();
+    h.fax = FAX->text();
+    h.furi = FURI->text();
+    h.tanto = Tanto->currentText();
+    h.ikatu = IKKATU->currentText() == kBulk;
+    h.old_num = OLD_NUM->text();
+    h.mail = MAIL->text() == kMailPlaceholder ? QString() : MAIL->text();
+    h.zeiritu = ZEIRITU == kRate10  ? QStringLiteral("2")
+                : ZEIRITU == kRate5 ? QStringLiteral("0")
+                                    : QStringLiteral("1");
+    h.zeinuki = totals.ZEINUKI_KEI;
+    h.kazei = totals.KAZEI5 + totals.KAZEI8 + totals.KAZEI10;
+    h.zei = totals.ZEI_KEI;
+    h.zeikomi = totals.ZEINUKI_KEI + totals.ZEI_KEI;
+    h.genka = totals.GENKA_KEI;
+    h.kazei5 = totals.KAZEI5;
+    h.tax5 = totals.TAX5;
+    h.kazei8 = totals.KAZEI8;
+    h.tax8 = totals.TAX8;
+    h.kazei10 = totals.KAZEI10;
+    h.tax10 = totals.TAX10;
+    return h;
+}
+
+QVector<store::SlipLineCells> TMIRUSOKA::screenLines() const {
+    QVector<store::SlipLineCells> lines;
+    const int last = END_GYO(SG1);
+    for (int r = 1; r <= last; ++r) {
+        store::SlipLineCells cells;
+        for (int c = 0; c < 11; ++c)
+            cells[c] = SG1->cells(c + 1, r);
+        lines.append(cells);
+    }
+    return lines;
+}
+
+void TMIRUSOKA::SYOGO() {
+    if (TEST_FLG || EDIT_FLG || Bangou->text().isEmpty()) return;
+    if (!SYOGO_GET_KVO1_READ_Rec(Bangou->text())) return;
+    if (!store::headerDifferences(DataRec2, screenHeader()).isEmpty()) EDIT_FLG = true;
+    if (EDIT_FLG || !databaseIsShared()) return;
+    if (!SYOGO_GET_KVO2_READ_Rec(Bangou->text()))
+        platform::showNotice(QStringLiteral("照合ができませんでした。(S001)"));
+    else if (EDIT_FLG)
+        platform::showNotice(QStringLiteral("この伝票は、他のユーザーにより変更されています。"));
+}
+
+bool TMIRUSOKA::SYOGO_GET_KVO1_READ_Rec(const QString& num) {
+    if (num.isEmpty()) return false;
+    const store::ReadStatus status =
+        store::readSlipHeader(query_, store::slipHeaderQuery(QString(), num, QString()), DataRec2);
+    switch (status) {
+    case store::ReadStatus::Row:
+        return true;
+    case store::ReadStatus::NoRow:
+        if (!SINKI_FLG && END_GYO(SG1) > 0) {
+            platform::showNotice(QStringLiteral("この伝票データは削除されています。"));
+            EDIT_FLG = true;
+        }
+        return false;
+    case store::ReadStatus::Failed:
+        if (databaseIsShared()) platform::showNotice(QStringLiteral("接続を確認してください。"));
+        return false;
+    case store::ReadStatus::BadRow:
+        platform::showNotice(QStringLiteral("Read Error(1022)"));
+        return false;
+    }
+    return false;
+}
+
+bool TMIRUSOKA::SYOGO_GET_KVO2_READ_Rec(const QString& num) {
+    if (num.isEmpty()) return false;
+    QVector<store::StoredLine> stored;
+    switch (store::readStoredLines(query_, num.toInt(), stored)) {
+    case store::ReadStatus::NoRow:
+        if (SINKI_FLG) return false;
+        if (END_GYO(SG1) > 0) {
+            platform::showNotice(QStringLiteral("この伝票は削除されています。"));
+            EDIT_FLG = true;
+        }
+        return true;
+    case store::ReadStatus::Failed:
+        if (databaseIsShared()) platform::showNotice(QStringLiteral("接続を確認してください。"));
+        return false;
+    default:
+        break;
+    }
+    if (store::linesDiffer(stored, screenLines())) EDIT_FLG = true;
+    return true;
+}
+
+} // namespace mainwindow
