@@ -16,9 +16,6 @@ namespace {
 const QString kTotalsInvalid =
     QStringLiteral("消費税率が伝票の日付に合わないため、合計が計算されていません。\r\n\r\n登録できません。");
 
-// How long a save waits for another installation's transaction to end.
-constexpr int kSaveBusyWaitMs = 5000;
-
 } // namespace
 
 void TMIRUSOKA::setupStorageHandlers() {
@@ -66,7 +63,7 @@ bool TMIRUSOKA::QTOUROKU(const QString& number) {
             FURI->setText(platform::ZEN_to_HANKAKU(FURI->text()));
             store::SlipToSave slip{screenHeader(), screenLines()};
             if (slip.header.title.isEmpty()) slip.header.title = SG1->cells(2, 1);
-            DB->setBusyWait(kSaveBusyWaitMs);
+            DB->setBusyWait(saveBusyWaitMs);
             const store::SaveResult r = store::saveSlip(*DB, slip, SINKI_FLG, stored);
             waitForBusyDatabase(false);
             messages << r.messages;
@@ -116,7 +113,7 @@ void TMIRUSOKA::SpeedButton44Click() {
                             NAME1->text() + QStringLiteral("\r\n\r\n") +
                             QStringLiteral("の『 売上げ伝票 』を削除します。")))
         return;
-    DB->setBusyWait(kSaveBusyWaitMs);
+    DB->setBusyWait(saveBusyWaitMs);
     const store::SaveResult r = store::deleteSlip(*DB, num);
     waitForBusyDatabase(false);
     if (!r.saved) {

@@ -434,6 +434,9 @@ public:
     void BANGOU_KOUSIN();
     void BANGOU_CALL_ORG();
     bool GET_KOKYAKU_READ_Rec(int code, bool show);
+    // How long a save or delete waits for another installation's
+    // transaction on the file to end.
+    static inline int saveBusyWaitMs = 5000;
     // The database file lies outside the settings folder (a shared one).
     bool databaseIsShared() const;
     QToolButton *SpeedButton5 = nullptr, *SpeedButton40 = nullptr, *SpeedButton41 = nullptr,

@@ -44,7 +44,8 @@ public:
     explicit LockDirectory(LockSettings settings, LockClock clock = {});
 
     // Takes the lock (creating the directory, retrying, or replacing a stale
-    // one by a directory of its own). On a time-out shows "タイムアウトしました。\r\n\r\n再度、登録してください。".
+    // one by a directory of its own). On a time-out shows
+    // "タイムアウトしました。\r\n\r\n再度、登録してください。".
     LockResult take(const QString& ownerTag = QString());
     // Removes the directory; beeps when it cannot. Safe to call when not held.
     void release();

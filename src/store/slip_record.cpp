@@ -202,12 +202,12 @@ SlipQuery slipHeaderQuery(const QString& mode, const QString& num, const QString
 }
 
 ReadStatus readSlipHeader(QueryHelper& q, const SlipQuery& query, SlipHeader& header) {
-    header = SlipHeader();
     if (!query.valid) return ReadStatus::NoRow;
     const int r = q.SQL_EXE(query.sql, query.params);
     if (r < 0) return ReadStatus::Failed;
     if (r == 0) return ReadStatus::NoRow;
     const std::unique_ptr<SqliteTable> t = std::move(q.SQL_TABLE);
+    header = SlipHeader();
     try {
         fillHeader(*t, header);
     } catch (const BadField&) {

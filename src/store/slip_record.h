@@ -43,7 +43,8 @@ SlipQuery slipHeaderQuery(const QString& mode, const QString& num, const QString
 
 enum class ReadStatus { Row, NoRow, Failed, BadRow };
 
-// Runs the query and fills header from its first row (cleared first).
+// Runs the query and fills header from its first row (cleared first);
+// without a row header stays as it was.
 // Failed: the helper has shown its SQL notice. BadRow: a number, date or
 // amount that is not one; header is then partly filled.
 ReadStatus readSlipHeader(QueryHelper& q, const SlipQuery& query, SlipHeader& header);

@@ -381,9 +381,9 @@ TEST(SlipWalk, StatementsFindTheNeighbours) {
         const store::SlipQuery query = store::slipHeaderQuery(c.mode, c.num, c.where);
         EXPECT_EQ(query.reportsEnd, c.reportsEnd);
         store::SlipHeader h;
-        h.num = 99;
+        h.num = 99; // kept when there is no row
         EXPECT_EQ(store::readSlipHeader(t.q, query, h), c.status);
-        EXPECT_EQ(h.num, c.found);
+        EXPECT_EQ(h.num, c.found == 0 ? 99 : c.found);
     }
     // An empty table: no first and no last slip.
     SlipDb empty;
