@@ -51,6 +51,10 @@ bool TMIRUSOKA::GET_KVO1_READ_Rec(const QString& mode, const QString& num, const
     if (!show) return true;
 
     const store::SlipHeader rec = DataRec;
+    auto showTaxMode = [&] {
+        QRadioButton* modes[] = {SOTOZEI, UTIZEI, HIKAZEI};
+        modes[rec.zeisyori == 1 || rec.zeisyori == 2 ? rec.zeisyori : 0]->setChecked(true);
+    };
     SpeedButton11Click(nullptr);
     Bangou->setText(QString::number(rec.num));
     DTP1->setDate(platform::fromDayNumber(rec.date).date());
@@ -59,12 +63,7 @@ bool TMIRUSOKA::GET_KVO1_READ_Rec(const QString& mode, const QString& num, const
     SET_ZEIRITU();
     HASUU = rec.hasuu;
     ComboBox1->setCurrentIndex(rec.hasuu);
-    if (rec.zeisyori == 1)
-        UTIZEI->setChecked(true);
-    else if (rec.zeisyori == 2)
-        HIKAZEI->setChecked(true);
-    else
-        SOTOZEI->setChecked(true);
+    showTaxMode();
     KCODE->setText(rec.kcode == 999 ? QString() : QString::number(rec.kcode));
     NAME1->setText(rec.name1);
     NAME2->setText(rec.name2);
@@ -91,12 +90,7 @@ bool TMIRUSOKA::GET_KVO1_READ_Rec(const QString& mode, const QString& num, const
         SZAN->SetText(QStringLiteral("0"));
         DTP5->setDate(platform::fromDayNumber(0).date());
         KAISIBI->clear();
-        if (rec.zeisyori == 1)
-            UTIZEI->setChecked(true);
-        else if (rec.zeisyori == 2)
-            HIKAZEI->setChecked(true);
-        else
-            SOTOZEI->setChecked(true);
+        showTaxMode();
         return true;
     }
     const int found = SQL_EXE(QStringLiteral("SELECT * FROM kokyaku WHERE kcode=?"), {rec.kcode});
@@ -217,6 +211,23 @@ void TMIRUSOKA::SYOGO() {
         platform::showNotice(QStringLiteral("この伝票は、他のユーザーにより変更されています。"));
 }
 
+namespace {
+
+// The stored slip is gone: a slip on screen that has lines counts as
+// changed, so that leaving it offers to save it again.
+void markStoredSlipGone(TMIRUSOKA& w, const QString& notice) {
+    if (w.SINKI_FLG || TMIRUSOKA::END_GYO(w.SG1) == 0) return;
+    platform::showNotice(notice);
+    w.EDIT_FLG = true;
+}
+
+// On a local file the query helper's own notice says enough.
+void reportRereadFailure(const TMIRUSOKA& w) {
+    if (w.databaseIsShared()) platform::showNotice(QStringLiteral("接続を確認してください。"));
+}
+
+} // namespace
+
 bool TMIRUSOKA::SYOGO_GET_KVO1_READ_Rec(const QString& num) {
     if (num.isEmpty()) return false;
     const store::ReadStatus status =
@@ -225,13 +236,10 @@ bool TMIRUSOKA::SYOGO_GET_KVO1_READ_Rec(const QString& num) {
     case store::ReadStatus::Row:
         return true;
     case store::ReadStatus::NoRow:
-        if (!SINKI_FLG && END_GYO(SG1) > 0) {
-            platform::showNotice(QStringLiteral("この伝票データは削除されています。"));
-            EDIT_FLG = true;
-        }
+        markStoredSlipGone(*this, QStringLiteral("この伝票データは削除されています。"));
         return false;
     case store::ReadStatus::Failed:
-        if (databaseIsShared()) platform::showNotice(QStringLiteral("接続を確認してください。"));
+        reportRereadFailure(*this);
         return false;
     case store::ReadStatus::BadRow:
         platform::showNotice(QStringLiteral("Read Error(1022)"));
@@ -246,13 +254,10 @@ bool TMIRUSOKA::SYOGO_GET_KVO2_READ_Rec(const QString& num) {
     switch (store::readStoredLines(query_, num.toInt(), stored)) {
     case store::ReadStatus::NoRow:
         if (SINKI_FLG) return false;
-        if (END_GYO(SG1) > 0) {
-            platform::showNotice(QStringLiteral("この伝票は削除されています。"));
-            EDIT_FLG = true;
-        }
+        markStoredSlipGone(*this, QStringLiteral("この伝票は削除されています。"));
         return true;
     case store::ReadStatus::Failed:
-        if (databaseIsShared()) platform::showNotice(QStringLiteral("接続を確認してください。"));
+        reportRereadFailure(*this);
         return false;
     default:
         break;

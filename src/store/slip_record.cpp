@@ -157,11 +157,20 @@ SqlParams headerParams(int num, const SlipHeader& h) {
 // moved there).
 int drawNumber(Tx& tx) {
     const QString noNumber = QStringLiteral("新規伝票№が取得できませんでした。");
-    const SqliteTable counter = tx.query(QStringLiteral("SELECT MAX(id) FROM kvo_bangou"), {}, noNumber);
     bool ok = false;
-    int n = counter.count() == 1 ? counter.fieldAsString(0).toInt(&ok) : 0;
+    int n = 0;
+    try {
+        const SqliteTable counter = tx.query(QStringLiteral("SELECT MAX(id) FROM kvo_bangou"), {}, noNumber);
+        n = counter.count() == 1 ? counter.fieldAsString(0).toInt(&ok) : 0;
+    } catch (const Failure&) {
+    }
     if (!ok) throw Failure{QString(), noNumber};
-    if (tx.query(QStringLiteral("SELECT num FROM kvo1 WHERE num=?"), {n}, QString()).count() == 0) return n;
+    try {
+        if (tx.query(QStringLiteral("SELECT num FROM kvo1 WHERE num=?"), {n}, QString()).count() == 0)
+            return n;
+    } catch (const Failure&) {
+        return n;
+    }
     const SqliteTable top = tx.query(QStringLiteral("SELECT MAX(num) AS num FROM kvo1"), {},
                                      QStringLiteral("新規伝票№を取得できませんでした。(C500)"));
     n = top.fieldAsString(0).toInt() + 1;
@@ -227,13 +236,14 @@ QVector<SlipLineCells> readSlipLines(QueryHelper& q, int num, bool zeroPrint) {
         for (int c = 0; c < 11; ++c) {
             const QString stored = t->fieldAsString(QLatin1String(kLineColumns[c]));
             const int col = c + 1;
-            const bool asStored = col == 3 || col == 11;
+            // Numbers and marks are shown as stored; texts had their
+            // backslashes doubled.
+            const bool asStored = col == 3 || col == 5 || col >= 7;
             const bool zeroEmpty = col == 5 || (col >= 7 && col <= 10 && !zeroPrint);
             if (zeroEmpty && stored == QLatin1String("0"))
                 cells[c] = QString();
             else
-                cells[c] =
-                    asStored || (col >= 7 && col <= 10) || col == 5 ? stored : UnescapeBackslash(stored);
+                cells[c] = asStored ? stored : UnescapeBackslash(stored);
         }
         lines.append(cells);
     }

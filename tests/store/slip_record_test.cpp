@@ -110,6 +110,10 @@ struct SaveCase {
     QString slipsAfter;   // "num:name1:lines" of every slip
 };
 
+void PrintTo(const SaveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SaveCases : public ::testing::TestWithParam<SaveCase> {};
 
 QString slipsOf(SlipDb& t) {
@@ -134,7 +138,9 @@ TEST_P(SaveCases, WritesDrawsOrRollsBack) {
         EXPECT_EQ(r.number, c.number);
     }
     EXPECT_EQ(r.messages, c.messages);
-    EXPECT_EQ(t.value("SELECT MAX(id) FROM kvo_bangou"), c.counterAfter);
+    if (t.tables().contains("kvo_bangou")) {
+        EXPECT_EQ(t.value("SELECT MAX(id) FROM kvo_bangou"), c.counterAfter);
+    }
     EXPECT_EQ(slipsOf(t), c.slipsAfter);
     EXPECT_EQ(t.value("PRAGMA integrity_check"), "ok");
     // No transaction is left open behind a failure.
@@ -211,6 +217,15 @@ INSTANTIATE_TEST_SUITE_P(
                  {"SQL Error(002)", kLineFail},
                  "5",
                  "5:五:1"},
+        SaveCase{"CounterUnreadable",
+                 [](SlipDb& t) { t.exec("DROP TABLE kvo_bangou"); },
+                 true,
+                 0,
+                 false,
+                 0,
+                 {"新規伝票№が取得できませんでした。"},
+                 "",
+                 ""},
         SaveCase{"HeaderFailure",
                  [](SlipDb& t) {
                      t.exec("CREATE TRIGGER fail BEFORE INSERT ON kvo1 BEGIN SELECT RAISE(ABORT, 'x'); END");
