@@ -19,8 +19,9 @@ void TMIRUSOKA::closeEvent(QCloseEvent* event) {
     event->setAccepted(terminating_ || FormClose());
 }
 
-bool TMIRUSOKA::offerSaveBeforeLeaving() {
-    return true;
+void TMIRUSOKA::offerSaveBeforeLeaving() {
+    SYOGO();
+    if (EDIT_FLG && platform::askYesNo(QStringLiteral("変更を登録しますか？"))) SpeedButton5Click();
 }
 
 bool TMIRUSOKA::settingsInProgramFiles() const {
@@ -34,7 +35,7 @@ bool TMIRUSOKA::backupToDocuments() const {
 
 bool TMIRUSOKA::FormClose() {
     if (!platform::askYesNo(QStringLiteral("終了します。"))) return false;
-    if (!offerSaveBeforeLeaving()) return false;
+    offerSaveBeforeLeaving();
 
     const QString destination =
         backupToDocuments() ? QStringLiteral("『 ドキュメント 』 → 『 MIRUSOKA請求書2020バックアップ 』")

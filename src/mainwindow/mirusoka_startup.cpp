@@ -50,6 +50,7 @@ TMIRUSOKA::TMIRUSOKA(QWidget* parent) : QMainWindow(parent), query_([this] { ret
     setupTaxHandlers();
     setupCustomerCommands();
     setupOwnNumberCommands();
+    setupStorageHandlers();
     platform::registerOwnerWindow(QString(), this);
     FormCreate();
 }
@@ -521,7 +522,6 @@ void TMIRUSOKA::Timer1Timer() {
 }
 
 void TMIRUSOKA::SlipReadTest() {
-    if (!readTestCheck) return;
     const int n = SQL_COUNT_2(QStringLiteral("SELECT num FROM kvo1"));
     if (n <= 0) return;
     const QString marker = SettingsFolder + QStringLiteral("KIDOU_CHK");
@@ -534,23 +534,25 @@ void TMIRUSOKA::SlipReadTest() {
     TEST_FLG = true;
     int counter = 1;
     bool reported = false;
+    // The slip as loaded recomputes to the net total it was stored with.
+    auto compare = [&] {
+        if (totals.ZEINUKI_KEI != DataRec.zeinuki) {
+            reported = true;
+            platform::showNotice(QStringLiteral("伝票№[ ") + Bangou->text() +
+                                 QStringLiteral(" ]のデータに誤りがあります。"));
+        }
+    };
     try {
-        // Walk the slips in number order as the navigation buttons do.
-        if (SQL_EXE(QStringLiteral("SELECT num, zeinuki FROM kvo1 ORDER BY num")) == 1) {
-            std::unique_ptr<store::SqliteTable> slips = std::move(query_.SQL_TABLE);
-            for (; !slips->eof(); slips->next(), ++counter) {
-                platform::processMessages();
-                Bangou->setText(slips->fieldAsString(QStringLiteral("num")));
-                const bool check = readTestCheck(slips->fieldAsString(QStringLiteral("num")).toInt(),
-                                                 slips->fieldAsString(QStringLiteral("zeinuki")));
-                if (!check) {
-                    reported = true;
-                    platform::showNotice(QStringLiteral("伝票№[ ") + Bangou->text() +
-                                         QStringLiteral(" ]のデータに誤りがあります。"));
-                }
-            }
+        SpeedButton40Click();
+        compare();
+        for (int i = 1; i < n; ++i) {
+            SpeedButton42Click();
+            platform::processMessages();
+            ++counter;
+            compare();
         }
         platform::writeLinesCp932(marker, {QString()});
+        SpeedButton11Click(nullptr);
         if (!reported)
             platform::showNotice(
                 QStringLiteral("全ての読込みを完了しました。\r\n\r\n異常は見つかりませんでした。"));

@@ -6,6 +6,7 @@
 #include "store/lock_directory.h"
 #include "store/query_helpers.h"
 #include "store/schema.h"
+#include "store/slip_record.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -390,9 +391,9 @@ public:
     // The closing questions, the settings and list files and the backup
     // offer; false: the user chose not to close.
     bool FormClose();
-    // Offers to save an edited slip before the window closes; false keeps
-    // the window open.
-    bool offerSaveBeforeLeaving();
+    // Before the slip on screen is left (walking, closing): compares it
+    // with the stored slip and offers to save it when it was changed.
+    void offerSaveBeforeLeaving();
     // The closing backup of the settings folder, with its notices; the
     // connection is closed afterwards.
     void closingBackup();
@@ -438,10 +439,64 @@ public:
     std::array<QString, 12> stHints{}; // StaticText7 .. StaticText18
     // Grid font size from SET2.ixi (0: the design font).
     int gridFontSize = 0;
-    // Loads one stored slip by number, recomputes it and tells whether its
-    // stored net total still agrees. Set once slip loading and computation
-    // are wired; without it the start-up read test is not offered.
-    std::function<bool(int num, const QString& storedNet)> readTestCheck;
+
+    // ---- Stored slips: load, navigate, compare, save, delete
+    //      (mirusoka_load.cpp, mirusoka_storage.cpp) ----
+    // The header last read; its num is where 前 and 次 start (0 before any).
+    store::SlipHeader DataRec;
+    // The stored header as re-read by the change check.
+    store::SlipHeader DataRec2;
+    // Reads one kvo1 row into DataRec and, with show, puts the slip header
+    // and its customer block into the window.
+    bool GET_KVO1_READ_Rec(const QString& mode, const QString& num, const QString& where, bool show);
+    // Appends the lines of slip num to the grid and recomputes the slip.
+    void KVO2_TO_SG1(int num);
+    // 先頭, 前, 次, 最後.
+    void SpeedButton40Click();
+    void SpeedButton41Click();
+    void SpeedButton42Click();
+    void SpeedButton43Click();
+    // The change check before leaving a stored slip: sets EDIT_FLG.
+    void SYOGO();
+    bool SYOGO_GET_KVO1_READ_Rec(const QString& num);
+    bool SYOGO_GET_KVO2_READ_Rec(const QString& num);
+    // Saves the slip on screen; number is the stored slip's number text
+    // (ignored for a new slip). Reports every failure itself.
+    bool QTOUROKU(const QString& number);
+    void SpeedButton5Click();  // 伝票登録
+    void SpeedButton44Click(); // 削除
+    void SpeedButton12Click(); // 新№
+    bool SET_SINKI_FLG() {
+        SINKI_FLG = true;
+        return true;
+    }
+    void CALL_SINKI() { SINKI_FLG = false; }
+    bool SET_EDIT() {
+        EDIT_FLG = true;
+        return true;
+    }
+    bool CALL_EDIT() const { return EDIT_FLG; }
+    // The screen as a stored slip would hold it (KCODE empty counts as 999).
+    store::SlipHeader screenHeader() const;
+    // Grid rows 1 .. END_GYO(SG1), columns 1 to 11.
+    QVector<store::SlipLineCells> screenLines() const;
+    // A window that lists or shows stored slips (the slip list, the
+    // history): each link is empty while that window does not exist.
+    struct SlipWindowLink {
+        std::function<bool()> exists;
+        std::function<void()> refresh; // the slip list's QDATA_ITIRAN
+        std::function<void()> close;
+    };
+    SlipWindowLink slipList;
+    SlipWindowLink history;
+    // How long a save or delete waits for another installation's
+    // transaction on the file to end.
+    static inline int saveBusyWaitMs = 5000;
+    // The database file lies outside the settings folder (a shared one).
+    bool databaseIsShared() const;
+    QToolButton *SpeedButton5 = nullptr, *SpeedButton40 = nullptr, *SpeedButton41 = nullptr,
+                *SpeedButton42 = nullptr, *SpeedButton43 = nullptr, *SpeedButton44 = nullptr;
+    // ---- end of stored slips ----
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -453,6 +508,8 @@ private:
     void setupTaxHandlers();
     void setupCustomerCommands();
     void setupOwnNumberCommands();
+
+    void setupStorageHandlers();
     // Refuses entering the taxation box once the slip has a customer code.
     bool IKKATUEnter();
     void FormDestroy();

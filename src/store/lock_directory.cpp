@@ -88,15 +88,26 @@ LockResult LockDirectory::take(const QString& ownerTag) {
         held_ = true;
         return LockResult::Taken;
     }
-    // A directory this old was left by a program that ended abnormally; the
-    // old directory serves as our lock and goes at our release.
-    if (DEAD_LOCK_CHK()) {
+    // A directory this old was left by a program that ended abnormally. It is
+    // removed and made anew, so that of two installations that found it
+    // only the one whose mkdir succeeds goes on.
+    if (DEAD_LOCK_CHK() && takeOverStale()) {
         held_ = true;
         return LockResult::Adopted;
     }
     platform::showNotice(QStringLiteral("タイムアウトしました。\r\n\r\n再度、登録してください。"),
                          QStringLiteral("確認"), ownerTag);
     return LockResult::TimedOut;
+}
+
+bool LockDirectory::takeOverStale() {
+    // Takers of one folder look again one at a time: a directory that
+    // another taker has just made anew is fresh and must not be removed.
+    platform::FileLock gate(platform::folderOf(settings_.path), false);
+    gate.lock();
+    if (!DEAD_LOCK_CHK()) return false;
+    QDir().rmdir(settings_.path);
+    return clock_.makeDir(settings_.path);
 }
 
 void LockDirectory::release() {

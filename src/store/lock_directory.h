@@ -43,8 +43,9 @@ class LockDirectory {
 public:
     explicit LockDirectory(LockSettings settings, LockClock clock = {});
 
-    // Takes the lock (creating the directory, retrying, or adopting a stale
-    // one). On a time-out shows "タイムアウトしました。\r\n\r\n再度、登録してください。".
+    // Takes the lock (creating the directory, retrying, or replacing a stale
+    // one by a directory of its own). On a time-out shows
+    // "タイムアウトしました。\r\n\r\n再度、登録してください。".
     LockResult take(const QString& ownerTag = QString());
     // Removes the directory; beeps when it cannot. Safe to call when not held.
     void release();
@@ -56,6 +57,10 @@ public:
     const LockSettings& settings() const { return settings_; }
 
 private:
+    // Replaces a stale directory by one of our own; false when another
+    // taker was first.
+    bool takeOverStale();
+
     LockSettings settings_;
     LockClock clock_;
     bool held_ = false;

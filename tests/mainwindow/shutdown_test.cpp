@@ -1,5 +1,6 @@
 // Closing the main window with every box answered from a script: which
 // questions come, which files are written, and where the backup goes.
+#include "controls/string_grid.h"
 #include "mainwindow/tmirusoka.h"
 #include "platform/delphi_format.h"
 #include "platform/shell_open.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QTest>
 #include <functional>
 
@@ -229,6 +231,27 @@ TEST(Shutdown, FailedStartEndsWithoutTheClosingHandler) {
         EXPECT_FALSE(QFile::exists(folder + file)) << file.toStdString();
     w.reset();
     EXPECT_FALSE(QDir(folder + "__USED__").exists());
+}
+
+// An edited slip is offered for saving after the closing question and is
+// stored before the settings files and the backup.
+TEST(Shutdown, EditedSlipIsSavedBeforeClosing) {
+    StartedWindow w;
+    w->NAME1->setText("閉じる前の顧客");
+    w->SG1->setCells(2, 1, "品物");
+    w->SG1->setCells(5, 1, "2");
+    w->SG1->setCells(7, 1, "1500");
+    w->Keisan();
+    w->EDIT_FLG = true;
+
+    ScriptedDialogs dialogs({6, 6, 6, 7});
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(dialogs.messages(),
+              QStringList({kClose, "変更を登録しますか？", "『 売上げ伝票 』 を登録しました。",
+                           QString(kToBackup).replace("{folder}", w.folder)}));
+    w.w.reset();
+    EXPECT_EQ(window_fixture::value(w.folder + "Tamv.tvd", "SELECT name1 || '/' || zeinuki FROM kvo1"),
+              "閉じる前の顧客/3000");
 }
 
 // A lock the window still holds at its end is removed.

@@ -30,6 +30,8 @@ using testing_support::TempFolder;
 using window_fixture::createCurrentSchema;
 using window_fixture::settingsFolderWithDatabase;
 
+using window_fixture::value;
+
 namespace {
 
 const char* const kEmptyDbMessages[] = {
@@ -52,12 +54,6 @@ void createOldSchema(const QString& path) {
     db.execSQL("INSERT INTO kvo1 (num, date, zeinuki, kazei, zei, zeikomi, kcode) VALUES "
                "(1, 42014, 1000, 1000, 80, 1080, 999), (2, 41395, 2000, 2000, 100, 2100, 999)");
     db.execSQL("INSERT INTO kvo_bangou VALUES(3, 'dummy')");
-}
-
-QString value(const QString& dbPath, const QString& sql) {
-    store::SqliteDatabase db(dbPath);
-    store::SqliteTable t = db.getTable(sql);
-    return t.eof() ? QString() : t.fieldAsString(0);
 }
 
 struct Scenario {
@@ -256,13 +252,19 @@ INSTANTIATE_TEST_SUITE_P(
                      store::SqliteDatabase db(folder + "Tamv.tvd");
                      db.execSQL("INSERT INTO kvo_bangou VALUES(100, 'dummy')");
                      db.execSQL("INSERT INTO kvo1 (num, date, kcode) VALUES (120, 44000, 999)");
+                     testing_support::writeBytes(folder + "KIDOU_CHK", "\r\n"); // read test done before
                  },
                  {6}, {"「kvo_bangou」テーブルの請求伝票№を更新しました。"}, true,
                  [](const QString& folder, mainwindow::TMIRUSOKA& w) {
                      EXPECT_EQ(value(folder + "Tamv.tvd", "SELECT MAX(id) FROM kvo_bangou"), "121");
                      EXPECT_EQ(w.GET_ID_SQL("kvo_bangou", false), 121);
                  }},
-        Scenario{"OldDatabaseMigrated", [](const QString& folder) { createOldSchema(folder + "Tamv.tvd"); }, {}, {},
+        Scenario{"OldDatabaseMigrated",
+                 [](const QString& folder) {
+                     createOldSchema(folder + "Tamv.tvd");
+                     testing_support::writeBytes(folder + "KIDOU_CHK", "\r\n"); // read test done before
+                 },
+                 {}, {},
                  true,
                  [](const QString& folder, mainwindow::TMIRUSOKA&) {
                      const QString db = folder + "Tamv.tvd";

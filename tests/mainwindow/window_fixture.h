@@ -11,6 +11,13 @@
 
 namespace window_fixture {
 
+// The first column of the first row of a query on a database file, "" for no row.
+inline QString value(const QString& dbPath, const QString& sql) {
+    store::SqliteDatabase db(dbPath);
+    store::SqliteTable t = db.getTable(sql);
+    return t.eof() ? QString() : t.fieldAsString(0);
+}
+
 // The current schema with its seeds, through a plain connection.
 inline void createCurrentSchema(const QString& path) {
     store::SqliteDatabase db(path);

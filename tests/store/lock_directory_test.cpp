@@ -12,6 +12,7 @@
 #include <QSysInfo>
 #include <memory>
 #include <thread>
+#include <utime.h>
 
 using testing_support::readBytes;
 using testing_support::ScriptedDialogs;
@@ -106,12 +107,13 @@ TEST_P(LockStaleness, LeftOverDirectoryIsAdoptedOnlyWhenOldEnough) {
 
     store::LockDirectory lock(settings, fake.clock());
     EXPECT_EQ(lock.take("KOKYAKU"), c.expected);
-    EXPECT_EQ(fake.attempts, 1 + settings.retries);
+    // A stale directory is made anew: one more mkdir after the wait.
+    EXPECT_EQ(fake.attempts, 1 + settings.retries + (timesOut ? 0 : 1));
     EXPECT_EQ(fake.pauses, QList<int>(settings.retries, 34));
     EXPECT_TRUE(fake.cursorSetDuringPause);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "cursor restored after the wait";
     EXPECT_EQ(lock.held(), !timesOut);
-    // The old directory serves as our lock, or stays with its owner.
+    // Our new directory, or the other installation's that stays.
     EXPECT_TRUE(QFileInfo(settings.path).isDir());
 
     if (timesOut) {
@@ -181,6 +183,53 @@ TEST(LockDirectory, FreedAfterTheLastAttemptButBeforeTheStaleTestTimesOut) {
     store::LockDirectory lock(settings, c);
     EXPECT_EQ(lock.take(), store::LockResult::TimedOut);
     EXPECT_EQ(dialogs.messages(), QStringList{kTimeout});
+}
+
+// Two installations find the same dead lock; the second looks at it just
+// before the first replaces it. Only one of them may go on.
+TEST(LockDirectory, DeadLockFoundByTwoIsTakenOverByOne) {
+    ScriptedDialogs dialogs({6});
+    TempFolder dir;
+    const store::LockSettings settings = store::busyLock(dir.path());
+    ASSERT_TRUE(QDir().mkdir(settings.path));
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime dead = now.addSecs(-60);
+    // A directory made during the test is fresh; the one left over is old.
+    auto realStamp = [&](const QString& path) {
+        return QFileInfo(path).isDir() ? (QFileInfo(path).lastModified() < dead.addSecs(1) ? dead : now)
+                                       : QDateTime();
+    };
+    const utimbuf times{dead.toSecsSinceEpoch(), dead.toSecsSinceEpoch()};
+    ASSERT_EQ(utime(QFile::encodeName(settings.path).constData(), &times), 0);
+
+    store::LockClock firstClock;
+    firstClock.now = [&] { return now; };
+    firstClock.sleepMs = [](int) {};
+    firstClock.stamp = realStamp;
+    store::LockDirectory first(settings, firstClock);
+    store::LockResult firstResult = store::LockResult::TimedOut;
+
+    store::LockClock secondClock = firstClock;
+    bool firstRan = false;
+    secondClock.stamp = [&](const QString& path) {
+        // The second sees the dead lock; the first takes it over right then.
+        const QDateTime seen = realStamp(path);
+        if (!firstRan) {
+            firstRan = true;
+            firstResult = first.take();
+        }
+        return seen;
+    };
+    store::LockDirectory second(settings, secondClock);
+    const store::LockResult secondResult = second.take();
+
+    EXPECT_EQ(firstResult, store::LockResult::Adopted);
+    EXPECT_EQ(secondResult, store::LockResult::TimedOut);
+    EXPECT_TRUE(first.held());
+    EXPECT_FALSE(second.held());
+    EXPECT_EQ(dialogs.messages(), QStringList{kTimeout});
+    first.release();
+    EXPECT_FALSE(QFileInfo::exists(settings.path));
 }
 
 TEST(LockDirectory, ReleaseWithoutHoldingIsHarmless) {

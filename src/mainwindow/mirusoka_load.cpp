@@ -1,0 +1,284 @@
+// Bringing a stored slip back onto the screen, walking the stored slips in
+// number order, and the check whether the slip on screen still matches the
+// stored one.
+#include "controls/string_grid.h"
+#include "controls/tsanumedit.h"
+#include "mainwindow/tmirusoka.h"
+#include "platform/day_number.h"
+#include "platform/delphi_format.h"
+#include "platform/dialog_hook.h"
+#include "platform/folders.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QRadioButton>
+
+namespace mainwindow {
+namespace {
+
+const QString kMailPlaceholder = QStringLiteral("メールアドレス");
+const QString kBulk = QStringLiteral("一括課税");
+
+int rateIndexOfCode(const QString& zeiritu) {
+    if (zeiritu == QLatin1String("2")) return 2;
+    if (zeiritu == QLatin1String("1")) return 1;
+    return 0;
+}
+
+} // namespace
+
+bool TMIRUSOKA::databaseIsShared() const {
+    return platform::withTrailingSlash(platform::folderOf(DB_PATH)) != SettingsFolder;
+}
+
+bool TMIRUSOKA::GET_KVO1_READ_Rec(const QString& mode, const QString& num, const QString& where, bool show) {
+    if (history.exists && history.exists() && history.close) history.close();
+    const store::SlipQuery query = store::slipHeaderQuery(mode, num, where);
+    if (!query.valid) return false;
+    const store::ReadStatus status = store::readSlipHeader(query_, query, DataRec);
+    if (status == store::ReadStatus::NoRow) {
+        if (query.reportsEnd) platform::showNotice(QStringLiteral("これ以上有りません。"));
+        return false;
+    }
+    if (status == store::ReadStatus::Failed) return false;
+    if (status == store::ReadStatus::BadRow) {
+        platform::showNotice(QStringLiteral("Read Error(102)"));
+        return false;
+    }
+    setRateIndex(rateIndexOfCode(DataRec.zeiritu));
+    IKKATU->setCurrentIndex(DataRec.ikatu ? 1 : 0);
+    if (!show) return true;
+
+    const store::SlipHeader rec = DataRec;
+    auto showTaxMode = [&] {
+        QRadioButton* modes[] = {SOTOZEI, UTIZEI, HIKAZEI};
+        modes[rec.zeisyori == 1 || rec.zeisyori == 2 ? rec.zeisyori : 0]->setChecked(true);
+    };
+    SpeedButton11Click(nullptr);
+    Bangou->setText(QString::number(rec.num));
+    DTP1->setDate(platform::fromDayNumber(rec.date).date());
+    DTP1Change();
+    DATE_TXT->setText(platform::formatDateTime(QStringLiteral("yyyy年MM月dd日"), DTP1->date().startOfDay()));
+    SET_ZEIRITU();
+    HASUU = rec.hasuu;
+    ComboBox1->setCurrentIndex(rec.hasuu);
+    showTaxMode();
+    KCODE->setText(rec.kcode == 999 ? QString() : QString::number(rec.kcode));
+    NAME1->setText(rec.name1);
+    NAME2->setText(rec.name2);
+    TITLE->setText(rec.title);
+    YUBIN->setText(rec.zip);
+    ADD1->setText(rec.add1);
+    ADD2->setText(rec.add2);
+    KEISYOU->setEditText(rec.keisyou);
+    KTANTO->setText(rec.ktanto);
+    Tel->setText(rec.tel);
+    FAX->setText(rec.fax);
+    FURI->setText(rec.furi);
+    Tanto->setEditText(rec.tanto);
+    IKKATU->setCurrentIndex(rec.ikatu ? 1 : 0);
+    OLD_NUM->setText(rec.old_num);
+    MAIL->setText(rec.mail.isEmpty() ? kMailPlaceholder : rec.mail);
+    // The stored rate wins over the rate of the date.
+    setRateIndex(rateIndexOfCode(rec.zeiritu));
+    DataRec = rec;
+
+    if (rec.kcode == 999) {
+        // A sundry customer has no row: the slip itself is its record.
+        KyakuRec = store::KyakuRec{};
+        KyakuRec.kcode = 999;
+        KyakuRec.furi = rec.furi;
+        KyakuRec.kname1 = rec.name1;
+        KyakuRec.kname2 = rec.name2;
+        KyakuRec.zip = rec.zip;
+        KyakuRec.add1 = rec.add1;
+        KyakuRec.add2 = rec.add2;
+        KyakuRec.keisyou = rec.keisyou;
+        KyakuRec.tantou = rec.ktanto;
+        KyakuRec.tel = rec.tel;
+        KyakuRec.fax = rec.fax;
+        KyakuRec.hasuu = static_cast<quint8>(rec.hasuu);
+        KyakuRec.zeisyori = static_cast<quint8>(rec.zeisyori);
+        KyakuRec.sime = 31;
+        SIMEBI->setText(QStringLiteral("31"));
+        KZAN->SetText(QStringLiteral("0"));
+        SZAN->SetText(QStringLiteral("0"));
+        DTP5->setDate(platform::fromDayNumber(0).date());
+        KAISIBI->clear();
+        showTaxMode();
+        return true;
+    }
+    const int found = SQL_EXE(QStringLiteral("SELECT * FROM kokyaku WHERE kcode=?"), {rec.kcode});
+    query_.SQL_TABLE.reset();
+    if (found != 1 || !GET_KOKYAKU_READ_Rec(QString::number(rec.kcode), true)) {
+        platform::showNotice(QStringLiteral("顧客データが取得できませんでした。"));
+        platform::showNotice(QStringLiteral("Read Error(102)"));
+    }
+    return true;
+}
+
+void TMIRUSOKA::KVO2_TO_SG1(int num) {
+    const QVector<store::SlipLineCells> lines = store::readSlipLines(query_, num, ZERO_PRN);
+    if (lines.isEmpty()) return;
+    for (int k = 1; k <= lines.size(); ++k) {
+        appendNumberedRow();
+        SG1->setCells(0, k, QString::number(k));
+        for (int c = 0; c < 11; ++c)
+            SG1->setCells(c + 1, k, lines.at(k - 1)[c]);
+    }
+    Keisan();
+    if (SG1->Row() == 1) SG1->setCurrentCell(SG1->Col() < 1 ? 2 : SG1->Col(), 2);
+    SG1->setCurrentCell(SG1->Col() < 1 ? 2 : SG1->Col(), 1);
+    if (isVisible()) NAME1->setFocus();
+    SINKI_FLG = false;
+    SG1->viewport()->update();
+}
+
+namespace {
+
+// The four walking buttons share one body: the change check and its
+// question, then the load.
+void walk(TMIRUSOKA& w, const QString& mode, bool fromCurrent) {
+    w.offerSaveBeforeLeaving();
+    w.EDIT_FLG = false;
+    if (w.GET_KVO1_READ_Rec(mode, fromCurrent ? QString::number(w.DataRec.num) : QString(), QString(),
+                            true)) {
+        w.KVO2_TO_SG1(w.DataRec.num);
+        w.SINKI_FLG = false;
+    }
+}
+
+} // namespace
+
+void TMIRUSOKA::SpeedButton40Click() {
+    walk(*this, QStringLiteral("FIRST"), false);
+}
+void TMIRUSOKA::SpeedButton41Click() {
+    walk(*this, QStringLiteral("PRIOR"), true);
+}
+void TMIRUSOKA::SpeedButton42Click() {
+    walk(*this, QStringLiteral("NEXT"), true);
+}
+void TMIRUSOKA::SpeedButton43Click() {
+    walk(*this, QStringLiteral("LAST"), false);
+}
+
+store::SlipHeader TMIRUSOKA::screenHeader() const {
+    store::SlipHeader h;
+    h.num = Bangou->text().toInt();
+    h.date = platform::dayNumber(DTP1->date());
+    h.title = TITLE->text();
+    h.hasuu = ComboBox1->currentIndex();
+    h.zeisyori = taxMode();
+    h.kcode = KCODE->text().isEmpty() ? 999 : KCODE->text().toInt();
+    h.name1 = NAME1->text();
+    h.name2 = NAME2->text();
+    h.zip = YUBIN->text();
+    h.add1 = ADD1->text();
+    h.add2 = ADD2->text();
+    h.keisyou = KEISYOU->currentText();
+    h.ktanto = KTANTO->text();
+    h.tel = Tel->text();
+    h.fax = FAX->text();
+    h.furi = FURI->text();
+    h.tanto = Tanto->currentText();
+    h.ikatu = IKKATU->currentText() == kBulk;
+    h.old_num = OLD_NUM->text();
+    h.mail = MAIL->text() == kMailPlaceholder ? QString() : MAIL->text();
+    h.zeiritu = ZEIRITU == kRate10  ? QStringLiteral("2")
+                : ZEIRITU == kRate5 ? QStringLiteral("0")
+                                    : QStringLiteral("1");
+    h.zeinuki = totals.ZEINUKI_KEI;
+    h.kazei = totals.KAZEI5 + totals.KAZEI8 + totals.KAZEI10;
+    h.zei = totals.ZEI_KEI;
+    h.zeikomi = totals.ZEINUKI_KEI + totals.ZEI_KEI;
+    h.genka = totals.GENKA_KEI;
+    h.kazei5 = totals.KAZEI5;
+    h.tax5 = totals.TAX5;
+    h.kazei8 = totals.KAZEI8;
+    h.tax8 = totals.TAX8;
+    h.kazei10 = totals.KAZEI10;
+    h.tax10 = totals.TAX10;
+    return h;
+}
+
+QVector<store::SlipLineCells> TMIRUSOKA::screenLines() const {
+    QVector<store::SlipLineCells> lines;
+    const int last = END_GYO(SG1);
+    for (int r = 1; r <= last; ++r) {
+        store::SlipLineCells cells;
+        for (int c = 0; c < 11; ++c)
+            cells[c] = SG1->cells(c + 1, r);
+        lines.append(cells);
+    }
+    return lines;
+}
+
+void TMIRUSOKA::SYOGO() {
+    if (TEST_FLG || EDIT_FLG || Bangou->text().isEmpty()) return;
+    if (!SYOGO_GET_KVO1_READ_Rec(Bangou->text())) return;
+    if (!store::headerDifferences(DataRec2, screenHeader()).isEmpty()) EDIT_FLG = true;
+    if (EDIT_FLG || !databaseIsShared()) return;
+    if (!SYOGO_GET_KVO2_READ_Rec(Bangou->text()))
+        platform::showNotice(QStringLiteral("照合ができませんでした。(S001)"));
+    else if (EDIT_FLG)
+        platform::showNotice(QStringLiteral("この伝票は、他のユーザーにより変更されています。"));
+}
+
+namespace {
+
+// The stored slip is gone: a slip on screen that has lines counts as
+// changed, so that leaving it offers to save it again.
+void markStoredSlipGone(TMIRUSOKA& w, const QString& notice) {
+    if (w.SINKI_FLG || TMIRUSOKA::END_GYO(w.SG1) == 0) return;
+    platform::showNotice(notice);
+    w.EDIT_FLG = true;
+}
+
+// On a local file the query helper's own notice says enough.
+void reportRereadFailure(const TMIRUSOKA& w) {
+    if (w.databaseIsShared()) platform::showNotice(QStringLiteral("接続を確認してください。"));
+}
+
+} // namespace
+
+bool TMIRUSOKA::SYOGO_GET_KVO1_READ_Rec(const QString& num) {
+    if (num.isEmpty()) return false;
+    const store::ReadStatus status =
+        store::readSlipHeader(query_, store::slipHeaderQuery(QString(), num, QString()), DataRec2);
+    switch (status) {
+    case store::ReadStatus::Row:
+        return true;
+    case store::ReadStatus::NoRow:
+        markStoredSlipGone(*this, QStringLiteral("この伝票データは削除されています。"));
+        return false;
+    case store::ReadStatus::Failed:
+        reportRereadFailure(*this);
+        return false;
+    case store::ReadStatus::BadRow:
+        platform::showNotice(QStringLiteral("Read Error(1022)"));
+        return false;
+    }
+    return false;
+}
+
+bool TMIRUSOKA::SYOGO_GET_KVO2_READ_Rec(const QString& num) {
+    if (num.isEmpty()) return false;
+    QVector<store::StoredLine> stored;
+    switch (store::readStoredLines(query_, num.toInt(), stored)) {
+    case store::ReadStatus::NoRow:
+        if (SINKI_FLG) return false;
+        markStoredSlipGone(*this, QStringLiteral("この伝票は削除されています。"));
+        return true;
+    case store::ReadStatus::Failed:
+        reportRereadFailure(*this);
+        return false;
+    default:
+        break;
+    }
+    if (store::linesDiffer(stored, screenLines())) EDIT_FLG = true;
+    return true;
+}
+
+} // namespace mainwindow

@@ -1,0 +1,139 @@
+// Saving the slip on screen under the cross-installation lock, deleting a
+// stored slip, turning a stored slip into a new one, and the buttons that
+// reach those and the walking through stored slips.
+#include "controls/string_grid.h"
+#include "mainwindow/tmirusoka.h"
+#include "platform/dialog_hook.h"
+#include "platform/folders.h"
+#include "platform/kana.h"
+
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace mainwindow {
+namespace {
+
+const QString kTotalsInvalid =
+    QStringLiteral("消費税率が伝票の日付に合わないため、合計が計算されていません。\r\n\r\n登録できません。");
+
+} // namespace
+
+void TMIRUSOKA::setupStorageHandlers() {
+    auto bind = [this](const QString& caption, QToolButton*& slot, void (TMIRUSOKA::*handler)()) {
+        for (QToolButton* b : findChildren<QToolButton*>()) {
+            if (b->text() != caption || b == SpeedButton12) continue;
+            slot = b;
+            b->setEnabled(true);
+            connect(b, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
+            return;
+        }
+    };
+    bind(QStringLiteral("伝票登録"), SpeedButton5, &TMIRUSOKA::SpeedButton5Click);
+    bind(QStringLiteral("先頭"), SpeedButton40, &TMIRUSOKA::SpeedButton40Click);
+    bind(QStringLiteral("前"), SpeedButton41, &TMIRUSOKA::SpeedButton41Click);
+    bind(QStringLiteral("次"), SpeedButton42, &TMIRUSOKA::SpeedButton42Click);
+    bind(QStringLiteral("最後"), SpeedButton43, &TMIRUSOKA::SpeedButton43Click);
+    bind(QStringLiteral("削除"), SpeedButton44, &TMIRUSOKA::SpeedButton44Click);
+    SpeedButton12->setEnabled(true);
+    connect(SpeedButton12, &QToolButton::clicked, this, [this] { SpeedButton12Click(); });
+}
+
+bool TMIRUSOKA::QTOUROKU(const QString& number) {
+    if (Bangou->text().startsWith(QLatin1Char('-'))) return false;
+    if (KCODE->text().isEmpty()) KCODE->setText(QStringLiteral("999"));
+    if (!DB) {
+        platform::showNotice(QStringLiteral("登録エラー(202)"));
+        return false;
+    }
+    store::LockDirectory lock(store::busyLock(platform::folderOf(DB_PATH)));
+    if (lock.take() == store::LockResult::TimedOut) return false;
+    BUSY_LOCK = true;
+
+    QStringList messages;
+    bool saved = false;
+    try {
+        Keisan();
+        bool numberOk = true;
+        const int stored = SINKI_FLG ? 0 : number.toInt(&numberOk);
+        if (!totals.totalsValid) {
+            messages << kTotalsInvalid;
+        } else if (!numberOk) {
+            messages << QStringLiteral("登録エラー(202)");
+        } else {
+            FURI->setText(platform::ZEN_to_HANKAKU(FURI->text()));
+            store::SlipToSave slip{screenHeader(), screenLines()};
+            if (slip.header.title.isEmpty()) slip.header.title = SG1->cells(2, 1);
+            DB->setBusyWait(saveBusyWaitMs);
+            const store::SaveResult r = store::saveSlip(*DB, slip, SINKI_FLG, stored);
+            waitForBusyDatabase(false);
+            messages << r.messages;
+            saved = r.saved;
+            if (saved && SINKI_FLG) {
+                Bangou->setText(QString::number(r.number));
+                SINKI_FLG = false;
+                // The slip is stored; only the own-number file failed.
+                if (!BANGOU_KOUSIN()) messages << QStringLiteral("登録エラー(202)");
+            }
+            if (saved && slipList.exists && slipList.exists() && slipList.refresh) slipList.refresh();
+        }
+    } catch (const std::exception&) {
+        messages << QStringLiteral("登録エラー(202)");
+    }
+    // No box may stand while the lock is held: the other installations wait
+    // on it.
+    lock.release();
+    BUSY_LOCK = false;
+    for (const QString& m : messages)
+        platform::showNotice(m);
+    if (saved && !RENZOKU_FLG && !CONVERT_FLG)
+        platform::showNotice(QStringLiteral("『 売上げ伝票 』 を登録しました。"));
+    return saved;
+}
+
+void TMIRUSOKA::SpeedButton5Click() {
+    if (NAME1->text().isEmpty()) {
+        platform::showNotice(QStringLiteral("顧客名が未入力です。"));
+        return;
+    }
+    if (CONVERT_FLG) setRateIndex(0);
+    Keisan();
+    if (!totals.totalsValid) {
+        platform::showNotice(kTotalsInvalid);
+        return;
+    }
+    if (!Bangou->text().isEmpty() && !platform::askYesNo(QStringLiteral("上書きしますか？"))) return;
+    if (!QTOUROKU(Bangou->text())) return;
+    EDIT_FLG = false;
+    if (slipList.exists && slipList.exists() && slipList.close) slipList.close();
+}
+
+void TMIRUSOKA::SpeedButton44Click() {
+    const int num = Bangou->text().toInt();
+    if (num == 0 || !DB) return;
+    if (!platform::askYesNo(QStringLiteral("請求№ [ ") + Bangou->text() + QStringLiteral(" ] ") +
+                            NAME1->text() + QStringLiteral("\r\n\r\n") +
+                            QStringLiteral("の『 売上げ伝票 』を削除します。")))
+        return;
+    DB->setBusyWait(saveBusyWaitMs);
+    const store::SaveResult r = store::deleteSlip(*DB, num);
+    waitForBusyDatabase(false);
+    if (!r.saved) {
+        for (const QString& m : r.messages)
+            platform::showNotice(m);
+        return;
+    }
+    if (slipList.exists && slipList.exists() && slipList.close) slipList.close();
+    if (history.exists && history.exists() && history.close) history.close();
+    SpeedButton11Click(SpeedButton44);
+    platform::showNotice(QStringLiteral("削除しました。"));
+}
+
+void TMIRUSOKA::SpeedButton12Click() {
+    if (!platform::askYesNo(QStringLiteral("表示データを新規請求№に変換移行します。"))) return;
+    Bangou->clear();
+    OLD_NUM->clear();
+    BANGOU_CALL_ORG();
+    SINKI_FLG = true;
+}
+
+} // namespace mainwindow

@@ -1,0 +1,382 @@
+// The main window saving, reopening, walking, comparing and deleting
+// stored slips, with every box answered from a script.
+#include "controls/string_grid.h"
+#include "mainwindow/tmirusoka.h"
+#include "platform/folders.h"
+#include "platform/text_file.h"
+#include "store/slip_record.h"
+#include "test_support.h"
+#include "window_fixture.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLineEdit>
+
+using testing_support::ScriptedDialogs;
+using window_fixture::StartedWindow;
+
+using window_fixture::value;
+
+namespace {
+
+const QString kSaved = "『 売上げ伝票 』 を登録しました。";
+const QString kNoMore = "これ以上有りません。";
+
+// A slip of one line per price, dated 2023-02-15 at 10 %, net total as
+// computed unless net is given.
+void storeSlip(const QString& dbPath, int num, const QString& name, QList<int> prices, int kcode = 999,
+               const QString& rate = "2", int net = -1) {
+    store::SqliteDatabase db(dbPath);
+    store::SlipToSave s;
+    s.header.date = 44972;
+    s.header.kcode = kcode;
+    s.header.name1 = name;
+    s.header.zeiritu = rate;
+    int sum = 0;
+    for (int p : prices) {
+        store::SlipLineCells c;
+        c[1] = "品" + QString::number(p);
+        c[4] = "1";
+        c[6] = QString::number(p);
+        c[8] = QString::number(p);
+        s.lines.append(c);
+        sum += p;
+    }
+    s.header.zeinuki = slip::moneyFromWhole(net < 0 ? sum : net);
+    ASSERT_TRUE(store::saveSlip(db, s, false, num).saved);
+}
+
+void markReadTestDone(const QString& folder) {
+    platform::writeLinesCp932(folder + "KIDOU_CHK", {QString()});
+}
+
+// Slips 3, 7 and 12; 7 at 8 % for customer 1001.
+void threeSlips(const QString& folder) {
+    markReadTestDone(folder);
+    const QString db = folder + "Tamv.tvd";
+    storeSlip(db, 3, "三", {100, 200});
+    storeSlip(db, 7, "七", {700}, 1001, "1");
+    storeSlip(db, 12, "十二", {1200, 1, 2});
+    store::SqliteDatabase file(db);
+    file.execSQL("INSERT INTO kokyaku (kcode, kname1, hasuu, zeisyori, sime, kzan, szan, kaisi, ikatu) "
+                 "VALUES (1001, '七', 0, 0, 20, 5000, 0, 0, 'false')");
+    file.execSQL("INSERT INTO kvo_bangou VALUES(13, 'd')");
+}
+
+void fillNewSlip(mainwindow::TMIRUSOKA& w) {
+    w.NAME1->setText("新しい顧客");
+    w.SG1->setCells(2, 1, "品物");
+    w.SG1->setCells(5, 1, "2");
+    w.SG1->setCells(7, 1, "1500");
+    w.Keisan();
+}
+
+TEST(SlipWindowSave, NewSlipWithoutCodeIsSundryThenOverwritten) {
+    StartedWindow w;
+    const QString db = w.folder + "Tamv.tvd";
+    fillNewSlip(*w.w);
+    w->EDIT_FLG = true;
+    {
+        ScriptedDialogs dialogs({6});
+        w->SpeedButton5Click();
+        EXPECT_EQ(dialogs.messages(), QStringList{kSaved});
+    }
+    EXPECT_EQ(w->Bangou->text(), "1");
+    EXPECT_EQ(w->KCODE->text(), "999");
+    EXPECT_FALSE(w->SINKI_FLG);
+    EXPECT_FALSE(w->EDIT_FLG);
+    EXPECT_FALSE(w->BUSY_LOCK);
+    EXPECT_FALSE(QDir(w.folder + "__BUSY__").exists());
+    EXPECT_EQ(value(db, "SELECT kcode || '/' || title || '/' || zeinuki || '/' || zeiritu FROM kvo1"),
+              "999/品物/3000/2");
+    EXPECT_EQ(value(db, "SELECT group_concat(skcode || ':' || hinmei || ':' || skin) FROM kvo2"),
+              "999:品物:3000");
+    EXPECT_EQ(value(db, "SELECT MAX(id) FROM kvo_bangou"), "2");
+
+    w->SG1->setCells(7, 1, "2000");
+    {
+        ScriptedDialogs dialogs({6, 6});
+        w->SpeedButton5Click();
+        EXPECT_EQ(dialogs.messages(), QStringList({"上書きしますか？", kSaved}));
+    }
+    EXPECT_EQ(value(db, "SELECT COUNT(*) || '/' || MAX(zeinuki) FROM kvo1"), "1/4000");
+    EXPECT_EQ(value(db, "SELECT MAX(id) FROM kvo_bangou"), "2");
+    {
+        // Not confirmed: nothing is written.
+        ScriptedDialogs dialogs({7});
+        w->SG1->setCells(7, 1, "1");
+        w->SpeedButton5Click();
+    }
+    EXPECT_EQ(value(db, "SELECT zeinuki FROM kvo1"), "4000");
+}
+
+TEST(SlipWindowSave, RefusedWithoutNameOrWithInvalidTotals) {
+    StartedWindow w;
+    const QString db = w.folder + "Tamv.tvd";
+    {
+        ScriptedDialogs dialogs({6});
+        w->SpeedButton5Click();
+        EXPECT_EQ(dialogs.messages(), QStringList{"顧客名が未入力です。"});
+    }
+    fillNewSlip(*w.w);
+    // 5 % for a slip of 2024: the computation refuses the rate.
+    w->DTP1->setDate(QDate(2024, 4, 1));
+    w->ZEI_RITU->setCurrentIndex(0);
+    {
+        ScriptedDialogs dialogs({6, 6});
+        w->SpeedButton5Click();
+        EXPECT_EQ(
+            dialogs.messages(),
+            QStringList(
+                {"税率５％は設定きません。",
+                 "消費税率が伝票の日付に合わないため、合計が計算されていません。\r\n\r\n登録できません。"}));
+    }
+    EXPECT_TRUE(w->Bangou->text().isEmpty());
+    EXPECT_TRUE(w->SINKI_FLG);
+    EXPECT_EQ(value(db, "SELECT COUNT(*) FROM kvo1"), "0");
+}
+
+TEST(SlipWindowSave, LockedDatabaseKeepsTheSlipOnScreen) {
+    StartedWindow w;
+    const QString db = w.folder + "Tamv.tvd";
+    fillNewSlip(*w.w);
+    w->EDIT_FLG = true;
+    const int oldWait = mainwindow::TMIRUSOKA::saveBusyWaitMs;
+    mainwindow::TMIRUSOKA::saveBusyWaitMs = 100;
+    store::SqliteDatabase other(db);
+    other.execSQL("BEGIN EXCLUSIVE");
+    {
+        ScriptedDialogs dialogs({6, 6});
+        w->SpeedButton5Click();
+        EXPECT_EQ(dialogs.messages(), QStringList({"SQL Error(002)", "登録エラー(R202)"}));
+    }
+    other.execSQL("ROLLBACK");
+    mainwindow::TMIRUSOKA::saveBusyWaitMs = oldWait;
+    EXPECT_TRUE(w->Bangou->text().isEmpty());
+    EXPECT_TRUE(w->SINKI_FLG);
+    EXPECT_TRUE(w->EDIT_FLG);
+    EXPECT_EQ(w->NAME1->text(), "新しい顧客");
+    EXPECT_EQ(w->SG1->cells(2, 1), "品物");
+    EXPECT_FALSE(w->BUSY_LOCK);
+    EXPECT_FALSE(QDir(w.folder + "__BUSY__").exists());
+    EXPECT_EQ(value(db, "SELECT COUNT(*) FROM kvo1"), "0");
+    EXPECT_EQ(value(db, "SELECT MAX(id) FROM kvo_bangou"), "1");
+}
+
+// Presses of the walking buttons, one after the other.
+TEST(SlipWindowWalk, ButtonsInSequence) {
+    StartedWindow w(threeSlips);
+    const struct {
+        const char* button;
+        QString bangou;
+        QStringList messages;
+    } steps[] = {
+        {"前", "", {kNoMore}}, // nothing loaded yet
+        {"次", "3", {}},       // from 0: the lowest number
+        {"前", "3", {kNoMore}}, {"最後", "12", {}}, {"次", "12", {kNoMore}},
+        {"前", "7", {}},        {"先頭", "3", {}},  {"次", "7", {}},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.button);
+        ScriptedDialogs dialogs(QList<int>(s.messages.size(), 6));
+        const QString b = s.button;
+        if (b == "先頭") w->SpeedButton40Click();
+        if (b == "前") w->SpeedButton41Click();
+        if (b == "次") w->SpeedButton42Click();
+        if (b == "最後") w->SpeedButton43Click();
+        EXPECT_EQ(dialogs.messages(), s.messages);
+        EXPECT_EQ(w->Bangou->text(), s.bangou);
+        EXPECT_FALSE(w->EDIT_FLG);
+    }
+    // Slip 7: its customer, its 8 % against the date's 10 %, one line.
+    EXPECT_EQ(w->KCODE->text(), "1001");
+    EXPECT_EQ(w->NAME1->text(), "七");
+    EXPECT_EQ(w->ZEI_RITU->currentIndex(), 1);
+    EXPECT_EQ(w->SG1->cells(2, 1), "品700");
+    EXPECT_EQ(w->SG1->cells(2, 2), "");
+    EXPECT_EQ(mainwindow::TMIRUSOKA::END_GYO(w->SG1), 1);
+    EXPECT_FALSE(w->SINKI_FLG);
+    EXPECT_EQ(w->totals.ZEINUKI_KEI, slip::moneyFromWhole(700));
+    // Its customer's current row gives the closing day and the balance.
+    EXPECT_EQ(w->SIMEBI->text(), "20");
+    EXPECT_EQ(w->KyakuRec.kcode, 1001);
+    EXPECT_EQ(w->KyakuRec.kzan, slip::moneyFromWhole(5000));
+
+    ScriptedDialogs dialogs;
+    w->SpeedButton40Click();
+    // The sundry customer: empty code, closing day 31, its record taken
+    // from the slip itself.
+    EXPECT_EQ(w->KCODE->text(), "");
+    EXPECT_EQ(w->SIMEBI->text(), "31");
+    EXPECT_EQ(w->KyakuRec.kcode, 999);
+    EXPECT_EQ(w->KyakuRec.kname1, "三");
+    EXPECT_EQ(w->KyakuRec.sime, 31);
+    EXPECT_EQ(w->KyakuRec.kzan, 0);
+    EXPECT_EQ(w->SG1->cells(7, 2), "200");
+}
+
+TEST(SlipWindowWalk, ChangedSlipIsOfferedForSavingBeforeLeaving) {
+    StartedWindow w(threeSlips);
+    const QString db = w.folder + "Tamv.tvd";
+    {
+        ScriptedDialogs dialogs;
+        w->SpeedButton40Click();
+    }
+    // Title only: not a change.
+    w->TITLE->setText("別題");
+    {
+        ScriptedDialogs dialogs;
+        w->SpeedButton42Click();
+        EXPECT_EQ(w->Bangou->text(), "7");
+    }
+    w->NAME1->setText("七 改");
+    {
+        ScriptedDialogs dialogs({7});
+        w->SpeedButton42Click();
+        EXPECT_EQ(dialogs.messages(), QStringList{"変更を登録しますか？"});
+        EXPECT_EQ(w->Bangou->text(), "12");
+    }
+    EXPECT_EQ(value(db, "SELECT name1 FROM kvo1 WHERE num=7"), "七");
+    w->NAME1->setText("十二 改");
+    {
+        ScriptedDialogs dialogs({6, 6, 6});
+        w->SpeedButton41Click();
+        EXPECT_EQ(dialogs.messages(), QStringList({"変更を登録しますか？", "上書きしますか？", kSaved}));
+        EXPECT_EQ(w->Bangou->text(), "7");
+    }
+    EXPECT_EQ(value(db, "SELECT name1 FROM kvo1 WHERE num=12"), "十二 改");
+    EXPECT_EQ(value(db, "SELECT COUNT(*) FROM kvo2 WHERE num=12"), "3");
+}
+
+TEST(SlipWindowWalk, SlipDeletedOrChangedElsewhereOnASharedFile) {
+    StartedWindow w([](const QString& folder) {
+        QDir().mkpath(folder + "net");
+        window_fixture::createCurrentSchema(folder + "net/Tamv.tvd");
+        platform::writeLinesCp932(folder + "NETWORK.ixi", {"[NETWORK]=" + folder + "net/Tamv.tvd"});
+        markReadTestDone(folder);
+    });
+    const QString db = w.folder + "net/Tamv.tvd";
+    ASSERT_EQ(w->DB_PATH, db);
+    ASSERT_TRUE(w->databaseIsShared());
+    storeSlip(db, 3, "三", {100, 200});
+    storeSlip(db, 7, "七", {700});
+    {
+        ScriptedDialogs dialogs;
+        w->SpeedButton40Click();
+    }
+    // Another installation changes a price of the slip on screen.
+    store::SqliteDatabase(db).execSQL("UPDATE kvo2 SET tanka='250' WHERE num=3 AND gyo=2");
+    {
+        ScriptedDialogs dialogs({6, 7});
+        w->SpeedButton42Click();
+        EXPECT_EQ(dialogs.messages(),
+                  QStringList({"この伝票は、他のユーザーにより変更されています。", "変更を登録しますか？"}));
+        EXPECT_EQ(w->Bangou->text(), "7");
+    }
+    // ... or deletes it.
+    store::SqliteDatabase(db).execSQL("DELETE FROM kvo1 WHERE num=7");
+    {
+        ScriptedDialogs dialogs({6, 7});
+        w->SpeedButton41Click();
+        EXPECT_EQ(dialogs.messages(),
+                  QStringList({"この伝票データは削除されています。", "変更を登録しますか？"}));
+        EXPECT_EQ(w->Bangou->text(), "3");
+    }
+}
+
+TEST(SlipWindowDelete, AsksRemovesAndClears) {
+    StartedWindow w(threeSlips);
+    const QString db = w.folder + "Tamv.tvd";
+    {
+        ScriptedDialogs none;
+        w->SpeedButton44Click(); // a new slip: nothing to delete
+    }
+    {
+        ScriptedDialogs dialogs;
+        w->SpeedButton43Click();
+    }
+    {
+        ScriptedDialogs dialogs({7});
+        w->SpeedButton44Click();
+    }
+    EXPECT_EQ(value(db, "SELECT COUNT(*) FROM kvo1 WHERE num=12"), "1");
+    {
+        ScriptedDialogs dialogs({6, 6});
+        w->SpeedButton44Click();
+        EXPECT_EQ(
+            dialogs.messages(),
+            QStringList({"請求№ [ 12 ] 十二\r\n\r\nの『 売上げ伝票 』を削除します。", "削除しました。"}));
+    }
+    EXPECT_EQ(value(db, "SELECT COUNT(*) FROM kvo1 WHERE num=12") + "/" +
+                  value(db, "SELECT COUNT(*) FROM kvo2 WHERE num=12"),
+              "0/0");
+    EXPECT_EQ(value(db, "SELECT MAX(id) FROM kvo_bangou"), "13");
+    EXPECT_TRUE(w->Bangou->text().isEmpty());
+    EXPECT_TRUE(w->NAME1->text().isEmpty());
+    EXPECT_TRUE(w->SINKI_FLG);
+}
+
+TEST(SlipWindowNewNumber, StoredSlipIsSavedAgainUnderANewNumber) {
+    StartedWindow w(threeSlips);
+    const QString db = w.folder + "Tamv.tvd";
+    {
+        ScriptedDialogs dialogs;
+        w->SpeedButton40Click();
+    }
+    {
+        ScriptedDialogs dialogs({7});
+        w->SpeedButton12Click();
+        EXPECT_EQ(w->Bangou->text(), "3");
+        EXPECT_FALSE(w->SINKI_FLG);
+    }
+    {
+        ScriptedDialogs dialogs({6, 6});
+        w->SpeedButton12Click();
+        EXPECT_TRUE(w->Bangou->text().isEmpty());
+        EXPECT_TRUE(w->SINKI_FLG);
+        w->SpeedButton5Click();
+        EXPECT_EQ(dialogs.messages(), QStringList({"表示データを新規請求№に変換移行します。", kSaved}));
+    }
+    EXPECT_EQ(w->Bangou->text(), "13");
+    EXPECT_EQ(value(db, "SELECT group_concat(num) FROM kvo1"), "3,7,12,13");
+    EXPECT_EQ(value(db, "SELECT COUNT(*) FROM kvo2 WHERE num=13"), "2");
+}
+
+TEST(SlipWindowFlags, Accessors) {
+    StartedWindow w;
+    EXPECT_TRUE(w->SINKI_FLG);
+    w->CALL_SINKI();
+    EXPECT_FALSE(w->SINKI_FLG);
+    EXPECT_TRUE(w->SET_SINKI_FLG());
+    EXPECT_TRUE(w->SINKI_FLG);
+    EXPECT_FALSE(w->CALL_EDIT());
+    EXPECT_TRUE(w->SET_EDIT());
+    EXPECT_TRUE(w->CALL_EDIT());
+}
+
+// The read test at start: every stored slip recomputed against its net.
+TEST(SlipReadTest, WalksEverySlipOnceAndReportsMismatches) {
+    for (const bool mismatch : {false, true}) {
+        SCOPED_TRACE(mismatch ? "mismatch" : "all right");
+        testing_support::TempFolder home;
+        const QString folder = window_fixture::settingsFolderWithDatabase(home);
+        storeSlip(folder + "Tamv.tvd", 1, "一", {100});
+        storeSlip(folder + "Tamv.tvd", 4, "四", {200, 300}, 999, "2", mismatch ? 999 : 500);
+        storeSlip(folder + "Tamv.tvd", 5, "五", {50});
+        store::SqliteDatabase(folder + "Tamv.tvd").execSQL("INSERT INTO kvo_bangou VALUES(6, 'd')");
+        ScriptedDialogs dialogs({6, 6});
+        mainwindow::TMIRUSOKA w;
+        w.FormActivate();
+        QStringList expected = {"伝票の読込みテストを行います。\r\n\r\n処理件数は [ 3 ]件です"};
+        expected << (mismatch ? "伝票№[ 4 ]のデータに誤りがあります。"
+                              : "全ての読込みを完了しました。\r\n\r\n異常は見つかりませんでした。");
+        EXPECT_EQ(dialogs.messages(), expected);
+        EXPECT_TRUE(QFile::exists(folder + "KIDOU_CHK"));
+        EXPECT_FALSE(w.TEST_FLG);
+        EXPECT_TRUE(w.Bangou->text().isEmpty()) << "the window ends blank";
+        EXPECT_EQ(w.DataRec.num, 5);
+    }
+}
+
+} // namespace

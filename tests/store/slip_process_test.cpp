@@ -1,0 +1,88 @@
+// Installations as real processes on one database file: saving at once,
+// and ending abruptly in the middle of a save.
+#include "sql_fixture.h"
+#include "store/schema.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <memory>
+#include <vector>
+
+using sql_fixture::TestDb;
+using testing_support::ScriptedDialogs;
+
+namespace {
+
+struct SharedFile : TestDb {
+    SharedFile() {
+        ScriptedDialogs none;
+        EXPECT_TRUE(store::SYOKIKA(q));
+        db->setBusyTimeout(60000);
+    }
+
+    // Slips whose lines are not exactly 1..lines, and lines without a slip.
+    QString tornSlips(int lines) {
+        return value("SELECT (SELECT COUNT(*) FROM kvo1 WHERE (SELECT COUNT(*) FROM kvo2 WHERE "
+                     "kvo2.num=kvo1.num) <> " +
+                     QString::number(lines) +
+                     ") + (SELECT COUNT(*) FROM kvo2 WHERE num NOT IN (SELECT num FROM kvo1))");
+    }
+};
+
+std::unique_ptr<QProcess> startSaver(const QString& db, int slips, int lines, const QString& tag) {
+    auto p = std::make_unique<QProcess>();
+    p->start(SLIP_SAVER, {db, QString::number(slips), QString::number(lines), tag});
+    EXPECT_TRUE(p->waitForStarted(10000));
+    return p;
+}
+
+TEST(SlipProcesses, SavingAtOnceGivesEverySlipItsOwnNumber) {
+    SharedFile f;
+    const int processes = 4, each = 40, lines = 3;
+    std::vector<std::unique_ptr<QProcess>> savers;
+    for (int i = 0; i < processes; ++i)
+        savers.push_back(startSaver(f.db->path(), each, lines, "p" + QString::number(i)));
+    QStringList numbers;
+    for (auto& p : savers) {
+        ASSERT_TRUE(p->waitForFinished(60000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+        numbers << QString::fromLatin1(p->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    }
+    EXPECT_EQ(numbers.size(), processes * each);
+    numbers.removeDuplicates();
+    EXPECT_EQ(numbers.size(), processes * each) << "a number was handed out twice";
+    EXPECT_EQ(f.value("SELECT COUNT(*) FROM kvo1"), QString::number(processes * each));
+    EXPECT_EQ(f.value("SELECT COUNT(DISTINCT name1) FROM kvo1"), QString::number(processes * each));
+    EXPECT_EQ(f.tornSlips(lines), "0");
+    EXPECT_EQ(f.value("PRAGMA integrity_check"), "ok");
+}
+
+TEST(SlipProcesses, SaverKilledMidSaveLeavesWholeSlipsOnly) {
+    SharedFile f;
+    const int lines = 400;
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        const int before = f.value("SELECT COUNT(*) FROM kvo1").toInt();
+        auto p = startSaver(f.db->path(), 100000, lines, "k" + QString::number(round));
+        // Let it save a few slips, then end it without warning at a moment
+        // that differs from round to round.
+        QElapsedTimer t;
+        t.start();
+        while (f.value("SELECT COUNT(*) FROM kvo1").toInt() < before + round && t.elapsed() < 30000)
+            QThread::msleep(5);
+        QThread::msleep(7 * round);
+        p->kill();
+        ASSERT_TRUE(p->waitForFinished(10000));
+        EXPECT_EQ(p->exitStatus(), QProcess::CrashExit);
+
+        EXPECT_EQ(f.value("PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(f.tornSlips(lines), "0");
+        const int after = f.value("SELECT COUNT(*) FROM kvo1").toInt();
+        EXPECT_GE(after, before + round);
+        // The counter is always the number after the highest slip.
+        EXPECT_EQ(f.value("SELECT MAX(id) FROM kvo_bangou"), QString::number(after + 1));
+    }
+}
+
+} // namespace
