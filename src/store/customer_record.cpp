@@ -27,24 +27,11 @@ std::optional<QVariant> bareNumber(const QString& text) {
     return std::nullopt;
 }
 
-struct FieldError {};
-
-int intField(const SqliteTable& t, const char* column) {
-    bool ok = false;
-    const int v = t.fieldAsString(QLatin1String(column)).toInt(&ok);
-    if (!ok) throw FieldError{};
-    return v;
-}
-
 qint64 yenField(const SqliteTable& t, const char* column) {
     bool ok = false;
     const qint64 v = t.fieldAsString(QLatin1String(column)).toLongLong(&ok);
-    if (!ok) throw FieldError{};
+    if (!ok) throw BadField();
     return v * 10000;
-}
-
-QString textField(const SqliteTable& t, const char* column) {
-    return UnescapeBackslash(t.fieldAsString(QLatin1String(column)));
 }
 
 } // namespace
@@ -62,7 +49,7 @@ bool GET_KOKYAKU_READ_Rec(SqliteDatabase* db, const QString& code, KyakuRec& rec
         return false;
     }
     try {
-        if (t.eof()) throw FieldError{};
+        if (t.eof()) throw BadField();
         KyakuRec r;
         r.kcode = intField(t, "kcode");
         r.del = !t.fieldAsString(QStringLiteral("del")).isEmpty();
@@ -87,7 +74,7 @@ bool GET_KOKYAKU_READ_Rec(SqliteDatabase* db, const QString& code, KyakuRec& rec
         r.kmail = textField(t, "kmail");
         rec = r;
         return true;
-    } catch (const FieldError&) {
+    } catch (const BadField&) {
     } catch (const SqliteError&) {
     }
     platform::showNotice(QStringLiteral("Read Error(178)"), kNoticeCaption, ownerTag);

@@ -125,4 +125,15 @@ QString SqlStoredText(const QString& s) {
     return r;
 }
 
+int intField(const SqliteTable& t, const char* column) {
+    bool ok = false;
+    const int v = t.fieldAsString(QLatin1String(column)).toInt(&ok);
+    if (!ok) throw BadField();
+    return v;
+}
+
+QString textField(const SqliteTable& t, const char* column) {
+    return UnescapeBackslash(t.fieldAsString(QLatin1String(column)));
+}
+
 } // namespace store

@@ -5,6 +5,7 @@
 #include "store/sqlite_db.h"
 
 #include <QString>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -62,6 +63,13 @@ QString SqlQuote(const QString& s);
 QString StripControlChars(const QString& s);
 // Every doubled backslash halved (texts read back from the database).
 QString UnescapeBackslash(const QString& s);
+
+// Column readers for the stored records. A number column whose text is no
+// whole number throws BadField; a text column comes back as it was written
+// (backslash pairs halved).
+struct BadField : std::exception {};
+int intField(const SqliteTable& t, const char* column);
+QString textField(const SqliteTable& t, const char* column);
 // The form in which a text is stored: what SqlQuote's literal holds once
 // SQLite has read it (control characters removed, backslashes doubled).
 // Used for values bound as parameters, so stored rows read the same.

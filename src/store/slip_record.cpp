@@ -12,23 +12,10 @@ using slip::Money;
 const char* const kLineColumns[11] = {"rui",   "hinmei", "hikazei", "sunpou", "skazu", "tani",
                                       "tanka", "gentan", "skin",    "genka",  "ritu"};
 
-class BadField : public std::exception {};
-
-int intField(const SqliteTable& t, const char* column) {
-    bool ok = false;
-    const int v = t.fieldAsString(QLatin1String(column)).toInt(&ok);
-    if (!ok) throw BadField();
-    return v;
-}
-
 Money moneyField(const SqliteTable& t, const char* column) {
     const std::optional<Money> m = slip::moneyFromText(t.fieldAsString(QLatin1String(column)));
     if (!m) throw BadField();
     return *m;
-}
-
-QString textField(const SqliteTable& t, const char* column) {
-    return UnescapeBackslash(t.fieldAsString(QLatin1String(column)));
 }
 
 // Whole-yen tax columns: 0 when the text is not a whole number.
