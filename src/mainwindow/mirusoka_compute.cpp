@@ -1,4 +1,5 @@
-// The slip computation run over the window's grid and header controls.
+// The slip computation run over the window's grid and header controls, and
+// the category subtotals of a printed slip.
 #include "controls/string_grid.h"
 #include "controls/tsanumedit.h"
 #include "mainwindow/status_panels.h"
@@ -73,6 +74,17 @@ void TMIRUSOKA::Keisan() {
 Money TMIRUSOKA::GET_CYUMONN_KIN(const QString& kind) {
     GridCells cells(*this);
     return slip::GET_CYUMONN_KIN(cells, END_GYO(SG1), taxMode(), ZEIRITU, ZEIKOMI_RITU, kind);
+}
+
+bool TMIRUSOKA::RUI_CHK() {
+    return slip::RUI_CHK(GridCells(*this));
+}
+
+bool TMIRUSOKA::SYOKEI_MAKE() {
+    SGD = SlipTable(GridCells(*this), SG1->ColCount());
+    // SGD holds SG1's rows, so its last filled row is SG1's.
+    slip::SYOKEI_MAKE(SGD, SG_KARA(SG1));
+    return true;
 }
 
 } // namespace mainwindow

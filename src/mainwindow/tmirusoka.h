@@ -2,6 +2,7 @@
 // The main window: one slip at a time, its header controls and line grid,
 // the database connection every other window borrows, and start-up.
 #include "slip/slip_compute.h"
+#include "slip/subtotals.h"
 #include "store/customer_record.h"
 #include "store/lock_directory.h"
 #include "store/query_helpers.h"
@@ -143,6 +144,16 @@ public:
     QString KOMI() const { return mainwindow::KOMI(totals); }
     int KIRISUTE_CALL() const { return HASUU; }
     // ---- end of slip computation ----
+
+    // ---- Category subtotals for printing (mirusoka_compute.cpp) ----
+    // Some line of SG1 has a category mark.
+    bool RUI_CHK();
+    // SGD := SG1's rows with a "計" row after each category run; true.
+    bool SYOKEI_MAKE();
+    // What Form No. 2 prints in place of SG1 when the slip has categories.
+    // Plain rows, not a hidden grid: the layouts draw from plain rows.
+    SlipTable SGD;
+    // ---- end of category subtotals ----
 
     // ---- Grid rows, cells, keys, drawing, fonts and widths (mirusoka_grid*.cpp) ----
     // Row tests on any grid of the slip's shape (captions in row 0).

@@ -28,6 +28,7 @@ QString rateForDateText(int day, Money zeiritu);
 // lines (row 0 holds the captions).
 class SlipCells {
 public:
+    static constexpr int rui = 1;     // kind mark
     static constexpr int hikazei = 3; // tax mark: "1" non-taxable, "8" reduced rate
     static constexpr int skazu = 5;   // quantity
     static constexpr int tanka = 7;   // unit price
