@@ -3,6 +3,8 @@
 // rectangle, function keys, column widths), "SEIKYUU.ixi" (slip-kind and
 // tax-mode boxes), "CNT.ixi" (run counter) and the combo-box list files.
 // Plain values in and out; the window reads and sets its controls.
+#include "platform/delphi_format.h"
+
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -44,15 +46,8 @@ GridColours& gridColours();
 // Screen colour of an encoded colour; system colours come from the palette.
 QColor toQColor(qint32 colour);
 
-// Whole-number conversion as the settings files have always been read:
-// leading spaces, an optional sign, decimal or "$"/"0x" hexadecimal, nothing
-// after the digits, within 32 bits.
-std::optional<qint32> parseWholeNumber(const QString& text);
-
-// A number from a settings file, as parseWholeNumber reads it, held to
-// [low, high] before anything uses it (a hand-edited file may hold any
-// value); fallback when it is not a number.
-int settingNumber(const QString& text, int low, int high, int fallback);
+using platform::parseWholeNumber;
+using platform::settingNumber;
 
 // Widest column a settings file may give the slip grid; -1 hides it.
 constexpr int kMaxColumnWidth = 2000;

@@ -117,4 +117,43 @@ QString statusBarDate(const QDate& date) {
            formatDateTime("dddd", QDateTime(date, QTime(0, 0))) + ")";
 }
 
+std::optional<qint32> parseWholeNumber(const QString& text) {
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text.at(i) == ' ')
+        ++i;
+    bool negative = false;
+    if (i < n && (text.at(i) == '-' || text.at(i) == '+')) negative = text.at(i++) == '-';
+    int base = 10;
+    if (i < n && text.at(i) == '$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < n && text.at(i) == '0' && (text.at(i + 1) == 'x' || text.at(i + 1) == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= n) return std::nullopt;
+    // Hexadecimal may fill all 32 bits (a system colour); decimal must fit
+    // the signed range.
+    const qint64 limit = base == 16 ? 0xFFFFFFFFLL : (negative ? 2147483648LL : 2147483647LL);
+    qint64 value = 0;
+    for (; i < n; ++i) {
+        const int digit = text.at(i).isDigit() && text.at(i).unicode() < 128
+                              ? text.at(i).unicode() - '0'
+                              : (base == 16 && QStringLiteral("abcdef").contains(text.at(i).toLower())
+                                     ? text.at(i).toLower().unicode() - 'a' + 10
+                                     : -1);
+        if (digit < 0) return std::nullopt;
+        value = value * base + digit;
+        if (value > limit) return std::nullopt;
+    }
+    if (negative) value = -value;
+    return static_cast<qint32>(static_cast<quint32>(static_cast<quint64>(value)));
+}
+
+int settingNumber(const QString& text, int low, int high, int fallback) {
+    const auto v = parseWholeNumber(text);
+    return v ? std::clamp<int>(*v, low, high) : fallback;
+}
+
 } // namespace platform

@@ -3,6 +3,7 @@
 // files and screens ("###.######", "###,##0.##", "yyyy年MM月dd日").
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 namespace platform {
 
@@ -21,5 +22,15 @@ QString formatDateTime(const QString& format, const QDateTime& time);
 
 // Today in the form "2026/12/14 (月曜日)" used by the status bar.
 QString statusBarDate(const QDate& date);
+
+// Whole-number conversion as the settings files have always been read:
+// leading spaces, an optional sign, decimal or "$"/"0x" hexadecimal, nothing
+// after the digits, within 32 bits.
+std::optional<qint32> parseWholeNumber(const QString& text);
+
+// A number from a settings file, as parseWholeNumber reads it, held to
+// [low, high] before anything uses it (a hand-edited file may hold any
+// value); fallback when it is not a number.
+int settingNumber(const QString& text, int low, int high, int fallback);
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/text_file.h"
 
+#include "platform/folders.h"
 #include "platform/text_codec.h"
 
 #include <QFile>
@@ -56,6 +57,25 @@ bool writeLinesCp932(const QString& path, const QStringList& lines) {
         return false;
     }
     return f.commit();
+}
+
+QString settingsValue(const QString& path, const QString& key) {
+    if (!fileExists(path)) return QString();
+    // A file we cannot read (locked, no permission) reads as if the key were
+    // missing rather than ending the caller.
+    const auto bytes = readFileBytes(path);
+    if (!bytes) return QString();
+    // Keys are compared as the bytes they have in the file.
+    const QByteArray keyBytes = toCp932(key);
+    // An empty key is found nowhere, as the old substring search behaved.
+    if (keyBytes.isEmpty()) return QString();
+    for (const QByteArray& line : splitLines(*bytes)) {
+        const qsizetype at = line.indexOf(keyBytes);
+        if (at < 0) continue;
+        const QByteArray rest = line.mid(at + keyBytes.size());
+        return fromCp932(truncateCp932(rest, kSettingsValueBytes));
+    }
+    return QString();
 }
 
 } // namespace platform

@@ -24,4 +24,13 @@ std::optional<QStringList> readLinesCp932(const QString& path);
 // old file whole. Returns false when it could not be written.
 bool writeLinesCp932(const QString& path, const QStringList& lines);
 
+// Values of settings files have always been read into a 200-byte buffer.
+constexpr int kSettingsValueBytes = 200;
+
+// The value of a key in a settings file: the first line that contains the
+// key text anywhere gives up to 200 bytes (CP932) that follow the key; ""
+// when the file or the key is missing or the file cannot be read. Not
+// trimmed. No cache: every read opens and scans the file again.
+QString settingsValue(const QString& path, const QString& key);
+
 } // namespace platform

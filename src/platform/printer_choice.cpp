@@ -1,0 +1,66 @@
+#include "platform/printer_choice.h"
+
+#include "platform/delphi_format.h"
+#include "platform/dialog_hook.h"
+#include "platform/text_file.h"
+
+namespace platform {
+namespace {
+
+const QString kOrientKey = QStringLiteral("[ORIENT]=");
+const QString kPrinterKey = QStringLiteral("[PRINTER]=");
+const QString kPaperKey = QStringLiteral("[PAPER]=");
+// Written last: a key is found on the first line that holds it anywhere, and
+// a printer's name must not hide the numbers.
+const QString kNameKey = QStringLiteral("[PRINTERNAME]=");
+
+int choiceNumber(const QString& text) {
+    return settingNumber(text, -1, kMaxPrinterChoiceIndex, -1);
+}
+
+} // namespace
+
+PrinterChoice readPrinterChoice(const QString& path) {
+    PrinterChoice c;
+    c.orientation = settingsValue(path, kOrientKey) == QStringLiteral("1") ? PageOrientation::Landscape
+                                                                           : PageOrientation::Portrait;
+    c.printer = choiceNumber(settingsValue(path, kPrinterKey));
+    c.paper = choiceNumber(settingsValue(path, kPaperKey));
+    c.printerName = settingsValue(path, kNameKey);
+    return c;
+}
+
+bool writePrinterChoice(const QString& path, const PrinterChoice& choice) {
+    QStringList lines{kOrientKey + (choice.orientation == PageOrientation::Landscape ? QStringLiteral("1")
+                                                                                     : QStringLiteral("0")),
+                      kPrinterKey + QString::number(choice.printer),
+                      kPaperKey + QString::number(choice.paper)};
+    if (!choice.printerName.isEmpty()) lines << kNameKey + choice.printerName;
+    return writeLinesCp932(path, lines);
+}
+
+PrinterChoice currentPrinterChoice(const PrinterWrapper& printer) {
+    return {printer.orientation(), printer.index(), printer.paperSizeIndex(), printer.printerName()};
+}
+
+ChoiceOutcome applyPrinterChoice(PrinterWrapper& printer, const PrinterChoice& choice) {
+    ChoiceOutcome outcome = ChoiceOutcome::Applied;
+    if (choice.printerName.isEmpty()) {
+        printer.setIndex(choice.printer);
+    } else if (const int at = printer.indexOfPrinter(choice.printerName); at >= 0) {
+        printer.setIndex(at);
+    } else {
+        outcome = ChoiceOutcome::PrinterGone;
+        showNotice(QStringLiteral(
+                       "前回使ったプリンタ「%1」が見つかりません。\r\n印刷するプリンタを選び直してください。")
+                       .arg(choice.printerName));
+        printer.setIndex(-1);
+    }
+    // A paper position belongs to the printer it was chosen on.
+    if (outcome == ChoiceOutcome::Applied) printer.setPaperSizeIndex(choice.paper);
+    printer.setOrientation(choice.orientation);
+    printer.applySettings();
+    return outcome;
+}
+
+} // namespace platform

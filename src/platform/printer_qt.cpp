@@ -1,0 +1,132 @@
+#include "platform/folders.h"
+#include "platform/printer_wrapper.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace platform {
+namespace {
+
+// PDF pages carry the resolution the layouts measure their fonts with; 600
+// dpi keeps thin lines and small text sharp without large files.
+constexpr int kPdfResolution = 600;
+
+} // namespace
+
+struct QtPrinterWrapper::Impl {
+    QPrinter printer{QPrinter::HighResolution};
+    QString pdfFileName;
+};
+
+QtPrinterWrapper::QtPrinterWrapper() : d_(std::make_unique<Impl>()) {
+    d_->pdfFileName = documentsFolder() + QStringLiteral("print.pdf");
+    selectDefault();
+    applyToDevice(settings());
+}
+
+QtPrinterWrapper::~QtPrinterWrapper() {
+    abortDoc();
+}
+
+void QtPrinterWrapper::setPdfFileName(const QString& path) {
+    d_->pdfFileName = path;
+    if (d_->printer.outputFormat() == QPrinter::PdfFormat) d_->printer.setOutputFileName(path);
+}
+
+QString QtPrinterWrapper::pdfFileName() const {
+    return d_->pdfFileName;
+}
+
+QStringList QtPrinterWrapper::installedPrinters() const {
+    return QPrinterInfo::availablePrinterNames();
+}
+
+int QtPrinterWrapper::defaultInstalledPrinter() const {
+    return static_cast<int>(installedPrinters().indexOf(QPrinterInfo::defaultPrinterName()));
+}
+
+QList<QPageSize> QtPrinterWrapper::paperSizesOf(int printer) const {
+    const QStringList installed = installedPrinters();
+    if (printer == installed.size()) return pdfPaperSizes();
+    if (printer < 0 || printer > installed.size()) return {};
+    return QPrinterInfo::printerInfo(installed.at(printer)).supportedPageSizes();
+}
+
+void QtPrinterWrapper::applyToDevice(const PrinterSettings& settings) {
+    QPrinter& p = d_->printer;
+    if (p.printerState() == QPrinter::Active) return;
+    if (isPdfEntry(settings.printer)) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setResolution(kPdfResolution);
+        p.setOutputFileName(d_->pdfFileName);
+        // A PDF page has no unprintable edge.
+        p.setFullPage(true);
+        p.setPageMargins(QMarginsF());
+    } else {
+        p.setOutputFormat(QPrinter::NativeFormat);
+        p.setPrinterName(printerNames().value(settings.printer));
+        p.setFullPage(false);
+    }
+    const QPageSize paper = paperSizesOf(settings.printer).value(settings.paper);
+    if (paper.isValid()) p.setPageSize(paper);
+    p.setPageOrientation(settings.orientation == PageOrientation::Landscape ? QPageLayout::Landscape
+                                                                            : QPageLayout::Portrait);
+}
+
+bool QtPrinterWrapper::execDialog(QWidget* parent, const QString& title, PrinterSettings& settings) {
+    QPrinter& p = d_->printer;
+    QPrintDialog dialog(&p, parent);
+    dialog.setWindowTitle(title);
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    if (dialog.exec() != QDialog::Accepted) {
+        // The dialog writes into the printer as the user changes it; a
+        // cancelled choice must not stay behind.
+        applyToDevice(this->settings());
+        return false;
+    }
+    if (p.outputFormat() == QPrinter::PdfFormat) {
+        settings.printer = static_cast<int>(installedPrinters().size());
+        if (!p.outputFileName().isEmpty()) d_->pdfFileName = p.outputFileName();
+    } else {
+        const int at = indexOfPrinter(p.printerName());
+        settings.printer = at >= 0 ? at : settings.printer;
+    }
+    settings.paper = paperPositionOf(settings.printer, p.pageLayout().pageSize());
+    settings.orientation = p.pageLayout().orientation() == QPageLayout::Landscape ? PageOrientation::Landscape
+                                                                                  : PageOrientation::Portrait;
+    return true;
+}
+
+QSize QtPrinterWrapper::pageSizePixels() const {
+    return d_->printer.pageRect(QPrinter::DevicePixel).size().toSize();
+}
+
+int QtPrinterWrapper::resolution() const {
+    return d_->printer.resolution();
+}
+
+QPaintDevice* QtPrinterWrapper::openDevice(const QString& title) {
+    d_->printer.setDocName(title);
+    return &d_->printer;
+}
+
+bool QtPrinterWrapper::deviceNewPage() {
+    return d_->printer.newPage();
+}
+
+void QtPrinterWrapper::abandonDevice() {
+    // Qt's PDF and CUPS engines cannot cancel; their output is removed or
+    // sent when the painter ends.
+    d_->printer.abort();
+}
+
+void QtPrinterWrapper::closeDevice(bool aborted) {
+    if (!aborted) return;
+    // A half-written PDF is worse than none.
+    if (d_->printer.outputFormat() == QPrinter::PdfFormat) QFile::remove(d_->printer.outputFileName());
+}
+
+} // namespace platform

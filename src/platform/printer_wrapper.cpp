@@ -1,0 +1,332 @@
+#include "platform/printer_wrapper.h"
+
+#include <QFile>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPdfWriter>
+
+namespace platform {
+
+QString pdfPrinterName() {
+    return QStringLiteral("PDF ファイル");
+}
+
+QList<QPageSize> pdfPaperSizes() {
+    return {QPageSize(QPageSize::A4), QPageSize(QPageSize::A5), QPageSize(QPageSize::A3),
+            QPageSize(QPageSize::JisB4), QPageSize(QPageSize::JisB5)};
+}
+
+// ---------------------------------------------------------------- PrinterWrapper
+
+PrinterWrapper::~PrinterWrapper() = default;
+
+void PrinterWrapper::note(const QString&) {}
+
+void PrinterWrapper::abandonDevice() {}
+
+QStringList PrinterWrapper::printerNames() const {
+    QStringList names = installedPrinters();
+    names << pdfPrinterName();
+    return names;
+}
+
+bool PrinterWrapper::hasInstalledPrinters() const {
+    return !installedPrinters().isEmpty();
+}
+
+bool PrinterWrapper::isPdfEntry(int printer) const {
+    return printer == installedPrinters().size();
+}
+
+QString PrinterWrapper::printerName() const {
+    return printerNames().value(settings_.printer);
+}
+
+int PrinterWrapper::indexOfPrinter(const QString& name) const {
+    return static_cast<int>(printerNames().indexOf(name));
+}
+
+int PrinterWrapper::paperPositionOf(int printer, const QPageSize& size) const {
+    const QList<QPageSize> sizes = paperSizesOf(printer);
+    for (qsizetype i = 0; i < sizes.size(); ++i)
+        if (sizes.at(i).isEquivalentTo(size)) return static_cast<int>(i);
+    return -1;
+}
+
+void PrinterWrapper::selectDefault() {
+    const int installedDefault = defaultInstalledPrinter();
+    settings_.printer =
+        installedDefault >= 0 ? installedDefault : static_cast<int>(installedPrinters().size());
+    const int a4 = paperPositionOf(settings_.printer, QPageSize(QPageSize::A4));
+    settings_.paper = a4 >= 0 ? a4 : (paperSizesOf(settings_.printer).isEmpty() ? -1 : 0);
+}
+
+bool PrinterWrapper::setIndex(int index) {
+    const int count = static_cast<int>(printerNames().size());
+    if (index < -1 || index >= count) {
+        note(QStringLiteral("setIndex %1 refused").arg(index));
+        return false;
+    }
+    note(QStringLiteral("setIndex %1").arg(index));
+    const QPageSize paper = paperSizes().value(settings_.paper);
+    if (index == -1) {
+        const int installedDefault = defaultInstalledPrinter();
+        index = installedDefault >= 0 ? installedDefault : count - 1;
+    }
+    settings_.printer = index;
+    const int same = paper.isValid() ? paperPositionOf(index, paper) : -1;
+    const int a4 = paperPositionOf(index, QPageSize(QPageSize::A4));
+    settings_.paper = same >= 0 ? same : (a4 >= 0 ? a4 : (paperSizesOf(index).isEmpty() ? -1 : 0));
+    return true;
+}
+
+QList<QPageSize> PrinterWrapper::paperSizes() const {
+    return paperSizesOf(settings_.printer);
+}
+
+bool PrinterWrapper::setPaperSizeIndex(int index) {
+    if (index < 0 || index >= paperSizes().size()) {
+        note(QStringLiteral("setPaperSizeIndex %1 refused").arg(index));
+        return false;
+    }
+    note(QStringLiteral("setPaperSizeIndex %1").arg(index));
+    settings_.paper = index;
+    return true;
+}
+
+void PrinterWrapper::setOrientation(PageOrientation orientation) {
+    note(orientation == PageOrientation::Landscape ? QStringLiteral("setOrientation landscape")
+                                                   : QStringLiteral("setOrientation portrait"));
+    settings_.orientation = orientation;
+}
+
+void PrinterWrapper::applySettings() {
+    note(QStringLiteral("applySettings"));
+    applyToDevice(settings_);
+}
+
+QString PrinterWrapper::setupDialogTitle() const {
+    if (hasInstalledPrinters()) return QStringLiteral("プリンタの設定");
+    return QStringLiteral(
+        "プリンタの設定 - プリンタがインストールされていません（PDF ファイルにだけ出力できます）");
+}
+
+bool PrinterWrapper::setupDialog(QWidget* parent) {
+    const QString title = setupDialogTitle();
+    note(QStringLiteral("setupDialog ") + title);
+    PrinterSettings chosen = settings_;
+    if (!execDialog(parent, title, chosen)) return false;
+    // A dialog may hand back positions of a list that changed meanwhile.
+    if (chosen.printer < 0 || chosen.printer >= printerNames().size()) chosen.printer = settings_.printer;
+    if (chosen.paper < -1 || chosen.paper >= paperSizesOf(chosen.printer).size()) chosen.paper = -1;
+    settings_ = chosen;
+    applyToDevice(settings_);
+    return true;
+}
+
+bool PrinterWrapper::printing() const {
+    return painter_ && painter_->isActive();
+}
+
+bool PrinterWrapper::beginDoc(const QString& title) {
+    if (printing()) {
+        note(QStringLiteral("beginDoc %1 refused").arg(title));
+        return false;
+    }
+    note(QStringLiteral("beginDoc %1").arg(title));
+    painter_ = std::make_unique<QPainter>();
+    QPaintDevice* device = openDevice(title);
+    if (!device || !painter_->begin(device)) {
+        painter_.reset();
+        closeDevice(true);
+        note(QStringLiteral("beginDoc failed"));
+        return false;
+    }
+    return true;
+}
+
+QPainter* PrinterWrapper::canvas() {
+    return printing() ? painter_.get() : nullptr;
+}
+
+bool PrinterWrapper::newPage() {
+    if (!printing()) {
+        note(QStringLiteral("newPage refused"));
+        return false;
+    }
+    note(QStringLiteral("newPage"));
+    return deviceNewPage();
+}
+
+bool PrinterWrapper::endDoc() {
+    if (!printing()) {
+        note(QStringLiteral("endDoc refused"));
+        return false;
+    }
+    note(QStringLiteral("endDoc"));
+    const bool ok = painter_->end();
+    painter_.reset();
+    closeDevice(false);
+    return ok;
+}
+
+void PrinterWrapper::abortDoc() {
+    if (!printing()) return;
+    note(QStringLiteral("abortDoc"));
+    abandonDevice();
+    painter_->end();
+    painter_.reset();
+    closeDevice(true);
+}
+
+// ---------------------------------------------------------------- FakePrinterWrapper
+
+namespace {
+
+// Takes every drawing and keeps nothing, so that a test can draw whole
+// documents at 600 dpi without holding their pixels.
+class NullPaintEngine : public QPaintEngine {
+public:
+    NullPaintEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawTextItem(const QPointF&, const QTextItem&) override {}
+    Type type() const override { return QPaintEngine::User; }
+};
+
+class NullPaintDevice : public QPaintDevice {
+public:
+    NullPaintDevice(QSize pixels, int dpi) : pixels_(pixels), dpi_(dpi) {}
+    QPaintEngine* paintEngine() const override { return &engine_; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override {
+        switch (m) {
+        case PdmWidth:
+            return pixels_.width();
+        case PdmHeight:
+            return pixels_.height();
+        case PdmWidthMM:
+            return qRound(pixels_.width() * 25.4 / dpi_);
+        case PdmHeightMM:
+            return qRound(pixels_.height() * 25.4 / dpi_);
+        case PdmNumColors:
+            return 0x7FFFFFFF;
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return dpi_;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return static_cast<int>(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    QSize pixels_;
+    int dpi_;
+    mutable NullPaintEngine engine_;
+};
+
+QPageLayout::Orientation toQt(PageOrientation orientation) {
+    return orientation == PageOrientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+}
+
+} // namespace
+
+FakePrinterWrapper::FakePrinterWrapper(const QStringList& installed) : installed_(installed) {
+    selectDefault();
+    applied_ = settings();
+}
+
+FakePrinterWrapper::~FakePrinterWrapper() {
+    abortDoc();
+}
+
+void FakePrinterWrapper::note(const QString& call) {
+    log_ << call;
+}
+
+void FakePrinterWrapper::setPdfFileName(const QString& path) {
+    pdfFileName_ = path;
+}
+
+void FakePrinterWrapper::setDialogAnswer(std::function<bool(PrinterSettings&)> answer) {
+    dialogAnswer_ = std::move(answer);
+}
+
+void FakePrinterWrapper::setInstalled(const QStringList& installed) {
+    installed_ = installed;
+}
+
+QStringList FakePrinterWrapper::installedPrinters() const {
+    return installed_;
+}
+
+int FakePrinterWrapper::defaultInstalledPrinter() const {
+    return installed_.isEmpty() ? -1 : 0;
+}
+
+QList<QPageSize> FakePrinterWrapper::paperSizesOf(int printer) const {
+    if (printer < 0 || printer > installed_.size()) return {};
+    return {QPageSize(QPageSize::A4), QPageSize(QPageSize::A5)};
+}
+
+void FakePrinterWrapper::applyToDevice(const PrinterSettings& settings) {
+    applied_ = settings;
+}
+
+bool FakePrinterWrapper::execDialog(QWidget*, const QString&, PrinterSettings& settings) {
+    const bool ok = dialogAnswer_ ? dialogAnswer_(settings) : true;
+    log_ << (ok ? QStringLiteral("setupDialog OK") : QStringLiteral("setupDialog cancelled"));
+    return ok;
+}
+
+QSize FakePrinterWrapper::pageSizePixels() const {
+    const QPageSize paper = paperSizesOf(applied_.printer).value(applied_.paper, QPageSize(QPageSize::A4));
+    const QSizeF mm = paper.size(QPageSize::Millimeter);
+    QSize pixels(qRound(mm.width() / 25.4 * kResolution), qRound(mm.height() / 25.4 * kResolution));
+    if (applied_.orientation == PageOrientation::Landscape) pixels.transpose();
+    return pixels;
+}
+
+int FakePrinterWrapper::resolution() const {
+    return kResolution;
+}
+
+QPaintDevice* FakePrinterWrapper::openDevice(const QString& title) {
+    const PrinterSettings& s = applied_;
+    if (pdfFileName_.isEmpty()) {
+        device_ = std::make_unique<NullPaintDevice>(pageSizePixels(), kResolution);
+    } else {
+        auto writer = std::make_unique<QPdfWriter>(pdfFileName_);
+        writer->setResolution(kResolution);
+        writer->setTitle(title);
+        writer->setPageLayout(QPageLayout(paperSizesOf(s.printer).value(s.paper, QPageSize(QPageSize::A4)),
+                                          toQt(s.orientation), QMarginsF()));
+        device_ = std::move(writer);
+    }
+    pages_ = 1;
+    return device_.get();
+}
+
+bool FakePrinterWrapper::deviceNewPage() {
+    if (auto* writer = dynamic_cast<QPdfWriter*>(device_.get()); writer && !writer->newPage()) return false;
+    ++pages_;
+    return true;
+}
+
+void FakePrinterWrapper::closeDevice(bool aborted) {
+    device_.reset();
+    if (aborted && !pdfFileName_.isEmpty()) QFile::remove(pdfFileName_);
+}
+
+} // namespace platform

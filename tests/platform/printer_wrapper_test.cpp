@@ -1,0 +1,263 @@
+#include "platform/printer_wrapper.h"
+
+#include "test_support.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QPrinterInfo>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::FakePrinterWrapper;
+using platform::PageOrientation;
+using platform::PrinterSettings;
+using platform::QtPrinterWrapper;
+using testing_support::readBytes;
+using testing_support::TempFolder;
+
+// Page objects of a PDF file (the page tree's "/Type /Pages" not counted).
+int pdfPageCount(const QByteArray& pdf) {
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![a-zA-Z])"));
+    return static_cast<int>(QString::fromLatin1(pdf).count(page));
+}
+
+void drawSomething(QPainter* p, const QString& text) {
+    ASSERT_NE(p, nullptr);
+    p->setFont(QFont(QStringLiteral("IPAGothic"), 12));
+    p->drawText(600, 600, text);
+    p->drawLine(0, 0, 1000, 1000);
+}
+
+// One document with a page per text; the last is left open when abort is set.
+void printPages(platform::PrinterWrapper& printer, const QStringList& texts, bool abort = false) {
+    ASSERT_TRUE(printer.beginDoc(QString()));
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (i > 0) {
+            ASSERT_TRUE(printer.newPage());
+        }
+        drawSomething(printer.canvas(), texts.at(i));
+    }
+    if (abort) {
+        printer.abortDoc();
+        EXPECT_EQ(printer.canvas(), nullptr);
+    } else {
+        ASSERT_TRUE(printer.endDoc());
+    }
+    EXPECT_FALSE(printer.printing());
+}
+
+TEST(FakePrinter, PageSizeInPixelsAt600Dpi) {
+    struct Case {
+        int paper; // 0 A4, 1 A5
+        PageOrientation orientation;
+        QSize pixels;
+    };
+    // 210 x 297 mm and 148 x 210 mm at 600 / 25.4 pixels per millimetre.
+    const Case cases[] = {
+        {0, PageOrientation::Portrait, {4961, 7016}},
+        {0, PageOrientation::Landscape, {7016, 4961}},
+        {1, PageOrientation::Portrait, {3496, 4961}},
+        {1, PageOrientation::Landscape, {4961, 3496}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.paper);
+        FakePrinterWrapper printer({"Front"});
+        ASSERT_TRUE(printer.setPaperSizeIndex(c.paper));
+        printer.setOrientation(c.orientation);
+        printer.applySettings();
+        EXPECT_EQ(printer.pageSizePixels(), c.pixels);
+        EXPECT_EQ(printer.resolution(), 600);
+    }
+}
+
+TEST(FakePrinter, SettingsTakeEffectOnlyWhenApplied) {
+    FakePrinterWrapper printer({"Front"});
+    printer.setOrientation(PageOrientation::Landscape);
+    EXPECT_EQ(printer.pageSizePixels(), QSize(4961, 7016));
+    printer.applySettings();
+    EXPECT_EQ(printer.pageSizePixels(), QSize(7016, 4961));
+}
+
+TEST(FakePrinter, ProtocolOfOneDocument) {
+    FakePrinterWrapper printer({"Front"});
+    EXPECT_EQ(printer.canvas(), nullptr);
+    EXPECT_FALSE(printer.newPage());
+    EXPECT_FALSE(printer.endDoc());
+
+    ASSERT_TRUE(printer.beginDoc(QString()));
+    EXPECT_FALSE(printer.beginDoc(QString())) << "a second document while one is open";
+    drawSomething(printer.canvas(), QStringLiteral("納品書"));
+    EXPECT_EQ(printer.canvas()->device()->logicalDpiY(), 600);
+    ASSERT_TRUE(printer.newPage());
+    drawSomething(printer.canvas(), QStringLiteral("請求書"));
+    ASSERT_TRUE(printer.newPage());
+    EXPECT_EQ(printer.pagesBegun(), 3);
+    ASSERT_TRUE(printer.endDoc());
+    EXPECT_EQ(printer.canvas(), nullptr);
+    EXPECT_FALSE(printer.printing());
+
+    EXPECT_EQ(printer.log(), (QStringList{"newPage refused", "endDoc refused", "beginDoc ",
+                                          "beginDoc  refused", "newPage", "newPage", "endDoc"}));
+    // The next document may begin.
+    EXPECT_TRUE(printer.beginDoc(QStringLiteral("2")));
+    printer.abortDoc();
+    EXPECT_FALSE(printer.printing());
+    EXPECT_EQ(printer.log().mid(7), (QStringList{"beginDoc 2", "abortDoc"}));
+}
+
+TEST(FakePrinter, WritesPagesIntoAPdfAndAbortLeavesNoFile) {
+    TempFolder dir;
+    FakePrinterWrapper printer;
+    printer.setPdfFileName(dir.file("out.pdf"));
+    printPages(printer, {"1", "2"});
+    const QByteArray pdf = readBytes(dir.file("out.pdf"));
+    EXPECT_TRUE(pdf.startsWith("%PDF"));
+    EXPECT_EQ(pdfPageCount(pdf), 2);
+
+    printPages(printer, {"1", "half"}, true);
+    EXPECT_FALSE(QFile::exists(dir.file("out.pdf")));
+}
+
+TEST(FakePrinter, PrinterAndPaperPositions) {
+    FakePrinterWrapper printer({"Front", "Back"});
+    EXPECT_EQ(printer.printerNames(), (QStringList{"Front", "Back", "PDF ファイル"}));
+    EXPECT_EQ(printer.index(), 0);
+    EXPECT_EQ(printer.paperSizeIndex(), 0);
+
+    struct Case {
+        int set;
+        bool accepted;
+        int after;
+    };
+    const Case cases[] = {{2, true, 2},   {-1, true, 0}, {1, true, 1},
+                          {-2, false, 1}, {3, false, 1}, {9999, false, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        EXPECT_EQ(printer.setIndex(c.set), c.accepted);
+        EXPECT_EQ(printer.index(), c.after);
+    }
+    // The paper follows to the same size on another printer.
+    ASSERT_TRUE(printer.setPaperSizeIndex(1));
+    ASSERT_TRUE(printer.setIndex(2));
+    EXPECT_EQ(printer.paperSizeIndex(), 1);
+    EXPECT_FALSE(printer.setPaperSizeIndex(-1));
+    EXPECT_FALSE(printer.setPaperSizeIndex(2));
+    EXPECT_EQ(printer.paperSizeIndex(), 1);
+}
+
+TEST(FakePrinter, DialogCancelledChangesNothingConfirmedIsReported) {
+    FakePrinterWrapper printer({"Front", "Back"});
+    printer.setDialogAnswer([](PrinterSettings& s) {
+        s.printer = 1;
+        s.orientation = PageOrientation::Landscape;
+        return false;
+    });
+    EXPECT_FALSE(printer.setupDialog());
+    EXPECT_EQ(printer.index(), 0);
+    EXPECT_EQ(printer.orientation(), PageOrientation::Portrait);
+
+    printer.setDialogAnswer([](PrinterSettings& s) {
+        s.printer = 1;
+        s.paper = 1;
+        s.orientation = PageOrientation::Landscape;
+        return true;
+    });
+    EXPECT_TRUE(printer.setupDialog());
+    EXPECT_EQ(printer.index(), 1);
+    EXPECT_EQ(printer.paperSizeIndex(), 1);
+    EXPECT_EQ(printer.orientation(), PageOrientation::Landscape);
+    // The choice is in force at once, without another applySettings.
+    EXPECT_EQ(printer.pageSizePixels(), QSize(4961, 3496));
+    EXPECT_EQ(printer.log(), (QStringList{"setupDialog プリンタの設定", "setupDialog cancelled",
+                                          "setupDialog プリンタの設定", "setupDialog OK"}));
+}
+
+TEST(FakePrinter, NoPrinterInstalledLeavesPdfAndTheDialogSaysSo) {
+    FakePrinterWrapper printer;
+    EXPECT_FALSE(printer.hasInstalledPrinters());
+    EXPECT_EQ(printer.printerNames(), QStringList{"PDF ファイル"});
+    EXPECT_EQ(printer.index(), 0);
+    EXPECT_TRUE(printer.setIndex(-1));
+    EXPECT_EQ(printer.printerName(), "PDF ファイル");
+    EXPECT_TRUE(printer.setupDialogTitle().contains(QStringLiteral("プリンタがインストールされていません")));
+    EXPECT_TRUE(printer.setupDialog());
+    EXPECT_TRUE(printer.log().contains("setupDialog " + printer.setupDialogTitle()));
+
+    FakePrinterWrapper installed({"Front"});
+    EXPECT_FALSE(installed.setupDialogTitle().contains(QStringLiteral("インストールされていません")));
+}
+
+// The machines the tests run on have no print queue; what a user without a
+// printer gets is PDF output through the real printer.
+class RealPrinterWithoutQueues : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "this machine has print queues";
+    }
+};
+
+TEST_F(RealPrinterWithoutQueues, OffersPdfOnly) {
+    QtPrinterWrapper printer;
+    EXPECT_FALSE(printer.hasInstalledPrinters());
+    EXPECT_EQ(printer.printerNames(), QStringList{"PDF ファイル"});
+    EXPECT_EQ(printer.index(), 0);
+    EXPECT_EQ(printer.paperSizes().value(printer.paperSizeIndex()).id(), QPageSize::A4);
+    EXPECT_FALSE(printer.setIndex(1));
+    EXPECT_TRUE(printer.setupDialogTitle().contains(QStringLiteral("プリンタがインストールされていません")));
+}
+
+TEST_F(RealPrinterWithoutQueues, PageSizeFollowsPaperAndOrientation) {
+    struct Case {
+        QPageSize::PageSizeId id;
+        PageOrientation orientation;
+        QSize pixels;
+    };
+    const Case cases[] = {
+        {QPageSize::A4, PageOrientation::Portrait, {4961, 7016}},
+        {QPageSize::A4, PageOrientation::Landscape, {7016, 4961}},
+        {QPageSize::A5, PageOrientation::Portrait, {3496, 4961}},
+        {QPageSize::A5, PageOrientation::Landscape, {4961, 3496}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QPageSize(c.id).name().toStdString());
+        QtPrinterWrapper printer;
+        int paper = -1;
+        for (int i = 0; i < printer.paperSizes().size(); ++i)
+            if (printer.paperSizes().at(i).id() == c.id) paper = i;
+        ASSERT_TRUE(printer.setPaperSizeIndex(paper));
+        printer.setOrientation(c.orientation);
+        printer.applySettings();
+        EXPECT_EQ(printer.resolution(), 600);
+        // Qt keeps page sizes in whole points: up to half a point (4 pixels
+        // at 600 dpi) off the millimetre size.
+        EXPECT_NEAR(printer.pageSizePixels().width(), c.pixels.width(), 5);
+        EXPECT_NEAR(printer.pageSizePixels().height(), c.pixels.height(), 5);
+    }
+}
+
+TEST_F(RealPrinterWithoutQueues, WritesATwoPagePdf) {
+    TempFolder dir;
+    QtPrinterWrapper printer;
+    printer.setPdfFileName(dir.file("slip.pdf"));
+    printer.applySettings();
+    printPages(printer, {"納品書", "請求書"});
+    const QByteArray pdf = readBytes(dir.file("slip.pdf"));
+    EXPECT_TRUE(pdf.startsWith("%PDF"));
+    EXPECT_EQ(pdfPageCount(pdf), 2);
+}
+
+TEST_F(RealPrinterWithoutQueues, AbortLeavesNoPdfAndTheNextJobWorks) {
+    TempFolder dir;
+    QtPrinterWrapper printer;
+    printer.setPdfFileName(dir.file("slip.pdf"));
+    printer.applySettings();
+    printPages(printer, {"1", "2"}, true);
+    EXPECT_FALSE(QFile::exists(dir.file("slip.pdf")));
+
+    printPages(printer, {"3"});
+    EXPECT_EQ(pdfPageCount(readBytes(dir.file("slip.pdf"))), 1);
+}
+
+} // namespace
