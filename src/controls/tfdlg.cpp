@@ -1,4 +1,5 @@
 #include "controls/tfdlg.h"
+#include "platform/canvas.h"
 
 #include <algorithm>
 
@@ -72,17 +73,8 @@ QPushButton* makeButton(QWidget* parent, const QString& caption) {
 
 } // namespace
 
-void installFontSubstitutions() {
-    QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
-    QFont::insertSubstitution(QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"));
-    QFont::insertSubstitution(QStringLiteral("ＭＳ 明朝"), QStringLiteral("IPAMincho"));
-    QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐ明朝"), QStringLiteral("IPAPMincho"));
-    QFont::insertSubstitution(QStringLiteral("MS UI Gothic"), QStringLiteral("IPAPGothic"));
-    QFont::insertSubstitution(QStringLiteral("ＭＳＰ ゴシック"), QStringLiteral("IPAPGothic"));
-}
-
 void installMessageBox() {
-    installFontSubstitutions();
+    platform::installFontSubstitutions();
     platform::setDialogPresenter([](const platform::DialogRequest& request) {
         TFDLG box; // no parent: owned by the application, modal to all windows
         TFDLG* const outer = FDLG;

@@ -12,10 +12,6 @@ class QPushButton;
 
 namespace controls {
 
-// Maps the Windows face names the program asks for to the IPA fonts, so
-// that every window, canvas and printer font finds a Japanese face.
-void installFontSubstitutions();
-
 // Makes platform::showDialog show a real TFDLG when no script answers, and
 // installs the font substitutions the box relies on.
 void installMessageBox();

@@ -1,5 +1,6 @@
 #include "controls/fitted_text.h"
 #include "controls/tfdlg.h"
+#include "platform/canvas.h"
 #include "controls/tsanumedit.h"
 #include "ink.h"
 #include "test_support.h"
@@ -15,7 +16,7 @@ namespace {
 
 // The program's window face, which must come out as an IPA font.
 QFont windowFont(bool antialiased = false) {
-    controls::installFontSubstitutions();
+    platform::installFontSubstitutions();
     QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
     font.setPixelSize(12);
     if (!antialiased) font.setStyleStrategy(QFont::NoAntialias);

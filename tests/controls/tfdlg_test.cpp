@@ -1,4 +1,5 @@
 #include "controls/tfdlg.h"
+#include "platform/canvas.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -68,7 +69,7 @@ void showActive(TFDLG& box) {
 
 class TfdlgTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { controls::installFontSubstitutions(); }
+    static void SetUpTestSuite() { platform::installFontSubstitutions(); }
     void TearDown() override {
         platform::registerOwnerWindow(QString(), nullptr);
         platform::registerOwnerWindow(QStringLiteral("URIAGE"), nullptr);
@@ -98,20 +99,6 @@ TEST(TfdlgMessageLines, SplitsOnCrLfOnly) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(controls::splitMessageLines(c.message), c.lines) << QString(c.message).toStdString();
-    }
-}
-
-// --- fonts -----------------------------------------------------------------
-
-TEST(TfdlgFontSubstitutions, WindowsFacesResolveToIpaFonts) {
-    controls::installFontSubstitutions();
-    const QList<QPair<QString, QString>> faces = {
-        {QStringLiteral("ＭＳ Ｐゴシック"), "IPAPGothic"}, {QStringLiteral("ＭＳ ゴシック"), "IPAGothic"},
-        {QStringLiteral("ＭＳ 明朝"), "IPAMincho"},        {QStringLiteral("ＭＳ Ｐ明朝"), "IPAPMincho"},
-        {QStringLiteral("MS UI Gothic"), "IPAPGothic"},    {QStringLiteral("ＭＳＰ ゴシック"), "IPAPGothic"},
-    };
-    for (const auto& [face, ipa] : faces) {
-        EXPECT_EQ(QFontInfo(QFont(face)).family(), ipa) << face.toStdString();
     }
 }
 

@@ -4,6 +4,7 @@
 // list's highlighted item.
 #include "controls/string_grid.h"
 #include "controls/tfdlg.h"
+#include "platform/canvas.h"
 #include "controls/tsanumedit.h"
 #include "grid_fixture.h"
 #include "ink.h"
@@ -36,7 +37,7 @@ const QRgb kWhite = qRgb(255, 255, 255);
 struct IpaWindow : StartedWindow {
     IpaWindow() : StartedWindow(substitute()) {}
     static std::function<void(const QString&)> substitute() {
-        controls::installFontSubstitutions();
+        platform::installFontSubstitutions();
         return nullptr;
     }
 };
@@ -163,7 +164,7 @@ TEST(StatusPanels, ElevenDigitTotalsInBothLayouts) {
 // layout, and no widening where the designed widths hold the texts.
 TEST(StatusPanels, WidenedByOneFactorOnlyAsNeeded) {
     using mainwindow::StatusLayout;
-    controls::installFontSubstitutions();
+    platform::installFontSubstitutions();
     QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
     font.setPixelSize(12);
     ASSERT_TRUE(isIpa(font));

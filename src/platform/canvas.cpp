@@ -1,0 +1,199 @@
+#include "platform/canvas.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVector>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+
+namespace platform {
+
+QColor colorFromRef(quint32 ref) {
+    return QColor(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF);
+}
+
+quint32 colorRef(const QColor& color) {
+    return quint32(color.red()) | (quint32(color.green()) << 8) | (quint32(color.blue()) << 16);
+}
+
+void installFontSubstitutions() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
+        QFont::insertSubstitution(QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"));
+        QFont::insertSubstitution(QStringLiteral("ＭＳ 明朝"), QStringLiteral("IPAMincho"));
+        QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐ明朝"), QStringLiteral("IPAPMincho"));
+        QFont::insertSubstitution(QStringLiteral("MS UI Gothic"), QStringLiteral("IPAPGothic"));
+        QFont::insertSubstitution(QStringLiteral("ＭＳＰ ゴシック"), QStringLiteral("IPAPGothic"));
+    });
+}
+
+namespace {
+
+// MulDiv of the platform: the product divided, rounded half away from zero.
+int mulDiv(int a, int b, int c) {
+    if (c == 0) return -1;
+    const long long p = (long long)a * b;
+    const long long q = (std::llabs(p) + std::llabs((long long)c) / 2) / std::llabs((long long)c);
+    return int((p < 0) != (c < 0) ? -q : q);
+}
+
+QFont baseFont(const CanvasFont& font) {
+    installFontSubstitutions();
+    QFont f(font.name);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setItalic(font.italic);
+    f.setUnderline(font.underline);
+    f.setStrikeOut(font.strikeOut);
+    return f;
+}
+
+// The boldness drawn over the regular glyphs, in pixels of the font.
+qreal boldStroke(const QFont& f) {
+    return std::max<qreal>(1.0, f.pixelSize() / 24.0);
+}
+
+} // namespace
+
+QFont qtFont(const CanvasFont& font) {
+    QFont f = baseFont(font);
+    int pixels = std::abs(font.height);
+    if (font.height > 0) {
+        // A positive height is the whole cell; the em is the smaller part of it.
+        f.setPixelSize(100);
+        const QFontMetricsF m(f);
+        const qreal cell = m.ascent() + m.descent();
+        if (cell > 0) pixels = qRound(font.height * 100.0 / cell);
+    }
+    f.setPixelSize(std::max(1, pixels));
+    return f;
+}
+
+Canvas::Canvas(int pixelsPerInch) : ppi_(pixelsPerInch > 0 ? pixelsPerInch : 96) {}
+
+void Canvas::setFontSize(int points) {
+    font.height = -mulDiv(points, ppi_, 72);
+}
+
+int Canvas::fontSize() const {
+    return -mulDiv(font.height, 72, ppi_);
+}
+
+void Canvas::copyStateFrom(const Canvas& other) {
+    font = other.font;
+    pen = other.pen;
+    brush = other.brush;
+}
+
+int Canvas::textWidth(const QString& text) const {
+    return qRound(QFontMetricsF(qtFont(font)).horizontalAdvance(text));
+}
+
+int Canvas::textHeight(const QString&) const {
+    const QFontMetricsF m(qtFont(font));
+    return qRound(m.ascent() + m.descent());
+}
+
+void Canvas::lineTo(int x, int y) {
+    line(penPos_, QPoint(x, y));
+    penPos_ = QPoint(x, y);
+}
+
+PainterCanvas::PainterCanvas(QPainter& painter, int pixelsPerInch)
+    : Canvas(pixelsPerInch), painter_(painter) {}
+
+void PainterCanvas::applyPen() {
+    if (pen.style == PenStyle::Clear) {
+        painter_.setPen(Qt::NoPen);
+        return;
+    }
+    QPen p(pen.color);
+    p.setWidth(std::max(1, pen.width));
+    // A pen thinner than one device pixel after scaling still shows, as on
+    // the platform, where a line is never thinner than a pixel.
+    const qreal scale = std::sqrt(std::abs(painter_.worldTransform().determinant()));
+    if (p.widthF() * scale < 1.0) p.setCosmetic(true), p.setWidth(1);
+    p.setCapStyle(Qt::RoundCap);
+    p.setJoinStyle(Qt::RoundJoin);
+    // Styled pens exist only one pixel wide; wider ones draw solid. The
+    // pattern keeps its length on paper whatever the resolution.
+    if (pen.width <= 1 && pen.style != PenStyle::Solid) {
+        const qreal u = std::max<qreal>(1.0, pixelsPerInch() / 96.0);
+        QVector<qreal> pattern;
+        switch (pen.style) {
+        case PenStyle::Dash:
+            pattern = {18 * u, 6 * u};
+            break;
+        case PenStyle::Dot:
+            pattern = {3 * u, 3 * u};
+            break;
+        case PenStyle::DashDot:
+            pattern = {9 * u, 6 * u, 3 * u, 6 * u};
+            break;
+        case PenStyle::DashDotDot:
+            pattern = {9 * u, 3 * u, 3 * u, 3 * u, 3 * u, 3 * u};
+            break;
+        default:
+            break;
+        }
+        p.setCapStyle(Qt::FlatCap);
+        p.setDashPattern(pattern);
+    }
+    painter_.setPen(p);
+}
+
+void PainterCanvas::applyBrush() {
+    painter_.setBrush(brush.style == BrushStyle::Clear ? QBrush(Qt::NoBrush) : QBrush(brush.color));
+}
+
+void PainterCanvas::textOut(int x, int y, const QString& text) {
+    if (text.isEmpty()) return;
+    const QFont f = qtFont(font);
+    const QFontMetricsF m(f);
+    if (brush.style == BrushStyle::Solid)
+        painter_.fillRect(QRectF(x, y, m.horizontalAdvance(text), m.ascent() + m.descent()), brush.color);
+    const QPointF baseline(x, y + m.ascent());
+    painter_.setFont(f);
+    painter_.setPen(font.color);
+    painter_.drawText(baseline, text);
+    if (font.bold) {
+        // The faces have no bold: widen the glyphs by stroking their
+        // outlines, which stays visible on paper and in PDF files.
+        QPainterPath outline;
+        outline.addText(baseline, f, text);
+        QPen stroke(font.color, boldStroke(f));
+        stroke.setJoinStyle(Qt::RoundJoin);
+        painter_.strokePath(outline, stroke);
+    }
+}
+
+void PainterCanvas::line(const QPoint& from, const QPoint& to) {
+    if (pen.style == PenStyle::Clear) return;
+    applyPen();
+    painter_.drawLine(from, to);
+}
+
+void PainterCanvas::drawRect(const QRect& r, const QSize& corner) {
+    applyPen();
+    applyBrush();
+    // The outline runs on the first and last covered pixels.
+    const QRect outline(r.topLeft(), QSize(r.width() - 1, r.height() - 1));
+    if (corner.isEmpty())
+        painter_.drawRect(outline);
+    else
+        painter_.drawRoundedRect(outline, corner.width() / 2.0, corner.height() / 2.0);
+}
+
+void PainterCanvas::fill(const QRect& r) {
+    if (brush.style == BrushStyle::Clear) return;
+    painter_.fillRect(r, brush.color);
+}
+
+void PainterCanvas::stretchDraw(const QRect& target, const QImage& image) {
+    if (image.isNull()) return;
+    painter_.drawImage(target, image);
+}
+
+} // namespace platform

@@ -1,0 +1,141 @@
+#pragma once
+// The drawing surface of every print layout: GDI-like operations in device
+// pixels, with font sizes in points turned into pixels by the device's
+// resolution. A layout draws once; the surface behind it is a printer or
+// picture (PainterCanvas), a recorded page, or a metafile file.
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <algorithm>
+#include <cstdlib>
+
+class QPainter;
+
+namespace platform {
+
+// Windows colour values keep red in the low byte and blue in the high byte.
+QColor colorFromRef(quint32 ref);
+quint32 colorRef(const QColor& color);
+
+// Maps the Windows face names the program asks for ("ＭＳ ゴシック", ...) to the
+// IPA fonts, so that every window, canvas and printer font finds a Japanese
+// face. Safe to call more than once.
+void installFontSubstitutions();
+
+enum class PenStyle { Solid, Dash, Dot, DashDot, DashDotDot, Clear };
+enum class BrushStyle { Solid, Clear };
+
+struct CanvasFont {
+    QString name = QStringLiteral("MS UI Gothic");
+    // Pixels: negative for the character height, positive for the cell
+    // height (character plus internal leading), as the platform counted.
+    int height = -12;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    QColor color = Qt::black;
+    bool operator==(const CanvasFont&) const = default;
+};
+
+struct CanvasPen {
+    QColor color = Qt::black;
+    int width = 1;
+    PenStyle style = PenStyle::Solid;
+    bool operator==(const CanvasPen&) const = default;
+};
+
+struct CanvasBrush {
+    QColor color = Qt::white;
+    BrushStyle style = BrushStyle::Solid;
+    bool operator==(const CanvasBrush&) const = default;
+};
+
+// The Qt font that draws a canvas font: the face (through the substitutions),
+// the pixel size; never bold, since the IPA faces have none and the canvas
+// draws boldness itself.
+QFont qtFont(const CanvasFont& font);
+
+class Canvas {
+public:
+    // pixelsPerInch: the device's vertical resolution, used for point sizes.
+    explicit Canvas(int pixelsPerInch);
+    virtual ~Canvas() = default;
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    int pixelsPerInch() const { return ppi_; }
+
+    // The drawing state; every operation uses it as it stands at the call.
+    CanvasFont font;
+    CanvasPen pen;
+    CanvasBrush brush;
+
+    // Points to pixels as the platform did: height = -MulDiv(size, ppi, 72).
+    void setFontSize(int points);
+    int fontSize() const;
+    // Font, pen and brush of another canvas (a new page continues the last).
+    void copyStateFrom(const Canvas& other);
+
+    int textWidth(const QString& text) const;
+    int textHeight(const QString& text) const;
+
+    // Text with its top-left corner at (x, y); an opaque brush fills the
+    // text's cell behind it, as the platform's text out did.
+    virtual void textOut(int x, int y, const QString& text) = 0;
+    void moveTo(int x, int y) { penPos_ = QPoint(x, y); }
+    void lineTo(int x, int y);
+    QPoint penPos() const { return penPos_; }
+    // Rectangles take the corners (x1, y1) - (x2, y2), right and bottom
+    // excluded, outlined with the pen and filled with the brush.
+    void rectangle(int x1, int y1, int x2, int y2) { drawRect(corners(x1, y1, x2, y2), QSize()); }
+    // (w, h): width and height of the ellipse that rounds each corner.
+    void roundRect(int x1, int y1, int x2, int y2, int w, int h) {
+        drawRect(corners(x1, y1, x2, y2), QSize(std::max(0, w), std::max(0, h)));
+    }
+    // The brush only, no outline.
+    void fillRect(int x1, int y1, int x2, int y2) { fill(corners(x1, y1, x2, y2)); }
+    // target: left, top, width and height in device pixels.
+    virtual void stretchDraw(const QRect& target, const QImage& image) = 0;
+    void draw(int x, int y, const QImage& image) { stretchDraw(QRect(QPoint(x, y), image.size()), image); }
+
+    // The area between two corners, whichever way round they are given.
+    static QRect corners(int x1, int y1, int x2, int y2) {
+        return QRect(std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1), std::abs(y2 - y1));
+    }
+
+protected:
+    virtual void line(const QPoint& from, const QPoint& to) = 0;
+    // r spans the covered pixels; an empty corner draws square corners.
+    virtual void drawRect(const QRect& r, const QSize& corner) = 0;
+    virtual void fill(const QRect& r) = 0;
+
+private:
+    int ppi_;
+    QPoint penPos_;
+};
+
+// Draws on a QPainter (printer page, picture, screen). The painter may carry
+// a scale: a page recorded in printer pixels is replayed at any size.
+class PainterCanvas : public Canvas {
+public:
+    PainterCanvas(QPainter& painter, int pixelsPerInch);
+
+    void textOut(int x, int y, const QString& text) override;
+    void stretchDraw(const QRect& target, const QImage& image) override;
+
+protected:
+    void line(const QPoint& from, const QPoint& to) override;
+    void drawRect(const QRect& r, const QSize& corner) override;
+    void fill(const QRect& r) override;
+
+private:
+    void applyPen();
+    void applyBrush();
+    QPainter& painter_;
+};
+
+} // namespace platform

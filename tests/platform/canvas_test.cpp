@@ -1,0 +1,171 @@
+#include "platform/canvas.h"
+
+#include "ink.h"
+
+#include <QFontInfo>
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace {
+
+int inkCount(const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) ++n;
+    return n;
+}
+
+QImage blank(int w = 800, int h = 300) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+} // namespace
+
+TEST(CanvasFonts, WindowsFacesResolveToIpaFonts) {
+    const QList<QPair<QString, QString>> faces = {
+        {QStringLiteral("ＭＳ Ｐゴシック"), "IPAPGothic"}, {QStringLiteral("ＭＳ ゴシック"), "IPAGothic"},
+        {QStringLiteral("ＭＳ 明朝"), "IPAMincho"},        {QStringLiteral("ＭＳ Ｐ明朝"), "IPAPMincho"},
+        {QStringLiteral("MS UI Gothic"), "IPAPGothic"},    {QStringLiteral("ＭＳＰ ゴシック"), "IPAPGothic"},
+    };
+    for (const auto& [face, ipa] : faces) {
+        platform::CanvasFont font;
+        font.name = face;
+        EXPECT_EQ(QFontInfo(platform::qtFont(font)).family(), ipa) << face.toStdString();
+        EXPECT_EQ(QFontInfo(QFont(face)).family(), ipa) << face.toStdString();
+    }
+}
+
+TEST(CanvasFonts, PointSizesBecomeDevicePixels) {
+    struct Case {
+        int ppi, points, height, sizeBack;
+    };
+    const Case cases[] = {
+        {600, 9, -75, 9}, {600, 11, -92, 11}, {600, 12, -100, 12}, {96, 10, -13, 10},
+        {96, 9, -12, 9},  {300, 7, -29, 7},   {600, 0, 0, 0},      {600, -10, 83, -10},
+    };
+    for (const Case& c : cases) {
+        QImage image = blank();
+        QPainter painter(&image);
+        platform::PainterCanvas canvas(painter, c.ppi);
+        canvas.setFontSize(c.points);
+        EXPECT_EQ(canvas.font.height, c.height) << c.ppi << " " << c.points;
+        EXPECT_EQ(canvas.fontSize(), c.sizeBack) << c.ppi << " " << c.points;
+    }
+}
+
+TEST(CanvasFonts, TextHeightFollowsTheFontHeight) {
+    QImage image = blank();
+    QPainter painter(&image);
+    platform::PainterCanvas canvas(painter, 600);
+    canvas.font.name = QStringLiteral("ＭＳ ゴシック");
+    canvas.setFontSize(11); // 92 pixels of character height
+    const int h = canvas.textHeight(QStringLiteral("請求書"));
+    EXPECT_GE(h, 92);
+    EXPECT_LE(h, 92 * 3 / 2);
+    // A positive height is the cell: the same cell gives the same text height.
+    canvas.font.height = h;
+    EXPECT_NEAR(canvas.textHeight(QStringLiteral("請求書")), h, 2);
+    // The fixed-pitch face: a full-width character is one em wide.
+    canvas.setFontSize(11);
+    EXPECT_NEAR(canvas.textWidth(QStringLiteral("請求書")), 3 * 92, 3);
+    canvas.font.height = 0; // a size shrunk to nothing still measures and draws
+    EXPECT_GE(canvas.textWidth(QStringLiteral("請求書")), 0);
+    canvas.textOut(10, 10, QStringLiteral("請求書"));
+}
+
+TEST(CanvasText, TextStandsBelowAndRightOfItsPoint) {
+    QImage image = blank();
+    {
+        QPainter painter(&image);
+        platform::PainterCanvas canvas(painter, 96);
+        canvas.font.name = QStringLiteral("ＭＳ ゴシック");
+        canvas.font.height = -40;
+        canvas.brush.style = platform::BrushStyle::Clear;
+        canvas.textOut(100, 50, QStringLiteral("納品書"));
+    }
+    const QRect ink = ink::bounds(image, qRgb(255, 255, 255));
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_GE(ink.left(), 100);
+    EXPECT_LE(ink.left(), 110);
+    EXPECT_GE(ink.top(), 50);
+    EXPECT_LE(ink.bottom(), 50 + 60);
+    EXPECT_LE(ink.right(), 100 + 3 * 40 + 2);
+}
+
+TEST(CanvasText, BoldIsVisiblyThickerThanRegular) {
+    auto draw = [](bool bold) {
+        QImage image = blank(1200, 300);
+        QPainter painter(&image);
+        platform::PainterCanvas canvas(painter, 600);
+        canvas.font.name = QStringLiteral("ＭＳ ゴシック");
+        canvas.setFontSize(11);
+        canvas.font.bold = bold;
+        canvas.textOut(20, 20, QStringLiteral("株式会社見本商事"));
+        painter.end();
+        return image;
+    };
+    const int regular = inkCount(draw(false));
+    const int bold = inkCount(draw(true));
+    ASSERT_GT(regular, 1000);
+    EXPECT_GT(bold, regular * 115 / 100);
+}
+
+TEST(CanvasText, AnOpaqueBrushBlanksTheTextCell) {
+    for (const bool opaque : {true, false}) {
+        QImage image = blank();
+        QPainter painter(&image);
+        platform::PainterCanvas canvas(painter, 96);
+        canvas.brush.color = Qt::black;
+        canvas.fillRect(0, 0, 800, 300);
+        canvas.brush.color = Qt::white;
+        canvas.brush.style = opaque ? platform::BrushStyle::Solid : platform::BrushStyle::Clear;
+        canvas.font.height = -30;
+        canvas.textOut(100, 100, QStringLiteral("控"));
+        painter.end();
+        // A point of the cell that no glyph covers (left edge of the cell).
+        EXPECT_EQ(image.pixel(100, 101) == qRgb(255, 255, 255), opaque) << opaque;
+    }
+}
+
+TEST(CanvasShapes, RectanglesCoverTheirCornersRightAndBottomExcluded) {
+    QImage image = blank(100, 100);
+    {
+        QPainter painter(&image);
+        platform::PainterCanvas canvas(painter, 96);
+        canvas.brush.color = Qt::red;
+        canvas.rectangle(10, 20, 50, 60);
+    }
+    EXPECT_EQ(ink::bounds(image, qRgb(255, 255, 255)), QRect(QPoint(10, 20), QPoint(49, 59)));
+    EXPECT_EQ(image.pixel(10, 30), qRgb(0, 0, 0));
+    EXPECT_EQ(image.pixel(30, 40), qRgb(255, 0, 0));
+}
+
+TEST(CanvasShapes, DottedPensDotOnlyWhenOnePixelWide) {
+    auto gapsAlong = [](int width) {
+        QImage image = blank(600, 40);
+        QPainter painter(&image);
+        platform::PainterCanvas canvas(painter, 600);
+        canvas.pen.width = width;
+        canvas.pen.style = platform::PenStyle::Dot;
+        canvas.moveTo(0, 20);
+        canvas.lineTo(599, 20);
+        painter.end();
+        int gaps = 0;
+        for (int x = 10; x < 590; ++x)
+            if (image.pixel(x, 20) == qRgb(255, 255, 255)) ++gaps;
+        return gaps;
+    };
+    EXPECT_GT(gapsAlong(1), 100);
+    EXPECT_EQ(gapsAlong(4), 0);
+}
+
+TEST(CanvasColours, WindowsColourValues) {
+    EXPECT_EQ(platform::colorFromRef(4227327), QColor(255, 128, 64));
+    EXPECT_EQ(platform::colorFromRef(8388608), QColor(0, 0, 128));
+    EXPECT_EQ(platform::colorFromRef(32768), QColor(0, 128, 0));
+    EXPECT_EQ(platform::colorRef(QColor(255, 128, 64)), 4227327u);
+}
