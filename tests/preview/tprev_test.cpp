@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QScrollArea>
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -167,6 +169,24 @@ TEST_F(PreviewWindow, TurningScrollsToTheTopAndARefusedTurnKeepsTheScroll) {
     EXPECT_EQ(bar->value(), 0);
     QTest::keyClick(w.get(), Qt::Key_Up);
     EXPECT_EQ(bar->value(), 0);
+
+    auto wheel = [&](int turn) {
+        QWidget* view = w->scrollBox()->viewport();
+        const QPointF at(10, 10);
+        QWheelEvent event(at, view->mapToGlobal(at), QPoint(), QPoint(0, turn), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &event);
+    };
+    wheel(120);
+    EXPECT_EQ(bar->value(), 0);
+    wheel(-120);
+    wheel(-120);
+    EXPECT_EQ(bar->value(), 110);
+    wheel(120);
+    EXPECT_EQ(bar->value(), 55);
+    bar->setValue(bar->maximum());
+    QTest::keyClick(w.get(), Qt::Key_Down);
+    EXPECT_EQ(bar->value(), bar->maximum());
 }
 
 TEST_F(PreviewWindow, ZoomStepsAQuarterWithinItsRange) {
@@ -311,6 +331,20 @@ TEST_F(PreviewWindow, ExportOfTheProposedNameAndAOnePageZoomRestore) {
     const QString stem = QDate::currentDate().toString("yyyy年MM月dd日");
     EXPECT_TRUE(QFile::exists(folder.file("MetaFile/" + stem + "-1.WMF")));
     EXPECT_EQ(root.sender.PREV_ZOOM, 1.75);
+}
+
+TEST_F(PreviewWindow, AFailedExportIsReportedAndNotCalledDone) {
+    Registered root("ROOT", 2);
+    auto w = open("ROOT");
+    ASSERT_TRUE(QDir(folder.path()).rmdir("MetaFile"));
+    testing_support::writeBytes(folder.file("MetaFile"), "not a folder");
+    ScriptedDialogs dialogs({6, 6});
+    answerNames({QString("見積")});
+    w->exportJpeg();
+    const QStringList messages = dialogs.messages();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_NE(messages[1], "終了しました。");
+    EXPECT_FALSE(messages[1].isEmpty());
 }
 
 TEST_F(PreviewWindow, ExportRefusesBadNames) {
