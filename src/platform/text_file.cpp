@@ -65,11 +65,15 @@ QString settingsValue(const QString& path, const QString& key) {
     // missing rather than ending the caller.
     const auto bytes = readFileBytes(path);
     if (!bytes) return QString();
+    return settingsValueIn(*bytes, key);
+}
+
+QString settingsValueIn(const QByteArray& bytes, const QString& key) {
     // Keys are compared as the bytes they have in the file.
     const QByteArray keyBytes = toCp932(key);
     // An empty key is found nowhere, as the old substring search behaved.
     if (keyBytes.isEmpty()) return QString();
-    for (const QByteArray& line : splitLines(*bytes)) {
+    for (const QByteArray& line : splitLines(bytes)) {
         const qsizetype at = line.indexOf(keyBytes);
         if (at < 0) continue;
         const QByteArray rest = line.mid(at + keyBytes.size());

@@ -32,5 +32,7 @@ constexpr int kSettingsValueBytes = 200;
 // when the file or the key is missing or the file cannot be read. Not
 // trimmed. No cache: every read opens and scans the file again.
 QString settingsValue(const QString& path, const QString& key);
+// The same over the bytes of a settings file already read.
+QString settingsValueIn(const QByteArray& bytes, const QString& key);
 
 } // namespace platform

@@ -1,0 +1,84 @@
+#include "print/print_frame.h"
+
+#include "platform/folders.h"
+#include "platform/printer_choice.h"
+#include "print/page_sink.h"
+
+#include <algorithm>
+
+namespace print {
+
+LogicalPage makeLogicalPage(const QSize& pageSize, int logicalHeight) {
+    LogicalPage page;
+    page.pageWidth = pageSize.width();
+    page.pageHeight = pageSize.height();
+    page.xScale = float(page.pageWidth) / float(kLogicalWidth);
+    page.yScale = float(page.pageHeight) / float(logicalHeight);
+    return page;
+}
+
+PrinterStepResult PrinterSetup(platform::PrinterWrapper& printer, const QString& settingsFolder,
+                               const PrinterStepOptions& options, QWidget* dialogParent) {
+    const QString path = platform::withTrailingSlash(settingsFolder) + options.choiceFile;
+    printer.setOrientation(options.startOrientation);
+    const platform::ChoiceOutcome outcome =
+        platform::applyPrinterChoice(printer, platform::readPrinterChoice(path));
+    // A printer that has gone must be chosen again, also where the dialog
+    // is normally skipped: printing on whatever is the default now would
+    // send the slips somewhere the user did not choose.
+    const bool dialog = options.showDialog || outcome == platform::ChoiceOutcome::PrinterGone;
+    if (dialog && !printer.setupDialog(dialogParent)) return PrinterStepResult::Cancelled;
+    if (options.rewriteFile || dialog) {
+        if (!platform::writePrinterChoice(path, platform::currentPrinterChoice(printer)) &&
+            options.fileErrorEndsRun)
+            return PrinterStepResult::FileError;
+    }
+    return PrinterStepResult::Ok;
+}
+
+std::vector<SlipJob> planSlips(const SequenceParams& p) {
+    std::vector<SlipJob> slips;
+    const int perSlip = std::max(1, p.rowsPerSlip);
+    const int perPage = std::max(1, p.slipsPerPage);
+    if (p.kindCodes.isEmpty() || p.gridLastRow < 1) return slips;
+    // The group that holds the last line is the last group; rows beyond the
+    // grid hold nothing, so no group starts there.
+    const int lastLine = std::clamp(p.lastRow, 0, p.gridLastRow);
+    int slot = 0;
+    for (int rowStart = 1, group = 1; rowStart <= p.gridLastRow; rowStart += perSlip, ++group) {
+        for (const QChar kind : p.kindCodes) {
+            SlipJob job;
+            job.kind = kind;
+            job.rowStart = rowStart;
+            job.groupNo = group;
+            job.position = slot % perPage;
+            job.page = slot / perPage;
+            slips.push_back(job);
+            ++slot;
+        }
+        if (rowStart + perSlip > lastLine) break;
+    }
+    return slips;
+}
+
+bool runSlips(PageSink& sink, const std::vector<SlipJob>& slips,
+              const std::function<void(platform::Canvas&, const SlipJob&)>& drawSlip) {
+    if (!sink.beginDoc()) return false;
+    try {
+        int page = 0;
+        for (const SlipJob& job : slips) {
+            if (job.page != page) {
+                sink.newPage();
+                page = job.page;
+            }
+            drawSlip(sink.canvas(), job);
+        }
+        sink.endDoc();
+    } catch (...) {
+        sink.abortDoc();
+        throw;
+    }
+    return true;
+}
+
+} // namespace print

@@ -1,0 +1,47 @@
+#include "print/print_ini.h"
+
+#include "platform/canvas.h"
+#include "platform/delphi_format.h"
+#include "platform/text_codec.h"
+#include "platform/text_file.h"
+#include "slip/money.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace print {
+
+PrintIni PrintIni::load(const QString& path) {
+    PrintIni ini;
+    if (auto bytes = platform::readFileBytes(path)) ini.bytes_ = std::move(*bytes);
+    return ini;
+}
+
+PrintIni PrintIni::fromText(const QString& text) {
+    PrintIni ini;
+    ini.bytes_ = platform::toCp932(text);
+    return ini;
+}
+
+QString PrintIni::text(const QString& key) const {
+    return platform::settingsValueIn(bytes_, key);
+}
+
+int PrintIni::number(const QString& key, int fallback, int low, int high) const {
+    return platform::settingNumber(text(key), low, high, fallback);
+}
+
+double PrintIni::decimal(const QString& key, double fallback, double low, double high) const {
+    const auto v = slip::floatFromText(text(key));
+    if (!v || !std::isfinite(static_cast<double>(*v))) return fallback;
+    return std::clamp(static_cast<double>(*v), low, high);
+}
+
+QColor PrintIni::color(const QString& key, quint32 fallback) const {
+    const auto v = platform::parseWholeNumber(text(key));
+    // The system colours (high byte set) have no meaning on paper.
+    if (!v || *v < 0 || *v > 0xFFFFFF) return platform::colorFromRef(fallback);
+    return platform::colorFromRef(quint32(*v));
+}
+
+} // namespace print

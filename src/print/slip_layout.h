@@ -1,0 +1,49 @@
+#pragma once
+// Running a slip layout: what the caller hands in and what comes back.
+#include "print/slip_snapshot.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace platform {
+class PrinterWrapper;
+}
+
+namespace print {
+
+class PageSink;
+
+struct LayoutRequest {
+    SlipSnapshot slip;
+    QString settingsFolder;
+    // Continuous printing after its first customer: the printer routines
+    // skip their setup dialog (the preview routines never do).
+    bool noPrnDialog = false;
+    QWidget* dialogParent = nullptr;
+};
+
+enum class LayoutOutcome {
+    Printed,   // the job was drawn and ended
+    Cancelled, // the setup dialog was cancelled: nothing drawn, nothing written
+    Failed     // the job could not be drawn; error says why
+};
+
+struct LayoutResult {
+    LayoutOutcome outcome = LayoutOutcome::Cancelled;
+    // The run printed on A5 pages and ticked the A5 box.
+    bool tickA5 = false;
+    QString error;
+};
+
+// The 5-line layout: two slips per A4 sheet or one per A5 page, printed
+// (PrinterSink) or recorded for the preview (RecorderSink).
+LayoutResult printFiveLine(platform::PrinterWrapper& printer, PageSink& sink, const LayoutRequest& request);
+
+// The first cell of the rows the job prints that must hold a number and
+// does not (quantity, price, cost, amount, cost total), as a message for the
+// user; "" when every one is a number or empty. Checked before a job starts
+// so that no half-printed job is left.
+QString badNumberMessage(const SlipSnapshot& slip, int firstRow, int lastRow);
+
+} // namespace print
