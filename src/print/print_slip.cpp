@@ -1,0 +1,124 @@
+#include "platform/folders.h"
+#include "print/five_line.h"
+#include "print/page_sink.h"
+#include "print/print_frame.h"
+#include "print/print_ini.h"
+#include "print/slip_layout.h"
+#include "slip/money.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace print {
+namespace {
+
+// Vertical position of the lower slip of an A4 sheet, logical units.
+constexpr int kLowerSlipTop = 1950;
+
+LayoutResult failed(const QString& error) {
+    LayoutResult r;
+    r.outcome = LayoutOutcome::Failed;
+    r.error = error;
+    return r;
+}
+
+QString jobError(const std::exception& e) {
+    return QStringLiteral("印刷中にエラーが発生したため、中止しました。\r\n\r\n") +
+           QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+QString badNumberMessage(const SlipSnapshot& slip, int firstRow, int lastRow) {
+    using slip::SlipCells;
+    static constexpr int kNumberColumns[] = {SlipCells::skazu, SlipCells::tanka, SlipCells::gentan,
+                                             SlipCells::skin, SlipCells::genka};
+    const int last = std::min(lastRow, slip.rows.rowCount() - 1);
+    for (int row = std::max(1, firstRow); row <= last; ++row) {
+        for (const int col : kNumberColumns) {
+            const QString text = slip.rows.cell(col, row);
+            if (text.isEmpty()) continue;
+            const auto value = slip::floatFromText(text);
+            // Amounts are added up as money: a value beyond its range is as
+            // unprintable as a word.
+            const bool ok = value && std::isfinite(static_cast<double>(*value)) &&
+                            (col == SlipCells::skazu || slip::moneyFromFloat(*value).has_value());
+            if (!ok)
+                return QStringLiteral("%1行目の「%2」は数値ではないため、印刷を中止しました。")
+                    .arg(row)
+                    .arg(text);
+        }
+    }
+    return QString();
+}
+
+LayoutResult printFiveLine(platform::PrinterWrapper& printer, PageSink& sink, const LayoutRequest& request) {
+    const SlipSnapshot& slip = request.slip;
+    const PrintIni ini =
+        PrintIni::load(platform::withTrailingSlash(request.settingsFolder) + QStringLiteral("PRINT.ixi"));
+    const bool a5Mode = ini.isOne(QStringLiteral("[A5縦]=")) || ini.isOne(QStringLiteral("[A5横]="));
+    const bool preview = sink.isPreview();
+
+    PrinterStepOptions step;
+    step.choiceFile = a5Mode ? kPrint7File : kPrint24File;
+    step.startOrientation = a5Mode && ini.isOne(QStringLiteral("[A5縦]="))
+                                ? platform::PageOrientation::Landscape
+                                : platform::PageOrientation::Portrait;
+    // The preview always asks and always keeps the choice; continuous
+    // printing asks for its first customer only.
+    step.showDialog = preview || !request.noPrnDialog;
+    step.rewriteFile = step.showDialog;
+    step.fileErrorEndsRun = !preview;
+    switch (PrinterSetup(printer, request.settingsFolder, step, request.dialogParent)) {
+    case PrinterStepResult::Cancelled:
+        return LayoutResult{};
+    case PrinterStepResult::FileError:
+        return failed(QStringLiteral("プリンタの設定ファイル「%1」に書き込めません。").arg(step.choiceFile));
+    case PrinterStepResult::Ok:
+        break;
+    }
+
+    LayoutResult result;
+    result.tickA5 = a5Mode;
+    const LogicalPage page =
+        makeLogicalPage(printer.pageSizePixels(), a5Mode ? kLogicalHeightA5 : kLogicalHeightA4);
+    FiveLineRun run = readFiveLineRun(ini);
+    run.a5Mode = a5Mode;
+    run.a5Ticked = slip.a5 || a5Mode;
+
+    const int slipX = page.mmX(ini.number(QStringLiteral("[5/7xBase]="), 0, -1000, 1000));
+    const int upperY = page.mmY(ini.number(QStringLiteral("[5/7yBase1]="), 0, -1000, 1000));
+    const int lowerY = int(std::trunc(static_cast<long double>(page.yScale) * kLowerSlipTop +
+                                      page.mmY(ini.number(QStringLiteral("[5/7yBase2]="), 0, -1000, 1000))));
+
+    SequenceParams params;
+    params.kindCodes = slip.kindCodes();
+    params.rowsPerSlip = 5;
+    params.slipsPerPage = run.a5Ticked ? 1 : 2;
+    params.lastRow = slip.lastRow;
+    params.gridLastRow = slip.rows.rowCount() - 1;
+    const std::vector<SlipJob> slips = planSlips(params);
+    if (!slips.empty()) {
+        const QString bad = badNumberMessage(slip, 1, slips.back().rowStart + params.rowsPerSlip - 1);
+        if (!bad.isEmpty()) return failed(bad);
+    }
+
+    try {
+        const bool begun = runSlips(sink, slips, [&](platform::Canvas& canvas, const SlipJob& job) {
+            LogicalPage at = page;
+            at.xBase = slipX;
+            at.yBase = job.position == 0 ? upperY : lowerY;
+            drawFiveLineSlip(canvas, at, ini, run, slip, job);
+            drawPunchMark(canvas, at, ini, run, job.position);
+            if (job.position == 0 && !run.a5Ticked) drawTearLine(canvas, at, ini);
+        });
+        if (!begun) return failed(QStringLiteral("印刷を開始できませんでした。"));
+    } catch (const std::exception& e) {
+        return failed(jobError(e));
+    }
+    result.outcome = LayoutOutcome::Printed;
+    return result;
+}
+
+} // namespace print
