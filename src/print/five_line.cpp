@@ -89,7 +89,7 @@ void drawHeader(const Slip& s) {
     drawKindTitle(c, page, ini, s.kind, s.slip, s.run.windowMode, page.w(s.run.frameX));
 
     c.pen = platform::CanvasPen{s.colour, s.run.frameWidth, platform::PenStyle::Solid};
-    if (ini.text(QStringLiteral("[住所枠印刷]=")) != QLatin1String("無し")) {
+    if (ini.text(QStringLiteral("[住所枠印刷]=")) != u"無し") {
         if (s.run.frameY != 0)
             roundRect(c, page, s.run, 250 + s.run.frameX, 274 + s.run.frameY, 1490 + s.run.frameX, 760);
         else

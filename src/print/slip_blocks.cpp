@@ -199,13 +199,13 @@ void drawFreeTexts(platform::Canvas& canvas, const LogicalPage& page, const Prin
         const QString text = ini.text(QStringLiteral("[TEXT%1]=").arg(n));
         const int left = offsetMm(ini, QStringLiteral("[TEXT%1LEFT]=").arg(n));
         const int top = offsetMm(ini, QStringLiteral("[TEXT%1TOP]=").arg(n));
-        const int y = n == QLatin1String("1") ? 280 : 320;
+        const int y = n == u"1" ? 280 : 320;
         return Line{text, page.x(1700 + left * kUnitsPerMm), page.y(y + top * kUnitsPerMm), canvas.textWidth(text)};
     };
     const Line one = line(QStringLiteral("1")), two = line(QStringLiteral("2"));
     if (one.text.isEmpty() || two.text.isEmpty() || one.width == two.width) {
-        canvas.textOut(one.x, one.y, one.text);
-        canvas.textOut(two.x, two.y, two.text);
+        for (const Line* l : {&one, &two})
+            if (!l->text.isEmpty()) canvas.textOut(l->x, l->y, l->text);
         return;
     }
     const Line& wide = one.width > two.width ? one : two;
@@ -228,8 +228,8 @@ void drawCompanyBlock(platform::Canvas& canvas, const LogicalPage& page, const P
     };
     for (const Item& item : items) {
         const QString key = QStringView(item.key).toString();
-        const bool name = key == QLatin1String("社名");
-        if (name || key == QLatin1String("支店")) canvas.font.name = kGothic;
+        const bool name = key == u"社名";
+        if (name || key == u"支店") canvas.font.name = kGothic;
         canvas.font.bold = name;
         canvas.setFontSize(name ? std::clamp(company.nameSize, kMinFontSize, kMaxFontSize)
                                 : fontSizeSetting(ini, QLatin1Char('[') + key + QStringLiteral("SIZE]="), 11));
