@@ -32,8 +32,8 @@ void textCentred(platform::Canvas& canvas, const LogicalPage& page, double left,
     canvas.textOut(trunc(((right - left) * page.xScale - w) / 2 + left * page.xScale + page.xBase), y, text);
 }
 
-void roundRect(platform::Canvas& canvas, const LogicalPage& page, const FiveLineRun& run, double x1, double y1,
-               double x2, double y2) {
+void roundRect(platform::Canvas& canvas, const LogicalPage& page, const FiveLineRun& run, double x1,
+               double y1, double x2, double y2) {
     canvas.roundRect(page.x(x1), page.y(y1), page.x(x2), page.y(y2), run.corner, run.corner);
 }
 
@@ -130,7 +130,8 @@ void drawHeader(const Slip& s) {
     const QString keisyou = QStringLiteral("   ") + s.slip.keisyou;
     if (!s.slip.yubin.isEmpty())
         customer(300, 340,
-                 platform::cp932Length(s.slip.yubin) > 8 ? s.slip.yubin : QStringLiteral("〒") + s.slip.yubin);
+                 platform::cp932Length(s.slip.yubin) > 8 ? s.slip.yubin
+                                                         : QStringLiteral("〒") + s.slip.yubin);
     if (!s.slip.name2.isEmpty()) {
         customer(300, 410, s.slip.add1);
         customer(320, 480, s.slip.add2);
@@ -150,13 +151,14 @@ void drawHeader(const Slip& s) {
     }
     drawFreeTexts(c, page, ini);
     const FiveLineRun& r = s.run;
-    drawCompanyBlock(c, page, ini,
-                     CompanyTexts{r.companyName, r.branch, r.companyZip, r.address, r.address2, r.tel,
-                                  r.companyNameSize});
+    drawCompanyBlock(
+        c, page, ini,
+        CompanyTexts{r.companyName, r.branch, r.companyZip, r.address, r.address2, r.tel, r.companyNameSize});
 
     c.setFontSize(9);
     applyFixedFontName(c, ini);
-    if (!ini.isOne(QStringLiteral("[下記]="))) c.textOut(page.x(300), page.y(770), kindPhrase(s.kind, s.slip));
+    if (!ini.isOne(QStringLiteral("[下記]=")))
+        c.textOut(page.x(300), page.y(770), kindPhrase(s.kind, s.slip));
 }
 
 bool nonTaxableOneBox(const Slip& s) {
@@ -194,11 +196,13 @@ void drawTableFrame(const Slip& s) {
         const QString set = key.isEmpty() ? QString() : ini.text(key);
         return set.isEmpty() ? fallback : set;
     };
-    const QString itemHead = head(QStringLiteral("[品名の変更]="), s.sizeW > 0 ? QStringLiteral("品　　 　　　名")
-                                                                             : QStringLiteral("品　　  　　　　　名"));
+    const QString itemHead =
+        head(QStringLiteral("[品名の変更]="),
+             s.sizeW > 0 ? QStringLiteral("品　　 　　　名") : QStringLiteral("品　　  　　　　　名"));
     textCentred(c, page, 250, 1600 - s.sizeW, headY, itemHead);
     if (s.sizeW > 0)
-        textCentred(c, page, 1600 - s.sizeW, 1600, headY, head(QStringLiteral("[形状]="), QStringLiteral("形状・寸法")));
+        textCentred(c, page, 1600 - s.sizeW, 1600, headY,
+                    head(QStringLiteral("[形状]="), QStringLiteral("形状・寸法")));
     textCentred(c, page, 1600, 1854, headY, head(QStringLiteral("[数量]="), QStringLiteral("数 量")));
     textCentred(c, page, 1854, 2000, headY, head(QStringLiteral("[単位]="), QStringLiteral("単位")));
     if (receipt) {
@@ -319,7 +323,8 @@ TotalTexts totalTexts(const Slip& s, slip::Money groupTotal) {
     const auto abs = [](slip::Money v) { return v < 0 ? -v : v; };
 
     if (snap.taxMode == slip::kHikazeiMode) {
-        t.box[0] = positive ? kYen + formatAmount(groupTotal) : kYen + kTriangle + formatAmount(abs(groupTotal));
+        t.box[0] =
+            positive ? kYen + formatAmount(groupTotal) : kYen + kTriangle + formatAmount(abs(groupTotal));
         return t;
     }
     if (s.kind == kHatyuu) {
@@ -327,7 +332,8 @@ TotalTexts totalTexts(const Slip& s, slip::Money groupTotal) {
         for (int b = 0; b < 3; ++b) {
             if (formatAmount(abs(v[b])) == QLatin1String("0")) continue;
             const int width = b < 2 ? 10 : 0;
-            const QString lead = positive ? (b < 2 ? QString() : kYen) : (b < 2 ? kTriangle : kYen + kTriangle);
+            const QString lead =
+                positive ? (b < 2 ? QString() : kYen) : (b < 2 ? kTriangle : kYen + kTriangle);
             t.box[b] = lead + formatAmount(positive ? v[b] : abs(v[b]), width);
         }
         return t;
@@ -364,7 +370,8 @@ TotalTexts totalTexts(const Slip& s, slip::Money groupTotal) {
     // The lower slip of a sheet leaves a zero return figure out.
     if (s.lower)
         for (QString& box : t.box)
-            if (box == kTriangle + QLatin1Char('0') || box == kYen + kTriangle + QLatin1Char('0')) box.clear();
+            if (box == kTriangle + QLatin1Char('0') || box == kYen + kTriangle + QLatin1Char('0'))
+                box.clear();
     return t;
 }
 
@@ -455,7 +462,8 @@ void drawPunchMark(platform::Canvas& canvas, const LogicalPage& page, const Prin
         y = (run.a5Mode ? page.pageHeight / 2 : page.pageHeight / 4) +
             page.mmY(ini.decimal(QStringLiteral("[パンチ穴位置]="), 0, -1000, 1000));
     else
-        y = trunc(page.pageHeight * 3.0L / 4) + page.mmY(ini.decimal(QStringLiteral("[パンチ穴位置2]="), 0, -1000, 1000));
+        y = trunc(page.pageHeight * 3.0L / 4) +
+            page.mmY(ini.decimal(QStringLiteral("[パンチ穴位置2]="), 0, -1000, 1000));
     canvas.moveTo(0, y);
     canvas.lineTo(page.w(110), y);
 }

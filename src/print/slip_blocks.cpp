@@ -81,7 +81,8 @@ QString kindTitle(const PrintIni& ini, int code, const SlipSnapshot& slip) {
 
 QString kindPhrase(int code, const SlipSnapshot& slip) {
     const auto oneOf = [](const QString& caption, std::initializer_list<const char16_t*> list) {
-        return std::any_of(list.begin(), list.end(), [&](const char16_t* s) { return caption == QStringView(s); });
+        return std::any_of(list.begin(), list.end(),
+                           [&](const char16_t* s) { return caption == QStringView(s); });
     };
     switch (code) {
     case kNouhin:
@@ -125,8 +126,8 @@ void drawKindTitle(platform::Canvas& canvas, const LogicalPage& page, const Prin
     const int w = canvas.textWidth(title);
     const long double xs = page.xScale;
     if (windowMode)
-        canvas.textOut(trunc((xs * 690 - frameXpx - w) / 2 + (xs * 1490 + frameXpx) + page.xBase), page.y(110),
-                       title);
+        canvas.textOut(trunc((xs * 690 - frameXpx - w) / 2 + (xs * 1490 + frameXpx) + page.xBase),
+                       page.y(110), title);
     else
         canvas.textOut(trunc((xs * 1240 - w) / 2 + xs * 250 + page.xBase), page.y(137), title);
 }
@@ -200,7 +201,8 @@ void drawFreeTexts(platform::Canvas& canvas, const LogicalPage& page, const Prin
         const int left = offsetMm(ini, QStringLiteral("[TEXT%1LEFT]=").arg(n));
         const int top = offsetMm(ini, QStringLiteral("[TEXT%1TOP]=").arg(n));
         const int y = n == u"1" ? 280 : 320;
-        return Line{text, page.x(1700 + left * kUnitsPerMm), page.y(y + top * kUnitsPerMm), canvas.textWidth(text)};
+        return Line{text, page.x(1700 + left * kUnitsPerMm), page.y(y + top * kUnitsPerMm),
+                    canvas.textWidth(text)};
     };
     const Line one = line(QStringLiteral("1")), two = line(QStringLiteral("2"));
     if (one.text.isEmpty() || two.text.isEmpty() || one.width == two.width) {
@@ -222,8 +224,12 @@ void drawCompanyBlock(platform::Canvas& canvas, const LogicalPage& page, const P
         int y;
     };
     const Item items[] = {
-        {u"社名", company.name, 360},       {u"支店", company.branch, 440},     {u"〒", company.zip, 500},
-        {u"住所", company.address, 560},    {u"住所2", company.address2, 620}, {u"tel", company.tel, 680},
+        {u"社名", company.name, 360},
+        {u"支店", company.branch, 440},
+        {u"〒", company.zip, 500},
+        {u"住所", company.address, 560},
+        {u"住所2", company.address2, 620},
+        {u"tel", company.tel, 680},
         {u"fax", ini.text(QStringLiteral("[fax]=")), 740},
     };
     for (const Item& item : items) {
@@ -231,8 +237,9 @@ void drawCompanyBlock(platform::Canvas& canvas, const LogicalPage& page, const P
         const bool name = key == u"社名";
         if (name || key == u"支店") canvas.font.name = kGothic;
         canvas.font.bold = name;
-        canvas.setFontSize(name ? std::clamp(company.nameSize, kMinFontSize, kMaxFontSize)
-                                : fontSizeSetting(ini, QLatin1Char('[') + key + QStringLiteral("SIZE]="), 11));
+        canvas.setFontSize(name
+                               ? std::clamp(company.nameSize, kMinFontSize, kMaxFontSize)
+                               : fontSizeSetting(ini, QLatin1Char('[') + key + QStringLiteral("SIZE]="), 11));
         const QString face = ini.text(QLatin1Char('[') + key + QStringLiteral("FONT]="));
         if (!face.isEmpty()) canvas.font.name = face;
         const int left = offsetMm(ini, QLatin1Char('[') + key + QStringLiteral("LEFT]="));

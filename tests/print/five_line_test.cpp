@@ -19,8 +19,8 @@ int pixelsOf(int points) {
     return -(points * print_fixture::kDpi + 36) / 72;
 }
 
-print::SlipSnapshot baseSlip(const std::vector<Line>& lines = {{"", "六角ボルト", "", "10", "本", "120", "",
-                                                                 "1200", ""}}) {
+print::SlipSnapshot baseSlip(const std::vector<Line>& lines = {
+                                 {"", "六角ボルト", "", "10", "本", "120", "", "1200", ""}}) {
     print::SlipSnapshot s;
     s.rows = print_fixture::rowsOf(lines);
     s.lastRow = int(lines.size());
@@ -72,9 +72,9 @@ TEST(FiveLineHeader, TitleByKind) {
         const char* title;
         QColor colour;
     } cases[] = {
-        {'1', "納　品　書", QColor(0, 128, 0)},   {'2', "請　求　書", QColor(0, 0, 128)},
+        {'1', "納　品　書", QColor(0, 128, 0)},    {'2', "請　求　書", QColor(0, 0, 128)},
         {'3', "受　領　書", QColor(255, 128, 64)}, {'4', "伝　票　控", QColor(0, 0, 0)},
-        {'5', "発注書", QColor(0, 0, 128)},       {'6', "見積依頼書", QColor(0, 128, 0)},
+        {'5', "発注書", QColor(0, 0, 128)},        {'6', "見積依頼書", QColor(0, 128, 0)},
     };
     for (const auto& c : cases) {
         const auto sheet = draw(baseSlip(), {}, Job{c.kind});
@@ -223,8 +223,9 @@ TEST(FiveLineHeader, CompanyBlockFreeTextsAndLogo) {
     auto slip = baseSlip();
     slip.logo = QImage(300, 100, QImage::Format_RGB32);
     slip.logo.fill(Qt::blue);
-    const auto sheet = draw(slip, "[社名]=株式会社みるそか\r\n[支店]=本店\r\n[tel]=03-1234-5678\r\n"
-                                  "[TEXT1]=産地直送\r\n[ロゴLEFT]=2\r\n[ロゴTOP]=-1\r\n",
+    const auto sheet = draw(slip,
+                            "[社名]=株式会社みるそか\r\n[支店]=本店\r\n[tel]=03-1234-5678\r\n"
+                            "[TEXT1]=産地直送\r\n[ロゴLEFT]=2\r\n[ロゴTOP]=-1\r\n",
                             Job{'2'});
     EXPECT_EQ(sheet->find("株式会社みるそか")->at, QPoint(1700, 360));
     EXPECT_TRUE(sheet->find("株式会社みるそか")->font.bold);
@@ -246,7 +247,8 @@ TEST(FiveLineTable, HeadsByKind) {
         QChar kind;
         std::vector<const char*> present, absent;
     } cases[] = {
-        {'1', {"品　　  　　　　　名", "数 量", "単位", "単　価", "金　額", "税抜合計", "消費税額", "税込合計"},
+        {'1',
+         {"品　　  　　　　　名", "数 量", "単位", "単　価", "金　額", "税抜合計", "消費税額", "税込合計"},
          {"受　領　印"}},
         {'3', {"受　領　印", "数 量"}, {"単　価", "金　額", "税抜合計", "消費税額", "税込合計", "1,200"}},
         {'6', {"単　価", "金　額", "税抜合計", "消費税額", "税込合計"}, {"120", "1,200"}},
@@ -277,8 +279,8 @@ TEST(FiveLineTable, RowCells) {
         const char* text;
         int right;
         int row;
-    } cells[] = {{"▲2.5", 1834, 0},     {"1,234.5", 2320, 0},    {"▲3,000", 2670, 0},
-                 {"12,345,678", 1834, 1}, {"0.5", 2320, 1}, {" 6,172,839", 2670, 1}};
+    } cells[] = {{"▲2.5", 1834, 0},       {"1,234.5", 2320, 0}, {"▲3,000", 2670, 0},
+                 {"12,345,678", 1834, 1}, {"0.5", 2320, 1},     {" 6,172,839", 2670, 1}};
     for (const auto& c : cells) {
         const auto t = sheet->find(c.text);
         ASSERT_TRUE(t) << c.text;
@@ -344,34 +346,114 @@ TEST_P(FiveLineTotals, Boxes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FiveLineTotals,
-    testing::Values(
-        TotalsCase{"internal_brackets", '1', slip::kUtizei, 1, {amountLine("", "10800")}, "[かっこ]=1\r\n", false, 0,
-                   {"    10,000", "(       800)", "\\10,800"}},
-        TotalsCase{"internal_mixed_rates", '2', slip::kUtizei, 2,
-                   {amountLine("", "11000"), amountLine("8", "10800"), amountLine("1", "500")}, "", false, 0,
-                   {"    20,500", "     1,800", "\\22,300"}},
-        TotalsCase{"internal_return", '4', slip::kUtizei, 2, {amountLine("", "-1100"), amountLine("8", "-108")},
-                   "[かっこ]=1\r\n", false, 0, {"▲1,100", "(▲108)", "\\▲1,208"}},
-        TotalsCase{"external_mixed_rates", '1', slip::kSotozei, 2,
-                   {amountLine("", "11000"), amountLine("8", "1080")}, "", false, 0,
-                   {"    12,080", "1,186", "\\13,266"}},
-        TotalsCase{"external_return", '2', slip::kSotozei, 2, {amountLine("", "-3000"), amountLine("8", "-100")},
-                   "", false, 0, {"▲3,100", "▲308", "\\▲3,408"}},
-        TotalsCase{"external_return_untaxed_upper", '1', slip::kSotozei, 2, {amountLine("1", "-500")}, "", false, 0,
-                   {"▲500", "▲0", "\\▲500"}},
-        TotalsCase{"external_return_untaxed_lower", '1', slip::kSotozei, 2, {amountLine("1", "-500")}, "", false, 1,
-                   {"▲500", "", "\\▲500"}},
-        TotalsCase{"non_taxable", '1', slip::kHikazeiMode, 2, {amountLine("", "5000")}, "", false, 0,
-                   {"\\5,000", "", ""}},
-        TotalsCase{"non_taxable_return", '2', slip::kHikazeiMode, 2, {amountLine("", "-5000")}, "", false, 0,
-                   {"\\▲5,000", "", ""}},
-        TotalsCase{"order_form_zero_tax_skipped", '5', slip::kSotozei, 2,
-                   {Line{"", "品", "", "1", "", "", "1000", "", "1000"}}, "", false, 0,
-                   {"     1,000", "", "\\1,000"}},
-        TotalsCase{"zero_total_prints_nothing", '1', slip::kSotozei, 2, {amountLine("", "")}, "", false, 0,
-                   {"", "", ""}},
-        TotalsCase{"zero_total_with_zero_printing", '1', slip::kSotozei, 2, {amountLine("", "0")}, "", true, 0,
-                   {"         0", "0", "\\0"}}),
+    testing::Values(TotalsCase{"internal_brackets",
+                               '1',
+                               slip::kUtizei,
+                               1,
+                               {amountLine("", "10800")},
+                               "[かっこ]=1\r\n",
+                               false,
+                               0,
+                               {"    10,000", "(       800)", "\\10,800"}},
+                    TotalsCase{"internal_mixed_rates",
+                               '2',
+                               slip::kUtizei,
+                               2,
+                               {amountLine("", "11000"), amountLine("8", "10800"), amountLine("1", "500")},
+                               "",
+                               false,
+                               0,
+                               {"    20,500", "     1,800", "\\22,300"}},
+                    TotalsCase{"internal_return",
+                               '4',
+                               slip::kUtizei,
+                               2,
+                               {amountLine("", "-1100"), amountLine("8", "-108")},
+                               "[かっこ]=1\r\n",
+                               false,
+                               0,
+                               {"▲1,100", "(▲108)", "\\▲1,208"}},
+                    TotalsCase{"external_mixed_rates",
+                               '1',
+                               slip::kSotozei,
+                               2,
+                               {amountLine("", "11000"), amountLine("8", "1080")},
+                               "",
+                               false,
+                               0,
+                               {"    12,080", "1,186", "\\13,266"}},
+                    TotalsCase{"external_return",
+                               '2',
+                               slip::kSotozei,
+                               2,
+                               {amountLine("", "-3000"), amountLine("8", "-100")},
+                               "",
+                               false,
+                               0,
+                               {"▲3,100", "▲308", "\\▲3,408"}},
+                    TotalsCase{"external_return_untaxed_upper",
+                               '1',
+                               slip::kSotozei,
+                               2,
+                               {amountLine("1", "-500")},
+                               "",
+                               false,
+                               0,
+                               {"▲500", "▲0", "\\▲500"}},
+                    TotalsCase{"external_return_untaxed_lower",
+                               '1',
+                               slip::kSotozei,
+                               2,
+                               {amountLine("1", "-500")},
+                               "",
+                               false,
+                               1,
+                               {"▲500", "", "\\▲500"}},
+                    TotalsCase{"non_taxable",
+                               '1',
+                               slip::kHikazeiMode,
+                               2,
+                               {amountLine("", "5000")},
+                               "",
+                               false,
+                               0,
+                               {"\\5,000", "", ""}},
+                    TotalsCase{"non_taxable_return",
+                               '2',
+                               slip::kHikazeiMode,
+                               2,
+                               {amountLine("", "-5000")},
+                               "",
+                               false,
+                               0,
+                               {"\\▲5,000", "", ""}},
+                    TotalsCase{"order_form_zero_tax_skipped",
+                               '5',
+                               slip::kSotozei,
+                               2,
+                               {Line{"", "品", "", "1", "", "", "1000", "", "1000"}},
+                               "",
+                               false,
+                               0,
+                               {"     1,000", "", "\\1,000"}},
+                    TotalsCase{"zero_total_prints_nothing",
+                               '1',
+                               slip::kSotozei,
+                               2,
+                               {amountLine("", "")},
+                               "",
+                               false,
+                               0,
+                               {"", "", ""}},
+                    TotalsCase{"zero_total_with_zero_printing",
+                               '1',
+                               slip::kSotozei,
+                               2,
+                               {amountLine("", "0")},
+                               "",
+                               true,
+                               0,
+                               {"         0", "0", "\\0"}}),
     [](const testing::TestParamInfo<TotalsCase>& info) { return std::string(info.param.name); });
 
 // On a slip that is one row group the external tax boxes show what the
@@ -398,7 +480,8 @@ TEST(FiveLineTable, BankTextAndStampBoxes) {
         bool a5;
         int bankY; // 0: no bank lines
         int stampTop;
-    } cases[] = {{'2', false, 1920, 1710}, {'4', true, 1805, 1590}, {'1', false, 0, 1710}, {'3', true, 0, 1710}};
+    } cases[] = {
+        {'2', false, 1920, 1710}, {'4', true, 1805, 1590}, {'1', false, 0, 1710}, {'3', true, 0, 1710}};
     for (const auto& c : cases) {
         auto slip = baseSlip();
         slip.a5 = c.a5;
@@ -415,7 +498,8 @@ TEST(FiveLineTable, BankTextAndStampBoxes) {
         for (const auto& r : sheet->rects()) {
             if (r.rect.left() == 1380) stamp = r.rect.top() == c.stampTop;
             if (r.rect.left() == 250 && r.rect.top() == 1580)
-                bankBox = r.rect.bottom() + 1 == 1910 - (1710 - c.stampTop) && r.pen.style == platform::PenStyle::Dot;
+                bankBox = r.rect.bottom() + 1 == 1910 - (1710 - c.stampTop) &&
+                          r.pen.style == platform::PenStyle::Dot;
         }
         EXPECT_TRUE(stamp) << c.kind.toLatin1();
         EXPECT_TRUE(bankBox) << c.kind.toLatin1();
@@ -423,10 +507,11 @@ TEST(FiveLineTable, BankTextAndStampBoxes) {
 }
 
 TEST(FiveLineSettings, AbsurdNumbersAreHeld) {
-    const char* ini = "[ﾃﾞｰﾀ文字ﾌｫﾝﾄSIZE]=99999999\r\n[ﾃﾞｰﾀ数値ﾌｫﾝﾄSIZE]=-40\r\n[顧客名SIZE]=0\r\n"
-                      "[TEXT1]=あ\r\n[TEXT1SIZE]=abc\r\n[社名]=社\r\n[社名SIZE]=100000\r\n[枠太さ]=-9\r\n"
-                      "[角丸]=99999999\r\n[形状幅]=1e300\r\n[住所枠窓付き封筒用]=1\r\n[住所枠x位置]=2147483647\r\n"
-                      "[ロゴLEFT]=-99999999\r\n";
+    const char* ini =
+        "[ﾃﾞｰﾀ文字ﾌｫﾝﾄSIZE]=99999999\r\n[ﾃﾞｰﾀ数値ﾌｫﾝﾄSIZE]=-40\r\n[顧客名SIZE]=0\r\n"
+        "[TEXT1]=あ\r\n[TEXT1SIZE]=abc\r\n[社名]=社\r\n[社名SIZE]=100000\r\n[枠太さ]=-9\r\n"
+        "[角丸]=99999999\r\n[形状幅]=1e300\r\n[住所枠窓付き封筒用]=1\r\n[住所枠x位置]=2147483647\r\n"
+        "[ロゴLEFT]=-99999999\r\n";
     auto slip = baseSlip({{"", QString("長い品名").repeated(80), "大きさ", "1", "個", "1", "", "1", ""}});
     slip.sunpou = true;
     const auto sheet = draw(slip, ini);
@@ -496,19 +581,20 @@ TEST(FiveLineSheet, RendersAPictureOfASheet) {
         {"8", "　　梱包用 緩衝材（軽減税率対象外の例ではない）", "", "2.5", "kg", "1234.5", "", "3086", ""},
         {"1", "運送料", "", "1", "式", "1500", "", "1500", ""},
         {"", "返品 ナット M8", "", "-20", "個", "12", "", "-240", ""},
-        {"", QString("非常に長い品名の例で二行に分かれる商品説明テキスト").repeated(3), "", "1", "個", "1000", "",
-         "1000", ""},
+        {"", QString("非常に長い品名の例で二行に分かれる商品説明テキスト").repeated(3), "", "1", "個", "1000",
+         "", "1000", ""},
         {"", "ワッシャー", "", "1000", "個", "3.25", "", "3250", ""},
     };
     auto slip = baseSlip(lines);
     slip.name2 = "購買部";
     slip.logo = QImage(240, 90, QImage::Format_RGB32);
     slip.logo.fill(QColor(220, 230, 250));
-    const QString ini = "[社名]=株式会社みるそか\r\n[支店]=東京営業所\r\n[〒]=〒100-0005\r\n"
-                        "[住所]=東京都千代田区丸の内1-2-3\r\n[住所2]=みるそかビル5F\r\n[tel]=TEL 03-1234-5678\r\n"
-                        "[fax]=FAX 03-1234-5679\r\n[TEXT1]=確かな品質を、確かな価格で\r\n[TEXT2]=毎度ありがとうございます\r\n"
-                        "[振込先]=みるそか銀行 丸の内支店\r\n[口座番号]=普通 1234567\r\n[名義]=ｶ)ﾐﾙｿｶ\r\n"
-                        "[パンチ穴線]=1\r\n";
+    const QString ini =
+        "[社名]=株式会社みるそか\r\n[支店]=東京営業所\r\n[〒]=〒100-0005\r\n"
+        "[住所]=東京都千代田区丸の内1-2-3\r\n[住所2]=みるそかビル5F\r\n[tel]=TEL 03-1234-5678\r\n"
+        "[fax]=FAX 03-1234-5679\r\n[TEXT1]=確かな品質を、確かな価格で\r\n[TEXT2]=毎度ありがとうございます\r\n"
+        "[振込先]=みるそか銀行 丸の内支店\r\n[口座番号]=普通 1234567\r\n[名義]=ｶ)ﾐﾙｿｶ\r\n"
+        "[パンチ穴線]=1\r\n";
     const auto printIni = print::PrintIni::fromText(ini);
     const print::FiveLineRun run = print::readFiveLineRun(printIni);
     Sheet sheet;

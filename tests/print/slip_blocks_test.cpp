@@ -21,7 +21,7 @@ TEST(SlipBlocks, SlipNumberText) {
         int group;
         const char* expected;
     } cases[] = {
-        {"1024", "", "", 1, "1024"},       {"1024", "", "", 2, "1024-2"}, {"1024", "", "A", 3, "A1024-3"},
+        {"1024", "", "", 1, "1024"},      {"1024", "", "", 2, "1024-2"},     {"1024", "", "A", 3, "A1024-3"},
         {"1024", "X-12", "A", 1, "X-12"}, {"1024", "X-12", "", 2, "X-12-2"},
     };
     for (const auto& c : cases) {
@@ -38,9 +38,12 @@ TEST(SlipBlocks, AmountFormats) {
         int width;
         const char* expected;
     } cases[] = {
-        {slip::moneyFromWhole(10000), 10, "    10,000"}, {slip::moneyFromWhole(800), 10, "       800"},
-        {slip::moneyFromWhole(1234567), 0, "1,234,567"},  {slip::moneyFromWhole(0), 0, "0"},
-        {slip::moneyFromWhole(-3000), 0, "-3,000"},       {15000, 0, "2"}, // 1.5 yen: half away from zero
+        {slip::moneyFromWhole(10000), 10, "    10,000"},
+        {slip::moneyFromWhole(800), 10, "       800"},
+        {slip::moneyFromWhole(1234567), 0, "1,234,567"},
+        {slip::moneyFromWhole(0), 0, "0"},
+        {slip::moneyFromWhole(-3000), 0, "-3,000"},
+        {15000, 0, "2"}, // 1.5 yen: half away from zero
         {slip::moneyFromWhole(12345678901LL), 10, "12,345,678,901"},
     };
     for (const auto& c : cases)
@@ -53,8 +56,13 @@ TEST(SlipBlocks, QuantityAndPriceCells) {
         int decimals;
         const char* expected;
     } cases[] = {
-        {"-2.5", 3, "▲2.5"},   {"1234.5", 2, "1,234.5"}, {"12345678", 3, "12,345,678"}, {"0.1235", 3, "0.124"},
-        {"-0.001", 3, "▲0.001"}, {"100", 2, "100"},      {"", 2, ""},
+        {"-2.5", 3, "▲2.5"},
+        {"1234.5", 2, "1,234.5"},
+        {"12345678", 3, "12,345,678"},
+        {"0.1235", 3, "0.124"},
+        {"-0.001", 3, "▲0.001"},
+        {"100", 2, "100"},
+        {"", 2, ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(print::formatCellNumber(c.cell, c.decimals), QString(c.expected)) << c.cell;
@@ -212,8 +220,8 @@ TEST(CompanyBlock, ItemsAtTheirOffsetsNameBold) {
     Sheet sheet;
     const auto ini = print::PrintIni::fromText("[社名TOP]=2\r\n[telLEFT]=-1\r\n[支店FONT]=ＭＳ 明朝\r\n"
                                                "[fax]=FAX 03-1111-2222\r\n[支店SIZE]=13\r\n");
-    print::CompanyTexts company{"株式会社みるそか", "東京支店", "〒100-0001", "東京都千代田区1-1",
-                                "ビル3F", "TEL 03-1111-1111", 20};
+    print::CompanyTexts company{"株式会社みるそか", "東京支店", "〒100-0001", "東京都千代田区1-1", "ビル3F",
+                                "TEL 03-1111-1111", 20};
     print::drawCompanyBlock(sheet.canvas, sheet.logical, ini, company);
     const struct {
         const char* text;
@@ -269,19 +277,28 @@ const QString k72 = QString("l").repeated(70); // 72 bytes
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BankLines,
-    testing::Values(
-        BankCase{"first_account", {"みるそか銀行", "普通123", "ミルソカ", "", "", ""},
-                 {"みるそか銀行　普通123", "ミルソカ"}, 9},
-        BankCase{"second_bank_shared_holder", {"A銀行", "1", "名義", "B銀行", "2", ""},
-                 {"A銀行　1", "B銀行　2", "名義"}, 9},
-        BankCase{"two_holders", {"A銀行", "1", "名義", "B銀行", "2", "名義2"},
-                 {"A銀行　1", "名義", "B銀行　2", "名義2"}, 6},
-        BankCase{"second_holder_without_bank", {"A銀行", "1", "名義", "", "2", "名義2"},
-                 {"A銀行　1", "名義", "　2", "名義2"}, 9},
-        BankCase{"long_line_62_bytes", {k62, "", "H", "", "", ""}, {k62 + "　", "H"}, 8},
-        BankCase{"long_line_72_bytes", {k72, "", "H", "", "", ""}, {k72 + "　", "H"}, 7},
-        BankCase{"wider_than_the_box", {"A", "1", QString("名").repeated(60), "", "", ""},
-                 {"A　1", QString("名").repeated(60)}, 8}),
+    testing::Values(BankCase{"first_account",
+                             {"みるそか銀行", "普通123", "ミルソカ", "", "", ""},
+                             {"みるそか銀行　普通123", "ミルソカ"},
+                             9},
+                    BankCase{"second_bank_shared_holder",
+                             {"A銀行", "1", "名義", "B銀行", "2", ""},
+                             {"A銀行　1", "B銀行　2", "名義"},
+                             9},
+                    BankCase{"two_holders",
+                             {"A銀行", "1", "名義", "B銀行", "2", "名義2"},
+                             {"A銀行　1", "名義", "B銀行　2", "名義2"},
+                             6},
+                    BankCase{"second_holder_without_bank",
+                             {"A銀行", "1", "名義", "", "2", "名義2"},
+                             {"A銀行　1", "名義", "　2", "名義2"},
+                             9},
+                    BankCase{"long_line_62_bytes", {k62, "", "H", "", "", ""}, {k62 + "　", "H"}, 8},
+                    BankCase{"long_line_72_bytes", {k72, "", "H", "", "", ""}, {k72 + "　", "H"}, 7},
+                    BankCase{"wider_than_the_box",
+                             {"A", "1", QString("名").repeated(60), "", "", ""},
+                             {"A　1", QString("名").repeated(60)},
+                             8}),
     [](const testing::TestParamInfo<BankCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -77,7 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
                     WholeSlipCase{"internal_returns", 2021, 2, slip::kUtizei, slip::kKirisute, kReturns},
                     WholeSlipCase{"eight_percent_slip", 2016, 1, slip::kSotozei, slip::kKirisute, kMixed},
                     WholeSlipCase{"five_percent_internal", 2012, 0, slip::kUtizei, slip::kKirisute, kReturns},
-                    WholeSlipCase{"five_percent_external", 2012, 0, slip::kSotozei, slip::kKiriage,
+                    WholeSlipCase{"five_percent_external",
+                                  2012,
+                                  0,
+                                  slip::kSotozei,
+                                  slip::kKiriage,
                                   {{"", "3", "1999"}, {"1", "1", "5000"}}}),
     [](const testing::TestParamInfo<WholeSlipCase>& info) { return std::string(info.param.name); });
 
