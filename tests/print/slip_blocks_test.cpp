@@ -302,3 +302,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BankCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+#include "print/logo.h"
+
+namespace {
+
+TEST(Logo, RelativeToTheSettingsFolderAndNothingWhenNotAPicture) {
+    testing_support::TempFolder folder;
+    QImage picture(30, 10, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(folder.file("logo.png")));
+    testing_support::writeBytes(folder.file("fake.png"), "this is no picture");
+    testing_support::writeBytes(folder.file("sub/empty.bmp"), QByteArray());
+
+    EXPECT_EQ(print::loadLogo(folder.path(), "logo.png").size(), QSize(30, 10));
+    EXPECT_EQ(print::loadLogo("/nowhere", folder.file("logo.png")).size(), QSize(30, 10));
+    for (const char* name : {"fake.png", "sub/empty.bmp", "missing.png", "", "sub"})
+        EXPECT_TRUE(print::loadLogo(folder.path(), name).isNull()) << name;
+}
+
+} // namespace
