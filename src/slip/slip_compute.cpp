@@ -142,14 +142,9 @@ void Run::row(int r) {
     if (!amount.isEmpty()) {
         const Money a = toMoney(cellFloat(amount));
         t_.KINGAKU_KEI = add(t_.KINGAKU_KEI, a);
-        if (mark != kMarkNonTaxable) {
-            Money* base = &t_.KAZEI8;
-            if (index == 0)
-                base = &t_.KAZEI5;
-            else if (index == 2 && mark != kMarkReduced)
-                base = &t_.KAZEI10;
-            *base = add(*base, a);
-        }
+        Money* const bases[] = {&t_.KAZEI5, &t_.KAZEI8, &t_.KAZEI10};
+        const int bucket = taxBucket(index, mark);
+        if (bucket >= 0) *bases[bucket] = add(*bases[bucket], a);
     }
     if (!costTotal.isEmpty()) {
         const long double c = cellFloat(costTotal);
@@ -270,6 +265,28 @@ void warn(const QString& message) {
 }
 
 } // namespace
+
+int taxBucket(int rateIndex, const QString& mark) {
+    if (mark == kMarkNonTaxable) return -1;
+    if (rateIndex == 0) return 0;
+    return rateIndex == 2 && mark != kMarkReduced ? 2 : 1;
+}
+
+std::optional<Money> internalTaxOf(Money base, Money multiplier) {
+    try {
+        return internalTax(base, multiplier);
+    } catch (const ComputeError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<Money> externalTaxOf(Money base, Money rate, int hasuu) {
+    try {
+        return externalTax(base, rate, hasuu);
+    } catch (const ComputeError&) {
+        return std::nullopt;
+    }
+}
 
 Money rateOfIndex(int rateIndex) {
     return rateIndex == 0 ? kRate5 : rateIndex == 1 ? kRate8 : kRate10;

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <array>
+#include <optional>
 
 namespace slip {
 
@@ -49,6 +50,17 @@ public:
 };
 
 enum TaxMode { kSotozei = 0, kUtizei = 1, kHikazeiMode = 2 };
+
+// The taxable base a line counts into: -1 non-taxable (mark "1"), 0 the 5 %,
+// 1 the 8 %, 2 the 10 % base. A 5 % slip has only its own rate; on a 10 %
+// slip the mark "8" puts a line at the reduced rate.
+int taxBucket(int rateIndex, const QString& mark);
+
+// The whole-yen tax contained in a tax-included base at multiplier (1 +
+// rate), and the tax on a tax-excluded base at rate under the rounding mode;
+// empty when the result does not fit.
+std::optional<Money> internalTaxOf(Money base, Money multiplier);
+std::optional<Money> externalTaxOf(Money base, Money rate, int hasuu);
 
 // Rate fields of a rate index (0 5 %, 1 8 %, 2 10 %); an unknown index gives
 // the 10 % values.
