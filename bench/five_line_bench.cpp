@@ -7,6 +7,8 @@
 #include "print/page_sink.h"
 #include "print/slip_layout.h"
 
+#include "bench_timer.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -55,28 +57,21 @@ int main(int argc, char** argv) {
     preview::TPrintPreview recorder(info);
     print::RecorderSink sink(recorder);
 
-    auto time = [](const char* what, int runs, auto&& body) {
-        body(); // warm the font caches
-        QElapsedTimer t;
-        t.start();
-        for (int i = 0; i < runs; ++i)
-            body();
-        std::printf("%-36s %8.2f ms\n", what, t.nsecsElapsed() / 1e6 / runs);
-    };
     for (const int lines : {5, 200}) {
         print::LayoutRequest request;
         request.slip = slipOf(lines);
         request.settingsFolder = settings.path();
         const QByteArray label = QStringLiteral("record %1 lines").arg(lines).toUtf8();
-        time(label.constData(), 5, [&] {
+        timeRuns(label.constData(), 5, [&] {
             if (print::printFiveLine(printer, sink, request).outcome != print::LayoutOutcome::Printed)
                 std::printf("recording failed\n");
         });
         std::printf("  %d recorded pages\n", recorder.PageCount());
     }
     const preview::RecordedPage& page = recorder.GetPage(0);
-    time("preview sheet at zoom 1", 10, [&] { preview::previewSheetImage(page, info(), 1.0); });
-    time("export sheet as WMF", 10, [&] { preview::exportSheetWmf(page, info()); });
-    time("export sheet as JPEG", 10, [&] { preview::encodeJpeg(preview::exportSheetImage(page, info())); });
+    timeRuns("preview sheet at zoom 1", 10, [&] { preview::previewSheetImage(page, info(), 1.0); });
+    timeRuns("export sheet as WMF", 10, [&] { preview::exportSheetWmf(page, info()); });
+    timeRuns("export sheet as JPEG", 10,
+             [&] { preview::encodeJpeg(preview::exportSheetImage(page, info())); });
     return 0;
 }

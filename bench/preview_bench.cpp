@@ -2,6 +2,8 @@
 // recording, one preview picture at zoom 1, and the WMF and JPEG exports.
 #include "preview/page_export.h"
 
+#include "bench_timer.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>
@@ -19,15 +21,7 @@ int main(int argc, char** argv) {
     info.PrintableHeightPx = 6800;
     preview::TPrintPreview recorder([&] { return info; });
 
-    auto time = [](const char* what, int runs, auto&& body) {
-        body(); // warm the font caches
-        QElapsedTimer t;
-        t.start();
-        for (int i = 0; i < runs; ++i)
-            body();
-        std::printf("%-32s %8.2f ms\n", what, t.nsecsElapsed() / 1e6 / runs);
-    };
-    time("record 200 text lines", 10, [&] {
+    timeRuns("record 200 text lines", 10, [&] {
         recorder.BeginDoc();
         platform::Canvas& c = recorder.GetCanvas();
         c.font.name = QStringLiteral("ＭＳＰ ゴシック");
@@ -42,9 +36,9 @@ int main(int argc, char** argv) {
         recorder.EndDoc();
     });
     const preview::RecordedPage& page = recorder.GetPage(0);
-    time("preview page at zoom 1", 10, [&] { preview::previewSheetImage(page, info, 1.0); });
-    time("export page as WMF", 10, [&] { preview::exportSheetWmf(page, info); });
-    time("export page as JPEG", 10, [&] { preview::encodeJpeg(preview::exportSheetImage(page, info)); });
+    timeRuns("preview page at zoom 1", 10, [&] { preview::previewSheetImage(page, info, 1.0); });
+    timeRuns("export page as WMF", 10, [&] { preview::exportSheetWmf(page, info); });
+    timeRuns("export page as JPEG", 10, [&] { preview::encodeJpeg(preview::exportSheetImage(page, info)); });
     std::printf("WMF %lld bytes, JPEG %lld bytes\n", (long long)preview::exportSheetWmf(page, info).size(),
                 (long long)preview::encodeJpeg(preview::exportSheetImage(page, info)).size());
     return 0;

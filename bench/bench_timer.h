@@ -1,0 +1,13 @@
+#pragma once
+// Runs body once to warm caches, then runs times and prints the mean.
+#include <QElapsedTimer>
+#include <cstdio>
+
+template <typename Body> void timeRuns(const char* what, int runs, Body&& body) {
+    body();
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < runs; ++i)
+        body();
+    std::printf("%-36s %8.2f ms\n", what, t.nsecsElapsed() / 1e6 / runs);
+}
