@@ -4,6 +4,8 @@
 #include "platform/dialog_hook.h"
 #include "platform/qt_translations.h"
 #include "platform/single_instance.h"
+#include "preview/preview_sender.h"
+#include "preview/tprev.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -27,10 +29,14 @@ int main(int argc, char** argv) {
         return 0;
 
     mainwindow::TMIRUSOKA window;
+    preview::registerPreviewSender(QStringLiteral("ROOT"), &window);
+    // Created once at start and never shown; each preview opens its own.
+    preview::TPREV PREV(window.CALL_MYDOC_PATH());
     window.show();
     // Some platforms never report the window as active (no window manager
     // under a virtual display); the first activation must run regardless.
     QTimer::singleShot(0, &window, &mainwindow::TMIRUSOKA::FormActivate);
     const int rc = QApplication::exec();
+    preview::registerPreviewSender(QStringLiteral("ROOT"), nullptr);
     return window.endsWithoutClosing() && (window.KIDOU_ERR || window.CREATE_FLG) ? 1 : rc;
 }

@@ -80,8 +80,12 @@ bool TMIRUSOKA::RUI_CHK() {
     return slip::RUI_CHK(GridCells(*this));
 }
 
+SlipTable TMIRUSOKA::SG1Table() {
+    return SlipTable(GridCells(*this), SG1->ColCount());
+}
+
 bool TMIRUSOKA::SYOKEI_MAKE() {
-    SGD = SlipTable(GridCells(*this), SG1->ColCount());
+    SGD = SG1Table();
     // SGD holds SG1's rows, so its last filled row is SG1's.
     slip::SYOKEI_MAKE(SGD, SG_KARA(SG1));
     return true;

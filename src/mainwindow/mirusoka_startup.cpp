@@ -51,6 +51,7 @@ TMIRUSOKA::TMIRUSOKA(QWidget* parent) : QMainWindow(parent), query_([this] { ret
     setupCustomerCommands();
     setupOwnNumberCommands();
     setupStorageHandlers();
+    setupPrinting();
     platform::registerOwnerWindow(QString(), this);
     FormCreate();
 }

@@ -107,7 +107,11 @@ void TMIRUSOKA::buildControls() {
         return b;
     };
 
-    // Tool bar. Only 終了 acts yet; the others arrive with their windows.
+    // Tool bar. The buttons of windows still to come stay disabled.
+    const std::pair<QString, QToolButton**> acting[] = {{QStringLiteral("白紙"), &SpeedButton11},
+                                                        {QStringLiteral("印刷"), &SpeedButton6},
+                                                        {QStringLiteral("ﾌﾟﾚﾋﾞｭｰ"), &SpeedButton30},
+                                                        {QStringLiteral("領収証"), &SpeedButton16}};
     int x = 2;
     for (const ToolButtonDef& def : kToolBar) {
         auto* b = pictureButton(QString::fromUtf8(def.caption));
@@ -120,9 +124,11 @@ void TMIRUSOKA::buildControls() {
         if (b->text() == QStringLiteral("終了")) {
             b->setEnabled(true);
             connect(b, &QToolButton::clicked, this, &QWidget::close);
-        } else if (b->text() == QStringLiteral("白紙")) {
+        }
+        for (const auto& [caption, field] : acting) {
+            if (b->text() != caption) continue;
             b->setEnabled(true);
-            SpeedButton11 = b;
+            *field = b;
         }
     }
 

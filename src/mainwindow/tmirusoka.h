@@ -1,6 +1,10 @@
 #pragma once
 // The main window: one slip at a time, its header controls and line grid,
 // the database connection every other window borrows, and start-up.
+#include "platform/printer_wrapper.h"
+#include "preview/page_recorder.h"
+#include "preview/preview_sender.h"
+#include "print/slip_snapshot.h"
 #include "slip/slip_compute.h"
 #include "slip/subtotals.h"
 #include "store/customer_record.h"
@@ -36,12 +40,16 @@ class TLeftEdit;
 class TSaNumEdit;
 } // namespace controls
 
+namespace print {
+struct LayoutResult;
+}
+
 namespace mainwindow {
 
 // The window is written in terms of the slip's own types and routines.
 using namespace slip;
 
-class TMIRUSOKA : public QMainWindow {
+class TMIRUSOKA : public QMainWindow, public preview::PreviewSender {
     Q_OBJECT
 public:
     static constexpr const char* kAppTitle = "MIRUSOKA請求書2020";
@@ -509,6 +517,83 @@ public:
                 *SpeedButton42 = nullptr, *SpeedButton43 = nullptr, *SpeedButton44 = nullptr;
     // ---- end of stored slips ----
 
+    // ---- Printing and preview (mirusoka_print.cpp) ----
+    // Makes the printer of each new window; tests install a fake one.
+    using PrinterFactory = std::function<std::unique_ptr<platform::PrinterWrapper>()>;
+    static PrinterFactory makePrinter;
+    std::unique_ptr<platform::PrinterWrapper> printer;
+    // 1: the last layout run printed or recorded nothing.
+    int PRN_CANCEL = 1;
+    // A receipt or an envelope preview is open (the preview's print button
+    // then prints that, not the slip).
+    int RYOSYUU_PREV = 0;
+    int FUUTOU_PREV = 0;
+
+    // The window as the preview window's "ROOT" sender: the pages of the
+    // last preview of the slip, a receipt or an envelope.
+    const preview::TPrintPreview& PP1() const override { return pp1_; }
+    preview::TPrintPreview& PP1() { return pp1_; }
+    preview::PrinterPageInfo pageInfo() const override;
+    void printAgain() override;
+    bool exportBlocked() const override { return FUUTOU_PREV == 1; }
+
+    // The slip as the layouts read it; the caller has run Keisan,
+    // ENDHANTEI and GET_GENGO.
+    print::SlipSnapshot printSnapshot();
+    // SG1's cells, captions included, as plain rows.
+    SlipTable SG1Table();
+
+    // The 5-line layout on the printer and into PP1.
+    void PRINTA4();
+    void PP_PRINTA4();
+    // What every layout run leaves behind: PRN_CANCEL, the A5 tick, the
+    // error notice of a failed run.
+    void applyLayoutResult(const print::LayoutResult& result);
+
+    // Every layout the dispatch calls. The layouts of later work are empty
+    // until they exist; an empty one does nothing (PRN_CANCEL untouched).
+    struct PrintLayouts {
+        std::function<void()> PRINTA4, PP_PRINTA4, PRINT7, PP_PRINT7, PRINT24, PP_PRINT24, PRINT36,
+            PP_PRINT36;
+        // Form No. 2 of the rows given (SG1's or the subtotal rows SGD).
+        std::function<void(const SlipTable&rows)> PRINT_KVO, PP_PRINT_KVO;
+        std::function<void()> PRINT_RYOSYUU, PRINT_RYOSYUU_S, FUUTOU, FUUTOU3;
+        // Record the receipt and the envelope into PP1.
+        std::function<void()> PP_RYOSYUU, PP_FUUTOU;
+    };
+    PrintLayouts layouts;
+    // A slip longer than its layout moves to Form No. 2 only once that
+    // layout exists.
+    bool formTwoAvailable() const { return bool(layouts.PRINT_KVO); }
+
+    // 印刷 (also the function keys, the menu and continuous printing),
+    // ﾌﾟﾚﾋﾞｭｰ, 領収証 and the right button on 領収証 and 封筒.
+    void SpeedButton6Click();
+    void SpeedButton30Click();
+    void SpeedButton16Click();
+    void SpeedButton16MouseUp();
+    void SpeedButton18MouseUp();
+    // Shows the preview window over PP1 modally; tests replace it.
+    static std::function<void(TMIRUSOKA&)> openPreviewWindow;
+
+    // The customer list as continuous printing walks it; empty while
+    // there is no list window.
+    struct CustomerListLink {
+        // Rows including the caption row 0.
+        std::function<int()> rowCount;
+        std::function<QString(int row)> code;
+        std::function<QString(int row)> mark;
+        // Selects the row and loads its customer into this window; false
+        // when the load was refused.
+        std::function<bool(int row)> selectAndLoad;
+    };
+    CustomerListLink customerList;
+    // Prints and saves the slip once for every marked customer: "BOTH",
+    // "DENP" (slip only) or "RYO" (receipt only).
+    void RENZOKU_PRN(const QString& mode);
+    QToolButton *SpeedButton6 = nullptr, *SpeedButton16 = nullptr, *SpeedButton30 = nullptr;
+    // ---- end of printing ----
+
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -521,6 +606,28 @@ private:
     void setupOwnNumberCommands();
 
     void setupStorageHandlers();
+    void setupPrinting();
+    // Steps shared by print, preview and print again; false: stop.
+    bool printChecks();
+    // The capacity rule; false: the user declined Form No. 2.
+    bool applyCapacityRule();
+    // The capacity rule, the era, and either the date question of Form
+    // No. 2 or the last line of the chosen layout.
+    enum class SlipRoute { Stop, FormTwo, Layout };
+    SlipRoute routeSlip();
+    // "日付なし" is not ticked, or the user prints without a date.
+    bool confirmNoDate();
+    // Form No. 2 from SG1 or, with categories, from SGD.
+    void runFormTwo(const std::function<void(const SlipTable&)>& layout);
+    void runLayout(const std::function<void()>& layout);
+    // The printer or preview layout of the 伝票行数 item.
+    const std::function<void()>& slipLayout(bool preview) const;
+    // One of the kinds 1 to 4 (the slips proper) is ticked.
+    bool formTwoKindTicked() const;
+    void runFiveLine(bool toPreview);
+    void openRootPreview(int& flag, const std::function<void()>& record);
+    // A layout run failed since continuous printing last looked.
+    bool layoutFailed_ = false;
     // Refuses entering the taxation box once the slip has a customer code.
     bool IKKATUEnter();
     void FormDestroy();
@@ -553,6 +660,7 @@ private:
     // focused cell opens no editor until the panels are placed again.
     bool parkingFocus_ = false;
     ParkedEditor parked_;
+    preview::TPrintPreview pp1_{[this] { return pageInfo(); }};
 };
 
 // The main window of this run (null before it is created).

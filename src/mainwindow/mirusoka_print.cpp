@@ -1,0 +1,419 @@
+// Printing the slip on screen: the print, preview and receipt commands with
+// their checks, the layouts they call, continuous printing over the customer
+// list, and the window as the sender of its own previews.
+#include "controls/string_grid.h"
+#include "mainwindow/tmirusoka.h"
+#include "platform/dialog_hook.h"
+#include "platform/text_file.h"
+#include "platform/ui_services.h"
+#include "preview/tprev.h"
+#include "print/page_sink.h"
+#include "print/slip_layout.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QToolButton>
+#include <exception>
+
+namespace mainwindow {
+namespace {
+
+const QString kSenderFile = QStringLiteral("PREV_SENDER.ixi");
+const QString kPrintIni = QStringLiteral("PRINT.ixi");
+
+// Lines one slip of each 伝票行数 item holds.
+int layoutCapacity(int prnS) {
+    static constexpr int kCapacity[] = {5, 7, 24, 36};
+    return prnS >= 0 && prnS < 4 ? kCapacity[prnS] : kCapacity[3];
+}
+
+bool honorificMissing(const QString& keisyou) {
+    return keisyou.isEmpty() || keisyou == QStringLiteral(" ") || keisyou == QStringLiteral("　");
+}
+
+// Ends the modal loop of the preview window when the window goes away.
+class HideWatcher : public QObject {
+public:
+    explicit HideWatcher(QEventLoop& loop) : loop_(loop) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide) loop_.quit();
+        return false;
+    }
+
+private:
+    QEventLoop& loop_;
+};
+
+void showPreviewModally(TMIRUSOKA& owner) {
+    preview::TPREV prev(owner.SettingsFolder);
+    prev.setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    HideWatcher watcher(loop);
+    prev.installEventFilter(&watcher);
+    prev.show();
+    loop.exec();
+}
+
+} // namespace
+
+TMIRUSOKA::PrinterFactory TMIRUSOKA::makePrinter = [] {
+    return std::make_unique<platform::QtPrinterWrapper>();
+};
+std::function<void(TMIRUSOKA&)> TMIRUSOKA::openPreviewWindow = showPreviewModally;
+
+void TMIRUSOKA::setupPrinting() {
+    printer = makePrinter();
+    layouts.PRINTA4 = [this] { PRINTA4(); };
+    layouts.PP_PRINTA4 = [this] { PP_PRINTA4(); };
+    connect(SpeedButton6, &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
+    connect(SpeedButton30, &QToolButton::clicked, this, [this] { SpeedButton30Click(); });
+    connect(SpeedButton16, &QToolButton::clicked, this, [this] { SpeedButton16Click(); });
+    SpeedButton16->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(SpeedButton16, &QWidget::customContextMenuRequested, this, [this] { SpeedButton16MouseUp(); });
+}
+
+// ---------------------------------------------------------------- the sender
+
+preview::PrinterPageInfo TMIRUSOKA::pageInfo() const {
+    preview::PrinterPageInfo info;
+    const QSize printable = printer->pageSizePixels();
+    const int dpi = printer->resolution();
+    info.PrintableWidthPx = printable.width();
+    info.PrintableHeightPx = printable.height();
+    info.DpiX = info.DpiY = dpi;
+    QSize paper = printable;
+    const QList<QPageSize> sizes = printer->paperSizes();
+    const int index = printer->paperSizeIndex();
+    if (index >= 0 && index < sizes.size()) {
+        paper = sizes.at(index).sizePixels(dpi);
+        if (printer->orientation() == platform::PageOrientation::Landscape) paper.transpose();
+    }
+    paper = paper.expandedTo(printable);
+    info.PaperWidthPx = paper.width();
+    info.PaperHeightPx = paper.height();
+    // The printer tells its printable area, not where it lies on the paper:
+    // the margins are taken as equal on both sides.
+    info.OffsetLeftPx = (paper.width() - printable.width()) / 2;
+    info.OffsetTopPx = (paper.height() - printable.height()) / 2;
+    return info;
+}
+
+void TMIRUSOKA::printAgain() {
+    const auto printThenSettle = [this](const QString& key, const std::function<void()>& whenOne,
+                                        const std::function<void()>& otherwise) {
+        runLayout(INI_IN(kPrintIni, key) == QStringLiteral("1") ? whenOne : otherwise);
+        platform::processMessages();
+        platform::restoreCursor();
+    };
+    if (RYOSYUU_PREV == 1) {
+        printThenSettle(QStringLiteral("[領収証小]="), layouts.PRINT_RYOSYUU_S, layouts.PRINT_RYOSYUU);
+        return;
+    }
+    if (FUUTOU_PREV == 1) {
+        printThenSettle(QStringLiteral("[封筒長形３号]="), layouts.FUUTOU3, layouts.FUUTOU);
+        return;
+    }
+    // The slip again, as previewed: no unsaved question, no capacity rule.
+    if (!printChecks()) return;
+    if (NIGOU->isChecked()) {
+        if (confirmNoDate()) runFormTwo(layouts.PRINT_KVO);
+        return;
+    }
+    runLayout(slipLayout(false));
+    platform::restoreCursor();
+}
+
+// ---------------------------------------------------------------- the 5-line layout
+
+print::SlipSnapshot TMIRUSOKA::printSnapshot() {
+    print::SlipSnapshot s;
+    s.rows = SG1Table();
+    s.lastRow = LAST_GYO;
+    const QCheckBox* kinds[] = {NOUHIN, SEIKYUU, JURYOU, HIKAE, HATYUU, IRAI};
+    for (int k = 0; k < 6; ++k)
+        s.kinds[k] = kinds[k]->isChecked();
+    s.hatyuuCaption = HATYUU->text();
+    s.iraiCaption = IRAI->text();
+    s.a5 = A5->isChecked();
+    s.sunpou = Sunpou->isChecked();
+    s.taxMode = taxMode();
+    s.zeroPrn = ZERO_PRN;
+    s.rateIndex = ZEI_RITU->currentIndex();
+    s.hasuu = HASUU;
+    s.zeiritu = ZEIRITU;
+    s.zeikomiRitu = ZEIKOMI_RITU;
+    s.totals = totals;
+    s.orderNet = GET_CYUMONN_KIN(QStringLiteral("zeinuki"));
+    s.orderTax = GET_CYUMONN_KIN(QStringLiteral("zei"));
+    s.orderGross = GET_CYUMONN_KIN(QStringLiteral("zeikomi"));
+    s.yubin = YUBIN->text();
+    s.add1 = ADD1->text();
+    s.add2 = ADD2->text();
+    s.name1 = NAME1->text();
+    s.name2 = NAME2->text();
+    s.keisyou = KEISYOU->currentText();
+    s.date = DTP1->date();
+    s.noDate = DATE_CHECK->isChecked();
+    s.bangou = Bangou->text();
+    s.oldNum = OLD_NUM->text();
+    s.gengou = GENGOU;
+    s.gengouNen = GENGOU_NEN;
+    s.logo = LOGO;
+    return s;
+}
+
+void TMIRUSOKA::PRINTA4() {
+    runFiveLine(false);
+}
+
+void TMIRUSOKA::PP_PRINTA4() {
+    runFiveLine(true);
+}
+
+void TMIRUSOKA::runFiveLine(bool toPreview) {
+    platform::setWaitCursor();
+    print::LayoutRequest request;
+    request.slip = printSnapshot();
+    request.settingsFolder = SettingsFolder;
+    request.noPrnDialog = !toPreview && NO_PRN_DIALOG;
+    request.dialogParent = this;
+    print::LayoutResult result;
+    try {
+        if (toPreview) {
+            print::RecorderSink sink(PP1());
+            result = print::printFiveLine(*printer, sink, request);
+        } else {
+            print::PrinterSink sink(*printer);
+            result = print::printFiveLine(*printer, sink, request);
+        }
+    } catch (const std::exception& e) {
+        result.outcome = print::LayoutOutcome::Failed;
+        result.error = QString::fromLocal8Bit(e.what());
+    }
+    platform::restoreCursor();
+    applyLayoutResult(result);
+}
+
+void TMIRUSOKA::applyLayoutResult(const print::LayoutResult& result) {
+    switch (result.outcome) {
+    case print::LayoutOutcome::Printed:
+        PRN_CANCEL = 0;
+        if (result.tickA5) A5->setChecked(true);
+        break;
+    case print::LayoutOutcome::Cancelled:
+        break;
+    case print::LayoutOutcome::Failed:
+        // Nothing of the job counts; the next print or preview starts afresh.
+        PRN_CANCEL = 1;
+        layoutFailed_ = true;
+        platform::showNotice(result.error);
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- dispatch
+
+void TMIRUSOKA::runLayout(const std::function<void()>& layout) {
+    if (layout) layout();
+}
+
+const std::function<void()>& TMIRUSOKA::slipLayout(bool preview) const {
+    switch (PRN_S->currentIndex()) {
+    case 0:
+        return preview ? layouts.PP_PRINTA4 : layouts.PRINTA4;
+    case 1:
+        return preview ? layouts.PP_PRINT7 : layouts.PRINT7;
+    case 2:
+        return preview ? layouts.PP_PRINT24 : layouts.PRINT24;
+    default:
+        return preview ? layouts.PP_PRINT36 : layouts.PRINT36;
+    }
+}
+
+bool TMIRUSOKA::formTwoKindTicked() const {
+    return NOUHIN->isChecked() || SEIKYUU->isChecked() || JURYOU->isChecked() || HIKAE->isChecked();
+}
+
+bool TMIRUSOKA::printChecks() {
+    if (honorificMissing(KEISYOU->currentText())) platform::showNotice(QStringLiteral("敬称がありません。"));
+    Keisan();
+    // A refused rate has told the user why; such totals are not printed.
+    if (!totals.totalsValid) return false;
+    if (!formTwoKindTicked() && !HATYUU->isChecked() && !IRAI->isChecked()) {
+        platform::showNotice(QStringLiteral("伝票の種類の指定がありません。"));
+        platform::restoreCursor();
+        return false;
+    }
+    return true;
+}
+
+bool TMIRUSOKA::applyCapacityRule() {
+    if (!formTwoAvailable()) return true;
+    // Order forms alone print in as many row groups as the lines need.
+    if (SG_GYOKAZU(SG1) <= layoutCapacity(PRN_S->currentIndex()) || !formTwoKindTicked()) return true;
+    if (!NIGOU->isChecked() &&
+        !platform::askYesNo(QStringLiteral("印刷行数が設定を超えましたので、様式２号で印刷します。")))
+        return false;
+    NIGOU->setChecked(true);
+    platform::processMessages();
+    return true;
+}
+
+void TMIRUSOKA::runFormTwo(const std::function<void(const SlipTable&)>& layout) {
+    if (!layout) return;
+    if (!RUI_CHK())
+        layout(SG1Table());
+    else if (SYOKEI_MAKE())
+        layout(SGD);
+}
+
+bool TMIRUSOKA::confirmNoDate() {
+    return !DATE_CHECK->isChecked() || platform::askYesNo(QStringLiteral("「日付なし」で印刷します。"));
+}
+
+TMIRUSOKA::SlipRoute TMIRUSOKA::routeSlip() {
+    if (!applyCapacityRule()) return SlipRoute::Stop;
+    GET_GENGO();
+    if (NIGOU->isChecked() && formTwoKindTicked())
+        return confirmNoDate() ? SlipRoute::FormTwo : SlipRoute::Stop;
+    ENDHANTEI();
+    return SlipRoute::Layout;
+}
+
+void TMIRUSOKA::SpeedButton6Click() {
+    if (!printChecks()) return;
+    if (EDIT_FLG && !platform::askYesNo(QStringLiteral("未登録ですが印刷しますか？\r\n\r\n") +
+                                        (SINKI_FLG ? QStringLiteral("伝票№は空白となります。") : QString())))
+        return;
+    const bool nigouBefore = NIGOU->isChecked();
+    switch (routeSlip()) {
+    case SlipRoute::Stop:
+        return;
+    case SlipRoute::FormTwo:
+        runFormTwo(layouts.PRINT_KVO);
+        NIGOU->setChecked(nigouBefore);
+        if (PRN_CANCEL != 1) platform::restoreCursor();
+        platform::processMessages();
+        return;
+    case SlipRoute::Layout:
+        runLayout(slipLayout(false));
+        platform::restoreCursor();
+        return;
+    }
+}
+
+void TMIRUSOKA::SpeedButton30Click() {
+    PRN_CANCEL = 1;
+    if (!printChecks()) return;
+    platform::writeLinesCp932(SettingsFolder + kSenderFile, {QStringLiteral("[]=ROOT")});
+    const bool nigouBefore = NIGOU->isChecked();
+    switch (routeSlip()) {
+    case SlipRoute::Stop:
+        return;
+    case SlipRoute::FormTwo:
+        runFormTwo(layouts.PP_PRINT_KVO);
+        if (PRN_CANCEL != 1) {
+            openPreviewWindow(*this);
+            platform::restoreCursor();
+        }
+        NIGOU->setChecked(nigouBefore);
+        return;
+    case SlipRoute::Layout:
+        runLayout(slipLayout(true));
+        if (PRN_CANCEL == 0) {
+            openPreviewWindow(*this);
+            platform::restoreCursor();
+        }
+        return;
+    }
+}
+
+void TMIRUSOKA::SpeedButton16Click() {
+    if (honorificMissing(KEISYOU->currentText()))
+        platform::showNotice(QStringLiteral("敬称がありません。白紙領収証の場合は続けてください。"));
+    GET_GENGO();
+    runLayout(INI_IN(kPrintIni, QStringLiteral("[領収証小]=")) == QStringLiteral("1")
+                  ? layouts.PRINT_RYOSYUU_S
+                  : layouts.PRINT_RYOSYUU);
+}
+
+void TMIRUSOKA::openRootPreview(int& flag, const std::function<void()>& record) {
+    PRN_CANCEL = 1;
+    platform::writeLinesCp932(SettingsFolder + kSenderFile, {QStringLiteral("[]=ROOT")});
+    runLayout(record);
+    if (PRN_CANCEL != 0) return;
+    flag = 1;
+    openPreviewWindow(*this);
+    flag = 0;
+}
+
+void TMIRUSOKA::SpeedButton16MouseUp() {
+    openRootPreview(RYOSYUU_PREV, layouts.PP_RYOSYUU);
+}
+
+void TMIRUSOKA::SpeedButton18MouseUp() {
+    openRootPreview(FUUTOU_PREV, layouts.PP_FUUTOU);
+}
+
+// ---------------------------------------------------------------- continuous printing
+
+void TMIRUSOKA::RENZOKU_PRN(const QString& mode) {
+    platform::processMessages();
+    platform::showNotice(QStringLiteral("印刷する顧客をスペースキーで選択(複数可)してください。"));
+    if (!platform::askYesNo(
+            QStringLiteral("連続伝票印刷を開始します。\r\n\r\n※この処理は売上げデータを登録します。")))
+        return;
+    RENZOKU_FLG = false;
+    NO_PRN_DIALOG = false;
+    const bool slips = mode == QStringLiteral("BOTH") || mode == QStringLiteral("DENP");
+    const bool receipts = mode == QStringLiteral("BOTH") || mode == QStringLiteral("RYO");
+    const CustomerListLink& list = customerList;
+    const bool listThere = list.rowCount && list.code && list.mark && list.selectAndLoad;
+
+    bool ok = true;
+    try {
+        int counter = 0;
+        const int rows = listThere ? list.rowCount() : 0;
+        for (int r = 1; r < rows && ok; ++r) {
+            if (list.code(r) == QStringLiteral("999") || list.mark(r) != QStringLiteral("1")) continue;
+            // A refused load leaves the previous customer's slip on screen:
+            // it must not be printed or saved a second time.
+            if (!list.selectAndLoad(r)) continue;
+            BANGOU_CALL();
+            layoutFailed_ = false;
+            if (slips) SpeedButton6Click();
+            if (receipts) SpeedButton16Click();
+            ok = !layoutFailed_ && QTOUROKU(QString());
+            if (!ok) break;
+            EDIT_FLG = false;
+            RENZOKU_FLG = true;
+            // The printer dialogs come for the first customer only.
+            NO_PRN_DIALOG = true;
+            if (counter == 19) {
+                if (!platform::askYesNo(QStringLiteral("印刷を続けますか？"))) break;
+                counter = 0;
+            } else {
+                ++counter;
+            }
+        }
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    RENZOKU_FLG = false;
+    // A later single print asks for its printer again.
+    NO_PRN_DIALOG = false;
+    if (!ok) {
+        platform::processMessages();
+        platform::showNotice(QStringLiteral("エラーのため中止します。"));
+        return;
+    }
+    platform::showNotice(QStringLiteral("終了しました。"));
+}
+
+} // namespace mainwindow
