@@ -177,12 +177,12 @@ void TMIRUSOKA::PP_PRINTA4() {
 }
 
 void TMIRUSOKA::runFiveLine(bool toPreview) {
-    platform::setWaitCursor();
     print::LayoutRequest request;
     request.slip = printSnapshot();
     request.settingsFolder = SettingsFolder;
     request.noPrnDialog = !toPreview && NO_PRN_DIALOG;
     request.dialogParent = this;
+    request.printerSettled = [] { platform::setWaitCursor(); };
     print::LayoutResult result;
     try {
         if (toPreview) {

@@ -79,6 +79,7 @@ LayoutResult printFiveLine(platform::PrinterWrapper& printer, PageSink& sink, co
         break;
     }
 
+    if (request.printerSettled) request.printerSettled();
     LayoutResult result;
     result.tickA5 = a5Mode;
     const LogicalPage page =

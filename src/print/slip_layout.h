@@ -3,6 +3,7 @@
 #include "print/slip_snapshot.h"
 
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -21,6 +22,9 @@ struct LayoutRequest {
     // skip their setup dialog (the preview routines never do).
     bool noPrnDialog = false;
     QWidget* dialogParent = nullptr;
+    // Called once the printer is settled, before anything is drawn (the
+    // window shows its busy cursor from here, not over the dialog).
+    std::function<void()> printerSettled;
 };
 
 enum class LayoutOutcome {
