@@ -138,6 +138,12 @@ void PainterCanvas::applyPen() {
         default:
             break;
         }
+        // A pen made one screen pixel wide by a reduced view measures its
+        // pattern in screen pixels: shrink the pattern with the page, or a
+        // dotted line on a preview turns into long dashes.
+        if (p.isCosmetic())
+            for (qreal& v : pattern)
+                v = std::max<qreal>(1.0, v * scale);
         p.setCapStyle(Qt::FlatCap);
         p.setDashPattern(pattern);
     }

@@ -163,6 +163,28 @@ TEST(CanvasShapes, DottedPensDotOnlyWhenOnePixelWide) {
     EXPECT_EQ(gapsAlong(4), 0);
 }
 
+TEST(CanvasShapes, ADottedLineStaysDottedOnAReducedView) {
+    // A 600-dpi page shown at a tenth of its size, as the preview does: the
+    // dots must stay short, not turn into dashes of many screen pixels.
+    QImage image = blank(600, 40);
+    QPainter painter(&image);
+    painter.scale(0.1, 0.1);
+    platform::PainterCanvas canvas(painter, 600);
+    canvas.pen.style = platform::PenStyle::Dot;
+    canvas.moveTo(0, 200);
+    canvas.lineTo(5990, 200);
+    painter.end();
+    int longestRun = 0, run = 0, inked = 0;
+    for (int x = 0; x < 599; ++x) {
+        const bool ink = qGray(image.pixel(x, 20)) < 200;
+        inked += ink;
+        run = ink ? run + 1 : 0;
+        longestRun = std::max(longestRun, run);
+    }
+    EXPECT_GT(inked, 100);
+    EXPECT_LE(longestRun, 3);
+}
+
 TEST(CanvasColours, WindowsColourValues) {
     EXPECT_EQ(platform::colorFromRef(4227327), QColor(255, 128, 64));
     EXPECT_EQ(platform::colorFromRef(8388608), QColor(0, 0, 128));
