@@ -10,6 +10,7 @@
 #include "print/page_sink.h"
 #include "print/slip_layout.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -181,7 +182,9 @@ void TMIRUSOKA::runFiveLine(bool toPreview) {
     request.slip = printSnapshot();
     request.settingsFolder = SettingsFolder;
     request.noPrnDialog = !toPreview && NO_PRN_DIALOG;
-    request.dialogParent = this;
+    // Printing again from the preview: the dialog belongs over the preview,
+    // or the main window would come up in front of it.
+    request.dialogParent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
     request.printerSettled = [] { platform::setWaitCursor(); };
     print::LayoutResult result;
     try {
