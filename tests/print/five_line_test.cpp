@@ -199,10 +199,10 @@ TEST(FiveLineHeader, CustomerBlock) {
 TEST(FiveLineHeader, WindowEnvelopeOffsets) {
     const auto moved = draw(baseSlip(), "[住所枠窓付き封筒用]=1\r\n[住所枠x位置]=10\r\n[住所枠y位置]=0\r\n"
                                         "[住所文字y位置]=2\r\n");
-    // The frame stays; the customer block moves; the title sits between
-    // the moved frame's edge and 2180, higher.
+    // The frame moves with the customer block, also with no y offset; the
+    // title sits between the moved frame's edge and 2180, higher.
     const auto frame = moved->rects().front();
-    EXPECT_EQ(frame.rect, QRect(250, 274, 1240, 486));
+    EXPECT_EQ(frame.rect, QRect(390, 274, 1240, 486));
     EXPECT_EQ(moved->find("〒123-4567")->at, QPoint(440, 368));
     const auto title = moved->find("納　品　書");
     EXPECT_EQ(title->at.y(), 110);
