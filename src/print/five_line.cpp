@@ -124,84 +124,28 @@ void drawTableFrame(const Slip& s) {
 
 // Draws the rows of the slip's group.
 void drawRows(const Slip& s) {
-    platform::Canvas& c = s.canvas;
-    const LogicalPage& page = s.page;
-    const PrintIni& ini = s.ini;
-    const slip::SlipTable& rows = s.slip.rows;
-    const bool priced = s.kind == kNouhin || s.kind == kSeikyuu || s.kind == kHikae || s.kind == kHatyuu;
-    const int priceCol = s.kind == kHatyuu ? slip::SlipCells::gentan : slip::SlipCells::tanka;
-    const int amountCol = s.kind == kHatyuu ? slip::SlipCells::genka : slip::SlipCells::skin;
-    const int gridLast = rows.rowCount() - 1;
-
-    for (int i = 0; i < 5; ++i) {
-        const int r = s.job.rowStart + i;
-        if (r > gridLast) break;
-        const double rowY = 950 + 120 * i;
-        const auto centredY = [&](const QString& text) {
-            return page.y(rowY + rowCentre(page, c.textHeight(text)));
-        };
-
-        c.font.name = kPGothic;
-        const QString textFace = dataTextFace(ini);
-        if (!textFace.isEmpty()) c.font.name = textFace;
-        const QString size = rows.cell(4, r);
-        ColumnFit item;
-        item.left = 250;
-        item.width = s.slip.sunpou && !size.isEmpty() ? 1350 - s.sizeW : 1350;
-        item.rowTop = rowY;
-        item.shrinkMargin = 30;
-        item.startSize = dataTextSize(ini);
-        drawColumnFit(c, page, rows.cell(2, r), item);
-
-        if (s.sizeW > 0 && s.slip.sunpou) {
-            ColumnFit shape;
-            shape.left = 1600;
-            shape.leftShiftPx = s.sizeWpx;
-            shape.width = 0;
-            shape.widthPx = s.sizeWpx;
-            shape.rowTop = rowY;
-            shape.shrinkMargin = 20;
-            shape.startSize = dataTextSize(ini);
-            shape.indent = false;
-            drawColumnFit(c, page, size, shape);
-        }
-
-        dataNumberFont(c, ini, 12);
-        const QString qty = formatCellNumber(rows.cell(slip::SlipCells::skazu, r), 3);
-        textRight(c, page, 1834, centredY(qty), qty);
-
-        if (!textFace.isEmpty()) c.font.name = textFace;
-        c.setFontSize(dataTextSize(ini));
-        const QString unit = rows.cell(6, r);
-        fitToWidth(c, unit, page.w(140));
-        textCentred(c, page, 1854, 2000, centredY(unit), unit);
-
-        if (s.kind == kJuryou) continue;
-        dataNumberFont(c, ini, 12);
-        if (!priced) continue;
-        const QString price = formatCellNumber(rows.cell(priceCol, r), 2);
-        textRight(c, page, 2320, centredY(price), price);
-        const QString cell = rows.cell(amountCol, r);
-        if (cell.isEmpty()) continue;
-        const auto amount = slip::amountOfCell(cell);
-        if (!amount) throw std::invalid_argument("amount cell is not a number");
-        const QString text = formatLineAmount(*amount);
-        textRight(c, page, 2670, centredY(text), text);
+    const int gridLast = s.slip.rows.rowCount() - 1;
+    TableRow row;
+    row.shapeW = s.sizeW;
+    row.shapeWpx = s.sizeWpx;
+    for (int i = 0; i < 5 && s.job.rowStart + i <= gridLast; ++i) {
+        row.top = 950 + 120 * i;
+        drawTableRow(s.canvas, s.page, s.ini, s.slip, s.kind, s.job.rowStart + i, row);
     }
 }
 
 TotalTexts totalTexts(const Slip& s) {
     const SlipSnapshot& snap = s.slip;
-    const int amountCol = s.kind == kHatyuu ? slip::SlipCells::genka : slip::SlipCells::skin;
     const slip::RowsTax rows = slip::rowsTax(snap.rows, s.job.rowStart, s.job.rowStart + 4, snap.rateIndex,
-                                             snap.taxMode, snap.hasuu, amountCol);
+                                             snap.taxMode, snap.hasuu, amountColumn(s.kind));
     TotalTexts t = pageTotals(snap, s.ini, s.kind, rows);
     // The boxes stand one under the other: a non-taxable slip has one.
     if (snap.taxMode == slip::kHikazeiMode) std::swap(t.box[0], t.box[2]);
     // The lower slip of a sheet leaves a zero return figure out.
     if (s.lower && rows.total < 0 && s.kind != kHatyuu)
         for (QString& box : t.box)
-            if (box == kTriangle + QLatin1Char('0') || box == kYen + kTriangle + QLatin1Char('0')) box.clear();
+            if (box == kTriangle + QLatin1Char('0') || box == kYen + kTriangle + QLatin1Char('0'))
+                box.clear();
     return t;
 }
 
@@ -267,7 +211,8 @@ void drawPunchMark(platform::Canvas& canvas, const LogicalPage& page, const Prin
         drawPunchLine(canvas, page, ini, run.a5Mode ? page.pageHeight / 2 : page.pageHeight / 4,
                       QStringLiteral("[パンチ穴位置]="));
     else
-        drawPunchLine(canvas, page, ini, trunc(page.pageHeight * 3.0L / 4), QStringLiteral("[パンチ穴位置2]="));
+        drawPunchLine(canvas, page, ini, trunc(page.pageHeight * 3.0L / 4),
+                      QStringLiteral("[パンチ穴位置2]="));
 }
 
 void drawTearLine(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini) {

@@ -40,14 +40,6 @@ SlipBodyLayout makeLayout36() {
     return l;
 }
 
-bool priced(int kind) {
-    return kind == kNouhin || kind == kSeikyuu || kind == kHikae || kind == kHatyuu;
-}
-
-int amountColumn(int kind) {
-    return kind == kHatyuu ? slip::SlipCells::genka : slip::SlipCells::skin;
-}
-
 // What one body draws from.
 struct Body {
     platform::Canvas& canvas;
@@ -141,8 +133,10 @@ void drawCaptionsAndBoxes(const Body& b) {
         textCentred(c, page, 2000, 2700, headY, QStringLiteral("受　領　印"));
         return;
     }
-    textCentred(c, page, 2000, 2340, headY, caption(ini, QStringLiteral("[単価]="), QStringLiteral("単　価")));
-    textCentred(c, page, 2340, 2700, headY, caption(ini, QStringLiteral("[金額]="), QStringLiteral("金　額")));
+    textCentred(c, page, 2000, 2340, headY,
+                caption(ini, QStringLiteral("[単価]="), QStringLiteral("単　価")));
+    textCentred(c, page, 2340, 2700, headY,
+                caption(ini, QStringLiteral("[金額]="), QStringLiteral("金　額")));
 
     c.pen.width = b.run.frameWidth;
     const int top = l.gridBottom();
@@ -177,72 +171,21 @@ void drawCaptionsAndBoxes(const Body& b) {
 
 // The rows of the slip's group; the last grid row drawn.
 int drawRows(const Body& b) {
-    platform::Canvas& c = b.canvas;
-    const LogicalPage& page = b.page;
-    const PrintIni& ini = b.ini;
     const SlipBodyLayout& l = b.layout;
-    const slip::SlipTable& rows = b.slip.rows;
-    const int priceCol = b.kind == kHatyuu ? slip::SlipCells::gentan : slip::SlipCells::tanka;
-    const int gridLast = rows.rowCount() - 1;
-
-    c.font.color = dataColour(ini);
+    const int gridLast = b.slip.rows.rowCount() - 1;
+    b.canvas.font.color = dataColour(b.ini);
+    TableRow row;
+    row.pitch = l.rowPitch;
+    row.minSize = l.minDataFontSize;
+    row.wrapTop1 = l.wrapTop1;
+    row.wrapTop2 = l.wrapTop2;
+    row.shapeW = b.shapeW;
+    row.shapeWpx = b.shapeWpx;
     int last = b.job.rowStart - 1;
-    for (int i = 0; i < l.rowsPerSlip; ++i) {
-        const int r = b.job.rowStart + i;
-        if (r > gridLast) break;
-        last = r;
-        const double rowTop = l.firstRowTop() + double(i) * l.rowPitch;
-        const auto centredY = [&](const QString& text) {
-            return page.y(rowTop + rowCentre(page, c.textHeight(text), l.rowPitch));
-        };
-
-        c.font.name = kPGothic;
-        const QString textFace = dataTextFace(ini);
-        if (!textFace.isEmpty()) c.font.name = textFace;
-        const QString shape = rows.cell(4, r);
-        ColumnFit item;
-        item.left = 250;
-        item.width = b.slip.sunpou && !shape.isEmpty() ? 1350 - b.shapeW : 1350;
-        item.rowTop = rowTop;
-        item.startSize = dataTextSize(ini);
-        item.minSize = l.minDataFontSize;
-        item.rowPitch = l.rowPitch;
-        item.wrapTop1 = l.wrapTop1;
-        item.wrapTop2 = l.wrapTop2;
-        drawColumnFit(c, page, rows.cell(2, r), item);
-
-        if (b.shapeWpx > 0 && b.slip.sunpou) {
-            ColumnFit s = item;
-            s.left = 1600;
-            s.leftShiftPx = b.shapeWpx;
-            s.width = 0;
-            s.widthPx = b.shapeWpx;
-            s.shrinkMargin = 20;
-            s.indent = false;
-            drawColumnFit(c, page, shape, s);
-        }
-
-        dataNumberFont(c, ini, 12);
-        const QString qty = formatCellNumber(rows.cell(slip::SlipCells::skazu, r), 3);
-        textRight(c, page, 1834, centredY(qty), qty);
-
-        if (!textFace.isEmpty()) c.font.name = textFace;
-        c.setFontSize(dataTextSize(ini));
-        const QString unit = rows.cell(6, r);
-        fitToWidth(c, unit, page.w(140));
-        textCentred(c, page, 1854, 2000, centredY(unit), unit);
-
-        if (b.kind == kJuryou) continue;
-        dataNumberFont(c, ini, 12);
-        if (!priced(b.kind)) continue;
-        const QString price = formatCellNumber(rows.cell(priceCol, r), 2);
-        textRight(c, page, 2320, centredY(price), price);
-        const QString cell = rows.cell(amountColumn(b.kind), r);
-        if (cell.isEmpty()) continue;
-        const auto amount = slip::amountOfCell(cell);
-        if (!amount) throw std::invalid_argument("amount cell is not a number");
-        const QString text = formatLineAmount(*amount);
-        textRight(c, page, 2670, centredY(text), text);
+    for (int i = 0; i < l.rowsPerSlip && b.job.rowStart + i <= gridLast; ++i) {
+        last = b.job.rowStart + i;
+        row.top = l.firstRowTop() + double(i) * l.rowPitch;
+        drawTableRow(b.canvas, b.page, b.ini, b.slip, b.kind, last, row);
     }
     return last;
 }
@@ -286,20 +229,29 @@ void drawLineSlip(platform::Canvas& canvas, const LogicalPage& page, const Print
     body.yBase = bodyShift(page, settingsFolder, layout.marginFile, layout.marginKey);
     drawKindPhrase(canvas, body, ini, kind, slip, 780);
 
-    const Body b{canvas, body, ini, run, slip, job, layout, kind, kindColour(ini, kind),
-                 trunc(run.shapeWidthMm * kUnitsPerMm), body.mmX(run.shapeWidthMm)};
+    const Body b{canvas,
+                 body,
+                 ini,
+                 run,
+                 slip,
+                 job,
+                 layout,
+                 kind,
+                 kindColour(ini, kind),
+                 trunc(run.shapeWidthMm * kUnitsPerMm),
+                 body.mmX(run.shapeWidthMm)};
     drawGrid(b);
     drawCaptionsAndBoxes(b);
     const int lastRow = drawRows(b);
     canvas.pen.width = 1;
     canvas.pen.style = platform::PenStyle::Dot;
-    if (priced(kind)) drawTotals(b, lastRow);
+    if (pricedKind(kind)) drawTotals(b, lastRow);
 
     if (kind == kSeikyuu || kind == kHikae) {
         canvas.font.color = b.colour;
         drawBankLines(canvas, body, ini,
-                      BankAccounts{run.bank, run.account, run.holder, run.bank2, run.account2, run.holder2}, 250,
-                      3860);
+                      BankAccounts{run.bank, run.account, run.holder, run.bank2, run.account2, run.holder2},
+                      250, 3860);
     }
     drawPunchLine(canvas, page, ini, page.pageHeight / 2, QStringLiteral("[パンチ穴位置3]="));
 }

@@ -120,15 +120,16 @@ LayoutResult printFiveLine(platform::PrinterWrapper& printer, PageSink& sink, co
     params.slipsPerPage = run.a5Ticked ? 1 : 2;
     params.lastRow = slip.lastRow;
     params.gridLastRow = slip.rows.rowCount() - 1;
-    LayoutResult result =
-        runLayoutSlips(sink, slip, planSlips(params), params.rowsPerSlip, [&](platform::Canvas& canvas, const SlipJob& job) {
-            LogicalPage at = page;
-            at.xBase = slipX;
-            at.yBase = job.position == 0 ? upperY : lowerY;
-            drawFiveLineSlip(canvas, at, ini, run, slip, job);
-            drawPunchMark(canvas, at, ini, run, job.position);
-            if (job.position == 0 && !run.a5Ticked) drawTearLine(canvas, at, ini);
-        });
+    LayoutResult result = runLayoutSlips(sink, slip, planSlips(params), params.rowsPerSlip,
+                                         [&](platform::Canvas& canvas, const SlipJob& job) {
+                                             LogicalPage at = page;
+                                             at.xBase = slipX;
+                                             at.yBase = job.position == 0 ? upperY : lowerY;
+                                             drawFiveLineSlip(canvas, at, ini, run, slip, job);
+                                             drawPunchMark(canvas, at, ini, run, job.position);
+                                             if (job.position == 0 && !run.a5Ticked)
+                                                 drawTearLine(canvas, at, ini);
+                                         });
     if (result.outcome == LayoutOutcome::Printed) result.tickA5 = a5Mode;
     return result;
 }

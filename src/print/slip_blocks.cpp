@@ -259,7 +259,8 @@ void drawSlipHeader(platform::Canvas& c, const LogicalPage& page, const PrintIni
     };
     const QString keisyou = QStringLiteral("   ") + slip.keisyou;
     if (!slip.yubin.isEmpty())
-        customer(300, 340, platform::cp932Length(slip.yubin) > 8 ? slip.yubin : QStringLiteral("〒") + slip.yubin);
+        customer(300, 340,
+                 platform::cp932Length(slip.yubin) > 8 ? slip.yubin : QStringLiteral("〒") + slip.yubin);
     if (!slip.name2.isEmpty()) {
         customer(300, 410, slip.add1);
         customer(320, 480, slip.add2);
@@ -281,8 +282,8 @@ void drawSlipHeader(platform::Canvas& c, const LogicalPage& page, const PrintIni
     }
     drawFreeTexts(c, page, ini);
     drawCompanyBlock(c, page, ini,
-                     CompanyTexts{run.companyName, run.branch, run.companyZip, run.address, run.address2, run.tel,
-                                  run.companyNameSize});
+                     CompanyTexts{run.companyName, run.branch, run.companyZip, run.address, run.address2,
+                                  run.tel, run.companyNameSize});
 }
 
 void drawKindPhrase(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini, int code,
@@ -350,6 +351,72 @@ void drawColumnFit(platform::Canvas& canvas, const LogicalPage& page, const QStr
     if (cut < t.size()) canvas.textOut(x, page.y(fit.rowTop + fit.wrapTop2), t.mid(cut, 100));
 }
 
+bool pricedKind(int kind) {
+    return kind == kNouhin || kind == kSeikyuu || kind == kHikae || kind == kHatyuu;
+}
+
+int amountColumn(int kind) {
+    return kind == kHatyuu ? slip::SlipCells::genka : slip::SlipCells::skin;
+}
+
+void drawTableRow(platform::Canvas& c, const LogicalPage& page, const PrintIni& ini, const SlipSnapshot& slip,
+                  int kind, int r, const TableRow& row) {
+    const slip::SlipTable& rows = slip.rows;
+    const auto centredY = [&](const QString& text) {
+        return page.y(row.top + rowCentre(page, c.textHeight(text), row.pitch));
+    };
+
+    c.font.name = kPGothic;
+    const QString textFace = dataTextFace(ini);
+    if (!textFace.isEmpty()) c.font.name = textFace;
+    const QString shape = rows.cell(4, r);
+    ColumnFit item;
+    item.left = 250;
+    // A row without a shape text may use the shape column for its item.
+    item.width = slip.sunpou && !shape.isEmpty() ? 1350 - row.shapeW : 1350;
+    item.rowTop = row.top;
+    item.startSize = dataTextSize(ini);
+    item.minSize = row.minSize;
+    item.rowPitch = row.pitch;
+    item.wrapTop1 = row.wrapTop1;
+    item.wrapTop2 = row.wrapTop2;
+    drawColumnFit(c, page, rows.cell(2, r), item);
+
+    if (row.shapeW > 0 && slip.sunpou) {
+        ColumnFit s = item;
+        s.left = 1600;
+        s.leftShiftPx = row.shapeWpx;
+        s.width = 0;
+        s.widthPx = row.shapeWpx;
+        s.shrinkMargin = 20;
+        s.indent = false;
+        drawColumnFit(c, page, shape, s);
+    }
+
+    dataNumberFont(c, ini, 12);
+    const QString qty = formatCellNumber(rows.cell(slip::SlipCells::skazu, r), 3);
+    textRight(c, page, 1834, centredY(qty), qty);
+
+    if (!textFace.isEmpty()) c.font.name = textFace;
+    c.setFontSize(dataTextSize(ini));
+    const QString unit = rows.cell(6, r);
+    fitToWidth(c, unit, page.w(140));
+    textCentred(c, page, 1854, 2000, centredY(unit), unit);
+
+    if (kind == kJuryou) return;
+    dataNumberFont(c, ini, 12);
+    if (!pricedKind(kind)) return;
+    const int priceCol = kind == kHatyuu ? slip::SlipCells::gentan : slip::SlipCells::tanka;
+    const QString price = formatCellNumber(rows.cell(priceCol, r), 2);
+    textRight(c, page, 2320, centredY(price), price);
+    const QString cell = rows.cell(amountColumn(kind), r);
+    if (cell.isEmpty()) return;
+    const auto amount = slip::amountOfCell(cell);
+    if (!amount) throw std::invalid_argument("amount cell is not a number");
+    const QString text = formatLineAmount(*amount);
+    textRight(c, page, 2670, centredY(text), text);
+}
+
 void drawFreeTexts(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini) {
     canvas.font.name = kGothic;
     canvas.font.bold = false;
@@ -412,6 +479,9 @@ void drawCompanyBlock(platform::Canvas& canvas, const LogicalPage& page, const P
         canvas.textOut(page.x(1700 + left * kUnitsPerMm), page.y(item.y + top * kUnitsPerMm), item.text);
     }
     canvas.font.bold = false;
+    // The phrase and the table captions start from this font.
+    applyFixedFontName(canvas, ini);
+    canvas.setFontSize(9);
 }
 
 void drawBankLines(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini,
@@ -440,8 +510,7 @@ void drawBankLines(platform::Canvas& canvas, const LogicalPage& page, const Prin
         lines << accounts.holder;
         if (secondLine) lines << line2;
         lines << accounts.holder2;
-    }
-    else if (!accounts.bank2.isEmpty())
+    } else if (!accounts.bank2.isEmpty())
         lines << line2 << accounts.holder;
     else
         lines << accounts.holder;
@@ -478,7 +547,8 @@ TotalTexts pageTotals(const SlipSnapshot& snap, const PrintIni& ini, int kind, c
         for (int b = 0; b < 3; ++b) {
             if (formatAmount(abs(v[b])) == QLatin1String("0")) continue;
             const int width = b < 2 ? 10 : 0;
-            const QString lead = positive ? (b < 2 ? QString() : kYen) : (b < 2 ? kTriangle : kYen + kTriangle);
+            const QString lead =
+                positive ? (b < 2 ? QString() : kYen) : (b < 2 ? kTriangle : kYen + kTriangle);
             t.box[b] = lead + formatAmount(positive ? v[b] : abs(v[b]), width);
         }
         return t;

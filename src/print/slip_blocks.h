@@ -93,15 +93,16 @@ void drawKindTitle(platform::Canvas& canvas, const LogicalPage& page, const Prin
 QString reducedRateSuffix(int code, const SlipSnapshot& slip);
 
 struct HeaderParams {
-    int labelSize = 11;       // "伝票№" and the date captions
-    bool rateSuffix = false;  // the title may carry the reduced-rate suffix
-    bool groupNumber = true;  // the number carries "-" and the group from group 2 on
+    int labelSize = 11;      // "伝票№" and the date captions
+    bool rateSuffix = false; // the title may carry the reduced-rate suffix
+    bool groupNumber = true; // the number carries "-" and the group from group 2 on
 };
 // The slip's head down to the issuer: kind title, address frame, number
 // and date, customer block, logo, free texts and company block. Leaves the
 // fixed-text font at 9 points in the kind colour, and the frame pen.
-void drawSlipHeader(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini, const SlipRun& run,
-                    const SlipSnapshot& slip, const SlipJob& job, const HeaderParams& params);
+void drawSlipHeader(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini,
+                    const SlipRun& run, const SlipSnapshot& slip, const SlipJob& job,
+                    const HeaderParams& params);
 // The kind's phrase at (300, y) unless "[下記]=" is 1.
 void drawKindPhrase(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini, int code,
                     const SlipSnapshot& slip, double y);
@@ -134,11 +135,29 @@ struct ColumnFit {
     int startSize = 10;
     bool indent = true;
     int minSize = 8;
-    int rowPitch = 120;             // LU, the one-line text is centred in it
+    int rowPitch = 120;               // LU, the one-line text is centred in it
     int wrapTop1 = 15, wrapTop2 = 65; // LU below the row top
 };
 void drawColumnFit(platform::Canvas& canvas, const LogicalPage& page, const QString& text,
                    const ColumnFit& fit);
+
+// Where one grid row of a slip table goes and how its texts are fitted;
+// the columns are the same in every line layout.
+struct TableRow {
+    double top = 0;  // LU
+    int pitch = 120; // LU
+    int minSize = 8; // item and shape texts below it are split
+    int wrapTop1 = 15, wrapTop2 = 65;
+    int shapeW = 0, shapeWpx = 0; // the shape column's width, LU and device pixels
+};
+// Draws grid row r for a slip of the kind: item, shape, quantity, unit and,
+// by kind, price and amount (order forms their cost columns). Throws
+// std::invalid_argument for a number cell that is no number.
+void drawTableRow(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini,
+                  const SlipSnapshot& slip, int kind, int r, const TableRow& row);
+// Kinds whose rows carry prices and amounts, and the column of the amount.
+bool pricedKind(int kind);
+int amountColumn(int kind);
 
 // Vertical offset (LU) that centres a text of height px in a row of pitch LU.
 int rowCentre(const LogicalPage& page, int heightPx, int pitch = 120);

@@ -9,9 +9,7 @@ using print_fixture::Sheet;
 
 namespace {
 
-int pixelsOf(int points) {
-    return -(points * print_fixture::kDpi + 36) / 72;
-}
+using print_fixture::pixelsOf;
 
 TEST(SlipBlocks, SlipNumberText) {
     const struct {
