@@ -485,35 +485,48 @@ void drawCompanyBlock(platform::Canvas& canvas, const LogicalPage& page, const P
 }
 
 void drawBankLines(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini,
-                   const BankAccounts& accounts, double x, double y) {
+                   const BankAccounts& accounts, double x, double y, BankStyle style) {
     canvas.setFontSize(9);
     const QString face = ini.text(QStringLiteral("[振込先FONT]="));
     if (!face.isEmpty()) canvas.font.name = face;
-    const QString line1 = accounts.bank + kIdeoSpace + accounts.account;
-    const QString line2 = accounts.bank2 + kIdeoSpace + accounts.account2;
-    const int bytes = platform::cp932Length(line1);
-    int size = bytes > 70 ? 7 : bytes > 59 ? 8 : 9;
-    canvas.setFontSize(size);
-    const long double limit = page.xScale * 1080.0L;
-    for (const QString& t : {line1, accounts.holder, line2, accounts.holder2})
-        if (canvas.textWidth(t) > limit) {
-            canvas.setFontSize(--size);
-            break;
-        }
-    if (!accounts.holder2.isEmpty() && !accounts.bank2.isEmpty()) canvas.setFontSize(6);
+    QStringList lines;
+    if (style == BankStyle::FormTwo) {
+        // One line per account, holder between bank and number, in the
+        // caption font; a second account without a holder of its own is
+        // held by the first holder.
+        applyFixedFontName(canvas, ini);
+        lines << accounts.bank + kIdeoSpace + accounts.holder + kIdeoSpace + accounts.account;
+        if (!accounts.bank2.isEmpty())
+            lines << accounts.bank2 + kIdeoSpace +
+                         (accounts.holder2.isEmpty() ? accounts.holder : accounts.holder2) + kIdeoSpace +
+                         accounts.account2;
+    } else {
+        const QString line1 = accounts.bank + kIdeoSpace + accounts.account;
+        const QString line2 = accounts.bank2 + kIdeoSpace + accounts.account2;
+        const int bytes = platform::cp932Length(line1);
+        int size = bytes > 70 ? 7 : bytes > 59 ? 8 : 9;
+        canvas.setFontSize(size);
+        const long double limit = page.xScale * 1080.0L;
+        for (const QString& t : {line1, accounts.holder, line2, accounts.holder2})
+            if (canvas.textWidth(t) > limit) {
+                canvas.setFontSize(--size);
+                break;
+            }
+        if (!accounts.holder2.isEmpty() && !accounts.bank2.isEmpty()) canvas.setFontSize(6);
 
-    QStringList lines{line1};
-    // Without a bank and a number the second account line would be the
-    // separator alone.
-    const bool secondLine = !accounts.bank2.isEmpty() || !accounts.account2.isEmpty();
-    if (!accounts.holder2.isEmpty()) {
-        lines << accounts.holder;
-        if (secondLine) lines << line2;
-        lines << accounts.holder2;
-    } else if (!accounts.bank2.isEmpty())
-        lines << line2 << accounts.holder;
-    else
-        lines << accounts.holder;
+        lines << line1;
+        // Without a bank and a number the second account line would be the
+        // separator alone.
+        const bool secondLine = !accounts.bank2.isEmpty() || !accounts.account2.isEmpty();
+        if (!accounts.holder2.isEmpty()) {
+            lines << accounts.holder;
+            if (secondLine) lines << line2;
+            lines << accounts.holder2;
+        } else if (!accounts.bank2.isEmpty())
+            lines << line2 << accounts.holder;
+        else
+            lines << accounts.holder;
+    }
     const int h = canvas.textHeight(QStringLiteral("振"));
     const int top = page.y(y);
     for (int k = 0; k < lines.size(); ++k)

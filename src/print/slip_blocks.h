@@ -178,11 +178,15 @@ void drawCompanyBlock(platform::Canvas& canvas, const LogicalPage& page, const P
 struct BankAccounts {
     QString bank, account, holder, bank2, account2, holder2;
 };
-// The bank lines of invoices and slip copies, from (x, y) LU downward,
-// smaller when they are long or wide; the caller sets the colour. A second
-// account line with neither bank nor number is left out.
+// How the accounts are laid out: the line layouts give the account and
+// its holder lines of their own, smaller when they are long or wide; Form
+// No. 2 gives one line per account at 9 points in the caption font.
+enum class BankStyle { LineLayout, FormTwo };
+// The bank lines of invoices and slip copies, from (x, y) LU downward; the
+// caller sets the colour. A second account line with neither bank nor
+// number is left out.
 void drawBankLines(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini,
-                   const BankAccounts& accounts, double x, double y);
+                   const BankAccounts& accounts, double x, double y, BankStyle style = BankStyle::LineLayout);
 
 // The punch mark: a short dotted line at the page's left edge, device y
 // baseY moved by offsetKey millimetres, when "[パンチ穴線]=" is 1. Leaves a

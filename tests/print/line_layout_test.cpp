@@ -234,9 +234,10 @@ TEST(LineSlipBody, LongItemsWrapAtTheLayoutsSmallestSize) {
     for (const int rows : {24, 36}) {
         SCOPED_TRACE(rows);
         const auto& layout = layoutOf(rows);
-        const auto sheet = draw(
-            baseSlip({{"", text, "", "", "", "", "", "", ""}, {"", tooLong, "", "", "", "", "", "", ""}}), {},
-            Job{'1', 1, rows});
+        const auto sheet = draw(baseSlip({{"", text, "", "", "", "", "", "", ""},
+                                          {"", tooLong, "", "", "", "", "", "", ""},
+                                          {"", "", "", "", "", "", "", "", ""}}),
+                                {}, Job{'1', 1, rows});
         const auto first = sheet->opsIn(QRect(250, kFirstRow, 1400, layout.rowPitch - 1));
         ASSERT_EQ(first.size(), 2u);
         EXPECT_EQ(first[0].text + first[1].text, text);
@@ -249,6 +250,10 @@ TEST(LineSlipBody, LongItemsWrapAtTheLayoutsSmallestSize) {
         const auto second = sheet->opsIn(QRect(250, kFirstRow + layout.rowPitch, 1400, layout.rowPitch - 1));
         ASSERT_EQ(second.size(), 2u);
         EXPECT_EQ(second[1].text.size(), 100);
+        // An empty item draws nothing visible.
+        for (const auto& t :
+             sheet->opsIn(QRect(250, kFirstRow + 2 * layout.rowPitch, 1400, layout.rowPitch - 1)))
+            EXPECT_TRUE(t.text.isEmpty()) << t.text.toStdString();
     }
 }
 

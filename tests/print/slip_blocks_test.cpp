@@ -299,6 +299,35 @@ INSTANTIATE_TEST_SUITE_P(
                              8}),
     [](const testing::TestParamInfo<BankCase>& info) { return std::string(info.param.name); });
 
+TEST(BankLines, FormTwoGivesOneLinePerAccountInTheCaptionFont) {
+    const struct {
+        print::BankAccounts accounts;
+        std::vector<QString> lines;
+    } cases[] = {
+        {{"A銀行", "1", "名義", "", "", ""}, {"A銀行　名義　1"}},
+        {{"A銀行", "1", "名義", "B銀行", "2", "名義2"}, {"A銀行　名義　1", "B銀行　名義2　2"}},
+        {{"A銀行", "1", "名義", "B銀行", "2", ""}, {"A銀行　名義　1", "B銀行　名義　2"}},
+        // A second holder without a second bank has no line.
+        {{"A銀行", QString("1").repeated(80), "名義", "", "2", "名義2"},
+         {"A銀行　名義　" + QString("1").repeated(80)}},
+    };
+    for (const auto& c : cases) {
+        Sheet sheet;
+        print::drawBankLines(sheet.canvas, sheet.logical,
+                             print::PrintIni::fromText("[固定文字ﾌｫﾝﾄFONT]=ＭＳ 明朝\r\n"), c.accounts, 250,
+                             3895, print::BankStyle::FormTwo);
+        const auto texts = sheet.texts();
+        ASSERT_EQ(texts.size(), c.lines.size());
+        const int h = sheet.canvas.textHeight("振");
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            EXPECT_EQ(texts[k].text, c.lines[k]);
+            EXPECT_EQ(texts[k].at, QPoint(250, 3895 + int(k) * h));
+            EXPECT_EQ(texts[k].font.height, pixelsOf(9));
+            EXPECT_EQ(texts[k].font.name, "ＭＳ 明朝");
+        }
+    }
+}
+
 } // namespace
 
 #include "print/logo.h"
