@@ -255,18 +255,23 @@ struct BankCase {
 
 class BankLines : public testing::TestWithParam<BankCase> {};
 
+// The sheet holds exactly lines, one under the other from top, at size.
+void expectBankLines(const Sheet& sheet, const std::vector<QString>& lines, QPoint top, int size) {
+    const auto texts = sheet.texts();
+    ASSERT_EQ(texts.size(), lines.size());
+    const int h = sheet.canvas.textHeight("振");
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        EXPECT_EQ(texts[k].text, lines[k]);
+        EXPECT_EQ(texts[k].at, top + QPoint(0, int(k) * h));
+        EXPECT_EQ(texts[k].font.height, pixelsOf(size));
+    }
+}
+
 TEST_P(BankLines, LinesAndSize) {
     const BankCase& c = GetParam();
     Sheet sheet;
     print::drawBankLines(sheet.canvas, sheet.logical, print::PrintIni(), c.accounts, 260, 1920);
-    const auto texts = sheet.texts();
-    ASSERT_EQ(texts.size(), c.lines.size());
-    const int h = sheet.canvas.textHeight("振");
-    for (std::size_t k = 0; k < texts.size(); ++k) {
-        EXPECT_EQ(texts[k].text, c.lines[k]);
-        EXPECT_EQ(texts[k].at, QPoint(260, 1920 + int(k) * h));
-        EXPECT_EQ(texts[k].font.height, pixelsOf(c.size));
-    }
+    expectBankLines(sheet, c.lines, QPoint(260, 1920), c.size);
 }
 
 // Long in bytes, narrow on paper: the byte rule alone decides.
@@ -316,15 +321,9 @@ TEST(BankLines, FormTwoGivesOneLinePerAccountInTheCaptionFont) {
         print::drawBankLines(sheet.canvas, sheet.logical,
                              print::PrintIni::fromText("[固定文字ﾌｫﾝﾄFONT]=ＭＳ 明朝\r\n"), c.accounts, 250,
                              3895, print::BankStyle::FormTwo);
-        const auto texts = sheet.texts();
-        ASSERT_EQ(texts.size(), c.lines.size());
-        const int h = sheet.canvas.textHeight("振");
-        for (std::size_t k = 0; k < texts.size(); ++k) {
-            EXPECT_EQ(texts[k].text, c.lines[k]);
-            EXPECT_EQ(texts[k].at, QPoint(250, 3895 + int(k) * h));
-            EXPECT_EQ(texts[k].font.height, pixelsOf(9));
-            EXPECT_EQ(texts[k].font.name, "ＭＳ 明朝");
-        }
+        expectBankLines(sheet, c.lines, QPoint(250, 3895), 9);
+        for (const auto& t : sheet.texts())
+            EXPECT_EQ(t.font.name, "ＭＳ 明朝");
     }
 }
 
