@@ -1,14 +1,12 @@
 #include "print/five_line.h"
 
 #include "platform/canvas.h"
-#include "platform/delphi_format.h"
-#include "platform/text_codec.h"
 #include "print/slip_blocks.h"
 #include "slip/rows_tax.h"
 
-#include <QDateTime>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace print {
 namespace {
@@ -20,49 +18,9 @@ int trunc(long double v) {
     return int(std::trunc(v));
 }
 
-// A text whose right edge is at LU right.
-void textRight(platform::Canvas& canvas, const LogicalPage& page, double right, int y, const QString& text) {
-    canvas.textOut(page.x(right) - canvas.textWidth(text), y, text);
-}
-
-// A text centred between LU left and right.
-void textCentred(platform::Canvas& canvas, const LogicalPage& page, double left, double right, int y,
-                 const QString& text) {
-    const int w = canvas.textWidth(text);
-    canvas.textOut(trunc(((right - left) * page.xScale - w) / 2 + left * page.xScale + page.xBase), y, text);
-}
-
 void roundRect(platform::Canvas& canvas, const LogicalPage& page, const FiveLineRun& run, double x1,
                double y1, double x2, double y2) {
-    canvas.roundRect(page.x(x1), page.y(y1), page.x(x2), page.y(y2), run.corner, run.corner);
-}
-
-void hLine(platform::Canvas& canvas, const LogicalPage& page, double x1, double x2, double y) {
-    canvas.moveTo(page.x(x1), page.y(y));
-    canvas.lineTo(page.x(x2), page.y(y));
-}
-
-void vLine(platform::Canvas& canvas, const LogicalPage& page, int x, double y1, double y2) {
-    canvas.moveTo(x, page.y(y1));
-    canvas.lineTo(x, page.y(y2));
-}
-
-void dataNumberFont(platform::Canvas& canvas, const PrintIni& ini, int size) {
-    const QString face = ini.text(QStringLiteral("[ﾃﾞｰﾀ数値ﾌｫﾝﾄFONT]="));
-    if (!face.isEmpty()) canvas.font.name = face;
-    canvas.setFontSize(fontSizeSetting(ini, QStringLiteral("[ﾃﾞｰﾀ数値ﾌｫﾝﾄSIZE]="), size));
-}
-
-QString dataTextFace(const PrintIni& ini) {
-    return ini.text(QStringLiteral("[ﾃﾞｰﾀ文字ﾌｫﾝﾄFONT]="));
-}
-
-int dataTextSize(const PrintIni& ini) {
-    return fontSizeSetting(ini, QStringLiteral("[ﾃﾞｰﾀ文字ﾌｫﾝﾄSIZE]="), 10);
-}
-
-QColor dataColour(const PrintIni& ini) {
-    return ini.color(QStringLiteral("[データ文字色]="), 0);
+    print::roundRect(canvas, page, run.corner, x1, y1, x2, y2);
 }
 
 // Everything one slip draws from; the header and the table share it.
@@ -82,83 +40,10 @@ struct Slip {
 };
 
 void drawHeader(const Slip& s) {
-    platform::Canvas& c = s.canvas;
-    const LogicalPage& page = s.page;
-    const PrintIni& ini = s.ini;
-
-    drawKindTitle(c, page, ini, s.kind, s.slip, s.run.windowMode, page.w(s.run.frameX));
-
-    c.pen = platform::CanvasPen{s.colour, s.run.frameWidth, platform::PenStyle::Solid};
-    if (ini.text(QStringLiteral("[住所枠印刷]=")) != u"無し") {
-        if (s.run.frameY != 0)
-            roundRect(c, page, s.run, 250 + s.run.frameX, 274 + s.run.frameY, 1490 + s.run.frameX, 760);
-        else
-            roundRect(c, page, s.run, 250, 274, 1490, 760);
-    }
-
-    applyFixedFontName(c, ini);
-    c.setFontSize(s.lower ? 10 : 11);
-    const bool era = ini.isOne(QStringLiteral("[年号印刷]="));
-    c.textOut(page.x(2180), page.y(137), QStringLiteral("伝票№"));
-    if (era) c.textOut(page.x(2090), page.y(220), s.slip.gengou);
-    c.textOut(page.x(2300), page.y(220), QStringLiteral("年"));
-    c.textOut(page.x(2450), page.y(220), QStringLiteral("月"));
-    c.textOut(page.x(2600), page.y(220), QStringLiteral("日"));
-
-    c.font.color = dataColour(ini);
-    dataNumberFont(c, ini, 11);
-    c.textOut(page.x(2360), page.y(137), slipNumberText(s.slip, s.run.numberPrefix, s.job.groupNo));
-
-    if (!s.slip.noDate) {
-        const QDateTime date(s.slip.date, QTime(0, 0));
-        if (era)
-            c.textOut(page.x(2230), page.y(220), s.slip.gengouNen);
-        else
-            c.textOut(page.x(2180), page.y(220), platform::formatDateTime(QStringLiteral("yyyy"), date));
-        const QString month = platform::formatDateTime(QStringLiteral("m"), date);
-        c.textOut(page.x(month.size() == 2 ? 2390 : 2410), page.y(220), month);
-        const QString day = platform::formatDateTime(QStringLiteral("d"), date);
-        c.textOut(page.x(day.size() == 2 ? 2540 : 2560), page.y(220), day);
-    }
-
-    const QString face = dataTextFace(ini);
-    if (!face.isEmpty()) c.font.name = face;
-    c.setFontSize(fontSizeSetting(ini, QStringLiteral("[顧客名SIZE]="), 10));
-    const auto customer = [&](int x, int y, const QString& text) {
-        c.textOut(page.x(x + s.run.frameX), page.y(y + s.run.textY), text);
-    };
-    const QString keisyou = QStringLiteral("   ") + s.slip.keisyou;
-    if (!s.slip.yubin.isEmpty())
-        customer(300, 340,
-                 platform::cp932Length(s.slip.yubin) > 8 ? s.slip.yubin
-                                                         : QStringLiteral("〒") + s.slip.yubin);
-    if (!s.slip.name2.isEmpty()) {
-        customer(300, 410, s.slip.add1);
-        customer(320, 480, s.slip.add2);
-        customer(320, 550, s.slip.name1);
-        customer(320, 620, s.slip.name2 + keisyou);
-    } else {
-        customer(300, 430, s.slip.add1);
-        customer(320, 510, s.slip.add2);
-        customer(320, 590, s.slip.name1 + keisyou);
-    }
-
-    c.font.color = s.colour;
-    if (!s.slip.logo.isNull()) {
-        const int left = ini.number(QStringLiteral("[ロゴLEFT]="), 0, -1000, 1000);
-        const int top = ini.number(QStringLiteral("[ロゴTOP]="), 0, -1000, 1000);
-        c.draw(page.x(1700 + left * kUnitsPerMm), page.y(200 + top * kUnitsPerMm), s.slip.logo);
-    }
-    drawFreeTexts(c, page, ini);
-    const FiveLineRun& r = s.run;
-    drawCompanyBlock(
-        c, page, ini,
-        CompanyTexts{r.companyName, r.branch, r.companyZip, r.address, r.address2, r.tel, r.companyNameSize});
-
-    c.setFontSize(9);
-    applyFixedFontName(c, ini);
-    if (!ini.isOne(QStringLiteral("[下記]=")))
-        c.textOut(page.x(300), page.y(770), kindPhrase(s.kind, s.slip));
+    HeaderParams params;
+    params.labelSize = s.lower ? 10 : 11;
+    drawSlipHeader(s.canvas, s.page, s.ini, s.run, s.slip, s.job, params);
+    drawKindPhrase(s.canvas, s.page, s.ini, s.kind, s.slip, 770);
 }
 
 bool nonTaxableOneBox(const Slip& s) {
@@ -237,147 +122,36 @@ void drawTableFrame(const Slip& s) {
     roundRect(c, page, s.run, 1620, 1710 - s.stampShift, 1820, 1910 - s.stampShift);
 }
 
-// Draws the rows of the slip's group; the sum of the amounts drawn.
-slip::Money drawRows(const Slip& s) {
-    platform::Canvas& c = s.canvas;
-    const LogicalPage& page = s.page;
-    const PrintIni& ini = s.ini;
-    const slip::SlipTable& rows = s.slip.rows;
-    const bool priced = s.kind == kNouhin || s.kind == kSeikyuu || s.kind == kHikae || s.kind == kHatyuu;
-    const int priceCol = s.kind == kHatyuu ? slip::SlipCells::gentan : slip::SlipCells::tanka;
-    const int amountCol = s.kind == kHatyuu ? slip::SlipCells::genka : slip::SlipCells::skin;
-    const int gridLast = rows.rowCount() - 1;
-    slip::Money total = 0;
-
-    for (int i = 0; i < 5; ++i) {
-        const int r = s.job.rowStart + i;
-        if (r > gridLast) break;
-        const double rowY = 950 + 120 * i;
-        const auto centredY = [&](const QString& text) {
-            return page.y(rowY + rowCentre(page, c.textHeight(text)));
-        };
-
-        c.font.name = kPGothic;
-        const QString textFace = dataTextFace(ini);
-        if (!textFace.isEmpty()) c.font.name = textFace;
-        const QString size = rows.cell(4, r);
-        ColumnFit item;
-        item.left = 250;
-        item.width = s.slip.sunpou && !size.isEmpty() ? 1350 - s.sizeW : 1350;
-        item.rowTop = rowY;
-        item.shrinkMargin = 30;
-        item.startSize = dataTextSize(ini);
-        drawColumnFit(c, page, rows.cell(2, r), item);
-
-        if (s.sizeW > 0 && s.slip.sunpou) {
-            ColumnFit shape;
-            shape.left = 1600;
-            shape.leftShiftPx = s.sizeWpx;
-            shape.width = 0;
-            shape.widthPx = s.sizeWpx;
-            shape.rowTop = rowY;
-            shape.shrinkMargin = 20;
-            shape.startSize = dataTextSize(ini);
-            shape.indent = false;
-            drawColumnFit(c, page, size, shape);
-        }
-
-        dataNumberFont(c, ini, 12);
-        const QString qty = formatCellNumber(rows.cell(slip::SlipCells::skazu, r), 3);
-        textRight(c, page, 1834, centredY(qty), qty);
-
-        if (!textFace.isEmpty()) c.font.name = textFace;
-        int unitSize = dataTextSize(ini);
-        c.setFontSize(unitSize);
-        const QString unit = rows.cell(6, r);
-        while (unitSize > 2 && c.textWidth(unit) > page.w(140))
-            c.setFontSize(--unitSize);
-        textCentred(c, page, 1854, 2000, centredY(unit), unit);
-
-        if (s.kind == kJuryou) continue;
-        dataNumberFont(c, ini, 12);
-        if (!priced) continue;
-        const QString price = formatCellNumber(rows.cell(priceCol, r), 2);
-        textRight(c, page, 2320, centredY(price), price);
-        const QString cell = rows.cell(amountCol, r);
-        if (cell.isEmpty()) continue;
-        const auto amount = slip::amountOfCell(cell);
-        if (!amount) throw std::invalid_argument("amount cell is not a number");
-        total += *amount;
-        const QString text = *amount >= 0 ? formatAmount(*amount, 10) : kTriangle + formatAmount(-*amount);
-        textRight(c, page, 2670, centredY(text), text);
+// Draws the rows of the slip's group.
+void drawRows(const Slip& s) {
+    const int gridLast = s.slip.rows.rowCount() - 1;
+    TableRow row;
+    row.shapeW = s.sizeW;
+    row.shapeWpx = s.sizeWpx;
+    for (int i = 0; i < 5 && s.job.rowStart + i <= gridLast; ++i) {
+        row.top = 950 + 120 * i;
+        drawTableRow(s.canvas, s.page, s.ini, s.slip, s.kind, s.job.rowStart + i, row);
     }
-    return total;
 }
 
-// The three total boxes' texts; an empty text is not drawn.
-struct TotalTexts {
-    QString box[3];
-};
-
-TotalTexts totalTexts(const Slip& s, slip::Money groupTotal) {
-    TotalTexts t;
+TotalTexts totalTexts(const Slip& s) {
     const SlipSnapshot& snap = s.slip;
-    if (groupTotal == 0 && !snap.zeroPrn) return t;
-    const bool positive = groupTotal >= 0;
-    const auto abs = [](slip::Money v) { return v < 0 ? -v : v; };
-
-    if (snap.taxMode == slip::kHikazeiMode) {
-        t.box[0] =
-            positive ? kYen + formatAmount(groupTotal) : kYen + kTriangle + formatAmount(abs(groupTotal));
-        return t;
-    }
-    if (s.kind == kHatyuu) {
-        const slip::Money v[] = {snap.orderNet, snap.orderTax, snap.orderGross};
-        for (int b = 0; b < 3; ++b) {
-            if (formatAmount(abs(v[b])) == QLatin1String("0")) continue;
-            const int width = b < 2 ? 10 : 0;
-            const QString lead =
-                positive ? (b < 2 ? QString() : kYen) : (b < 2 ? kTriangle : kYen + kTriangle);
-            t.box[b] = lead + formatAmount(positive ? v[b] : abs(v[b]), width);
-        }
-        return t;
-    }
-    const int last = s.job.rowStart + 4;
-    const slip::RowsTax rows =
-        slip::rowsTax(snap.rows, s.job.rowStart, last, snap.rateIndex, snap.taxMode, snap.hasuu);
-    const slip::Money tax = rows.tax;
-    if (snap.taxMode == slip::kUtizei) {
-        const bool brackets = s.ini.isOne(QStringLiteral("[かっこ]="));
-        const auto bracket = [&](const QString& text) {
-            return brackets ? QLatin1Char('(') + text + QLatin1Char(')') : text;
-        };
-        if (positive) {
-            t.box[0] = formatAmount(groupTotal - tax, 10);
-            t.box[1] = bracket(formatAmount(tax, 10));
-            t.box[2] = kYen + formatAmount(groupTotal);
-        } else {
-            t.box[0] = kTriangle + formatAmount(abs(groupTotal - tax));
-            t.box[1] = bracket(kTriangle + formatAmount(abs(tax)));
-            t.box[2] = kYen + kTriangle + formatAmount(abs(groupTotal));
-        }
-        return t;
-    }
-    if (positive) {
-        t.box[0] = formatAmount(groupTotal, 10);
-        t.box[1] = formatAmount(tax);
-        t.box[2] = kYen + formatAmount(groupTotal + tax);
-        return t;
-    }
-    t.box[0] = kTriangle + formatAmount(abs(groupTotal));
-    t.box[1] = kTriangle + formatAmount(abs(tax));
-    t.box[2] = kYen + kTriangle + formatAmount(abs(tax + groupTotal));
+    const slip::RowsTax rows = slip::rowsTax(snap.rows, s.job.rowStart, s.job.rowStart + 4, snap.rateIndex,
+                                             snap.taxMode, snap.hasuu, amountColumn(s.kind));
+    TotalTexts t = pageTotals(snap, s.ini, s.kind, rows);
+    // The boxes stand one under the other: a non-taxable slip has one.
+    if (snap.taxMode == slip::kHikazeiMode) std::swap(t.box[0], t.box[2]);
     // The lower slip of a sheet leaves a zero return figure out.
-    if (s.lower)
+    if (s.lower && rows.total < 0 && s.kind != kHatyuu)
         for (QString& box : t.box)
             if (box == kTriangle + QLatin1Char('0') || box == kYen + kTriangle + QLatin1Char('0'))
                 box.clear();
     return t;
 }
 
-void drawTotals(const Slip& s, slip::Money groupTotal) {
+void drawTotals(const Slip& s) {
     platform::Canvas& c = s.canvas;
-    const TotalTexts t = totalTexts(s, groupTotal);
+    const TotalTexts t = totalTexts(s);
     const int ys[] = {1580, 1700, 1820};
     dataNumberFont(c, s.ini, 12);
     c.font.color = dataColour(s.ini);
@@ -389,31 +163,9 @@ void drawTotals(const Slip& s, slip::Money groupTotal) {
 
 FiveLineRun readFiveLineRun(const PrintIni& ini) {
     FiveLineRun run;
+    static_cast<SlipRun&>(run) = readSlipRun(ini);
     run.a5Mode = ini.isOne(QStringLiteral("[A5縦]=")) || ini.isOne(QStringLiteral("[A5横]="));
     run.a5Ticked = run.a5Mode;
-    run.windowMode = ini.isOne(QStringLiteral("[住所枠窓付き封筒用]="));
-    if (run.windowMode) {
-        run.frameX = ini.number(QStringLiteral("[住所枠x位置]="), 0, -1000, 1000) * kUnitsPerMm;
-        run.frameY = -ini.number(QStringLiteral("[住所枠y位置]="), 0, -1000, 1000) * kUnitsPerMm;
-        run.textY = ini.number(QStringLiteral("[住所文字y位置]="), 0, -1000, 1000) * kUnitsPerMm;
-    }
-    run.numberPrefix = ini.text(QStringLiteral("[番号付加]="));
-    run.companyName = ini.text(QStringLiteral("[社名]="));
-    run.branch = ini.text(QStringLiteral("[支店]="));
-    run.companyZip = ini.text(QStringLiteral("[〒]="));
-    run.address = ini.text(QStringLiteral("[住所]="));
-    run.address2 = ini.text(QStringLiteral("[住所2]="));
-    run.tel = ini.text(QStringLiteral("[tel]="));
-    run.companyNameSize = fontSizeSetting(ini, QStringLiteral("[社名SIZE]="), 15);
-    run.bank = ini.text(QStringLiteral("[振込先]="));
-    run.account = ini.text(QStringLiteral("[口座番号]="));
-    run.holder = ini.text(QStringLiteral("[名義]="));
-    run.bank2 = ini.text(QStringLiteral("[振込先2]="));
-    run.account2 = ini.text(QStringLiteral("[口座番号2]="));
-    run.holder2 = ini.text(QStringLiteral("[名義2]="));
-    run.corner = ini.number(QStringLiteral("[角丸]="), 30, 0, 1000);
-    run.frameWidth = ini.number(QStringLiteral("[枠太さ]="), 8, 0, 200);
-    run.shapeWidthMm = ini.decimal(QStringLiteral("[形状幅]="), 0, 0, 90);
     return run;
 }
 
@@ -437,13 +189,13 @@ void drawFiveLineSlip(platform::Canvas& canvas, const LogicalPage& page, const P
 
     drawHeader(s);
     drawTableFrame(s);
-    const slip::Money groupTotal = drawRows(s);
+    drawRows(s);
 
     canvas.pen.width = 1;
     canvas.pen.style = platform::PenStyle::Dot;
     roundRect(canvas, page, run, 250, 1580, 1300, 1910 - s.stampShift);
 
-    if (kind != kJuryou && kind != kIrai) drawTotals(s, groupTotal);
+    if (kind != kJuryou && kind != kIrai) drawTotals(s);
 
     if (banked) {
         canvas.font.color = s.colour;
@@ -455,17 +207,12 @@ void drawFiveLineSlip(platform::Canvas& canvas, const LogicalPage& page, const P
 
 void drawPunchMark(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini,
                    const FiveLineRun& run, int position) {
-    if (!ini.isOne(QStringLiteral("[パンチ穴線]="))) return;
-    canvas.pen = platform::CanvasPen{Qt::black, 1, platform::PenStyle::Dot};
-    int y = 0;
     if (position == 0)
-        y = (run.a5Mode ? page.pageHeight / 2 : page.pageHeight / 4) +
-            page.mmY(ini.decimal(QStringLiteral("[パンチ穴位置]="), 0, -1000, 1000));
+        drawPunchLine(canvas, page, ini, run.a5Mode ? page.pageHeight / 2 : page.pageHeight / 4,
+                      QStringLiteral("[パンチ穴位置]="));
     else
-        y = trunc(page.pageHeight * 3.0L / 4) +
-            page.mmY(ini.decimal(QStringLiteral("[パンチ穴位置2]="), 0, -1000, 1000));
-    canvas.moveTo(0, y);
-    canvas.lineTo(page.w(110), y);
+        drawPunchLine(canvas, page, ini, trunc(page.pageHeight * 3.0L / 4),
+                      QStringLiteral("[パンチ穴位置2]="));
 }
 
 void drawTearLine(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini) {

@@ -4,6 +4,7 @@
 // slips go where; this draws one of them.
 #include "print/print_frame.h"
 #include "print/print_ini.h"
+#include "print/slip_blocks.h"
 #include "print/slip_snapshot.h"
 
 #include <QString>
@@ -15,22 +16,11 @@ class Canvas;
 namespace print {
 
 // The settings a 5-line run reads once, before its first slip.
-struct FiveLineRun {
+struct FiveLineRun : SlipRun {
     // Paper: A5 mode ("[A5縦]=" or "[A5横]=" is 1), and whether the A5 box is
     // ticked (then one slip per page).
     bool a5Mode = false;
     bool a5Ticked = false;
-
-    // Window-envelope mode and its offsets in logical units (0 when off).
-    bool windowMode = false;
-    int frameX = 0, frameY = 0, textY = 0;
-    QString numberPrefix;
-    QString companyName, branch, companyZip, address, address2, tel;
-    int companyNameSize = 15;
-    QString bank, account, holder, bank2, account2, holder2;
-    int corner = 30;    // device pixels
-    int frameWidth = 8; // device pixels
-    double shapeWidthMm = 0;
 };
 
 FiveLineRun readFiveLineRun(const PrintIni& ini);

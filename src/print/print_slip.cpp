@@ -1,5 +1,6 @@
 #include "platform/folders.h"
 #include "print/five_line.h"
+#include "print/layout_job.h"
 #include "print/page_sink.h"
 #include "print/print_frame.h"
 #include "print/print_ini.h"
@@ -53,18 +54,9 @@ QString badNumberMessage(const SlipSnapshot& slip, int firstRow, int lastRow) {
     return QString();
 }
 
-LayoutResult printFiveLine(platform::PrinterWrapper& printer, PageSink& sink, const LayoutRequest& request) {
-    const SlipSnapshot& slip = request.slip;
-    const PrintIni ini =
-        PrintIni::load(platform::withTrailingSlash(request.settingsFolder) + QStringLiteral("PRINT.ixi"));
-    const bool a5Mode = ini.isOne(QStringLiteral("[A5縦]=")) || ini.isOne(QStringLiteral("[A5横]="));
+std::optional<LayoutResult> layoutPrinterStep(platform::PrinterWrapper& printer, const PageSink& sink,
+                                              const LayoutRequest& request, PrinterStepOptions step) {
     const bool preview = sink.isPreview();
-
-    PrinterStepOptions step;
-    step.choiceFile = a5Mode ? kPrint7File : kPrint24File;
-    step.startOrientation = a5Mode && ini.isOne(QStringLiteral("[A5縦]="))
-                                ? platform::PageOrientation::Landscape
-                                : platform::PageOrientation::Portrait;
     // The preview always asks and always keeps the choice; continuous
     // printing asks for its first customer only.
     step.showDialog = preview || !request.noPrnDialog;
@@ -78,10 +70,40 @@ LayoutResult printFiveLine(platform::PrinterWrapper& printer, PageSink& sink, co
     case PrinterStepResult::Ok:
         break;
     }
-
     if (request.printerSettled) request.printerSettled();
+    return std::nullopt;
+}
+
+LayoutResult runLayoutSlips(PageSink& sink, const SlipSnapshot& slip, const std::vector<SlipJob>& slips,
+                            int rowsPerSlip,
+                            const std::function<void(platform::Canvas&, const SlipJob&)>& drawSlip) {
+    if (!slips.empty()) {
+        const QString bad = badNumberMessage(slip, 1, slips.back().rowStart + rowsPerSlip - 1);
+        if (!bad.isEmpty()) return failed(bad);
+    }
+    try {
+        if (!runSlips(sink, slips, drawSlip)) return failed(QStringLiteral("印刷を開始できませんでした。"));
+    } catch (const std::exception& e) {
+        return failed(jobError(e));
+    }
     LayoutResult result;
-    result.tickA5 = a5Mode;
+    result.outcome = LayoutOutcome::Printed;
+    return result;
+}
+
+LayoutResult printFiveLine(platform::PrinterWrapper& printer, PageSink& sink, const LayoutRequest& request) {
+    const SlipSnapshot& slip = request.slip;
+    const PrintIni ini =
+        PrintIni::load(platform::withTrailingSlash(request.settingsFolder) + QStringLiteral("PRINT.ixi"));
+    const bool a5Mode = ini.isOne(QStringLiteral("[A5縦]=")) || ini.isOne(QStringLiteral("[A5横]="));
+
+    PrinterStepOptions step;
+    step.choiceFile = a5Mode ? kPrint7File : kPrint24File;
+    step.startOrientation = a5Mode && ini.isOne(QStringLiteral("[A5縦]="))
+                                ? platform::PageOrientation::Landscape
+                                : platform::PageOrientation::Portrait;
+    if (const auto ended = layoutPrinterStep(printer, sink, request, step)) return *ended;
+
     const LogicalPage page =
         makeLogicalPage(printer.pageSizePixels(), a5Mode ? kLogicalHeightA5 : kLogicalHeightA4);
     FiveLineRun run = readFiveLineRun(ini);
@@ -99,26 +121,17 @@ LayoutResult printFiveLine(platform::PrinterWrapper& printer, PageSink& sink, co
     params.slipsPerPage = run.a5Ticked ? 1 : 2;
     params.lastRow = slip.lastRow;
     params.gridLastRow = slip.rows.rowCount() - 1;
-    const std::vector<SlipJob> slips = planSlips(params);
-    if (!slips.empty()) {
-        const QString bad = badNumberMessage(slip, 1, slips.back().rowStart + params.rowsPerSlip - 1);
-        if (!bad.isEmpty()) return failed(bad);
-    }
-
-    try {
-        const bool begun = runSlips(sink, slips, [&](platform::Canvas& canvas, const SlipJob& job) {
-            LogicalPage at = page;
-            at.xBase = slipX;
-            at.yBase = job.position == 0 ? upperY : lowerY;
-            drawFiveLineSlip(canvas, at, ini, run, slip, job);
-            drawPunchMark(canvas, at, ini, run, job.position);
-            if (job.position == 0 && !run.a5Ticked) drawTearLine(canvas, at, ini);
-        });
-        if (!begun) return failed(QStringLiteral("印刷を開始できませんでした。"));
-    } catch (const std::exception& e) {
-        return failed(jobError(e));
-    }
-    result.outcome = LayoutOutcome::Printed;
+    LayoutResult result = runLayoutSlips(sink, slip, planSlips(params), params.rowsPerSlip,
+                                         [&](platform::Canvas& canvas, const SlipJob& job) {
+                                             LogicalPage at = page;
+                                             at.xBase = slipX;
+                                             at.yBase = job.position == 0 ? upperY : lowerY;
+                                             drawFiveLineSlip(canvas, at, ini, run, slip, job);
+                                             drawPunchMark(canvas, at, ini, run, job.position);
+                                             if (job.position == 0 && !run.a5Ticked)
+                                                 drawTearLine(canvas, at, ini);
+                                         });
+    if (result.outcome == LayoutOutcome::Printed) result.tickA5 = a5Mode;
     return result;
 }
 

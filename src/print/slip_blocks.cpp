@@ -2,8 +2,11 @@
 
 #include "platform/canvas.h"
 #include "platform/delphi_format.h"
+#include "platform/folders.h"
 #include "platform/text_codec.h"
 #include "slip/money.h"
+
+#include <QDateTime>
 
 #include <algorithm>
 #include <array>
@@ -14,6 +17,8 @@ namespace print {
 namespace {
 
 const QString kIdeoSpace = QStringLiteral("　");
+const QString kTriangle = QStringLiteral("▲");
+const QString kYen = QStringLiteral("\\");
 
 int trunc(long double v) {
     return int(std::trunc(v));
@@ -53,6 +58,34 @@ void drawSpread(platform::Canvas& canvas, int x, int y, const QString& text, int
 }
 
 } // namespace
+
+SlipRun readSlipRun(const PrintIni& ini) {
+    SlipRun run;
+    run.windowMode = ini.isOne(QStringLiteral("[住所枠窓付き封筒用]="));
+    if (run.windowMode) {
+        run.frameX = offsetMm(ini, QStringLiteral("[住所枠x位置]=")) * kUnitsPerMm;
+        run.frameY = -offsetMm(ini, QStringLiteral("[住所枠y位置]=")) * kUnitsPerMm;
+        run.textY = offsetMm(ini, QStringLiteral("[住所文字y位置]=")) * kUnitsPerMm;
+    }
+    run.numberPrefix = ini.text(QStringLiteral("[番号付加]="));
+    run.companyName = ini.text(QStringLiteral("[社名]="));
+    run.branch = ini.text(QStringLiteral("[支店]="));
+    run.companyZip = ini.text(QStringLiteral("[〒]="));
+    run.address = ini.text(QStringLiteral("[住所]="));
+    run.address2 = ini.text(QStringLiteral("[住所2]="));
+    run.tel = ini.text(QStringLiteral("[tel]="));
+    run.companyNameSize = fontSizeSetting(ini, QStringLiteral("[社名SIZE]="), 15);
+    run.bank = ini.text(QStringLiteral("[振込先]="));
+    run.account = ini.text(QStringLiteral("[口座番号]="));
+    run.holder = ini.text(QStringLiteral("[名義]="));
+    run.bank2 = ini.text(QStringLiteral("[振込先2]="));
+    run.account2 = ini.text(QStringLiteral("[口座番号2]="));
+    run.holder2 = ini.text(QStringLiteral("[名義2]="));
+    run.corner = ini.number(QStringLiteral("[角丸]="), 30, 0, 1000);
+    run.frameWidth = ini.number(QStringLiteral("[枠太さ]="), 8, 0, 200);
+    run.shapeWidthMm = ini.decimal(QStringLiteral("[形状幅]="), 0, 0, 90);
+    return run;
+}
 
 const SlipKindInfo& slipKindInfo(int code) {
     static const std::array<SlipKindInfo, 6> kinds{{
@@ -116,13 +149,56 @@ int fontSizeSetting(const PrintIni& ini, const QString& key, int fallback) {
     return ini.number(key, fallback, kMinFontSize, kMaxFontSize);
 }
 
+void dataNumberFont(platform::Canvas& canvas, const PrintIni& ini, int fallbackSize) {
+    const QString face = ini.text(QStringLiteral("[ﾃﾞｰﾀ数値ﾌｫﾝﾄFONT]="));
+    if (!face.isEmpty()) canvas.font.name = face;
+    canvas.setFontSize(fontSizeSetting(ini, QStringLiteral("[ﾃﾞｰﾀ数値ﾌｫﾝﾄSIZE]="), fallbackSize));
+}
+
+QString dataTextFace(const PrintIni& ini) {
+    return ini.text(QStringLiteral("[ﾃﾞｰﾀ文字ﾌｫﾝﾄFONT]="));
+}
+
+int dataTextSize(const PrintIni& ini) {
+    return fontSizeSetting(ini, QStringLiteral("[ﾃﾞｰﾀ文字ﾌｫﾝﾄSIZE]="), 10);
+}
+
+QColor dataColour(const PrintIni& ini) {
+    return ini.color(QStringLiteral("[データ文字色]="), 0);
+}
+
+void textRight(platform::Canvas& canvas, const LogicalPage& page, double right, int y, const QString& text) {
+    canvas.textOut(page.x(right) - canvas.textWidth(text), y, text);
+}
+
+void textCentred(platform::Canvas& canvas, const LogicalPage& page, double left, double right, int y,
+                 const QString& text) {
+    const int w = canvas.textWidth(text);
+    canvas.textOut(trunc(((right - left) * page.xScale - w) / 2 + left * page.xScale + page.xBase), y, text);
+}
+
+void roundRect(platform::Canvas& canvas, const LogicalPage& page, int corner, double x1, double y1, double x2,
+               double y2) {
+    canvas.roundRect(page.x(x1), page.y(y1), page.x(x2), page.y(y2), corner, corner);
+}
+
+void hLine(platform::Canvas& canvas, const LogicalPage& page, double x1, double x2, double y) {
+    canvas.moveTo(page.x(x1), page.y(y));
+    canvas.lineTo(page.x(x2), page.y(y));
+}
+
+void vLine(platform::Canvas& canvas, const LogicalPage& page, int x, double y1, double y2) {
+    canvas.moveTo(x, page.y(y1));
+    canvas.lineTo(x, page.y(y2));
+}
+
 void drawKindTitle(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini, int code,
-                   const SlipSnapshot& slip, bool windowMode, int frameXpx) {
+                   const SlipSnapshot& slip, bool windowMode, int frameXpx, const QString& suffix) {
     canvas.font.name = kGothic;
     applyFixedFontName(canvas, ini);
     canvas.setFontSize(18);
     canvas.font.color = kindColour(ini, code);
-    const QString title = kindTitle(ini, code, slip);
+    const QString title = kindTitle(ini, code, slip) + (windowMode ? QString() : suffix);
     const int w = canvas.textWidth(title);
     const long double xs = page.xScale;
     if (windowMode)
@@ -132,14 +208,111 @@ void drawKindTitle(platform::Canvas& canvas, const LogicalPage& page, const Prin
         canvas.textOut(trunc((xs * 1240 - w) / 2 + xs * 250 + page.xBase), page.y(137), title);
 }
 
+QString reducedRateSuffix(int code, const SlipSnapshot& slip) {
+    if (code < kNouhin || code > kHatyuu || slip.totals.TAX10 != 0 || !slip.keigen) return QString();
+    return QStringLiteral("　(軽減税率8%対象)");
+}
+
+void drawSlipHeader(platform::Canvas& c, const LogicalPage& page, const PrintIni& ini, const SlipRun& run,
+                    const SlipSnapshot& slip, const SlipJob& job, const HeaderParams& params) {
+    const int kind = job.kind.digitValue();
+    const QColor colour = kindColour(ini, kind);
+    drawKindTitle(c, page, ini, kind, slip, run.windowMode, page.w(run.frameX),
+                  params.rateSuffix ? reducedRateSuffix(kind, slip) : QString());
+
+    // The frame marks the envelope's window: it moves with its offsets,
+    // the bottom edge stays where the customer block ends.
+    c.pen = platform::CanvasPen{colour, run.frameWidth, platform::PenStyle::Solid};
+    if (ini.text(QStringLiteral("[住所枠印刷]=")) != u"無し")
+        roundRect(c, page, run.corner, 250 + run.frameX, 274 + run.frameY, 1490 + run.frameX, 760);
+
+    applyFixedFontName(c, ini);
+    c.setFontSize(params.labelSize);
+    const bool era = ini.isOne(QStringLiteral("[年号印刷]="));
+    c.textOut(page.x(2180), page.y(137), QStringLiteral("伝票№"));
+    if (era) c.textOut(page.x(2090), page.y(220), slip.gengou);
+    c.textOut(page.x(2300), page.y(220), QStringLiteral("年"));
+    c.textOut(page.x(2450), page.y(220), QStringLiteral("月"));
+    c.textOut(page.x(2600), page.y(220), QStringLiteral("日"));
+
+    c.font.color = dataColour(ini);
+    dataNumberFont(c, ini, 11);
+    c.textOut(page.x(2360), page.y(137),
+              slipNumberText(slip, run.numberPrefix, params.groupNumber ? job.groupNo : 1));
+    if (!slip.noDate) {
+        const QDateTime date(slip.date, QTime(0, 0));
+        if (era)
+            c.textOut(page.x(2230), page.y(220), slip.gengouNen);
+        else
+            c.textOut(page.x(2180), page.y(220), platform::formatDateTime(QStringLiteral("yyyy"), date));
+        const QString month = platform::formatDateTime(QStringLiteral("m"), date);
+        c.textOut(page.x(month.size() == 2 ? 2390 : 2410), page.y(220), month);
+        const QString day = platform::formatDateTime(QStringLiteral("d"), date);
+        c.textOut(page.x(day.size() == 2 ? 2540 : 2560), page.y(220), day);
+    }
+
+    const QString face = dataTextFace(ini);
+    if (!face.isEmpty()) c.font.name = face;
+    c.setFontSize(fontSizeSetting(ini, QStringLiteral("[顧客名SIZE]="), 10));
+    const auto customer = [&](int x, int y, const QString& text) {
+        c.textOut(page.x(x + run.frameX), page.y(y + run.textY), text);
+    };
+    const QString keisyou = QStringLiteral("   ") + slip.keisyou;
+    if (!slip.yubin.isEmpty())
+        customer(300, 340,
+                 platform::cp932Length(slip.yubin) > 8 ? slip.yubin : QStringLiteral("〒") + slip.yubin);
+    if (!slip.name2.isEmpty()) {
+        customer(300, 410, slip.add1);
+        customer(320, 480, slip.add2);
+        customer(320, 550, slip.name1);
+        customer(320, 620, slip.name2 + keisyou);
+    } else {
+        customer(300, 430, slip.add1);
+        customer(320, 510, slip.add2);
+        customer(320, 590, slip.name1 + keisyou);
+    }
+
+    c.font.name = QStringLiteral("ＭＳ Ｐ明朝");
+    c.setFontSize(10);
+    c.font.color = colour;
+    if (!slip.logo.isNull()) {
+        const int left = offsetMm(ini, QStringLiteral("[ロゴLEFT]="));
+        const int top = offsetMm(ini, QStringLiteral("[ロゴTOP]="));
+        c.draw(page.x(1700 + left * kUnitsPerMm), page.y(200 + top * kUnitsPerMm), slip.logo);
+    }
+    drawFreeTexts(c, page, ini);
+    drawCompanyBlock(c, page, ini,
+                     CompanyTexts{run.companyName, run.branch, run.companyZip, run.address, run.address2,
+                                  run.tel, run.companyNameSize});
+}
+
+void drawKindPhrase(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini, int code,
+                    const SlipSnapshot& slip, double y) {
+    if (!ini.isOne(QStringLiteral("[下記]="))) canvas.textOut(page.x(300), page.y(y), kindPhrase(code, slip));
+}
+
+int bodyShift(const LogicalPage& page, const QString& settingsFolder, const QString& marginFile,
+              const QString& marginKey) {
+    const PrintIni margins = PrintIni::load(platform::withTrailingSlash(settingsFolder) + marginFile);
+    if (margins.text(marginKey).isEmpty()) return page.yBase + page.h(56);
+    return page.yBase + page.mmY(offsetMm(margins, marginKey));
+}
+
 QString slipNumberText(const SlipSnapshot& slip, const QString& prefix, int groupNo) {
     QString text = slip.oldNum.isEmpty() ? prefix + slip.bangou : slip.oldNum;
     if (groupNo > 1) text += QLatin1Char('-') + QString::number(groupNo);
     return text;
 }
 
-int rowCentre(const LogicalPage& page, int heightPx) {
-    return trunc(std::trunc((page.yScale * 120.0L - heightPx) / 2) / page.yScale);
+int rowCentre(const LogicalPage& page, int heightPx, int pitch) {
+    return trunc(std::trunc((page.yScale * (long double)pitch - heightPx) / 2) / page.yScale);
+}
+
+int fitToWidth(platform::Canvas& canvas, const QString& text, int limit) {
+    int size = canvas.fontSize();
+    while (size > 2 && canvas.textWidth(text) > limit)
+        canvas.setFontSize(--size);
+    return size;
 }
 
 void drawColumnFit(platform::Canvas& canvas, const LogicalPage& page, const QString& text,
@@ -159,30 +332,89 @@ void drawColumnFit(platform::Canvas& canvas, const LogicalPage& page, const QStr
         t = t.mid(n, 256);
     }
     const auto limit = [&](int margin) { return trunc((width - margin) * page.xScale + fit.widthPx); };
-    while (size > 2 && canvas.textWidth(t) > limit(fit.shrinkMargin))
-        canvas.setFontSize(--size);
+    size = fitToWidth(canvas, t, limit(fit.shrinkMargin));
     const int x = trunc((fit.left + 10 + indent) * page.xScale + page.xBase - fit.leftShiftPx);
-    const auto oneLine = [&] {
-        canvas.textOut(x, page.y(fit.rowTop + rowCentre(page, canvas.textHeight(t))), t);
-    };
-    if (size >= 8) {
-        oneLine();
+    if (size >= fit.minSize) {
+        canvas.textOut(x, page.y(fit.rowTop + rowCentre(page, canvas.textHeight(t), fit.rowPitch)), t);
         return;
     }
-    canvas.setFontSize(8);
+    canvas.setFontSize(std::clamp(fit.minSize, kMinFontSize, kMaxFontSize));
     const int split = limit(20);
-    qsizetype cut = -1;
-    for (qsizetype i = 1; i <= t.size() && cut < 0; ++i) {
+    qsizetype cut = t.size();
+    for (qsizetype i = 1; i <= t.size() && cut == t.size(); ++i) {
         if (i < t.size() && t.at(i - 1).isHighSurrogate()) continue;
         if (canvas.textWidth(t.left(i)) > split) cut = t.at(i - 1).isLowSurrogate() ? i - 2 : i - 1;
     }
-    // Narrow enough at 8 points after all: nothing to split.
-    if (cut < 0) {
-        oneLine();
-        return;
+    // Narrow enough at the smallest size after all: the whole text is the
+    // first line and the second stays empty.
+    canvas.textOut(x, page.y(fit.rowTop + fit.wrapTop1), t.left(cut));
+    if (cut < t.size()) canvas.textOut(x, page.y(fit.rowTop + fit.wrapTop2), t.mid(cut, 100));
+}
+
+bool pricedKind(int kind) {
+    return kind == kNouhin || kind == kSeikyuu || kind == kHikae || kind == kHatyuu;
+}
+
+int amountColumn(int kind) {
+    return kind == kHatyuu ? slip::SlipCells::genka : slip::SlipCells::skin;
+}
+
+void drawTableRow(platform::Canvas& c, const LogicalPage& page, const PrintIni& ini, const SlipSnapshot& slip,
+                  int kind, int r, const TableRow& row) {
+    const slip::SlipTable& rows = slip.rows;
+    const auto centredY = [&](const QString& text) {
+        return page.y(row.top + rowCentre(page, c.textHeight(text), row.pitch));
+    };
+
+    c.font.name = kPGothic;
+    const QString textFace = dataTextFace(ini);
+    if (!textFace.isEmpty()) c.font.name = textFace;
+    const QString shape = rows.cell(4, r);
+    ColumnFit item;
+    item.left = 250;
+    // A row without a shape text may use the shape column for its item.
+    item.width = slip.sunpou && !shape.isEmpty() ? 1350 - row.shapeW : 1350;
+    item.rowTop = row.top;
+    item.startSize = dataTextSize(ini);
+    item.minSize = row.minSize;
+    item.rowPitch = row.pitch;
+    item.wrapTop1 = row.wrapTop1;
+    item.wrapTop2 = row.wrapTop2;
+    drawColumnFit(c, page, rows.cell(2, r), item);
+
+    if (row.shapeW > 0 && slip.sunpou) {
+        ColumnFit s = item;
+        s.left = 1600;
+        s.leftShiftPx = row.shapeWpx;
+        s.width = 0;
+        s.widthPx = row.shapeWpx;
+        s.shrinkMargin = 20;
+        s.indent = false;
+        drawColumnFit(c, page, shape, s);
     }
-    canvas.textOut(x, page.y(fit.rowTop + 15), t.left(cut));
-    canvas.textOut(x, page.y(fit.rowTop + 65), t.mid(cut, 100));
+
+    dataNumberFont(c, ini, 12);
+    const QString qty = formatCellNumber(rows.cell(slip::SlipCells::skazu, r), 3);
+    textRight(c, page, 1834, centredY(qty), qty);
+
+    if (!textFace.isEmpty()) c.font.name = textFace;
+    c.setFontSize(dataTextSize(ini));
+    const QString unit = rows.cell(6, r);
+    fitToWidth(c, unit, page.w(140));
+    textCentred(c, page, 1854, 2000, centredY(unit), unit);
+
+    if (kind == kJuryou) return;
+    dataNumberFont(c, ini, 12);
+    if (!pricedKind(kind)) return;
+    const int priceCol = kind == kHatyuu ? slip::SlipCells::gentan : slip::SlipCells::tanka;
+    const QString price = formatCellNumber(rows.cell(priceCol, r), 2);
+    textRight(c, page, 2320, centredY(price), price);
+    const QString cell = rows.cell(amountColumn(kind), r);
+    if (cell.isEmpty()) return;
+    const auto amount = slip::amountOfCell(cell);
+    if (!amount) throw std::invalid_argument("amount cell is not a number");
+    const QString text = formatLineAmount(*amount);
+    textRight(c, page, 2670, centredY(text), text);
 }
 
 void drawFreeTexts(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini) {
@@ -247,37 +479,115 @@ void drawCompanyBlock(platform::Canvas& canvas, const LogicalPage& page, const P
         canvas.textOut(page.x(1700 + left * kUnitsPerMm), page.y(item.y + top * kUnitsPerMm), item.text);
     }
     canvas.font.bold = false;
+    // The phrase and the table captions start from this font.
+    applyFixedFontName(canvas, ini);
+    canvas.setFontSize(9);
 }
 
 void drawBankLines(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini,
-                   const BankAccounts& accounts, double x, double y) {
+                   const BankAccounts& accounts, double x, double y, BankStyle style) {
     canvas.setFontSize(9);
     const QString face = ini.text(QStringLiteral("[振込先FONT]="));
     if (!face.isEmpty()) canvas.font.name = face;
-    const QString line1 = accounts.bank + kIdeoSpace + accounts.account;
-    const QString line2 = accounts.bank2 + kIdeoSpace + accounts.account2;
-    const int bytes = platform::cp932Length(line1);
-    int size = bytes > 70 ? 7 : bytes > 59 ? 8 : 9;
-    canvas.setFontSize(size);
-    const long double limit = page.xScale * 1080.0L;
-    for (const QString& t : {line1, accounts.holder, line2, accounts.holder2})
-        if (canvas.textWidth(t) > limit) {
-            canvas.setFontSize(--size);
-            break;
-        }
-    if (!accounts.holder2.isEmpty() && !accounts.bank2.isEmpty()) canvas.setFontSize(6);
+    QStringList lines;
+    if (style == BankStyle::FormTwo) {
+        // One line per account, holder between bank and number, in the
+        // caption font; a second account without a holder of its own is
+        // held by the first holder.
+        applyFixedFontName(canvas, ini);
+        lines << accounts.bank + kIdeoSpace + accounts.holder + kIdeoSpace + accounts.account;
+        if (!accounts.bank2.isEmpty())
+            lines << accounts.bank2 + kIdeoSpace +
+                         (accounts.holder2.isEmpty() ? accounts.holder : accounts.holder2) + kIdeoSpace +
+                         accounts.account2;
+    } else {
+        const QString line1 = accounts.bank + kIdeoSpace + accounts.account;
+        const QString line2 = accounts.bank2 + kIdeoSpace + accounts.account2;
+        const int bytes = platform::cp932Length(line1);
+        int size = bytes > 70 ? 7 : bytes > 59 ? 8 : 9;
+        canvas.setFontSize(size);
+        const long double limit = page.xScale * 1080.0L;
+        for (const QString& t : {line1, accounts.holder, line2, accounts.holder2})
+            if (canvas.textWidth(t) > limit) {
+                canvas.setFontSize(--size);
+                break;
+            }
+        if (!accounts.holder2.isEmpty() && !accounts.bank2.isEmpty()) canvas.setFontSize(6);
 
-    QStringList lines{line1};
-    if (!accounts.holder2.isEmpty())
-        lines << accounts.holder << line2 << accounts.holder2;
-    else if (!accounts.bank2.isEmpty())
-        lines << line2 << accounts.holder;
-    else
-        lines << accounts.holder;
+        lines << line1;
+        // Without a bank and a number the second account line would be the
+        // separator alone.
+        const bool secondLine = !accounts.bank2.isEmpty() || !accounts.account2.isEmpty();
+        if (!accounts.holder2.isEmpty()) {
+            lines << accounts.holder;
+            if (secondLine) lines << line2;
+            lines << accounts.holder2;
+        } else if (!accounts.bank2.isEmpty())
+            lines << line2 << accounts.holder;
+        else
+            lines << accounts.holder;
+    }
     const int h = canvas.textHeight(QStringLiteral("振"));
     const int top = page.y(y);
     for (int k = 0; k < lines.size(); ++k)
         canvas.textOut(page.x(x), top + k * h, lines.at(k));
+}
+
+void drawPunchLine(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini, int baseY,
+                   const QString& offsetKey) {
+    canvas.pen.width = 1;
+    canvas.pen.style = platform::PenStyle::Dot;
+    if (!ini.isOne(QStringLiteral("[パンチ穴線]="))) return;
+    canvas.pen.color = Qt::black;
+    const int y = baseY + page.mmY(ini.decimal(offsetKey, 0, -1000, 1000));
+    canvas.moveTo(0, y);
+    canvas.lineTo(page.w(110), y);
+}
+
+TotalTexts pageTotals(const SlipSnapshot& snap, const PrintIni& ini, int kind, const slip::RowsTax& rows) {
+    TotalTexts t;
+    const slip::Money sum = rows.total;
+    if (sum == 0 && !snap.zeroPrn) return t;
+    const bool positive = sum >= 0;
+    const auto abs = [](slip::Money v) { return v < 0 ? -v : v; };
+
+    if (snap.taxMode == slip::kHikazeiMode) {
+        t.box[2] = positive ? kYen + formatAmount(sum) : kYen + kTriangle + formatAmount(abs(sum));
+        return t;
+    }
+    if (kind == kHatyuu) {
+        const slip::Money v[] = {snap.orderNet, snap.orderTax, snap.orderGross};
+        for (int b = 0; b < 3; ++b) {
+            if (formatAmount(abs(v[b])) == QLatin1String("0")) continue;
+            const int width = b < 2 ? 10 : 0;
+            const QString lead =
+                positive ? (b < 2 ? QString() : kYen) : (b < 2 ? kTriangle : kYen + kTriangle);
+            t.box[b] = lead + formatAmount(positive ? v[b] : abs(v[b]), width);
+        }
+        return t;
+    }
+    // Internal tax is inside the sum; external tax comes on top of it.
+    const bool internal = snap.taxMode == slip::kUtizei;
+    const slip::Money net = internal ? sum - rows.tax : sum;
+    const slip::Money gross = internal ? sum : sum + rows.tax;
+    const bool brackets = internal && ini.isOne(QStringLiteral("[かっこ]="));
+    const auto bracket = [&](const QString& text) {
+        return brackets ? QLatin1Char('(') + text + QLatin1Char(')') : text;
+    };
+    if (positive) {
+        t.box[0] = formatAmount(net, 10);
+        t.box[1] = bracket(formatAmount(rows.tax, internal ? 10 : 0));
+        t.box[2] = kYen + formatAmount(gross);
+    } else {
+        t.box[0] = kTriangle + formatAmount(abs(net));
+        t.box[1] = bracket(kTriangle + formatAmount(abs(rows.tax)));
+        t.box[2] = kYen + kTriangle + formatAmount(abs(gross));
+    }
+    return t;
+}
+
+QString formatLineAmount(slip::Money value) {
+    return value >= 0 ? formatAmount(value, 10) : kTriangle + formatAmount(-value);
 }
 
 QString formatAmount(slip::Money value, int width) {

@@ -6,6 +6,7 @@
 #include "print/print_frame.h"
 #include "print/print_ini.h"
 #include "print/slip_snapshot.h"
+#include "slip/rows_tax.h"
 
 #include <QColor>
 #include <QString>
@@ -29,6 +30,21 @@ struct SlipKindInfo {
     quint32 defaultColour;
 };
 
+// The settings a slip run reads once, before its first slip.
+struct SlipRun {
+    // Window-envelope mode and its offsets in logical units (0 when off).
+    bool windowMode = false;
+    int frameX = 0, frameY = 0, textY = 0;
+    QString numberPrefix;
+    QString companyName, branch, companyZip, address, address2, tel;
+    int companyNameSize = 15;
+    QString bank, account, holder, bank2, account2, holder2;
+    int corner = 30;    // device pixels
+    int frameWidth = 8; // device pixels
+    double shapeWidthMm = 0;
+};
+SlipRun readSlipRun(const PrintIni& ini);
+
 // Kind codes 1 to 6; any other code reads as kind 1.
 const SlipKindInfo& slipKindInfo(int code);
 QColor kindColour(const PrintIni& ini, int code);
@@ -44,20 +60,71 @@ void applyFixedFontName(platform::Canvas& canvas, const PrintIni& ini);
 // A font size from a setting, held to a sane range.
 int fontSizeSetting(const PrintIni& ini, const QString& key, int fallback);
 
+// The data fonts of the rows and totals: the numeric face and size, the
+// text face and size, and their colour.
+void dataNumberFont(platform::Canvas& canvas, const PrintIni& ini, int fallbackSize);
+QString dataTextFace(const PrintIni& ini);
+int dataTextSize(const PrintIni& ini);
+QColor dataColour(const PrintIni& ini);
+
+// Placing texts and lines at logical positions.
+// A text whose right edge is at LU right, top at device y.
+void textRight(platform::Canvas& canvas, const LogicalPage& page, double right, int y, const QString& text);
+// A text centred between LU left and right, top at device y.
+void textCentred(platform::Canvas& canvas, const LogicalPage& page, double left, double right, int y,
+                 const QString& text);
+// A rounded rectangle whose corners are corner device pixels (not scaled).
+void roundRect(platform::Canvas& canvas, const LogicalPage& page, int corner, double x1, double y1, double x2,
+               double y2);
+void hLine(platform::Canvas& canvas, const LogicalPage& page, double x1, double x2, double y);
+// A vertical line at device x.
+void vLine(platform::Canvas& canvas, const LogicalPage& page, int x, double y1, double y2);
+
 // The kind title in the fixed-text font at 18 points and the kind colour,
 // centred over the address frame, or in window-envelope mode between the
 // moved frame's right edge (frameXpx device pixels right of LU 1490) and
 // LU 2180, a little higher.
+// suffix follows the title in the normal placement only.
 void drawKindTitle(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini, int code,
-                   const SlipSnapshot& slip, bool windowMode, int frameXpx);
+                   const SlipSnapshot& slip, bool windowMode, int frameXpx, const QString& suffix = {});
+
+// The title suffix of a slip whose taxed lines are all at the reduced rate
+// (kinds 1 to 5), "" otherwise.
+QString reducedRateSuffix(int code, const SlipSnapshot& slip);
+
+struct HeaderParams {
+    int labelSize = 11;      // "伝票№" and the date captions
+    bool rateSuffix = false; // the title may carry the reduced-rate suffix
+    bool groupNumber = true; // the number carries "-" and the group from group 2 on
+};
+// The slip's head down to the issuer: kind title, address frame, number
+// and date, customer block, logo, free texts and company block. Leaves the
+// fixed-text font at 9 points in the kind colour, and the frame pen.
+void drawSlipHeader(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini,
+                    const SlipRun& run, const SlipSnapshot& slip, const SlipJob& job,
+                    const HeaderParams& params);
+// The kind's phrase at (300, y) unless "[下記]=" is 1.
+void drawKindPhrase(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini, int code,
+                    const SlipSnapshot& slip, double y);
+
+// Device y where the body starts: 4 mm below the slip origin, or the
+// margin that marginKey of the margin file sets (a value that is no number
+// counts as 0).
+int bodyShift(const LogicalPage& page, const QString& settingsFolder, const QString& marginFile,
+              const QString& marginKey);
 
 // The own number when there is one, else prefix + slip number; from the
 // second row group on "-" and the group's number follow.
 QString slipNumberText(const SlipSnapshot& slip, const QString& prefix, int groupNo);
 
+// Shrinks the canvas font a point at a time until text is at most limit
+// device pixels wide, never below 2 points (a smaller start size is kept);
+// the size reached.
+int fitToWidth(platform::Canvas& canvas, const QString& text, int limit);
+
 // An item text fitted to its column, in the canvas's current face: leading
 // "　" indent the text and narrow the column, the size shrinks to fit, and
-// below 8 points the text is split over two lines at 8 points.
+// below minSize the text is split over two lines at minSize.
 struct ColumnFit {
     double left = 0;     // the column's left edge, LU
     int leftShiftPx = 0; // device pixels taken off the left edge
@@ -67,12 +134,33 @@ struct ColumnFit {
     int shrinkMargin = 30;
     int startSize = 10;
     bool indent = true;
+    int minSize = 8;
+    int rowPitch = 120;               // LU, the one-line text is centred in it
+    int wrapTop1 = 15, wrapTop2 = 65; // LU below the row top
 };
 void drawColumnFit(platform::Canvas& canvas, const LogicalPage& page, const QString& text,
                    const ColumnFit& fit);
 
-// Vertical offset (LU) that centres a text of height px in a row of 120 LU.
-int rowCentre(const LogicalPage& page, int heightPx);
+// Where one grid row of a slip table goes and how its texts are fitted;
+// the columns are the same in every line layout.
+struct TableRow {
+    double top = 0;  // LU
+    int pitch = 120; // LU
+    int minSize = 8; // item and shape texts below it are split
+    int wrapTop1 = 15, wrapTop2 = 65;
+    int shapeW = 0, shapeWpx = 0; // the shape column's width, LU and device pixels
+};
+// Draws grid row r for a slip of the kind: item, shape, quantity, unit and,
+// by kind, price and amount (order forms their cost columns). Throws
+// std::invalid_argument for a number cell that is no number.
+void drawTableRow(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini,
+                  const SlipSnapshot& slip, int kind, int r, const TableRow& row);
+// Kinds whose rows carry prices and amounts, and the column of the amount.
+bool pricedKind(int kind);
+int amountColumn(int kind);
+
+// Vertical offset (LU) that centres a text of height px in a row of pitch LU.
+int rowCentre(const LogicalPage& page, int heightPx, int pitch = 120);
 
 // TEXT1 and TEXT2 in their font; when both are set and differ in width,
 // the narrower one is spread over the wider one's width.
@@ -90,14 +178,38 @@ void drawCompanyBlock(platform::Canvas& canvas, const LogicalPage& page, const P
 struct BankAccounts {
     QString bank, account, holder, bank2, account2, holder2;
 };
-// The bank lines of invoices and slip copies, from (x, y) LU downward,
-// smaller when they are long or wide; the caller sets the colour.
+// How the accounts are laid out: the line layouts give the account and
+// its holder lines of their own, smaller when they are long or wide; Form
+// No. 2 gives one line per account at 9 points in the caption font.
+enum class BankStyle { LineLayout, FormTwo };
+// The bank lines of invoices and slip copies, from (x, y) LU downward; the
+// caller sets the colour. A second account line with neither bank nor
+// number is left out.
 void drawBankLines(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini,
-                   const BankAccounts& accounts, double x, double y);
+                   const BankAccounts& accounts, double x, double y, BankStyle style = BankStyle::LineLayout);
+
+// The punch mark: a short dotted line at the page's left edge, device y
+// baseY moved by offsetKey millimetres, when "[パンチ穴線]=" is 1. Leaves a
+// dotted pen of width 1 either way.
+void drawPunchLine(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini, int baseY,
+                   const QString& offsetKey);
+
+// The three totals figures of a page (tax-excluded, tax, total); an empty
+// text is not drawn. Every layout takes them from the rows the page prints:
+// their sum and their per-rate tax, so that the figures add up; a return
+// page carries the sign on the same figures. Order forms print the order
+// amounts of the whole slip.
+struct TotalTexts {
+    QString box[3];
+};
+TotalTexts pageTotals(const SlipSnapshot& slip, const PrintIni& ini, int kind, const slip::RowsTax& rows);
 
 // Amounts as the totals print them: whole numbers with thousands
 // separators, half away from zero, padded on the left with blanks to width.
 QString formatAmount(slip::Money value, int width = 0);
+// A line amount: padded to 10 when positive, "▲" and the absolute value
+// when negative.
+QString formatLineAmount(slip::Money value);
 // A quantity ("###,##0.###", decimals 3) or price (2) cell: a negative
 // value prints as "▲" and its absolute value. "" for an empty cell; throws
 // std::invalid_argument for a cell that is no number.

@@ -44,6 +44,12 @@ struct LayoutResult {
 // (PrinterSink) or recorded for the preview (RecorderSink).
 LayoutResult printFiveLine(platform::PrinterWrapper& printer, PageSink& sink, const LayoutRequest& request);
 
+// The 24-line (rows 24) or 36-line (rows 36) layout: one slip per A4 page,
+// printed or recorded for the preview. The 36-line question is the
+// caller's, before the call.
+LayoutResult printLineLayout(platform::PrinterWrapper& printer, PageSink& sink, const LayoutRequest& request,
+                             int rows);
+
 // The first cell of the rows the job prints that must hold a number and
 // does not (quantity, price, cost, amount, cost total), as a message for the
 // user; "" when every one is a number or empty. Checked before a job starts

@@ -41,6 +41,8 @@ struct SlipSnapshot {
     slip::Money zeikomiRitu = slip::kMulti10;
     // The whole slip's totals as the computation left them.
     slip::SlipTotals totals;
+    // The slip holds a reduced-rate line (as the computation found).
+    bool keigen = false;
     // Order amounts of the whole slip (unit costs): net, tax, gross.
     slip::Money orderNet = 0, orderTax = 0, orderGross = 0;
 

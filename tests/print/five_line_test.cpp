@@ -4,9 +4,6 @@
 #include "print_fixture.h"
 #include "test_support.h"
 
-#include <QDir>
-#include <QImage>
-#include <QPainter>
 #include <memory>
 #include <stdexcept>
 
@@ -15,27 +12,8 @@ using print_fixture::Sheet;
 
 namespace {
 
-int pixelsOf(int points) {
-    return -(points * print_fixture::kDpi + 36) / 72;
-}
-
-print::SlipSnapshot baseSlip(const std::vector<Line>& lines = {
-                                 {"", "六角ボルト", "", "10", "本", "120", "", "1200", ""}}) {
-    print::SlipSnapshot s;
-    s.rows = print_fixture::rowsOf(lines);
-    s.lastRow = int(lines.size());
-    s.kinds = {true, false, false, false, false, false};
-    s.date = QDate(2020, 3, 5);
-    s.bangou = "1024";
-    s.yubin = "123-4567";
-    s.add1 = "東京都千代田区丸の内1-1";
-    s.add2 = "みるそかビル";
-    s.name1 = "株式会社山田商店";
-    s.keisyou = "御中";
-    s.taxMode = slip::kSotozei;
-    s.rateIndex = 2;
-    return s;
-}
+using print_fixture::baseSlip;
+using print_fixture::pixelsOf;
 
 struct Job {
     QChar kind = '1';
@@ -58,12 +36,7 @@ std::unique_ptr<Sheet> draw(const print::SlipSnapshot& slip, const QString& ini 
 }
 
 int rightEdge(const Sheet& sheet, const preview::TextOp& t) {
-    platform::Canvas& c = const_cast<preview::RecordingCanvas&>(sheet.canvas);
-    const platform::CanvasFont keep = c.font;
-    c.font = t.font;
-    const int w = c.textWidth(t.text);
-    c.font = keep;
-    return t.at.x() + w;
+    return sheet.rightEdge(t);
 }
 
 TEST(FiveLineHeader, TitleByKind) {
@@ -199,10 +172,10 @@ TEST(FiveLineHeader, CustomerBlock) {
 TEST(FiveLineHeader, WindowEnvelopeOffsets) {
     const auto moved = draw(baseSlip(), "[住所枠窓付き封筒用]=1\r\n[住所枠x位置]=10\r\n[住所枠y位置]=0\r\n"
                                         "[住所文字y位置]=2\r\n");
-    // The frame stays; the customer block moves; the title sits between
-    // the moved frame's edge and 2180, higher.
+    // The frame moves with the customer block, also with no y offset; the
+    // title sits between the moved frame's edge and 2180, higher.
     const auto frame = moved->rects().front();
-    EXPECT_EQ(frame.rect, QRect(250, 274, 1240, 486));
+    EXPECT_EQ(frame.rect, QRect(390, 274, 1240, 486));
     EXPECT_EQ(moved->find("〒123-4567")->at, QPoint(440, 368));
     const auto title = moved->find("納　品　書");
     EXPECT_EQ(title->at.y(), 110);
@@ -233,13 +206,7 @@ TEST(FiveLineHeader, CompanyBlockFreeTextsAndLogo) {
     EXPECT_EQ(sheet->find("本店")->at, QPoint(1700, 440));
     EXPECT_EQ(sheet->find("03-1234-5678")->at, QPoint(1700, 680));
     EXPECT_EQ(sheet->find("産地直送")->at, QPoint(1700, 280));
-    int images = 0;
-    for (const auto& op : sheet->page.ops())
-        if (const auto* i = std::get_if<preview::ImageOp>(&op)) {
-            ++images;
-            EXPECT_EQ(i->target, QRect(1728, 186, 300, 100));
-        }
-    EXPECT_EQ(images, 1);
+    EXPECT_EQ(sheet->images(), std::vector<QRect>{QRect(1728, 186, 300, 100)});
 }
 
 TEST(FiveLineTable, HeadsByKind) {
@@ -576,25 +543,8 @@ TEST(FiveLineMarks, PunchMarkAndTearLine) {
 // A full A4 sheet for a person to look at: an invoice above, a slip copy
 // of the second row group below.
 TEST(FiveLineSheet, RendersAPictureOfASheet) {
-    std::vector<Line> lines = {
-        {"", "ステンレス六角ボルト M8×30", "M8", "200", "本", "18.5", "", "3700", ""},
-        {"8", "　　梱包用 緩衝材（軽減税率対象外の例ではない）", "", "2.5", "kg", "1234.5", "", "3086", ""},
-        {"1", "運送料", "", "1", "式", "1500", "", "1500", ""},
-        {"", "返品 ナット M8", "", "-20", "個", "12", "", "-240", ""},
-        {"", QString("非常に長い品名の例で二行に分かれる商品説明テキスト").repeated(3), "", "1", "個", "1000",
-         "", "1000", ""},
-        {"", "ワッシャー", "", "1000", "個", "3.25", "", "3250", ""},
-    };
-    auto slip = baseSlip(lines);
-    slip.name2 = "購買部";
-    slip.logo = QImage(240, 90, QImage::Format_RGB32);
-    slip.logo.fill(QColor(220, 230, 250));
-    const QString ini =
-        "[社名]=株式会社みるそか\r\n[支店]=東京営業所\r\n[〒]=〒100-0005\r\n"
-        "[住所]=東京都千代田区丸の内1-2-3\r\n[住所2]=みるそかビル5F\r\n[tel]=TEL 03-1234-5678\r\n"
-        "[fax]=FAX 03-1234-5679\r\n[TEXT1]=確かな品質を、確かな価格で\r\n[TEXT2]=毎度ありがとうございます\r\n"
-        "[振込先]=みるそか銀行 丸の内支店\r\n[口座番号]=普通 1234567\r\n[名義]=ｶ)ﾐﾙｿｶ\r\n"
-        "[パンチ穴線]=1\r\n";
+    const auto slip = print_fixture::pictureSlip();
+    const QString ini = print_fixture::kPictureIni;
     const auto printIni = print::PrintIni::fromText(ini);
     const print::FiveLineRun run = print::readFiveLineRun(printIni);
     Sheet sheet;
@@ -613,22 +563,7 @@ TEST(FiveLineSheet, RendersAPictureOfASheet) {
     print::drawFiveLineSlip(sheet.canvas, lowerPage, printIni, run, slip, lower);
     print::drawPunchMark(sheet.canvas, lowerPage, printIni, run, 1);
 
-    QImage image(print::kLogicalWidth / 2, print::kLogicalHeightA4 / 2, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        sheet.page.draw(painter, image.rect());
-    }
-    const QString path = QDir::current().filePath("five_line_sheet.png");
-    ASSERT_TRUE(image.save(path));
-    QImage back(path);
-    ASSERT_FALSE(back.isNull());
-    int inked = 0;
-    for (int y = 0; y < back.height(); y += 4)
-        for (int x = 0; x < back.width(); x += 4)
-            if ((back.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) ++inked;
-    EXPECT_GT(inked, 1000);
+    EXPECT_GT(sheet.savePicture("five_line_sheet.png"), 1000);
     EXPECT_TRUE(sheet.has("1024-2"));
 }
 

@@ -7,6 +7,9 @@
 #include "print/slip_snapshot.h"
 #include "slip/subtotals.h"
 
+#include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QStringList>
 #include <optional>
 #include <vector>
@@ -15,6 +18,11 @@ namespace print_fixture {
 
 // About the resolution of a real A4 sheet of 2878 pixels across.
 inline constexpr int kDpi = 348;
+
+// The canvas font height of a point size at that resolution.
+inline int pixelsOf(int points) {
+    return -(points * kDpi + 36) / 72;
+}
 
 struct Line {
     QString mark, item, size, qty, unit, price, cost, amount, costTotal;
@@ -38,6 +46,60 @@ inline slip::SlipTable rowsOf(const std::vector<Line>& lines) {
     }
     return t;
 }
+
+// A slip of the given lines (one delivery line by default) for a customer
+// with a full address, kind 1 ticked, external tax at 10 %.
+inline print::SlipSnapshot baseSlip(const std::vector<Line>& lines = {
+                                        {"", "六角ボルト", "", "10", "本", "120", "", "1200", ""}}) {
+    print::SlipSnapshot s;
+    s.rows = rowsOf(lines);
+    s.lastRow = int(lines.size());
+    s.kinds = {true, false, false, false, false, false};
+    s.date = QDate(2020, 3, 5);
+    s.bangou = "1024";
+    s.yubin = "123-4567";
+    s.add1 = "東京都千代田区丸の内1-1";
+    s.add2 = "みるそかビル";
+    s.name1 = "株式会社山田商店";
+    s.keisyou = "御中";
+    s.taxMode = slip::kSotozei;
+    s.rateIndex = 2;
+    return s;
+}
+
+// Lines "L1" ... "Ln", one piece at 100 each.
+inline std::vector<Line> linesOf(int n) {
+    std::vector<Line> lines;
+    for (int i = 1; i <= n; ++i)
+        lines.push_back({"", QStringLiteral("L%1").arg(i), "", "1", "個", "100", "", "100", ""});
+    return lines;
+}
+
+// A slip that shows most of what a page can hold, for the pictures: a long
+// item, an indented one, a return, a non-taxable and a reduced-rate line.
+inline print::SlipSnapshot pictureSlip() {
+    auto slip = baseSlip({
+        {"", "ステンレス六角ボルト M8×30", "M8", "200", "本", "18.5", "", "3700", ""},
+        {"8", "　　梱包用 緩衝材（軽減税率対象外の例ではない）", "", "2.5", "kg", "1234.5", "", "3086", ""},
+        {"1", "運送料", "", "1", "式", "1500", "", "1500", ""},
+        {"", "返品 ナット M8", "", "-20", "個", "12", "", "-240", ""},
+        {"", QString("非常に長い品名の例で二行に分かれる商品説明テキスト").repeated(3), "", "1", "個", "1000",
+         "", "1000", ""},
+        {"", "ワッシャー", "", "1000", "個", "3.25", "", "3250", ""},
+    });
+    slip.name2 = "購買部";
+    slip.logo = QImage(240, 90, QImage::Format_RGB32);
+    slip.logo.fill(QColor(220, 230, 250));
+    return slip;
+}
+
+// The issuer, the bank and the punch mark of those pictures.
+inline const QString kPictureIni =
+    "[社名]=株式会社みるそか\r\n[支店]=東京営業所\r\n[〒]=〒100-0005\r\n"
+    "[住所]=東京都千代田区丸の内1-2-3\r\n[住所2]=みるそかビル5F\r\n[tel]=TEL 03-1234-5678\r\n"
+    "[fax]=FAX 03-1234-5679\r\n[TEXT1]=確かな品質を、確かな価格で\r\n[TEXT2]=毎度ありがとうございます\r\n"
+    "[振込先]=みるそか銀行 丸の内支店\r\n[口座番号]=普通 1234567\r\n[名義]=ｶ)ﾐﾙｿｶ\r\n"
+    "[パンチ穴線]=1\r\n";
 
 struct Sheet {
     preview::RecordedPage page{QSize(print::kLogicalWidth, print::kLogicalHeightA4), kDpi, kDpi};
@@ -77,6 +139,42 @@ struct Sheet {
         std::vector<preview::RectOp> out;
         for (const auto& op : page.ops())
             if (const auto* r = std::get_if<preview::RectOp>(&op)) out.push_back(*r);
+        return out;
+    }
+    // Where the text of op ends, in its own font.
+    int rightEdge(const preview::TextOp& op) const {
+        platform::Canvas& c = const_cast<preview::RecordingCanvas&>(canvas);
+        const platform::CanvasFont keep = c.font;
+        c.font = op.font;
+        const int w = c.textWidth(op.text);
+        c.font = keep;
+        return op.at.x() + w;
+    }
+    // Saves the page at half size as a PNG in the working folder for a
+    // person to look at; how many of the sampled pixels of the file read
+    // back are inked (0 when it could not be written).
+    int savePicture(const QString& name) const {
+        QImage image(print::kLogicalWidth / 2, print::kLogicalHeightA4 / 2, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            page.draw(painter, image.rect());
+        }
+        const QString path = QDir::current().filePath(name);
+        if (!image.save(path)) return 0;
+        const QImage back(path);
+        int inked = 0;
+        for (int y = 0; y < back.height(); y += 4)
+            for (int x = 0; x < back.width(); x += 4)
+                if ((back.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) ++inked;
+        return inked;
+    }
+    // Where the pictures were drawn.
+    std::vector<QRect> images() const {
+        std::vector<QRect> out;
+        for (const auto& op : page.ops())
+            if (const auto* i = std::get_if<preview::ImageOp>(&op)) out.push_back(i->target);
         return out;
     }
     std::vector<preview::LineOp> lines() const {

@@ -6,7 +6,7 @@
 #include "preview/page_recorder.h"
 #include "print/page_sink.h"
 #include "print/slip_layout.h"
-#include "print_fixture.h"
+#include "run_fixture.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -17,59 +17,11 @@ namespace {
 
 using platform::FakePrinterWrapper;
 using print::LayoutOutcome;
-using print_fixture::Line;
 using testing_support::readBytes;
 using testing_support::TempFolder;
 using testing_support::writeBytes;
 
-std::vector<Line> linesOf(int n) {
-    std::vector<Line> lines;
-    for (int i = 1; i <= n; ++i)
-        lines.push_back({"", QStringLiteral("L%1").arg(i), "", "1", "個", "100", "", "100", ""});
-    return lines;
-}
-
-struct FiveLineJob {
-    TempFolder dir;
-    FakePrinterWrapper printer{{"Office"}};
-    preview::TPrintPreview recorder{[this] {
-        preview::PrinterPageInfo i;
-        i.PrintableWidthPx = i.PaperWidthPx = printer.pageSizePixels().width();
-        i.PrintableHeightPx = i.PaperHeightPx = printer.pageSizePixels().height();
-        i.DpiX = i.DpiY = printer.resolution();
-        return i;
-    }};
-    print::RecorderSink previewSink{recorder};
-    print::PrinterSink printerSink{printer};
-    int dialogs = 0;
-    bool answer = true;
-
-    FiveLineJob() {
-        printer.setDialogAnswer([this](platform::PrinterSettings&) {
-            ++dialogs;
-            return answer;
-        });
-    }
-    print::LayoutRequest request(int lines, const QString& kinds = "1") {
-        print::LayoutRequest r;
-        r.slip.rows = print_fixture::rowsOf(linesOf(lines));
-        r.slip.lastRow = lines;
-        for (const QChar k : kinds)
-            r.slip.kinds[std::size_t(k.digitValue() - 1)] = true;
-        r.slip.bangou = "1024";
-        r.slip.date = QDate(2026, 12, 14);
-        r.settingsFolder = dir.path();
-        return r;
-    }
-    // Texts of a recorded page that name a line or a slip number.
-    QStringList marks(int page) const {
-        QStringList out;
-        for (const auto& t : recorder.GetPage(page).texts())
-            if (t.text.startsWith(QLatin1Char('L')) || t.text.startsWith(QStringLiteral("1024")))
-                out << t.text;
-        return out;
-    }
-};
+using FiveLineJob = print_fixture::LayoutRun;
 
 TEST(FiveLineRun, A4SheetsHoldTwoSlipsAndEndAfterTheLastLine) {
     FiveLineJob run;

@@ -9,9 +9,7 @@ using print_fixture::Sheet;
 
 namespace {
 
-int pixelsOf(int points) {
-    return -(points * print_fixture::kDpi + 36) / 72;
-}
+using print_fixture::pixelsOf;
 
 TEST(SlipBlocks, SlipNumberText) {
     const struct {
@@ -257,18 +255,23 @@ struct BankCase {
 
 class BankLines : public testing::TestWithParam<BankCase> {};
 
+// The sheet holds exactly lines, one under the other from top, at size.
+void expectBankLines(const Sheet& sheet, const std::vector<QString>& lines, QPoint top, int size) {
+    const auto texts = sheet.texts();
+    ASSERT_EQ(texts.size(), lines.size());
+    const int h = sheet.canvas.textHeight("振");
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        EXPECT_EQ(texts[k].text, lines[k]);
+        EXPECT_EQ(texts[k].at, top + QPoint(0, int(k) * h));
+        EXPECT_EQ(texts[k].font.height, pixelsOf(size));
+    }
+}
+
 TEST_P(BankLines, LinesAndSize) {
     const BankCase& c = GetParam();
     Sheet sheet;
     print::drawBankLines(sheet.canvas, sheet.logical, print::PrintIni(), c.accounts, 260, 1920);
-    const auto texts = sheet.texts();
-    ASSERT_EQ(texts.size(), c.lines.size());
-    const int h = sheet.canvas.textHeight("振");
-    for (std::size_t k = 0; k < texts.size(); ++k) {
-        EXPECT_EQ(texts[k].text, c.lines[k]);
-        EXPECT_EQ(texts[k].at, QPoint(260, 1920 + int(k) * h));
-        EXPECT_EQ(texts[k].font.height, pixelsOf(c.size));
-    }
+    expectBankLines(sheet, c.lines, QPoint(260, 1920), c.size);
 }
 
 // Long in bytes, narrow on paper: the byte rule alone decides.
@@ -300,6 +303,29 @@ INSTANTIATE_TEST_SUITE_P(
                              {"A　1", QString("名").repeated(60)},
                              8}),
     [](const testing::TestParamInfo<BankCase>& info) { return std::string(info.param.name); });
+
+TEST(BankLines, FormTwoGivesOneLinePerAccountInTheCaptionFont) {
+    const struct {
+        print::BankAccounts accounts;
+        std::vector<QString> lines;
+    } cases[] = {
+        {{"A銀行", "1", "名義", "", "", ""}, {"A銀行　名義　1"}},
+        {{"A銀行", "1", "名義", "B銀行", "2", "名義2"}, {"A銀行　名義　1", "B銀行　名義2　2"}},
+        {{"A銀行", "1", "名義", "B銀行", "2", ""}, {"A銀行　名義　1", "B銀行　名義　2"}},
+        // A second holder without a second bank has no line.
+        {{"A銀行", QString("1").repeated(80), "名義", "", "2", "名義2"},
+         {"A銀行　名義　" + QString("1").repeated(80)}},
+    };
+    for (const auto& c : cases) {
+        Sheet sheet;
+        print::drawBankLines(sheet.canvas, sheet.logical,
+                             print::PrintIni::fromText("[固定文字ﾌｫﾝﾄFONT]=ＭＳ 明朝\r\n"), c.accounts, 250,
+                             3895, print::BankStyle::FormTwo);
+        expectBankLines(sheet, c.lines, QPoint(250, 3895), 9);
+        for (const auto& t : sheet.texts())
+            EXPECT_EQ(t.font.name, "ＭＳ 明朝");
+    }
+}
 
 } // namespace
 

@@ -1,0 +1,29 @@
+#pragma once
+// The steps every slip layout run takes around its drawing: the printer step
+// and its outcomes, the check of the cells before anything is printed, and
+// the run of the planned slips with its failures as a result.
+#include "print/print_frame.h"
+#include "print/slip_layout.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace print {
+
+class PageSink;
+
+// The printer step as the line layouts take it: the printer routine asks
+// only outside continuous printing and then keeps the choice; the preview
+// always asks and keeps it, and goes on when the file cannot be written.
+// The result to return when the run ends here, nullopt when it goes on.
+std::optional<LayoutResult> layoutPrinterStep(platform::PrinterWrapper& printer, const PageSink& sink,
+                                              const LayoutRequest& request, PrinterStepOptions step);
+
+// Checks the cells of the planned slips' rows, then draws them. A cell that
+// is not a number fails the run before the document begins.
+LayoutResult runLayoutSlips(PageSink& sink, const SlipSnapshot& slip, const std::vector<SlipJob>& slips,
+                            int rowsPerSlip,
+                            const std::function<void(platform::Canvas&, const SlipJob&)>& drawSlip);
+
+} // namespace print
