@@ -8,11 +8,13 @@
 #include "test_support.h"
 
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 
@@ -170,6 +172,21 @@ TEST(SettingsCommand, ZeroPrintingAndKindColumnTakeEffectAtOnce) {
     EXPECT_EQ(w->SG1->colWidth(1), -1);
     w->Keisan();
     EXPECT_EQ(w->SG1->cells(9, 1), "");
+}
+
+TEST(SettingsCommand, OpensAtStartWithoutAFiscalYear) {
+    for (const bool withYear : {true, false}) {
+        SCOPED_TRACE(withYear ? "fiscal year set" : "no fiscal year");
+        ScriptedDialogs dialogs;
+        testing_support::TempFolder home;
+        const QString folder = window_fixture::settingsFolderWithDatabase(home);
+        if (!withYear) store::SqliteDatabase(folder + "Tamv.tvd").execSQL("UPDATE kaisi_date SET date=0");
+        mainwindow::TMIRUSOKA w;
+        int opened = 0;
+        w.runSettingsWindow = [&] { ++opened; };
+        w.FormActivate();
+        EXPECT_EQ(opened, withYear ? 0 : 1);
+    }
 }
 
 TEST(SettingsCommand, PutsOtherWindowsAwayAndForgetsTheParts) {
@@ -386,6 +403,29 @@ TEST(Lists, AddAndDelete) {
         EXPECT_EQ(other, start);
         EXPECT_EQ(dialogs.messages(), c.notice.isEmpty() ? QStringList() : QStringList{c.notice});
     }
+}
+
+TEST(Lists, TheMenuActsOnTheListClickedInto) {
+    ScriptedDialogs dialogs;
+    ActiveWindow w;
+    ASSERT_TRUE(w.active);
+    w->KEISYOU->setEditText("先生");
+    w->Tanto->clear();
+    w->Tanto->setEditText("山田");
+    w->NAME1->setFocus();
+    // A right click gives the list the focus (and its colour), then its menu opens.
+    QWidget* field = w->Tanto->lineEdit();
+    QTest::mousePress(field, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+    QTimer::singleShot(50, [&] {
+        QTest::keyClick(w->ListMenu, Qt::Key_Down);
+        QTest::keyClick(w->ListMenu, Qt::Key_Return);
+    });
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), field->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(field, &menu);
+    QTest::mouseRelease(field, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+    ASSERT_EQ(w->Tanto->count(), 1);
+    EXPECT_EQ(w->Tanto->itemText(0), "山田");
+    EXPECT_EQ(w->KEISYOU->findText("先生"), -1);
 }
 
 TEST(Lists, EnterAddsNothing) {
