@@ -562,9 +562,9 @@ void TMIRUSOKA::FRESIZE() {
     fitSG1Width();
     const int h = SG1->defaultRowHeight() + 1;
     SG1->resize(SG1->width(), h);
-    // The totals bar ends 5 pixels above the grid; there is no bottom bar.
+    // The totals bar ends 5 pixels above the grid.
     const int totalsBottom = SG1->y() - 5;
-    const int bottomBar = 0;
+    const int bottomBar = P2 ? P2->height() : 0;
     const int statusHeight = statusBar() && statusBar()->isVisible() ? statusBar()->height() : 0;
     const int bar = SG1->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn
                         ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, SG1)

@@ -45,10 +45,10 @@ void TMIRUSOKA::SET2_YOMIKOMI() {
     move(left, top);
     PIN = s.pin;
     INS_MODE = s.insMode;
-    for (const FunctionKeyAssignment& a : s.functionKeys)
-        if (a.key >= 1 && a.key <= 12) fkeyItem[a.key - 1] = a.itemIndex;
+    menuKeys.applyStored(s.functionKeys);
     for (int i = 0; i < 12; ++i)
         if (s.hints[i]) stHints[i] = *s.hints[i];
+    showSlotHints();
 }
 
 bool TMIRUSOKA::SET2_KAKIDASI() {
@@ -64,8 +64,7 @@ bool TMIRUSOKA::SET2_KAKIDASI() {
     f.width = width();
     f.pin = PIN;
     f.insMode = INS_MODE;
-    for (int k = 0; k < 12; ++k)
-        if (fkeyItem[k] >= 0) f.functionKeys.append({k + 1, fkeyItem[k]});
+    f.functionKeys = menuKeys.stored();
     f.hints = stHints;
     for (int c = 0; c < 12; ++c)
         f.columnWidths[c] = SG1->colWidth(c);

@@ -44,7 +44,6 @@ TMIRUSOKA* mainWindow() {
 
 TMIRUSOKA::TMIRUSOKA(QWidget* parent) : QMainWindow(parent), query_([this] { return DB.get(); }) {
     g_mainWindow = this;
-    fkeyItem.fill(-1);
     buildControls();
     setupHeaderHandlers();
     setupTaxHandlers();
@@ -52,6 +51,8 @@ TMIRUSOKA::TMIRUSOKA(QWidget* parent) : QMainWindow(parent), query_([this] { ret
     setupOwnNumberCommands();
     setupStorageHandlers();
     setupPrinting();
+    setupCommands();
+    buildFunctionKeyBar();
     platform::registerOwnerWindow(QString(), this);
     FormCreate();
 }
@@ -496,9 +497,10 @@ void TMIRUSOKA::FormActivate() {
     // 11.
     BANGOU_CALL_ORG();
 
-    // 12: without a fiscal-year start the settings window would open here;
-    // until it exists nothing happens.
-    if (!KAISI_NASI && platform::fileExists(SettingsFolder + QStringLiteral("NETWORK.ixi")))
+    // 12.
+    if (KAISI_NASI)
+        SpeedButton1Click();
+    else if (platform::fileExists(SettingsFolder + QStringLiteral("NETWORK.ixi")))
         showNetworkBanner();
 
     // 13.

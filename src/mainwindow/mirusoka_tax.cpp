@@ -223,13 +223,15 @@ void TMIRUSOKA::setupTaxHandlers() {
     connect(IKKATU, &QComboBox::activated, this, [this] { IKKATUCloseUp(); });
     connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1CloseUp(); });
 
-    // Rate and date change only through their drop-down lists.
+    // Rate and date change only through their drop-down lists; Enter goes
+    // on to the window, which moves to the next field.
     for (QWidget* w : {static_cast<QWidget*>(DTP1), static_cast<QWidget*>(ZEI_RITU)}) {
         filterEvents(w, [](QObject*, QEvent* e) {
             if (e->type() == QEvent::Wheel) return true;
             if (e->type() != QEvent::KeyPress) return false;
             const int key = static_cast<QKeyEvent*>(e)->key();
-            return key != Qt::Key_Tab && key != Qt::Key_Backtab;
+            return key != Qt::Key_Tab && key != Qt::Key_Backtab && key != Qt::Key_Return &&
+                   key != Qt::Key_Enter;
         });
     }
     // Arrow keys would change the tax mode, rounding or taxation behind

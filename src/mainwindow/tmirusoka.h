@@ -1,6 +1,7 @@
 #pragma once
 // The main window: one slip at a time, its header controls and line grid,
 // the database connection every other window borrows, and start-up.
+#include "mainwindow/function_keys.h"
 #include "platform/printer_wrapper.h"
 #include "preview/page_recorder.h"
 #include "preview/preview_sender.h"
@@ -26,6 +27,7 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -452,9 +454,9 @@ public:
     QFrame *Shape1 = nullptr, *Shape2 = nullptr, *Shape4 = nullptr, *Shape5 = nullptr;
     QToolButton *SpeedButton50 = nullptr, *SpeedButton12 = nullptr, *SpeedButton31 = nullptr;
     std::array<QLabel*, 10> StatusBar1{};
-    // Function-key assignment and label hints kept from SET2.ixi until
-    // the function-key bar uses them.
-    std::array<int, 12> fkeyItem{};    // -1: key not assigned
+    // Shortcuts of the hidden menu MainMenu1 and the hints of the
+    // function-key labels, as SET2.ixi keeps them.
+    MainMenuKeys menuKeys;
     std::array<QString, 12> stHints{}; // StaticText7 .. StaticText18
     // Grid font size from SET2.ixi (0: the design font).
     int gridFontSize = 0;
@@ -594,6 +596,100 @@ public:
     QToolButton *SpeedButton6 = nullptr, *SpeedButton16 = nullptr, *SpeedButton30 = nullptr;
     // ---- end of printing ----
 
+    // ---- Tool bar and window commands (mirusoka_commands.cpp) ----
+    // A window of the system as the tool bar reaches it. Every member is
+    // empty until that window exists in the program (src/app fills them);
+    // a command whose window is not there does nothing.
+    struct ToolWindowLink {
+        std::function<bool()> exists;
+        std::function<bool()> visible;
+        // Creates the window (on first use) and shows it.
+        std::function<void()> create;
+        std::function<void()> show;
+        std::function<void()> hide;
+        std::function<void()> close;
+        // Gives the window's list grid the focus.
+        std::function<void()> focusGrid;
+        std::function<void()> bringToFront;
+        // Runs the window's show step again (the history reloads).
+        std::function<void()> refresh;
+    };
+    // The windows the commands open or tidy away. The slip list and the
+    // history are reached through slipList and history, the parts window
+    // through partsWindow and partsView.
+    ToolWindowLink customerListWindow; // 顧客, double click on NAME1
+    ToolWindowLink kanaPalette;        // 50音
+    ToolWindowLink slipSearch;         // 検索
+    ToolWindowLink itemSearch;         // opened by the item editor
+    ToolWindowLink partsView;          // visible / show / hide of the parts window
+    ToolWindowLink historyView;        // 顧客履歴
+    // 売上: create the slip list, show it, give its grid the focus; with
+    // oneCustomer a new list of the slips of KCODE's customer.
+    std::function<void(bool oneCustomer)> createSlipList;
+    ToolWindowLink slipListView; // visible / show / focusGrid
+    // Modal windows: the settings window, and the conversion window (true
+    // when it loaded an older estimate into the slip).
+    std::function<void()> runSettingsWindow;
+    std::function<bool()> runConversionWindow;
+    // Modeless windows that show this window again when they close.
+    std::function<void()> openStatements;  // 請求
+    std::function<void()> openSalesTally;  // 集計
+    std::function<void()> openAnnualTally; // 年間
+
+    // 封筒 (left button) and the postal label of the right button on 顧客;
+    // empty until envelope and label printing exist.
+    std::function<void()> printEnvelope;
+    std::function<void()> printPostalLabel;
+    void SpeedButton25MouseUp();
+
+    void SpeedButton1Click();    // 設定
+    void SpeedButton3Click();    // 変換
+    void SpeedButton111Click();  // 請求
+    void SpeedButton8Click();    // 集計
+    void SpeedButton7Click();    // 年間
+    void SpeedButton45Click();   // 売上
+    void SpeedButton45MouseUp(); // 売上, right button
+    void SpeedButton23Click();   // 部品
+    void SpeedButton25Click();   // 顧客
+    void NAME1DblClick();
+    void SpeedButton38Click(); // 50音
+    void SpeedButton28Click(); // 検索
+    void SpeedButton26Click(); // 説明
+    void SpeedButton31Click(); // 顧客履歴
+    // The honorific and person lists' menu: 追加 and 削除 on the combo
+    // that shows the focus colour, KEISYOU or Tanto (null: nothing happens).
+    void listAdd(QComboBox* box);
+    void listDelete(QComboBox* box);
+    QMenu* ListMenu = nullptr;
+    // The window's key preview; true when the key was consumed.
+    bool FormKeyDown(QObject* receiver, QKeyEvent* event);
+    // Enter that the focused control left alone; true when consumed.
+    bool enterMovesFocus(QKeyEvent* event);
+    // Modifiers of the last key pressed in the window.
+    Qt::KeyboardModifiers KEY_SHIFT;
+    // The tool-bar button of a caption (null when there is none).
+    QToolButton* toolButton(const QString& caption) const;
+    // ---- end of tool bar and window commands ----
+
+    // ---- Function-key bar and the shortcut menu (mirusoka_fkeys.cpp) ----
+    QFrame* P2 = nullptr;
+    QLabel* StaticText1 = nullptr;
+    std::array<QLabel*, 12> slotLabels{}; // StaticText7 .. StaticText18
+    QMenu* PopupMenu13 = nullptr;
+    // The slot whose label was last released with the right button.
+    quint8 FKEY_SLOT = 0;
+    // Gives slot (1..12) the function key of virtual key vk (0x70..0x7B),
+    // or takes its key away for 0.
+    void MENU_ITEM(int slot, int vk);
+    // Runs the command of a slot label / of MainMenu1's item.
+    void slotClick(int slot);
+    void menuItemClick(int item);
+    // Labels show the hints of stHints.
+    void showSlotHints();
+    // Mark-up of the current row; empty until mark-up pricing exists.
+    std::function<void()> markUpCurrentRow;
+    // ---- end of function-key bar ----
+
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -607,6 +703,8 @@ private:
 
     void setupStorageHandlers();
     void setupPrinting();
+    void setupCommands();
+    void buildFunctionKeyBar();
     // Steps shared by print, preview and print again; false: stop.
     bool printChecks();
     // The capacity rule; false: the user declined Form No. 2.

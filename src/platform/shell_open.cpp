@@ -14,8 +14,12 @@ std::function<bool(const QString&)>& handler() {
 } // namespace
 
 bool openFolder(const QString& folder) {
-    if (handler()) return handler()(folder);
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    return openDocument(folder);
+}
+
+bool openDocument(const QString& path) {
+    if (handler()) return handler()(path);
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 void setShellOpenHandler(std::function<bool(const QString& path)> h) {

@@ -9,6 +9,10 @@ namespace platform {
 // Shows the folder in the file manager; false when nothing could open it.
 bool openFolder(const QString& folder);
 
+// Opens the file in the program the desktop associates with its kind;
+// false when nothing could open it.
+bool openDocument(const QString& path);
+
 // Tests record what would be opened instead of starting a program. An
 // empty handler restores the desktop's.
 void setShellOpenHandler(std::function<bool(const QString& path)> handler);

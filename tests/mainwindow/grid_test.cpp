@@ -992,7 +992,8 @@ TEST(GridResize, RowsFollowTheWindowHeight) {
     Grid* g = w.grid();
     // Wide enough for every column: no horizontal scroll bar.
     w->resize(1400, w->height());
-    const int statusHeight = w->statusBar()->height();
+    // The function-key bar sits below the grid, above the status bar.
+    const int statusHeight = w->statusBar()->height() + w->P2->height();
     const int top = g->y();
     ASSERT_EQ(g->RowCount(), 31);
     // 28 whole rows: 28 + 2 < 31, nothing added.

@@ -35,7 +35,7 @@ TEST(WindowSettings, WrittenByOneRunReadByTheNext) {
         w.KEISYOU->setCurrentIndex(1);
         w.Tanto->clear();
         w.Tanto->addItems({"山田", "", "佐藤"});
-        w.fkeyItem[2] = 15;
+        w.menuKeys.setShortcut(15, Qt::Key_F3);
         w.stHints[0] = "終了";
         EXPECT_TRUE(w.SET2_KAKIDASI());
         EXPECT_TRUE(w.SEIKYUU_KAKIDASI());
@@ -59,8 +59,8 @@ TEST(WindowSettings, WrittenByOneRunReadByTheNext) {
     EXPECT_EQ(w.KEISYOU->currentIndex(), 1);
     EXPECT_EQ(w.Tanto->count(), 3);
     EXPECT_EQ(w.Tanto->itemText(2), "佐藤");
-    EXPECT_EQ(w.fkeyItem[2], 15);
-    EXPECT_EQ(w.fkeyItem[0], -1);
+    EXPECT_EQ(w.menuKeys.itemOf(Qt::Key_F3), 15);
+    EXPECT_EQ(w.menuKeys.itemOf(Qt::Key_F1), -1);
     EXPECT_EQ(w.stHints[0], "終了");
 }
 
