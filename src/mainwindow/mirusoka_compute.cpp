@@ -59,6 +59,7 @@ void TMIRUSOKA::Keisan() {
     s.zeikomiRitu = ZEIKOMI_RITU;
     GridCells cells(*this);
     const KeisanRun run = slip::Keisan(cells, s, totals);
+    KEIGEN_FLG = run.reduced;
     // The date forced another rate: the rate fields and the box follow, so
     // that what is computed, shown and stored agree.
     if (run.rateCorrected) setRateIndex(run.rateIndex);

@@ -17,6 +17,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QToolButton>
 #include <exception>
 
@@ -72,6 +73,10 @@ void TMIRUSOKA::setupPrinting() {
     printer = makePrinter();
     layouts.PRINTA4 = [this] { PRINTA4(); };
     layouts.PP_PRINTA4 = [this] { PP_PRINTA4(); };
+    layouts.PRINT24 = [this] { PRINT24(); };
+    layouts.PP_PRINT24 = [this] { PP_PRINT24(); };
+    layouts.PRINT36 = [this] { PRINT36(); };
+    layouts.PP_PRINT36 = [this] { PP_PRINT36(); };
     connect(SpeedButton6, &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
     connect(SpeedButton30, &QToolButton::clicked, this, [this] { SpeedButton30Click(); });
     connect(SpeedButton16, &QToolButton::clicked, this, [this] { SpeedButton16Click(); });
@@ -150,6 +155,7 @@ print::SlipSnapshot TMIRUSOKA::printSnapshot() {
     s.zeiritu = ZEIRITU;
     s.zeikomiRitu = ZEIKOMI_RITU;
     s.totals = totals;
+    s.keigen = KEIGEN_FLG;
     s.orderNet = GET_CYUMONN_KIN(QStringLiteral("zeinuki"));
     s.orderTax = GET_CYUMONN_KIN(QStringLiteral("zei"));
     s.orderGross = GET_CYUMONN_KIN(QStringLiteral("zeikomi"));
@@ -170,14 +176,51 @@ print::SlipSnapshot TMIRUSOKA::printSnapshot() {
 }
 
 void TMIRUSOKA::PRINTA4() {
-    runFiveLine(false);
+    runSlipLayout(false, print::printFiveLine);
 }
 
 void TMIRUSOKA::PP_PRINTA4() {
-    runFiveLine(true);
+    runSlipLayout(true, print::printFiveLine);
 }
 
-void TMIRUSOKA::runFiveLine(bool toPreview) {
+namespace {
+
+print::LayoutResult lines24(platform::PrinterWrapper& printer, print::PageSink& sink,
+                            const print::LayoutRequest& request) {
+    return print::printLineLayout(printer, sink, request, 24);
+}
+
+print::LayoutResult lines36(platform::PrinterWrapper& printer, print::PageSink& sink,
+                            const print::LayoutRequest& request) {
+    return print::printLineLayout(printer, sink, request, 36);
+}
+
+} // namespace
+
+void TMIRUSOKA::PRINT24() {
+    runSlipLayout(false, lines24);
+}
+
+void TMIRUSOKA::PP_PRINT24() {
+    runSlipLayout(true, lines24);
+}
+
+bool TMIRUSOKA::confirmThirtySixLines() {
+    const QString text = HIKAZEI->isChecked()  ? QStringLiteral("非課税伝票(36行)を印刷します。")
+                         : UTIZEI->isChecked() ? QStringLiteral("内税伝票(36行)を印刷します。")
+                                               : QStringLiteral("伝票(36行)を印刷します。");
+    return platform::askYesNo(text);
+}
+
+void TMIRUSOKA::PRINT36() {
+    if (confirmThirtySixLines()) runSlipLayout(false, lines36);
+}
+
+void TMIRUSOKA::PP_PRINT36() {
+    if (confirmThirtySixLines()) runSlipLayout(true, lines36);
+}
+
+void TMIRUSOKA::runSlipLayout(bool toPreview, const SlipLayoutRun& layout) {
     print::LayoutRequest request;
     request.slip = printSnapshot();
     request.settingsFolder = SettingsFolder;
@@ -190,10 +233,10 @@ void TMIRUSOKA::runFiveLine(bool toPreview) {
     try {
         if (toPreview) {
             print::RecorderSink sink(PP1());
-            result = print::printFiveLine(*printer, sink, request);
+            result = layout(*printer, sink, request);
         } else {
             print::PrinterSink sink(*printer);
-            result = print::printFiveLine(*printer, sink, request);
+            result = layout(*printer, sink, request);
         }
     } catch (const std::exception& e) {
         result.outcome = print::LayoutOutcome::Failed;

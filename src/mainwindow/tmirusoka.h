@@ -5,6 +5,7 @@
 #include "platform/printer_wrapper.h"
 #include "preview/page_recorder.h"
 #include "preview/preview_sender.h"
+#include "print/slip_layout.h"
 #include "print/slip_snapshot.h"
 #include "slip/slip_compute.h"
 #include "slip/subtotals.h"
@@ -43,7 +44,7 @@ class TSaNumEdit;
 } // namespace controls
 
 namespace print {
-struct LayoutResult;
+class PageSink;
 }
 
 namespace mainwindow {
@@ -145,6 +146,8 @@ public:
     // totals.totalsValid is false after a run that refused the rate: such
     // totals must not be saved or printed.
     SlipTotals totals;
+    // The last run met a reduced-rate line (the layouts mark such slips).
+    bool KEIGEN_FLG = false;
     // Status bar layout: 0 normal, 1 with the per-rate taxes.
     void STATUSBAR_WIDTH(int mode);
     // Helpers of the layouts and other windows over the slip's fields.
@@ -548,6 +551,11 @@ public:
     // The 5-line layout on the printer and into PP1.
     void PRINTA4();
     void PP_PRINTA4();
+    // The 24- and 36-line layouts (the 36-line ones ask first).
+    void PRINT24();
+    void PP_PRINT24();
+    void PRINT36();
+    void PP_PRINT36();
     // What every layout run leaves behind: PRN_CANCEL, the A5 tick, the
     // error notice of a failed run.
     void applyLayoutResult(const print::LayoutResult& result);
@@ -722,7 +730,12 @@ private:
     const std::function<void()>& slipLayout(bool preview) const;
     // One of the kinds 1 to 4 (the slips proper) is ticked.
     bool formTwoKindTicked() const;
-    void runFiveLine(bool toPreview);
+    using SlipLayoutRun = std::function<print::LayoutResult(platform::PrinterWrapper&, print::PageSink&,
+                                                            const print::LayoutRequest&)>;
+    // Runs a slip layout on the printer or into PP1 and takes its result.
+    void runSlipLayout(bool toPreview, const SlipLayoutRun& layout);
+    // The 36-line question by tax mode; false: nothing is printed.
+    bool confirmThirtySixLines();
     void openRootPreview(int& flag, const std::function<void()>& record);
     // A layout run failed since continuous printing last looked.
     bool layoutFailed_ = false;

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
@@ -377,6 +378,8 @@ TEST_F(PrintDispatch, NewWindowHasNoFormTwoYet) {
     EXPECT_FALSE(fresh.formTwoAvailable());
     EXPECT_TRUE(fresh.layouts.PRINTA4);
     EXPECT_TRUE(fresh.layouts.PP_PRINTA4);
+    EXPECT_TRUE(fresh.layouts.PRINT24);
+    EXPECT_TRUE(fresh.layouts.PP_PRINT36);
     EXPECT_FALSE(fresh.layouts.PRINT7);
     EXPECT_FALSE(fresh.layouts.PRINT_RYOSYUU);
 }
@@ -711,6 +714,42 @@ TEST_F(FiveLineDispatch, PrintGoesToThePrinterAndPreviewIntoTheRecorder) {
     EXPECT_TRUE(texts.join("|").contains("品物1"));
     EXPECT_TRUE(texts.join("|").contains("1234"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(FiveLineDispatch, TwentyFourAndThirtySixLineSlips) {
+    TMIRUSOKA& win = startReal();
+    win.layouts.PRINT24 = [&win] { win.PRINT24(); };
+    win.layouts.PP_PRINT24 = [&win] { win.PP_PRINT24(); };
+    win.layouts.PRINT36 = [&win] { win.PRINT36(); };
+    win.layouts.PP_PRINT36 = [&win] { win.PP_PRINT36(); };
+    w().SEIKYUU->setChecked(true); // two kinds: one page each
+    w().PRN_S->setCurrentIndex(2);
+    {
+        ScriptedDialogs none;
+        w().SpeedButton30Click();
+    }
+    EXPECT_EQ(w().PRN_CANCEL, 0);
+    EXPECT_EQ(w().PP1().PageCount(), 2);
+
+    // The 36-line slip asks first, by tax mode; いいえ prints nothing.
+    w().PRN_S->setCurrentIndex(3);
+    w().UTIZEI->setChecked(true);
+    w().PRN_CANCEL = 5;
+    {
+        ScriptedDialogs dialogs({7});
+        w().SpeedButton6Click();
+        EXPECT_EQ(dialogs.messages(), QStringList{"内税伝票(36行)を印刷します。"});
+    }
+    EXPECT_EQ(w().PRN_CANCEL, 5);
+    EXPECT_FALSE(logged("beginDoc"));
+    {
+        ScriptedDialogs dialogs({6});
+        w().SpeedButton6Click();
+        EXPECT_EQ(dialogs.messages(), QStringList{"内税伝票(36行)を印刷します。"});
+    }
+    EXPECT_EQ(w().PRN_CANCEL, 0);
+    EXPECT_TRUE(logged("endDoc"));
+    EXPECT_EQ(printer().pagesBegun(), 2);
 }
 
 TEST_F(FiveLineDispatch, FailedRunIsReportedAndTheNextOneWorks) {
