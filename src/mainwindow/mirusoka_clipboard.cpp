@@ -218,6 +218,18 @@ void TMIRUSOKA::SORT_NUMERIC(controls::StringGrid* grid, int col) {
 
 // ---------------------------------------------------------------- creation
 
+void TMIRUSOKA::addWidthPresetItems(QMenu* menu) {
+    const std::pair<const char*, void (TMIRUSOKA::*)()> items[] = {
+        {"セル幅設定１保存", &TMIRUSOKA::N25Click},
+        {"セル幅設定２保存(起動時用)", &TMIRUSOKA::N26Click},
+        {"セル幅設定１呼び出し", &TMIRUSOKA::N27Click},
+        {"セル幅設定２呼び出し(起動時用)", &TMIRUSOKA::N28Click},
+        {"セル幅設定既定値呼び出し", &TMIRUSOKA::SpeedButton22Click},
+    };
+    for (const auto& [caption, handler] : items)
+        connect(menu->addAction(QString::fromUtf8(caption)), &QAction::triggered, this, handler);
+}
+
 void TMIRUSOKA::buildRowClipboard() {
     PopupMenu1 = new QMenu(this);
     auto add = [this](const QString& caption, const std::function<void()>& handler) {
@@ -238,11 +250,7 @@ void TMIRUSOKA::buildRowClipboard() {
     add(QStringLiteral("行挿入"), [this] { INS_SG1(); });
     add(QStringLiteral("行削除"), [this] { DEL_SG1(); });
     PopupMenu1->addSeparator();
-    add(QStringLiteral("セル幅設定１保存"), [this] { N25Click(); });
-    add(QStringLiteral("セル幅設定２保存(起動時用)"), [this] { N26Click(); });
-    add(QStringLiteral("セル幅設定１呼び出し"), [this] { N27Click(); });
-    add(QStringLiteral("セル幅設定２呼び出し(起動時用)"), [this] { N28Click(); });
-    add(QStringLiteral("セル幅設定既定値呼び出し"), [this] { SpeedButton22Click(); });
+    addWidthPresetItems(PopupMenu1);
     PopupMenu1->addSeparator();
     // Shown as it always was, with nothing behind it.
     PopupMenu1->addAction(QStringLiteral("TXT出力"));

@@ -576,11 +576,7 @@ void TMIRUSOKA::buildCellEditors(QWidget* central) {
     add(QStringLiteral("行挿入"), [this] { N13Click(); });
     add(QStringLiteral("行削除"), [this] { N14Click(); });
     PopupMenu2->addSeparator();
-    add(QStringLiteral("セル幅設定１保存"), [this] { N25Click(); });
-    add(QStringLiteral("セル幅設定２保存(起動時用)"), [this] { N26Click(); });
-    add(QStringLiteral("セル幅設定１呼び出し"), [this] { N27Click(); });
-    add(QStringLiteral("セル幅設定２呼び出し(起動時用)"), [this] { N28Click(); });
-    add(QStringLiteral("セル幅設定既定値呼び出し"), [this] { SpeedButton22Click(); });
+    addWidthPresetItems(PopupMenu2);
     PopupMenu2->addSeparator();
     add(QStringLiteral("プロキシ設定"), nullptr);
 

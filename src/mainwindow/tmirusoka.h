@@ -642,6 +642,8 @@ public:
     // Text sort and numeric sort of the list grids, from row 1.
     static void Sort5(int col, controls::StringGrid* grid);
     static void SORT_NUMERIC(controls::StringGrid* grid, int col);
+    // The column-width preset commands, as the grid and editor menus carry them.
+    void addWidthPresetItems(QMenu* menu);
     // Creation of the grid menu and the drag and drop handlers.
     void buildRowClipboard();
     // ---- end of row clipboard ----
