@@ -223,6 +223,7 @@ bool TMIRUSOKA::SG1KeyDown(QKeyEvent* event) {
 
 void TMIRUSOKA::SG1RowMoved(int /*from*/, int /*to*/) {
     SG1->setFocus();
+    SG1DragAuto = false;
     for (int r = 1; r < SG1->RowCount(); ++r)
         SG1->setCells(0, r, QString::number(r));
 }

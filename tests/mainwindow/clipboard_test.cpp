@@ -448,6 +448,19 @@ TEST(DragOut, DragGivenUpStillEndsTheDragMode) {
     EXPECT_FALSE(w->SG1DragAuto);
 }
 
+TEST(DragOut, MovingALineEndsTheGridDragMode) {
+    ActiveWindow w;
+    ASSERT_TRUE(w.active);
+    Grid* g = w.grid();
+    g->setCells(2, 2, "二");
+    w->N40Click();
+    g->moveRow(2, 4);
+    g->OnRowMoved(2, 4);
+    EXPECT_FALSE(w->SG1DragAuto);
+    EXPECT_EQ(g->cells(2, 4), "二");
+    EXPECT_EQ(g->cells(0, 4), "4");
+}
+
 TEST(DragOut, EditorMenuDragModeFollowsTheColumn) {
     ActiveWindow w;
     ASSERT_TRUE(w.active);
