@@ -5,6 +5,7 @@
 #include <QCollator>
 #include <QLocale>
 #include <algorithm>
+#include <optional>
 
 namespace controls {
 namespace {
@@ -23,6 +24,8 @@ bool notEmpty(const QStringList& row) {
 
 struct Keyed {
     QString key;
+    // The collation key, made once per row rather than per comparison.
+    std::optional<QCollatorSortKey> collated;
     qint64 value = 0;
     QStringList cells;
 };
@@ -37,6 +40,8 @@ bool rowIsEmpty(const QStringList& row) {
 
 void sortRows(GridRows& rows, const RowSort& how) {
     const int first = std::max(0, how.firstRow);
+    QCollator collator{QLocale()};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
     QVector<int> places;
     QVector<Keyed> kept;
     for (int r = first; r < rows.size(); ++r) {
@@ -44,12 +49,11 @@ void sortRows(GridRows& rows, const RowSort& how) {
         Keyed k;
         k.key = how.key ? how.key(rows.at(r)) : QString();
         if (how.compare == RowSort::Compare::Integer) k.value = platform::parseWholeNumber(k.key).value_or(0);
+        if (how.compare == RowSort::Compare::Collated) k.collated = collator.sortKey(k.key);
         k.cells = rows.at(r);
         places << r;
-        kept << k;
+        kept << std::move(k);
     }
-    QCollator collator{QLocale()};
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
     auto before = [&](const Keyed& a, const Keyed& b) {
         switch (how.compare) {
         case RowSort::Compare::Integer:
@@ -59,7 +63,7 @@ void sortRows(GridRows& rows, const RowSort& how) {
         case RowSort::Compare::Collated:
             break;
         }
-        return collator.compare(a.key, b.key) < 0;
+        return a.collated->compare(*b.collated) < 0;
     };
     std::stable_sort(kept.begin(), kept.end(), [&](const Keyed& a, const Keyed& b) {
         return how.descending ? before(b, a) : before(a, b);
@@ -84,9 +88,13 @@ void sortGrid(StringGrid& grid, const RowSort& how) {
         rows << row;
     }
     sortRows(rows, how);
+    // One repaint after all the cells, not one per cell.
+    const bool updates = grid.updatesEnabled();
+    grid.setUpdatesEnabled(false);
     for (int r = std::max(0, how.firstRow); r < rows.size(); ++r)
         for (int c = 0; c < grid.ColCount(); ++c)
             if (grid.cells(c, r) != rows[r][c]) grid.setCells(c, r, rows[r][c]);
+    grid.setUpdatesEnabled(updates);
 }
 
 RowSort textSort(int col, int firstRow, bool renumber) {
