@@ -1,4 +1,5 @@
 #include "controls/string_grid.h"
+#include "controls/comma_text.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -115,24 +116,10 @@ void StringGrid::setCells(int col, int row, const QString& text) {
 }
 
 QString StringGrid::commaText(int row) const {
-    QStringList parts;
-    for (int c = 0; c < columnCount(); ++c) {
-        const QString s = cells(c, row);
-        bool quote = false;
-        for (const QChar ch : s)
-            if (ch.unicode() <= u' ' || ch == u'"' || ch == u',') {
-                quote = true;
-                break;
-            }
-        if (quote) {
-            QString q = s;
-            q.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-            parts << QLatin1Char('"') + q + QLatin1Char('"');
-        } else {
-            parts << s;
-        }
-    }
-    return parts.join(QLatin1Char(','));
+    QStringList cells;
+    for (int c = 0; c < columnCount(); ++c)
+        cells << this->cells(c, row);
+    return joinCommaText(cells);
 }
 
 int StringGrid::colWidth(int col) const {

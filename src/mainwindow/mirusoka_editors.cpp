@@ -545,8 +545,8 @@ void TMIRUSOKA::buildCellEditors(QWidget* central) {
                 number();
         };
     };
-    add(QStringLiteral("ドラッグモード"), nullptr);
-    add(QStringLiteral("タイトルへコピー"), nullptr);
+    add(QStringLiteral("ドラッグモード"), [this] { N41Click(); });
+    N61 = add(QStringLiteral("タイトルへコピー"), [this] { N61Click(); });
     add(QStringLiteral("非課税マークの ON / OFF"), [this] { N59Click(); });
     PopupMenu2->addSeparator();
     add(
@@ -567,23 +567,23 @@ void TMIRUSOKA::buildCellEditors(QWidget* central) {
         onFocusedEditor([this] { Edit1->paste(); }, [this] { NumEdit1->PasteFromClipboard(); }),
         QKeySequence(Qt::CTRL | Qt::Key_V));
     PopupMenu2->addSeparator();
-    for (const char* caption : {"行複写", "行貼り付け", "セルコピー", "セル貼り付け", "セル削除"})
-        add(QString::fromUtf8(caption), nullptr);
+    add(QStringLiteral("行複写"), [this] { N16Click(); });
+    add(QStringLiteral("行貼り付け"), [this] { N15Click(); });
+    add(QStringLiteral("セルコピー"), [this] { N7Click(); });
+    add(QStringLiteral("セル貼り付け"), [this] { N9Click(); });
+    add(QStringLiteral("セル削除"), [this] { N12Click(); });
     PopupMenu2->addSeparator();
     add(QStringLiteral("行挿入"), [this] { N13Click(); });
     add(QStringLiteral("行削除"), [this] { N14Click(); });
     PopupMenu2->addSeparator();
-    add(QStringLiteral("セル幅設定１保存"), [this] { N25Click(); });
-    add(QStringLiteral("セル幅設定２保存(起動時用)"), [this] { N26Click(); });
-    add(QStringLiteral("セル幅設定１呼び出し"), [this] { N27Click(); });
-    add(QStringLiteral("セル幅設定２呼び出し(起動時用)"), [this] { N28Click(); });
-    add(QStringLiteral("セル幅設定既定値呼び出し"), [this] { SpeedButton22Click(); });
+    addWidthPresetItems(PopupMenu2);
     PopupMenu2->addSeparator();
     add(QStringLiteral("プロキシ設定"), nullptr);
 
     connect(Edit1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu2->exec(Edit1->mapToGlobal(pos)); });
     NumEdit1->SetPopupMenu(PopupMenu2);
+    connect(PopupMenu2, &QMenu::aboutToShow, this, [this] { PopupMenu5Popup(); });
 }
 
 } // namespace mainwindow

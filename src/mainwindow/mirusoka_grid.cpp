@@ -24,15 +24,7 @@ namespace {
 const QString kFullStop = QStringLiteral("．");
 const QString kFullSpace = QStringLiteral("　");
 
-// Blanks and control characters off both ends; a full-width space stays.
-QString trimBlanks(const QString& s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b).unicode() <= u' ')
-        ++b;
-    while (e > b && s.at(e - 1).unicode() <= u' ')
-        --e;
-    return s.mid(b, e - b);
-}
+using platform::trimBlanks;
 
 bool isKindStop(const QString& mark) {
     return mark == QStringLiteral("@") || mark == QStringLiteral("\\");
@@ -231,6 +223,7 @@ bool TMIRUSOKA::SG1KeyDown(QKeyEvent* event) {
 
 void TMIRUSOKA::SG1RowMoved(int /*from*/, int /*to*/) {
     SG1->setFocus();
+    SG1DragAuto = false;
     for (int r = 1; r < SG1->RowCount(); ++r)
         SG1->setCells(0, r, QString::number(r));
 }

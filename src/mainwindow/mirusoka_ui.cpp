@@ -266,6 +266,7 @@ void TMIRUSOKA::buildControls() {
     SG1->setToolTip(QStringLiteral("マウス右ボタンクリックでサブメニュー、セルサイズ変更可"));
     buildSlipGrid(central);
     buildCellEditors(central);
+    buildRowClipboard();
 
     MSG2 = new QLabel(central);
     MSG2->setAlignment(Qt::AlignCenter);

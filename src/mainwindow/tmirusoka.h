@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -271,6 +272,10 @@ public:
         std::function<void()> create;
         std::function<void()> closeAndForget;
         std::function<controls::StringGrid*()> grid;
+        // Shown on screen (a hidden window takes no drops).
+        std::function<bool()> visible;
+        // Brought to the front without taking the focus.
+        std::function<void()> raise;
     };
     PartsWindowLink partsWindow;
     // Creation of the grid's handlers and buttons (with the window).
@@ -697,6 +702,55 @@ public:
     // Mark-up of the current row; empty until mark-up pricing exists.
     std::function<void()> markUpCurrentRow;
     // ---- end of function-key bar ----
+
+    // ---- Row clipboard, drag and drop, list sorts (mirusoka_clipboard.cpp) ----
+    // Grid menu: 行複写, 行貼り付け, ドラッグモード.
+    void N5Click();
+    void N6Click();
+    void N40Click();
+    // Editor menu: 行複写, 行貼り付け, セルコピー, セル貼り付け, セル削除,
+    // タイトルへコピー, ドラッグモード; the menu's opening.
+    void N16Click();
+    void N15Click();
+    void N7Click();
+    void N9Click();
+    void N12Click();
+    void N61Click();
+    void N41Click();
+    void PopupMenu5Popup();
+    // The clipboard's comma text into the current line; from the editor
+    // menu the showing editor is re-placed.
+    void pasteLine(bool reopenEditor);
+    QAction* N61 = nullptr;
+    // The grid's right-click menu.
+    QMenu* PopupMenu1 = nullptr;
+    // Drag modes: while one is on, a left press on that control drags the
+    // current line out.
+    bool SG1DragAuto = false, Edit1DragAuto = false, NumEdit1DragAuto = false;
+    bool anyDragModeOn() const { return SG1DragAuto || Edit1DragAuto || NumEdit1DragAuto; }
+    // What the parts window does once a line was dropped on it.
+    void dragModesOff() { SG1DragAuto = Edit1DragAuto = NumEdit1DragAuto = false; }
+    void SG1StartDrag();
+    void SG1EndDrag();
+    // A drop at pos, in the grid's own coordinates (caption row included).
+    void SG1DragDrop(const QPoint& pos);
+    // The parts grid's current part into the slip at the drop row.
+    void DRAG_DROP(controls::StringGrid* grid, int row);
+    // The parts grid's current part into the slip's current line.
+    void SG2_to_SG1();
+    // The text when it reads as a non-zero number, else empty.
+    static QString KAZU_CHECK(const QString& text);
+    // Runs a drag of a line out of source until it is dropped or given up;
+    // tests replace it, as no pointer moves offscreen.
+    static std::function<void(QWidget* source)> runDrag;
+    // Text sort and numeric sort of the list grids, from row 1.
+    static void Sort5(int col, controls::StringGrid* grid);
+    static void SORT_NUMERIC(controls::StringGrid* grid, int col);
+    // The column-width preset commands, as the grid and editor menus carry them.
+    void addWidthPresetItems(QMenu* menu);
+    // Creation of the grid menu and the drag and drop handlers.
+    void buildRowClipboard();
+    // ---- end of row clipboard ----
 
 protected:
     void changeEvent(QEvent* event) override;

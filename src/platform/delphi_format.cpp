@@ -117,6 +117,15 @@ QString statusBarDate(const QDate& date) {
            formatDateTime("dddd", QDateTime(date, QTime(0, 0))) + ")";
 }
 
+QString trimBlanks(const QString& s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b).unicode() <= u' ')
+        ++b;
+    while (e > b && s.at(e - 1).unicode() <= u' ')
+        --e;
+    return s.mid(b, e - b);
+}
+
 std::optional<qint32> parseWholeNumber(const QString& text) {
     qsizetype i = 0;
     const qsizetype n = text.size();

@@ -562,9 +562,7 @@ TEST(EditorMenu, CaptionsAndCommands) {
                                      "セル幅設定２呼び出し(起動時用)",
                                      "セル幅設定既定値呼び出し",
                                      "プロキシ設定"}));
-    EXPECT_EQ(disabled,
-              (QStringList{"ドラッグモード", "タイトルへコピー", "最新版のダウンロード", "行複写",
-                           "行貼り付け", "セルコピー", "セル貼り付け", "セル削除", "プロキシ設定"}));
+    EXPECT_EQ(disabled, (QStringList{"最新版のダウンロード", "プロキシ設定"}));
     Grid* g = w.grid();
     g->setCells(2, 3, "三");
     g->setCells(2, 4, "四");
