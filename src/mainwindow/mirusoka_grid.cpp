@@ -6,6 +6,7 @@
 #include "mainwindow/key_filter.h"
 #include "mainwindow/main_settings.h"
 #include "mainwindow/tmirusoka.h"
+#include "platform/delphi_format.h"
 #include "platform/text_codec.h"
 #include "platform/ui_services.h"
 
@@ -24,15 +25,7 @@ namespace {
 const QString kFullStop = QStringLiteral("．");
 const QString kFullSpace = QStringLiteral("　");
 
-// Blanks and control characters off both ends; a full-width space stays.
-QString trimBlanks(const QString& s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b).unicode() <= u' ')
-        ++b;
-    while (e > b && s.at(e - 1).unicode() <= u' ')
-        --e;
-    return s.mid(b, e - b);
-}
+using platform::trimBlanks;
 
 bool isKindStop(const QString& mark) {
     return mark == QStringLiteral("@") || mark == QStringLiteral("\\");

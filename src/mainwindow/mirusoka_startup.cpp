@@ -52,6 +52,8 @@ TMIRUSOKA::TMIRUSOKA(QWidget* parent) : QMainWindow(parent), query_([this] { ret
     setupOwnNumberCommands();
     setupStorageHandlers();
     setupPrinting();
+    setupMarkup();
+    setupPostalLookup();
     platform::registerOwnerWindow(QString(), this);
     FormCreate();
 }

@@ -156,4 +156,13 @@ int settingNumber(const QString& text, int low, int high, int fallback) {
     return v ? std::clamp<int>(*v, low, high) : fallback;
 }
 
+QString trimBlanks(const QString& s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b).unicode() <= u' ')
+        ++b;
+    while (e > b && s.at(e - 1).unicode() <= u' ')
+        --e;
+    return s.mid(b, e - b);
+}
+
 } // namespace platform

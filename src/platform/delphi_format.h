@@ -33,4 +33,8 @@ std::optional<qint32> parseWholeNumber(const QString& text);
 // value); fallback when it is not a number.
 int settingNumber(const QString& text, int low, int high, int fallback);
 
+// Trim as texts have always been trimmed: blanks and control characters
+// off both ends; a full-width space is a character of the text and stays.
+QString trimBlanks(const QString& s);
+
 } // namespace platform
