@@ -1,5 +1,6 @@
 // Program entry: the single-instance question, then the main window.
 #include "controls/tfdlg.h"
+#include "lookup/tfubin.h"
 #include "mainwindow/tmirusoka.h"
 #include "platform/dialog_hook.h"
 #include "platform/qt_translations.h"
@@ -30,6 +31,9 @@ int main(int argc, char** argv) {
 
     mainwindow::TMIRUSOKA window;
     preview::registerPreviewSender(QStringLiteral("ROOT"), &window);
+    window.openPostalPicker = [&window](const QList<store::ZipEntry>& hits) {
+        lookup::TFUBIN::pick(window, hits);
+    };
     // Created once at start and never shown; each preview opens its own.
     preview::TPREV PREV(window.CALL_MYDOC_PATH());
     window.show();

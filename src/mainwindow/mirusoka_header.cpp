@@ -56,8 +56,8 @@ QString closingDayText(const QString& text) {
 
 void TMIRUSOKA::setupHeaderHandlers() {
     // Exactly one field shows the focus colour: the one being typed in.
-    const QList<QWidget*> coloured = {NAME1, NAME2, TITLE, Bangou, DTP1, Tanto,  KEISYOU,
-                                      YUBIN, ADD1,  ADD2,  Tel,    FAX,  KTANTO, FURI};
+    const QList<QWidget*> coloured = {NAME1, NAME2, TITLE, Bangou, DTP1,   Tanto, KEISYOU,  YUBIN,
+                                      ADD1,  ADD2,  Tel,   FAX,    KTANTO, FURI,  KAKERITU, MARUME};
     for (QWidget* w : coloured) {
         filterEvents(w, [w](QObject*, QEvent* e) {
             if (e->type() == QEvent::FocusIn)

@@ -53,6 +53,8 @@ TMIRUSOKA::TMIRUSOKA(QWidget* parent) : QMainWindow(parent), query_([this] { ret
     setupPrinting();
     setupCommands();
     buildFunctionKeyBar();
+    setupMarkup();
+    setupPostalLookup();
     platform::registerOwnerWindow(QString(), this);
     FormCreate();
 }

@@ -14,6 +14,7 @@
 #include "store/query_helpers.h"
 #include "store/schema.h"
 #include "store/slip_record.h"
+#include "store/zip_dictionary.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -751,6 +752,34 @@ public:
     // Creation of the grid menu and the drag and drop handlers.
     void buildRowClipboard();
     // ---- end of row clipboard ----
+
+    // ---- Mark-up pricing (mirusoka_markup.cpp) ----
+    // The current row's price from its cost (掛率 command, function keys).
+    void N24Click();
+    // 掛率一括: every row.
+    void KAKERITU_IKATUClick();
+    void KAKERITU_ALL();
+    QToolButton* KAKERITU_IKATU = nullptr;
+    // Creation of the button and the fields' handlers (with the window).
+    void setupMarkup();
+    // ---- end of mark-up pricing ----
+
+    // ---- Postal-code lookup (mirusoka_postal.cpp) ----
+    // Enter in YUBIN fills ADD1 from the dictionary; Enter in ADD1 fills
+    // YUBIN. True when the key was consumed.
+    bool YUBINKeyDown(QKeyEvent* event);
+    bool ADD1KeyDown(QKeyEvent* event);
+    // Forward lookup of code in the named file of the settings folder.
+    void YUBIN_IN(const QString& fileName, const QString& code);
+    // One reverse search over a dictionary already read; sets ZIP_FOUND
+    // on a hit.
+    void YUBIN_OUT(const store::ZipDictionary& dictionary, const QString& key);
+    bool ZIP_FOUND = false;
+    // The pick list over several hits, shown modally; registered by the
+    // program (empty: several hits show nothing).
+    std::function<void(const QList<store::ZipEntry>& hits)> openPostalPicker;
+    void setupPostalLookup();
+    // ---- end of postal-code lookup ----
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -28,12 +28,14 @@ QString statusBarDate(const QDate& date);
 // after the digits, within 32 bits.
 std::optional<qint32> parseWholeNumber(const QString& text);
 
-// Blanks and control characters off both ends; a full-width space stays.
-QString trimBlanks(const QString& s);
 
 // A number from a settings file, as parseWholeNumber reads it, held to
 // [low, high] before anything uses it (a hand-edited file may hold any
 // value); fallback when it is not a number.
 int settingNumber(const QString& text, int low, int high, int fallback);
+
+// Trim as texts have always been trimmed: blanks and control characters
+// off both ends; a full-width space is a character of the text and stays.
+QString trimBlanks(const QString& s);
 
 } // namespace platform

@@ -16,18 +16,25 @@ std::optional<QByteArray> readFileBytes(const QString& path) {
     return data;
 }
 
-QList<QByteArray> splitLines(const QByteArray& bytes) {
-    QList<QByteArray> lines;
+QList<QByteArrayView> splitLineViews(QByteArrayView bytes) {
+    QList<QByteArrayView> lines;
     qsizetype start = 0;
     const qsizetype n = bytes.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char c = bytes.at(i);
         if (c != '\r' && c != '\n') continue;
-        lines.append(bytes.mid(start, i - start));
+        lines.append(bytes.sliced(start, i - start));
         if (c == '\r' && i + 1 < n && bytes.at(i + 1) == '\n') ++i;
         start = i + 1;
     }
-    if (start < n) lines.append(bytes.mid(start));
+    if (start < n) lines.append(bytes.sliced(start));
+    return lines;
+}
+
+QList<QByteArray> splitLines(const QByteArray& bytes) {
+    QList<QByteArray> lines;
+    for (const QByteArrayView line : splitLineViews(bytes))
+        lines.append(line.toByteArray());
     return lines;
 }
 

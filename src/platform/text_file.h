@@ -2,6 +2,7 @@
 // Line-oriented CP932 text files with CR LF line ends, as the settings and
 // list files have always been written.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,8 @@ std::optional<QByteArray> readFileBytes(const QString& path);
 // Splits at CR LF, LF or a lone CR; a last line without a line end counts,
 // a trailing line end adds no empty line.
 QList<QByteArray> splitLines(const QByteArray& bytes);
+// The same lines as views into bytes, which must outlive them.
+QList<QByteArrayView> splitLineViews(QByteArrayView bytes);
 
 // The file's lines decoded from CP932, or nothing when it cannot be read.
 std::optional<QStringList> readLinesCp932(const QString& path);

@@ -1,0 +1,201 @@
+#include "lookup/tfubin.h"
+
+#include "controls/string_grid.h"
+#include "mainwindow/tmirusoka.h"
+#include "platform/text_file.h"
+#include "platform/ui_services.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScreen>
+#include <QStyle>
+#include <QTableWidget>
+#include <algorithm>
+#include <memory>
+
+namespace lookup {
+namespace {
+
+const QString kGeometryFile = QStringLiteral("UBIN.ixi");
+const char* const kGeometryKeys[] = {
+    "[TOP]=", "[LEFT]=", "[WIDTH]=", "[HEIGHT]=", "[SG_WIDTH]=", "[SG_HEIGHT]="};
+constexpr int kLeastRows = 13;
+
+QRect workArea(const QWidget* w) {
+    const QScreen* screen = w->screen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+int textWidth(const QTableWidget* grid, int col, int row) {
+    const QTableWidgetItem* item = grid->item(row, col);
+    return item ? QFontMetrics(grid->font()).horizontalAdvance(item->text()) : 0;
+}
+
+void setCell(QTableWidget* grid, int col, int row, const QString& text) {
+    auto* item = new QTableWidgetItem(text);
+    if (col == 0) {
+        item->setTextAlignment(Qt::AlignCenter);
+        item->setBackground(QColor(215, 255, 255));
+    } else {
+        item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    grid->setItem(row, col, item);
+}
+
+} // namespace
+
+TFUBIN::TFUBIN(mainwindow::TMIRUSOKA& main) : QDialog(nullptr), main_(main) {
+    setWindowTitle(QStringLiteral("郵便番号辞書"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+
+    SGU = new QTableWidget(0, 2, this);
+    SGU->move(0, 0);
+    SGU->horizontalHeader()->hide();
+    SGU->verticalHeader()->hide();
+    SGU->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SGU->setSelectionMode(QAbstractItemView::SingleSelection);
+    SGU->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SGU->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    SGU->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SGU->setToolTip(QStringLiteral("マウス右クリックかESCで閉じる"));
+    QPalette p = SGU->palette();
+    p.setColor(QPalette::Highlight, Qt::yellow);
+    p.setColor(QPalette::HighlightedText, Qt::black);
+    SGU->setPalette(p);
+    SGU->installEventFilter(this);
+    connect(SGU, &QTableWidget::cellDoubleClicked, this, [this] { pickRow(); });
+
+    setGeometry(kDesignLeft, kDesignTop, kDesignWidth, kDesignHeight);
+    const QString left = main_.INI_IN(kGeometryFile, QStringLiteral("[LEFT]="));
+    if (!left.isEmpty()) {
+        const QRect area = workArea(this);
+        int x = std::max(0, left.trimmed().toInt());
+        if (x + width() > area.width()) x = area.width() - width();
+        move(x, y());
+    }
+
+    // The slip grid's font may be sized in pixels or in points.
+    QFont font = SGU->font();
+    const QFont& slipFont = main_.SG1->font();
+    if (slipFont.pointSize() > 0)
+        font.setPointSize(slipFont.pointSize());
+    else
+        font.setPixelSize(slipFont.pixelSize());
+    SGU->setFont(font);
+    rowHeight_ = main_.SG1->defaultRowHeight();
+    SGU->verticalHeader()->setMinimumSectionSize(1);
+    SGU->verticalHeader()->setDefaultSectionSize(rowHeight_ + 1);
+}
+
+void TFUBIN::pick(mainwindow::TMIRUSOKA& main, const QList<store::ZipEntry>& hits) {
+    auto picker = std::make_unique<TFUBIN>(main);
+    picker->fill(hits);
+    picker->exec();
+}
+
+void TFUBIN::fill(const QList<store::ZipEntry>& hits) {
+    const int count = static_cast<int>(hits.size());
+    // Between 14 and 26 entries the list keeps an empty row below them.
+    const int rows = count <= kLeastRows ? kLeastRows : count <= 26 ? count + 1 : count;
+    SGU->setRowCount(rows);
+    int widest = 0;
+    for (int r = 0; r < count; ++r) {
+        setCell(SGU, 0, r, store::formatZipCode(hits[r].code));
+        setCell(SGU, 1, r, hits[r].address);
+        widest = std::max(widest, textWidth(SGU, 1, r));
+    }
+    SGU->setColumnWidth(0, 60);
+    SGU->setColumnWidth(1, std::max(300, widest + 10));
+    const int height = count <= kLeastRows ? 254 : count <= 26 ? 21 * count + 2 : 548;
+    SGU->resize(SGU->columnWidth(0) + SGU->columnWidth(1) + 22, height);
+    if (count > 0) SGU->setCurrentCell(0, 0);
+}
+
+void TFUBIN::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (firstActivation_) firstActivation();
+}
+
+void TFUBIN::firstActivation() {
+    firstActivation_ = false;
+    const QRect area = workArea(this);
+    const int frame = frameGeometry().height() - height();
+    const int limit = area.height() - frame;
+    int gridHeight = (rowHeight_ + 1) * SGU->rowCount() + 2;
+    if (gridHeight > limit) {
+        gridHeight = limit;
+        resize(width(), limit);
+        move(x(), area.top());
+    } else {
+        resize(width(), gridHeight);
+    }
+    platform::processMessages();
+
+    int widest = 0;
+    for (int r = 0; r < SGU->rowCount(); ++r)
+        widest = std::max(widest, textWidth(SGU, 1, r));
+    SGU->setColumnWidth(0, textWidth(SGU, 0, 0) + 10);
+    SGU->setColumnWidth(1, std::max(200, widest + 10));
+    SGU->resize(SGU->width(), gridHeight);
+    SGU->setRowCount(SGU->rowCount() + 1);
+    fitWidth();
+}
+
+void TFUBIN::fitWidth() {
+    SGU->setColumnWidth(0, textWidth(SGU, 0, 0) + 10);
+    const int gridWidth =
+        SGU->columnWidth(0) + SGU->columnWidth(1) + SGU->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 5;
+    SGU->resize(gridWidth, SGU->height());
+    resize(gridWidth + 1, height());
+}
+
+void TFUBIN::pickRow() {
+    const int row = SGU->currentRow();
+    auto text = [this, row](int col) {
+        const QTableWidgetItem* item = row < 0 ? nullptr : SGU->item(row, col);
+        return item ? item->text() : QString();
+    };
+    if (main_.YUBIN->text().isEmpty()) main_.YUBIN->setText(text(0));
+    if (main_.ADD1->text().isEmpty()) main_.ADD1->setText(text(1));
+    main_.ADD2->setFocus();
+    accept();
+}
+
+bool TFUBIN::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == SGU && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            pickRow();
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            main_.NAME1->setFocus();
+            reject();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFUBIN::done(int result) {
+    if (!firstActivation_) UBIN_INI_WRITE();
+    QDialog::done(result);
+}
+
+void TFUBIN::UBIN_INI_WRITE() {
+    if (geometryWritten_) return;
+    geometryWritten_ = true;
+    const int values[] = {y(), x(), width(), height(), SGU->width(), SGU->height()};
+    QStringList lines;
+    bool differs = false;
+    for (int i = 0; i < 6; ++i) {
+        const QString key = QString::fromLatin1(kGeometryKeys[i]);
+        if (main_.INI_IN(kGeometryFile, key) != QString::number(values[i])) differs = true;
+        lines << key + QString::number(values[i]);
+    }
+    if (differs) platform::writeLinesCp932(main_.CALL_MYDOC_PATH() + kGeometryFile, lines);
+}
+
+} // namespace lookup

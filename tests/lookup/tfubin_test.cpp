@@ -1,0 +1,176 @@
+// The postal-code picker offscreen: filling, sizing, picking, Esc and its
+// geometry file.
+#include "controls/string_grid.h"
+#include "lookup/tfubin.h"
+#include "mainwindow/window_fixture.h"
+#include "platform/text_file.h"
+#include "test_support.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTableWidget>
+#include <QTest>
+
+using lookup::TFUBIN;
+using testing_support::ScriptedDialogs;
+using window_fixture::StartedWindow;
+
+namespace {
+
+const QList<store::ZipEntry> kTwo = {{"1234567", "テスト県見本市一番町"},
+                                     {"1234567", "テスト県見本市二番町"}};
+
+QString cell(const TFUBIN& p, int col, int row) {
+    const QTableWidgetItem* item = p.SGU->item(row, col);
+    return item ? item->text() : QString();
+}
+
+TEST(Tfubin, FillsFromRowZeroWithThirteenRowsAtLeast) {
+    StartedWindow w;
+    TFUBIN p(*w.w);
+    EXPECT_EQ(p.windowTitle(), "郵便番号辞書");
+    p.fill(kTwo);
+    EXPECT_EQ(p.SGU->rowCount(), 13);
+    EXPECT_EQ(cell(p, 0, 0), "123-4567");
+    EXPECT_EQ(cell(p, 1, 1), "テスト県見本市二番町");
+    EXPECT_EQ(cell(p, 0, 2), "");
+    EXPECT_EQ(p.SGU->columnWidth(1), 300);
+    EXPECT_EQ(p.SGU->height(), 254);
+    // Shown: one more empty row, columns fitted to their texts.
+    p.show();
+    EXPECT_EQ(p.SGU->rowCount(), 14);
+    const QFontMetrics fm(p.SGU->font());
+    EXPECT_EQ(p.SGU->columnWidth(0), fm.horizontalAdvance("123-4567") + 10);
+    EXPECT_EQ(p.SGU->columnWidth(1), std::max(200, fm.horizontalAdvance("テスト県見本市二番町") + 10));
+    EXPECT_EQ(p.SGU->height(), (w->SG1->defaultRowHeight() + 1) * 13 + 2);
+    EXPECT_EQ(p.width(), p.SGU->width() + 1);
+    p.close();
+}
+
+TEST(Tfubin, PickFillsOnlyEmptyFields) {
+    struct Case {
+        const char* what;
+        const char* yubin;
+        const char* add1;
+        int row;
+        const char* yubinAfter;
+        const char* add1After;
+    } cases[] = {
+        {"from a typed code", "1234567", "", 1, "1234567", "テスト県見本市二番町"},
+        {"from an address", "", "見本市", 0, "123-4567", "見本市"},
+        {"both filled", "100-0001", "東京", 1, "100-0001", "東京"},
+        {"an empty row", "", "", 5, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartedWindow w;
+        w->YUBIN->setText(c.yubin);
+        w->ADD1->setText(QString::fromUtf8(c.add1));
+        TFUBIN p(*w.w);
+        p.fill(kTwo);
+        p.show();
+        p.SGU->setCurrentCell(c.row, 0);
+        QTest::keyClick(p.SGU, Qt::Key_Return);
+        EXPECT_FALSE(p.isVisible());
+        EXPECT_EQ(p.result(), QDialog::Accepted);
+        EXPECT_EQ(w->YUBIN->text(), c.yubinAfter);
+        EXPECT_EQ(w->ADD1->text(), QString::fromUtf8(c.add1After));
+    }
+}
+
+TEST(Tfubin, DoubleClickPicksEscAndRightClickDoNot) {
+    StartedWindow w;
+    {
+        TFUBIN p(*w.w);
+        p.fill(kTwo);
+        p.show();
+        const QRect r = p.SGU->visualRect(p.SGU->model()->index(1, 1));
+        QTest::mouseClick(p.SGU->viewport(), Qt::RightButton, Qt::NoModifier, r.center());
+        EXPECT_TRUE(p.isVisible());
+        EXPECT_EQ(w->ADD1->text(), "");
+        QTest::mouseDClick(p.SGU->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        EXPECT_FALSE(p.isVisible());
+        EXPECT_EQ(w->ADD1->text(), "テスト県見本市二番町");
+        EXPECT_EQ(w->YUBIN->text(), "123-4567");
+    }
+    w->ADD1->clear();
+    w->YUBIN->clear();
+    TFUBIN p(*w.w);
+    p.fill(kTwo);
+    p.show();
+    QTest::keyClick(p.SGU, Qt::Key_Escape);
+    EXPECT_FALSE(p.isVisible());
+    EXPECT_EQ(p.result(), QDialog::Rejected);
+    EXPECT_EQ(w->ADD1->text(), "");
+    EXPECT_EQ(w->YUBIN->text(), "");
+}
+
+TEST(Tfubin, LeftComesFromTheGeometryFileInsideTheWorkArea) {
+    struct Case {
+        const char* line;
+        int left; // -1: flush with the right edge
+    } cases[] = {{"", TFUBIN::kDesignLeft},
+                 {"[LEFT]=40", 40},
+                 {"[LEFT]=-50", 0},
+                 {"[LEFT]=abc", 0},
+                 {"[LEFT]=100000", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        StartedWindow w([&c](const QString& folder) {
+            platform::writeLinesCp932(folder + "UBIN.ixi", {"[TOP]=5", c.line});
+        });
+        TFUBIN p(*w.w);
+        const int areaWidth = p.screen()->availableGeometry().width();
+        EXPECT_EQ(p.x(), c.left < 0 ? areaWidth - p.width() : c.left);
+        // The top is never read back.
+        EXPECT_EQ(p.y(), TFUBIN::kDesignTop);
+    }
+}
+
+TEST(Tfubin, ListTallerThanTheWorkAreaFillsItsHeight) {
+    StartedWindow w;
+    QList<store::ZipEntry> many;
+    for (int i = 0; i < 200; ++i)
+        many.append({QString::number(1000000 + i), "見本町"});
+    TFUBIN p(*w.w);
+    p.fill(many);
+    EXPECT_EQ(p.SGU->height(), 548);
+    p.show();
+    const QRect area = p.screen()->availableGeometry();
+    EXPECT_EQ(p.frameGeometry().top(), area.top());
+    EXPECT_EQ(p.frameGeometry().height(), area.height());
+    EXPECT_EQ(p.SGU->height(), p.height());
+    EXPECT_EQ(p.SGU->rowCount(), 201);
+    p.close();
+}
+
+TEST(Tfubin, ClosingWritesTheGeometryFileOnce) {
+    StartedWindow w;
+    const QString file = w.folder + "UBIN.ixi";
+    {
+        TFUBIN p(*w.w);
+        p.fill(kTwo);
+        // Closed before it was shown: nothing written.
+        p.reject();
+    }
+    EXPECT_FALSE(QFile::exists(file));
+    TFUBIN p(*w.w);
+    p.fill(kTwo);
+    p.show();
+    QTest::keyClick(p.SGU, Qt::Key_Escape);
+    const auto lines = platform::readLinesCp932(file);
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(*lines,
+              QStringList({"[TOP]=" + QString::number(p.y()), "[LEFT]=" + QString::number(p.x()),
+                           "[WIDTH]=" + QString::number(p.width()), "[HEIGHT]=" + QString::number(p.height()),
+                           "[SG_WIDTH]=" + QString::number(p.SGU->width()),
+                           "[SG_HEIGHT]=" + QString::number(p.SGU->height())}));
+    EXPECT_FALSE(QFile::exists(w.folder + "kokyaku_cell.ixi"));
+    // A second close of the same picker leaves the file alone.
+    QFile::remove(file);
+    p.reject();
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+} // namespace
