@@ -3,8 +3,10 @@
 #include "mainwindow/key_filter.h"
 #include "mainwindow/tmirusoka.h"
 #include "platform/dialog_hook.h"
+#include "platform/folders.h"
 #include "platform/ui_services.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -12,6 +14,15 @@ namespace mainwindow {
 namespace {
 
 const QString kDictionary = QStringLiteral("ZIP.DIC");
+
+// The dictionary is delivered with the program: the settings folder (which
+// stands for the program's folder here) first, else beside the program file.
+QString dictionaryPath(const QString& settingsFolder, const QString& fileName) {
+    const QString own = settingsFolder + fileName;
+    if (platform::fileExists(own)) return own;
+    const QString beside = platform::withTrailingSlash(QCoreApplication::applicationDirPath()) + fileName;
+    return platform::fileExists(beside) ? beside : own;
+}
 
 bool isEnter(const QKeyEvent* event) {
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
@@ -51,7 +62,7 @@ bool TMIRUSOKA::YUBINKeyDown(QKeyEvent* event) {
 }
 
 void TMIRUSOKA::YUBIN_IN(const QString& fileName, const QString& code) {
-    const auto dictionary = store::ZipDictionary::read(SettingsFolder + fileName);
+    const auto dictionary = store::ZipDictionary::read(dictionaryPath(SettingsFolder, fileName));
     if (readable(dictionary, fileName)) {
         const QList<store::ZipEntry> hits = dictionary.forward(code);
         if (hits.isEmpty())
@@ -78,7 +89,7 @@ bool TMIRUSOKA::ADD1KeyDown(QKeyEvent* event) {
         ADD1->setFocus();
         return true;
     }
-    const auto dictionary = store::ZipDictionary::read(SettingsFolder + kDictionary);
+    const auto dictionary = store::ZipDictionary::read(dictionaryPath(SettingsFolder, kDictionary));
     if (!dictionary.notice(kDictionary).isEmpty()) platform::restoreCursor();
     if (!readable(dictionary, kDictionary)) return true;
 

@@ -769,7 +769,7 @@ public:
     // YUBIN. True when the key was consumed.
     bool YUBINKeyDown(QKeyEvent* event);
     bool ADD1KeyDown(QKeyEvent* event);
-    // Forward lookup of code in the named file of the settings folder.
+    // Forward lookup of code in the named dictionary file.
     void YUBIN_IN(const QString& fileName, const QString& code);
     // One reverse search over a dictionary already read; sets ZIP_FOUND
     // on a hit.
