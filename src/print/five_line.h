@@ -5,15 +5,19 @@
 #include "print/print_frame.h"
 #include "print/print_ini.h"
 #include "print/slip_blocks.h"
+#include "print/slip_layout.h"
 #include "print/slip_snapshot.h"
 
 #include <QString>
+#include <functional>
 
 namespace platform {
 class Canvas;
 }
 
 namespace print {
+
+class PageSink;
 
 // The settings a 5-line run reads once, before its first slip.
 struct FiveLineRun : SlipRun {
@@ -34,5 +38,24 @@ void drawPunchMark(platform::Canvas& canvas, const LogicalPage& page, const Prin
                    const FiveLineRun& run, int position);
 // The tear line between the upper and the lower slip.
 void drawTearLine(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini);
+
+// How a layout of small slips fills its paper: two slips to an A4 sheet
+// with the tear line between them, or one slip per page.
+struct SheetParams {
+    int rowsPerSlip = 5;
+    int lowerSlipTop = 1950; // LU below the sheet's top
+    // The main window's A5 box: the 5-line layout ticks it on A5 pages and
+    // prints one slip per page while it is ticked; otherwise the page
+    // setting alone decides and the box is left as the user set it.
+    bool sharesA5Box = true;
+};
+// Draws one slip at the origin of its place on the sheet.
+using SheetSlipDrawer = std::function<void(platform::Canvas&, const LogicalPage&, const PrintIni&,
+                                           const FiveLineRun&, const SlipJob&)>;
+// A whole run: the printer step on "PRINT7.ixi" (A5 pages) or "PRINT24.ixi"
+// (A4 sheets), the slip origins, the slips with their punch marks and the
+// tear line.
+LayoutResult printSheets(platform::PrinterWrapper& printer, PageSink& sink, const LayoutRequest& request,
+                         const SheetParams& params, const SheetSlipDrawer& drawSlip);
 
 } // namespace print

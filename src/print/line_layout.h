@@ -33,6 +33,10 @@ struct SlipBodyLayout {
     bool rateRowLineEveryKind = false;
     // The title may carry the reduced-rate suffix.
     bool titleRateSuffix = true;
+    // Where the phrase and the first bank line stand below the body origin.
+    int phraseY = 780, bankY = 3860; // LU
+    // The margin file that moves the body; without one the body starts at
+    // the slip origin.
     QString marginFile, marginKey;
 
     int firstRowTop() const { return gridTop + 120; }
@@ -42,9 +46,14 @@ struct SlipBodyLayout {
 const SlipBodyLayout& slipBodyLayout24();
 const SlipBodyLayout& slipBodyLayout36();
 
-// One slip on its own page: the head, the issuer, the phrase, the body with
-// its totals, the bank lines and the punch mark. The margin file is read
-// from settingsFolder.
+// One slip from the page's origin: the head, the issuer, the phrase, the
+// body with its totals and the bank lines. Leaves a dotted pen of width 1.
+// The margin file is read from settingsFolder.
+void drawSlipHeadAndBody(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini,
+                         const SlipRun& run, const SlipSnapshot& slip, const SlipJob& job,
+                         const SlipBodyLayout& layout, const QString& settingsFolder);
+
+// One slip on its own page: head and body, and the punch mark.
 void drawLineSlip(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini, const SlipRun& run,
                   const SlipSnapshot& slip, const SlipJob& job, const SlipBodyLayout& layout,
                   const QString& settingsFolder);

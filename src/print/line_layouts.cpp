@@ -216,9 +216,9 @@ const SlipBodyLayout& slipBodyLayout36() {
     return layout;
 }
 
-void drawLineSlip(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini, const SlipRun& run,
-                  const SlipSnapshot& slip, const SlipJob& job, const SlipBodyLayout& layout,
-                  const QString& settingsFolder) {
+void drawSlipHeadAndBody(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini,
+                         const SlipRun& run, const SlipSnapshot& slip, const SlipJob& job,
+                         const SlipBodyLayout& layout, const QString& settingsFolder) {
     const int kind = job.kind.digitValue();
     HeaderParams head;
     head.labelSize = 10;
@@ -226,8 +226,9 @@ void drawLineSlip(platform::Canvas& canvas, const LogicalPage& page, const Print
     drawSlipHeader(canvas, page, ini, run, slip, job, head);
 
     LogicalPage body = page;
-    body.yBase = bodyShift(page, settingsFolder, layout.marginFile, layout.marginKey);
-    drawKindPhrase(canvas, body, ini, kind, slip, 780);
+    if (!layout.marginFile.isEmpty())
+        body.yBase = bodyShift(page, settingsFolder, layout.marginFile, layout.marginKey);
+    drawKindPhrase(canvas, body, ini, kind, slip, layout.phraseY);
 
     const Body b{canvas,
                  body,
@@ -251,8 +252,14 @@ void drawLineSlip(platform::Canvas& canvas, const LogicalPage& page, const Print
         canvas.font.color = b.colour;
         drawBankLines(canvas, body, ini,
                       BankAccounts{run.bank, run.account, run.holder, run.bank2, run.account2, run.holder2},
-                      250, 3860);
+                      250, layout.bankY);
     }
+}
+
+void drawLineSlip(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini, const SlipRun& run,
+                  const SlipSnapshot& slip, const SlipJob& job, const SlipBodyLayout& layout,
+                  const QString& settingsFolder) {
+    drawSlipHeadAndBody(canvas, page, ini, run, slip, job, layout, settingsFolder);
     drawPunchLine(canvas, page, ini, page.pageHeight / 2, QStringLiteral("[パンチ穴位置3]="));
 }
 

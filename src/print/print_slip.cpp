@@ -14,9 +14,6 @@
 namespace print {
 namespace {
 
-// Vertical position of the lower slip of an A4 sheet, logical units.
-constexpr int kLowerSlipTop = 1950;
-
 LayoutResult failed(const QString& error) {
     LayoutResult r;
     r.outcome = LayoutOutcome::Failed;
@@ -91,7 +88,8 @@ LayoutResult runLayoutSlips(PageSink& sink, const SlipSnapshot& slip, const std:
     return result;
 }
 
-LayoutResult printFiveLine(platform::PrinterWrapper& printer, PageSink& sink, const LayoutRequest& request) {
+LayoutResult printSheets(platform::PrinterWrapper& printer, PageSink& sink, const LayoutRequest& request,
+                         const SheetParams& params, const SheetSlipDrawer& drawSlip) {
     const SlipSnapshot& slip = request.slip;
     const PrintIni ini =
         PrintIni::load(platform::withTrailingSlash(request.settingsFolder) + QStringLiteral("PRINT.ixi"));
@@ -108,31 +106,38 @@ LayoutResult printFiveLine(platform::PrinterWrapper& printer, PageSink& sink, co
         makeLogicalPage(printer.pageSizePixels(), a5Mode ? kLogicalHeightA5 : kLogicalHeightA4);
     FiveLineRun run = readFiveLineRun(ini);
     run.a5Mode = a5Mode;
-    run.a5Ticked = slip.a5 || a5Mode;
+    run.a5Ticked = a5Mode || (params.sharesA5Box && slip.a5);
 
     const int slipX = page.mmX(ini.number(QStringLiteral("[5/7xBase]="), 0, -1000, 1000));
     const int upperY = page.mmY(ini.number(QStringLiteral("[5/7yBase1]="), 0, -1000, 1000));
-    const int lowerY = int(std::trunc(static_cast<long double>(page.yScale) * kLowerSlipTop +
+    const int lowerY = int(std::trunc(static_cast<long double>(page.yScale) * params.lowerSlipTop +
                                       page.mmY(ini.number(QStringLiteral("[5/7yBase2]="), 0, -1000, 1000))));
 
-    SequenceParams params;
-    params.kindCodes = slip.kindCodes();
-    params.rowsPerSlip = 5;
-    params.slipsPerPage = run.a5Ticked ? 1 : 2;
-    params.lastRow = slip.lastRow;
-    params.gridLastRow = slip.rows.rowCount() - 1;
-    LayoutResult result = runLayoutSlips(sink, slip, planSlips(params), params.rowsPerSlip,
+    SequenceParams sequence;
+    sequence.kindCodes = slip.kindCodes();
+    sequence.rowsPerSlip = params.rowsPerSlip;
+    sequence.slipsPerPage = run.a5Ticked ? 1 : 2;
+    sequence.lastRow = slip.lastRow;
+    sequence.gridLastRow = slip.rows.rowCount() - 1;
+    LayoutResult result = runLayoutSlips(sink, slip, planSlips(sequence), sequence.rowsPerSlip,
                                          [&](platform::Canvas& canvas, const SlipJob& job) {
                                              LogicalPage at = page;
                                              at.xBase = slipX;
                                              at.yBase = job.position == 0 ? upperY : lowerY;
-                                             drawFiveLineSlip(canvas, at, ini, run, slip, job);
+                                             drawSlip(canvas, at, ini, run, job);
                                              drawPunchMark(canvas, at, ini, run, job.position);
                                              if (job.position == 0 && !run.a5Ticked)
                                                  drawTearLine(canvas, at, ini);
                                          });
-    if (result.outcome == LayoutOutcome::Printed) result.tickA5 = a5Mode;
+    if (result.outcome == LayoutOutcome::Printed) result.tickA5 = a5Mode && params.sharesA5Box;
     return result;
+}
+
+LayoutResult printFiveLine(platform::PrinterWrapper& printer, PageSink& sink, const LayoutRequest& request) {
+    return printSheets(
+        printer, sink, request, SheetParams{},
+        [&](platform::Canvas& canvas, const LogicalPage& at, const PrintIni& ini, const FiveLineRun& run,
+            const SlipJob& job) { drawFiveLineSlip(canvas, at, ini, run, request.slip, job); });
 }
 
 } // namespace print

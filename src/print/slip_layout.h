@@ -50,6 +50,11 @@ LayoutResult printFiveLine(platform::PrinterWrapper& printer, PageSink& sink, co
 LayoutResult printLineLayout(platform::PrinterWrapper& printer, PageSink& sink, const LayoutRequest& request,
                              int rows);
 
+// The 7-line layout: two slips per A4 sheet with tear marks, or one per A5
+// page ("[A5縦]=" or "[A5横]=" is 1) in "PRINT7.ixi"; printed or recorded
+// for the preview. The A5 box of the window plays no part and is not ticked.
+LayoutResult printSevenLine(platform::PrinterWrapper& printer, PageSink& sink, const LayoutRequest& request);
+
 // The first cell of the rows the job prints that must hold a number and
 // does not (quantity, price, cost, amount, cost total), as a message for the
 // user; "" when every one is a number or empty. Checked before a job starts

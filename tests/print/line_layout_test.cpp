@@ -15,10 +15,12 @@
 #include <QFile>
 #include <memory>
 
+using print_fixture::amountLine;
 using print_fixture::baseSlip;
 using print_fixture::Line;
 using print_fixture::linesOf;
 using print_fixture::pixelsOf;
+using print_fixture::rowsText;
 using print_fixture::Sheet;
 using testing_support::TempFolder;
 using testing_support::writeBytes;
@@ -313,32 +315,14 @@ TEST(LineSlipBody, CellFormats) {
     }
 }
 
-Line amountLine(const char* mark, const char* amount) {
-    return Line{mark, "品", "", "1", "", amount, "", amount, ""};
-}
-
-// The figures B (tax-excluded), D (tax) and F (total) under the boxes, by
-// their right edges; "" where none is drawn.
+// The figures B (tax-excluded), D (tax) and F (total) under the boxes.
 std::array<QString, 3> totalsOf(const Sheet& sheet) {
-    const int rights[] = {1760, 2210, 2670};
-    std::array<QString, 3> out;
-    for (const auto& t : sheet.opsIn(QRect(1200, kGridBottom + 30, 1600, 1)))
-        for (int b = 0; b < 3; ++b)
-            if (sheet.rightEdge(t) == rights[b]) out[std::size_t(b)] += t.text;
-    return out;
+    return print_fixture::bandFigures(sheet, kGridBottom);
 }
 
 TEST(LineSlipTotals, FiguresBySignTaxModeAndKind) {
     const Line order{"", "品", "", "1", "", "", "1000", "", "1000"};
-    const struct {
-        const char* description;
-        QChar kind;
-        int taxMode;
-        std::vector<Line> lines;
-        const char* ini;
-        bool zeroPrn;
-        std::array<QString, 3> figures;
-    } cases[] = {
+    const print_fixture::TotalsCase cases[] = {
         // clang-format off
         {"external, mixed rates", '1', slip::kSotozei, {amountLine("", "11000"), amountLine("8", "1080"), amountLine("1", "500")}, "", false, {"    12,580", "1,186", "\\13,766"}},
         {"external return", '2', slip::kSotozei, {amountLine("", "-3000"), amountLine("8", "-100")}, "", false, {"▲3,100", "▲308", "\\▲3,408"}},
@@ -358,12 +342,7 @@ TEST(LineSlipTotals, FiguresBySignTaxModeAndKind) {
     for (const auto& c : cases)
         for (const int rows : {24, 36}) {
             SCOPED_TRACE(testing::Message() << c.description << ", " << rows << " lines");
-            auto slip = baseSlip(c.lines);
-            slip.taxMode = c.taxMode;
-            slip.zeroPrn = c.zeroPrn;
-            slip.orderNet = slip::moneyFromWhole(1000);
-            slip.orderGross = slip::moneyFromWhole(1000);
-            EXPECT_EQ(totalsOf(*draw(slip, c.ini, Job{c.kind, 1, rows})), c.figures);
+            EXPECT_EQ(totalsOf(*draw(print_fixture::totalsSlip(c), c.ini, Job{c.kind, 1, rows})), c.figures);
         }
 }
 
@@ -407,14 +386,8 @@ TEST(LineSlipBody, CaptionsAndTotalsBoxesByKindAndTaxMode) {
         auto slip = baseSlip();
         slip.taxMode = c.taxMode;
         const auto sheet = draw(slip, c.ini, Job{c.kind});
-        int boxes = 0;
-        for (const auto& r : sheet->rects())
-            if (r.rect.top() == kGridBottom && r.rect.height() == 120) ++boxes;
-        EXPECT_EQ(boxes, c.boxes);
-        QStringList labels;
-        for (const auto& t : sheet->opsIn(QRect(1300, kGridBottom + 8, 1000, 51)))
-            if (t.at.y() == kGridBottom + 8 || t.at.y() == kGridBottom + 58) labels << t.text;
-        EXPECT_EQ(labels, c.labels);
+        EXPECT_EQ(print_fixture::bandBoxes(*sheet, kGridBottom), c.boxes);
+        EXPECT_EQ(print_fixture::bandCaptions(*sheet, kGridBottom), c.labels);
         EXPECT_EQ(sheet->has("受　領　印"), c.kind == '3');
         EXPECT_EQ(sheet->has("単　価"), c.kind != '3');
     }
@@ -444,16 +417,11 @@ TEST(LineSlipBody, TheLastRowIsSetApartForReducedRates) {
         const auto sheet = draw(slip, {}, Job{c.kind, 1, c.rows});
         const auto& layout = layoutOf(c.rows);
         const int lastTop = kFirstRow + (layout.rowsPerSlip - 1) * layout.rowPitch;
-        int columnBottom = 0, fullLines = 0;
-        for (const auto& l : sheet->lines()) {
-            if (l.from.x() == 1600 && l.to.x() == 1600) columnBottom = l.to.y();
-            if (l.from.y() == lastTop && l.to.y() == lastTop && l.from.x() == 250 && l.to.x() == 2700)
-                ++fullLines;
-        }
-        EXPECT_EQ(columnBottom, c.apart ? lastTop : kGridBottom);
+        const auto rules = print_fixture::lastRowRules(*sheet, lastTop);
+        EXPECT_EQ(rules.columnBottom, c.apart ? lastTop : kGridBottom);
         // The receipt's and the 36-line slip's last row line is drawn again across.
         const bool receipt = c.kind == '3';
-        EXPECT_EQ(fullLines, (receipt ? 0 : 1) + (c.fullLine ? 1 : 0));
+        EXPECT_EQ(rules.fullLines, (receipt ? 0 : 1) + (c.fullLine ? 1 : 0));
     }
 }
 
@@ -513,13 +481,6 @@ bool pageHas(const LineJob& run, int page, const QString& text) {
     for (const auto& t : run.recorder.GetPage(page).texts())
         if (t.text == text) return true;
     return false;
-}
-
-QString rowsText(int from, int to) {
-    QStringList out;
-    for (int i = from; i <= to; ++i)
-        out << QStringLiteral("L%1").arg(i);
-    return out.join(' ');
 }
 
 TEST(LineLayoutRun, KindsByRowGroupOnePerPage) {

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QStringList>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -184,5 +185,78 @@ struct Sheet {
         return out;
     }
 };
+
+// A priced line whose price and amount are amount.
+inline Line amountLine(const char* mark, const char* amount) {
+    return Line{mark, "品", "", "1", "", amount, "", amount, ""};
+}
+
+// "L<from> ... L<to>", the line marks of those rows.
+inline QString rowsText(int from, int to) {
+    QStringList out;
+    for (int i = from; i <= to; ++i)
+        out << QStringLiteral("L%1").arg(i);
+    return out.join(' ');
+}
+
+// The totals band of a line-layout slip whose boxes start at top (LU): the
+// figures under the net, tax and total boxes by their right edges on the
+// line 30 below ("" where none is drawn), the boxes, and the captions.
+inline std::array<QString, 3> bandFigures(const Sheet& sheet, int top) {
+    const int rights[] = {1760, 2210, 2670};
+    std::array<QString, 3> out;
+    for (const auto& t : sheet.opsIn(QRect(1200, top + 30, 1600, 1)))
+        for (int b = 0; b < 3; ++b)
+            if (sheet.rightEdge(t) == rights[b]) out[std::size_t(b)] += t.text;
+    return out;
+}
+inline int bandBoxes(const Sheet& sheet, int top) {
+    int boxes = 0;
+    for (const auto& r : sheet.rects())
+        if (r.rect.top() == top && r.rect.height() == 120) ++boxes;
+    return boxes;
+}
+inline QStringList bandCaptions(const Sheet& sheet, int top) {
+    QStringList labels;
+    for (const auto& t : sheet.opsIn(QRect(1300, top + 8, 1000, 51)))
+        if (t.at.y() == top + 8 || t.at.y() == top + 58) labels << t.text;
+    return labels;
+}
+
+// One row of a totals table: a slip of the lines in the tax mode (order
+// forms with the order amounts 1,000 net and gross) and the figures its
+// band shows.
+struct TotalsCase {
+    const char* description;
+    QChar kind;
+    int taxMode;
+    std::vector<Line> lines;
+    const char* ini;
+    bool zeroPrn;
+    std::array<QString, 3> figures;
+};
+inline print::SlipSnapshot totalsSlip(const TotalsCase& c) {
+    auto slip = baseSlip(c.lines);
+    slip.taxMode = c.taxMode;
+    slip.zeroPrn = c.zeroPrn;
+    slip.orderNet = slip::moneyFromWhole(1000);
+    slip.orderGross = slip::moneyFromWhole(1000);
+    return slip;
+}
+
+// Where the column line at 1600 ends, and how many rules run across the
+// whole frame at y.
+struct LastRowRules {
+    int columnBottom = 0;
+    int fullLines = 0;
+};
+inline LastRowRules lastRowRules(const Sheet& sheet, int y) {
+    LastRowRules out;
+    for (const auto& l : sheet.lines()) {
+        if (l.from.x() == 1600 && l.to.x() == 1600) out.columnBottom = l.to.y();
+        if (l.from.y() == y && l.to.y() == y && l.from.x() == 250 && l.to.x() == 2700) ++out.fullLines;
+    }
+    return out;
+}
 
 } // namespace print_fixture
