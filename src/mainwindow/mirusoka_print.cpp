@@ -73,6 +73,8 @@ void TMIRUSOKA::setupPrinting() {
     printer = makePrinter();
     layouts.PRINTA4 = [this] { PRINTA4(); };
     layouts.PP_PRINTA4 = [this] { PP_PRINTA4(); };
+    layouts.PRINT7 = [this] { PRINT7(); };
+    layouts.PP_PRINT7 = [this] { PP_PRINT7(); };
     layouts.PRINT24 = [this] { PRINT24(); };
     layouts.PP_PRINT24 = [this] { PP_PRINT24(); };
     layouts.PRINT36 = [this] { PRINT36(); };
@@ -196,6 +198,14 @@ print::LayoutResult lines36(platform::PrinterWrapper& printer, print::PageSink& 
 }
 
 } // namespace
+
+void TMIRUSOKA::PRINT7() {
+    runSlipLayout(false, print::printSevenLine);
+}
+
+void TMIRUSOKA::PP_PRINT7() {
+    runSlipLayout(true, print::printSevenLine);
+}
 
 void TMIRUSOKA::PRINT24() {
     runSlipLayout(false, lines24);

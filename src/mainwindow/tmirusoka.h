@@ -557,6 +557,9 @@ public:
     // The 5-line layout on the printer and into PP1.
     void PRINTA4();
     void PP_PRINTA4();
+    // The 7-line layout on the printer and into PP1.
+    void PRINT7();
+    void PP_PRINT7();
     // The 24- and 36-line layouts (the 36-line ones ask first).
     void PRINT24();
     void PP_PRINT24();

@@ -380,7 +380,8 @@ TEST_F(PrintDispatch, NewWindowHasNoFormTwoYet) {
     EXPECT_TRUE(fresh.layouts.PP_PRINTA4);
     EXPECT_TRUE(fresh.layouts.PRINT24);
     EXPECT_TRUE(fresh.layouts.PP_PRINT36);
-    EXPECT_FALSE(fresh.layouts.PRINT7);
+    EXPECT_TRUE(fresh.layouts.PRINT7);
+    EXPECT_TRUE(fresh.layouts.PP_PRINT7);
     EXPECT_FALSE(fresh.layouts.PRINT_RYOSYUU);
 }
 
@@ -716,8 +717,10 @@ TEST_F(FiveLineDispatch, PrintGoesToThePrinterAndPreviewIntoTheRecorder) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST_F(FiveLineDispatch, TwentyFourAndThirtySixLineSlips) {
+TEST_F(FiveLineDispatch, SevenTwentyFourAndThirtySixLineSlips) {
     TMIRUSOKA& win = startReal();
+    win.layouts.PRINT7 = [&win] { win.PRINT7(); };
+    win.layouts.PP_PRINT7 = [&win] { win.PP_PRINT7(); };
     win.layouts.PRINT24 = [&win] { win.PRINT24(); };
     win.layouts.PP_PRINT24 = [&win] { win.PP_PRINT24(); };
     win.layouts.PRINT36 = [&win] { win.PRINT36(); };
@@ -730,6 +733,14 @@ TEST_F(FiveLineDispatch, TwentyFourAndThirtySixLineSlips) {
     }
     EXPECT_EQ(w().PRN_CANCEL, 0);
     EXPECT_EQ(w().PP1().PageCount(), 2);
+    // Seven lines: both kinds on one A4 sheet.
+    w().PRN_S->setCurrentIndex(1);
+    {
+        ScriptedDialogs none;
+        w().SpeedButton30Click();
+    }
+    EXPECT_EQ(w().PRN_CANCEL, 0);
+    EXPECT_EQ(w().PP1().PageCount(), 1);
 
     // The 36-line slip asks first, by tax mode; いいえ prints nothing.
     w().PRN_S->setCurrentIndex(3);
