@@ -1,5 +1,7 @@
 // Program entry: the single-instance question, then the main window.
+#include "controls/string_grid.h"
 #include "controls/tfdlg.h"
+#include "lookup/tfkokyaku.h"
 #include "lookup/tfubin.h"
 #include "mainwindow/tmirusoka.h"
 #include "platform/dialog_hook.h"
@@ -12,6 +14,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QTimer>
+#include <memory>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -34,6 +37,37 @@ int main(int argc, char** argv) {
     window.openPostalPicker = [&window](const QList<store::ZipEntry>& hits) {
         lookup::TFUBIN::pick(window, hits);
     };
+    // The customer list: made on first use and kept until the program ends.
+    std::unique_ptr<lookup::TFKOKYAKU> FKOKYAKU;
+    auto customerList = [&FKOKYAKU]() { return FKOKYAKU.get(); };
+    mainwindow::TMIRUSOKA::ToolWindowLink& listLink = window.customerListWindow;
+    listLink.exists = [customerList] { return customerList() != nullptr; };
+    listLink.visible = [customerList] { return customerList() && customerList()->isVisible(); };
+    listLink.create = [&FKOKYAKU, &window] {
+        FKOKYAKU = std::make_unique<lookup::TFKOKYAKU>(window);
+        FKOKYAKU->show();
+    };
+    listLink.show = [customerList] {
+        customerList()->show();
+        customerList()->FRESIZE();
+    };
+    listLink.hide = [customerList] { customerList()->hide(); };
+    listLink.close = listLink.hide;
+    listLink.focusGrid = [customerList] {
+        customerList()->raise();
+        customerList()->SG_K->setFocus();
+    };
+    listLink.bringToFront = [customerList] { customerList()->raise(); };
+    window.reloadCustomerList = [customerList] {
+        if (customerList()) customerList()->QKYAKU_ITIRAN();
+    };
+    mainwindow::TMIRUSOKA::CustomerListLink& walk = window.customerList;
+    walk.rowCount = [customerList] { return customerList() ? customerList()->SG_K->RowCount() : 0; };
+    walk.code = [customerList](int row) { return customerList()->SG_K->cells(0, row); };
+    walk.mark = [customerList](int row) {
+        return customerList()->SG_K->cells(lookup::TFKOKYAKU::kMarkColumn, row);
+    };
+    walk.selectAndLoad = [customerList](int row) { return customerList()->selectAndLoad(row); };
     // Created once at start and never shown; each preview opens its own.
     preview::TPREV PREV(window.CALL_MYDOC_PATH());
     window.show();

@@ -1,0 +1,49 @@
+#include "controls/window_state.h"
+
+#include "controls/string_grid.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+namespace controls {
+
+QSize workAreaSize() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().size() : QSize(1024, 768);
+}
+
+platform::WindowGeometry windowGeometry(const QWidget* window, const QWidget* grid) {
+    return {window->y(), window->x(), window->width(), window->height(), grid->width(), grid->height()};
+}
+
+void restoreWindowGeometry(QWidget* window, QWidget* grid, const QString& path) {
+    const platform::WindowGeometry g =
+        platform::readGeometryFile(path, windowGeometry(window, grid), workAreaSize());
+    window->move(g.left, g.top);
+    window->resize(g.width, g.height);
+    grid->resize(g.gridWidth, grid->height());
+}
+
+bool writeWindowGeometryIfChanged(const QWidget* window, const QWidget* grid, const QString& path) {
+    const platform::WindowGeometry g = windowGeometry(window, grid);
+    return !platform::geometryDiffers(path, g) || platform::writeGeometryFile(path, g);
+}
+
+bool writeGridWidths(const StringGrid& grid, const QString& path) {
+    QVector<int> widths;
+    for (int c = 0; c < grid.ColCount(); ++c)
+        widths << grid.colWidth(c);
+    return platform::writeCellWidthFile(path, widths);
+}
+
+void readGridWidths(StringGrid& grid, const QString& path, int columns, const QVector<int>& defaults) {
+    const platform::CellWidthRead read =
+        platform::readCellWidthFile(path, std::min(columns, grid.ColCount()), workAreaSize().width());
+    const QVector<int>& widths =
+        read.status == platform::CellWidthRead::Status::Rejected ? defaults : read.widths;
+    for (int c = 0; c < widths.size() && c < grid.ColCount(); ++c)
+        grid.setColWidth(c, widths[c]);
+}
+
+} // namespace controls

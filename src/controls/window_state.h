@@ -1,0 +1,37 @@
+#pragma once
+// A secondary window's geometry and its main grid's column widths, read at
+// creation and written at close through the files of platform/window_files.h.
+#include "platform/window_files.h"
+
+#include <QSize>
+#include <QString>
+#include <QVector>
+
+class QWidget;
+
+namespace controls {
+
+class StringGrid;
+
+// The primary screen's desktop less the task bar.
+QSize workAreaSize();
+
+// Position and size of the window, size of its grid.
+platform::WindowGeometry windowGeometry(const QWidget* window, const QWidget* grid);
+
+// Reads the file over the window's present place and size (the design
+// ones) and applies it; the grid height stays for the window to set.
+void restoreWindowGeometry(QWidget* window, QWidget* grid, const QString& path);
+
+// Rewrites the file only when a value differs; false when that failed.
+bool writeWindowGeometryIfChanged(const QWidget* window, const QWidget* grid, const QString& path);
+
+// The widths of every column of the grid.
+bool writeGridWidths(const StringGrid& grid, const QString& path);
+
+// Columns 0 .. columns-1 from the file; a file holding a width no column
+// can take gives the defaults instead; a missing or short file leaves the
+// columns it does not cover as they are.
+void readGridWidths(StringGrid& grid, const QString& path, int columns, const QVector<int>& defaults);
+
+} // namespace controls

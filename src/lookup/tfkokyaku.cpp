@@ -1,0 +1,369 @@
+// The customer list window: loading, drawing, keys, the hand-over, finds,
+// and its geometry and column-width files.
+#include "lookup/tfkokyaku.h"
+
+#include "controls/string_grid.h"
+#include "controls/window_state.h"
+#include "mainwindow/tmirusoka.h"
+#include "platform/day_number.h"
+#include "platform/delphi_format.h"
+#include "platform/dialog_hook.h"
+#include "platform/folders.h"
+#include "platform/text_codec.h"
+#include "platform/text_file.h"
+#include "platform/ui_services.h"
+
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
+#include <algorithm>
+
+namespace lookup {
+namespace {
+
+const QString kOwnerTag = QStringLiteral("KOKYAKU");
+const QString kGeometryFile = QStringLiteral("KOKYAKU.ixi");
+const QString kWidthFile = QStringLiteral("kokyaku_cell.ixi");
+const QString kNameCaption = QStringLiteral("顧客名");
+const QVector<int> kStartWidths = {30, 27, 245, 120, 60, 260, 125, 85, -1, -1};
+// Only the shown columns come from the width file: the mark columns stay hidden.
+constexpr int kStoredWidths = 8;
+const char* const kTextColumns[] = {"kname1", "kname2", "zip", "add1", "add2", "tel"};
+
+const QColor kFixed(196, 255, 196);
+const QColor kMarked(0, 255, 0);
+const QColor kStripe(238, 255, 238);
+
+} // namespace
+
+std::function<QString(QWidget*, const QString&)> TFKOKYAKU::chooseExportFile;
+
+TFKOKYAKU::TFKOKYAKU(mainwindow::TMIRUSOKA& main)
+    : QWidget(nullptr, Qt::Window), main_(main), query_([&main] { return main.DB_CALL(); }, kOwnerTag) {
+    setWindowTitle(QStringLiteral("顧客一覧"));
+    setObjectName(QStringLiteral("FKOKYAKU"));
+    databaseFolder_ = platform::folderOf(main_.CALL_DB_PATH());
+    settingsFolder_ = main_.CALL_MYDOC_PATH();
+    platform::registerOwnerWindow(kOwnerTag, this);
+
+    setGeometry(0, 0, 1032, 528);
+    buildGrid();
+    CELL_WIDTH_SET();
+    controls::restoreWindowGeometry(this, SG_K, settingsFile(kGeometryFile));
+
+    SG_K->setFont(main_.SG1->font());
+    SG_K->setDefaultRowHeight(main_.SG1->defaultRowHeight());
+    buildMenu();
+}
+
+TFKOKYAKU::~TFKOKYAKU() {
+    platform::registerOwnerWindow(kOwnerTag, nullptr);
+    // At program end a file that cannot be written is let go.
+    if (!firstActivation_) KOKYAKU_INI_WRITE();
+}
+
+QString TFKOKYAKU::settingsFile(const QString& name) const {
+    return settingsFolder_ + name;
+}
+
+void TFKOKYAKU::buildGrid() {
+    SG_K = new controls::StringGrid(kColumns, this);
+    SG_K->setGeometry(0, 0, 979, 485);
+    SG_K->setRowCount(24);
+    SG_K->setFixedColor(kFixed);
+    SG_K->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SG_K->setRowMoving(true);
+    const char* const captions[] = {"code", "IDX", "顧客名", "顧客名２", "〒", "住所", "住所２", "tel"};
+    for (int c = 0; c < 8; ++c)
+        SG_K->setCells(c, 0, QString::fromUtf8(captions[c]));
+    for (int c = 0; c < kColumns; ++c)
+        SG_K->setColWidth(c, kStartWidths[c]);
+    SG_K->OnDrawCell = [this](QPainter& canvas, int col, int row, const QRect& rect,
+                              controls::StringGrid::DrawState) { drawCell(canvas, col, row, rect); };
+    SG_K->OnKeyDown = [this](QKeyEvent* e) { return SG_KKeyDown(e); };
+    connect(SG_K, &QTableWidget::cellDoubleClicked, this, [this] { SG_KDblClick(); });
+    connect(SG_K->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { fitToColumns(); });
+}
+
+// ---------------------------------------------------------------- files
+
+void TFKOKYAKU::CELL_WIDTH_SET() {
+    controls::readGridWidths(*SG_K, settingsFile(kWidthFile), kStoredWidths, kStartWidths);
+    SG_K->setColWidth(kMarkColumn, -1);
+    SG_K->setColWidth(9, -1);
+}
+
+bool TFKOKYAKU::CELL_WIDTH() {
+    return controls::writeGridWidths(*SG_K, settingsFile(kWidthFile));
+}
+
+bool TFKOKYAKU::KOKYAKU_INI_WRITE() {
+    if (geometryWritten_) return true;
+    geometryWritten_ = true;
+    return controls::writeWindowGeometryIfChanged(this, SG_K, settingsFile(kGeometryFile));
+}
+
+// ---------------------------------------------------------------- loading
+
+QString TFKOKYAKU::IDX(const QString& furi) {
+    return platform::fromCp932(platform::truncateCp932(platform::toCp932(furi), 2));
+}
+
+void TFKOKYAKU::QKYAKU_ITIRAN(const QString& table) {
+    const int remembered = SG_K->Row();
+    SG_K->clearContents();
+    // The name of an earlier year's table begins with a digit.
+    const QString from = table.isEmpty()
+                             ? QStringLiteral("kokyaku")
+                             : QLatin1Char('"') +
+                                   QString(table).replace(QStringLiteral("\""), QStringLiteral("\"\"")) +
+                                   QLatin1Char('"');
+    const int found =
+        query_.SQL_EXE(QStringLiteral("SELECT * FROM ") + from + QStringLiteral(" ORDER BY furi"));
+    int count = 0;
+    try {
+        if (found == 1) {
+            store::SqliteTable& t = *query_.SQL_TABLE;
+            count = t.count();
+            SG_K->setRowCount(count + 1);
+            SG_K->setUpdatesEnabled(false);
+            for (int row = 1; !t.eof(); t.next(), ++row) {
+                SG_K->setCells(0, row, t.fieldAsString(QStringLiteral("kcode")));
+                SG_K->setCells(1, row,
+                               IDX(store::UnescapeBackslash(t.fieldAsString(QStringLiteral("furi")))));
+                for (int c = 0; c < 6; ++c)
+                    SG_K->setCells(
+                        c + 2, row,
+                        store::UnescapeBackslash(t.fieldAsString(QString::fromLatin1(kTextColumns[c]))));
+            }
+            SG_K->setUpdatesEnabled(true);
+        }
+    } catch (const std::exception&) {
+        SG_K->setUpdatesEnabled(true);
+        SG_K->clearContents();
+        query_.SQL_TABLE.reset();
+        platform::showNotice(QStringLiteral("読み込みができませんでした。(Error=67)"), QStringLiteral("確認"),
+                             kOwnerTag);
+        return;
+    }
+    query_.SQL_TABLE.reset();
+    lastLoad_ = platform::toDayNumber(QDateTime::currentDateTime());
+    SG_K->setCells(2, 0,
+                   kNameCaption + QStringLiteral("　　　[ ") +
+                       platform::formatFloat(QStringLiteral("###,###"), count) + QStringLiteral(" 件 ]"));
+    const int row = std::min(std::max(remembered, 1), SG_K->RowCount() - 1);
+    if (row >= 1) SG_K->setCurrentCell(std::max(SG_K->Col(), 1), row);
+
+    const QFontMetrics fm(SG_K->font());
+    int widest = std::max(30, SG_K->colWidth(0));
+    for (int r = 1; r < SG_K->RowCount(); ++r)
+        widest = std::max(widest, fm.horizontalAdvance(SG_K->cells(0, r)) + 10);
+    SG_K->setColWidth(0, widest);
+    FRESIZE();
+    fitToColumns();
+}
+
+void TFKOKYAKU::FRESIZE() {
+    SG_K->setGeometry(0, 0, std::max(0, width() - 1), height());
+    const int fit = SG_K->height() / (SG_K->defaultRowHeight() + 1) + 1;
+    if (fit >= SG_K->RowCount()) SG_K->setRowCount(fit);
+}
+
+void TFKOKYAKU::fitToColumns() {
+    if (firstActivation_ || fitting_) return;
+    fitting_ = true;
+    const QFontMetrics fm(SG_K->font());
+    SG_K->setColWidth(0, fm.horizontalAdvance(SG_K->cells(0, 1)) + 20);
+    int gridWidth = 2 + SG_K->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    for (int c = 0; c < SG_K->ColCount(); ++c)
+        if (SG_K->colWidth(c) > 0) gridWidth += SG_K->colWidth(c) + 1;
+    if (SG_K->width() != gridWidth) SG_K->resize(gridWidth, SG_K->height());
+    const int windowWidth = std::min(gridWidth + 1, controls::workAreaSize().width());
+    if (width() != windowWidth) resize(windowWidth, height());
+    fitting_ = false;
+}
+
+// ---------------------------------------------------------------- activation
+
+bool TFKOKYAKU::changedSinceLoad() const {
+    const std::optional<QStringList> lines =
+        platform::readLinesCp932(databaseFolder_ + QStringLiteral("KOKYAKU_NOTFY"));
+    if (!lines || lines->isEmpty()) return false;
+    bool ok = false;
+    const double marker = QLocale::c().toDouble(lines->first().trimmed(), &ok);
+    return ok && marker > 0 && marker > lastLoad_;
+}
+
+void TFKOKYAKU::FormActivate() {
+    if (!firstActivation_) {
+        if (!changedSinceLoad()) return;
+        QKYAKU_ITIRAN();
+        FRESIZE();
+        SG_K->viewport()->update();
+        return;
+    }
+    firstActivation_ = false;
+    QKYAKU_ITIRAN();
+    const QSize area = controls::workAreaSize();
+    if (height() > area.height()) resize(width(), area.height());
+    if (width() > area.width()) resize(area.width(), height());
+    FRESIZE();
+    if (SG_K->RowCount() > 1) SG_K->setCurrentCell(std::max(SG_K->Col(), 1), 1);
+    SG_K->setFocus();
+}
+
+bool TFKOKYAKU::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) FormActivate();
+    return QWidget::event(e);
+}
+
+void TFKOKYAKU::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (main_.isVisible()) SG_K->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Without a window manager no activation may come.
+    if (firstActivation_)
+        QTimer::singleShot(0, this, [this] {
+            if (firstActivation_) FormActivate();
+        });
+}
+
+void TFKOKYAKU::closeEvent(QCloseEvent* e) {
+    if (firstActivation_) {
+        e->accept();
+        return;
+    }
+    // A file that cannot be written keeps the window open.
+    if (!KOKYAKU_INI_WRITE() || !CELL_WIDTH()) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+}
+
+void TFKOKYAKU::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    FRESIZE();
+}
+
+// ---------------------------------------------------------------- drawing and keys
+
+void TFKOKYAKU::drawCell(QPainter& canvas, int col, int row, const QRect& rect) {
+    const QString text = SG_K->cells(col, row);
+    if (row == 0 || col == 0) {
+        canvas.setPen(Qt::black);
+        if (col <= 1) {
+            mainwindow::TMIRUSOKA::CENTERYOSE(canvas, rect, text);
+        } else {
+            canvas.fillRect(rect, canvas.brush());
+            canvas.drawText(rect.adjusted(4, 4, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                            text);
+        }
+        return;
+    }
+    QColor back = SG_K->palette().color(QPalette::Base);
+    QColor fore = Qt::black;
+    if (SG_K->cells(kMarkColumn, row) == QStringLiteral("1"))
+        back = kMarked;
+    else if (row == SG_K->Row())
+        back = Qt::yellow;
+    else if (row % 2 == 0)
+        back = kStripe;
+    canvas.fillRect(rect, back);
+    canvas.setBrush(back);
+    canvas.setPen(fore);
+    if (col == 1 || col == 4)
+        mainwindow::TMIRUSOKA::CENTERYOSE(canvas, rect, text);
+    else
+        canvas.drawText(rect.adjusted(2, 4, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+}
+
+bool TFKOKYAKU::SG_KKeyDown(QKeyEvent* e) {
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        SG_KDblClick();
+        return true;
+    case Qt::Key_Escape:
+        hide();
+        return true;
+    default:
+        break;
+    }
+    // 229: the key code the input method reports while it is on.
+    if (e->key() != Qt::Key_Space && e->nativeVirtualKey() != 229) return false;
+    const int row = SG_K->Row();
+    if (row >= 1 && !SG_K->cells(0, row).isEmpty())
+        SG_K->setCells(kMarkColumn, row,
+                       SG_K->cells(kMarkColumn, row).isEmpty() ? QStringLiteral("1") : QString());
+    if (row < SG_K->RowCount() - 1) SG_K->setCurrentCell(std::max(SG_K->Col(), 1), row + 1);
+    SG_K->viewport()->update();
+    return true;
+}
+
+// ---------------------------------------------------------------- hand-over
+
+void TFKOKYAKU::SG_KDblClick() {
+    const QString code = SG_K->Row() >= 1 ? SG_K->cells(0, SG_K->Row()) : QString();
+    if (main_.isVisible()) {
+        if (!main_.NAME1->text().isEmpty() &&
+            !platform::askYesNo(
+                QStringLiteral("顧客データを読み込みます。\r\n\r\n既存のデータは上書きされます。"),
+                QStringLiteral("確認"), kOwnerTag))
+            return;
+        main_.to_MIRUSOKA(code);
+        main_.SG1->setFocus();
+        return;
+    }
+    for (const CustomerTaker* w : {&statementWindow, &salesTally}) {
+        if (!w->visible || !w->visible()) continue;
+        if (!code.isEmpty() && w->take) w->take(code);
+        return;
+    }
+}
+
+bool TFKOKYAKU::selectAndLoad(int row) {
+    if (row < 1 || row >= SG_K->RowCount()) return false;
+    const QString code = SG_K->cells(0, row);
+    SG_K->setCurrentCell(std::max(SG_K->Col(), 1), row);
+    if (code.isEmpty()) return false;
+    main_.to_MIRUSOKA(code);
+    return main_.KCODE->text() == code;
+}
+
+// ---------------------------------------------------------------- finds
+
+void TFKOKYAKU::showFound(controls::StringGrid* grid, int col, int row) {
+    grid->setCurrentCell(col, row + 15 < grid->RowCount() - 1 ? row + 15 : row);
+    grid->window()->raise();
+    grid->setCurrentCell(col, row);
+    grid->setFocus();
+}
+
+bool TFKOKYAKU::K_SERCH(controls::StringGrid* grid, int col, int start, const QString& text) {
+    for (int r = std::max(start, 1); r < grid->RowCount(); ++r)
+        if (grid->cells(col, r).contains(text)) {
+            showFound(grid, col, r);
+            return true;
+        }
+    platform::showNotice(QStringLiteral("見つかりませんでした。"), QStringLiteral("確認"), kOwnerTag);
+    return false;
+}
+
+bool TFKOKYAKU::K_SERCH_GYAKU(controls::StringGrid* grid, int col, int start, const QString& text) {
+    for (int r = std::min(start, grid->RowCount() - 1); r >= 1; --r)
+        if (grid->cells(col, r).contains(text)) {
+            showFound(grid, col, r);
+            return true;
+        }
+    platform::showNotice(QStringLiteral("見つかりませんでした。"), QStringLiteral("確認"), kOwnerTag);
+    return false;
+}
+
+} // namespace lookup

@@ -1,0 +1,112 @@
+#include "platform/window_files.h"
+
+#include "platform/delphi_format.h"
+#include "platform/text_file.h"
+
+#include <QFile>
+#include <QtEndian>
+#include <algorithm>
+
+namespace platform {
+namespace {
+
+const char* const kKeys[] = {"[TOP]=", "[LEFT]=", "[WIDTH]=", "[HEIGHT]=", "[SG_WIDTH]=", "[SG_HEIGHT]="};
+
+QVector<int> valuesOf(const WindowGeometry& g) {
+    return {g.top, g.left, g.width, g.height, g.gridWidth, g.gridHeight};
+}
+
+// Sizes of 50 and below are not taken.
+constexpr int kLeastSize = 50;
+
+} // namespace
+
+QStringList geometryLines(const WindowGeometry& g, const QStringList& extraLines) {
+    QStringList lines;
+    const QVector<int> values = valuesOf(g);
+    for (int i = 0; i < 6; ++i)
+        lines << QString::fromLatin1(kKeys[i]) + QString::number(values[i]);
+    return lines + extraLines;
+}
+
+bool geometryDiffers(const QString& path, const WindowGeometry& g, const QStringList& extraLines) {
+    const std::optional<QByteArray> bytes = readFileBytes(path);
+    if (!bytes) return true;
+    for (const QString& line : geometryLines(g, extraLines)) {
+        const int end = static_cast<int>(line.indexOf(QLatin1Char('='))) + 1;
+        if (settingsValueIn(*bytes, line.left(end)) != line.mid(end)) return true;
+    }
+    return false;
+}
+
+bool writeGeometryFile(const QString& path, const WindowGeometry& g, const QStringList& extraLines) {
+    return writeLinesCp932(path, geometryLines(g, extraLines));
+}
+
+int geometryNumber(const QString& text) {
+    return parseWholeNumber(text).value_or(0);
+}
+
+WindowGeometry readGeometryFile(const QString& path, const WindowGeometry& design, const QSize& workArea) {
+    WindowGeometry g = design;
+    const QByteArray bytes = readFileBytes(path).value_or(QByteArray());
+    auto value = [&bytes](const char* key) { return settingsValueIn(bytes, QString::fromLatin1(key)); };
+
+    const QString top = value("[TOP]=");
+    if (!top.isEmpty()) g.top = std::max(0, geometryNumber(top));
+    const int width = geometryNumber(value("[WIDTH]="));
+    if (width > kLeastSize) g.width = std::min(width, workArea.width());
+    const QString left = value("[LEFT]=");
+    if (!left.isEmpty()) {
+        g.left = std::max(0, geometryNumber(left));
+        if (g.left + g.width > workArea.width()) g.left = workArea.width() - g.width;
+    }
+    const int height = geometryNumber(value("[HEIGHT]="));
+    if (height > kLeastSize) {
+        if (height > workArea.height()) {
+            g.height = workArea.height();
+            g.top = 0;
+        } else {
+            g.height = height;
+        }
+    }
+    const int gridWidth = geometryNumber(value("[SG_WIDTH]="));
+    if (gridWidth > kLeastSize) g.gridWidth = std::min(gridWidth, workArea.width());
+    return g;
+}
+
+QByteArray cellWidthBytes(const QVector<int>& widths) {
+    QByteArray bytes(static_cast<qsizetype>(widths.size()) * 4, '\0');
+    for (qsizetype i = 0; i < widths.size(); ++i)
+        qToLittleEndian<qint32>(widths[i], bytes.data() + i * 4);
+    return bytes;
+}
+
+bool writeCellWidthFile(const QString& path, const QVector<int>& widths) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    const QByteArray bytes = cellWidthBytes(widths);
+    return f.write(bytes) == bytes.size() && f.flush();
+}
+
+CellWidthRead readCellWidthFile(const QString& path, int columnCount, int maxWidth) {
+    CellWidthRead read;
+    if (!QFile::exists(path)) return read;
+    // A file that exists but cannot be read gives no values: the defaults stay.
+    const QByteArray bytes = readFileBytes(path).value_or(QByteArray());
+    read.status = CellWidthRead::Status::Applied;
+    // A last value cut short is no value.
+    const int available = static_cast<int>(std::min<qsizetype>(bytes.size() / 4, columnCount));
+    for (int i = 0; i < available; ++i) {
+        const int w = qFromLittleEndian<qint32>(bytes.constData() + i * 4);
+        if (w < -1 || w > maxWidth) {
+            read.status = CellWidthRead::Status::Rejected;
+            read.widths.clear();
+            return read;
+        }
+        read.widths << w;
+    }
+    return read;
+}
+
+} // namespace platform
