@@ -50,6 +50,13 @@ LayoutResult printFiveLine(platform::PrinterWrapper& printer, PageSink& sink, co
 LayoutResult printLineLayout(platform::PrinterWrapper& printer, PageSink& sink, const LayoutRequest& request,
                              int rows);
 
+// Form No. 2 of the ticked kinds 1 to 4, from rows: the slip's rows, or
+// its rows with the category subtotal rows. The setup dialog is shown on
+// every run; Cancelled when it is cancelled (nothing drawn). Refused
+// (Failed, nothing asked) when none of the kinds 1 to 4 is ticked.
+LayoutResult printFormTwo(platform::PrinterWrapper& printer, PageSink& sink, const LayoutRequest& request,
+                          const slip::SlipTable& rows);
+
 // The first cell of the rows the job prints that must hold a number and
 // does not (quantity, price, cost, amount, cost total), as a message for the
 // user; "" when every one is a number or empty. Checked before a job starts
