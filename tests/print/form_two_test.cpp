@@ -372,6 +372,44 @@ TEST(FormTwoLines, SubtotalRowsInBlue) {
     }
 }
 
+TEST(FormTwoLines, AbsurdSizesAndLongOrEmptyItems) {
+    const struct {
+        const char* description;
+        const char* size;
+        bool captionInItemColumn; // below 8 points the caption goes where items go
+    } cases[] = {
+        {"size 0", "0", true},    {"size 1", "1", true},    {"size 2", "2", true},
+        {"size 10", "10", false}, {"huge", "99999", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        auto slip = baseSlip({{"", "", "", "1", "個", "10", "", "10", ""},
+                              {"", QString("長い品名").repeated(500), "", "1", "個", "10", "", "10", ""}});
+        const QString ini = QString("[ﾃﾞｰﾀ文字ﾌｫﾝﾄSIZE]=%1\r\n[枠太さ]=99999\r\n[角丸]=-5\r\n").arg(c.size);
+        const auto sheet = drawPage(slip, ini, pageOf(1, 1, 1, 1, 5), figuresOf(20, 2));
+        const auto caption = sheet->find("税抜合計");
+        ASSERT_TRUE(caption);
+        EXPECT_EQ(caption->at.x() == 260, c.captionInItemColumn);
+        if (!c.captionInItemColumn) {
+            EXPECT_NEAR((caption->at.x() + sheet->rightEdge(*caption)) / 2, 2250, 2);
+        }
+    }
+    // A long item: two lines at the smallest size, 15 and 65 below the row
+    // top, both inside the item column; an empty one draws nothing.
+    auto slip = baseSlip({{"", "", "", "1", "個", "10", "", "10", ""},
+                          {"", QString("長い品名").repeated(500), "", "1", "個", "10", "", "10", ""}});
+    const auto sheet = drawPage(slip, {}, pageOf(1, 1, 1, 1, 5), figuresOf(20, 2));
+    const int secondRowTop = kFirstBody + 1120 + 120;
+    const auto parts = sheet->opsIn(QRect(250, secondRowTop, 1500, 120));
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0].at, QPoint(260, secondRowTop + 15));
+    EXPECT_EQ(parts[1].at, QPoint(260, secondRowTop + 65));
+    EXPECT_EQ(parts[0].font.height, print_fixture::pixelsOf(8));
+    EXPECT_LE(sheet->rightEdge(parts[0]), 1750);
+    for (const auto& t : sheet->opsIn(QRect(250, secondRowTop - 120, 1500, 120)))
+        EXPECT_EQ(t.text, "");
+}
+
 // Whole runs.
 using FormRun = print_fixture::LayoutRun;
 
