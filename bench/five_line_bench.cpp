@@ -7,6 +7,7 @@
 #include "print/page_sink.h"
 #include "print/slip_layout.h"
 
+#include "bench_slip.h"
 #include "bench_timer.h"
 
 #include <QApplication>
@@ -14,52 +15,18 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-namespace {
-
-print::SlipSnapshot slipOf(int lines) {
-    print::SlipSnapshot s;
-    s.rows = slip::SlipTable(12, lines + 1);
-    for (int r = 1; r <= lines; ++r) {
-        s.rows.setCell(2, r, QStringLiteral("ステンレス製六角ボルト M8×40 %1").arg(r));
-        s.rows.setCell(5, r, QStringLiteral("12"));
-        s.rows.setCell(6, r, QStringLiteral("本"));
-        s.rows.setCell(7, r, QStringLiteral("1234.5"));
-        s.rows.setCell(9, r, QStringLiteral("14814"));
-    }
-    s.lastRow = lines;
-    s.kinds = {true, false, false, false, false, false};
-    s.name1 = QStringLiteral("株式会社 見本商事");
-    s.keisyou = QStringLiteral("御中");
-    s.add1 = QStringLiteral("東京都千代田区丸の内1-1-1");
-    s.yubin = QStringLiteral("100-0005");
-    s.date = QDate(2026, 12, 14);
-    s.bangou = QStringLiteral("1024");
-    s.totals.KINGAKU_KEI = s.totals.ZEINUKI_KEI = slip::moneyFromWhole(14814LL * lines);
-    s.totals.ZEI_KEI = slip::moneyFromWhole(1481LL * lines);
-    return s;
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir settings;
     platform::FakePrinterWrapper printer({QStringLiteral("Office")});
-    const auto info = [&] {
-        preview::PrinterPageInfo i;
-        const QSize size = printer.pageSizePixels();
-        i.PrintableWidthPx = i.PaperWidthPx = size.width();
-        i.PrintableHeightPx = i.PaperHeightPx = size.height();
-        i.DpiX = i.DpiY = printer.resolution();
-        return i;
-    };
+    const auto info = [&] { return benchPageInfo(printer); };
     preview::TPrintPreview recorder(info);
     print::RecorderSink sink(recorder);
 
     for (const int lines : {5, 200}) {
         print::LayoutRequest request;
-        request.slip = slipOf(lines);
+        request.slip = benchSlip(lines);
         request.settingsFolder = settings.path();
         const QByteArray label = QStringLiteral("record %1 lines").arg(lines).toUtf8();
         timeRuns(label.constData(), 5, [&] {

@@ -79,6 +79,8 @@ void TMIRUSOKA::setupPrinting() {
     layouts.PP_PRINT24 = [this] { PP_PRINT24(); };
     layouts.PRINT36 = [this] { PRINT36(); };
     layouts.PP_PRINT36 = [this] { PP_PRINT36(); };
+    layouts.PRINT_KVO = [this](const SlipTable& rows) { PRINT_KVO(rows); };
+    layouts.PP_PRINT_KVO = [this](const SlipTable& rows) { PP_PRINT_KVO(rows); };
     connect(SpeedButton6, &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
     connect(SpeedButton30, &QToolButton::clicked, this, [this] { SpeedButton30Click(); });
     connect(SpeedButton16, &QToolButton::clicked, this, [this] { SpeedButton16Click(); });
@@ -230,19 +232,12 @@ void TMIRUSOKA::PP_PRINT36() {
     if (confirmThirtySixLines()) runSlipLayout(true, lines36);
 }
 
-void TMIRUSOKA::runSlipLayout(bool toPreview, const SlipLayoutRun& layout) {
-    print::LayoutRequest request;
-    request.slip = printSnapshot();
-    request.settingsFolder = SettingsFolder;
-    request.noPrnDialog = !toPreview && NO_PRN_DIALOG;
-    // Printing again from the preview: the dialog belongs over the preview,
-    // or the main window would come up in front of it.
-    request.dialogParent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
-    request.printerSettled = [] { platform::setWaitCursor(); };
+print::LayoutResult TMIRUSOKA::runOnSink(bool toPreview, bool appending, const print::LayoutRequest& request,
+                                         const SlipLayoutRun& layout) {
     print::LayoutResult result;
     try {
         if (toPreview) {
-            print::RecorderSink sink(PP1());
+            print::RecorderSink sink(PP1(), appending);
             result = layout(*printer, sink, request);
         } else {
             print::PrinterSink sink(*printer);
@@ -253,7 +248,74 @@ void TMIRUSOKA::runSlipLayout(bool toPreview, const SlipLayoutRun& layout) {
         result.error = QString::fromLocal8Bit(e.what());
     }
     platform::restoreCursor();
-    applyLayoutResult(result);
+    return result;
+}
+
+print::LayoutRequest TMIRUSOKA::layoutRequest(bool toPreview) {
+    print::LayoutRequest request;
+    request.slip = printSnapshot();
+    request.settingsFolder = SettingsFolder;
+    request.noPrnDialog = !toPreview && NO_PRN_DIALOG;
+    // Printing again from the preview: the dialog belongs over the preview,
+    // or the main window would come up in front of it.
+    request.dialogParent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
+    request.printerSettled = [] { platform::setWaitCursor(); };
+    return request;
+}
+
+void TMIRUSOKA::runSlipLayout(bool toPreview, const SlipLayoutRun& layout) {
+    applyLayoutResult(runOnSink(toPreview, false, layoutRequest(toPreview), layout));
+}
+
+void TMIRUSOKA::PRINT_KVO(const SlipTable& rows) {
+    runFormTwoLayout(false, rows);
+}
+
+void TMIRUSOKA::PP_PRINT_KVO(const SlipTable& rows) {
+    runFormTwoLayout(true, rows);
+}
+
+void TMIRUSOKA::runFormTwoLayout(bool toPreview, const SlipTable& rows) {
+    print::LayoutRequest request = layoutRequest(toPreview);
+    const print::LayoutResult result =
+        runOnSink(toPreview, false, request,
+                  [&rows](platform::PrinterWrapper& p, print::PageSink& sink, const print::LayoutRequest& r) {
+                      return print::printFormTwo(p, sink, r, rows);
+                  });
+    // Form No. 2 tells a cancelled dialog by the flag itself.
+    PRN_CANCEL = result.outcome == print::LayoutOutcome::Printed ? 0 : 1;
+    if (result.outcome == print::LayoutOutcome::Failed) {
+        platform::showNotice(result.error);
+        layoutFailed_ = true;
+        return;
+    }
+    if (result.outcome != print::LayoutOutcome::Printed || !(HATYUU->isChecked() || IRAI->isChecked()))
+        return;
+
+    // Form No. 2 holds the slips proper only: the order kinds that are
+    // ticked as well still print, in the layout chosen for the slip, right
+    // after it and on the printer just chosen.
+    ENDHANTEI();
+    request.slip.lastRow = LAST_GYO;
+    for (int k = 0; k < 4; ++k)
+        request.slip.kinds[std::size_t(k)] = false;
+    request.followUp = true;
+    const print::LayoutResult orders =
+        runOnSink(toPreview, true, request, lineLayoutOf(PRN_S->currentIndex()));
+    if (orders.outcome == print::LayoutOutcome::Failed) applyLayoutResult(orders);
+}
+
+TMIRUSOKA::SlipLayoutRun TMIRUSOKA::lineLayoutOf(int prnS) {
+    switch (prnS) {
+    case 0:
+        return print::printFiveLine;
+    case 1:
+        return print::printSevenLine;
+    case 2:
+        return lines24;
+    default:
+        return lines36;
+    }
 }
 
 void TMIRUSOKA::applyLayoutResult(const print::LayoutResult& result) {

@@ -560,6 +560,10 @@ public:
     // The 7-line layout on the printer and into PP1.
     void PRINT7();
     void PP_PRINT7();
+    // Form No. 2 of rows (SG1's, or SGD with the category subtotals); the
+    // order kinds ticked as well follow in the chosen line layout.
+    void PRINT_KVO(const SlipTable& rows);
+    void PP_PRINT_KVO(const SlipTable& rows);
     // The 24- and 36-line layouts (the 36-line ones ask first).
     void PRINT24();
     void PP_PRINT24();
@@ -820,6 +824,12 @@ private:
                                                             const print::LayoutRequest&)>;
     // Runs a slip layout on the printer or into PP1 and takes its result.
     void runSlipLayout(bool toPreview, const SlipLayoutRun& layout);
+    print::LayoutRequest layoutRequest(bool toPreview);
+    print::LayoutResult runOnSink(bool toPreview, bool appending, const print::LayoutRequest& request,
+                                  const SlipLayoutRun& layout);
+    void runFormTwoLayout(bool toPreview, const SlipTable& rows);
+    // The line layout of a 伝票行数 item, without its question.
+    static SlipLayoutRun lineLayoutOf(int prnS);
     // The 36-line question by tax mode; false: nothing is printed.
     bool confirmThirtySixLines();
     void openRootPreview(int& flag, const std::function<void()>& record);

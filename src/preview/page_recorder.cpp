@@ -84,6 +84,12 @@ void TPrintPreview::BeginDoc() {
     NewPage();
 }
 
+void TPrintPreview::ContinueDoc() {
+    if (printing_) throw EPrintPreviewError("TPrintPreview: BeginDoc: Already Printing");
+    printing_ = true;
+    NewPage();
+}
+
 void TPrintPreview::NewPage() {
     if (!printing_) throw EPrintPreviewError("TPrintPreview.NewPage: not Printing");
     const PrinterPageInfo info = currentPrinter_();

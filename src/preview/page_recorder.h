@@ -115,6 +115,9 @@ public:
     ~TPrintPreview();
 
     void BeginDoc();
+    // Begins recording again after the pages already recorded (one preview
+    // made of two jobs); BeginDoc when nothing is recorded.
+    void ContinueDoc();
     void NewPage();
     void EndDoc();
     platform::Canvas& GetCanvas();

@@ -43,6 +43,10 @@ struct SlipBodyLayout {
     int gridBottom() const { return firstRowTop() + rowsPerSlip * rowPitch; }
 };
 
+// The A4 page of the 24- and 36-line slips and Form No. 2, with the slip
+// origin of "[24/36xBase]=" and "[24/36yBase]=".
+LogicalPage a4SlipPage(const QSize& pageSize, const PrintIni& ini);
+
 const SlipBodyLayout& slipBodyLayout24();
 const SlipBodyLayout& slipBodyLayout36();
 

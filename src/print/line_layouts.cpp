@@ -103,11 +103,6 @@ void drawGrid(const Body& b) {
     if (!receipt) vLine(c, page, page.x(2340), l.gridTop, bottom);
 }
 
-QString caption(const PrintIni& ini, const QString& key, const QString& fallback) {
-    const QString set = ini.text(key);
-    return set.isEmpty() ? fallback : set;
-}
-
 void drawCaptionsAndBoxes(const Body& b) {
     platform::Canvas& c = b.canvas;
     const LogicalPage& page = b.page;
@@ -120,23 +115,21 @@ void drawCaptionsAndBoxes(const Body& b) {
     const int headY = page.y(l.gridTop + rowCentre(page, c.textHeight(QStringLiteral("請求書"))));
     if (b.shapeWpx != 0) {
         textCentred(c, page, 250, 1600 - b.shapeW, headY,
-                    caption(ini, QStringLiteral("[品名の変更]="), QStringLiteral("品　　 　　　名")));
+                    ini.textOr(QStringLiteral("[品名の変更]="), QStringLiteral("品　　 　　　名")));
         textCentred(c, page, 1600 - b.shapeW, 1600, headY,
-                    caption(ini, QStringLiteral("[形状]="), QStringLiteral("形状・寸法")));
+                    ini.textOr(QStringLiteral("[形状]="), QStringLiteral("形状・寸法")));
     } else {
         textCentred(c, page, 250, 1600, headY,
-                    caption(ini, QStringLiteral("[品名の変更]="), QStringLiteral("品　　  　　　　　名")));
+                    ini.textOr(QStringLiteral("[品名の変更]="), QStringLiteral("品　　  　　　　　名")));
     }
-    textCentred(c, page, 1600, 1854, headY, caption(ini, QStringLiteral("[数量]="), QStringLiteral("数 量")));
-    textCentred(c, page, 1854, 2000, headY, caption(ini, QStringLiteral("[単位]="), QStringLiteral("単位")));
+    textCentred(c, page, 1600, 1854, headY, ini.textOr(QStringLiteral("[数量]="), QStringLiteral("数 量")));
+    textCentred(c, page, 1854, 2000, headY, ini.textOr(QStringLiteral("[単位]="), QStringLiteral("単位")));
     if (receipt) {
         textCentred(c, page, 2000, 2700, headY, QStringLiteral("受　領　印"));
         return;
     }
-    textCentred(c, page, 2000, 2340, headY,
-                caption(ini, QStringLiteral("[単価]="), QStringLiteral("単　価")));
-    textCentred(c, page, 2340, 2700, headY,
-                caption(ini, QStringLiteral("[金額]="), QStringLiteral("金　額")));
+    textCentred(c, page, 2000, 2340, headY, ini.textOr(QStringLiteral("[単価]="), QStringLiteral("単　価")));
+    textCentred(c, page, 2340, 2700, headY, ini.textOr(QStringLiteral("[金額]="), QStringLiteral("金　額")));
 
     c.pen.width = b.run.frameWidth;
     const int top = l.gridBottom();
@@ -205,6 +198,13 @@ void drawTotals(const Body& b, int lastRow) {
 }
 
 } // namespace
+
+LogicalPage a4SlipPage(const QSize& pageSize, const PrintIni& ini) {
+    LogicalPage page = makeLogicalPage(pageSize, kLogicalHeightA4);
+    page.xBase = page.mmX(ini.number(QStringLiteral("[24/36xBase]="), 0, -1000, 1000));
+    page.yBase = page.mmY(ini.number(QStringLiteral("[24/36yBase]="), 0, -1000, 1000));
+    return page;
+}
 
 const SlipBodyLayout& slipBodyLayout24() {
     static const SlipBodyLayout layout = makeLayout24();
@@ -275,9 +275,7 @@ LayoutResult printLineLayout(platform::PrinterWrapper& printer, PageSink& sink, 
     step.startOrientation = platform::PageOrientation::Portrait;
     if (const auto ended = layoutPrinterStep(printer, sink, request, step)) return *ended;
 
-    LogicalPage page = makeLogicalPage(printer.pageSizePixels(), kLogicalHeightA4);
-    page.xBase = page.mmX(ini.number(QStringLiteral("[24/36xBase]="), 0, -1000, 1000));
-    page.yBase = page.mmY(ini.number(QStringLiteral("[24/36yBase]="), 0, -1000, 1000));
+    const LogicalPage page = a4SlipPage(printer.pageSizePixels(), ini);
     const SlipRun run = readSlipRun(ini);
 
     SequenceParams params;

@@ -56,7 +56,10 @@ void PrinterSink::abortDoc() {
 }
 
 bool RecorderSink::beginDoc() {
-    recorder_.BeginDoc();
+    if (appending_)
+        recorder_.ContinueDoc();
+    else
+        recorder_.BeginDoc();
     return true;
 }
 

@@ -48,7 +48,10 @@ private:
 
 class RecorderSink : public PageSink {
 public:
-    explicit RecorderSink(preview::TPrintPreview& recorder) : recorder_(recorder) {}
+    // appending: the pages go after those already recorded (a second job
+    // of the same preview) instead of replacing them.
+    explicit RecorderSink(preview::TPrintPreview& recorder, bool appending = false)
+        : recorder_(recorder), appending_(appending) {}
     bool beginDoc() override;
     platform::Canvas& canvas() override;
     void newPage() override;
@@ -58,6 +61,7 @@ public:
 
 private:
     preview::TPrintPreview& recorder_;
+    bool appending_;
 };
 
 } // namespace print

@@ -22,6 +22,11 @@ public:
 
     // The value of key, "" when missing. Not trimmed.
     QString text(const QString& key) const;
+    // The value of key, or fallback when it is empty or missing.
+    QString textOr(const QString& key, const QString& fallback) const {
+        const QString set = text(key);
+        return set.isEmpty() ? fallback : set;
+    }
     // The value is exactly "1".
     bool isOne(const QString& key) const { return text(key) == QLatin1String("1"); }
     // A whole number as the settings files have always been read (sign,

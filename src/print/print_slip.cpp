@@ -56,7 +56,7 @@ std::optional<LayoutResult> layoutPrinterStep(platform::PrinterWrapper& printer,
     const bool preview = sink.isPreview();
     // The preview always asks and always keeps the choice; continuous
     // printing asks for its first customer only.
-    step.showDialog = preview || !request.noPrnDialog;
+    step.showDialog = !request.followUp && (preview || !request.noPrnDialog);
     step.rewriteFile = step.showDialog;
     step.fileErrorEndsRun = !preview;
     switch (PrinterSetup(printer, request.settingsFolder, step, request.dialogParent)) {

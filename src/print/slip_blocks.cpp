@@ -369,11 +369,12 @@ void drawTableRow(platform::Canvas& c, const LogicalPage& page, const PrintIni& 
     c.font.name = kPGothic;
     const QString textFace = dataTextFace(ini);
     if (!textFace.isEmpty()) c.font.name = textFace;
+    const TableColumns& col = row.columns;
     const QString shape = rows.cell(4, r);
     ColumnFit item;
     item.left = 250;
     // A row without a shape text may use the shape column for its item.
-    item.width = slip.sunpou && !shape.isEmpty() ? 1350 - row.shapeW : 1350;
+    item.width = slip.sunpou && !shape.isEmpty() ? col.itemWidth - row.shapeW : col.itemWidth;
     item.rowTop = row.top;
     item.startSize = dataTextSize(ini);
     item.minSize = row.minSize;
@@ -384,7 +385,7 @@ void drawTableRow(platform::Canvas& c, const LogicalPage& page, const PrintIni& 
 
     if (row.shapeW > 0 && slip.sunpou) {
         ColumnFit s = item;
-        s.left = 1600;
+        s.left = col.shapeRight;
         s.leftShiftPx = row.shapeWpx;
         s.width = 0;
         s.widthPx = row.shapeWpx;
@@ -395,26 +396,38 @@ void drawTableRow(platform::Canvas& c, const LogicalPage& page, const PrintIni& 
 
     dataNumberFont(c, ini, 12);
     const QString qty = formatCellNumber(rows.cell(slip::SlipCells::skazu, r), 3);
-    textRight(c, page, 1834, centredY(qty), qty);
+    textRight(c, page, col.qtyRight, centredY(qty), qty);
 
     if (!textFace.isEmpty()) c.font.name = textFace;
     c.setFontSize(dataTextSize(ini));
     const QString unit = rows.cell(6, r);
     fitToWidth(c, unit, page.w(140));
-    textCentred(c, page, 1854, 2000, centredY(unit), unit);
+    textCentred(c, page, col.unitLeft, col.unitRight, centredY(unit), unit);
 
     if (kind == kJuryou) return;
     dataNumberFont(c, ini, 12);
     if (!pricedKind(kind)) return;
     const int priceCol = kind == kHatyuu ? slip::SlipCells::gentan : slip::SlipCells::tanka;
     const QString price = formatCellNumber(rows.cell(priceCol, r), 2);
-    textRight(c, page, 2320, centredY(price), price);
+    textRight(c, page, col.priceTextRight, centredY(price), price);
+    const QColor colour = c.font.color;
+    const bool subtotal = row.subtotals && rows.cell(slip::SlipCells::rui, r) == QStringLiteral("計");
+    if (subtotal) {
+        const QString label = QStringLiteral("-小計-");
+        c.font.color = Qt::blue;
+        if (!textFace.isEmpty()) c.font.name = textFace;
+        c.setFontSize(dataTextSize(ini));
+        textCentred(c, page, col.priceLeft, col.priceRight, centredY(label), label);
+        dataNumberFont(c, ini, 12);
+    }
     const QString cell = rows.cell(amountColumn(kind), r);
-    if (cell.isEmpty()) return;
-    const auto amount = slip::amountOfCell(cell);
-    if (!amount) throw std::invalid_argument("amount cell is not a number");
-    const QString text = formatLineAmount(*amount);
-    textRight(c, page, 2670, centredY(text), text);
+    if (!cell.isEmpty()) {
+        const auto amount = slip::amountOfCell(cell);
+        if (!amount) throw std::invalid_argument("amount cell is not a number");
+        const QString text = formatLineAmount(*amount);
+        textRight(c, page, col.amountTextRight, centredY(text), text);
+    }
+    c.font.color = colour;
 }
 
 void drawFreeTexts(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini) {
@@ -566,10 +579,9 @@ TotalTexts pageTotals(const SlipSnapshot& snap, const PrintIni& ini, int kind, c
         }
         return t;
     }
-    // Internal tax is inside the sum; external tax comes on top of it.
     const bool internal = snap.taxMode == slip::kUtizei;
-    const slip::Money net = internal ? sum - rows.tax : sum;
-    const slip::Money gross = internal ? sum : sum + rows.tax;
+    const PageFigures f = pageFigures(snap, rows);
+    const slip::Money net = f.net, gross = f.gross;
     const bool brackets = internal && ini.isOne(QStringLiteral("[かっこ]="));
     const auto bracket = [&](const QString& text) {
         return brackets ? QLatin1Char('(') + text + QLatin1Char(')') : text;
@@ -584,6 +596,20 @@ TotalTexts pageTotals(const SlipSnapshot& snap, const PrintIni& ini, int kind, c
         t.box[2] = kYen + kTriangle + formatAmount(abs(gross));
     }
     return t;
+}
+
+PageFigures pageFigures(const SlipSnapshot& snap, const slip::RowsTax& rows) {
+    PageFigures f;
+    if (snap.taxMode == slip::kHikazeiMode) {
+        f.net = f.gross = rows.total;
+        return f;
+    }
+    // Internal tax is inside the sum; external tax comes on top of it.
+    const bool internal = snap.taxMode == slip::kUtizei;
+    f.tax = rows.tax;
+    f.net = internal ? rows.total - rows.tax : rows.total;
+    f.gross = internal ? rows.total : rows.total + rows.tax;
+    return f;
 }
 
 QString formatLineAmount(slip::Money value) {

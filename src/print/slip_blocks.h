@@ -141,14 +141,27 @@ struct ColumnFit {
 void drawColumnFit(platform::Canvas& canvas, const LogicalPage& page, const QString& text,
                    const ColumnFit& fit);
 
-// Where one grid row of a slip table goes and how its texts are fitted;
-// the columns are the same in every line layout.
+// The columns of a slip table (LU): the line layouts' by default.
+struct TableColumns {
+    int itemWidth = 1350;  // from 250, the shape column included
+    int shapeRight = 1600; // the shape column ends here
+    int qtyRight = 1834;   // right edge of the quantity
+    int unitLeft = 1854, unitRight = 2000;
+    int priceLeft = 2000, priceRight = 2340; // the unit price column
+    int priceTextRight = 2320, amountTextRight = 2670;
+};
+
+// Where one grid row of a slip table goes and how its texts are fitted.
 struct TableRow {
     double top = 0;  // LU
     int pitch = 120; // LU
     int minSize = 8; // item and shape texts below it are split
     int wrapTop1 = 15, wrapTop2 = 65;
     int shapeW = 0, shapeWpx = 0; // the shape column's width, LU and device pixels
+    TableColumns columns;
+    // A row whose kind mark is "計" is a category subtotal: its amount and
+    // the label "-小計-" in the price column come in blue.
+    bool subtotals = false;
 };
 // Draws grid row r for a slip of the kind: item, shape, quantity, unit and,
 // by kind, price and amount (order forms their cost columns). Throws
@@ -203,6 +216,12 @@ struct TotalTexts {
     QString box[3];
 };
 TotalTexts pageTotals(const SlipSnapshot& slip, const PrintIni& ini, int kind, const slip::RowsTax& rows);
+// The same figures as money: internal tax is inside the rows' sum, external
+// tax comes on top of it, a non-taxable slip has no tax; net + tax = gross.
+struct PageFigures {
+    slip::Money net = 0, tax = 0, gross = 0;
+};
+PageFigures pageFigures(const SlipSnapshot& slip, const slip::RowsTax& rows);
 
 // Amounts as the totals print them: whole numbers with thousands
 // separators, half away from zero, padded on the left with blanks to width.

@@ -21,6 +21,10 @@ struct LayoutRequest {
     // Continuous printing after its first customer: the printer routines
     // skip their setup dialog (the preview routines never do).
     bool noPrnDialog = false;
+    // A job that follows another one of the same command (the order kinds
+    // after Form No. 2): the printer was chosen a moment ago, so no dialog
+    // is shown and the choice file stays as that job left it.
+    bool followUp = false;
     QWidget* dialogParent = nullptr;
     // Called once the printer is settled, before anything is drawn (the
     // window shows its busy cursor from here, not over the dialog).
@@ -54,6 +58,13 @@ LayoutResult printLineLayout(platform::PrinterWrapper& printer, PageSink& sink, 
 // page ("[A5縦]=" or "[A5横]=" is 1) in "PRINT7.ixi"; printed or recorded
 // for the preview. The A5 box of the window plays no part and is not ticked.
 LayoutResult printSevenLine(platform::PrinterWrapper& printer, PageSink& sink, const LayoutRequest& request);
+
+// Form No. 2 of the ticked kinds 1 to 4, from rows: the slip's rows, or
+// its rows with the category subtotal rows. The setup dialog is shown on
+// every run; Cancelled when it is cancelled (nothing drawn). Refused
+// (Failed, nothing asked) when none of the kinds 1 to 4 is ticked.
+LayoutResult printFormTwo(platform::PrinterWrapper& printer, PageSink& sink, const LayoutRequest& request,
+                          const slip::SlipTable& rows);
 
 // The first cell of the rows the job prints that must hold a number and
 // does not (quantity, price, cost, amount, cost total), as a message for the

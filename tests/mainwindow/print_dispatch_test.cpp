@@ -372,10 +372,10 @@ TEST_F(PrintDispatch, CapacityRuleWaitsForFormTwo) {
     }
 }
 
-TEST_F(PrintDispatch, NewWindowHasNoFormTwoYet) {
+TEST_F(PrintDispatch, NewWindowHasEverySlipLayout) {
     start();
     TMIRUSOKA fresh;
-    EXPECT_FALSE(fresh.formTwoAvailable());
+    EXPECT_TRUE(fresh.formTwoAvailable());
     EXPECT_TRUE(fresh.layouts.PRINTA4);
     EXPECT_TRUE(fresh.layouts.PP_PRINTA4);
     EXPECT_TRUE(fresh.layouts.PRINT24);
@@ -761,6 +761,45 @@ TEST_F(FiveLineDispatch, SevenTwentyFourAndThirtySixLineSlips) {
     EXPECT_EQ(w().PRN_CANCEL, 0);
     EXPECT_TRUE(logged("endDoc"));
     EXPECT_EQ(printer().pagesBegun(), 2);
+}
+
+TEST_F(FiveLineDispatch, ALongSlipMovesToFormTwoAndTheOrderKindsFollow) {
+    TMIRUSOKA& win = startReal();
+    win.layouts.PRINT_KVO = [&win](const slip::SlipTable& rows) { win.PRINT_KVO(rows); };
+    win.layouts.PP_PRINT_KVO = [&win](const slip::SlipTable& rows) { win.PP_PRINT_KVO(rows); };
+    fillLines(6);
+    w().HATYUU->setChecked(true); // kind 1 and the order form
+    int dialogsShown = 0;
+    printer().setDialogAnswer([&](platform::PrinterSettings&) {
+        ++dialogsShown;
+        return true;
+    });
+    {
+        ScriptedDialogs dialogs({6});
+        w().SpeedButton30Click();
+        EXPECT_EQ(dialogs.messages(), QStringList{"印刷行数が設定を超えましたので、様式２号で印刷します。"});
+    }
+    EXPECT_EQ(w().PRN_CANCEL, 0);
+    EXPECT_EQ(dialogsShown, 1) << "the order forms go to the printer just chosen";
+    EXPECT_FALSE(w().NIGOU->isChecked()) << "the tick is put back";
+    // Form No. 2 for kind 1 (one page), then the order form in the 5-line
+    // layout: rows 1-5 and 6 on one A4 sheet.
+    ASSERT_EQ(w().PP1().PageCount(), 2);
+    QStringList second;
+    for (const preview::TextOp& t : w().PP1().GetPage(1).texts())
+        second << t.text;
+    EXPECT_TRUE(second.contains("発注書")) << second.join("|").toStdString();
+    EXPECT_EQ(previews.size(), 1);
+
+    // A cancelled dialog of Form No. 2 prints nothing at all.
+    printer().setDialogAnswer([](platform::PrinterSettings&) { return false; });
+    printer().clearLog();
+    {
+        ScriptedDialogs dialogs({6});
+        w().SpeedButton6Click();
+    }
+    EXPECT_EQ(w().PRN_CANCEL, 1);
+    EXPECT_FALSE(logged("beginDoc"));
 }
 
 TEST_F(FiveLineDispatch, FailedRunIsReportedAndTheNextOneWorks) {
