@@ -507,11 +507,13 @@ LayoutResult printFormTwo(platform::PrinterWrapper& printer, PageSink& sink, con
     return runLayoutSlips(
         sink, printed, slips, std::max(1, job.lastRow), [&](platform::Canvas& canvas, const SlipJob& s) {
             // The totals are the slip's own lines, whatever
-            // subtotal rows the printed table carries.
+            // subtotal rows the printed table carries; every row of the
+            // slip counts (empty ones add nothing), so the caller's last
+            // line cannot leave lines out.
             if (!figures) {
                 const SlipSnapshot& slip = request.slip;
-                figures = pageFigures(slip, slip::rowsTax(slip.rows, 1, slip.lastRow, slip.rateIndex,
-                                                          slip.taxMode, slip.hasuu));
+                figures = pageFigures(slip, slip::rowsTax(slip.rows, 1, slip.rows.rowCount() - 1,
+                                                          slip.rateIndex, slip.taxMode, slip.hasuu));
                 job.figures = *figures;
             }
             drawFormTwoPage(canvas, page, job, pages[std::size_t(s.page)]);

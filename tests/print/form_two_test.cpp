@@ -465,12 +465,16 @@ TEST(FormTwoRun, TotalsBySignAndTaxMode) {
         FormRun run;
         auto request = run.request(1, "1");
         request.slip.rows = print_fixture::rowsOf(c.lines);
-        request.slip.lastRow = int(c.lines.size());
         request.slip.taxMode = c.taxMode;
-        const auto result = print::printFormTwo(run.printer, run.previewSink, request, request.slip.rows);
-        ASSERT_EQ(result.outcome, print::LayoutOutcome::Printed) << result.error.toStdString();
-        ASSERT_EQ(run.recorder.PageCount(), 1);
-        EXPECT_EQ(totalRows(run.recorder.GetPage(0)).join(' '), c.totals);
+        // The caller's last line does not decide what is added up: the
+        // window's Form No. 2 path has not counted its lines.
+        for (const int lastRow : {int(c.lines.size()), 0}) {
+            request.slip.lastRow = lastRow;
+            const auto result = print::printFormTwo(run.printer, run.previewSink, request, request.slip.rows);
+            ASSERT_EQ(result.outcome, print::LayoutOutcome::Printed) << result.error.toStdString();
+            ASSERT_EQ(run.recorder.PageCount(), 1);
+            EXPECT_EQ(totalRows(run.recorder.GetPage(0)).join(' '), c.totals);
+        }
     }
 }
 
