@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 namespace controls {
 
@@ -23,6 +24,15 @@ void restoreWindowGeometry(QWidget* window, QWidget* grid, const QString& path) 
     window->move(g.left, g.top);
     window->resize(g.width, g.height);
     grid->resize(g.gridWidth, grid->height());
+}
+
+void keepFrameInWorkArea(QWidget* window) {
+    const QScreen* screen = window->screen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    if (frame.top() >= area.top() && frame.left() >= area.left()) return;
+    window->move(std::max(frame.left(), area.left()), std::max(frame.top(), area.top()));
 }
 
 bool writeWindowGeometryIfChanged(const QWidget* window, const QWidget* grid, const QString& path) {

@@ -22,6 +22,10 @@ platform::WindowGeometry windowGeometry(const QWidget* window, const QWidget* gr
 // Reads the file over the window's present place and size (the design
 // ones) and applies it; the grid height stays for the window to set.
 void restoreWindowGeometry(QWidget* window, QWidget* grid, const QString& path);
+// Once a window is on screen: moves it so that its frame (title bar
+// included) starts inside the work area; some window managers place a
+// window at its client position and push the title bar off the screen.
+void keepFrameInWorkArea(QWidget* window);
 
 // Rewrites the file only when a value differs; false when that failed.
 bool writeWindowGeometryIfChanged(const QWidget* window, const QWidget* grid, const QString& path);

@@ -53,7 +53,9 @@ TFKOKYAKU::TFKOKYAKU(mainwindow::TMIRUSOKA& main)
     settingsFolder_ = main_.CALL_MYDOC_PATH();
     platform::registerOwnerWindow(kOwnerTag, this);
 
-    setGeometry(0, 0, 1032, 528);
+    // A window's place is that of its frame, so that the title bar stays on screen.
+    move(0, 0);
+    resize(1032, 528);
     buildGrid();
     CELL_WIDTH_SET();
     controls::restoreWindowGeometry(this, SG_K, settingsFile(kGeometryFile));
@@ -227,6 +229,8 @@ bool TFKOKYAKU::event(QEvent* e) {
 void TFKOKYAKU::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (main_.isVisible()) SG_K->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The frame is known only once the window manager has framed it.
+    QTimer::singleShot(100, this, [this] { controls::keepFrameInWorkArea(this); });
     // Without a window manager no activation may come.
     if (firstActivation_)
         QTimer::singleShot(0, this, [this] {

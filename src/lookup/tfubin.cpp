@@ -67,7 +67,8 @@ TFUBIN::TFUBIN(mainwindow::TMIRUSOKA& main) : QDialog(nullptr), main_(main) {
     SGU->installEventFilter(this);
     connect(SGU, &QTableWidget::cellDoubleClicked, this, [this] { pickRow(); });
 
-    setGeometry(kDesignLeft, kDesignTop, kDesignWidth, kDesignHeight);
+    move(kDesignLeft, kDesignTop);
+    resize(kDesignWidth, kDesignHeight);
     const QString left = main_.INI_IN(kGeometryFile, QStringLiteral("[LEFT]="));
     if (!left.isEmpty()) {
         const QRect area = workArea(this);
