@@ -11,6 +11,8 @@ using platform::CellWidthRead;
 using platform::WindowGeometry;
 using testing_support::TempFolder;
 
+#include <vector>
+
 namespace {
 
 const QSize kArea(1000, 700);
@@ -131,7 +133,10 @@ TEST(CellWidthFile, ShortLongAndCorruptFiles) {
         if (c.bytes) testing_support::writeBytes(path, *c.bytes);
         const CellWidthRead read = platform::readCellWidthFile(path, 4, 1920);
         EXPECT_EQ(read.status, c.status);
-        EXPECT_EQ(read.widths, c.widths);
+        // As standard vectors: Qt's own comparison of two empty lists hands
+        // a null pointer to memcmp, which the sanitizer build refuses.
+        EXPECT_EQ(std::vector<int>(read.widths.begin(), read.widths.end()),
+                  std::vector<int>(c.widths.begin(), c.widths.end()));
     }
 }
 
