@@ -1,6 +1,7 @@
 // Program entry: the single-instance question, then the main window.
 #include "controls/string_grid.h"
 #include "controls/tfdlg.h"
+#include "lookup/tf50on.h"
 #include "lookup/tfkokyaku.h"
 #include "lookup/tfubin.h"
 #include "mainwindow/tmirusoka.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QLocale>
 #include <QTimer>
 #include <memory>
@@ -68,6 +70,29 @@ int main(int argc, char** argv) {
         return customerList()->SG_K->cells(lookup::TFKOKYAKU::kMarkColumn, row);
     };
     walk.selectAndLoad = [customerList](int row) { return customerList()->selectAndLoad(row); };
+    // The kana palette: made on first use and kept; its finds bring the
+    // customer list up first.
+    std::unique_ptr<lookup::TF50ON> F50ON;
+    mainwindow::TMIRUSOKA::ToolWindowLink& kanaLink = window.kanaPalette;
+    kanaLink.exists = [&F50ON] { return F50ON != nullptr; };
+    kanaLink.visible = [&F50ON] { return F50ON && F50ON->isVisible(); };
+    kanaLink.show = [&F50ON] {
+        F50ON->show();
+        F50ON->S_BAN->setFocus();
+    };
+    kanaLink.create = [&F50ON, &window, &listLink, customerList, show = kanaLink.show] {
+        F50ON = std::make_unique<lookup::TF50ON>(window, [&listLink, customerList] {
+            if (!customerList())
+                listLink.create();
+            else if (!customerList()->isVisible())
+                listLink.show();
+            return customerList();
+        });
+        show();
+    };
+    kanaLink.hide = [&F50ON] { F50ON->hide(); };
+    kanaLink.close = kanaLink.hide;
+    kanaLink.bringToFront = [&F50ON] { F50ON->raise(); };
     // Created once at start and never shown; each preview opens its own.
     preview::TPREV PREV(window.CALL_MYDOC_PATH());
     window.show();
