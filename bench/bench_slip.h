@@ -31,12 +31,3 @@ inline print::SlipSnapshot benchSlip(int lines) {
     s.totals.ZEI_KEI = slip::moneyFromWhole(1481LL * lines);
     return s;
 }
-
-inline preview::PrinterPageInfo benchPageInfo(const platform::PrinterWrapper& printer) {
-    preview::PrinterPageInfo i;
-    const QSize size = printer.pageSizePixels();
-    i.PrintableWidthPx = i.PaperWidthPx = size.width();
-    i.PrintableHeightPx = i.PaperHeightPx = size.height();
-    i.DpiX = i.DpiY = printer.resolution();
-    return i;
-}

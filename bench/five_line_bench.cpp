@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir settings;
     platform::FakePrinterWrapper printer({QStringLiteral("Office")});
-    const auto info = [&] { return benchPageInfo(printer); };
+    const auto info = [&] { return print::printerPageInfo(printer); };
     preview::TPrintPreview recorder(info);
     print::RecorderSink sink(recorder);
 

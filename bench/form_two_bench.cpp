@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir settings;
     platform::FakePrinterWrapper printer({QStringLiteral("Office")});
-    preview::TPrintPreview recorder([&] { return benchPageInfo(printer); });
+    preview::TPrintPreview recorder([&] { return print::printerPageInfo(printer); });
     print::RecorderSink sink(recorder);
 
     print::LayoutRequest request;

@@ -91,27 +91,7 @@ void TMIRUSOKA::setupPrinting() {
 // ---------------------------------------------------------------- the sender
 
 preview::PrinterPageInfo TMIRUSOKA::pageInfo() const {
-    preview::PrinterPageInfo info;
-    const QSize printable = printer->pageSizePixels();
-    const int dpi = printer->resolution();
-    info.PrintableWidthPx = printable.width();
-    info.PrintableHeightPx = printable.height();
-    info.DpiX = info.DpiY = dpi;
-    QSize paper = printable;
-    const QList<QPageSize> sizes = printer->paperSizes();
-    const int index = printer->paperSizeIndex();
-    if (index >= 0 && index < sizes.size()) {
-        paper = sizes.at(index).sizePixels(dpi);
-        if (printer->orientation() == platform::PageOrientation::Landscape) paper.transpose();
-    }
-    paper = paper.expandedTo(printable);
-    info.PaperWidthPx = paper.width();
-    info.PaperHeightPx = paper.height();
-    // The printer tells its printable area, not where it lies on the paper:
-    // the margins are taken as equal on both sides.
-    info.OffsetLeftPx = (paper.width() - printable.width()) / 2;
-    info.OffsetTopPx = (paper.height() - printable.height()) / 2;
-    return info;
+    return print::printerPageInfo(*printer);
 }
 
 void TMIRUSOKA::printAgain() {

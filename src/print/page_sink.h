@@ -3,6 +3,7 @@
 // preview window shows. A layout draws the same way on both; the canvas is
 // in the printer's device pixels in both.
 #include "platform/canvas.h"
+#include "preview/page_recorder.h"
 
 #include <memory>
 
@@ -14,6 +15,10 @@ class TPrintPreview;
 }
 
 namespace print {
+
+// The page geometry of the printer's current choice, for the recorder: the
+// printable area, the paper, the resolution.
+preview::PrinterPageInfo printerPageInfo(const platform::PrinterWrapper& printer);
 
 class PageSink {
 public:

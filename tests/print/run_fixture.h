@@ -15,13 +15,7 @@ namespace print_fixture {
 struct LayoutRun {
     testing_support::TempFolder dir;
     platform::FakePrinterWrapper printer{{"Office"}};
-    preview::TPrintPreview recorder{[this] {
-        preview::PrinterPageInfo i;
-        i.PrintableWidthPx = i.PaperWidthPx = printer.pageSizePixels().width();
-        i.PrintableHeightPx = i.PaperHeightPx = printer.pageSizePixels().height();
-        i.DpiX = i.DpiY = printer.resolution();
-        return i;
-    }};
+    preview::TPrintPreview recorder{[this] { return print::printerPageInfo(printer); }};
     print::RecorderSink previewSink{recorder};
     print::PrinterSink printerSink{printer};
     int dialogs = 0;
