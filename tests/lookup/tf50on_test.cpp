@@ -1,6 +1,7 @@
 // The kana palette offscreen over a fixture database: kana jumps and
 // customer finds in the list, slip finds into the main window.
 #include "controls/string_grid.h"
+#include "controls/window_state.h"
 #include "lookup/tf50on.h"
 #include "lookup/tfkokyaku.h"
 #include "mainwindow/window_fixture.h"
@@ -345,6 +346,57 @@ TEST(KanaPalette, SlipFindsNeedTheMainWindow) {
     // Esc hides the palette.
     press(p.palette->Edit5, Qt::Key_Escape);
     EXPECT_FALSE(p.palette->isVisible());
+}
+
+// The palette opens to the right of the main window, pulled back inside
+// the work area when that would pass its right edge, and squeezed to the
+// work area's height (one scroll bar wider) when it is taller; only the
+// first activation places it.
+TEST(KanaPalette, FirstActivationPlacesItBesideTheMainWindow) {
+    const QSize area = controls::workAreaSize();
+    enum Place { Beside, PulledBack, Squeezed };
+    struct Case {
+        const char* name;
+        int mainLeft, mainWidth, paletteHeight;
+        Place place;
+    };
+    const Case cases[] = {
+        {"room to the right", 10, 300, 400, Beside},
+        {"past the right edge", area.width() - 200, 300, 400, PulledBack},
+        {"taller than the work area", 10, 300, area.height() + 50, Squeezed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartedWindow w{fixture};
+        w->show();
+        w->setGeometry(c.mainLeft, 40, c.mainWidth, 300);
+        TF50ON palette(*w.w, [] { return nullptr; });
+        palette.resize(palette.width(), c.paletteHeight);
+        const int startWidth = palette.width();
+        palette.show();
+        palette.FormActivate();
+        const QRect mainFrame = w->frameGeometry();
+        const int paletteFrameWidth = palette.frameGeometry().width();
+        switch (c.place) {
+        case Squeezed:
+            EXPECT_EQ(palette.frameGeometry().height(), area.height());
+            EXPECT_GT(palette.width(), startWidth);
+            EXPECT_EQ(palette.frameGeometry().left(), area.width() - paletteFrameWidth);
+            break;
+        case PulledBack:
+            EXPECT_EQ(palette.frameGeometry().left(), area.width() - paletteFrameWidth);
+            break;
+        case Beside:
+            ASSERT_LE(mainFrame.left() + mainFrame.width() + paletteFrameWidth, area.width());
+            EXPECT_EQ(palette.frameGeometry().left(), mainFrame.left() + mainFrame.width());
+            break;
+        }
+        EXPECT_FALSE(palette.firstActivationPending());
+        // Later activations leave where the user put it.
+        palette.move(5, palette.y());
+        palette.FormActivate();
+        EXPECT_EQ(palette.x(), 5);
+    }
 }
 
 } // namespace
