@@ -48,6 +48,9 @@ int main(int argc, char** argv) {
     listLink.create = [&FKOKYAKU, &window] {
         FKOKYAKU = std::make_unique<lookup::TFKOKYAKU>(window);
         FKOKYAKU->show();
+        // Showing a window activates it at once, so the list is loaded
+        // before a kana jump or a find that made it looks into it.
+        if (FKOKYAKU->firstActivationPending()) FKOKYAKU->FormActivate();
     };
     listLink.show = [customerList] {
         customerList()->show();

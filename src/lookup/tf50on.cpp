@@ -291,6 +291,7 @@ void TF50ON::FormActivate() {
             left = area.width() - (width() + frameExtraW);
         }
         move(left, y());
+        controls::keepFrameInWorkArea(this);
     }
     const bool slipFinds = mainVisible();
     for (QLineEdit* e : {Edit4, S_BAN}) {
@@ -307,6 +308,8 @@ bool TF50ON::event(QEvent* e) {
 
 void TF50ON::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
+    // The frame is known only once the window manager has framed it.
+    QTimer::singleShot(100, this, [this] { controls::keepFrameInWorkArea(this); });
     // Without a window manager no activation may come.
     QTimer::singleShot(0, this, [this] {
         if (isVisible() && !isActiveWindow()) FormActivate();
