@@ -225,6 +225,8 @@ public:
     void SpeedButton15Click();
     void SpeedButton17Click();
     std::function<bool(qint32& colour)> ColorDialog1;
+    // Through ColorDialog1 when set, else the platform's colour dialog.
+    bool chooseColour(qint32& colour);
     QToolButton *SpeedButton2 = nullptr, *SpeedButton15 = nullptr, *SpeedButton17 = nullptr;
 
     // Grid font size 9..20 (the design size is 9).
