@@ -3,7 +3,6 @@
 #include "lookup/parts_grid.h"
 
 #include "controls/aligned_edits.h"
-#include "controls/fitted_text.h"
 #include "controls/tsanumedit.h"
 #include "mainwindow/cell_editor_panel.h"
 #include "mainwindow/key_filter.h"
@@ -503,34 +502,8 @@ void PartsGrid::SG2DrawCell(QPainter& canvas, int col, int row, const QRect& rec
     canvas.setBrush(selected && !focused ? QColor(Qt::transparent) : back);
     if (col >= 1 && col <= 11) canvas.setPen(toQColor(colours.columnFont[col - 1]));
 
-    const QString text = cells(col, row);
-    const auto aligned = [&](void (*draw)(QPainter&, const QRect&, const QString&), const QString& shown) {
-        draw(canvas, rect, shown);
-    };
     try {
-        switch (col) {
-        case 5:
-        case 7:
-        case 8:
-        case 9:
-        case 10:
-            aligned(&mainwindow::TMIRUSOKA::MIGIYOSE, main_.STR_COMMA(text));
-            break;
-        case 1:
-        case 6:
-            aligned(&mainwindow::TMIRUSOKA::CENTERYOSE, text);
-            break;
-        case 2:
-        case 3:
-        case 4:
-            controls::drawClippedText(canvas, rect, rect.left() + 2, rect.top() + 4, text);
-            break;
-        case 11:
-            aligned(&mainwindow::TMIRUSOKA::CENTERPAR, text);
-            break;
-        default:
-            break;
-        }
+        main_.drawColumnText(canvas, col, rect, cells(col, row));
     } catch (const std::invalid_argument&) {
         // Not a number: the cell is emptied, which is no change of the list.
         QMetaObject::invokeMethod(

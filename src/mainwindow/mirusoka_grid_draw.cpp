@@ -170,33 +170,36 @@ void TMIRUSOKA::SG1DrawCell(QPainter& canvas, int col, int row, const QRect& rec
     canvas.fillRect(rect, back);
     if (col >= 1 && col <= 11) canvas.setPen(toQColor(colours.columnFont[col - 1]));
 
-    const QString text = SG1->cells(col, row);
     try {
-        switch (col) {
-        case 5:
-        case 7:
-        case 8:
-        case 9:
-        case 10:
-            MIGIYOSE(canvas, rect, STR_COMMA(text));
-            break;
-        case 1:
-        case 6:
-            CENTERYOSE(canvas, rect, text);
-            break;
-        case 2:
-        case 3:
-        case 4:
-            controls::drawClippedText(canvas, rect, rect.left() + 2, rect.top() + 4, text);
-            break;
-        case 11:
-            CENTERPAR(canvas, rect, text);
-            break;
-        default:
-            break;
-        }
+        drawColumnText(canvas, col, rect, SG1->cells(col, row));
     } catch (const std::invalid_argument&) {
         // Emptied by the cell-change handler; nothing to show.
+    }
+}
+
+void TMIRUSOKA::drawColumnText(QPainter& canvas, int col, const QRect& rect, const QString& text) const {
+    switch (col) {
+    case 5:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+        MIGIYOSE(canvas, rect, STR_COMMA(text));
+        break;
+    case 1:
+    case 6:
+        CENTERYOSE(canvas, rect, text);
+        break;
+    case 2:
+    case 3:
+    case 4:
+        controls::drawClippedText(canvas, rect, rect.left() + 2, rect.top() + 4, text);
+        break;
+    case 11:
+        CENTERPAR(canvas, rect, text);
+        break;
+    default:
+        break;
     }
 }
 

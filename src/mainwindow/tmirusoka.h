@@ -216,6 +216,11 @@ public:
     static void CENTERYOSE(QPainter& canvas, const QRect& rect, const QString& text);
     static void CENTERPAR(QPainter& canvas, const QRect& rect, const QString& text);
     void SG1DrawCell(QPainter& canvas, int col, int row, const QRect& rect, bool selected, bool fixed);
+    // A cell's text as the slip grid and the parts grid show their columns:
+    // figures grouped and right-aligned, kind and unit centred, texts
+    // left-aligned and clipped, the rate as a percentage. Throws
+    // std::invalid_argument for a figure that is no number.
+    void drawColumnText(QPainter& canvas, int col, const QRect& rect, const QString& text) const;
     // A numeric cell that does not hold a number is emptied (with the
     // amounts that depend on it) and the slip recomputed.
     void SG1CellChanged(int col, int row);

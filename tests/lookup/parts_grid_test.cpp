@@ -596,3 +596,62 @@ TEST(PartsGridLayout, CaptionsFromThePrintSettings) {
 }
 
 } // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- drag arming
+
+TEST(PartsGridDrag, AMoveOfMoreThanFivePixelsArmsTheGrid) {
+    struct Case {
+        const char* name;
+        int dx, dy;
+        bool armed;
+    };
+    const Case cases[] = {
+        {"five pixels right", 5, 0, false},  {"six pixels right", 6, 0, true}, {"six pixels up", 0, -6, true},
+        {"five left and up", -5, -5, false}, {"diagonal", 8, 8, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.w->EditP->show();
+        QWidget* vp = f.g().viewport();
+        const QPointF at(f.g().columnViewportPosition(2) + 40, f.g().rowViewportPosition(4) + 8);
+        QMouseEvent down(QEvent::MouseButtonPress, at, vp->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(vp, &down);
+        const QPointF to = at + QPointF(c.dx, c.dy);
+        QMouseEvent move(QEvent::MouseMove, to, vp->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(vp, &move);
+        EXPECT_EQ(f.g().dragArmed(), c.armed);
+        EXPECT_EQ(f.w->EditP->isHidden(), c.armed);
+    }
+}
+
+TEST(PartsGridDrag, AnArmedGridDragsItsRowAtTheNextPress) {
+    Fixture f;
+    int drags = 0;
+    const auto saved = mainwindow::TMIRUSOKA::runDrag;
+    mainwindow::TMIRUSOKA::runDrag = [&](QWidget* source) {
+        EXPECT_EQ(source, &f.g());
+        ++drags;
+    };
+    QWidget* vp = f.g().viewport();
+    const QPointF at(f.g().columnViewportPosition(2) + 40, f.g().rowViewportPosition(4) + 8);
+    auto send = [&](QEvent::Type type, const QPointF& p, Qt::MouseButtons held) {
+        QMouseEvent e(type, p, vp->mapToGlobal(p), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      held, Qt::NoModifier);
+        QApplication::sendEvent(vp, &e);
+    };
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    EXPECT_EQ(drags, 0);
+    send(QEvent::MouseMove, at + QPointF(10, 0), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, at + QPointF(10, 0), Qt::NoButton);
+    ASSERT_TRUE(f.g().dragArmed());
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    EXPECT_EQ(drags, 1);
+    mainwindow::TMIRUSOKA::runDrag = saved;
+}
+
+} // namespace
