@@ -4,6 +4,7 @@
 #include "controls/aligned_edits.h"
 #include "controls/tsanumedit.h"
 #include "lookup/parts_grid.h"
+#include "mainwindow/main_settings.h"
 #include "mainwindow/window_fixture.h"
 #include "platform/text_file.h"
 #include "test_support.h"
@@ -11,7 +12,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFocusEvent>
 #include <QFrame>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -652,6 +655,44 @@ TEST(PartsGridDrag, AnArmedGridDragsItsRowAtTheNextPress) {
     send(QEvent::MouseButtonPress, at, Qt::LeftButton);
     EXPECT_EQ(drags, 1);
     mainwindow::TMIRUSOKA::runDrag = saved;
+}
+
+} // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- drawing
+
+TEST(PartsGridDrawing, AFigureThatIsNoNumberIsEmptiedWithoutAChange) {
+    Fixture f;
+    f.fillRow(2, {"", "品", "", "", "", "", "12a", "", "", "", ""});
+    QSignalSpy changed(&f.g(), &PartsGrid::listChanged);
+    f.g().grab();
+    QApplication::processEvents();
+    EXPECT_EQ(f.g().cells(7, 2), "");
+    EXPECT_EQ(f.g().cells(2, 2), "品");
+    EXPECT_EQ(changed.count(), 0);
+}
+
+TEST(PartsGridDrawing, TheSelectedRowShowsTheKeptColourOnlyWhileFocused) {
+    Fixture f;
+    mainwindow::GridColours& colours = mainwindow::gridColours();
+    const mainwindow::GridColours saved = colours;
+    colours.colorBar = colours.colorBar2 = 0x123456;
+    f.g().setCurrentCell(1, 3);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(&f.g(), &out);
+    EXPECT_EQ(colours.colorBar2, 0xFDFCC1);
+    EXPECT_EQ(colours.colorBar, 0x123456);
+    const QImage unfocused = f.g().viewport()->grab().toImage();
+    const QRect cell = f.g().visualRect(f.g().model()->index(2, 2));
+    EXPECT_EQ(unfocused.pixelColor(cell.center()), mainwindow::toQColor(0xFDFCC1));
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(&f.g(), &in);
+    EXPECT_EQ(colours.colorBar2, 0x123456);
+    const QImage focused = f.g().viewport()->grab().toImage();
+    EXPECT_EQ(focused.pixelColor(cell.center()), mainwindow::toQColor(0x123456));
+    colours = saved;
 }
 
 } // namespace
