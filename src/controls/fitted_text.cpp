@@ -40,4 +40,11 @@ void drawFittedText(QPainter& painter, const QRect& room, Qt::Alignment alignmen
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, text);
 }
 
+void drawClippedText(QPainter& painter, const QRect& rect, int x, int y, const QString& text) {
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+    painter.drawText(QRect(x, y, 100000, 100000), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    painter.restore();
+}
+
 } // namespace controls

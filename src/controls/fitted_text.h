@@ -33,4 +33,8 @@ private:
 // the room's width.
 void drawFittedText(QPainter& painter, const QRect& room, Qt::Alignment alignment, const QString& text);
 
+// One line of text with its top-left corner at (x, y), cut at the edges
+// of rect.
+void drawClippedText(QPainter& painter, const QRect& rect, int x, int y, const QString& text);
+
 } // namespace controls

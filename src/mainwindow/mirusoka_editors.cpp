@@ -5,6 +5,7 @@
 #include "controls/aligned_edits.h"
 #include "controls/string_grid.h"
 #include "controls/tsanumedit.h"
+#include "mainwindow/cell_editor_panel.h"
 #include "mainwindow/key_filter.h"
 #include "mainwindow/main_settings.h"
 #include "mainwindow/tmirusoka.h"
@@ -17,8 +18,6 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QFrame>
-#include <QGuiApplication>
-#include <QInputMethod>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScopedValueRollback>
@@ -60,76 +59,12 @@ bool TMIRUSOKA::numShowing() const {
 
 // ---------------------------------------------------------------- opening
 
-namespace {
-
-// Panel over the cell, in the coordinates of the grid's parent.
-QRect panelRect(const controls::StringGrid* grid, int col, int row) {
-    const QRect cell = grid->cellRect(col, row);
-    return QRect(grid->pos() + cell.topLeft(), QSize(cell.width(), grid->defaultRowHeight()));
-}
-
-void paintFocusColour(QFrame* panel, QWidget* editor) {
-    const QColor colour = toQColor(gridColours().focus);
-    QPalette p = panel->palette();
-    p.setColor(QPalette::Window, colour);
-    panel->setPalette(p);
-    if (auto* num = qobject_cast<controls::TSaNumEdit*>(editor)) {
-        num->SetColor(colour);
-    } else {
-        QPalette e = editor->palette();
-        e.setColor(QPalette::Base, colour);
-        editor->setPalette(e);
-    }
-}
-
-// Lays the panel over the grid's current cell with the editor inside it;
-// false when no line is current.
-bool placeEditor(controls::StringGrid* grid, QFrame* panel, QWidget* editor, int editorTop,
-                 int heightShrink) {
-    const int col = grid->Col(), row = grid->Row();
-    if (row < 1 || col < 0) return false;
-    paintFocusColour(panel, editor);
-    editor->setFont(grid->font());
-    const QRect rect = panelRect(grid, col, row);
-    panel->setGeometry(rect);
-    editor->setGeometry(1, editorTop, rect.width() - 2, grid->defaultRowHeight() - heightShrink);
-    return true;
-}
-
-} // namespace
-
 void TMIRUSOKA::INP_EDIT(int /*col*/, int /*row*/) {
-    if (!placeEditor(SG1, EditP, Edit1, 3, 2)) return;
-    const int col = SG1->Col(), row = SG1->Row();
-    const QString text = SG1->cells(col, row);
-    Edit1->setText(text);
-    const int textWidth = QFontMetrics(SG1->font()).horizontalAdvance(text);
-    if (Edit1->width() < textWidth) {
-        EditP->resize(textWidth + 22, EditP->height());
-        Edit1->resize(textWidth + 20, Edit1->height());
-    }
-    // The kind mark takes plain letters; everything else may be Japanese.
-    if (col == 1) {
-        Edit1->setAttribute(Qt::WA_InputMethodEnabled, false);
-        Edit1->setInputMethodHints(Qt::ImhLatinOnly);
-        Edit1->selectAll();
-    } else {
-        Edit1->setAttribute(Qt::WA_InputMethodEnabled, true);
-        Edit1->setInputMethodHints(Qt::ImhNone);
-        Edit1->end(false);
-    }
-    if (Edit1->hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImEnabled | Qt::ImHints);
-    EditP->show();
-    EditP->raise();
+    showTextEditor(SG1, EditP, Edit1);
 }
 
 void TMIRUSOKA::INP_NUMERIC(int /*col*/, int /*row*/) {
-    if (!placeEditor(SG1, NumP, NumEdit1, 1, 4)) return;
-    const int col = SG1->Col(), row = SG1->Row();
-    NumEdit1->SetDecimalLength(col == 5 ? 3 : 2);
-    NumEdit1->SetText(SG1->cells(col, row));
-    NumP->show();
-    NumP->raise();
+    showNumericEditor(SG1, NumP, NumEdit1);
 }
 
 void TMIRUSOKA::reopenShowingEditor() {
@@ -166,16 +101,10 @@ void TMIRUSOKA::Edit1Change() {
     }
     const int cellWidth = std::max(0, SG1->colWidth(col));
     const int textWidth = QFontMetrics(font()).horizontalAdvance(text);
-    if (cellWidth < textWidth) {
-        EditP->resize(textWidth + 22, EditP->height());
-        Edit1->resize(textWidth + 20, Edit1->height());
-        if (Edit1->cursorPosition() == text.size() && !Edit1->hasSelectedText()) {
-            Edit1->home(false);
-            Edit1->end(false);
-        }
-    } else {
-        EditP->resize(cellWidth, EditP->height());
-        Edit1->resize(cellWidth - 2, Edit1->height());
+    fitTextEditor(EditP, Edit1, cellWidth, textWidth);
+    if (cellWidth < textWidth && Edit1->cursorPosition() == text.size() && !Edit1->hasSelectedText()) {
+        Edit1->home(false);
+        Edit1->end(false);
     }
     if (partsWindow.exists && partsWindow.exists() && partsWindow.resetJustCopied)
         partsWindow.resetJustCopied();
@@ -261,23 +190,8 @@ bool TMIRUSOKA::tabToCell(QKeyEvent* event) {
 
 bool TMIRUSOKA::moveEditorLine(int key, void (TMIRUSOKA::*open)(int, int)) {
     const int col = SG1->Col(), row = SG1->Row(), last = SG1->RowCount() - 1;
-    int target = 0;
-    switch (key) {
-    case Qt::Key_Up:
-        target = row > 1 ? row - 1 : 0;
-        break;
-    case Qt::Key_Down:
-        target = row < last ? row + 1 : 0;
-        break;
-    case Qt::Key_PageDown:
-        target = std::min(row + 23, last);
-        break;
-    case Qt::Key_PageUp:
-        target = std::max(row - 23, 1);
-        break;
-    default:
-        return false;
-    }
+    const int target = editorLineTarget(key, row, last);
+    if (target < 0) return false;
     if (target > 0) {
         SG1->setCurrentCell(col, target);
         (this->*open)(col, target);
@@ -449,34 +363,10 @@ void TMIRUSOKA::N14Click() {
 // ---------------------------------------------------------------- creation
 
 void TMIRUSOKA::buildCellEditors(QWidget* central) {
-    auto panel = [central] {
-        auto* p = new QFrame(central);
-        p->setFrameStyle(QFrame::Box | QFrame::Plain);
-        p->setLineWidth(1);
-        p->setAutoFillBackground(true);
-        p->resize(129, 20);
-        p->hide();
-        return p;
-    };
-    const QString hint = QStringLiteral("右クリックでサブメニュー");
-
-    EditP = panel();
-    Edit1 = new controls::TLeftEdit(EditP);
-    Edit1->setGeometry(1, 3, 121, 18);
-    Edit1->setFrame(false);
-    Edit1->setToolTip(hint);
-    Edit1->setContextMenuPolicy(Qt::CustomContextMenu);
-
-    NumP = panel();
-    NumEdit1 = new controls::TSaNumEdit(NumP);
-    NumEdit1->SetAutoSize(false);
-    NumEdit1->SetBorderStyle(controls::bsNone);
-    NumEdit1->setGeometry(1, 1, 121, 16);
-    NumEdit1->SetDecimalLength(2);
-    NumEdit1->SetErrorBeep(false);
-    NumEdit1->setAttribute(Qt::WA_InputMethodEnabled, false);
-    NumEdit1->setCursor(Qt::IBeamCursor);
-    NumEdit1->setToolTip(hint);
+    EditP = makeEditorPanel(central);
+    Edit1 = makeTextEditor(EditP);
+    NumP = makeEditorPanel(central);
+    NumEdit1 = makeNumericEditor(NumP);
 
     connect(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
     connect(NumEdit1, &controls::TSaNumEdit::OnChange, this, [this] { NumEdit1Change(); });

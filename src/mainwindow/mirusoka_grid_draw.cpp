@@ -67,14 +67,6 @@ qint32 toColour(const QColor& c) {
     return qint32(c.red() | (c.green() << 8) | (c.blue() << 16));
 }
 
-// Text drawn with its top-left corner at (x, y), cut at the cell's edges.
-void textClipped(QPainter& canvas, const QRect& rect, int x, int y, const QString& text) {
-    canvas.save();
-    canvas.setClipRect(rect, Qt::IntersectClip);
-    canvas.drawText(QRect(x, y, 100000, 100000), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
-    canvas.restore();
-}
-
 // A figure placed in `room` inside the cell, condensed when it is wider
 // than the room, so that it shows whole; nothing is drawn outside the cell.
 void textFitted(QPainter& canvas, const QRect& rect, const QRect& room, Qt::Alignment alignment,
@@ -83,14 +75,6 @@ void textFitted(QPainter& canvas, const QRect& rect, const QRect& room, Qt::Alig
     canvas.setClipRect(rect, Qt::IntersectClip);
     controls::drawFittedText(canvas, room, alignment, text);
     canvas.restore();
-}
-
-bool chooseColour(TMIRUSOKA& w, qint32& colour) {
-    if (w.ColorDialog1) return w.ColorDialog1(colour);
-    const QColor chosen = QColorDialog::getColor(toQColor(colour), &w);
-    if (!chosen.isValid()) return false;
-    colour = toColour(chosen);
-    return true;
 }
 
 // Preset files: key, column, default width when the value is no number.
@@ -186,33 +170,36 @@ void TMIRUSOKA::SG1DrawCell(QPainter& canvas, int col, int row, const QRect& rec
     canvas.fillRect(rect, back);
     if (col >= 1 && col <= 11) canvas.setPen(toQColor(colours.columnFont[col - 1]));
 
-    const QString text = SG1->cells(col, row);
     try {
-        switch (col) {
-        case 5:
-        case 7:
-        case 8:
-        case 9:
-        case 10:
-            MIGIYOSE(canvas, rect, STR_COMMA(text));
-            break;
-        case 1:
-        case 6:
-            CENTERYOSE(canvas, rect, text);
-            break;
-        case 2:
-        case 3:
-        case 4:
-            textClipped(canvas, rect, rect.left() + 2, rect.top() + 4, text);
-            break;
-        case 11:
-            CENTERPAR(canvas, rect, text);
-            break;
-        default:
-            break;
-        }
+        drawColumnText(canvas, col, rect, SG1->cells(col, row));
     } catch (const std::invalid_argument&) {
         // Emptied by the cell-change handler; nothing to show.
+    }
+}
+
+void TMIRUSOKA::drawColumnText(QPainter& canvas, int col, const QRect& rect, const QString& text) const {
+    switch (col) {
+    case 5:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+        MIGIYOSE(canvas, rect, STR_COMMA(text));
+        break;
+    case 1:
+    case 6:
+        CENTERYOSE(canvas, rect, text);
+        break;
+    case 2:
+    case 3:
+    case 4:
+        controls::drawClippedText(canvas, rect, rect.left() + 2, rect.top() + 4, text);
+        break;
+    case 11:
+        CENTERPAR(canvas, rect, text);
+        break;
+    default:
+        break;
     }
 }
 
@@ -268,9 +255,17 @@ void TMIRUSOKA::fitSG1Width() {
 
 // ---------------------------------------------------------------- colours
 
+bool TMIRUSOKA::chooseColour(qint32& colour) {
+    if (ColorDialog1) return ColorDialog1(colour);
+    const QColor chosen = QColorDialog::getColor(toQColor(colour), this);
+    if (!chosen.isValid()) return false;
+    colour = toColour(chosen);
+    return true;
+}
+
 void TMIRUSOKA::SpeedButton2Click() {
     qint32 colour = gridColours().focus;
-    if (chooseColour(*this, colour)) {
+    if (chooseColour(colour)) {
         gridColours().focus = colour;
         if (EditP) {
             for (QWidget* w : {static_cast<QWidget*>(EditP), static_cast<QWidget*>(NumP)}) {
@@ -291,19 +286,19 @@ void TMIRUSOKA::SpeedButton15Click() {
     GridColours& colours = gridColours();
     platform::showNotice(QStringLiteral("最初に固定セルの色を設定します。"));
     qint32 colour = colours.fixed;
-    if (chooseColour(*this, colour)) {
+    if (chooseColour(colour)) {
         colours.fixed = colour;
         SG1->setFixedColor(toQColor(colour));
     }
     platform::showNotice(QStringLiteral("次に固定セルの文字色を設定します。"));
     colour = colours.fixedFont;
-    if (chooseColour(*this, colour)) {
+    if (chooseColour(colour)) {
         colours.fixedFont = colour;
         SG1->viewport()->update();
     }
     platform::showNotice(QStringLiteral("次にストライプの色を設定します。"));
     colour = colours.stripe;
-    if (chooseColour(*this, colour)) {
+    if (chooseColour(colour)) {
         colours.stripe = colour;
         SG1->viewport()->update();
     }
@@ -323,7 +318,7 @@ void TMIRUSOKA::SpeedButton17Click() {
     for (int col : {2, 4, 5, 6, 7, 8, 9, 10, 11}) {
         platform::showNotice(SG1->cells(col, 0) + QStringLiteral("の色を設定します。"));
         qint32 colour = gridColours().columnFont[col - 1];
-        if (chooseColour(*this, colour)) {
+        if (chooseColour(colour)) {
             gridColours().columnFont[col - 1] = colour;
             SG1->viewport()->update();
         }

@@ -216,6 +216,11 @@ public:
     static void CENTERYOSE(QPainter& canvas, const QRect& rect, const QString& text);
     static void CENTERPAR(QPainter& canvas, const QRect& rect, const QString& text);
     void SG1DrawCell(QPainter& canvas, int col, int row, const QRect& rect, bool selected, bool fixed);
+    // A cell's text as the slip grid and the parts grid show their columns:
+    // figures grouped and right-aligned, kind and unit centred, texts
+    // left-aligned and clipped, the rate as a percentage. Throws
+    // std::invalid_argument for a figure that is no number.
+    void drawColumnText(QPainter& canvas, int col, const QRect& rect, const QString& text) const;
     // A numeric cell that does not hold a number is emptied (with the
     // amounts that depend on it) and the slip recomputed.
     void SG1CellChanged(int col, int row);
@@ -225,6 +230,8 @@ public:
     void SpeedButton15Click();
     void SpeedButton17Click();
     std::function<bool(qint32& colour)> ColorDialog1;
+    // Through ColorDialog1 when set, else the platform's colour dialog.
+    bool chooseColour(qint32& colour);
     QToolButton *SpeedButton2 = nullptr, *SpeedButton15 = nullptr, *SpeedButton17 = nullptr;
 
     // Grid font size 9..20 (the design size is 9).
