@@ -1,0 +1,504 @@
+// The item search window: the scan over every stored line, the result
+// grid, the copy of a line into the slip and the opening of its slip.
+#include "lookup/tfkensaku.h"
+
+#include "controls/aligned_edits.h"
+#include "controls/string_grid.h"
+#include "controls/window_state.h"
+#include "mainwindow/tmirusoka.h"
+#include "platform/day_number.h"
+#include "platform/delphi_format.h"
+#include "platform/dialog_hook.h"
+#include "platform/kana.h"
+#include "platform/ui_services.h"
+#include "platform/window_files.h"
+#include "store/query_helpers.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
+#include <algorithm>
+#include <cstring>
+#include <sqlite3.h>
+#include <stdexcept>
+
+namespace lookup {
+namespace {
+
+const QString kOwnerTag = QStringLiteral("KENSAKU");
+const QString kGeometryFile = QStringLiteral("KENSAKU.ixi");
+const QString kWidthFile = QStringLiteral("kensaku_cell.ixi");
+constexpr int kDateCol = 1, kNumberCol = 7, kSlipCol = 8;
+// Width of a column the design left at the grid's default.
+constexpr int kGridDefaultWidth = 64;
+
+const QColor kFixed(0, 255, 255);
+const QColor kFixedText(0, 0, 128);
+const QColor kStripe(0xE9, 0xF3, 0xF3);
+
+// Only these characters change under the width and kana mapping; a text
+// without them skips it (most item texts are kanji, digits and letters).
+bool needsWidthMapping(const QString& text) {
+    for (QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if ((c >= 0x2000 && c < 0x3100) || c >= 0xFF00) return true;
+    }
+    return false;
+}
+
+QString columnText(sqlite3_stmt* st, int col) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+    const int n = sqlite3_column_bytes(st, col);
+    if (p == nullptr) return QString();
+    return QString::fromUtf8(p, n);
+}
+
+// A stored item text as written (backslash pairs halved).
+QString storedText(sqlite3_stmt* st, int col) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+    const int n = sqlite3_column_bytes(st, col);
+    if (p == nullptr) return QString();
+    const QString text = QString::fromUtf8(p, n);
+    return std::memchr(p, '\\', n) ? store::UnescapeBackslash(text) : text;
+}
+
+// A found line with what its order needs, as SQLite would order it: a
+// missing date after every date, then by the item's stored bytes.
+struct Found {
+    ItemLine line;
+    bool dated = false;
+    double day = 0;
+    bool named = false;
+    QByteArray name;
+};
+
+bool listedBefore(const Found& a, const Found& b) {
+    if (a.dated != b.dated) return a.dated;
+    if (a.day != b.day) return a.day > b.day;
+    if (a.named != b.named) return !a.named;
+    return a.name < b.name;
+}
+
+} // namespace
+
+QString itemSearchKey(const QString& text) {
+    const QString mapped = needsWidthMapping(text) ? platform::ZEN_to_HANKAKU(text) : text;
+    QString key;
+    key.reserve(mapped.size());
+    for (QChar ch : mapped) {
+        const char16_t c = ch.unicode();
+        if (c == u' ' || c == u'\u3000') continue;
+        if (c < 0x80)
+            key += QChar(c >= u'a' && c <= u'z' ? char16_t(c - 0x20) : c);
+        else
+            key += ch.toUpper();
+    }
+    return key;
+}
+
+std::optional<QVector<ItemLine>> findItemLines(store::SqliteDatabase& db, const QString& key,
+                                               bool withShape) {
+    sqlite3* h = db.handle();
+    sqlite3_stmt* lines = nullptr;
+    sqlite3_stmt* slip = nullptr;
+    const auto finalize = qScopeGuard([&] {
+        sqlite3_finalize(lines);
+        sqlite3_finalize(slip);
+    });
+    // The database does no filtering: the normalised comparison is ours.
+    // Rows come in storage order and only the hits are sorted.
+    if (sqlite3_prepare_v2(h, "SELECT sdate, hinmei, sunpou, tani, tanka, gentan, num FROM kvo2", -1, &lines,
+                           nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(h, "SELECT old_num FROM kvo1 WHERE num=?", -1, &slip, nullptr) != SQLITE_OK)
+        return std::nullopt;
+
+    QVector<Found> found;
+    sqlite3_int64 lastNum = 0;
+    bool haveLast = false;
+    QString lastOldNum;
+    int rc;
+    while ((rc = sqlite3_step(lines)) == SQLITE_ROW) {
+        QString text = storedText(lines, 1);
+        if (withShape) text += storedText(lines, 2);
+        if (!itemSearchKey(text).contains(key)) continue;
+
+        Found f;
+        f.dated = sqlite3_column_type(lines, 0) != SQLITE_NULL;
+        if (f.dated) {
+            f.day = sqlite3_column_double(lines, 0);
+            f.line.date =
+                platform::formatDateTime(QStringLiteral("yyyy/MM/dd"), platform::fromDayNumber(f.day));
+        }
+        f.named = sqlite3_column_type(lines, 1) != SQLITE_NULL;
+        f.name = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(lines, 1)),
+                            sqlite3_column_bytes(lines, 1));
+        f.line.hinmei = storedText(lines, 1);
+        f.line.sunpou = storedText(lines, 2);
+        f.line.tani = storedText(lines, 3);
+        f.line.tanka = columnText(lines, 4);
+        f.line.gentan = columnText(lines, 5);
+        f.line.num = columnText(lines, 6);
+        // The lines of one slip lie together: one look-up serves them all.
+        const sqlite3_int64 num = sqlite3_column_int64(lines, 6);
+        if (!haveLast || num != lastNum) {
+            sqlite3_reset(slip);
+            sqlite3_bind_int64(slip, 1, num);
+            const int src = sqlite3_step(slip);
+            if (src != SQLITE_ROW && src != SQLITE_DONE) return std::nullopt;
+            lastOldNum = src == SQLITE_ROW ? columnText(slip, 0) : QString();
+            lastNum = num;
+            haveLast = true;
+        }
+        f.line.oldNum = lastOldNum;
+        found.append(std::move(f));
+    }
+    if (rc != SQLITE_DONE) return std::nullopt;
+
+    std::stable_sort(found.begin(), found.end(), listedBefore);
+    QVector<ItemLine> result;
+    result.reserve(found.size());
+    for (Found& f : found)
+        result.append(std::move(f.line));
+    return result;
+}
+
+// ---------------------------------------------------------------- window
+
+TFKENSAKU::TFKENSAKU(mainwindow::TMIRUSOKA& main) : QWidget(nullptr, Qt::Window), main_(main) {
+    setWindowTitle(QStringLiteral("品名検索"));
+    setObjectName(QStringLiteral("FKENSAKU"));
+    settingsFolder_ = main_.CALL_MYDOC_PATH();
+    platform::registerOwnerWindow(kOwnerTag, this);
+
+    move(0, 0);
+    resize(870, 420);
+    buildGrid();
+    CELL_WIDTH_SET();
+    for (int r = 1; r < SGS->RowCount(); ++r)
+        SGS->setCells(0, r, QString::number(r));
+    controls::restoreWindowGeometry(this, SGS, settingsFile(kGeometryFile));
+    const int gridHeight =
+        platform::geometryNumber(main_.INI_IN(kGeometryFile, QStringLiteral("[SG_HEIGHT]=")));
+    if (gridHeight > 50) SGS->resize(SGS->width(), std::min(gridHeight, controls::workAreaSize().height()));
+
+    SGS->setFont(main_.SG1->font());
+    SGS->setDefaultRowHeight(main_.SG1->defaultRowHeight());
+    buildMenu();
+}
+
+TFKENSAKU::~TFKENSAKU() {
+    platform::registerOwnerWindow(kOwnerTag, nullptr);
+    // At program end a file that cannot be written is let go.
+    if (!firstActivation_) KENSAKU_INI_WRITE();
+}
+
+QString TFKENSAKU::settingsFile(const QString& name) const {
+    return settingsFolder_ + name;
+}
+
+void TFKENSAKU::buildGrid() {
+    SGS = new controls::StringGrid(kColumns, this);
+    SGS->setGeometry(0, 0, 862, 400);
+    SGS->setRowCount(SGS->height() / (SGS->defaultRowHeight() + 1) + 2);
+    SGS->setFixedColor(kFixed);
+    SGS->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SGS->setToolTip(QStringLiteral("右クリックでサブメニュー表示"));
+    const QString captions[] = {QStringLiteral("№"),      QStringLiteral("日付"),  main_.SG1->cells(2, 0),
+                                main_.SG1->cells(4, 0),   QStringLiteral("単位"),  QStringLiteral("単価"),
+                                QStringLiteral("原単価"), QStringLiteral("請求№"), QString()};
+    for (int c = 0; c < kColumns; ++c)
+        SGS->setCells(c, 0, captions[c]);
+    SGS->OnDrawCell = [this](QPainter& canvas, int col, int row, const QRect& rect,
+                             controls::StringGrid::DrawState) { drawCell(canvas, col, row, rect); };
+    SGS->OnKeyDown = [this](QKeyEvent* e) { return SGSKeyDown(e); };
+    SGS->viewport()->installEventFilter(this);
+    connect(SGS, &QTableWidget::cellDoubleClicked, this, [this] { SGSDblClick(); });
+    connect(SGS->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { fitToColumns(); });
+}
+
+void TFKENSAKU::buildMenu() {
+    PopupMenu1 = new QMenu(this);
+    MenuItem7 = PopupMenu1->addAction(QStringLiteral("閉じる"));
+    N1 = PopupMenu1->addAction(QStringLiteral("伝票に一行読込み"));
+    MenuItem8 = PopupMenu1->addAction(QStringLiteral("請求№呼び出し"));
+    connect(MenuItem7, &QAction::triggered, this, [this] { MenuItem7Click(); });
+    connect(N1, &QAction::triggered, this, [this] { N1Click(); });
+    connect(MenuItem8, &QAction::triggered, this, [this] { MenuItem8Click(); });
+    SGS->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(SGS, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(SGS->viewport()->mapToGlobal(at)); });
+}
+
+// ---------------------------------------------------------------- files
+
+void TFKENSAKU::CELL_WIDTH_SET() {
+    const QVector<int> defaults = {30, 80, main_.SG1->colWidth(2), main_.SG1->colWidth(4), 35, 70, 70, -1};
+    for (int c = 0; c < defaults.size(); ++c)
+        SGS->setColWidth(c, defaults[c]);
+    SGS->setColWidth(kSlipCol, kGridDefaultWidth);
+    const platform::CellWidthRead read =
+        platform::readCellWidthFile(settingsFile(kWidthFile), kColumns, controls::workAreaSize().width());
+    if (read.status == platform::CellWidthRead::Status::Applied && read.widths.size() == kColumns) {
+        for (int c = 0; c < kColumns; ++c)
+            SGS->setColWidth(c, read.widths[c]);
+        return;
+    }
+    // Without nine good widths the number column is shown after all.
+    for (int c = 0; c < defaults.size(); ++c)
+        SGS->setColWidth(c, defaults[c]);
+    SGS->setColWidth(kNumberCol, 70);
+}
+
+bool TFKENSAKU::CELL_WIDTH() {
+    return controls::writeGridWidths(*SGS, settingsFile(kWidthFile));
+}
+
+bool TFKENSAKU::KENSAKU_INI_WRITE() {
+    if (geometryWritten_) return true;
+    geometryWritten_ = true;
+    return controls::writeWindowGeometryIfChanged(this, SGS, settingsFile(kGeometryFile));
+}
+
+// ---------------------------------------------------------------- search
+
+void TFKENSAKU::QHINMEI_KENSAKU() {
+    const QString typed = main_.Edit1->text();
+    if (typed.isEmpty()) return;
+    platform::setWaitCursor();
+    const auto restore = qScopeGuard([] { platform::restoreCursor(); });
+    SGS->setFixedColor(kFixed);
+    const QString needle = main_.Edit1->hasSelectedText() ? main_.Edit1->selectedText() : typed;
+    // Stored texts have no line breaks or tabs: a pasted one must not hide them.
+    const QString key = itemSearchKey(store::StripControlChars(needle));
+    const bool withShape = main_.SG1->colWidth(4) != -1;
+
+    std::optional<QVector<ItemLine>> hits;
+    if (store::SqliteDatabase* db = main_.DB_CALL()) hits = findItemLines(*db, key, withShape);
+    if (!hits) platform::showNotice(QStringLiteral("SQL Error(001)"), QStringLiteral("確認"), kOwnerTag);
+    const QVector<ItemLine> rows = hits.value_or(QVector<ItemLine>());
+
+    SGS->setUpdatesEnabled(false);
+    SGS->blockSignals(true);
+    SGS->clearContents();
+    const int fit = SGS->height() / (SGS->defaultRowHeight() + 1) + 1;
+    SGS->setRowCount(std::max<int>(fit, rows.size() + 1));
+    for (int r = 1; r < SGS->RowCount(); ++r)
+        SGS->setCells(0, r, QString::number(r));
+    for (int i = 0; i < rows.size(); ++i) {
+        const ItemLine& l = rows[i];
+        const int r = i + 1;
+        SGS->setCells(1, r, l.date);
+        SGS->setCells(2, r, l.hinmei);
+        SGS->setCells(3, r, l.sunpou);
+        SGS->setCells(4, r, l.tani);
+        SGS->setCells(5, r, l.tanka);
+        SGS->setCells(6, r, l.gentan);
+        SGS->setCells(kNumberCol, r, l.oldNum.isEmpty() ? l.num : l.oldNum);
+        SGS->setCells(kSlipCol, r, l.num);
+    }
+    SGS->blockSignals(false);
+
+    SGS->setColWidth(kSlipCol, -1);
+    SGS->setColWidth(2, main_.SG1->colWidth(2));
+    SGS->setColWidth(3, main_.SG1->colWidth(4));
+    int width = 27;
+    for (int c = 0; c < kNumberCol + 1; ++c)
+        width += SGS->colWidth(c);
+    SGS->resize(width, SGS->height());
+    SGS->setCurrentCell(std::max(SGS->Col(), 1), 1);
+    SGS->setUpdatesEnabled(true);
+    fitToColumns();
+    platform::restoreCursor();
+    platform::processMessages();
+}
+
+// ---------------------------------------------------------------- commands
+
+void TFKENSAKU::N1Click() {
+    const int row = SGS->Row();
+    if (row < 1 || SGS->cells(kDateCol, row).isEmpty()) return;
+    main_.INS_SG1();
+    main_.NAME1->setFocus();
+    platform::processMessages();
+    controls::StringGrid& slip = *main_.SG1;
+    const int target = slip.Row();
+    // Kind mark, tax mark and quantity stay as the new line has them.
+    const std::pair<int, int> copied[] = {{2, 2}, {4, 3}, {6, 4}, {7, 5}, {8, 6}};
+    for (const auto& [to, from] : copied)
+        slip.setCells(to, target, SGS->cells(from, row));
+    main_.Keisan();
+    main_.SET_EDIT();
+    slip.setCurrentCell(5, target);
+    slip.setFocus();
+}
+
+void TFKENSAKU::MenuItem8Click() {
+    const int row = SGS->Row();
+    if (row < 1 || SGS->cells(kNumberCol, row).isEmpty()) return;
+    const QString shown = SGS->cells(kNumberCol, row);
+    const QString num = SGS->cells(kSlipCol, row);
+    const auto notFound = [&shown] {
+        platform::showNotice(QStringLiteral("請求№ [ ") + shown +
+                                 QStringLiteral(" ] は見つかりませんでした。"),
+                             QStringLiteral("確認"), kOwnerTag);
+    };
+    // Another installation may have deleted it since the search: the
+    // screen is left alone then.
+    if (main_.SQL_COUNT_2(QStringLiteral("SELECT num FROM kvo1 WHERE num=?"), {num.toLongLong()}) <= 0) {
+        notFound();
+        return;
+    }
+    // An edited slip is offered for saving in place of the plain question.
+    main_.SYOGO();
+    if (main_.EDIT_FLG) {
+        if (!main_.offerSaveBeforeLeaving()) return;
+    } else if (!platform::askYesNo(QStringLiteral("現在のデータはクリアされます。\r\r読込みますか？"),
+                                   QStringLiteral("確認"), kOwnerTag)) {
+        return;
+    }
+    main_.EDIT_FLG = false;
+    if (!main_.GET_KVO1_READ_Rec(QString(), num, QString(), true)) {
+        notFound();
+        return;
+    }
+    main_.KVO2_TO_SG1(num.toInt());
+    main_.NAME1->setFocus();
+}
+
+void TFKENSAKU::MenuItem7Click() {
+    close();
+}
+
+// ---------------------------------------------------------------- geometry
+
+void TFKENSAKU::FRESIZE() {
+    const bool wide = controls::workAreaSize().width() >= width();
+    SGS->setHorizontalScrollBarPolicy(wide ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    SGS->setGeometry(0, 0, std::max(0, width() - 1), height());
+    const int fit = SGS->height() / (SGS->defaultRowHeight() + 1) + 1;
+    if (fit >= SGS->RowCount()) {
+        const int from = SGS->RowCount();
+        SGS->setRowCount(fit + 1);
+        for (int r = from; r < SGS->RowCount(); ++r)
+            SGS->setCells(0, r, QString::number(r));
+    }
+}
+
+void TFKENSAKU::fitToColumns() {
+    if (firstActivation_ || fitting_) return;
+    fitting_ = true;
+    int gridWidth = 2 + SGS->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    for (int c = 0; c < SGS->ColCount(); ++c)
+        if (SGS->colWidth(c) > 0) gridWidth += SGS->colWidth(c) + 1;
+    if (SGS->width() != gridWidth) SGS->resize(gridWidth, SGS->height());
+    const int windowWidth = std::min(gridWidth + 1, controls::workAreaSize().width());
+    if (width() != windowWidth) resize(windowWidth, height());
+    fitting_ = false;
+}
+
+// ---------------------------------------------------------------- events
+
+void TFKENSAKU::FormActivate() {
+    if (!firstActivation_) return;
+    firstActivation_ = false;
+    const QSize area = controls::workAreaSize();
+    if (height() > area.height()) resize(width(), area.height());
+    FRESIZE();
+    fitToColumns();
+    SGS->setFocus();
+}
+
+bool TFKENSAKU::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) FormActivate();
+    return QWidget::event(e);
+}
+
+bool TFKENSAKU::eventFilter(QObject* watched, QEvent* e) {
+    // Where the grid was last pressed places the menu of a double click.
+    if (watched == SGS->viewport() && e->type() == QEvent::MouseButtonPress)
+        lastPress_ = SGS->viewport()->mapTo(SGS, static_cast<QMouseEvent*>(e)->position().toPoint());
+    return QWidget::eventFilter(watched, e);
+}
+
+void TFKENSAKU::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    // A window the desktop restores is not shown anew.
+    if (!e->spontaneous()) QHINMEI_KENSAKU();
+    QTimer::singleShot(100, this, [this] { controls::keepFrameInWorkArea(this); });
+    // Without a window manager no activation may come.
+    if (firstActivation_)
+        QTimer::singleShot(0, this, [this] {
+            if (firstActivation_) FormActivate();
+        });
+}
+
+void TFKENSAKU::closeEvent(QCloseEvent* e) {
+    if (!firstActivation_) {
+        KENSAKU_INI_WRITE();
+        CELL_WIDTH();
+    }
+    e->accept();
+}
+
+void TFKENSAKU::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    FRESIZE();
+}
+
+// ---------------------------------------------------------------- grid
+
+void TFKENSAKU::drawCell(QPainter& canvas, int col, int row, const QRect& rect) {
+    const QString text = SGS->cells(col, row);
+    if (row == 0 || col == 0) {
+        canvas.setPen(kFixedText);
+        mainwindow::TMIRUSOKA::CENTERYOSE(canvas, rect, text);
+        return;
+    }
+    QColor back = row % 2 == 0 ? kStripe : QColor(Qt::white);
+    canvas.fillRect(rect, back);
+    if (row == SGS->Row()) {
+        back = Qt::yellow;
+        canvas.fillRect(rect, back);
+        canvas.setPen(QPen(Qt::white, 3));
+        canvas.drawRect(rect.adjusted(1, 1, -2, -2));
+    }
+    canvas.setBrush(back);
+    canvas.setPen(Qt::black);
+    if (col == 5 || col == 6) {
+        QString shown;
+        try {
+            shown = main_.STR_COMMA(text);
+        } catch (const std::invalid_argument&) {
+            shown.clear();
+        }
+        mainwindow::TMIRUSOKA::MIGIYOSE(canvas, rect, shown);
+    } else if (col == 1 || col == 4 || col == kNumberCol) {
+        mainwindow::TMIRUSOKA::CENTERYOSE(canvas, rect, text);
+    } else {
+        canvas.save();
+        canvas.setClipRect(rect);
+        canvas.drawText(rect.adjusted(2, 4, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+        canvas.restore();
+    }
+}
+
+bool TFKENSAKU::SGSKeyDown(QKeyEvent* e) {
+    if (e->key() != Qt::Key_Escape) return false;
+    main_.NAME1->setFocus();
+    close();
+    return true;
+}
+
+void TFKENSAKU::SGSDblClick() {
+    PopupMenu1->popup(QPoint(x() + lastPress_.x(), y() + lastPress_.y()));
+}
+
+} // namespace lookup
