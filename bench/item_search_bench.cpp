@@ -3,18 +3,15 @@
 // on every tenth line and for a word on ten lines.
 //
 //   item_search_bench [runs]   (3)
+#include "bench_home.h"
 #include "bench_timer.h"
 #include "controls/aligned_edits.h"
 #include "controls/string_grid.h"
 #include "lookup/tfkensaku.h"
 #include "mainwindow/tmirusoka.h"
-#include "platform/dialog_hook.h"
-#include "platform/text_file.h"
 #include "slip_database.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <stdexcept>
 
@@ -22,15 +19,10 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::atoi(argv[1]) : 3;
-    QTemporaryDir dir;
-    const QString folder = dir.path() + "/s/";
-    QDir().mkpath(folder);
-    qputenv("MIRUSOKA_HOME", folder.toUtf8());
-    platform::writeLinesCp932(folder + "KIDOU_CHK", {QString()});
-    platform::DialogScript::start(QList<int>(50, 6));
+    const bench::BenchHome home;
     try {
         {
-            store::SqliteDatabase db(folder + "Tamv.tvd");
+            store::SqliteDatabase db(home.folder() + "Tamv.tvd");
             bench::buildOldDatabase(db, 100000, 10);
             // Ten lines far apart carry the rare word, in full-width katakana.
             db.execSQL("UPDATE kvo2 SET hinmei='六角ボルト', sunpou='Ｍ８' WHERE id % 100000 = 77");

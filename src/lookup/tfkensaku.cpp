@@ -22,8 +22,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScopeGuard>
-#include <QScrollBar>
-#include <QStyle>
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
@@ -395,12 +393,7 @@ void TFKENSAKU::FRESIZE() {
 void TFKENSAKU::fitToColumns() {
     if (firstActivation_ || fitting_) return;
     fitting_ = true;
-    int gridWidth = 2 + SGS->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    for (int c = 0; c < SGS->ColCount(); ++c)
-        if (SGS->colWidth(c) > 0) gridWidth += SGS->colWidth(c) + 1;
-    if (SGS->width() != gridWidth) SGS->resize(gridWidth, SGS->height());
-    const int windowWidth = std::min(gridWidth + 1, controls::workAreaSize().width());
-    if (width() != windowWidth) resize(windowWidth, height());
+    controls::fitWindowToGridColumns(this, SGS);
     fitting_ = false;
 }
 
