@@ -15,6 +15,7 @@
 #include "store/query_helpers.h"
 
 #include <QCloseEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -22,11 +23,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QStringMatcher>
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <vector>
 
 namespace lookup {
 namespace {
@@ -60,12 +63,62 @@ QString columnText(sqlite3_stmt* st, int col) {
 }
 
 // A stored item text as written (backslash pairs halved).
-QString storedText(sqlite3_stmt* st, int col) {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-    const int n = sqlite3_column_bytes(st, col);
-    if (p == nullptr) return QString();
+QString storedText(const char* p, int n) {
     const QString text = QString::fromUtf8(p, n);
     return std::memchr(p, '\\', n) ? store::UnescapeBackslash(text) : text;
+}
+
+QString storedText(sqlite3_stmt* st, int col) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+    return p ? storedText(p, sqlite3_column_bytes(st, col)) : QString();
+}
+
+bool isMapped(char32_t c) {
+    return (c >= 0x2000 && c < 0x3100) || (c >= 0xFF00 && c < 0x10000);
+}
+
+// The search key of stored UTF-8 text straight from its bytes, appended to
+// key, for the usual text that holds no kana, no width forms and no
+// backslash; false (key unchanged) for any other text.
+bool appendPlainKey(const char* p, int n, QString& key) {
+    const qsizetype start = key.size();
+    const auto giveUp = [&key, start] {
+        key.truncate(start);
+        return false;
+    };
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    for (int i = 0; i < n;) {
+        const unsigned char c = b[i];
+        if (c < 0x80) {
+            if (c == '\\') return giveUp();
+            if (c != ' ') key += QChar(char16_t(c >= 'a' && c <= 'z' ? c - 0x20 : c));
+            ++i;
+            continue;
+        }
+        const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+        if (length == 0 || i + length > n) return giveUp();
+        char32_t cp = c & (0x7F >> length);
+        for (int k = 1; k < length; ++k)
+            cp = (cp << 6) | (b[i + k] & 0x3F);
+        if (isMapped(cp)) return giveUp();
+        const char32_t upper = QChar::toUpper(cp);
+        if (QChar::requiresSurrogates(upper)) {
+            key += QChar(QChar::highSurrogate(upper));
+            key += QChar(QChar::lowSurrogate(upper));
+        } else {
+            key += QChar(char16_t(upper));
+        }
+        i += length;
+    }
+    return true;
+}
+
+// Appends the search key of a stored item text.
+void appendKey(sqlite3_stmt* st, int col, QString& key) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+    if (p == nullptr) return;
+    const int n = sqlite3_column_bytes(st, col);
+    if (!appendPlainKey(p, n, key)) key += itemSearchKey(storedText(p, n));
 }
 
 // A found line with what its order needs, as SQLite would order it: a
@@ -76,6 +129,7 @@ struct Found {
     double day = 0;
     bool named = false;
     QByteArray name;
+    sqlite3_int64 slip = 0;
 };
 
 bool listedBefore(const Found& a, const Found& b) {
@@ -115,25 +169,32 @@ std::optional<QVector<ItemLine>> findItemLines(store::SqliteDatabase& db, const 
     // Rows come in storage order and only the hits are sorted.
     if (sqlite3_prepare_v2(h, "SELECT sdate, hinmei, sunpou, tani, tanka, gentan, num FROM kvo2", -1, &lines,
                            nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(h, "SELECT old_num FROM kvo1 WHERE num=?", -1, &slip, nullptr) != SQLITE_OK)
+        sqlite3_prepare_v2(h, "SELECT num, old_num FROM kvo1 WHERE old_num<>''", -1, &slip, nullptr) !=
+            SQLITE_OK)
         return std::nullopt;
 
-    QVector<Found> found;
-    sqlite3_int64 lastNum = 0;
-    bool haveLast = false;
-    QString lastOldNum;
+    const QStringMatcher matcher(key);
+    QString lineKey;
+    QHash<double, QString> dates;
+    // Grows by moving its items, which a QVector of this type would copy.
+    std::vector<Found> found;
     int rc;
     while ((rc = sqlite3_step(lines)) == SQLITE_ROW) {
-        QString text = storedText(lines, 1);
-        if (withShape) text += storedText(lines, 2);
-        if (!itemSearchKey(text).contains(key)) continue;
+        // Keys of the parts joined are the key of the joined text.
+        lineKey.truncate(0);
+        appendKey(lines, 1, lineKey);
+        if (withShape) appendKey(lines, 2, lineKey);
+        if (!key.isEmpty() && matcher.indexIn(lineKey) < 0) continue;
 
         Found f;
         f.dated = sqlite3_column_type(lines, 0) != SQLITE_NULL;
         if (f.dated) {
             f.day = sqlite3_column_double(lines, 0);
-            f.line.date =
-                platform::formatDateTime(QStringLiteral("yyyy/MM/dd"), platform::fromDayNumber(f.day));
+            auto date = dates.find(f.day);
+            if (date == dates.end())
+                date = dates.insert(f.day, platform::formatDateTime(QStringLiteral("yyyy/MM/dd"),
+                                                                    platform::fromDayNumber(f.day)));
+            f.line.date = *date;
         }
         f.named = sqlite3_column_type(lines, 1) != SQLITE_NULL;
         f.name = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(lines, 1)),
@@ -144,21 +205,20 @@ std::optional<QVector<ItemLine>> findItemLines(store::SqliteDatabase& db, const 
         f.line.tanka = columnText(lines, 4);
         f.line.gentan = columnText(lines, 5);
         f.line.num = columnText(lines, 6);
-        // The lines of one slip lie together: one look-up serves them all.
-        const sqlite3_int64 num = sqlite3_column_int64(lines, 6);
-        if (!haveLast || num != lastNum) {
-            sqlite3_reset(slip);
-            sqlite3_bind_int64(slip, 1, num);
-            const int src = sqlite3_step(slip);
-            if (src != SQLITE_ROW && src != SQLITE_DONE) return std::nullopt;
-            lastOldNum = src == SQLITE_ROW ? columnText(slip, 0) : QString();
-            lastNum = num;
-            haveLast = true;
-        }
-        f.line.oldNum = lastOldNum;
-        found.append(std::move(f));
+        f.slip = sqlite3_column_int64(lines, 6);
+        found.push_back(std::move(f));
     }
     if (rc != SQLITE_DONE) return std::nullopt;
+
+    // Few slips carry an own number: one pass over them beats a look-up per hit.
+    if (!found.empty()) {
+        QHash<sqlite3_int64, QString> ownNumbers;
+        while ((rc = sqlite3_step(slip)) == SQLITE_ROW)
+            ownNumbers.insert(sqlite3_column_int64(slip, 0), columnText(slip, 1));
+        if (rc != SQLITE_DONE) return std::nullopt;
+        for (Found& f : found)
+            f.line.oldNum = ownNumbers.value(f.slip);
+    }
 
     std::stable_sort(found.begin(), found.end(), listedBefore);
     QVector<ItemLine> result;
@@ -271,7 +331,6 @@ void TFKENSAKU::QHINMEI_KENSAKU() {
     const QString typed = main_.Edit1->text();
     if (typed.isEmpty()) return;
     platform::setWaitCursor();
-    const auto restore = qScopeGuard([] { platform::restoreCursor(); });
     SGS->setFixedColor(kFixed);
     const QString needle = main_.Edit1->hasSelectedText() ? main_.Edit1->selectedText() : typed;
     // Stored texts have no line breaks or tabs: a pasted one must not hide them.
@@ -284,10 +343,13 @@ void TFKENSAKU::QHINMEI_KENSAKU() {
     const QVector<ItemLine> rows = hits.value_or(QVector<ItemLine>());
 
     SGS->setUpdatesEnabled(false);
-    SGS->blockSignals(true);
     SGS->clearContents();
     const int fit = SGS->height() / (SGS->defaultRowHeight() + 1) + 1;
     SGS->setRowCount(std::max<int>(fit, rows.size() + 1));
+    // The rows stand; only their texts change, so the view is told once at
+    // the end rather than once per cell.
+    SGS->blockSignals(true);
+    SGS->model()->blockSignals(true);
     for (int r = 1; r < SGS->RowCount(); ++r)
         SGS->setCells(0, r, QString::number(r));
     for (int i = 0; i < rows.size(); ++i) {
@@ -302,7 +364,9 @@ void TFKENSAKU::QHINMEI_KENSAKU() {
         SGS->setCells(kNumberCol, r, l.oldNum.isEmpty() ? l.num : l.oldNum);
         SGS->setCells(kSlipCol, r, l.num);
     }
+    SGS->model()->blockSignals(false);
     SGS->blockSignals(false);
+    SGS->viewport()->update();
 
     SGS->setColWidth(kSlipCol, -1);
     SGS->setColWidth(2, main_.SG1->colWidth(2));

@@ -66,7 +66,8 @@ void fixture(const QString& folder) {
     addSlip(db, 5, 43900,
             {{"O'Reilly 100% a_b", "", "冊", "10", "5"},
              {"aXb 100X", "", "冊", "10", "5"},
-             {"C:\\dir\\file", "", "式", "10", "5"}});
+             {"C:\\dir\\file", "", "式", "10", "5"},
+             {"bolt ä 𠀋", "", "本", "10", "5"}});
     for (int i = 0; i < 10; ++i)
         addSlip(db, 10 + i, 43000 + i * 7, {{"同一品", "", "個", "1", "1"}});
 }
@@ -160,6 +161,8 @@ TEST(ItemSearch, FindsByNormalisedTextNewestFirst) {
         {"underscore is a character", "a_b", -1, 0, true, {"O'Reilly 100% a_b"}},
         {"line break pasted in", "O'Reilly\r\n 100", -1, 0, true, {"O'Reilly 100% a_b"}},
         {"very long text", nullptr, -1, 0, true, {}},
+        // Stored letters of any script in upper case, beyond the 16-bit range too.
+        {"stored lower case", "ＢＯＬＴ Ä𠀋", -1, 0, true, {"bolt ä 𠀋"}},
     };
     Search s;
     for (const auto& c : cases) {
