@@ -2,6 +2,7 @@
 #include "controls/string_grid.h"
 #include "controls/tfdlg.h"
 #include "lookup/tf50on.h"
+#include "lookup/tfkensaku.h"
 #include "lookup/tfkokyaku.h"
 #include "lookup/tfubin.h"
 #include "mainwindow/tmirusoka.h"
@@ -96,6 +97,23 @@ int main(int argc, char** argv) {
     kanaLink.hide = [&F50ON] { F50ON->hide(); };
     kanaLink.close = kanaLink.hide;
     kanaLink.bringToFront = [&F50ON] { F50ON->raise(); };
+    // The item search: made by the first Alt in the item or shape editor
+    // and kept; showing it searches.
+    std::unique_ptr<lookup::TFKENSAKU> FKENSAKU;
+    mainwindow::TMIRUSOKA::ToolWindowLink& itemLink = window.itemSearch;
+    itemLink.exists = [&FKENSAKU] { return FKENSAKU != nullptr; };
+    itemLink.visible = [&FKENSAKU] { return FKENSAKU && FKENSAKU->isVisible(); };
+    itemLink.show = [&FKENSAKU] {
+        FKENSAKU->show();
+        FKENSAKU->raise();
+    };
+    itemLink.create = [&FKENSAKU, &window, show = itemLink.show] {
+        FKENSAKU = std::make_unique<lookup::TFKENSAKU>(window);
+        show();
+    };
+    itemLink.refresh = [&FKENSAKU] { FKENSAKU->QHINMEI_KENSAKU(); };
+    itemLink.hide = [&FKENSAKU] { FKENSAKU->hide(); };
+    itemLink.close = [&FKENSAKU] { FKENSAKU->close(); };
     // Created once at start and never shown; each preview opens its own.
     preview::TPREV PREV(window.CALL_MYDOC_PATH());
     window.show();

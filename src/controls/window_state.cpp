@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 #include <algorithm>
 
@@ -33,6 +34,15 @@ void keepFrameInWorkArea(QWidget* window) {
     const QRect frame = window->frameGeometry();
     if (frame.top() >= area.top() && frame.left() >= area.left()) return;
     window->move(std::max(frame.left(), area.left()), std::max(frame.top(), area.top()));
+}
+
+void fitWindowToGridColumns(QWidget* window, StringGrid* grid) {
+    int gridWidth = 2 + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    for (int c = 0; c < grid->ColCount(); ++c)
+        if (grid->colWidth(c) > 0) gridWidth += grid->colWidth(c) + 1;
+    if (grid->width() != gridWidth) grid->resize(gridWidth, grid->height());
+    const int windowWidth = std::min(gridWidth + 1, workAreaSize().width());
+    if (window->width() != windowWidth) window->resize(windowWidth, window->height());
 }
 
 bool writeWindowGeometryIfChanged(const QWidget* window, const QWidget* grid, const QString& path) {

@@ -27,6 +27,10 @@ void restoreWindowGeometry(QWidget* window, QWidget* grid, const QString& path);
 // window at its client position and push the title bar off the screen.
 void keepFrameInWorkArea(QWidget* window);
 
+// The grid as wide as its shown columns (each with its grid line) and a
+// vertical scroll bar; the window as wide as the grid, within the work area.
+void fitWindowToGridColumns(QWidget* window, StringGrid* grid);
+
 // Rewrites the file only when a value differs; false when that failed.
 bool writeWindowGeometryIfChanged(const QWidget* window, const QWidget* grid, const QString& path);
 

@@ -21,7 +21,6 @@
 #include <QLocale>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyle>
 #include <QTimer>
 #include <algorithm>
 
@@ -183,12 +182,7 @@ void TFKOKYAKU::fitToColumns() {
     fitting_ = true;
     const QFontMetrics fm(SG_K->font());
     SG_K->setColWidth(0, fm.horizontalAdvance(SG_K->cells(0, 1)) + 20);
-    int gridWidth = 2 + SG_K->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    for (int c = 0; c < SG_K->ColCount(); ++c)
-        if (SG_K->colWidth(c) > 0) gridWidth += SG_K->colWidth(c) + 1;
-    if (SG_K->width() != gridWidth) SG_K->resize(gridWidth, SG_K->height());
-    const int windowWidth = std::min(gridWidth + 1, controls::workAreaSize().width());
-    if (width() != windowWidth) resize(windowWidth, height());
+    controls::fitWindowToGridColumns(this, SG_K);
     fitting_ = false;
 }
 

@@ -326,6 +326,16 @@ void TMIRUSOKA::SpeedButton28Click() {
     createOrReach(l.exists, l.create, l.visible, l.show, l.show);
 }
 
+void TMIRUSOKA::openItemSearch() {
+    if (!exists(itemSearch.exists)) {
+        run(itemSearch.create);
+        return;
+    }
+    // A window already up is shown again without searching by itself.
+    if (exists(itemSearch.visible)) run(itemSearch.refresh);
+    run(itemSearch.show);
+}
+
 void TMIRUSOKA::SpeedButton31Click() {
     if (KCODE->text().isEmpty()) {
         platform::showNotice(kNoCustomerCode);

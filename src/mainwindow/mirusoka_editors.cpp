@@ -234,7 +234,7 @@ bool TMIRUSOKA::Edit1KeyDown(QKeyEvent* event) {
         return true;
     case Qt::Key_Alt:
         if (text.isEmpty() || (col != 2 && col != 4)) return false;
-        if (openItemSearch) openItemSearch();
+        openItemSearch();
         return true;
     default:
         return false;

@@ -319,9 +319,9 @@ public:
     // An editor's panel is visible.
     bool editShowing() const;
     bool numShowing() const;
-    // Opens the item-search window (Alt in the item or shape editor).
-    // Empty while that window does not exist.
-    std::function<void()> openItemSearch;
+    // Alt in the item or shape editor: the item search is made on first
+    // use, searches again when it is already up, and is shown.
+    void openItemSearch();
     // Creation of the panels, editors and their menu (with the window).
     void buildCellEditors(QWidget* central);
     // Re-opens whichever editor shows on the current cell.
@@ -429,8 +429,9 @@ public:
     // offer; false: the user chose not to close.
     bool FormClose();
     // Before the slip on screen is left (walking, closing): compares it
-    // with the stored slip and offers to save it when it was changed.
-    void offerSaveBeforeLeaving();
+    // with the stored slip and offers to save it when it was changed;
+    // false when the user chose to save and the slip was not saved.
+    bool offerSaveBeforeLeaving();
     // The closing backup of the settings folder, with its notices; the
     // connection is closed afterwards.
     void closingBackup();

@@ -275,19 +275,34 @@ TEST(EditorTextKeys, PageDownOnAShortGridEndsOnItsLastRow) {
 TEST(EditorTextKeys, AltOpensTheItemSearchOnlyWithText) {
     ActiveWindow w;
     ASSERT_TRUE(w.active);
-    int opened = 0;
-    w->openItemSearch = [&] { ++opened; };
+    bool made = false, shown = false;
+    QStringList calls;
+    auto& link = w->itemSearch;
+    link.exists = [&] { return made; };
+    link.visible = [&] { return shown; };
+    link.create = [&] { made = shown = true, calls << "create"; };
+    link.refresh = [&] { calls << "refresh"; };
+    link.show = [&] { shown = true, calls << "show"; };
     arrive(w, 2, 3);
     press(Qt::Key_Alt);
-    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(calls.isEmpty());
     grid_fixture::type("x");
     press(Qt::Key_Alt);
-    EXPECT_EQ(opened, 1);
-    // The unit column has no search.
+    EXPECT_EQ(calls, QStringList{"create"});
+    // Up already: it searches again; hidden: showing it searches.
+    press(Qt::Key_Alt);
+    shown = false;
+    press(Qt::Key_Alt);
+    EXPECT_EQ(calls, (QStringList{"create", "refresh", "show", "show"}));
+    // The shape column searches too, the unit column does not.
+    w.grid()->setCells(4, 3, "m");
+    arrive(w, 4, 3);
+    press(Qt::Key_Alt);
+    EXPECT_EQ(calls.mid(4), (QStringList{"refresh", "show"}));
     w.grid()->setCells(6, 3, "m");
     arrive(w, 6, 3);
     press(Qt::Key_Alt);
-    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(calls.size(), 6);
 }
 
 // ---------------------------------------------------------------- numeric editor keys

@@ -1,0 +1,561 @@
+// The item search window: the scan over every stored line, the result
+// grid, the copy of a line into the slip and the opening of its slip.
+#include "lookup/tfkensaku.h"
+
+#include "controls/aligned_edits.h"
+#include "controls/string_grid.h"
+#include "controls/window_state.h"
+#include "mainwindow/tmirusoka.h"
+#include "platform/day_number.h"
+#include "platform/delphi_format.h"
+#include "platform/dialog_hook.h"
+#include "platform/kana.h"
+#include "platform/ui_services.h"
+#include "platform/window_files.h"
+#include "store/query_helpers.h"
+
+#include <QCloseEvent>
+#include <QHash>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScopeGuard>
+#include <QStringMatcher>
+#include <QTimer>
+#include <algorithm>
+#include <cstring>
+#include <sqlite3.h>
+#include <stdexcept>
+#include <vector>
+
+namespace lookup {
+namespace {
+
+const QString kOwnerTag = QStringLiteral("KENSAKU");
+const QString kGeometryFile = QStringLiteral("KENSAKU.ixi");
+const QString kWidthFile = QStringLiteral("kensaku_cell.ixi");
+constexpr int kDateCol = 1, kNumberCol = 7, kSlipCol = 8;
+// Width of a column the design left at the grid's default.
+constexpr int kGridDefaultWidth = 64;
+
+const QColor kFixed(0, 255, 255);
+const QColor kFixedText(0, 0, 128);
+const QColor kStripe(0xE9, 0xF3, 0xF3);
+
+// Only these characters change under the width and kana mapping; a text
+// without them skips it (most item texts are kanji, digits and letters).
+bool needsWidthMapping(const QString& text) {
+    for (QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if ((c >= 0x2000 && c < 0x3100) || c >= 0xFF00) return true;
+    }
+    return false;
+}
+
+QString columnText(sqlite3_stmt* st, int col) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+    const int n = sqlite3_column_bytes(st, col);
+    if (p == nullptr) return QString();
+    return QString::fromUtf8(p, n);
+}
+
+// A stored item text as written (backslash pairs halved).
+QString storedText(const char* p, int n) {
+    const QString text = QString::fromUtf8(p, n);
+    return std::memchr(p, '\\', n) ? store::UnescapeBackslash(text) : text;
+}
+
+QString storedText(sqlite3_stmt* st, int col) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+    return p ? storedText(p, sqlite3_column_bytes(st, col)) : QString();
+}
+
+bool isMapped(char32_t c) {
+    return (c >= 0x2000 && c < 0x3100) || (c >= 0xFF00 && c < 0x10000);
+}
+
+// The search key of stored UTF-8 text straight from its bytes, appended to
+// key, for the usual text that holds no kana, no width forms and no
+// backslash; false (key unchanged) for any other text.
+bool appendPlainKey(const char* p, int n, QString& key) {
+    const qsizetype start = key.size();
+    const auto giveUp = [&key, start] {
+        key.truncate(start);
+        return false;
+    };
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    for (int i = 0; i < n;) {
+        const unsigned char c = b[i];
+        if (c < 0x80) {
+            if (c == '\\') return giveUp();
+            if (c != ' ') key += QChar(char16_t(c >= 'a' && c <= 'z' ? c - 0x20 : c));
+            ++i;
+            continue;
+        }
+        const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+        if (length == 0 || i + length > n) return giveUp();
+        char32_t cp = c & (0x7F >> length);
+        for (int k = 1; k < length; ++k)
+            cp = (cp << 6) | (b[i + k] & 0x3F);
+        if (isMapped(cp)) return giveUp();
+        const char32_t upper = QChar::toUpper(cp);
+        if (QChar::requiresSurrogates(upper)) {
+            key += QChar(QChar::highSurrogate(upper));
+            key += QChar(QChar::lowSurrogate(upper));
+        } else {
+            key += QChar(char16_t(upper));
+        }
+        i += length;
+    }
+    return true;
+}
+
+// Appends the search key of a stored item text.
+void appendKey(sqlite3_stmt* st, int col, QString& key) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+    if (p == nullptr) return;
+    const int n = sqlite3_column_bytes(st, col);
+    if (!appendPlainKey(p, n, key)) key += itemSearchKey(storedText(p, n));
+}
+
+// A found line with what its order needs, as SQLite would order it: a
+// missing date after every date, then by the item's stored bytes.
+struct Found {
+    ItemLine line;
+    bool dated = false;
+    double day = 0;
+    bool named = false;
+    QByteArray name;
+    sqlite3_int64 slip = 0;
+};
+
+bool listedBefore(const Found& a, const Found& b) {
+    if (a.dated != b.dated) return a.dated;
+    if (a.day != b.day) return a.day > b.day;
+    if (a.named != b.named) return !a.named;
+    return a.name < b.name;
+}
+
+} // namespace
+
+QString itemSearchKey(const QString& text) {
+    const QString mapped = needsWidthMapping(text) ? platform::ZEN_to_HANKAKU(text) : text;
+    QString key;
+    key.reserve(mapped.size());
+    for (QChar ch : mapped) {
+        const char16_t c = ch.unicode();
+        if (c == u' ' || c == u'\u3000') continue;
+        if (c < 0x80)
+            key += QChar(c >= u'a' && c <= u'z' ? char16_t(c - 0x20) : c);
+        else
+            key += ch.toUpper();
+    }
+    return key;
+}
+
+std::optional<QVector<ItemLine>> findItemLines(store::SqliteDatabase& db, const QString& key,
+                                               bool withShape) {
+    sqlite3* h = db.handle();
+    sqlite3_stmt* lines = nullptr;
+    sqlite3_stmt* slip = nullptr;
+    const auto finalize = qScopeGuard([&] {
+        sqlite3_finalize(lines);
+        sqlite3_finalize(slip);
+    });
+    // The database does no filtering: the normalised comparison is ours.
+    // Rows come in storage order and only the hits are sorted.
+    if (sqlite3_prepare_v2(h, "SELECT sdate, hinmei, sunpou, tani, tanka, gentan, num FROM kvo2", -1, &lines,
+                           nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(h, "SELECT num, old_num FROM kvo1 WHERE old_num<>''", -1, &slip, nullptr) !=
+            SQLITE_OK)
+        return std::nullopt;
+
+    const QStringMatcher matcher(key);
+    QString lineKey;
+    QHash<double, QString> dates;
+    // Grows by moving its items, which a QVector of this type would copy.
+    std::vector<Found> found;
+    int rc;
+    while ((rc = sqlite3_step(lines)) == SQLITE_ROW) {
+        // Keys of the parts joined are the key of the joined text.
+        lineKey.truncate(0);
+        appendKey(lines, 1, lineKey);
+        if (withShape) appendKey(lines, 2, lineKey);
+        if (!key.isEmpty() && matcher.indexIn(lineKey) < 0) continue;
+
+        Found f;
+        f.dated = sqlite3_column_type(lines, 0) != SQLITE_NULL;
+        if (f.dated) {
+            f.day = sqlite3_column_double(lines, 0);
+            auto date = dates.find(f.day);
+            if (date == dates.end())
+                date = dates.insert(f.day, platform::formatDateTime(QStringLiteral("yyyy/MM/dd"),
+                                                                    platform::fromDayNumber(f.day)));
+            f.line.date = *date;
+        }
+        f.named = sqlite3_column_type(lines, 1) != SQLITE_NULL;
+        f.name = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(lines, 1)),
+                            sqlite3_column_bytes(lines, 1));
+        f.line.hinmei = storedText(lines, 1);
+        f.line.sunpou = storedText(lines, 2);
+        f.line.tani = storedText(lines, 3);
+        f.line.tanka = columnText(lines, 4);
+        f.line.gentan = columnText(lines, 5);
+        f.line.num = columnText(lines, 6);
+        f.slip = sqlite3_column_int64(lines, 6);
+        found.push_back(std::move(f));
+    }
+    if (rc != SQLITE_DONE) return std::nullopt;
+
+    // Few slips carry an own number: one pass over them beats a look-up per hit.
+    if (!found.empty()) {
+        QHash<sqlite3_int64, QString> ownNumbers;
+        while ((rc = sqlite3_step(slip)) == SQLITE_ROW)
+            ownNumbers.insert(sqlite3_column_int64(slip, 0), columnText(slip, 1));
+        if (rc != SQLITE_DONE) return std::nullopt;
+        for (Found& f : found)
+            f.line.oldNum = ownNumbers.value(f.slip);
+    }
+
+    std::stable_sort(found.begin(), found.end(), listedBefore);
+    QVector<ItemLine> result;
+    result.reserve(found.size());
+    for (Found& f : found)
+        result.append(std::move(f.line));
+    return result;
+}
+
+// ---------------------------------------------------------------- window
+
+TFKENSAKU::TFKENSAKU(mainwindow::TMIRUSOKA& main) : QWidget(nullptr, Qt::Window), main_(main) {
+    setWindowTitle(QStringLiteral("品名検索"));
+    setObjectName(QStringLiteral("FKENSAKU"));
+    settingsFolder_ = main_.CALL_MYDOC_PATH();
+    platform::registerOwnerWindow(kOwnerTag, this);
+
+    move(0, 0);
+    resize(870, 420);
+    buildGrid();
+    CELL_WIDTH_SET();
+    for (int r = 1; r < SGS->RowCount(); ++r)
+        SGS->setCells(0, r, QString::number(r));
+    controls::restoreWindowGeometry(this, SGS, settingsFile(kGeometryFile));
+    const int gridHeight =
+        platform::geometryNumber(main_.INI_IN(kGeometryFile, QStringLiteral("[SG_HEIGHT]=")));
+    if (gridHeight > 50) SGS->resize(SGS->width(), std::min(gridHeight, controls::workAreaSize().height()));
+
+    SGS->setFont(main_.SG1->font());
+    SGS->setDefaultRowHeight(main_.SG1->defaultRowHeight());
+    buildMenu();
+}
+
+TFKENSAKU::~TFKENSAKU() {
+    platform::registerOwnerWindow(kOwnerTag, nullptr);
+    // At program end a file that cannot be written is let go.
+    if (!firstActivation_) KENSAKU_INI_WRITE();
+}
+
+QString TFKENSAKU::settingsFile(const QString& name) const {
+    return settingsFolder_ + name;
+}
+
+void TFKENSAKU::buildGrid() {
+    SGS = new controls::StringGrid(kColumns, this);
+    SGS->setGeometry(0, 0, 862, 400);
+    SGS->setRowCount(SGS->height() / (SGS->defaultRowHeight() + 1) + 2);
+    SGS->setFixedColor(kFixed);
+    SGS->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SGS->setToolTip(QStringLiteral("右クリックでサブメニュー表示"));
+    const QString captions[] = {QStringLiteral("№"),      QStringLiteral("日付"),  main_.SG1->cells(2, 0),
+                                main_.SG1->cells(4, 0),   QStringLiteral("単位"),  QStringLiteral("単価"),
+                                QStringLiteral("原単価"), QStringLiteral("請求№"), QString()};
+    for (int c = 0; c < kColumns; ++c)
+        SGS->setCells(c, 0, captions[c]);
+    SGS->OnDrawCell = [this](QPainter& canvas, int col, int row, const QRect& rect,
+                             controls::StringGrid::DrawState) { drawCell(canvas, col, row, rect); };
+    SGS->OnKeyDown = [this](QKeyEvent* e) { return SGSKeyDown(e); };
+    SGS->viewport()->installEventFilter(this);
+    connect(SGS, &QTableWidget::cellDoubleClicked, this, [this] { SGSDblClick(); });
+    connect(SGS->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { fitToColumns(); });
+}
+
+void TFKENSAKU::buildMenu() {
+    PopupMenu1 = new QMenu(this);
+    MenuItem7 = PopupMenu1->addAction(QStringLiteral("閉じる"));
+    N1 = PopupMenu1->addAction(QStringLiteral("伝票に一行読込み"));
+    MenuItem8 = PopupMenu1->addAction(QStringLiteral("請求№呼び出し"));
+    connect(MenuItem7, &QAction::triggered, this, [this] { MenuItem7Click(); });
+    connect(N1, &QAction::triggered, this, [this] { N1Click(); });
+    connect(MenuItem8, &QAction::triggered, this, [this] { MenuItem8Click(); });
+    SGS->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(SGS, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(SGS->viewport()->mapToGlobal(at)); });
+}
+
+// ---------------------------------------------------------------- files
+
+void TFKENSAKU::CELL_WIDTH_SET() {
+    const QVector<int> defaults = {30, 80, main_.SG1->colWidth(2), main_.SG1->colWidth(4), 35, 70, 70, -1};
+    for (int c = 0; c < defaults.size(); ++c)
+        SGS->setColWidth(c, defaults[c]);
+    SGS->setColWidth(kSlipCol, kGridDefaultWidth);
+    const platform::CellWidthRead read =
+        platform::readCellWidthFile(settingsFile(kWidthFile), kColumns, controls::workAreaSize().width());
+    if (read.status == platform::CellWidthRead::Status::Applied && read.widths.size() == kColumns) {
+        for (int c = 0; c < kColumns; ++c)
+            SGS->setColWidth(c, read.widths[c]);
+        return;
+    }
+    // Without nine good widths the number column is shown after all.
+    for (int c = 0; c < defaults.size(); ++c)
+        SGS->setColWidth(c, defaults[c]);
+    SGS->setColWidth(kNumberCol, 70);
+}
+
+bool TFKENSAKU::CELL_WIDTH() {
+    return controls::writeGridWidths(*SGS, settingsFile(kWidthFile));
+}
+
+bool TFKENSAKU::KENSAKU_INI_WRITE() {
+    if (geometryWritten_) return true;
+    geometryWritten_ = true;
+    return controls::writeWindowGeometryIfChanged(this, SGS, settingsFile(kGeometryFile));
+}
+
+// ---------------------------------------------------------------- search
+
+void TFKENSAKU::QHINMEI_KENSAKU() {
+    const QString typed = main_.Edit1->text();
+    if (typed.isEmpty()) return;
+    platform::setWaitCursor();
+    SGS->setFixedColor(kFixed);
+    const QString needle = main_.Edit1->hasSelectedText() ? main_.Edit1->selectedText() : typed;
+    // Stored texts have no line breaks or tabs: a pasted one must not hide them.
+    const QString key = itemSearchKey(store::StripControlChars(needle));
+    const bool withShape = main_.SG1->colWidth(4) != -1;
+
+    std::optional<QVector<ItemLine>> hits;
+    if (store::SqliteDatabase* db = main_.DB_CALL()) hits = findItemLines(*db, key, withShape);
+    if (!hits) platform::showNotice(QStringLiteral("SQL Error(001)"), QStringLiteral("確認"), kOwnerTag);
+    const QVector<ItemLine> rows = hits.value_or(QVector<ItemLine>());
+
+    SGS->setUpdatesEnabled(false);
+    SGS->clearContents();
+    const int fit = SGS->height() / (SGS->defaultRowHeight() + 1) + 1;
+    SGS->setRowCount(std::max<int>(fit, rows.size() + 1));
+    // The rows stand; only their texts change, so the view is told once at
+    // the end rather than once per cell.
+    SGS->blockSignals(true);
+    SGS->model()->blockSignals(true);
+    for (int r = 1; r < SGS->RowCount(); ++r)
+        SGS->setCells(0, r, QString::number(r));
+    for (int i = 0; i < rows.size(); ++i) {
+        const ItemLine& l = rows[i];
+        const int r = i + 1;
+        SGS->setCells(1, r, l.date);
+        SGS->setCells(2, r, l.hinmei);
+        SGS->setCells(3, r, l.sunpou);
+        SGS->setCells(4, r, l.tani);
+        SGS->setCells(5, r, l.tanka);
+        SGS->setCells(6, r, l.gentan);
+        SGS->setCells(kNumberCol, r, l.oldNum.isEmpty() ? l.num : l.oldNum);
+        SGS->setCells(kSlipCol, r, l.num);
+    }
+    SGS->model()->blockSignals(false);
+    SGS->blockSignals(false);
+    SGS->viewport()->update();
+
+    SGS->setColWidth(kSlipCol, -1);
+    SGS->setColWidth(2, main_.SG1->colWidth(2));
+    SGS->setColWidth(3, main_.SG1->colWidth(4));
+    int width = 27;
+    for (int c = 0; c < kNumberCol + 1; ++c)
+        width += SGS->colWidth(c);
+    SGS->resize(width, SGS->height());
+    SGS->setCurrentCell(std::max(SGS->Col(), 1), 1);
+    SGS->setUpdatesEnabled(true);
+    fitToColumns();
+    platform::restoreCursor();
+    platform::processMessages();
+}
+
+// ---------------------------------------------------------------- commands
+
+void TFKENSAKU::N1Click() {
+    const int row = SGS->Row();
+    if (row < 1 || SGS->cells(kDateCol, row).isEmpty()) return;
+    main_.INS_SG1();
+    main_.NAME1->setFocus();
+    platform::processMessages();
+    controls::StringGrid& slip = *main_.SG1;
+    const int target = slip.Row();
+    // Kind mark, tax mark and quantity stay as the new line has them.
+    const std::pair<int, int> copied[] = {{2, 2}, {4, 3}, {6, 4}, {7, 5}, {8, 6}};
+    for (const auto& [to, from] : copied)
+        slip.setCells(to, target, SGS->cells(from, row));
+    main_.Keisan();
+    main_.SET_EDIT();
+    slip.setCurrentCell(5, target);
+    slip.setFocus();
+}
+
+void TFKENSAKU::MenuItem8Click() {
+    const int row = SGS->Row();
+    if (row < 1 || SGS->cells(kNumberCol, row).isEmpty()) return;
+    const QString shown = SGS->cells(kNumberCol, row);
+    const QString num = SGS->cells(kSlipCol, row);
+    const auto notFound = [&shown] {
+        platform::showNotice(QStringLiteral("請求№ [ ") + shown +
+                                 QStringLiteral(" ] は見つかりませんでした。"),
+                             QStringLiteral("確認"), kOwnerTag);
+    };
+    // Another installation may have deleted it since the search: the
+    // screen is left alone then.
+    if (main_.SQL_COUNT_2(QStringLiteral("SELECT num FROM kvo1 WHERE num=?"), {num.toLongLong()}) <= 0) {
+        notFound();
+        return;
+    }
+    // An edited slip is offered for saving in place of the plain question.
+    main_.SYOGO();
+    if (main_.EDIT_FLG) {
+        if (!main_.offerSaveBeforeLeaving()) return;
+    } else if (!platform::askYesNo(QStringLiteral("現在のデータはクリアされます。\r\r読込みますか？"),
+                                   QStringLiteral("確認"), kOwnerTag)) {
+        return;
+    }
+    main_.EDIT_FLG = false;
+    if (!main_.GET_KVO1_READ_Rec(QString(), num, QString(), true)) {
+        notFound();
+        return;
+    }
+    main_.KVO2_TO_SG1(num.toInt());
+    main_.NAME1->setFocus();
+}
+
+void TFKENSAKU::MenuItem7Click() {
+    close();
+}
+
+// ---------------------------------------------------------------- geometry
+
+void TFKENSAKU::FRESIZE() {
+    const bool wide = controls::workAreaSize().width() >= width();
+    SGS->setHorizontalScrollBarPolicy(wide ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    SGS->setGeometry(0, 0, std::max(0, width() - 1), height());
+    const int fit = SGS->height() / (SGS->defaultRowHeight() + 1) + 1;
+    if (fit >= SGS->RowCount()) {
+        const int from = SGS->RowCount();
+        SGS->setRowCount(fit + 1);
+        for (int r = from; r < SGS->RowCount(); ++r)
+            SGS->setCells(0, r, QString::number(r));
+    }
+}
+
+void TFKENSAKU::fitToColumns() {
+    if (firstActivation_ || fitting_) return;
+    fitting_ = true;
+    controls::fitWindowToGridColumns(this, SGS);
+    fitting_ = false;
+}
+
+// ---------------------------------------------------------------- events
+
+void TFKENSAKU::FormActivate() {
+    if (!firstActivation_) return;
+    firstActivation_ = false;
+    const QSize area = controls::workAreaSize();
+    if (height() > area.height()) resize(width(), area.height());
+    FRESIZE();
+    fitToColumns();
+    SGS->setFocus();
+}
+
+bool TFKENSAKU::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) FormActivate();
+    return QWidget::event(e);
+}
+
+bool TFKENSAKU::eventFilter(QObject* watched, QEvent* e) {
+    // Where the grid was last pressed places the menu of a double click.
+    if (watched == SGS->viewport() && e->type() == QEvent::MouseButtonPress)
+        lastPress_ = SGS->viewport()->mapTo(SGS, static_cast<QMouseEvent*>(e)->position().toPoint());
+    return QWidget::eventFilter(watched, e);
+}
+
+void TFKENSAKU::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    // A window the desktop restores is not shown anew.
+    if (!e->spontaneous()) QHINMEI_KENSAKU();
+    QTimer::singleShot(100, this, [this] { controls::keepFrameInWorkArea(this); });
+    // Without a window manager no activation may come.
+    if (firstActivation_)
+        QTimer::singleShot(0, this, [this] {
+            if (firstActivation_) FormActivate();
+        });
+}
+
+void TFKENSAKU::closeEvent(QCloseEvent* e) {
+    if (!firstActivation_) {
+        KENSAKU_INI_WRITE();
+        CELL_WIDTH();
+    }
+    e->accept();
+}
+
+void TFKENSAKU::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    FRESIZE();
+}
+
+// ---------------------------------------------------------------- grid
+
+void TFKENSAKU::drawCell(QPainter& canvas, int col, int row, const QRect& rect) {
+    const QString text = SGS->cells(col, row);
+    if (row == 0 || col == 0) {
+        canvas.setPen(kFixedText);
+        mainwindow::TMIRUSOKA::CENTERYOSE(canvas, rect, text);
+        return;
+    }
+    QColor back = row % 2 == 0 ? kStripe : QColor(Qt::white);
+    canvas.fillRect(rect, back);
+    if (row == SGS->Row()) {
+        back = Qt::yellow;
+        canvas.fillRect(rect, back);
+        canvas.setPen(QPen(Qt::white, 3));
+        canvas.drawRect(rect.adjusted(1, 1, -2, -2));
+    }
+    canvas.setBrush(back);
+    canvas.setPen(Qt::black);
+    if (col == 5 || col == 6) {
+        QString shown;
+        try {
+            shown = main_.STR_COMMA(text);
+        } catch (const std::invalid_argument&) {
+            shown.clear();
+        }
+        mainwindow::TMIRUSOKA::MIGIYOSE(canvas, rect, shown);
+    } else if (col == 1 || col == 4 || col == kNumberCol) {
+        mainwindow::TMIRUSOKA::CENTERYOSE(canvas, rect, text);
+    } else {
+        canvas.save();
+        canvas.setClipRect(rect);
+        canvas.drawText(rect.adjusted(2, 4, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+        canvas.restore();
+    }
+}
+
+bool TFKENSAKU::SGSKeyDown(QKeyEvent* e) {
+    if (e->key() != Qt::Key_Escape) return false;
+    main_.NAME1->setFocus();
+    close();
+    return true;
+}
+
+void TFKENSAKU::SGSDblClick() {
+    PopupMenu1->popup(QPoint(x() + lastPress_.x(), y() + lastPress_.y()));
+}
+
+} // namespace lookup

@@ -1,0 +1,97 @@
+#pragma once
+// The item search: every stored slip line whose item name (with its shape
+// when the slip shows that column) holds the text being typed into the
+// slip, newest first; a line is copied into the slip or its slip opened.
+// Made on first use and kept; closing hides it.
+#include <QPoint>
+#include <QString>
+#include <QVector>
+#include <QWidget>
+#include <optional>
+
+class QMenu;
+class QAction;
+
+namespace controls {
+class StringGrid;
+}
+namespace mainwindow {
+class TMIRUSOKA;
+}
+namespace store {
+class SqliteDatabase;
+}
+
+namespace lookup {
+
+// The form in which item texts are compared: hiragana as katakana, full
+// width as half width, blanks of either width removed, upper case.
+QString itemSearchKey(const QString& text);
+
+// One stored line as the search lists it.
+struct ItemLine {
+    QString date; // "yyyy/MM/dd", empty without a date
+    QString hinmei, sunpou, tani, tanka, gentan;
+    QString oldNum; // the slip's own number
+    QString num;    // the slip number
+};
+
+// Every stored line whose item name (followed by its shape when withShape)
+// holds key (a text already made by itemSearchKey), ordered by date,
+// newest first, then by item name; nothing when the database failed.
+std::optional<QVector<ItemLine>> findItemLines(store::SqliteDatabase& db, const QString& key, bool withShape);
+
+class TFKENSAKU : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kColumns = 9;
+
+    explicit TFKENSAKU(mainwindow::TMIRUSOKA& main);
+    ~TFKENSAKU() override;
+
+    controls::StringGrid* SGS = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction *MenuItem7 = nullptr, *N1 = nullptr, *MenuItem8 = nullptr;
+
+    // The search over the slip editor's selected text, or all of it.
+    void QHINMEI_KENSAKU();
+    // 伝票に一行読込み: the current row into the slip's current line.
+    void N1Click();
+    // 請求№呼び出し: the current row's slip onto the screen.
+    void MenuItem8Click();
+    // 閉じる.
+    void MenuItem7Click();
+    // The grid fills the window; rows grow to the window's bottom.
+    void FRESIZE();
+    void FormActivate();
+    bool firstActivationPending() const { return firstActivation_; }
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildGrid();
+    void buildMenu();
+    void drawCell(QPainter& canvas, int col, int row, const QRect& rect);
+    bool SGSKeyDown(QKeyEvent* event);
+    void SGSDblClick();
+    // The window's width follows the visible columns.
+    void fitToColumns();
+    bool KENSAKU_INI_WRITE();
+    bool CELL_WIDTH();
+    void CELL_WIDTH_SET();
+    QString settingsFile(const QString& name) const;
+
+    mainwindow::TMIRUSOKA& main_;
+    QString settingsFolder_;
+    bool firstActivation_ = true;
+    bool geometryWritten_ = false;
+    bool fitting_ = false;
+    QPoint lastPress_;
+};
+
+} // namespace lookup

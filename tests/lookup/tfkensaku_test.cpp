@@ -1,0 +1,469 @@
+// The item search offscreen over a fixture database: the normalised key,
+// the search and its order, copying a line into the slip, opening a slip
+// and the window's two files.
+#include "controls/aligned_edits.h"
+#include "controls/string_grid.h"
+#include "controls/window_state.h"
+#include "lookup/tfkensaku.h"
+#include "mainwindow/window_fixture.h"
+#include "platform/text_file.h"
+#include "platform/window_files.h"
+#include "store/slip_record.h"
+#include "test_support.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <memory>
+
+using lookup::itemSearchKey;
+using lookup::TFKENSAKU;
+using testing_support::ScriptedDialogs;
+using window_fixture::StartedWindow;
+
+namespace {
+
+struct Line {
+    const char* item;
+    const char* shape;
+    const char* unit;
+    const char* price;
+    const char* cost;
+};
+
+void addSlip(store::SqliteDatabase& db, int num, int date, const QVector<Line>& lines,
+             const QString& oldNum = QString()) {
+    store::SlipToSave s;
+    s.header.date = date;
+    s.header.kcode = 999;
+    s.header.name1 = "顧客" + QString::number(num);
+    s.header.old_num = oldNum;
+    s.header.zeiritu = "2";
+    for (const Line& l : lines) {
+        store::SlipLineCells c;
+        c[1] = QString::fromUtf8(l.item);
+        c[3] = QString::fromUtf8(l.shape);
+        c[4] = "2";
+        c[5] = QString::fromUtf8(l.unit);
+        c[6] = QString::fromUtf8(l.price);
+        c[7] = QString::fromUtf8(l.cost);
+        s.lines.append(c);
+    }
+    ASSERT_TRUE(store::saveSlip(db, s, false, num).saved);
+}
+
+// Day numbers: 44000 = 2020/06/18.
+void fixture(const QString& folder) {
+    platform::writeLinesCp932(folder + "KIDOU_CHK", {QString()});
+    store::SqliteDatabase db(folder + "Tamv.tvd");
+    addSlip(db, 1, 44000, {{"六角ボルト", "M8", "本", "120", "80"}, {"座金", "", "枚", "5", "3"}}, "A-1");
+    addSlip(db, 2, 44100, {{"ろっかくぼると", "M10", "本", "150", "90"}});
+    addSlip(db, 3, 44200,
+            {{"ﾛｯｶｸﾎﾞﾙﾄ", "M12", "本", "1234567", "1000"}, {"Ｍ８ナット", "", "個", "30", "20"}});
+    addSlip(db, 4, 44200, {{"アンカー", "ｍ ８", "個", "300", "200"}});
+    addSlip(db, 5, 43900,
+            {{"O'Reilly 100% a_b", "", "冊", "10", "5"},
+             {"aXb 100X", "", "冊", "10", "5"},
+             {"C:\\dir\\file", "", "式", "10", "5"},
+             {"bolt ä 𠀋", "", "本", "10", "5"}});
+    for (int i = 0; i < 10; ++i)
+        addSlip(db, 10 + i, 43000 + i * 7, {{"同一品", "", "個", "1", "1"}});
+}
+
+struct Search {
+    StartedWindow w{fixture};
+    std::unique_ptr<TFKENSAKU> window;
+
+    Search() {
+        w->show();
+        w->SG1->setColWidth(4, 120);
+    }
+    // Types text into the slip's item editor and shows (or re-runs) the search.
+    // The slip's cell is left as it was: only the editor's text matters here.
+    void run(const QString& text, int selStart = -1, int selLength = 0) {
+        {
+            const QSignalBlocker quiet(w->Edit1);
+            w->Edit1->setText(text);
+        }
+        if (selStart >= 0) w->Edit1->setSelection(selStart, selLength);
+        if (!window) window = std::make_unique<TFKENSAKU>(*w.w);
+        if (window->isVisible()) {
+            window->QHINMEI_KENSAKU();
+        } else {
+            window->show();
+            window->FormActivate();
+        }
+    }
+    controls::StringGrid& grid() const { return *window->SGS; }
+    QStringList column(int col) const {
+        QStringList out;
+        for (int r = 1; r < grid().RowCount() && !grid().cells(1, r).isEmpty(); ++r)
+            out << grid().cells(col, r);
+        return out;
+    }
+    int rowOf(const QString& item) const {
+        for (int r = 1; r < grid().RowCount(); ++r)
+            if (grid().cells(2, r) == item) return r;
+        return -1;
+    }
+};
+
+// ---------------------------------------------------------------- key
+
+TEST(ItemSearchKey, FoldsKanaWidthBlanksAndCase) {
+    const struct {
+        const char* text;
+        const char* key;
+    } cases[] = {
+        {"ぼると", "ﾎﾞﾙﾄ"},
+        {"ボルト", "ﾎﾞﾙﾄ"},
+        {"ﾎﾞﾙﾄ", "ﾎﾞﾙﾄ"},
+        {"m 8", "M8"},
+        {"Ｍ８", "M8"},
+        {"ｍ　８", "M8"},
+        {"  六角 ボルト　Ｍ８ ", "六角ﾎﾞﾙﾄM8"},
+        {"abcＸｙｚ", "ABCXYZ"},
+        {"ぱぴぷ", "ﾊﾟﾋﾟﾌﾟ"},
+        {"100%_a'\\", "100%_A'\\"},
+        {"ä", "Ä"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(itemSearchKey(QString::fromUtf8(c.text)), QString::fromUtf8(c.key)) << c.text;
+}
+
+// ---------------------------------------------------------------- search
+
+TEST(ItemSearch, FindsByNormalisedTextNewestFirst) {
+    const struct {
+        const char* name;
+        const char* typed;
+        int selStart, selLength;
+        bool shapeShown;
+        QStringList items;
+    } cases[] = {
+        {"hiragana", "ぼると", -1, 0, true, {"ﾛｯｶｸﾎﾞﾙﾄ", "ろっかくぼると", "六角ボルト"}},
+        {"full-width katakana", "ボルト", -1, 0, true, {"ﾛｯｶｸﾎﾞﾙﾄ", "ろっかくぼると", "六角ボルト"}},
+        {"half-width katakana", "ﾎﾞﾙﾄ", -1, 0, true, {"ﾛｯｶｸﾎﾞﾙﾄ", "ろっかくぼると", "六角ボルト"}},
+        // Same date: by item name as stored.
+        {"m 8 with the shape", "m 8", -1, 0, true, {"アンカー", "Ｍ８ナット", "六角ボルト"}},
+        {"m 8 without the shape", "m 8", -1, 0, false, {"Ｍ８ナット"}},
+        {"across item and shape", "ボルトm8", -1, 0, true, {"六角ボルト"}},
+        {"across, shape hidden", "ボルトm8", -1, 0, false, {}},
+        {"selection only", "xxボルト", 2, 3, true, {"ﾛｯｶｸﾎﾞﾙﾄ", "ろっかくぼると", "六角ボルト"}},
+        {"whole text without selection", "xxボルト", -1, 0, true, {}},
+        {"no hit", "存在しない品", -1, 0, true, {}},
+        {"quote", "o'rei", -1, 0, true, {"O'Reilly 100% a_b"}},
+        {"backslash", "c:\\dir\\", -1, 0, true, {"C:\\dir\\file"}},
+        {"percent is a character", "100%", -1, 0, true, {"O'Reilly 100% a_b"}},
+        {"underscore is a character", "a_b", -1, 0, true, {"O'Reilly 100% a_b"}},
+        {"line break pasted in", "O'Reilly\r\n 100", -1, 0, true, {"O'Reilly 100% a_b"}},
+        {"very long text", nullptr, -1, 0, true, {}},
+        // Stored letters of any script in upper case, beyond the 16-bit range too.
+        {"stored lower case", "ＢＯＬＴ Ä𠀋", -1, 0, true, {"bolt ä 𠀋"}},
+    };
+    Search s;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedDialogs dialogs;
+        s.w->SG1->setColWidth(4, c.shapeShown ? 120 : -1);
+        s.run(c.typed ? QString::fromUtf8(c.typed) : QString(5000, QChar(u'ボ')) + "'%_\\", c.selStart,
+              c.selLength);
+        EXPECT_EQ(s.column(2), c.items);
+        // No hit leaves an empty grid that still has its numbered rows.
+        if (c.items.isEmpty()) {
+            EXPECT_EQ(s.grid().cells(2, 1), "");
+            EXPECT_EQ(s.grid().cells(0, 1), "1");
+        }
+    }
+}
+
+TEST(ItemSearch, TenSlipsGiveTenRowsNewestFirst) {
+    Search s;
+    ScriptedDialogs dialogs;
+    s.run("同一");
+    const QStringList dates = s.column(1);
+    ASSERT_EQ(dates.size(), 10);
+    QStringList sorted = dates;
+    std::sort(sorted.begin(), sorted.end(), std::greater<QString>());
+    EXPECT_EQ(dates, sorted);
+    EXPECT_EQ(s.column(8), (QStringList{"19", "18", "17", "16", "15", "14", "13", "12", "11", "10"}));
+    EXPECT_EQ(s.column(0), (QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
+    // A later search with fewer hits leaves no rows of the earlier one.
+    s.run("座金");
+    EXPECT_EQ(s.column(2), QStringList{"座金"});
+    EXPECT_EQ(s.grid().cells(8, 2), "");
+}
+
+TEST(ItemSearch, RowsShowTheStoredLineAndItsSlip) {
+    Search s;
+    ScriptedDialogs dialogs;
+    s.run("ボルト");
+    const int own = s.rowOf("六角ボルト"), plain = s.rowOf("ﾛｯｶｸﾎﾞﾙﾄ");
+    ASSERT_GT(own, 0);
+    ASSERT_GT(plain, 0);
+    EXPECT_EQ(s.grid().cells(1, own), "2020/06/18");
+    EXPECT_EQ(s.grid().cells(3, own), "M8");
+    EXPECT_EQ(s.grid().cells(4, own), "本");
+    EXPECT_EQ(s.grid().cells(5, own), "120");
+    EXPECT_EQ(s.grid().cells(6, own), "80");
+    // The own number when the slip has one, else the slip number.
+    EXPECT_EQ(s.grid().cells(7, own), "A-1");
+    EXPECT_EQ(s.grid().cells(8, own), "1");
+    EXPECT_EQ(s.grid().cells(7, plain), "3");
+    EXPECT_EQ(s.grid().cells(8, plain), "3");
+    EXPECT_EQ(s.grid().colWidth(8), -1);
+    // The item and shape columns take the slip's captions and widths.
+    EXPECT_EQ(s.grid().cells(2, 0), s.w->SG1->cells(2, 0));
+    EXPECT_EQ(s.grid().cells(3, 0), s.w->SG1->cells(4, 0));
+    EXPECT_EQ(s.grid().colWidth(2), s.w->SG1->colWidth(2));
+    EXPECT_EQ(s.grid().colWidth(3), 120);
+    EXPECT_EQ(s.grid().Row(), 1);
+}
+
+TEST(ItemSearch, OrderIsTheDatabasesDateThenItemOrder) {
+    Search s;
+    store::SqliteDatabase& db = *s.w->DB_CALL();
+    const std::optional<QVector<lookup::ItemLine>> all = lookup::findItemLines(db, QString(), true);
+    ASSERT_TRUE(all.has_value());
+    QStringList ours;
+    for (const lookup::ItemLine& l : *all)
+        ours << l.hinmei;
+    QStringList sqlite;
+    for (store::SqliteTable t = db.getTable("SELECT hinmei FROM kvo2 ORDER BY sdate DESC, hinmei"); !t.eof();
+         t.next())
+        sqlite << store::UnescapeBackslash(t.fieldAsString(0));
+    EXPECT_EQ(ours, sqlite);
+}
+
+TEST(ItemSearch, EmptyEditorKeepsTheResultsAndABrokenDatabaseShowsTheError) {
+    Search s;
+    ScriptedDialogs dialogs;
+    s.run("座金");
+    s.w->Edit1->clear();
+    s.window->QHINMEI_KENSAKU();
+    EXPECT_EQ(s.column(2), QStringList{"座金"});
+    s.w->DB_CALL()->execSQL("ALTER TABLE kvo2 RENAME TO kvo2_gone");
+    {
+        ScriptedDialogs error({6});
+        s.run("座金");
+        EXPECT_EQ(error.shown(), QStringList{"確認|SQL Error(001)"});
+    }
+    EXPECT_TRUE(s.column(2).isEmpty());
+}
+
+// ---------------------------------------------------------------- copy
+
+TEST(ItemSearchCopy, CopiesOneLineAndRecomputes) {
+    Search s;
+    ScriptedDialogs dialogs;
+    controls::StringGrid& slip = *s.w->SG1;
+    // A line whose amount was never computed: the copy's Keisan computes it.
+    slip.setCells(2, 1, "既存");
+    slip.setCells(5, 1, "3");
+    slip.setCells(7, 1, "100");
+    slip.setCurrentCell(2, 2);
+    s.run("六角");
+    const int row = s.rowOf("六角ボルト");
+    ASSERT_GT(row, 0);
+    s.grid().setCurrentCell(1, row);
+    s.window->N1Click();
+    EXPECT_EQ(slip.Row(), 2);
+    EXPECT_EQ(slip.Col(), 5);
+    EXPECT_EQ(slip.cells(2, 2), "六角ボルト");
+    EXPECT_EQ(slip.cells(4, 2), "M8");
+    EXPECT_EQ(slip.cells(6, 2), "本");
+    EXPECT_EQ(slip.cells(7, 2), "120");
+    EXPECT_EQ(slip.cells(8, 2), "80");
+    // Quantity, kind and tax marks are not copied.
+    EXPECT_EQ(slip.cells(5, 2), "");
+    EXPECT_EQ(slip.cells(1, 2), "");
+    EXPECT_EQ(slip.cells(3, 2), "");
+    EXPECT_EQ(slip.cells(9, 1), "300");
+    EXPECT_TRUE(s.w->EDIT_FLG);
+
+    // An empty result row copies nothing.
+    s.w->EDIT_FLG = false;
+    s.grid().setCurrentCell(1, s.column(2).size() + 1);
+    s.window->N1Click();
+    EXPECT_EQ(slip.cells(2, 3), "");
+    EXPECT_FALSE(s.w->EDIT_FLG);
+}
+
+// ---------------------------------------------------------------- open
+
+const QString kClearQuestion = "確認|現在のデータはクリアされます。\r\r読込みますか？";
+const QString kSaveOffer = "確認|変更を登録しますか？";
+
+TEST(ItemSearchOpen, AsksOrOffersToSaveBeforeLoading) {
+    enum class Screen { Blank, Edited, EditedWithoutName };
+    const struct {
+        const char* name;
+        Screen screen;
+        QList<int> answers;
+        QStringList shown;
+        bool loaded;
+        const char* storedName; // of slip 2 afterwards
+    } cases[] = {
+        {"blank, yes", Screen::Blank, {6}, {kClearQuestion}, true, "顧客2"},
+        {"blank, no", Screen::Blank, {7}, {kClearQuestion}, false, "顧客2"},
+        {"edited, save",
+         Screen::Edited,
+         {6, 6, 6},
+         {kSaveOffer, "確認|上書きしますか？", "確認|『 売上げ伝票 』 を登録しました。"},
+         true,
+         "改名"},
+        {"edited, do not save", Screen::Edited, {7}, {kSaveOffer}, true, "顧客2"},
+        // The save fails (no customer name): the open stops.
+        {"edited, failing save",
+         Screen::EditedWithoutName,
+         {6, 6},
+         {kSaveOffer, "確認|顧客名が未入力です。"},
+         false,
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Search s;
+        const QString db = s.w.folder + "Tamv.tvd";
+        if (c.screen != Screen::Blank) {
+            ScriptedDialogs load;
+            s.w->GET_KVO1_READ_Rec(QString(), "2", QString(), true);
+            s.w->KVO2_TO_SG1(2);
+            s.w->NAME1->setText(c.screen == Screen::Edited ? "改名" : "");
+        }
+        {
+            ScriptedDialogs dialogs;
+            s.run("六角");
+        }
+        const int row = s.rowOf("六角ボルト");
+        ASSERT_GT(row, 0);
+        s.grid().setCurrentCell(1, row);
+        ScriptedDialogs dialogs(c.answers);
+        s.window->MenuItem8Click();
+        EXPECT_EQ(dialogs.shown(), c.shown);
+        EXPECT_EQ(s.w->Bangou->text(), c.loaded ? "1" : c.screen == Screen::Blank ? "" : "2");
+        if (c.loaded) {
+            EXPECT_EQ(s.w->NAME1->text(), "顧客1");
+            EXPECT_EQ(s.w->SG1->cells(2, 2), "座金");
+        }
+        if (*c.storedName) {
+            EXPECT_EQ(window_fixture::value(db, "SELECT name1 FROM kvo1 WHERE num=2"), c.storedName);
+        }
+    }
+}
+
+TEST(ItemSearchOpen, ASlipDeletedSinceTheSearchLeavesTheScreen) {
+    Search s;
+    {
+        ScriptedDialogs load;
+        s.w->GET_KVO1_READ_Rec(QString(), "2", QString(), true);
+        s.w->KVO2_TO_SG1(2);
+        s.run("六角");
+    }
+    s.w->NAME1->setText("編集中");
+    const int row = s.rowOf("六角ボルト");
+    ASSERT_GT(row, 0);
+    s.grid().setCurrentCell(1, row);
+    s.w->DB_CALL()->execSQL("DELETE FROM kvo1 WHERE num=1");
+    ScriptedDialogs dialogs({6});
+    s.window->MenuItem8Click();
+    EXPECT_EQ(dialogs.shown(), QStringList{"確認|請求№ [ A-1 ] は見つかりませんでした。"});
+    EXPECT_EQ(s.w->Bangou->text(), "2");
+    EXPECT_EQ(s.w->NAME1->text(), "編集中");
+    // A row without a number opens nothing.
+    ScriptedDialogs none;
+    s.grid().setCurrentCell(1, s.column(2).size() + 1);
+    s.window->MenuItem8Click();
+    EXPECT_EQ(s.w->Bangou->text(), "2");
+}
+
+// ---------------------------------------------------------------- files
+
+TEST(ItemSearchFiles, WidthFileReadWithItsFallbacks) {
+    const struct {
+        const char* name;
+        QByteArray bytes;    // empty: no file
+        QVector<int> widths; // columns 0 to 7 after the first search
+    } cases[] = {
+        {"nine widths",
+         platform::cellWidthBytes({31, 81, 5, 6, 36, 71, 72, 73, 74}),
+         {31, 81, -2, -3, 36, 71, 72, 73}},
+        {"short file", platform::cellWidthBytes({31, 81, 5}), {30, 80, -2, -3, 35, 70, 70, 70}},
+        {"no file", QByteArray(), {30, 80, -2, -3, 35, 70, 70, 70}},
+        {"width below -1",
+         platform::cellWidthBytes({31, 81, 5, 6, 36, -7, 72, 73, 74}),
+         {30, 80, -2, -3, 35, 70, 70, 70}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Search s;
+        if (!c.bytes.isEmpty()) testing_support::writeBytes(s.w.folder + "kensaku_cell.ixi", c.bytes);
+        ScriptedDialogs dialogs;
+        s.run("座金");
+        for (int col = 0; col < 8; ++col) {
+            // -2 and -3 stand for the slip grid's item and shape widths.
+            const int expected = c.widths[col] == -2   ? s.w->SG1->colWidth(2)
+                                 : c.widths[col] == -3 ? s.w->SG1->colWidth(4)
+                                                       : c.widths[col];
+            EXPECT_EQ(s.grid().colWidth(col), expected) << col;
+        }
+    }
+}
+
+TEST(ItemSearchFiles, GeometryReadWithClampsAndWrittenOncePerRun) {
+    Search s;
+    const QString geometry = s.w.folder + "KENSAKU.ixi";
+    const QString widths = s.w.folder + "kensaku_cell.ixi";
+    const QSize area = controls::workAreaSize();
+    platform::writeLinesCp932(geometry,
+                              {"[TOP]=-40", "[LEFT]=-3", "[WIDTH]=" + QString::number(area.width() + 500),
+                               "[HEIGHT]=300", "[SG_WIDTH]=40", "[SG_HEIGHT]=30"});
+    ScriptedDialogs dialogs;
+    s.window = std::make_unique<TFKENSAKU>(*s.w.w);
+    EXPECT_EQ(s.window->pos(), QPoint(0, 0));
+    EXPECT_EQ(s.window->width(), area.width());
+    EXPECT_EQ(s.window->height(), 300);
+    // Closed before its first activation: nothing is written.
+    s.window->close();
+    EXPECT_EQ(platform::readLinesCp932(geometry).value_or(QStringList()).value(0), "[TOP]=-40");
+    EXPECT_FALSE(QFile::exists(widths));
+    QFile::remove(geometry);
+
+    s.run("座金");
+    s.window->resize(500, 250);
+    s.window->close();
+    ASSERT_TRUE(QFile::exists(geometry));
+    EXPECT_EQ(platform::readLinesCp932(geometry).value_or(QStringList()).value(3), "[HEIGHT]=250");
+    ASSERT_TRUE(QFile::exists(widths));
+    EXPECT_EQ(testing_support::readBytes(widths).size(), 9 * 4);
+
+    // The second close of the run rewrites the widths, not the geometry.
+    QFile::remove(widths);
+    s.run("座金");
+    s.window->resize(520, 260);
+    s.grid().setColWidth(4, 44);
+    s.window->close();
+    EXPECT_EQ(platform::readLinesCp932(geometry).value_or(QStringList()).value(3), "[HEIGHT]=250");
+    const platform::CellWidthRead read = platform::readCellWidthFile(widths, 9, 10000);
+    ASSERT_EQ(read.widths.size(), 9);
+    EXPECT_EQ(read.widths[4], 44);
+}
+
+TEST(ItemSearchKeys, EscapeClosesTheWindow) {
+    Search s;
+    ScriptedDialogs dialogs;
+    s.run("座金");
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(s.window->SGS, &esc);
+    EXPECT_FALSE(s.window->isVisible());
+    EXPECT_TRUE(QFile::exists(s.w.folder + "kensaku_cell.ixi"));
+    // Shown again: it searches again.
+    s.w->Edit1->setText("同一");
+    s.window->show();
+    EXPECT_EQ(s.column(2).size(), 10);
+}
+
+} // namespace
