@@ -50,16 +50,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int switches = argc > 1 ? std::atoi(argv[1]) : 100;
     QTemporaryDir dir;
-    const QString folder = dir.path() + "/s/";
-    QDir().mkpath(folder);
-    qputenv("MIRUSOKA_HOME", folder.toUtf8());
-    platform::writeLinesCp932(folder + "KIDOU_CHK", {QString()});
-    platform::DialogScript::start(QList<int>(50, 6));
     try {
-        {
-            store::SqliteDatabase db(folder + "Tamv.tvd");
-            bench::buildOldDatabase(db, 10, 2);
-        }
+        const QString folder = bench::startedSettingsFolder(dir, 10, 2);
         mainwindow::TMIRUSOKA w;
         w.FormActivate();
         const QList<QStringList> one = partsRows(300, "甲"), two = partsRows(300, "乙");
