@@ -50,6 +50,13 @@ struct FakeClock {
     }
 };
 
+// What a list file of these bytes reads as.
+lookup::PartsListRead readBack(const QByteArray& bytes) {
+    TempFolder parts;
+    writeBytes(parts.file("BUHIN1_1.LST"), bytes);
+    return lookup::readPartsList(parts.file("BUHIN1_1.LST"));
+}
+
 struct RoundTrip {
     const char* what;
     QList<QStringList> rows;
@@ -146,9 +153,7 @@ TEST(PartsListFile, LastLineAnEmptyRowMarksTheListChanged) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TempFolder parts;
-        writeBytes(parts.file("BUHIN1_1.LST"), c.bytes);
-        EXPECT_EQ(lookup::readPartsList(parts.file("BUHIN1_1.LST")).endsWithEmptyRow, c.changed);
+        EXPECT_EQ(readBack(c.bytes).endsWithEmptyRow, c.changed);
     }
 }
 
@@ -180,9 +185,7 @@ TEST(PartsListFile, ReadsOddFiles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TempFolder parts;
-        writeBytes(parts.file("BUHIN1_1.LST"), c.bytes);
-        EXPECT_EQ(lookup::readPartsList(parts.file("BUHIN1_1.LST")).rows, c.rows);
+        EXPECT_EQ(readBack(c.bytes).rows, c.rows);
     }
 }
 
@@ -198,9 +201,7 @@ TEST(PartsListFile, GarbageBytesReadAsRowsOfReplacementText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TempFolder parts;
-        writeBytes(parts.file("BUHIN1_1.LST"), c.bytes);
-        const lookup::PartsListRead read = lookup::readPartsList(parts.file("BUHIN1_1.LST"));
+        const lookup::PartsListRead read = readBack(c.bytes);
         ASSERT_EQ(read.rows.size(), 2);
         EXPECT_EQ(read.rows[0].first(), "1");
         EXPECT_EQ(read.rows[1].first(), "2");
