@@ -305,6 +305,24 @@ TEST(PartsWindow, PartsFolderFromTheNetworkFile) {
     EXPECT_EQ(readBytes(shared.file("BUHIN1_1.LST")), listOf({"変更"}));
 }
 
+TEST(PartsWindow, MissingPartsFolderShowsEmptyListsAndKeepsEdits) {
+    PartsFixture f([](const QString& folder) {
+        writeBytes(folder + "NETWORK.ixi", cp932("[BUHIN_PATH]=" + folder + "gone/\r\n"));
+    });
+    TFBUHIN& w = f.activated();
+    EXPECT_EQ(f.item(1), "");
+    f.edit(1, "x");
+    {
+        ScriptedDialogs dialogs({6});
+        f.category(2);
+        EXPECT_EQ(dialogs.shown(), QStringList{kTimeout});
+    }
+    EXPECT_EQ(w.BUNRUI_NO, 1);
+    EXPECT_EQ(f.item(1), "x");
+    EXPECT_TRUE(w.HENKOU_FLG);
+    EXPECT_FALSE(QFileInfo::exists(f.file("gone")));
+}
+
 TEST(PartsWindow, WithoutTheNetworkKeyTheSettingsFolderHoldsTheLists) {
     PartsFixture f;
     EXPECT_EQ(f.make().PartsFolder, f.main.folder);
