@@ -47,7 +47,7 @@ std::optional<QStringList> readLinesCp932(const QString& path) {
     return out;
 }
 
-bool writeLinesCp932(const QString& path, const QStringList& lines) {
+bool writeLinesCp932(const QString& path, const QStringList& lines, bool onlyByRename) {
     QByteArray data;
     for (const QString& line : lines) {
         data.append(toCp932(line));
@@ -55,7 +55,7 @@ bool writeLinesCp932(const QString& path, const QStringList& lines) {
     }
     QSaveFile f(path);
     // Settings folders on network shares may not allow the rename.
-    f.setDirectWriteFallback(true);
+    f.setDirectWriteFallback(!onlyByRename);
     if (!f.open(QIODevice::WriteOnly)) return false;
     // commit() does not notice when flushing the buffered tail fails (a full
     // disk), so flush here and keep the old file in that case.

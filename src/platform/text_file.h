@@ -24,8 +24,9 @@ std::optional<QStringList> readLinesCp932(const QString& path);
 
 // Rewrites the file: every line in CP932 followed by CR LF. The new content
 // is written beside the file and moved over it, so a failed write leaves the
-// old file whole. Returns false when it could not be written.
-bool writeLinesCp932(const QString& path, const QStringList& lines);
+// old file whole. Where the folder allows no new file the file is written
+// in place, unless onlyByRename. Returns false when it could not be written.
+bool writeLinesCp932(const QString& path, const QStringList& lines, bool onlyByRename = false);
 
 // Values of settings files have always been read into a 200-byte buffer.
 constexpr int kSettingsValueBytes = 200;

@@ -1,0 +1,97 @@
+#include "lookup/parts_files.h"
+
+#include "controls/comma_text.h"
+#include "platform/dialog_hook.h"
+#include "platform/text_codec.h"
+#include "platform/text_file.h"
+
+#include <QFile>
+#include <algorithm>
+
+namespace lookup {
+namespace {
+
+// Columns that make a row worth keeping; the number, the line tax mark and
+// the computed columns alone do not.
+constexpr int kKeptColumns[] = {1, 2, 4, 5, 6, 7};
+
+QString withoutLineBreaks(QString text) {
+    text.remove(QLatin1Char('\r'));
+    text.remove(QLatin1Char('\n'));
+    return text;
+}
+
+} // namespace
+
+QString classNameListFileName(int listNumber) {
+    return QStringLiteral("BUMON") + QString::number(listNumber) + QStringLiteral(".LST");
+}
+
+QString partsListFileName(int department, int category) {
+    return QStringLiteral("BUHIN") + QString::number(department) + QLatin1Char('_') +
+           QString::number(category) + QStringLiteral(".LST");
+}
+
+QStringList readClassNames(const QString& path) {
+    QStringList names = platform::readLinesCp932(path).value_or(QStringList());
+    if (names.size() > kPartsClasses) names.resize(kPartsClasses);
+    return names;
+}
+
+PartsListRead readPartsList(const QString& path) {
+    PartsListRead read;
+    const std::optional<QByteArray> bytes = platform::readFileBytes(path);
+    if (!bytes) return read;
+    QString line;
+    for (const QByteArrayView view : platform::splitLineViews(*bytes)) {
+        line = withoutLineBreaks(platform::fromCp932(view.toByteArray()));
+        QStringList cells = controls::splitCommaText(line);
+        if (cells.size() > kPartsFields) cells.resize(kPartsFields);
+        read.rows << cells;
+    }
+    read.endsWithEmptyRow = line.indexOf(QStringLiteral(",,,,,,,,,,,")) > 0;
+    return read;
+}
+
+int lastPartsRow(const QList<QStringList>& rows) {
+    for (qsizetype r = rows.size(); r > 0; --r) {
+        const QStringList& cells = rows[r - 1];
+        for (const int c : kKeptColumns)
+            if (c < cells.size() && !cells[c].isEmpty()) return static_cast<int>(r);
+    }
+    return 0;
+}
+
+QStringList partsListLines(const QList<QStringList>& rows, int count) {
+    QStringList lines;
+    const qsizetype n = std::min<qsizetype>(count, rows.size());
+    lines.reserve(n);
+    for (qsizetype r = 0; r < n; ++r)
+        lines << withoutLineBreaks(controls::joinCommaText(rows[r]));
+    return lines;
+}
+
+PartsWrite writePartsList(const QString& partsFolder, int department, int category,
+                          const QList<QStringList>& rows, const store::LockClock& clock,
+                          const QString& ownerTag) {
+    const QString path = partsFolder + partsListFileName(department, category);
+    const int last = lastPartsRow(rows);
+    const QString failed = QStringLiteral("変更を保存できませんでした。");
+    if (last == 0) {
+        if (!QFile::exists(path) || QFile::remove(path)) return PartsWrite::Deleted;
+        platform::showNotice(failed, QStringLiteral("確認"), ownerTag);
+        return PartsWrite::Failed;
+    }
+    store::LockDirectory lock(store::partsLock(partsFolder, department, category), clock);
+    if (lock.take(ownerTag) == store::LockResult::TimedOut) return PartsWrite::TimedOut;
+    // Written beside the list and moved over it: a failed write leaves the
+    // old list whole, never a cut one.
+    const bool ok =
+        platform::writeLinesCp932(path, partsListLines(rows, std::min(last, kPartsListMaxRows)), true);
+    lock.release();
+    if (ok) return PartsWrite::Written;
+    platform::showNotice(failed, QStringLiteral("確認"), ownerTag);
+    return PartsWrite::Failed;
+}
+
+} // namespace lookup

@@ -1,0 +1,396 @@
+// The parts window: its bars of department and category buttons, the
+// switches between lists, reading and writing the lists, and its own
+// settings files.
+#include "lookup/tfbuhin.h"
+
+#include "controls/window_state.h"
+#include "lookup/parts_files.h"
+#include "lookup/parts_grid.h"
+#include "mainwindow/tmirusoka.h"
+#include "platform/dialog_hook.h"
+#include "platform/folders.h"
+#include "platform/text_file.h"
+#include "platform/window_files.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+
+namespace lookup {
+namespace {
+
+const QString kOwnerTag = QStringLiteral("BUHIN");
+const QString kGeometryFile = QStringLiteral("BUHIN.ixi");
+const QString kWidthFile = QStringLiteral("buhin_cell.ixi");
+constexpr int kThreeRows = 78;
+constexpr int kTwoRows = 55;
+constexpr int kBarWidth = 683;
+constexpr int kGap = 2;
+
+} // namespace
+
+TFBUHIN::TFBUHIN(mainwindow::TMIRUSOKA& main) : QWidget(nullptr, Qt::Window), main_(main) {
+    setWindowTitle(QStringLiteral("部品"));
+    setObjectName(QStringLiteral("FBUHIN"));
+    platform::registerOwnerWindow(kOwnerTag, this);
+
+    SettingsFolder = main_.CALL_MYDOC_PATH();
+    const QString shared = main_.INI_IN(QStringLiteral("NETWORK.ixi"), QStringLiteral("[BUHIN_PATH]="));
+    PartsFolder = shared.isEmpty() ? SettingsFolder : platform::withTrailingSlash(shared);
+
+    move(0, 0);
+    resize(699, 728);
+    BUMON_Bar = buildBar(0, QStringLiteral("大分類"), Label4, BUMON_BTN);
+    BUHIN_Bar = buildBar(kFullBar + kGap, QStringLiteral("小分類"), Label20, BUHIN_BTN);
+    for (QToolButton* b : BUMON_BTN)
+        connect(b, &QToolButton::clicked, this, [this] { BUMON_BTN1Click(); });
+    for (QToolButton* b : BUHIN_BTN)
+        connect(b, &QToolButton::clicked, this, [this] { BUHIN_BTN1Click(); });
+
+    auto smallButton = [](QWidget* bar, int left, const QString& caption, const QString& hint) {
+        auto* b = new QToolButton(bar);
+        b->setGeometry(left, 24, 24, 20);
+        b->setText(caption);
+        b->setToolTip(hint);
+        return b;
+    };
+    AUTOBTN = smallButton(BUMON_Bar, 2, QString(), QString());
+    KIRIKAE_BTN =
+        smallButton(BUMON_Bar, 28, QStringLiteral("■"), QStringLiteral("分類パネルの表示数の切り替え"));
+    INSBTN = smallButton(BUHIN_Bar, 2, QString(), QString());
+    connect(KIRIKAE_BTN, &QToolButton::clicked, this, [this] { KIRIKAE_BTNClick(); });
+
+    SG2 = new PartsGrid(main_, this);
+    SG2->setGeometry(0, BUHIN_Bar->y() + kFullBar + kGap, 650, 458);
+    connect(SG2, &PartsGrid::listChanged, this, [this] { HENKOU_FLG = true; });
+    connect(SG2, &PartsGrid::hideRequested, this, [this] { hide(); });
+    SG2->installEventFilter(this);
+    CELL_WIDTH_SET();
+
+    const QString geometry = settingsFile(kGeometryFile);
+    controls::restoreWindowGeometry(this, SG2, geometry);
+    // These replace what the main window read from its own settings.
+    main_.PIN = platform::settingsValue(geometry, QStringLiteral("[AUTO_MODE]=")) == QStringLiteral("1");
+    main_.INS_MODE = platform::settingsValue(geometry, QStringLiteral("[INS_MODE]=")) == QStringLiteral("1");
+    showAutoMode();
+    showInsertMode();
+    const QString rows = platform::settingsValue(geometry, QStringLiteral("[BUNRUI_KAZU]="));
+    if (rows == QStringLiteral("1"))
+        setBarHeight(kThreeRows);
+    else if (rows == QStringLiteral("2"))
+        setBarHeight(kTwoRows);
+
+    SG2->setFont(main_.SG1->font());
+    SG2->setDefaultRowHeight(main_.SG1->defaultRowHeight());
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // Esc is the window's before any control sees it.
+    qApp->installEventFilter(this);
+}
+
+TFBUHIN::~TFBUHIN() {
+    qApp->removeEventFilter(this);
+    platform::registerOwnerWindow(kOwnerTag, nullptr);
+    if (KIDOU_FLG) return;
+    BUHIN_KAKIDASI(BUMON_NO, BUNRUI_NO);
+    // At program end a settings file that cannot be written is let go.
+    BUHIN_INI_WRITE();
+}
+
+QString TFBUHIN::settingsFile(const QString& name) const {
+    return SettingsFolder + name;
+}
+
+QFrame* TFBUHIN::buildBar(int top, const QString& caption, QLabel*& label,
+                          std::array<QToolButton*, 20>& buttons) {
+    auto* bar = new QFrame(this);
+    bar->setFrameShape(QFrame::Panel);
+    bar->setGeometry(0, top, kBarWidth, kFullBar);
+    label = new QLabel(caption, bar);
+    label->setGeometry(4, 4, 50, 16);
+    // Rows that do not fit the bar's height are clipped by it.
+    for (int i = 0; i < kPartsClasses; ++i) {
+        auto* b = new QToolButton(bar);
+        b->setCheckable(true);
+        b->setAutoExclusive(true);
+        b->setGeometry(60 + (i % 5) * 122, 2 + (i / 5) * 24, 120, 20);
+        buttons[static_cast<size_t>(i)] = b;
+    }
+    buttons[0]->setChecked(true);
+    return bar;
+}
+
+int TFBUHIN::downButton(const std::array<QToolButton*, 20>& buttons) {
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (buttons[i]->isChecked()) return static_cast<int>(i) + 1;
+    return 0;
+}
+
+void TFBUHIN::showAutoMode() {
+    AUTOBTN->setText(main_.PIN ? QStringLiteral("入") : QStringLiteral("切"));
+    AUTOBTN->setToolTip(main_.PIN ? QStringLiteral("自動表示モードです。")
+                                  : QStringLiteral("通常表示モードです。"));
+}
+
+void TFBUHIN::showInsertMode() {
+    INSBTN->setText(main_.INS_MODE ? QStringLiteral("挿") : QStringLiteral("次"));
+    INSBTN->setToolTip(main_.INS_MODE ? QStringLiteral("現在、挿入モードです。")
+                                      : QStringLiteral("現在、次行モードです。"));
+}
+
+// ---------------------------------------------------------------- captions
+
+void TFBUHIN::BUMON_YOMIKOMI(const QString& fileName) {
+    for (QToolButton* b : BUHIN_BTN)
+        b->setText(QString());
+    if (!QFile::exists(fileName)) return;
+    const bool departments = fileName == PartsFolder + classNameListFileName(0);
+    if (departments)
+        for (QToolButton* b : BUMON_BTN)
+            b->setText(QString());
+    const QStringList names = readClassNames(fileName);
+    std::array<QToolButton*, 20>& buttons = departments ? BUMON_BTN : BUHIN_BTN;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        buttons[static_cast<size_t>(i)]->setText(names[i]);
+}
+
+// ---------------------------------------------------------------- switches
+
+void TFBUHIN::BUMON_BTN1Click() {
+    const int old = BUMON_NO;
+    const int chosen = downButton(BUMON_BTN);
+    // A list that could not be written stays on screen with its buttons.
+    if (BUNRUI_NO != 0 && !BUHIN_KAKIDASI(old, BUNRUI_NO)) {
+        if (old >= 1) BUMON_BTN[static_cast<size_t>(old - 1)]->setChecked(true);
+        return;
+    }
+    BUMON_NO = chosen;
+    BUMON_YOMIKOMI(PartsFolder + classNameListFileName(0));
+    BUMON_YOMIKOMI(PartsFolder + classNameListFileName(BUMON_NO));
+    if (BUMON_NO != old) SG_YOMIKOMI(PartsFolder + partsListFileName(BUMON_NO, BUNRUI_NO));
+    SG2Row_FUKYU();
+}
+
+void TFBUHIN::BUHIN_BTN1Click() {
+    const int old = BUNRUI_NO;
+    const int chosen = downButton(BUHIN_BTN);
+    // Pressing the category that is shown reloads it: its edits are written
+    // first rather than lost.
+    if (old != 0 && !BUHIN_KAKIDASI(BUMON_NO, old)) {
+        BUHIN_BTN[static_cast<size_t>(old - 1)]->setChecked(true);
+        return;
+    }
+    BUNRUI_NO = chosen;
+    BUMON_YOMIKOMI(PartsFolder + classNameListFileName(0));
+    BUMON_YOMIKOMI(PartsFolder + classNameListFileName(BUMON_NO));
+    SG_YOMIKOMI(PartsFolder + partsListFileName(BUMON_NO, BUNRUI_NO));
+    SG2Row_FUKYU();
+}
+
+void TFBUHIN::KIRIKAE_BTNClick() {
+    const int h = BUMON_Bar->height();
+    setBarHeight(h < kThreeRows ? kFullBar : h - 23);
+    FormResize();
+}
+
+void TFBUHIN::setBarHeight(int height) {
+    BUMON_Bar->resize(BUMON_Bar->width(), height);
+    BUHIN_Bar->setGeometry(BUHIN_Bar->x(), BUMON_Bar->y() + height + kGap, BUHIN_Bar->width(), height);
+    SG2->move(SG2->x(), BUHIN_Bar->y() + height + kGap);
+}
+
+// ---------------------------------------------------------------- lists
+
+void TFBUHIN::SG2_HAKUSI() {
+    for (int r = 1; r < SG2->RowCount(); ++r) {
+        SG2->setCells(0, r, QString::number(r));
+        for (int c = 1; c < SG2->ColCount(); ++c)
+            SG2->setCells(c, r, QString());
+    }
+}
+
+void TFBUHIN::SG_YOMIKOMI(const QString& fileName) {
+    SG2_HAKUSI();
+    const PartsListRead read = readPartsList(fileName);
+    const int lines = static_cast<int>(read.rows.size());
+    if (lines + 1 > SG2->RowCount()) {
+        const int before = SG2->RowCount();
+        SG2->setRowCount(lines + 1);
+        for (int r = before; r < SG2->RowCount(); ++r)
+            SG2->setCells(0, r, QString::number(r));
+    }
+    for (int n = 1; n <= lines; ++n) {
+        const QStringList& fields = read.rows[n - 1];
+        for (int c = 0; c < std::min<int>(static_cast<int>(fields.size()), SG2->ColCount()); ++c)
+            SG2->setCells(c, n, fields[c]);
+        SG2->setCells(0, n, QString::number(n));
+    }
+    if (read.endsWithEmptyRow) HENKOU_FLG = true;
+}
+
+namespace {
+
+QList<QStringList> rowsOf(const PartsGrid& grid) {
+    QList<QStringList> rows;
+    rows.reserve(grid.RowCount() - 1);
+    for (int r = 1; r < grid.RowCount(); ++r) {
+        QStringList cells;
+        cells.reserve(grid.ColCount());
+        for (int c = 0; c < grid.ColCount(); ++c)
+            cells << grid.cells(c, r);
+        rows << cells;
+    }
+    return rows;
+}
+
+} // namespace
+
+int TFBUHIN::ENDGYO() const {
+    return lastPartsRow(rowsOf(*SG2));
+}
+
+bool TFBUHIN::BUHIN_KAKIDASI(int department, int category) {
+    if (!HENKOU_FLG || department == 0 || category == 0) return true;
+    const QList<QStringList> rows = rowsOf(*SG2);
+    if (lastPartsRow(rows) > kPartsListMaxRows &&
+        !platform::askYesNo(QStringLiteral("部品リストに保存できるのは301行までです。\r\n\r\n"
+                                           "302行目以降は保存されません。よろしいですか？"),
+                            QStringLiteral("確認"), kOwnerTag))
+        return false;
+    switch (writePartsList(PartsFolder, department, category, rows, lockClock, kOwnerTag)) {
+    case PartsWrite::Written:
+        HENKOU_FLG = false;
+        return true;
+    case PartsWrite::Deleted:
+        return true;
+    case PartsWrite::TimedOut:
+    case PartsWrite::Failed:
+        break;
+    }
+    return false;
+}
+
+void TFBUHIN::SG2Row_FUKYU() {
+    SG2->setEditMode(false);
+    SG2->hideEditors();
+    if (isVisible()) SG2->setFocus();
+    const int row = std::clamp(SG2->Row(), 1, std::max(1, SG2->RowCount() - 1));
+    if (SG2->RowCount() > 1) SG2->setCurrentCell(1, row);
+}
+
+// ---------------------------------------------------------------- settings files
+
+void TFBUHIN::CELL_WIDTH_SET() {
+    SG2->setDefaultWidths();
+    QVector<int> defaults;
+    for (int c = 0; c < SG2->ColCount(); ++c)
+        defaults << SG2->colWidth(c);
+    controls::readGridWidths(*SG2, settingsFile(kWidthFile), SG2->ColCount(), defaults);
+}
+
+bool TFBUHIN::CELL_WIDTH() {
+    return controls::writeGridWidths(*SG2, settingsFile(kWidthFile));
+}
+
+bool TFBUHIN::BUHIN_INI_WRITE() {
+    const int bar = BUMON_Bar->height();
+    const QString rows = bar == kThreeRows ? QStringLiteral("1")
+                         : bar == kTwoRows ? QStringLiteral("2")
+                                           : QString();
+    const QStringList values = {
+        QStringLiteral("[AUTO_MODE]=") + (main_.PIN ? QStringLiteral("1") : QString()),
+        QStringLiteral("[INS_MODE]=") + (main_.INS_MODE ? QStringLiteral("1") : QString()),
+        QStringLiteral("[BUNRUI_KAZU]=") + rows};
+    // A mode that is off has no line at all.
+    QStringList lines;
+    for (const QString& v : values)
+        if (!v.endsWith(QLatin1Char('='))) lines << v;
+    const platform::WindowGeometry g = controls::windowGeometry(this, SG2);
+    const QString path = settingsFile(kGeometryFile);
+    return !platform::geometryDiffers(path, g, values) || platform::writeGeometryFile(path, g, lines);
+}
+
+// ---------------------------------------------------------------- window events
+
+void TFBUHIN::FormActivate() {
+    if (KIDOU_FLG) {
+        SG2_HAKUSI();
+        BUMON_BTN1Click();
+        BUHIN_BTN1Click();
+        HENKOU_FLG = false;
+        KIDOU_FLG = false;
+        BUMON_BTN1Click();
+    }
+    if (COPY_FLG && isVisible()) main_.SG1->setFocus();
+}
+
+void TFBUHIN::FormResize() {
+    if (resizing_) return;
+    resizing_ = true;
+    SG2->resize(SG2->width(), std::max(0, height() - SG2->y()));
+    const int fit = SG2->height() / (SG2->defaultRowHeight() + 1) + 1;
+    if (fit >= SG2->RowCount()) {
+        SG2->setRowCount(fit);
+        for (int r = 1; r < SG2->RowCount(); ++r)
+            SG2->setCells(0, r, QString::number(r));
+    }
+    if (width() != SG2->width()) resize(SG2->width(), height());
+    resizing_ = false;
+}
+
+bool TFBUHIN::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) FormActivate();
+    return QWidget::event(e);
+}
+
+void TFBUHIN::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    MIN_FLG = false;
+    QTimer::singleShot(100, this, [this] { controls::keepFrameInWorkArea(this); });
+    // Without a window manager no activation may come.
+    if (KIDOU_FLG)
+        QTimer::singleShot(0, this, [this] {
+            if (KIDOU_FLG) FormActivate();
+        });
+}
+
+void TFBUHIN::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange && isMinimized()) MIN_FLG = true;
+}
+
+void TFBUHIN::closeEvent(QCloseEvent* e) {
+    if (!KIDOU_FLG) {
+        BUHIN_INI_WRITE();
+        CELL_WIDTH();
+        if (main_.isVisible()) main_.activateWindow();
+    }
+    e->accept();
+}
+
+void TFBUHIN::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    FormResize();
+}
+
+void TFBUHIN::escape(bool fromGrid) {
+    main_.NAME1->setFocus();
+    close();
+    if (fromGrid) main_.SG1->setFocus();
+}
+
+bool TFBUHIN::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(e)->key() != Qt::Key_Escape) return false;
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || w->window() != this) return false;
+    escape(w == SG2 || SG2->isAncestorOf(w));
+    return true;
+}
+
+} // namespace lookup

@@ -1,0 +1,89 @@
+#pragma once
+// The parts window: 20 departments of 20 categories, each pair a parts list
+// in the parts folder shown in the parts grid; a list is written when the
+// user switches away from it. Made once and kept; closing it hides it.
+#include "store/lock_directory.h"
+
+#include <QString>
+#include <QWidget>
+#include <array>
+
+class QLabel;
+class QToolButton;
+class QFrame;
+
+namespace mainwindow {
+class TMIRUSOKA;
+}
+
+namespace lookup {
+
+class PartsGrid;
+
+class TFBUHIN : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kFullBar = 101;
+
+    explicit TFBUHIN(mainwindow::TMIRUSOKA& main);
+    ~TFBUHIN() override;
+
+    QFrame *BUMON_Bar = nullptr, *BUHIN_Bar = nullptr;
+    QLabel *Label4 = nullptr, *Label20 = nullptr;
+    std::array<QToolButton*, 20> BUMON_BTN{}, BUHIN_BTN{};
+    QToolButton *AUTOBTN = nullptr, *KIRIKAE_BTN = nullptr, *INSBTN = nullptr;
+    PartsGrid* SG2 = nullptr;
+
+    int BUMON_NO = 0;
+    int BUNRUI_NO = 0;
+    bool HENKOU_FLG = false;
+    bool KIDOU_FLG = true;
+    bool COPY_FLG = false;
+    bool MIN_FLG = false;
+    QString PartsFolder;
+    QString SettingsFolder;
+    // Time and pauses of the list locks; tests replace them.
+    store::LockClock lockClock;
+
+    void BUMON_BTN1Click();
+    void BUHIN_BTN1Click();
+    void KIRIKAE_BTNClick();
+    void BUMON_YOMIKOMI(const QString& fileName);
+    void SG_YOMIKOMI(const QString& fileName);
+    // False when the list could not be written (or the user kept rows
+    // beyond the limit): the switch that asked for it does not happen.
+    bool BUHIN_KAKIDASI(int department, int category);
+    int ENDGYO() const;
+    void SG2_HAKUSI();
+    void SG2Row_FUKYU();
+    void FormActivate();
+    void FormResize();
+    bool BUHIN_INI_WRITE();
+    bool CELL_WIDTH();
+    void CELL_WIDTH_SET();
+
+    // The main window's modes as the buttons show them.
+    void showAutoMode();
+    void showInsertMode();
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QFrame* buildBar(int top, const QString& caption, QLabel*& label, std::array<QToolButton*, 20>& buttons);
+    void setBarHeight(int height);
+    void escape(bool fromGrid);
+    // The number of the button that is down; 0 when none is.
+    static int downButton(const std::array<QToolButton*, 20>& buttons);
+    QString settingsFile(const QString& name) const;
+
+    mainwindow::TMIRUSOKA& main_;
+    bool resizing_ = false;
+};
+
+} // namespace lookup

@@ -1,0 +1,316 @@
+// The parts catalogue's list files: the exact bytes written, what reads
+// back, what odd files read as, and the lock round a write.
+#include "lookup/parts_files.h"
+
+#include "platform/text_codec.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <initializer_list>
+
+using testing_support::readBytes;
+using testing_support::ScriptedDialogs;
+using testing_support::TempFolder;
+using testing_support::writeBytes;
+
+namespace {
+
+const QString kTimeout = QStringLiteral("確認|タイムアウトしました。\r\n\r\n再度、登録してください。");
+const QString kNotSaved = QStringLiteral("確認|変更を保存できませんでした。");
+
+// Twelve cells, the given ones first.
+QStringList row(std::initializer_list<QString> given) {
+    QStringList cells(given);
+    while (cells.size() < lookup::kPartsFields)
+        cells << QString();
+    return cells;
+}
+
+QByteArray cp932(const QString& text) {
+    return platform::toCp932(text);
+}
+
+// A lock clock that never sleeps and gives a chosen age to any lock
+// directory that exists.
+struct FakeClock {
+    QDateTime now{QDate(2025, 6, 2), QTime(9, 30, 0)};
+    int lockAgeSeconds = 0;
+    int pauses = 0;
+    int pausedMs = 0;
+    store::LockClock clock() {
+        store::LockClock c;
+        c.now = [this] { return now; };
+        c.sleepMs = [this](int ms) { ++pauses, pausedMs += ms; };
+        c.stamp = [this](const QString& path) {
+            return QFileInfo(path).isDir() ? now.addSecs(-lockAgeSeconds) : QDateTime();
+        };
+        return c;
+    }
+};
+
+// What a list file of these bytes reads as.
+lookup::PartsListRead readBack(const QByteArray& bytes) {
+    TempFolder parts;
+    writeBytes(parts.file("BUHIN1_1.LST"), bytes);
+    return lookup::readPartsList(parts.file("BUHIN1_1.LST"));
+}
+
+struct RoundTrip {
+    const char* what;
+    QList<QStringList> rows;
+    QString fileText; // CR LF line ends
+    QList<QStringList> readBack;
+};
+
+TEST(PartsListFile, WritesExactBytesAndReadsThemBack) {
+    const QList<RoundTrip> table = {
+        {"plain cells",
+         {row({"1", "A", "六角ボルト", "", "M8x30", "100", "本", "12", "8.5", "1200", "850", "70.8"})},
+         "1,A,六角ボルト,,M8x30,100,本,12,8.5,1200,850,70.8\r\n",
+         {row({"1", "A", "六角ボルト", "", "M8x30", "100", "本", "12", "8.5", "1200", "850", "70.8"})}},
+        {"space, comma and quote are quoted",
+         {row({"1", "", "a b", "", "1,200", "", "say \"hi\"", "\"", " lead"})},
+         "1,,\"a b\",,\"1,200\",,\"say \"\"hi\"\"\",\"\"\"\",\" lead\",,,\r\n",
+         {row({"1", "", "a b", "", "1,200", "", "say \"hi\"", "\"", " lead"})}},
+        {"line breaks in a cell are dropped",
+         {row({"1", "", "上段\r\n下段", "", "x\ny"})},
+         "1,,\"上段下段\",,\"xy\",,,,,,,\r\n",
+         {row({"1", "", "上段下段", "", "xy"})}},
+        {"empty rows between are kept, empty rows after are not",
+         {row({"1", "", "a"}), row({"2"}), row({"3", "", "", "", "", "", "個"}), row({"4"}), row({"5"})},
+         "1,,a,,,,,,,,,\r\n2,,,,,,,,,,,\r\n3,,,,,,個,,,,,\r\n",
+         {row({"1", "", "a"}), row({"2"}), row({"3", "", "", "", "", "", "個"})}},
+        {"a row with only a number, tax mark or computed cells counts as empty",
+         {row({"1", "", "a"}), row({"2", "", "", "8", "", "", "", "", "9", "10", "11", "12"})},
+         "1,,a,,,,,,,,,\r\n",
+         {row({"1", "", "a"})}},
+    };
+    for (const RoundTrip& t : table) {
+        SCOPED_TRACE(t.what);
+        ScriptedDialogs dialogs;
+        TempFolder parts;
+        ASSERT_EQ(lookup::writePartsList(parts.path(), 3, 12, t.rows), lookup::PartsWrite::Written);
+        const QString path = parts.file("BUHIN3_12.LST");
+        EXPECT_EQ(readBytes(path), cp932(t.fileText));
+        const lookup::PartsListRead read = lookup::readPartsList(path);
+        EXPECT_EQ(read.rows, t.readBack);
+        EXPECT_FALSE(read.endsWithEmptyRow);
+        EXPECT_FALSE(QFileInfo::exists(parts.file("__BHN_BUSY__3_12"))) << "lock released";
+        EXPECT_EQ(QDir(parts.path()).entryList(QDir::Files), QStringList{"BUHIN3_12.LST"})
+            << "no temporary left";
+    }
+}
+
+TEST(PartsListFile, NamesOfTheFiles) {
+    EXPECT_EQ(lookup::partsListFileName(3, 12), "BUHIN3_12.LST");
+    EXPECT_EQ(lookup::partsListFileName(20, 1), "BUHIN20_1.LST");
+    EXPECT_EQ(lookup::classNameListFileName(0), "BUMON0.LST");
+    EXPECT_EQ(lookup::classNameListFileName(17), "BUMON17.LST");
+}
+
+TEST(PartsListFile, KeepsTheFirst301Rows) {
+    ScriptedDialogs dialogs;
+    TempFolder parts;
+    QList<QStringList> rows;
+    for (int r = 1; r <= 350; ++r)
+        rows << row({QString::number(r), "", "品" + QString::number(r)});
+    ASSERT_EQ(lookup::writePartsList(parts.path(), 1, 1, rows), lookup::PartsWrite::Written);
+    const lookup::PartsListRead read = lookup::readPartsList(parts.file("BUHIN1_1.LST"));
+    ASSERT_EQ(read.rows.size(), 301);
+    EXPECT_EQ(read.rows.last()[2], "品301");
+}
+
+TEST(PartsListFile, AnEmptyListDeletesItsFileWithoutTheLock) {
+    ScriptedDialogs dialogs;
+    TempFolder parts;
+    writeBytes(parts.file("BUHIN2_5.LST"), "1,,old,,,,,,,,,\r\n");
+    // A lock held by someone else does not matter: deleting takes none.
+    QDir().mkdir(parts.file("__BHN_BUSY__2_5"));
+    FakeClock fake;
+    EXPECT_EQ(lookup::writePartsList(parts.path(), 2, 5, {row({"1"}), row({"2"})}, fake.clock()),
+              lookup::PartsWrite::Deleted);
+    EXPECT_FALSE(QFile::exists(parts.file("BUHIN2_5.LST")));
+    EXPECT_EQ(fake.pauses, 0);
+    EXPECT_EQ(lookup::writePartsList(parts.path(), 2, 5, {}), lookup::PartsWrite::Deleted)
+        << "nothing to delete";
+}
+
+TEST(PartsListFile, LastLineAnEmptyRowMarksTheListChanged) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"numbered empty row last", "1,,a,,,,,,,,,\r\n2,,,,,,,,,,,\r\n", true},
+        {"numbered empty row without line end", "1,,a,,,,,,,,,\r\n12,,,,,,,,,,,", true},
+        {"empty row in between only", "1,,,,,,,,,,,\r\n2,,a,,,,,,,,,\r\n", false},
+        {"commas from the first character", ",,,,,,,,,,,\r\n", false},
+        {"ten commas", "1,,,,,,,,,,\r\n", false},
+        {"empty file", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(readBack(c.bytes).endsWithEmptyRow, c.changed);
+    }
+}
+
+TEST(PartsListFile, ReadsOddFiles) {
+    QList<QStringList> fiveHundred;
+    QByteArray fiveHundredBytes;
+    for (int r = 1; r <= 500; ++r) {
+        fiveHundredBytes += QByteArray::number(r) + ",,x\r\n";
+        fiveHundred << QStringList{QString::number(r), "", "x"};
+    }
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        QList<QStringList> rows;
+    };
+    const Case cases[] = {
+        {"unbalanced quote takes the rest of the line",
+         "1,\"abc,def\r\n2,b\r\n",
+         {{"1", "abc,def"}, {"2", "b"}}},
+        {"thirteen and more fields keep twelve",
+         "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15\r\n",
+         {{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}}},
+        {"empty lines inside are empty rows", "1,a\r\n\r\n\n3,c\r\n", {{"1", "a"}, {}, {}, {"3", "c"}}},
+        {"blanks and control characters round fields", "  1 ,\t\"a b\" ,c,\r\n", {{"1", "a b", "c", ""}}},
+        {"a bare field ends at a blank", "1,ab cd,e\r\n", {{"1", "ab", "cd", "e"}}},
+        {"lone CR ends a line", "1,a\r2,b\r\n", {{"1", "a"}, {"2", "b"}}},
+        {"five hundred rows are all read", fiveHundredBytes, fiveHundred},
+        {"CP932 trail byte never taken for a comma", cp932("1,ソ,表\r\n"), {{"1", "ソ", "表"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(readBack(c.bytes).rows, c.rows);
+    }
+}
+
+TEST(PartsListFile, GarbageBytesReadAsRowsOfReplacementText) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"bad CP932 lead and trail bytes", QByteArray("1,\x81\x20z,\xff\xfe,\x85\x40,ok\r\n2,\x82", 21)},
+        {"UTF-8 text", QByteArray("1,六角ボルト,ナット,ok\r\n2,ok\r\n")},
+        {"NUL bytes", QByteArray("1,a\0b,ok\r\n2,ok\r\n", 16)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const lookup::PartsListRead read = readBack(c.bytes);
+        ASSERT_EQ(read.rows.size(), 2);
+        EXPECT_EQ(read.rows[0].first(), "1");
+        EXPECT_EQ(read.rows[1].first(), "2");
+        for (const QStringList& cells : read.rows)
+            EXPECT_LE(cells.size(), lookup::kPartsFields);
+    }
+}
+
+TEST(PartsListFile, MissingFileReadsAsNoRows) {
+    TempFolder parts;
+    const lookup::PartsListRead read = lookup::readPartsList(parts.file("BUHIN1_1.LST"));
+    EXPECT_TRUE(read.rows.isEmpty());
+    EXPECT_FALSE(read.endsWithEmptyRow);
+}
+
+TEST(ClassNameListFile, TwentyNamesAtMost) {
+    TempFolder parts;
+    QByteArray bytes;
+    for (int i = 1; i <= 25; ++i)
+        bytes += cp932("部門" + QString::number(i) + "\r\n");
+    writeBytes(parts.file("BUMON0.LST"), bytes);
+    const QStringList names = lookup::readClassNames(parts.file("BUMON0.LST"));
+    ASSERT_EQ(names.size(), 20);
+    EXPECT_EQ(names.first(), "部門1");
+    EXPECT_EQ(names.last(), "部門20");
+    EXPECT_TRUE(lookup::readClassNames(parts.file("BUMON1.LST")).isEmpty());
+}
+
+// The lock round a write, with time and pauses faked.
+TEST(PartsListLock, FreshStaleAndTimeOut) {
+    struct Case {
+        const char* what;
+        bool heldBefore;
+        int ageSeconds;
+        lookup::PartsWrite result;
+        int pauses;
+        bool written;
+    };
+    const Case cases[] = {
+        {"free lock: taken at once", false, 0, lookup::PartsWrite::Written, 0, true},
+        {"fresh lock of another process: time-out", true, 0, lookup::PartsWrite::TimedOut, 61, false},
+        {"two seconds old: still held", true, 2, lookup::PartsWrite::TimedOut, 61, false},
+        {"three seconds old: stale, taken over", true, 3, lookup::PartsWrite::Written, 61, true},
+        {"an hour old: taken over", true, 3600, lookup::PartsWrite::Written, 61, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder parts;
+        const QString lockDir = parts.file("__BHN_BUSY__4_7");
+        if (c.heldBefore) {
+            ASSERT_TRUE(QDir().mkdir(lockDir));
+        }
+        writeBytes(parts.file("BUHIN4_7.LST"), "1,,old,,,,,,,,,\r\n");
+        ScriptedDialogs dialogs(c.written ? QList<int>{} : QList<int>{6});
+        FakeClock fake;
+        fake.lockAgeSeconds = c.ageSeconds;
+        EXPECT_EQ(lookup::writePartsList(parts.path(), 4, 7, {row({"1", "", "new"})}, fake.clock()),
+                  c.result);
+        EXPECT_EQ(fake.pauses, c.pauses);
+        EXPECT_EQ(fake.pausedMs, c.pauses * 34);
+        EXPECT_EQ(readBytes(parts.file("BUHIN4_7.LST")),
+                  c.written ? QByteArray("1,,new,,,,,,,,,\r\n") : QByteArray("1,,old,,,,,,,,,\r\n"));
+        // Ours is removed after the write; another's stays where it is.
+        EXPECT_EQ(QFileInfo(lockDir).isDir(), !c.written);
+        EXPECT_EQ(dialogs.shown(), c.written ? QStringList() : QStringList{kTimeout});
+    }
+}
+
+TEST(PartsListLock, MissingPartsFolderTimesOut) {
+    TempFolder home;
+    ScriptedDialogs dialogs({6});
+    FakeClock fake;
+    EXPECT_EQ(lookup::writePartsList(home.file("gone/"), 1, 1, {row({"1", "", "a"})}, fake.clock()),
+              lookup::PartsWrite::TimedOut);
+    EXPECT_EQ(dialogs.shown(), QStringList{kTimeout});
+    EXPECT_FALSE(QFileInfo::exists(home.file("gone")));
+}
+
+TEST(PartsListLock, FailedWriteKeepsTheOldListAndReleasesTheLock) {
+    ScriptedDialogs dialogs({6});
+    TempFolder parts;
+    // A folder in the list file's place: nothing can be moved over it.
+    ASSERT_TRUE(QDir().mkdir(parts.file("BUHIN1_2.LST")));
+    EXPECT_EQ(lookup::writePartsList(parts.path(), 1, 2, {row({"1", "", "a"})}), lookup::PartsWrite::Failed);
+    EXPECT_EQ(dialogs.shown(), QStringList{kNotSaved});
+    EXPECT_FALSE(QFileInfo::exists(parts.file("__BHN_BUSY__1_2")));
+    EXPECT_TRUE(QFileInfo(parts.file("BUHIN1_2.LST")).isDir());
+    EXPECT_EQ(QDir(parts.path()).entryList(QDir::Files), QStringList()) << "no temporary left";
+}
+
+TEST(PartsListLock, ReadOnlyFolderWritesNothing) {
+    TempFolder parts;
+    writeBytes(parts.file("BUHIN1_1.LST"), "1,,old,,,,,,,,,\r\n");
+    QFile::setPermissions(parts.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (QDir().mkdir(parts.file("probe"))) {
+        QDir().rmdir(parts.file("probe"));
+        QFile::setPermissions(parts.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        GTEST_SKIP() << "permissions do not bind this user";
+    }
+    ScriptedDialogs dialogs({6, 6});
+    FakeClock fake;
+    EXPECT_EQ(lookup::writePartsList(parts.path(), 1, 1, {row({"1", "", "new"})}, fake.clock()),
+              lookup::PartsWrite::TimedOut);
+    EXPECT_EQ(lookup::writePartsList(parts.path(), 1, 1, {}, fake.clock()), lookup::PartsWrite::Failed);
+    QFile::setPermissions(parts.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(dialogs.shown(), (QStringList{kTimeout, kNotSaved}));
+    EXPECT_EQ(readBytes(parts.file("BUHIN1_1.LST")), "1,,old,,,,,,,,,\r\n");
+}
+
+} // namespace
