@@ -3,7 +3,9 @@
 #include "controls/tfdlg.h"
 #include "lookup/tf50on.h"
 #include "lookup/tfkokyaku.h"
+#include "lookup/tfrireki.h"
 #include "lookup/tfubin.h"
+#include "lookup/tserch.h"
 #include "mainwindow/tmirusoka.h"
 #include "platform/dialog_hook.h"
 #include "platform/qt_translations.h"
@@ -93,6 +95,47 @@ int main(int argc, char** argv) {
     kanaLink.hide = [&F50ON] { F50ON->hide(); };
     kanaLink.close = kanaLink.hide;
     kanaLink.bringToFront = [&F50ON] { F50ON->raise(); };
+    // The slip search: made on first use and kept.
+    std::unique_ptr<lookup::TSERCH> SERCH;
+    mainwindow::TMIRUSOKA::ToolWindowLink& searchLink = window.slipSearch;
+    searchLink.exists = [&SERCH] { return SERCH != nullptr; };
+    searchLink.visible = [&SERCH] { return SERCH && SERCH->isVisible(); };
+    searchLink.create = [&SERCH, &window] {
+        SERCH = std::make_unique<lookup::TSERCH>(window);
+        SERCH->show();
+    };
+    searchLink.show = [&SERCH] {
+        SERCH->show();
+        SERCH->raise();
+    };
+    searchLink.hide = [&SERCH] { SERCH->hide(); };
+    searchLink.close = [&SERCH] { SERCH->close(); };
+    // The customer history: made on first use and kept; showing it loads it.
+    std::unique_ptr<lookup::TFRIREKI> FRIREKI;
+    mainwindow::TMIRUSOKA::ToolWindowLink& historyLink = window.historyView;
+    historyLink.exists = [&FRIREKI] { return FRIREKI != nullptr; };
+    historyLink.visible = [&FRIREKI] { return FRIREKI && FRIREKI->isVisible(); };
+    historyLink.create = [&FRIREKI, &window] {
+        FRIREKI = std::make_unique<lookup::TFRIREKI>(window);
+        FRIREKI->show();
+    };
+    historyLink.show = [&FRIREKI] {
+        FRIREKI->show();
+        FRIREKI->raise();
+    };
+    historyLink.hide = [&FRIREKI] { FRIREKI->hide(); };
+    historyLink.close = [&FRIREKI] { FRIREKI->close(); };
+    // A hidden window loads when it is shown.
+    historyLink.refresh = [&FRIREKI] {
+        if (FRIREKI->isVisible()) FRIREKI->FormShow();
+    };
+    window.history.exists = historyLink.exists;
+    window.history.close = historyLink.close;
+    window.followerGrids = [&FRIREKI] {
+        QList<mainwindow::TMIRUSOKA::FollowerGrid> grids;
+        if (FRIREKI) grids.append({FRIREKI->SGR, false});
+        return grids;
+    };
     // Created once at start and never shown; each preview opens its own.
     preview::TPREV PREV(window.CALL_MYDOC_PATH());
     window.show();

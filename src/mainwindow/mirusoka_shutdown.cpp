@@ -19,9 +19,12 @@ void TMIRUSOKA::closeEvent(QCloseEvent* event) {
     event->setAccepted(terminating_ || FormClose());
 }
 
-void TMIRUSOKA::offerSaveBeforeLeaving() {
+bool TMIRUSOKA::offerSaveBeforeLeaving() {
     SYOGO();
-    if (EDIT_FLG && platform::askYesNo(QStringLiteral("変更を登録しますか？"))) SpeedButton5Click();
+    if (!EDIT_FLG || !platform::askYesNo(QStringLiteral("変更を登録しますか？"))) return true;
+    SpeedButton5Click();
+    // A successful save clears the flag.
+    return !EDIT_FLG;
 }
 
 bool TMIRUSOKA::settingsInProgramFiles() const {

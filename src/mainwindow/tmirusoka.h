@@ -423,7 +423,8 @@ public:
     bool FormClose();
     // Before the slip on screen is left (walking, closing): compares it
     // with the stored slip and offers to save it when it was changed.
-    void offerSaveBeforeLeaving();
+    // False when the user chose to save and the save failed.
+    bool offerSaveBeforeLeaving();
     // The closing backup of the settings folder, with its notices; the
     // connection is closed afterwards.
     void closingBackup();
