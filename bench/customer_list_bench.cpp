@@ -59,16 +59,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
     QTemporaryDir dir;
-    const QString folder = dir.path() + "/s/";
-    QDir().mkpath(folder);
-    qputenv("MIRUSOKA_HOME", folder.toUtf8());
-    platform::writeLinesCp932(folder + "KIDOU_CHK", {QString()});
-    platform::DialogScript::start(QList<int>(50, 6));
     try {
-        {
-            store::SqliteDatabase db(folder + "Tamv.tvd");
-            bench::buildOldDatabase(db, 1000, 2);
-        }
+        bench::settingsFolderWithDatabase(dir, 1000, 2, 50);
         mainwindow::TMIRUSOKA w;
         w.FormActivate();
         w.show();

@@ -2,10 +2,14 @@
 // The large database the benchmarks run on: an older edition's schema
 // filled with slips, their lines and customers in one transaction.
 #include "platform/day_number.h"
+#include "platform/dialog_hook.h"
+#include "platform/text_file.h"
 #include "store/query_helpers.h"
 #include "store/schema.h"
 
 #include <QDate>
+#include <QDir>
+#include <QTemporaryDir>
 #include <random>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -126,6 +130,21 @@ inline void buildOldDatabase(store::SqliteDatabase& db, int slips, int linesPerS
     db.execSQL("INSERT INTO kokyaku_bangou VALUES (?, 'dummy')", {qint64(1001 + customers)});
     db.execSQL("UPDATE kaisi_date SET date = ?", {qint64(platform::dayNumber(QDate(2020, 4, 15)))});
     db.execSQL("COMMIT");
+}
+
+// A settings folder inside dir holding the built database, ready for a main
+// window: the program is pointed at it, the read test counts as done and
+// the next answers boxes are answered with the first button.
+inline QString settingsFolderWithDatabase(const QTemporaryDir& dir, int slips, int linesPerSlip,
+                                          int answers) {
+    const QString folder = dir.path() + "/s/";
+    QDir().mkpath(folder);
+    qputenv("MIRUSOKA_HOME", folder.toUtf8());
+    platform::writeLinesCp932(folder + "KIDOU_CHK", {QString()});
+    platform::DialogScript::start(QList<int>(answers, 6));
+    store::SqliteDatabase db(folder + "Tamv.tvd");
+    buildOldDatabase(db, slips, linesPerSlip);
+    return folder;
 }
 
 } // namespace bench

@@ -25,17 +25,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::atoi(argv[1]) : 3;
     QTemporaryDir dir;
-    const QString folder = dir.path() + "/s/";
-    QDir().mkpath(folder);
-    qputenv("MIRUSOKA_HOME", folder.toUtf8());
-    platform::writeLinesCp932(folder + "KIDOU_CHK", {QString()});
-    // The start-up questions and every "not found" notice are answered.
-    platform::DialogScript::start(QList<int>(1000, 6));
     try {
-        {
-            store::SqliteDatabase db(folder + "Tamv.tvd");
-            bench::buildOldDatabase(db, 100000, 10);
-        }
+        // The start-up questions and every "not found" notice are answered.
+        bench::settingsFolderWithDatabase(dir, 100000, 10, 1000);
         mainwindow::TMIRUSOKA w;
         w.FormActivate();
         w.show();

@@ -20,6 +20,29 @@
 #include <QTimer>
 #include <memory>
 
+namespace {
+
+// The tool-bar links of a window made on first use and kept; closing it
+// hides it.
+template <typename Window>
+void linkKeptWindow(mainwindow::TMIRUSOKA::ToolWindowLink& link, std::unique_ptr<Window>& w,
+                    mainwindow::TMIRUSOKA& main) {
+    link.exists = [&w] { return w != nullptr; };
+    link.visible = [&w] { return w && w->isVisible(); };
+    link.create = [&w, &main] {
+        w = std::make_unique<Window>(main);
+        w->show();
+    };
+    link.show = [&w] {
+        w->show();
+        w->raise();
+    };
+    link.hide = [&w] { w->hide(); };
+    link.close = [&w] { w->close(); };
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(mainwindow::TMIRUSOKA::kAppTitle));
@@ -95,36 +118,12 @@ int main(int argc, char** argv) {
     kanaLink.hide = [&F50ON] { F50ON->hide(); };
     kanaLink.close = kanaLink.hide;
     kanaLink.bringToFront = [&F50ON] { F50ON->raise(); };
-    // The slip search: made on first use and kept.
+    // The slip search and the customer history: made on first use and kept.
     std::unique_ptr<lookup::TSERCH> SERCH;
-    mainwindow::TMIRUSOKA::ToolWindowLink& searchLink = window.slipSearch;
-    searchLink.exists = [&SERCH] { return SERCH != nullptr; };
-    searchLink.visible = [&SERCH] { return SERCH && SERCH->isVisible(); };
-    searchLink.create = [&SERCH, &window] {
-        SERCH = std::make_unique<lookup::TSERCH>(window);
-        SERCH->show();
-    };
-    searchLink.show = [&SERCH] {
-        SERCH->show();
-        SERCH->raise();
-    };
-    searchLink.hide = [&SERCH] { SERCH->hide(); };
-    searchLink.close = [&SERCH] { SERCH->close(); };
-    // The customer history: made on first use and kept; showing it loads it.
+    linkKeptWindow(window.slipSearch, SERCH, window);
     std::unique_ptr<lookup::TFRIREKI> FRIREKI;
     mainwindow::TMIRUSOKA::ToolWindowLink& historyLink = window.historyView;
-    historyLink.exists = [&FRIREKI] { return FRIREKI != nullptr; };
-    historyLink.visible = [&FRIREKI] { return FRIREKI && FRIREKI->isVisible(); };
-    historyLink.create = [&FRIREKI, &window] {
-        FRIREKI = std::make_unique<lookup::TFRIREKI>(window);
-        FRIREKI->show();
-    };
-    historyLink.show = [&FRIREKI] {
-        FRIREKI->show();
-        FRIREKI->raise();
-    };
-    historyLink.hide = [&FRIREKI] { FRIREKI->hide(); };
-    historyLink.close = [&FRIREKI] { FRIREKI->close(); };
+    linkKeptWindow(historyLink, FRIREKI, window);
     // A hidden window loads when it is shown.
     historyLink.refresh = [&FRIREKI] {
         if (FRIREKI->isVisible()) FRIREKI->FormShow();
