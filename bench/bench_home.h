@@ -10,14 +10,21 @@
 
 namespace bench {
 
+// Makes "s/" inside dir the program's settings folder, marks the read test
+// as done and answers the next boxes with their first button; with a
+// trailing "/".
+inline QString startSettingsFolder(const QTemporaryDir& dir, int answers) {
+    const QString folder = dir.path() + "/s/";
+    QDir().mkpath(folder);
+    qputenv("MIRUSOKA_HOME", folder.toUtf8());
+    platform::writeLinesCp932(folder + "KIDOU_CHK", {QString()});
+    platform::DialogScript::start(QList<int>(answers, 6));
+    return folder;
+}
+
 class BenchHome {
 public:
-    BenchHome() : folder_(dir_.path() + "/s/") {
-        QDir().mkpath(folder_);
-        qputenv("MIRUSOKA_HOME", folder_.toUtf8());
-        platform::writeLinesCp932(folder_ + "KIDOU_CHK", {QString()});
-        platform::DialogScript::start(QList<int>(50, 6));
-    }
+    BenchHome() : folder_(startSettingsFolder(dir_, 50)) {}
     // With a trailing "/".
     const QString& folder() const { return folder_; }
 

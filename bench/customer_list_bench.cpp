@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
     QTemporaryDir dir;
     try {
-        bench::startedSettingsFolder(dir, 1000, 2);
+        bench::settingsFolderWithDatabase(dir, 1000, 2, 50);
         mainwindow::TMIRUSOKA w;
         w.FormActivate();
         w.show();

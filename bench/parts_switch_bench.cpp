@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     const int switches = argc > 1 ? std::atoi(argv[1]) : 100;
     QTemporaryDir dir;
     try {
-        const QString folder = bench::startedSettingsFolder(dir, 10, 2);
+        const QString folder = bench::settingsFolderWithDatabase(dir, 10, 2, 50);
         mainwindow::TMIRUSOKA w;
         w.FormActivate();
         const QList<QStringList> one = partsRows(300, "甲"), two = partsRows(300, "乙");

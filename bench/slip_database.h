@@ -1,6 +1,7 @@
 #pragma once
 // The large database the benchmarks run on: an older edition's schema
 // filled with slips, their lines and customers in one transaction.
+#include "bench_home.h"
 #include "platform/day_number.h"
 #include "platform/dialog_hook.h"
 #include "platform/text_file.h"
@@ -132,15 +133,12 @@ inline void buildOldDatabase(store::SqliteDatabase& db, int slips, int linesPerS
     db.execSQL("COMMIT");
 }
 
-// A settings folder "s/" inside dir, made the program's (MIRUSOKA_HOME),
-// marked as started before and holding an older database, with the message
-// boxes answered yes: what a benchmark of the main window starts from.
-inline QString startedSettingsFolder(const QTemporaryDir& dir, int slips, int linesPerSlip) {
-    const QString folder = dir.path() + "/s/";
-    QDir().mkpath(folder);
-    qputenv("MIRUSOKA_HOME", folder.toUtf8());
-    platform::writeLinesCp932(folder + "KIDOU_CHK", {QString()});
-    platform::DialogScript::start(QList<int>(50, 6));
+// A settings folder inside dir holding the built database, ready for a main
+// window: the program is pointed at it, the read test counts as done and
+// the next answers boxes are answered with the first button.
+inline QString settingsFolderWithDatabase(const QTemporaryDir& dir, int slips, int linesPerSlip,
+                                          int answers) {
+    const QString folder = startSettingsFolder(dir, answers);
     store::SqliteDatabase db(folder + "Tamv.tvd");
     buildOldDatabase(db, slips, linesPerSlip);
     return folder;

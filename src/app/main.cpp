@@ -6,7 +6,9 @@
 #include "lookup/tfkensaku.h"
 #include "lookup/tfbuhin.h"
 #include "lookup/tfkokyaku.h"
+#include "lookup/tfrireki.h"
 #include "lookup/tfubin.h"
+#include "lookup/tserch.h"
 #include "mainwindow/tmirusoka.h"
 #include "platform/dialog_hook.h"
 #include "platform/qt_translations.h"
@@ -21,6 +23,29 @@
 #include <QTimer>
 #include <memory>
 #include <vector>
+
+namespace {
+
+// The tool-bar links of a window made on first use and kept; closing it
+// hides it.
+template <typename Window>
+void linkKeptWindow(mainwindow::TMIRUSOKA::ToolWindowLink& link, std::unique_ptr<Window>& w,
+                    mainwindow::TMIRUSOKA& main) {
+    link.exists = [&w] { return w != nullptr; };
+    link.visible = [&w] { return w && w->isVisible(); };
+    link.create = [&w, &main] {
+        w = std::make_unique<Window>(main);
+        w->show();
+    };
+    link.show = [&w] {
+        w->show();
+        w->raise();
+    };
+    link.hide = [&w] { w->hide(); };
+    link.close = [&w] { w->close(); };
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -147,6 +172,23 @@ int main(int argc, char** argv) {
     partsView.show = [&FBUHIN] { FBUHIN->show(); };
     partsView.hide = [&FBUHIN] { FBUHIN->hide(); };
     partsView.close = [&FBUHIN] { FBUHIN->close(); };
+    // The slip search and the customer history: made on first use and kept.
+    std::unique_ptr<lookup::TSERCH> SERCH;
+    linkKeptWindow(window.slipSearch, SERCH, window);
+    std::unique_ptr<lookup::TFRIREKI> FRIREKI;
+    mainwindow::TMIRUSOKA::ToolWindowLink& historyLink = window.historyView;
+    linkKeptWindow(historyLink, FRIREKI, window);
+    // A hidden window loads when it is shown.
+    historyLink.refresh = [&FRIREKI] {
+        if (FRIREKI->isVisible()) FRIREKI->FormShow();
+    };
+    window.history.exists = historyLink.exists;
+    window.history.close = historyLink.close;
+    window.followerGrids = [&FRIREKI] {
+        QList<mainwindow::TMIRUSOKA::FollowerGrid> grids;
+        if (FRIREKI) grids.append({FRIREKI->SGR, false});
+        return grids;
+    };
     // Created once at start and never shown; each preview opens its own.
     preview::TPREV PREV(window.CALL_MYDOC_PATH());
     window.show();

@@ -4,6 +4,7 @@
 
 #include "controls/string_grid.h"
 #include "controls/window_state.h"
+#include "lookup/slip_open.h"
 #include "lookup/tfkokyaku.h"
 #include "mainwindow/tmirusoka.h"
 #include "platform/dialog_hook.h"
@@ -39,13 +40,6 @@ const QString kNextHint = QStringLiteral("マウス右ボタンクリックで�
 const QString kFromTopHint = QStringLiteral("ENTERキーで先頭から検索");
 const char* const kListColumn = "listColumn";
 const char* const kNextButton = "nextOf";
-
-bool isDigits(const QString& s) {
-    if (s.isEmpty() || s.size() > 18) return false;
-    for (QChar c : s)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-    return true;
-}
 
 // A LIKE pattern that finds text anywhere, with its own wildcards taken
 // literally ("!" escapes).

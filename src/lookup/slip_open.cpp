@@ -1,0 +1,33 @@
+#include "lookup/slip_open.h"
+
+#include "mainwindow/tmirusoka.h"
+#include "platform/dialog_hook.h"
+
+namespace lookup {
+
+bool isDigits(const QString& s) {
+    if (s.isEmpty() || s.size() > 18) return false;
+    for (QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    return true;
+}
+
+SlipOpen openStoredSlip(mainwindow::TMIRUSOKA& main, qint64 num) {
+    // Another installation may have deleted it since it was listed.
+    const int found = main.SQL_EXE(QStringLiteral("SELECT num FROM kvo1 WHERE num=?"), {num});
+    main.SQL_TABLE().reset();
+    if (found < 0) return SlipOpen::Stopped;
+    if (found == 0) {
+        platform::showNotice(QStringLiteral("この伝票は削除されています。"));
+        return SlipOpen::Gone;
+    }
+    if (!main.offerSaveBeforeLeaving()) return SlipOpen::Stopped;
+    main.EDIT_FLG = false;
+    const QString text = QString::number(num);
+    if (!main.GET_KVO1_READ_Rec(QString(), text, QString(), true)) return SlipOpen::Stopped;
+    main.KVO2_TO_SG1(static_cast<int>(num));
+    main.CALL_SINKI();
+    return SlipOpen::Opened;
+}
+
+} // namespace lookup

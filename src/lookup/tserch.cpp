@@ -1,0 +1,207 @@
+// The slip search window: its fields, the query, stepping through the
+// matches, and its position file.
+#include "lookup/tserch.h"
+
+#include "controls/string_grid.h"
+#include "controls/window_state.h"
+#include "lookup/slip_open.h"
+#include "mainwindow/tmirusoka.h"
+#include "platform/dialog_hook.h"
+#include "platform/text_file.h"
+#include "platform/window_files.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace lookup {
+namespace {
+
+const QString kPositionFile = QStringLiteral("SERCHFORM.ixi");
+const QString kNotFound = QStringLiteral("見つかりませんでした。");
+const QString kNoMore = QStringLiteral("これ以上ありません。");
+// The columns of the fields, in field order.
+const char* const kColumns[] = {"kvo1.name1", "kvo1.zip",    "kvo1.add1",   "kvo1.tel",
+                                "kvo1.mail",  "kvo1.ktanto", "kvo2.hinmei", "kvo2.sunpou"};
+constexpr int kFieldLeft = 16;
+constexpr int kFieldWidth = 320;
+constexpr int kFieldPitch = 44;
+constexpr int kButtonLeft = 360;
+constexpr int kButtonWidth = 120;
+
+void setTextColour(QWidget* w, QPalette::ColorRole role, const QColor& colour) {
+    QPalette p = w->palette();
+    p.setColor(role, colour);
+    w->setPalette(p);
+}
+
+} // namespace
+
+SlipSearchQuery slipSearchQuery(const SlipSearchFields& fields) {
+    SlipSearchQuery q;
+    QString conditions;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].isEmpty()) continue;
+        if (!conditions.isEmpty()) conditions += QStringLiteral(" AND ");
+        conditions += QString::fromLatin1(kColumns[i]) + QStringLiteral(" LIKE ?");
+        q.params.append(QLatin1Char('%') + store::SqlStoredText(fields[i]) + QLatin1Char('%'));
+    }
+    if (conditions.isEmpty()) return q;
+    q.sql = QStringLiteral("SELECT DISTINCT kvo1.num FROM kvo1, kvo2 WHERE ") + conditions +
+            QStringLiteral(" AND kvo1.num=kvo2.num ORDER BY kvo1.num DESC");
+    return q;
+}
+
+TSERCH::TSERCH(mainwindow::TMIRUSOKA& main)
+    : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint), main_(main),
+      query_([&main] { return main.DB_CALL(); }) {
+    setWindowTitle(QStringLiteral("伝票検索"));
+    setObjectName(QStringLiteral("SERCH"));
+    settingsFolder_ = main_.CALL_MYDOC_PATH();
+
+    KNAME = addField(QStringLiteral("顧客名"), true);
+    UBIN = addField(QStringLiteral("〒"), false);
+    ADD1 = addField(QStringLiteral("住所"), true);
+    TEL = addField(QStringLiteral("電話番号"), false);
+    MAIL = addField(QStringLiteral("メール"), false);
+    KTANTO = addField(QStringLiteral("担当者名"), true);
+    HINMEI = addField(QStringLiteral("品名"), true, &HINMEI_LABEL);
+    SUNPOU = addField(QStringLiteral("形状・寸法"), true, &SUNPOU_LABEL);
+
+    SEARCH_BUTTON = addButton(QStringLiteral("検索実行"), Qt::red);
+    NEXT_BUTTON = addButton(QStringLiteral("次検索"), Qt::blue);
+    PRIOR_BUTTON = addButton(QStringLiteral("前検索"), Qt::blue);
+    CLEAR_BUTTON = addButton(QStringLiteral("クリア"), Qt::black);
+    CLOSE_BUTTON = addButton(QStringLiteral("閉じる"), Qt::red);
+    connect(SEARCH_BUTTON, &QPushButton::clicked, this, &TSERCH::SEARCH);
+    connect(NEXT_BUTTON, &QPushButton::clicked, this, &TSERCH::NEXT);
+    connect(PRIOR_BUTTON, &QPushButton::clicked, this, &TSERCH::PRIOR);
+    connect(CLEAR_BUTTON, &QPushButton::clicked, this, &TSERCH::CLEAR);
+    connect(CLOSE_BUTTON, &QPushButton::clicked, this, &QWidget::close);
+
+    move(203, 133);
+    resize(509, 412);
+    readPosition();
+}
+
+QLineEdit* TSERCH::addField(const QString& label, bool inputMethod, QLabel** labelOut) {
+    auto* l = new QLabel(label, this);
+    l->setGeometry(kFieldLeft, nextFieldTop_, kFieldWidth, 14);
+    auto* e = new QLineEdit(this);
+    e->setGeometry(kFieldLeft, nextFieldTop_ + 16, kFieldWidth, 22);
+    e->setAttribute(Qt::WA_InputMethodEnabled, inputMethod);
+    setTextColour(e, QPalette::Text, Qt::blue);
+    e->installEventFilter(this);
+    nextFieldTop_ += kFieldPitch;
+    if (labelOut) *labelOut = l;
+    return e;
+}
+
+QPushButton* TSERCH::addButton(const QString& caption, const QColor& colour) {
+    auto* b = new QPushButton(caption, this);
+    b->setGeometry(kButtonLeft, nextButtonTop_, kButtonWidth, 30);
+    b->setAutoDefault(false);
+    setTextColour(b, QPalette::ButtonText, colour);
+    nextButtonTop_ += 40;
+    return b;
+}
+
+void TSERCH::readPosition() {
+    const QString path = settingsFolder_ + kPositionFile;
+    const platform::WindowGeometry design{y(), x(), width(), height(), 0, 0};
+    const platform::WindowGeometry g = platform::readGeometryFile(path, design, controls::workAreaSize());
+    move(g.left, g.top);
+}
+
+// ---------------------------------------------------------------- search
+
+void TSERCH::SEARCH() {
+    const SlipSearchFields fields = {KNAME->text(), UBIN->text(),   ADD1->text(),   TEL->text(),
+                                     MAIL->text(),  KTANTO->text(), HINMEI->text(), SUNPOU->text()};
+    const SlipSearchQuery q = slipSearchQuery(fields);
+    if (q.sql.isEmpty()) return;
+    if (query_.SQL_EXE(q.sql, q.params) != 1) {
+        platform::showNotice(kNotFound);
+        return;
+    }
+    QStringList found;
+    for (store::SqliteTable& t = *query_.SQL_TABLE; !t.eof(); t.next())
+        found << t.fieldAsString(0);
+    query_.SQL_TABLE.reset();
+    results_ = found;
+    position_ = 0;
+    openStoredSlip(main_, results_.first().toLongLong());
+}
+
+void TSERCH::step(int index) {
+    if (index < 0 || index >= results_.size()) {
+        platform::showNotice(kNoMore);
+        return;
+    }
+    const QString& entry = results_.at(index);
+    if (!isDigits(entry)) {
+        platform::showNotice(kNoMore);
+        return;
+    }
+    if (openStoredSlip(main_, entry.toLongLong()) == SlipOpen::Opened) position_ = index;
+}
+
+void TSERCH::NEXT() {
+    step(position_ + 1);
+}
+
+void TSERCH::PRIOR() {
+    step(position_ - 1);
+}
+
+void TSERCH::CLEAR() {
+    for (QLineEdit* e : {KNAME, UBIN, ADD1, TEL, MAIL, KTANTO, HINMEI, SUNPOU})
+        e->clear();
+    results_.clear();
+    position_ = 0;
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void TSERCH::FormActivate() {
+    firstActivation_ = false;
+    HINMEI_LABEL->setText(main_.SG1->cells(2, 0));
+    SUNPOU_LABEL->setText(main_.SG1->cells(4, 0));
+}
+
+bool TSERCH::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) FormActivate();
+    return QWidget::event(e);
+}
+
+void TSERCH::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    // Without a window manager no activation may come.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && !isActiveWindow()) FormActivate();
+    });
+}
+
+void TSERCH::closeEvent(QCloseEvent* e) {
+    e->accept();
+    if (firstActivation_) return;
+    platform::writeLinesCp932(
+        settingsFolder_ + kPositionFile,
+        {QStringLiteral("[TOP]=") + QString::number(y()), QStringLiteral("[LEFT]=") + QString::number(x())});
+}
+
+bool TSERCH::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::KeyPress && qobject_cast<QLineEdit*>(watched)) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            SEARCH();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+} // namespace lookup

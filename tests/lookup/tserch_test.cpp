@@ -1,0 +1,431 @@
+// The slip search offscreen over a fixture database: the filters alone and
+// combined, stepping through the matches, clearing, the labels, the
+// position file, and opening a slip over an edited one.
+#include "controls/string_grid.h"
+#include "controls/window_state.h"
+#include "lookup/tserch.h"
+#include "mainwindow/window_fixture.h"
+#include "platform/text_file.h"
+#include "store/slip_record.h"
+#include "test_support.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <memory>
+
+using lookup::TSERCH;
+using testing_support::ScriptedDialogs;
+using window_fixture::StartedWindow;
+
+namespace {
+
+const QString kNotFound = "確認|見つかりませんでした。";
+const QString kNoMore = "確認|これ以上ありません。";
+const QString kGone = "確認|この伝票は削除されています。";
+
+struct FixtureSlip {
+    int num;
+    const char *name1, *zip, *add1, *tel, *mail, *ktanto;
+    QList<QPair<QString, QString>> lines; // item, shape
+};
+
+void addSlip(store::SqliteDatabase& db, const FixtureSlip& f) {
+    store::SlipToSave s;
+    s.header.date = 45000 + f.num;
+    s.header.kcode = 999;
+    s.header.name1 = QString::fromUtf8(f.name1);
+    s.header.zip = QString::fromUtf8(f.zip);
+    s.header.add1 = QString::fromUtf8(f.add1);
+    s.header.tel = QString::fromUtf8(f.tel);
+    s.header.mail = QString::fromUtf8(f.mail);
+    s.header.ktanto = QString::fromUtf8(f.ktanto);
+    s.header.zeiritu = "2";
+    for (const auto& l : f.lines) {
+        store::SlipLineCells c;
+        c[1] = l.first;
+        c[3] = l.second;
+        c[4] = "1";
+        c[6] = "100";
+        c[8] = "100";
+        s.lines.append(c);
+    }
+    ASSERT_TRUE(store::saveSlip(db, s, false, f.num).saved);
+}
+
+// Slip 5 has no line; slip 2 has two lines that match "ボルト".
+void fixture(const QString& folder) {
+    platform::writeLinesCp932(folder + "KIDOU_CHK", {QString()});
+    store::SqliteDatabase db(folder + "Tamv.tvd");
+    const FixtureSlip slips[] = {
+        {1,
+         "山田商店",
+         "100-0001",
+         "東京都千代田区",
+         "03-1111-2222",
+         "yamada@example.jp",
+         "佐藤",
+         {{"ボルト", "M8x20"}, {"ナット", "M8"}}},
+        {2,
+         "山田'商事",
+         "150-0002",
+         "東京都渋谷区",
+         "03-3333",
+         "",
+         "鈴木",
+         {{"ボルト", "M10x30"}, {"ボルト", "M10x40"}}},
+        {3,
+         "C:\\dir 工業",
+         "530-0001",
+         "大阪府大阪市",
+         "06-1234",
+         "OSAKA@Example.JP",
+         "佐藤",
+         {{"100%ジュース", "a_b"}}},
+        {4, "Abc商会", "", "京都府", "", "", "", {{"ＡＢＣ部品", "axb"}}},
+        {5, "山田工務店", "", "東京都", "", "", "", {}},
+    };
+    for (const FixtureSlip& f : slips)
+        addSlip(db, f);
+}
+
+struct Search {
+    StartedWindow w{fixture};
+    std::unique_ptr<TSERCH> s;
+    Search() {
+        w->show();
+        s = std::make_unique<TSERCH>(*w.w);
+        s->show();
+        s->FormActivate();
+    }
+    QList<QLineEdit*> fields() const {
+        return {s->KNAME, s->UBIN, s->ADD1, s->TEL, s->MAIL, s->KTANTO, s->HINMEI, s->SUNPOU};
+    }
+    QString onScreen() const { return w->Bangou->text(); }
+};
+
+void press(QWidget* target, int key) {
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &e);
+}
+
+TEST(SlipSearch, FiltersAloneAndCombined) {
+    enum F { Name, Zip, Add, Tel, Mail, Person, Item, Shape };
+    const QString longNeedle(5000, QChar(0x5C71));
+    const struct {
+        const char* what;
+        QList<QPair<int, QString>> fields;
+        QStringList found; // newest first; empty: not found
+    } cases[] = {
+        {"name", {{Name, "山田"}}, {"2", "1"}}, // slip 5 has no line
+        {"quote", {{Name, "'"}}, {"2"}},
+        {"doubled quote", {{Name, "''"}}, {}},
+        {"backslash", {{Name, "C:\\"}}, {"3"}},
+        {"doubled backslash", {{Name, "C:\\\\"}}, {}},
+        {"statement text", {{Name, "'; DROP TABLE kvo1; --"}}, {}},
+        {"zip", {{Zip, "100-"}}, {"1"}},
+        {"address", {{Add, "東京"}}, {"2", "1"}},
+        {"telephone", {{Tel, "03-"}}, {"2", "1"}},
+        {"mail in any case", {{Mail, "EXAMPLE"}}, {"3", "1"}},
+        {"person", {{Person, "佐藤"}}, {"3", "1"}},
+        {"item listed once", {{Item, "ボルト"}}, {"2", "1"}},
+        {"shape", {{Shape, "M8"}}, {"1"}},
+        {"percent is any text", {{Item, "%"}}, {"4", "3", "2", "1"}},
+        {"percent inside", {{Item, "1%ジ"}}, {"3"}},
+        {"underscore is one character", {{Shape, "a_b"}}, {"4", "3"}},
+        {"underscore in an item", {{Item, "1_0"}}, {"3"}},
+        {"latin letters ignore case", {{Name, "aBC"}}, {"4"}},
+        {"full-width letters as typed", {{Item, "ＡＢＣ"}}, {"4"}},
+        {"full-width letters keep case", {{Item, "ａｂｃ"}}, {}},
+        {"line breaks removed", {{Name, "山田\r\n商店"}}, {"1"}},
+        {"tab removed", {{Name, "山田\t商"}}, {"1"}},
+        {"very long", {{Name, longNeedle}}, {}},
+        {"name and item", {{Name, "山田"}, {Item, "ナット"}}, {"1"}},
+        {"three filters", {{Name, "山田"}, {Person, "佐藤"}, {Shape, "M8"}}, {"1"}},
+        {"item and shape on one line", {{Item, "ボルト"}, {Shape, "M8x"}}, {"1"}},
+        {"item and shape on different lines", {{Item, "ナット"}, {Shape, "M8x20"}}, {}},
+        {"header and line of another slip", {{Add, "大阪"}, {Item, "ボルト"}}, {}},
+        {"every field",
+         {{Name, "山"},
+          {Zip, "1"},
+          {Add, "東"},
+          {Tel, "3"},
+          {Mail, ""},
+          {Person, "鈴"},
+          {Item, "ボ"},
+          {Shape, "40"}},
+         {"2"}},
+    };
+    Search p;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString screenBefore = p.onScreen();
+        p.s->CLEAR();
+        for (const auto& f : c.fields)
+            p.fields().at(f.first)->setText(f.second);
+        ScriptedDialogs dialogs(c.found.isEmpty() ? QList<int>{6} : QList<int>());
+        p.s->SEARCH();
+        if (c.found.isEmpty()) {
+            EXPECT_EQ(dialogs.shown(), QStringList{kNotFound});
+            // クリア emptied the list; the slip on screen stays.
+            EXPECT_TRUE(p.s->results().isEmpty());
+            EXPECT_EQ(p.onScreen(), screenBefore);
+        } else {
+            EXPECT_TRUE(dialogs.shown().isEmpty());
+            EXPECT_EQ(p.s->results(), c.found);
+            EXPECT_EQ(p.s->position(), 0);
+            EXPECT_EQ(p.onScreen(), c.found.first());
+        }
+    }
+    // Nothing was written or dropped on the way.
+    EXPECT_EQ(window_fixture::value(p.w.folder + "Tamv.tvd", "SELECT COUNT(*) FROM kvo1"), "5");
+}
+
+TEST(SlipSearch, NeedlesAreBoundNotWritten) {
+    lookup::SlipSearchFields f;
+    f[0] = "O'K";
+    f[7] = "a\\b\r\n";
+    const lookup::SlipSearchQuery q = lookup::slipSearchQuery(f);
+    EXPECT_FALSE(q.sql.contains("O'K"));
+    EXPECT_EQ(q.sql.count('?'), 2);
+    ASSERT_EQ(q.params.size(), 2);
+    EXPECT_EQ(q.params.at(0).toString(), "%O'K%");
+    EXPECT_EQ(q.params.at(1).toString(), "%a\\\\b%");
+    EXPECT_TRUE(lookup::slipSearchQuery({}).sql.isEmpty());
+}
+
+TEST(SlipSearch, NothingFilledDoesNothing) {
+    Search p;
+    ScriptedDialogs dialogs;
+    p.s->SEARCH();
+    EXPECT_TRUE(p.s->results().isEmpty());
+    EXPECT_EQ(p.onScreen(), "");
+}
+
+TEST(SlipSearch, EnterInAnyFieldSearchesAndIsSwallowed) {
+    Search p;
+    for (QLineEdit* e : p.fields()) {
+        p.s->CLEAR();
+        p.w->Bangou->clear();
+        e->setText("%");
+        ScriptedDialogs dialogs;
+        press(e, Qt::Key_Return);
+        EXPECT_EQ(p.onScreen(), "4") << e->objectName().toStdString();
+        EXPECT_EQ(e->text(), "%");
+    }
+}
+
+TEST(SlipSearch, NextAndPriorStopAtEitherEnd) {
+    Search p;
+    {
+        // Before any search there is nothing to step to.
+        ScriptedDialogs dialogs({6, 6});
+        p.s->NEXT();
+        p.s->PRIOR();
+        EXPECT_EQ(dialogs.shown(), (QStringList{kNoMore, kNoMore}));
+        EXPECT_EQ(p.onScreen(), "");
+    }
+    p.s->HINMEI->setText("%");
+    ScriptedDialogs dialogs;
+    p.s->SEARCH();
+    ASSERT_EQ(p.onScreen(), "4");
+    for (const char* n : {"3", "2", "1"}) {
+        p.s->NEXT();
+        EXPECT_EQ(p.onScreen(), n);
+    }
+    EXPECT_EQ(p.s->position(), 3);
+    EXPECT_EQ(p.w->SG1->cells(2, 1), "ボルト");
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+    {
+        ScriptedDialogs end({6});
+        p.s->NEXT();
+        EXPECT_EQ(end.shown(), QStringList{kNoMore});
+        EXPECT_EQ(p.onScreen(), "1");
+        EXPECT_EQ(p.s->position(), 3);
+    }
+    for (const char* n : {"2", "3", "4"}) {
+        p.s->PRIOR();
+        EXPECT_EQ(p.onScreen(), n);
+    }
+    {
+        ScriptedDialogs end({6});
+        p.s->PRIOR();
+        EXPECT_EQ(end.shown(), QStringList{kNoMore});
+        EXPECT_EQ(p.s->position(), 0);
+    }
+    // The buttons run the same steps.
+    p.s->NEXT_BUTTON->click();
+    EXPECT_EQ(p.onScreen(), "3");
+    p.s->PRIOR_BUTTON->click();
+    EXPECT_EQ(p.onScreen(), "4");
+}
+
+TEST(SlipSearch, ClearEmptiesFieldsAndList) {
+    Search p;
+    p.s->HINMEI->setText("%");
+    {
+        ScriptedDialogs dialogs;
+        p.s->SEARCH();
+    }
+    for (QLineEdit* e : p.fields())
+        e->setText("x");
+    p.s->CLEAR_BUTTON->click();
+    for (QLineEdit* e : p.fields())
+        EXPECT_EQ(e->text(), "");
+    EXPECT_TRUE(p.s->results().isEmpty());
+    ScriptedDialogs dialogs({6, 6});
+    p.s->NEXT();
+    p.s->PRIOR();
+    EXPECT_EQ(dialogs.shown(), (QStringList{kNoMore, kNoMore}));
+    EXPECT_EQ(p.onScreen(), "4");
+}
+
+TEST(SlipSearch, ANotFoundKeepsTheEarlierList) {
+    Search p;
+    ScriptedDialogs dialogs({6});
+    p.s->KNAME->setText("山田");
+    p.s->SEARCH();
+    p.s->NEXT();
+    ASSERT_EQ(p.onScreen(), "1");
+    p.s->KNAME->setText("ない");
+    p.s->SEARCH();
+    EXPECT_EQ(dialogs.shown(), QStringList{kNotFound});
+    EXPECT_EQ(p.s->results(), (QStringList{"2", "1"}));
+    EXPECT_EQ(p.s->position(), 1);
+    EXPECT_EQ(p.onScreen(), "1");
+}
+
+TEST(SlipSearch, ItemAndShapeLabelsFollowTheSlipGridCaptions) {
+    Search p;
+    EXPECT_EQ(p.s->HINMEI_LABEL->text(), p.w->SG1->cells(2, 0));
+    EXPECT_EQ(p.s->SUNPOU_LABEL->text(), p.w->SG1->cells(4, 0));
+    p.w->SG1->setCells(2, 0, "商品名");
+    p.w->SG1->setCells(4, 0, "規格");
+    p.s->FormActivate();
+    EXPECT_EQ(p.s->HINMEI_LABEL->text(), "商品名");
+    EXPECT_EQ(p.s->SUNPOU_LABEL->text(), "規格");
+}
+
+TEST(SlipSearch, StaysOnTopAndCloseOnlyHides) {
+    Search p;
+    EXPECT_TRUE(p.s->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(p.s->windowTitle(), "伝票検索");
+    p.s->CLOSE_BUTTON->click();
+    EXPECT_FALSE(p.s->isVisible());
+    p.s->show();
+    EXPECT_TRUE(p.s->isVisible());
+}
+
+TEST(SlipSearch, PositionFileWrittenOnEveryCloseAfterTheFirstActivation) {
+    StartedWindow w(fixture);
+    const QString file = w.folder + "SERCHFORM.ixi";
+    {
+        TSERCH s(*w.w);
+        s.show();
+        s.close();
+        EXPECT_FALSE(QFile::exists(file));
+    }
+    TSERCH s(*w.w);
+    s.show();
+    s.FormActivate();
+    s.move(300, 200);
+    s.close();
+    EXPECT_EQ(testing_support::readBytes(file), "[TOP]=200\r\n[LEFT]=300\r\n");
+    // Unmoved, it is written again.
+    QFile::remove(file);
+    s.show();
+    s.close();
+    EXPECT_EQ(testing_support::readBytes(file), "[TOP]=200\r\n[LEFT]=300\r\n");
+}
+
+TEST(SlipSearch, PositionFileReadWithTheClamps) {
+    const int areaWidth = controls::workAreaSize().width();
+    const struct {
+        const char* what;
+        const char* bytes; // nullptr: no file
+        int top, left;
+    } cases[] = {
+        {"no file", nullptr, 133, 203},
+        {"stored", "[TOP]=40\r\n[LEFT]=60\r\n", 40, 60},
+        {"negative", "[TOP]=-5\r\n[LEFT]=-7\r\n", 0, 0},
+        {"unreadable", "[TOP]=abc\r\n[LEFT]=x1\r\n", 0, 0},
+        {"top only", "[TOP]=50\r\n", 50, 203},
+        {"past the right edge", "[TOP]=10\r\n[LEFT]=99999\r\n", 10, areaWidth - 509},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartedWindow w(fixture);
+        if (c.bytes) testing_support::writeBytes(w.folder + "SERCHFORM.ixi", c.bytes);
+        TSERCH s(*w.w);
+        EXPECT_EQ(s.y(), c.top);
+        EXPECT_EQ(s.x(), c.left);
+        EXPECT_EQ(s.size(), QSize(509, 412));
+    }
+}
+
+TEST(SlipSearch, ASlipDeletedMeanwhileLeavesTheScreen) {
+    Search p;
+    p.s->HINMEI->setText("%");
+    {
+        ScriptedDialogs dialogs;
+        p.s->SEARCH();
+    }
+    {
+        // Another installation deletes the next match.
+        store::SqliteDatabase other(p.w.folder + "Tamv.tvd");
+        ASSERT_TRUE(store::deleteSlip(other, 3).saved);
+    }
+    ScriptedDialogs dialogs({6});
+    p.s->NEXT();
+    EXPECT_EQ(dialogs.shown(), QStringList{kGone});
+    EXPECT_EQ(p.onScreen(), "4");
+    EXPECT_EQ(p.w->SG1->cells(2, 1), "ＡＢＣ部品");
+    EXPECT_EQ(p.s->position(), 0);
+}
+
+TEST(SlipSearch, AnEditedSlipIsOfferedForSavingFirst) {
+    const QString question = "確認|変更を登録しますか？";
+    Search p;
+    const QString db = p.w.folder + "Tamv.tvd";
+    p.s->HINMEI->setText("%");
+    {
+        ScriptedDialogs dialogs;
+        p.s->SEARCH();
+        ASSERT_EQ(p.onScreen(), "4");
+    }
+    {
+        // No: the change is dropped and the next slip opens.
+        p.w->NAME1->setText("Abc商会 改");
+        ScriptedDialogs dialogs({7});
+        p.s->NEXT();
+        EXPECT_EQ(dialogs.shown(), QStringList{question});
+        EXPECT_EQ(p.onScreen(), "3");
+        EXPECT_EQ(window_fixture::value(db, "SELECT name1 FROM kvo1 WHERE num=4"), "Abc商会");
+    }
+    {
+        // Yes: saved over the stored slip, then the next opens.
+        p.w->NAME1->setText("C:\\dir 工業 改");
+        ScriptedDialogs dialogs({6, 6, 6});
+        p.s->NEXT();
+        EXPECT_EQ(dialogs.messages(), (QStringList{"変更を登録しますか？", "上書きしますか？",
+                                                   "『 売上げ伝票 』 を登録しました。"}));
+        EXPECT_EQ(p.onScreen(), "2");
+        EXPECT_EQ(p.s->position(), 2);
+        EXPECT_EQ(window_fixture::value(db, "SELECT name1 FROM kvo1 WHERE num=3"), "C:\\\\dir 工業 改");
+    }
+    {
+        // A save that fails keeps the edited slip on screen.
+        p.w->NAME1->clear();
+        ScriptedDialogs dialogs({6, 6});
+        p.s->NEXT();
+        EXPECT_EQ(dialogs.messages(), (QStringList{"変更を登録しますか？", "顧客名が未入力です。"}));
+        EXPECT_EQ(p.onScreen(), "2");
+        EXPECT_EQ(p.w->NAME1->text(), "");
+        EXPECT_EQ(p.s->position(), 2);
+        EXPECT_TRUE(p.w->CALL_EDIT());
+    }
+}
+
+} // namespace
