@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -309,6 +310,14 @@ void TFDLG::FormShow() {
     const int pictureTop = (Panel3->height() - kPictureSize) / 2;
     picture->move(picture->x(), pictureTop);
     MSG_TXT->move(MSG_TXT->x(), pictureTop + (kPictureSize - MSG_TXT->height()) / 2);
+
+    // A box under a window that stays on top would be hidden behind it
+    // while it holds the input: it stays on top as well then.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    if (std::any_of(windows.begin(), windows.end(), [this](const QWidget* w) {
+            return w != this && w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        }))
+        setWindowFlag(Qt::WindowStaysOnTopHint, true);
 
     QWidget* over = platform::ownerWindow(OWNER_TAG);
     if (over == nullptr || !over->isVisible()) over = platform::ownerWindow(QString());

@@ -547,6 +547,23 @@ TEST_F(TfdlgTest, PlacedOverVisibleOwnerElseMainWindowElseWorkArea) {
     }
 }
 
+// A window that stays on top (the slip search, the parts window) would
+// hide a box that holds the input; the box stays on top while one shows.
+TEST_F(TfdlgTest, StaysOnTopWhileAWindowThatStaysOnTopIsShown) {
+    QWidget topmost(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+    topmost.setGeometry(100, 100, 300, 200);
+    struct Case {
+        bool topmostShown;
+        bool boxOnTop;
+    };
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        topmost.setVisible(c.topmostShown);
+        const auto box = preparedBox(notice("OK"));
+        box->applyShowLayout();
+        EXPECT_EQ(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint), c.boxOnTop) << c.topmostShown;
+    }
+}
+
 TEST_F(TfdlgTest, DestroyedOwnerFallsBackToMainWindow) {
     QWidget main;
     main.setGeometry(210, 150, 520, 333);
