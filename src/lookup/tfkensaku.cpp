@@ -388,7 +388,7 @@ void TFKENSAKU::N1Click() {
     const int row = SGS->Row();
     if (row < 1 || SGS->cells(kDateCol, row).isEmpty()) return;
     main_.INS_SG1();
-    main_.NAME1->setFocus();
+    platform::focusControl(main_.NAME1);
     platform::processMessages();
     controls::StringGrid& slip = *main_.SG1;
     const int target = slip.Row();
@@ -399,7 +399,7 @@ void TFKENSAKU::N1Click() {
     main_.Keisan();
     main_.SET_EDIT();
     slip.setCurrentCell(5, target);
-    slip.setFocus();
+    platform::focusControl(&slip);
 }
 
 void TFKENSAKU::MenuItem8Click() {
@@ -432,7 +432,7 @@ void TFKENSAKU::MenuItem8Click() {
         return;
     }
     main_.KVO2_TO_SG1(num.toInt());
-    main_.NAME1->setFocus();
+    platform::focusControl(main_.NAME1);
 }
 
 void TFKENSAKU::MenuItem7Click() {
@@ -549,7 +549,7 @@ void TFKENSAKU::drawCell(QPainter& canvas, int col, int row, const QRect& rect) 
 
 bool TFKENSAKU::SGSKeyDown(QKeyEvent* e) {
     if (e->key() != Qt::Key_Escape) return false;
-    main_.NAME1->setFocus();
+    platform::focusControl(main_.NAME1);
     close();
     return true;
 }

@@ -316,11 +316,7 @@ void TFKOKYAKU::SG_KDblClick() {
                 QStringLiteral("確認"), kOwnerTag))
             return;
         main_.to_MIRUSOKA(code);
-        // Focusing a control of another window brings that window up, so
-        // the user sees the customer arrive in the slip.
-        main_.raise();
-        main_.activateWindow();
-        main_.SG1->setFocus();
+        platform::focusControl(main_.SG1);
         return;
     }
     for (const CustomerTaker* w : {&statementWindow, &salesTally}) {

@@ -220,7 +220,7 @@ void TFRIREKI::N55Click() {
     const int row = SGR->Row();
     if (row < 1 || SGR->cells(1, row).isEmpty()) return;
     main_.INS_SG1();
-    main_.NAME1->setFocus();
+    platform::focusControl(main_.NAME1);
     platform::processMessages();
     controls::StringGrid* g = main_.SG1;
     const int target = g->Row();
@@ -231,7 +231,7 @@ void TFRIREKI::N55Click() {
     main_.Keisan();
     main_.SET_EDIT();
     g->setCurrentCell(5, target);
-    g->setFocus();
+    platform::focusControl(g);
 }
 
 void TFRIREKI::N10Click() {
@@ -286,7 +286,7 @@ void TFRIREKI::resizeEvent(QResizeEvent* e) {
 
 bool TFRIREKI::SGRKeyDown(QKeyEvent* e) {
     if (e->key() != Qt::Key_Escape) return false;
-    main_.NAME1->setFocus();
+    platform::focusControl(main_.NAME1);
     close();
     return true;
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QThread>
+#include <QWidget>
 
 namespace platform {
 
@@ -23,6 +24,16 @@ void restoreCursor() {
 
 void processMessages() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
+}
+
+void focusControl(QWidget* control) {
+    if (control == nullptr) return;
+    QWidget* window = control->window();
+    if (window->isVisible() && !window->isActiveWindow()) {
+        window->raise();
+        window->activateWindow();
+    }
+    control->setFocus();
 }
 
 void sleepMs(int ms) {

@@ -1,6 +1,8 @@
 #pragma once
 // Small services of the desktop the program leans on.
 
+class QWidget;
+
 namespace platform {
 
 void beep();
@@ -9,5 +11,9 @@ void restoreCursor();
 // Lets pending window events run (repaints, timers) while work goes on.
 void processMessages();
 void sleepMs(int ms);
+// Gives a control the keyboard focus. A control of a window that is not the
+// active one brings that window up first, or the keys would go on reaching
+// the window the user just picked from.
+void focusControl(QWidget* control);
 
 } // namespace platform

@@ -306,6 +306,22 @@ TEST(CustomerHistory, CopyingALineLeavesTheQuantityToTheUser) {
     EXPECT_EQ(p.w->totals.KINGAKU_KEI, slip::moneyFromWhole(4000));
 }
 
+// The quantity typed after a copy reaches the slip, not the history the
+// user picked the line from.
+TEST(CustomerHistory, CopyingALineBringsTheSlipUp) {
+    History p;
+    ScriptedDialogs dialogs;
+    p.open();
+    p.h->activateWindow();
+    QApplication::processEvents();
+    p.grid().setCurrentCell(3, p.rowOfItem("C:\\品C"));
+    p.h->N55Click();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), p.w.w.get());
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->window(), p.w.w.get());
+}
+
 TEST(CustomerHistory, SundryLinesCopyTheCustomerNameAsShape) {
     History p("999");
     ScriptedDialogs dialogs;
