@@ -1,6 +1,7 @@
 // Times the item search on 100,000 slips of ten lines (1,000,000 lines):
-// the scan alone and the whole window search (scan and grid), for a word
-// on every tenth line and for a word on ten lines.
+// the scan alone and the whole window search (scan and grid), in a window
+// searched before and in a new one, for a word on every tenth line and for
+// a word on ten lines.
 //
 //   item_search_bench [runs]   (3)
 #include "bench_home.h"
@@ -51,6 +52,11 @@ int main(int argc, char** argv) {
             w.Edit1->setText(typed);
             timeRuns((QByteArray("window ") + word.what).constData(), runs,
                      [&] { window.QHINMEI_KENSAKU(); });
+            // The first search of a window makes every cell; later ones reuse them.
+            timeRuns((QByteArray("new window ") + word.what).constData(), runs, [&] {
+                lookup::TFKENSAKU fresh(w);
+                fresh.QHINMEI_KENSAKU();
+            });
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "failed: %s\n", e.what());

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 
@@ -113,6 +114,27 @@ void StringGrid::setCells(int col, int row, const QString& text) {
         return;
     }
     it->setText(text);
+}
+
+void StringGrid::setAllCells(int rowsIncludingCaption, const std::function<QString(int col, int row)>& text) {
+    setRowCount(rowsIncludingCaption);
+    {
+        const QSignalBlocker gridSignals(this);
+        const QSignalBlocker modelSignals(model());
+        const int columns = columnCount();
+        for (int r = 0; r < rowCount(); ++r) {
+            for (int c = 0; c < columns; ++c) {
+                QString t = text(c, r + 1);
+                // Cells are reused: a list shown again costs no new items.
+                if (QTableWidgetItem* it = item(r, c)) {
+                    if (it->text() != t) it->setText(t);
+                } else if (!t.isEmpty()) {
+                    setItem(r, c, new QTableWidgetItem(std::move(t)));
+                }
+            }
+        }
+    }
+    viewport()->update();
 }
 
 QString StringGrid::commaText(int row) const {

@@ -25,6 +25,11 @@ public:
 
     QString cells(int col, int row) const;
     void setCells(int col, int row, const QString& text);
+    // Gives the grid rowsIncludingCaption rows and every cell of rows 1..
+    // the text text(col, row) returns, telling the view once at the end
+    // rather than once per cell: the fill of a long list. A cell that
+    // exists keeps all but its text.
+    void setAllCells(int rowsIncludingCaption, const std::function<QString(int col, int row)>& text);
 
     // The row's cells joined by commas; a cell holding a blank, a control
     // character, a comma or a double quote is quoted (quotes doubled).

@@ -29,6 +29,7 @@
 #include <cstring>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace lookup {
@@ -66,11 +67,6 @@ QString columnText(sqlite3_stmt* st, int col) {
 QString storedText(const char* p, int n) {
     const QString text = QString::fromUtf8(p, n);
     return std::memchr(p, '\\', n) ? store::UnescapeBackslash(text) : text;
-}
-
-QString storedText(sqlite3_stmt* st, int col) {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-    return p ? storedText(p, sqlite3_column_bytes(st, col)) : QString();
 }
 
 bool isMapped(char32_t c) {
@@ -114,30 +110,76 @@ bool appendPlainKey(const char* p, int n, QString& key) {
 }
 
 // Appends the search key of a stored item text.
-void appendKey(sqlite3_stmt* st, int col, QString& key) {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-    if (p == nullptr) return;
-    const int n = sqlite3_column_bytes(st, col);
+void appendKey(const unsigned char* text, int n, QString& key) {
+    if (text == nullptr) return;
+    const auto* p = reinterpret_cast<const char*>(text);
     if (!appendPlainKey(p, n, key)) key += itemSearchKey(storedText(p, n));
 }
+
+// What the database's filter compares each line against.
+struct LineFilter {
+    QStringMatcher matcher;
+    QString lineKey;
+};
+
+constexpr const char* kFilterType = "item_search_filter";
+
+// item_search_hit(filter, hinmei [, sunpou]): whether the joined keys of
+// the item texts hold the searched key. Run inside the scan, it spares the
+// lines that miss the reading of their other columns.
+void itemSearchHit(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    auto* filter = static_cast<LineFilter*>(sqlite3_value_pointer(argv[0], kFilterType));
+    if (filter == nullptr) {
+        sqlite3_result_error(context, "item_search_hit without its filter", -1);
+        return;
+    }
+    // Keys of the parts joined are the key of the joined text.
+    filter->lineKey.truncate(0);
+    for (int i = 1; i < argc; ++i)
+        appendKey(sqlite3_value_text(argv[i]), sqlite3_value_bytes(argv[i]), filter->lineKey);
+    sqlite3_result_int(context, filter->matcher.indexIn(filter->lineKey) >= 0);
+}
+
+// The bytes of a found line's texts, kept in one buffer until the order is
+// known, so that each hit costs no allocation of its own.
+struct Span {
+    qsizetype at = 0;
+    int size = -1; // -1: NULL
+};
+
+class HitTexts {
+public:
+    Span add(sqlite3_stmt* st, int col) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+        if (p == nullptr) return Span();
+        const int n = sqlite3_column_bytes(st, col);
+        const Span span{static_cast<qsizetype>(bytes_.size()), n};
+        bytes_.append(p, n);
+        return span;
+    }
+    const char* data(Span s) const { return bytes_.data() + s.at; }
+    QString text(Span s) const { return s.size < 0 ? QString() : QString::fromUtf8(data(s), s.size); }
+    // A stored item text as written (backslash pairs halved).
+    QString storedText(Span s) const { return s.size < 0 ? QString() : lookup::storedText(data(s), s.size); }
+    // Byte order, as SQLite compares texts; NULL before any text.
+    bool less(Span a, Span b) const {
+        if (a.size < 0 || b.size < 0) return a.size < 0 && b.size >= 0;
+        const int common = std::memcmp(data(a), data(b), std::min(a.size, b.size));
+        return common != 0 ? common < 0 : a.size < b.size;
+    }
+
+private:
+    std::string bytes_;
+};
 
 // A found line with what its order needs, as SQLite would order it: a
 // missing date after every date, then by the item's stored bytes.
 struct Found {
-    ItemLine line;
     bool dated = false;
     double day = 0;
-    bool named = false;
-    QByteArray name;
     sqlite3_int64 slip = 0;
+    Span hinmei, sunpou, tani, tanka, gentan, num;
 };
-
-bool listedBefore(const Found& a, const Found& b) {
-    if (a.dated != b.dated) return a.dated;
-    if (a.day != b.day) return a.day > b.day;
-    if (a.named != b.named) return !a.named;
-    return a.name < b.name;
-}
 
 } // namespace
 
@@ -165,66 +207,77 @@ std::optional<QVector<ItemLine>> findItemLines(store::SqliteDatabase& db, const 
         sqlite3_finalize(lines);
         sqlite3_finalize(slip);
     });
-    // The database does no filtering: the normalised comparison is ours.
-    // Rows come in storage order and only the hits are sorted.
-    if (sqlite3_prepare_v2(h, "SELECT sdate, hinmei, sunpou, tani, tanka, gentan, num FROM kvo2", -1, &lines,
-                           nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(h, "SELECT num, old_num FROM kvo1 WHERE old_num<>''", -1, &slip, nullptr) !=
-            SQLITE_OK)
+    // The normalised comparison is ours, done by the database as it reads
+    // each line; rows come in storage order and only the hits are sorted.
+    const char* sql = key.isEmpty() ? "SELECT sdate, hinmei, sunpou, tani, tanka, gentan, num FROM kvo2"
+                      : withShape   ? "SELECT sdate, hinmei, sunpou, tani, tanka, gentan, num FROM kvo2 "
+                                      "WHERE item_search_hit(?1, hinmei, sunpou)"
+                                    : "SELECT sdate, hinmei, sunpou, tani, tanka, gentan, num FROM kvo2 "
+                                      "WHERE item_search_hit(?1, hinmei)";
+    // The function is made for the connection the first time it is missing.
+    if (sqlite3_prepare_v2(h, sql, -1, &lines, nullptr) != SQLITE_OK &&
+        (sqlite3_create_function_v2(h, "item_search_hit", -1, SQLITE_UTF8, nullptr, itemSearchHit, nullptr,
+                                    nullptr, nullptr) != SQLITE_OK ||
+         sqlite3_prepare_v2(h, sql, -1, &lines, nullptr) != SQLITE_OK))
+        return std::nullopt;
+    if (sqlite3_prepare_v2(h, "SELECT num, old_num FROM kvo1 WHERE old_num<>''", -1, &slip, nullptr) !=
+        SQLITE_OK)
+        return std::nullopt;
+    LineFilter filter{QStringMatcher(key), QString()};
+    if (!key.isEmpty() && sqlite3_bind_pointer(lines, 1, &filter, kFilterType, nullptr) != SQLITE_OK)
         return std::nullopt;
 
-    const QStringMatcher matcher(key);
-    QString lineKey;
-    QHash<double, QString> dates;
-    // Grows by moving its items, which a QVector of this type would copy.
+    HitTexts texts;
     std::vector<Found> found;
     int rc;
     while ((rc = sqlite3_step(lines)) == SQLITE_ROW) {
-        // Keys of the parts joined are the key of the joined text.
-        lineKey.truncate(0);
-        appendKey(lines, 1, lineKey);
-        if (withShape) appendKey(lines, 2, lineKey);
-        if (!key.isEmpty() && matcher.indexIn(lineKey) < 0) continue;
-
         Found f;
         f.dated = sqlite3_column_type(lines, 0) != SQLITE_NULL;
-        if (f.dated) {
-            f.day = sqlite3_column_double(lines, 0);
-            auto date = dates.find(f.day);
-            if (date == dates.end())
-                date = dates.insert(f.day, platform::formatDateTime(QStringLiteral("yyyy/MM/dd"),
-                                                                    platform::fromDayNumber(f.day)));
-            f.line.date = *date;
-        }
-        f.named = sqlite3_column_type(lines, 1) != SQLITE_NULL;
-        f.name = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(lines, 1)),
-                            sqlite3_column_bytes(lines, 1));
-        f.line.hinmei = storedText(lines, 1);
-        f.line.sunpou = storedText(lines, 2);
-        f.line.tani = storedText(lines, 3);
-        f.line.tanka = columnText(lines, 4);
-        f.line.gentan = columnText(lines, 5);
-        f.line.num = columnText(lines, 6);
+        if (f.dated) f.day = sqlite3_column_double(lines, 0);
+        f.hinmei = texts.add(lines, 1);
+        f.sunpou = texts.add(lines, 2);
+        f.tani = texts.add(lines, 3);
+        f.tanka = texts.add(lines, 4);
+        f.gentan = texts.add(lines, 5);
+        f.num = texts.add(lines, 6);
         f.slip = sqlite3_column_int64(lines, 6);
-        found.push_back(std::move(f));
+        found.push_back(f);
     }
     if (rc != SQLITE_DONE) return std::nullopt;
 
     // Few slips carry an own number: one pass over them beats a look-up per hit.
+    QHash<sqlite3_int64, QString> ownNumbers;
     if (!found.empty()) {
-        QHash<sqlite3_int64, QString> ownNumbers;
         while ((rc = sqlite3_step(slip)) == SQLITE_ROW)
             ownNumbers.insert(sqlite3_column_int64(slip, 0), columnText(slip, 1));
         if (rc != SQLITE_DONE) return std::nullopt;
-        for (Found& f : found)
-            f.line.oldNum = ownNumbers.value(f.slip);
     }
 
-    std::stable_sort(found.begin(), found.end(), listedBefore);
-    QVector<ItemLine> result;
-    result.reserve(found.size());
-    for (Found& f : found)
-        result.append(std::move(f.line));
+    std::stable_sort(found.begin(), found.end(), [&texts](const Found& a, const Found& b) {
+        if (a.dated != b.dated) return a.dated;
+        if (a.day != b.day) return a.day > b.day;
+        return texts.less(a.hinmei, b.hinmei);
+    });
+    QHash<double, QString> dates;
+    QVector<ItemLine> result(static_cast<qsizetype>(found.size()));
+    for (size_t i = 0; i < found.size(); ++i) {
+        const Found& f = found[i];
+        ItemLine& line = result[static_cast<qsizetype>(i)];
+        if (f.dated) {
+            auto date = dates.find(f.day);
+            if (date == dates.end())
+                date = dates.insert(f.day, platform::formatDateTime(QStringLiteral("yyyy/MM/dd"),
+                                                                    platform::fromDayNumber(f.day)));
+            line.date = *date;
+        }
+        line.hinmei = texts.storedText(f.hinmei);
+        line.sunpou = texts.storedText(f.sunpou);
+        line.tani = texts.storedText(f.tani);
+        line.tanka = texts.text(f.tanka);
+        line.gentan = texts.text(f.gentan);
+        line.num = texts.text(f.num);
+        line.oldNum = ownNumbers.value(f.slip);
+    }
     return result;
 }
 
@@ -343,30 +396,31 @@ void TFKENSAKU::QHINMEI_KENSAKU() {
     const QVector<ItemLine> rows = hits.value_or(QVector<ItemLine>());
 
     SGS->setUpdatesEnabled(false);
-    SGS->clearContents();
     const int fit = SGS->height() / (SGS->defaultRowHeight() + 1) + 1;
-    SGS->setRowCount(std::max<int>(fit, rows.size() + 1));
-    // The rows stand; only their texts change, so the view is told once at
-    // the end rather than once per cell.
-    SGS->blockSignals(true);
-    SGS->model()->blockSignals(true);
-    for (int r = 1; r < SGS->RowCount(); ++r)
-        SGS->setCells(0, r, QString::number(r));
-    for (int i = 0; i < rows.size(); ++i) {
-        const ItemLine& l = rows[i];
-        const int r = i + 1;
-        SGS->setCells(1, r, l.date);
-        SGS->setCells(2, r, l.hinmei);
-        SGS->setCells(3, r, l.sunpou);
-        SGS->setCells(4, r, l.tani);
-        SGS->setCells(5, r, l.tanka);
-        SGS->setCells(6, r, l.gentan);
-        SGS->setCells(kNumberCol, r, l.oldNum.isEmpty() ? l.num : l.oldNum);
-        SGS->setCells(kSlipCol, r, l.num);
-    }
-    SGS->model()->blockSignals(false);
-    SGS->blockSignals(false);
-    SGS->viewport()->update();
+    SGS->setAllCells(std::max<int>(fit, rows.size() + 1), [&rows](int col, int row) {
+        if (col == 0) return QString::number(row);
+        if (row > rows.size()) return QString();
+        const ItemLine& l = rows[row - 1];
+        switch (col) {
+        case kDateCol:
+            return l.date;
+        case 2:
+            return l.hinmei;
+        case 3:
+            return l.sunpou;
+        case 4:
+            return l.tani;
+        case 5:
+            return l.tanka;
+        case 6:
+            return l.gentan;
+        case kNumberCol:
+            return l.oldNum.isEmpty() ? l.num : l.oldNum;
+        case kSlipCol:
+            return l.num;
+        }
+        return QString();
+    });
 
     SGS->setColWidth(kSlipCol, -1);
     SGS->setColWidth(2, main_.SG1->colWidth(2));
