@@ -577,6 +577,8 @@ void PartsGrid::mousePressEvent(QMouseEvent* event) {
     pressPoint_ = event->position().toPoint() + viewport()->pos();
     if (dragArmed_ && event->button() == Qt::LeftButton) {
         mainwindow::TMIRUSOKA::runDrag(this);
+        // Dropped on the slip or given up: the next press picks a part again.
+        dragArmed_ = false;
         return;
     }
     controls::StringGrid::mousePressEvent(event);

@@ -447,4 +447,30 @@ TEST(SlipLineToParts, NothingIsAddedWithoutADragFromTheSlip) {
     EXPECT_EQ(f.sg2()->cells(2, 3), "");
 }
 
+TEST(PartToSlipByDrag, ThePartGoesBelowTheDropLineAndTheGridPicksAgain) {
+    Linked f;
+    f.w->INS_MODE = false;
+    f.slip({{1, "一"}}, 1);
+    const auto saved = mainwindow::TMIRUSOKA::runDrag;
+    // The pointer lets go over the slip's first line.
+    mainwindow::TMIRUSOKA::runDrag = [&f](QWidget*) { f.w->SG1DragDrop(f.sg1()->cellRect(2, 1).center()); };
+    QWidget* vp = f.sg2()->viewport();
+    const QPoint at = f.sg2()->cellRect(2, 2).center() - vp->pos();
+    auto send = [vp](QEvent::Type type, const QPoint& p, Qt::MouseButtons held) {
+        QMouseEvent e(type, p, vp->mapToGlobal(p), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      held, Qt::NoModifier);
+        QApplication::sendEvent(vp, &e);
+    };
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    send(QEvent::MouseMove, at + QPoint(10, 0), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, at + QPoint(10, 0), Qt::NoButton);
+    ASSERT_TRUE(f.sg2()->dragArmed());
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    mainwindow::TMIRUSOKA::runDrag = saved;
+    EXPECT_EQ(f.sg1()->cells(2, 2), "ボルト");
+    EXPECT_EQ(f.sg1()->cells(7, 2), "250");
+    EXPECT_EQ(f.sg1()->cells(5, 2), "");
+    EXPECT_FALSE(f.sg2()->dragArmed());
+}
+
 } // namespace
