@@ -337,7 +337,12 @@ void TFBUHIN::FormActivate() {
         KIDOU_FLG = false;
         BUMON_BTN1Click();
     }
-    if (COPY_FLG && isVisible()) main_.SG1->setFocus();
+    // Once this activation is over: a focus moved while the platform is
+    // still activating the window gets lost on the way.
+    if (COPY_FLG && isVisible())
+        QTimer::singleShot(0, this, [this] {
+            if (COPY_FLG && isVisible()) focusSlip();
+        });
 }
 
 void TFBUHIN::FormResize() {

@@ -68,9 +68,17 @@ struct Linked {
         parts().show();
         parts().activateWindow();
         sg2()->setFocus();
-        QApplication::processEvents();
+        // The activation and what it hands on run their course.
+        QTest::qWait(20);
     }
 };
+
+// The active window once the activations under way are done (expected
+// when it comes to that).
+QWidget* activeOnceSettled(QWidget* expected) {
+    (void)QTest::qWaitFor([expected] { return QApplication::activeWindow() == expected; }, 2000);
+    return QApplication::activeWindow();
+}
 
 void doubleClick(PartsGrid* g, int row) {
     const QPoint at = g->cellRect(2, row).center() - g->viewport()->pos();
@@ -236,7 +244,7 @@ TEST(PartsToSlip, TargetLineByModeMethodAndSlip) {
         EXPECT_TRUE(f.w->EDIT_FLG);
         EXPECT_TRUE(f.parts().isVisible());
         // The quantity is typed next, in the slip.
-        EXPECT_EQ(QApplication::activeWindow(), f.w.w.get());
+        EXPECT_EQ(activeOnceSettled(f.w.w.get()), f.w.w.get());
         EXPECT_EQ(f.w->focusWidget(), f.w->NumEdit1);
         EXPECT_TRUE(f.w->NumP->isVisible());
     }
@@ -274,23 +282,36 @@ TEST(PartsToSlip, FocusGoesBackToTheSlipWhileAPartWasJustCopied) {
     f.toParts();
     copy(f, By::Space);
     EXPECT_TRUE(f.parts().COPY_FLG);
-    // Back in the parts window: a key released there hands the focus back.
+    // The parts window activated again hands the focus straight back.
     f.toParts();
+    EXPECT_EQ(activeOnceSettled(f.w.w.get()), f.w.w.get());
+    EXPECT_EQ(f.w->focusWidget(), f.w->NumEdit1);
+    EXPECT_TRUE(f.parts().COPY_FLG);
+    // Already in the parts window: a key released there hands it back.
+    f.parts().COPY_FLG = false;
+    f.toParts();
+    ASSERT_EQ(activeOnceSettled(&f.parts()), &f.parts());
+    f.parts().COPY_FLG = true;
     QKeyEvent up(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
     QApplication::sendEvent(f.sg2(), &up);
     QApplication::processEvents();
-    EXPECT_EQ(QApplication::activeWindow(), f.w.w.get());
+    EXPECT_EQ(activeOnceSettled(f.w.w.get()), f.w.w.get());
     EXPECT_TRUE(f.parts().COPY_FLG);
     // A mouse release does too, and ends it.
+    f.parts().COPY_FLG = false;
     f.toParts();
+    f.parts().COPY_FLG = true;
     release(f.sg2(), 3);
     QApplication::processEvents();
-    EXPECT_EQ(QApplication::activeWindow(), f.w.w.get());
+    EXPECT_EQ(activeOnceSettled(f.w.w.get()), f.w.w.get());
     EXPECT_FALSE(f.parts().COPY_FLG);
+    // Without a copy the parts window keeps the focus.
     f.toParts();
     release(f.sg2(), 3);
+    QKeyEvent up2(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(f.sg2(), &up2);
     QApplication::processEvents();
-    EXPECT_EQ(QApplication::activeWindow(), &f.parts());
+    EXPECT_EQ(activeOnceSettled(&f.parts()), &f.parts());
 
     // The main window's editors end it as well.
     copy(f, By::DoubleClick);
