@@ -1,10 +1,9 @@
 // Program entry: the single-instance question, then the main window.
 #include "controls/string_grid.h"
 #include "controls/tfdlg.h"
-#include "lookup/parts_grid.h"
 #include "lookup/tf50on.h"
-#include "lookup/tfkensaku.h"
 #include "lookup/tfbuhin.h"
+#include "lookup/tfkensaku.h"
 #include "lookup/tfkokyaku.h"
 #include "lookup/tfrireki.h"
 #include "lookup/tfubin.h"
@@ -22,7 +21,6 @@
 #include <QLocale>
 #include <QTimer>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -142,36 +140,9 @@ int main(int argc, char** argv) {
     itemLink.refresh = [&FKENSAKU] { FKENSAKU->QHINMEI_KENSAKU(); };
     itemLink.hide = [&FKENSAKU] { FKENSAKU->hide(); };
     itemLink.close = [&FKENSAKU] { FKENSAKU->close(); };
-    // The parts window: made on first use and kept. One the settings made
-    // obsolete stays hidden until the end, when it writes its list.
-    std::unique_ptr<lookup::TFBUHIN> FBUHIN;
-    std::vector<std::unique_ptr<lookup::TFBUHIN>> droppedParts;
-    mainwindow::TMIRUSOKA::PartsWindowLink& parts = window.partsWindow;
-    parts.exists = [&FBUHIN] { return FBUHIN != nullptr; };
-    parts.closedWithCloseBox = [&FBUHIN] { return FBUHIN->MIN_FLG; };
-    parts.resetJustCopied = [&FBUHIN] { FBUHIN->COPY_FLG = false; };
-    parts.bringForward = [&FBUHIN] {
-        FBUHIN->show();
-        FBUHIN->raise();
-        FBUHIN->SG2->setFocus();
-    };
-    parts.create = [&FBUHIN, &window] {
-        FBUHIN = std::make_unique<lookup::TFBUHIN>(window);
-        FBUHIN->show();
-    };
-    parts.closeAndForget = [&FBUHIN, &droppedParts] {
-        FBUHIN->close();
-        droppedParts.push_back(std::move(FBUHIN));
-    };
-    parts.grid = [&FBUHIN]() -> controls::StringGrid* { return FBUHIN ? FBUHIN->SG2 : nullptr; };
-    parts.visible = [&FBUHIN] { return FBUHIN && FBUHIN->isVisible(); };
-    parts.raise = [&FBUHIN] { FBUHIN->raise(); };
-    mainwindow::TMIRUSOKA::ToolWindowLink& partsView = window.partsView;
-    partsView.exists = parts.exists;
-    partsView.visible = parts.visible;
-    partsView.show = [&FBUHIN] { FBUHIN->show(); };
-    partsView.hide = [&FBUHIN] { FBUHIN->hide(); };
-    partsView.close = [&FBUHIN] { FBUHIN->close(); };
+    // The parts window: made on first use and kept.
+    lookup::PartsWindowHolder FBUHIN;
+    lookup::linkPartsWindow(window, FBUHIN);
     // The slip search and the customer history: made on first use and kept.
     std::unique_ptr<lookup::TSERCH> SERCH;
     linkKeptWindow(window.slipSearch, SERCH, window);

@@ -14,10 +14,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -69,6 +71,7 @@ PartsGrid::PartsGrid(mainwindow::TMIRUSOKA& main, QWidget* parent)
     setShowGrid(true);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     setRowMoving(true);
+    viewport()->setAcceptDrops(true);
     setToolTip(QStringLiteral("Ｗクリック or スペースキーでデータグリッドへコピー"));
     resize(650, 458);
     if (main_.SG1) {
@@ -574,6 +577,8 @@ void PartsGrid::mousePressEvent(QMouseEvent* event) {
     pressPoint_ = event->position().toPoint() + viewport()->pos();
     if (dragArmed_ && event->button() == Qt::LeftButton) {
         mainwindow::TMIRUSOKA::runDrag(this);
+        // Dropped on the slip or given up: the next press picks a part again.
+        dragArmed_ = false;
         return;
     }
     controls::StringGrid::mousePressEvent(event);
@@ -596,6 +601,41 @@ void PartsGrid::mouseMoveEvent(QMouseEvent* event) {
         }
     }
     controls::StringGrid::mouseMoveEvent(event);
+}
+
+// ---------------------------------------------------------------- parts into the slip
+
+void PartsGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (OnDblClick && OnDblClick()) return;
+    controls::StringGrid::mouseDoubleClickEvent(event);
+}
+
+void PartsGrid::keyReleaseEvent(QKeyEvent* event) {
+    controls::StringGrid::keyReleaseEvent(event);
+    if (OnKeyUp) OnKeyUp();
+}
+
+void PartsGrid::inputMethodEvent(QInputMethodEvent* event) {
+    const bool typed = !event->commitString().isEmpty() || !event->preeditString().isEmpty();
+    if (typed && !cellEditorOpen() && OnInputMethodKey) {
+        OnInputMethodKey();
+        event->accept();
+        return;
+    }
+    controls::StringGrid::inputMethodEvent(event);
+}
+
+void PartsGrid::dragEnterEvent(QDragEnterEvent* event) {
+    event->acceptProposedAction();
+}
+
+void PartsGrid::dragMoveEvent(QDragMoveEvent* event) {
+    event->acceptProposedAction();
+}
+
+void PartsGrid::dropEvent(QDropEvent* event) {
+    if (OnDragDrop) OnDragDrop(event->position().toPoint());
+    event->acceptProposedAction();
 }
 
 } // namespace lookup

@@ -104,6 +104,16 @@ public:
     // drawing then fits the width.
     void setWidthFitting(bool on) { widthFitting_ = on; }
 
+    // The grid's own cell editor is open.
+    bool cellEditorOpen() const { return state() == QAbstractItemView::EditingState; }
+    // The window's part: a double click (true cancels the grid's own
+    // handling), a key the input method took, a key released, a drop at a
+    // point of the viewport (every drag over the grid is accepted).
+    std::function<bool()> OnDblClick;
+    std::function<void()> OnInputMethodKey;
+    std::function<void()> OnKeyUp;
+    std::function<void(const QPoint& pos)> OnDragDrop;
+
     // A row is armed for dragging into the slip.
     bool dragArmed() const { return dragArmed_; }
     void resetDrag() { dragArmed_ = false; }
@@ -123,6 +133,12 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildEditors(QWidget* parent);

@@ -66,12 +66,22 @@ TFBUHIN::TFBUHIN(mainwindow::TMIRUSOKA& main) : QWidget(nullptr, Qt::Window), ma
         smallButton(BUMON_Bar, 28, QStringLiteral("■"), QStringLiteral("分類パネルの表示数の切り替え"));
     INSBTN = smallButton(BUHIN_Bar, 2, QString(), QString());
     connect(KIRIKAE_BTN, &QToolButton::clicked, this, [this] { KIRIKAE_BTNClick(); });
+    connect(AUTOBTN, &QToolButton::clicked, this, [this] { AUTOBTNClick(); });
+    connect(INSBTN, &QToolButton::clicked, this, [this] { INSBTNClick(); });
 
     SG2 = new PartsGrid(main_, this);
     SG2->setGeometry(0, BUHIN_Bar->y() + kFullBar + kGap, 650, 458);
     connect(SG2, &PartsGrid::listChanged, this, [this] { HENKOU_FLG = true; });
     connect(SG2, &PartsGrid::hideRequested, this, [this] { hide(); });
     SG2->installEventFilter(this);
+    SG2->OnKeyDown = [this](QKeyEvent* event) { return SG2KeyDown(event); };
+    SG2->OnDblClick = [this] { return SG2DblClick(); };
+    SG2->OnInputMethodKey = [this] {
+        if (SG2->Row() >= 1) copyByKey();
+    };
+    SG2->OnKeyUp = [this] { SG2KeyUp(); };
+    SG2->OnMouseUp = [this](QMouseEvent*) { SG2MouseUp(); };
+    SG2->OnDragDrop = [this](const QPoint& pos) { SG2DragDrop(pos); };
     CELL_WIDTH_SET();
 
     const QString geometry = settingsFile(kGeometryFile);
@@ -327,7 +337,12 @@ void TFBUHIN::FormActivate() {
         KIDOU_FLG = false;
         BUMON_BTN1Click();
     }
-    if (COPY_FLG && isVisible()) main_.SG1->setFocus();
+    // Once this activation is over: a focus moved while the platform is
+    // still activating the window gets lost on the way.
+    if (COPY_FLG && isVisible())
+        QTimer::singleShot(0, this, [this] {
+            if (COPY_FLG && isVisible()) focusSlip();
+        });
 }
 
 void TFBUHIN::FormResize() {

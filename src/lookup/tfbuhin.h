@@ -7,8 +7,12 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <memory>
+#include <vector>
 
+class QKeyEvent;
 class QLabel;
+class QPoint;
 class QToolButton;
 class QFrame;
 
@@ -65,6 +69,23 @@ public:
     // The main window's modes as the buttons show them.
     void showAutoMode();
     void showInsertMode();
+    void AUTOBTNClick();
+    void INSBTNClick();
+
+    // Parts into the slip. The double click: true when the grid's own
+    // handling of it is cancelled.
+    bool SG2DblClick();
+    // The copy keys first, then the grid's own keys; true: consumed.
+    bool SG2KeyDown(QKeyEvent* event);
+    // The copy by Enter, Space or a key the input method took.
+    void copyByKey();
+    void SG2MouseUp();
+    void SG2KeyUp();
+    // A slip line dropped at pos of the grid's viewport.
+    void SG2DragDrop(const QPoint& pos);
+    void BUHIN_DROP(PartsGrid* grid, int col, int row);
+    // The slip line holds something in its columns 1 to 10.
+    bool SG1_KARA(int row) const;
 
 protected:
     bool event(QEvent* event) override;
@@ -81,9 +102,25 @@ private:
     // The number of the button that is down; 0 when none is.
     static int downButton(const std::array<QToolButton*, 20>& buttons);
     QString settingsFile(const QString& name) const;
+    // The target line of a copy made ready as the current slip line.
+    void makeSlipRoom(bool insert);
+    // The current part into the current slip line, column 5 current.
+    void copyPartToSlip();
+    void focusSlip();
 
     mainwindow::TMIRUSOKA& main_;
     bool resizing_ = false;
 };
+
+// The parts window as the main window reaches it: made on first use and
+// kept; one that the main window dropped stays hidden until the end, when
+// it writes its list.
+struct PartsWindowHolder {
+    std::unique_ptr<TFBUHIN> current;
+    std::vector<std::unique_ptr<TFBUHIN>> dropped;
+};
+// Fills the main window's links to the parts window of holder; holder must
+// be destroyed before main and outlive the links' use.
+void linkPartsWindow(mainwindow::TMIRUSOKA& main, PartsWindowHolder& holder);
 
 } // namespace lookup

@@ -654,6 +654,13 @@ TEST(PartsGridDrag, AnArmedGridDragsItsRowAtTheNextPress) {
     ASSERT_TRUE(f.g().dragArmed());
     send(QEvent::MouseButtonPress, at, Qt::LeftButton);
     EXPECT_EQ(drags, 1);
+    // Wherever the drag ended, the next press picks a row again.
+    EXPECT_FALSE(f.g().dragArmed());
+    send(QEvent::MouseButtonRelease, at, Qt::NoButton);
+    const QPointF below(at.x(), f.g().rowViewportPosition(6) + 8);
+    send(QEvent::MouseButtonPress, below, Qt::LeftButton);
+    EXPECT_EQ(drags, 1);
+    EXPECT_EQ(f.g().Row(), 7);
     mainwindow::TMIRUSOKA::runDrag = saved;
 }
 
