@@ -5,6 +5,7 @@
 #include "lookup/parts_grid.h"
 #include "lookup/tfbuhin.h"
 #include "mainwindow/tmirusoka.h"
+#include "platform/ui_services.h"
 
 #include <QKeyEvent>
 #include <QToolButton>
@@ -72,8 +73,7 @@ void TFBUHIN::copyPartToSlip() {
 }
 
 void TFBUHIN::focusSlip() {
-    if (main_.isVisible()) main_.activateWindow();
-    main_.SG1->setFocus();
+    platform::focusControl(main_.SG1);
 }
 
 bool TFBUHIN::SG2DblClick() {
