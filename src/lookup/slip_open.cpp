@@ -1,7 +1,11 @@
 #include "lookup/slip_open.h"
 
+#include "controls/string_grid.h"
 #include "mainwindow/tmirusoka.h"
 #include "platform/dialog_hook.h"
+#include "platform/ui_services.h"
+
+#include <QLineEdit>
 
 namespace lookup {
 
@@ -28,6 +32,21 @@ SlipOpen openStoredSlip(mainwindow::TMIRUSOKA& main, qint64 num) {
     main.KVO2_TO_SG1(static_cast<int>(num));
     main.CALL_SINKI();
     return SlipOpen::Opened;
+}
+
+void copyLineIntoSlip(mainwindow::TMIRUSOKA& main, const controls::StringGrid& found, int row,
+                      std::initializer_list<std::pair<int, int>> columns) {
+    main.INS_SG1();
+    platform::focusControl(main.NAME1);
+    platform::processMessages();
+    controls::StringGrid& slip = *main.SG1;
+    const int target = slip.Row();
+    for (const auto& [to, from] : columns)
+        slip.setCells(to, target, found.cells(from, row));
+    main.Keisan();
+    main.SET_EDIT();
+    slip.setCurrentCell(5, target);
+    platform::focusControl(&slip);
 }
 
 } // namespace lookup

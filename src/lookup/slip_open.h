@@ -1,8 +1,15 @@
 #pragma once
-// Opening a stored slip in the main window from a window that found it, and
-// the digits test the finds put typed numbers through before they query.
+// Opening a stored slip in the main window from a window that found it,
+// copying one found line into the slip, and the digits test the finds put
+// typed numbers through before they query.
 #include <QString>
 
+#include <initializer_list>
+#include <utility>
+
+namespace controls {
+class StringGrid;
+}
 namespace mainwindow {
 class TMIRUSOKA;
 }
@@ -23,5 +30,12 @@ enum class SlipOpen {
 // slip on screen is then offered for saving, and a save that fails stops
 // the open.
 SlipOpen openStoredSlip(mainwindow::TMIRUSOKA& main, qint64 num);
+
+// A new line at the slip's current row gets cells of the found row (pairs
+// of slip column and found column); kind mark, tax mark and quantity stay
+// empty for the user. The slip is recomputed and marked changed, and the
+// quantity cell of the slip window takes the keys.
+void copyLineIntoSlip(mainwindow::TMIRUSOKA& main, const controls::StringGrid& found, int row,
+                      std::initializer_list<std::pair<int, int>> columns);
 
 } // namespace lookup

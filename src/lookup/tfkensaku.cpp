@@ -5,6 +5,7 @@
 #include "controls/aligned_edits.h"
 #include "controls/string_grid.h"
 #include "controls/window_state.h"
+#include "lookup/slip_open.h"
 #include "mainwindow/tmirusoka.h"
 #include "platform/day_number.h"
 #include "platform/delphi_format.h"
@@ -441,19 +442,7 @@ void TFKENSAKU::QHINMEI_KENSAKU() {
 void TFKENSAKU::N1Click() {
     const int row = SGS->Row();
     if (row < 1 || SGS->cells(kDateCol, row).isEmpty()) return;
-    main_.INS_SG1();
-    platform::focusControl(main_.NAME1);
-    platform::processMessages();
-    controls::StringGrid& slip = *main_.SG1;
-    const int target = slip.Row();
-    // Kind mark, tax mark and quantity stay as the new line has them.
-    const std::pair<int, int> copied[] = {{2, 2}, {4, 3}, {6, 4}, {7, 5}, {8, 6}};
-    for (const auto& [to, from] : copied)
-        slip.setCells(to, target, SGS->cells(from, row));
-    main_.Keisan();
-    main_.SET_EDIT();
-    slip.setCurrentCell(5, target);
-    platform::focusControl(&slip);
+    copyLineIntoSlip(main_, *SGS, row, {{2, 2}, {4, 3}, {6, 4}, {7, 5}, {8, 6}});
 }
 
 void TFKENSAKU::MenuItem8Click() {

@@ -219,19 +219,7 @@ void TFRIREKI::N1Click() {
 void TFRIREKI::N55Click() {
     const int row = SGR->Row();
     if (row < 1 || SGR->cells(1, row).isEmpty()) return;
-    main_.INS_SG1();
-    platform::focusControl(main_.NAME1);
-    platform::processMessages();
-    controls::StringGrid* g = main_.SG1;
-    const int target = g->Row();
-    // Kind mark, tax mark and quantity stay empty: the user types the quantity.
-    const int pairs[][2] = {{2, 3}, {4, 4}, {6, 6}, {7, 7}, {8, 8}};
-    for (const auto& p : pairs)
-        g->setCells(p[0], target, SGR->cells(p[1], row));
-    main_.Keisan();
-    main_.SET_EDIT();
-    g->setCurrentCell(5, target);
-    platform::focusControl(g);
+    copyLineIntoSlip(main_, *SGR, row, {{2, 3}, {4, 4}, {6, 6}, {7, 7}, {8, 8}});
 }
 
 void TFRIREKI::N10Click() {
