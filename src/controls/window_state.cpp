@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 
@@ -43,6 +44,11 @@ void fitWindowToGridColumns(QWidget* window, StringGrid* grid) {
     if (grid->width() != gridWidth) grid->resize(gridWidth, grid->height());
     const int windowWidth = std::min(gridWidth + 1, workAreaSize().width());
     if (window->width() != windowWidth) window->resize(windowWidth, window->height());
+}
+
+void keepFrameInWorkAreaWhenFramed(QWidget* window) {
+    for (int ms : {100, 400, 1200})
+        QTimer::singleShot(ms, window, [window] { keepFrameInWorkArea(window); });
 }
 
 bool writeWindowGeometryIfChanged(const QWidget* window, const QWidget* grid, const QString& path) {

@@ -26,6 +26,10 @@ void restoreWindowGeometry(QWidget* window, QWidget* grid, const QString& path);
 // included) starts inside the work area; some window managers place a
 // window at its client position and push the title bar off the screen.
 void keepFrameInWorkArea(QWidget* window);
+// The same for a window just shown: the window manager frames it some time
+// later, the longer the busier the machine, so the check is made a few
+// times over the first second.
+void keepFrameInWorkAreaWhenFramed(QWidget* window);
 
 // The grid as wide as its shown columns (each with its grid line) and a
 // vertical scroll bar; the window as wide as the grid, within the work area.

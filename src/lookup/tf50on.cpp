@@ -303,7 +303,7 @@ bool TF50ON::event(QEvent* e) {
 void TF50ON::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     // The frame is known only once the window manager has framed it.
-    QTimer::singleShot(100, this, [this] { controls::keepFrameInWorkArea(this); });
+    controls::keepFrameInWorkAreaWhenFramed(this);
     // Without a window manager no activation may come.
     QTimer::singleShot(0, this, [this] {
         if (isVisible() && !isActiveWindow()) FormActivate();

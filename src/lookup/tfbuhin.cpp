@@ -367,7 +367,7 @@ bool TFBUHIN::event(QEvent* e) {
 void TFBUHIN::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     MIN_FLG = false;
-    QTimer::singleShot(100, this, [this] { controls::keepFrameInWorkArea(this); });
+    controls::keepFrameInWorkAreaWhenFramed(this);
     // Without a window manager no activation may come.
     if (KIDOU_FLG)
         QTimer::singleShot(0, this, [this] {

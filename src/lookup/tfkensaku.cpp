@@ -532,7 +532,7 @@ void TFKENSAKU::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     // A window the desktop restores is not shown anew.
     if (!e->spontaneous()) QHINMEI_KENSAKU();
-    QTimer::singleShot(100, this, [this] { controls::keepFrameInWorkArea(this); });
+    controls::keepFrameInWorkAreaWhenFramed(this);
     // Without a window manager no activation may come.
     if (firstActivation_)
         QTimer::singleShot(0, this, [this] {

@@ -224,7 +224,7 @@ void TFKOKYAKU::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (main_.isVisible()) SG_K->setContextMenuPolicy(Qt::CustomContextMenu);
     // The frame is known only once the window manager has framed it.
-    QTimer::singleShot(100, this, [this] { controls::keepFrameInWorkArea(this); });
+    controls::keepFrameInWorkAreaWhenFramed(this);
     // Without a window manager no activation may come.
     if (firstActivation_)
         QTimer::singleShot(0, this, [this] {

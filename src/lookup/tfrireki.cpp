@@ -251,6 +251,7 @@ bool TFRIREKI::event(QEvent* e) {
 void TFRIREKI::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (!e->spontaneous()) FormShow();
+    controls::keepFrameInWorkAreaWhenFramed(this);
     // Without a window manager no activation may come.
     if (firstActivation_)
         QTimer::singleShot(0, this, [this] {
