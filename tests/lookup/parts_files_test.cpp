@@ -195,7 +195,7 @@ TEST(PartsListFile, GarbageBytesReadAsRowsOfReplacementText) {
         QByteArray bytes;
     };
     const Case cases[] = {
-        {"bad CP932 lead and trail bytes", QByteArray("1,\x81\x20z,\xff\xfe,\x85\x40,ok\r\n2,\x82", 21)},
+        {"bad CP932 lead and trail bytes", QByteArray("1,\x81\x20z,\xff\xfe,\x85\x40,ok\r\n2,\x82")},
         {"UTF-8 text", QByteArray("1,六角ボルト,ナット,ok\r\n2,ok\r\n")},
         {"NUL bytes", QByteArray("1,a\0b,ok\r\n2,ok\r\n", 16)},
     };
