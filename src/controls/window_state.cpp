@@ -72,4 +72,14 @@ void readGridWidths(StringGrid& grid, const QString& path, int columns, const QV
         grid.setColWidth(c, widths[c]);
 }
 
+bool readAllGridWidths(StringGrid& grid, const QString& path) {
+    const platform::CellWidthRead read =
+        platform::readCellWidthFile(path, grid.ColCount(), workAreaSize().width());
+    if (read.status != platform::CellWidthRead::Status::Applied || read.widths.size() != grid.ColCount())
+        return false;
+    for (int c = 0; c < grid.ColCount(); ++c)
+        grid.setColWidth(c, read.widths[c]);
+    return true;
+}
+
 } // namespace controls

@@ -45,5 +45,8 @@ bool writeGridWidths(const StringGrid& grid, const QString& path);
 // can take gives the defaults instead; a missing or short file leaves the
 // columns it does not cover as they are.
 void readGridWidths(StringGrid& grid, const QString& path, int columns, const QVector<int>& defaults);
+// Every column from the file, or nothing and false when the file does not
+// hold a good width for each of them.
+bool readAllGridWidths(StringGrid& grid, const QString& path);
 
 } // namespace controls

@@ -352,21 +352,12 @@ void TFKENSAKU::buildMenu() {
 // ---------------------------------------------------------------- files
 
 void TFKENSAKU::CELL_WIDTH_SET() {
-    const QVector<int> defaults = {30, 80, main_.SG1->colWidth(2), main_.SG1->colWidth(4), 35, 70, 70, -1};
-    for (int c = 0; c < defaults.size(); ++c)
-        SGS->setColWidth(c, defaults[c]);
     SGS->setColWidth(kSlipCol, kGridDefaultWidth);
-    const platform::CellWidthRead read =
-        platform::readCellWidthFile(settingsFile(kWidthFile), kColumns, controls::workAreaSize().width());
-    if (read.status == platform::CellWidthRead::Status::Applied && read.widths.size() == kColumns) {
-        for (int c = 0; c < kColumns; ++c)
-            SGS->setColWidth(c, read.widths[c]);
-        return;
-    }
+    if (controls::readAllGridWidths(*SGS, settingsFile(kWidthFile))) return;
     // Without nine good widths the number column is shown after all.
-    for (int c = 0; c < defaults.size(); ++c)
+    const int defaults[] = {30, 80, main_.SG1->colWidth(2), main_.SG1->colWidth(4), 35, 70, 70, 70};
+    for (int c = 0; c < kNumberCol + 1; ++c)
         SGS->setColWidth(c, defaults[c]);
-    SGS->setColWidth(kNumberCol, 70);
 }
 
 bool TFKENSAKU::CELL_WIDTH() {

@@ -119,14 +119,9 @@ void TFRIREKI::buildMenu() {
 // ---------------------------------------------------------------- files
 
 void TFRIREKI::CELL_WIDTH_SET() {
-    const platform::CellWidthRead read =
-        platform::readCellWidthFile(settingsFile(kWidthFile), kColumns, controls::workAreaSize().width());
-    const QVector<int>& widths =
-        read.status == platform::CellWidthRead::Status::Applied && read.widths.size() == kColumns
-            ? read.widths
-            : kDefaultWidths;
+    if (controls::readAllGridWidths(*SGR, settingsFile(kWidthFile))) return;
     for (int c = 0; c < kColumns; ++c)
-        SGR->setColWidth(c, widths[c]);
+        SGR->setColWidth(c, kDefaultWidths[c]);
 }
 
 bool TFRIREKI::CELL_WIDTH() {
