@@ -73,7 +73,6 @@ TFBUHIN::TFBUHIN(mainwindow::TMIRUSOKA& main) : QWidget(nullptr, Qt::Window), ma
     SG2->setGeometry(0, BUHIN_Bar->y() + kFullBar + kGap, 650, 458);
     connect(SG2, &PartsGrid::listChanged, this, [this] { HENKOU_FLG = true; });
     connect(SG2, &PartsGrid::hideRequested, this, [this] { hide(); });
-    SG2->installEventFilter(this);
     SG2->OnKeyDown = [this](QKeyEvent* event) { return SG2KeyDown(event); };
     SG2->OnDblClick = [this] { return SG2DblClick(); };
     SG2->OnInputMethodKey = [this] {
