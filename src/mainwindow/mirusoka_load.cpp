@@ -119,7 +119,9 @@ bool TMIRUSOKA::GET_KVO1_READ_Rec(const QString& mode, const QString& num, const
 }
 
 void TMIRUSOKA::KVO2_TO_SG1(int num) {
-    const QVector<store::SlipLineCells> lines = store::readSlipLines(query_, num, ZERO_PRN);
+    QVector<store::SlipLineCells> lines;
+    if (store::readSlipLines(query_, num, ZERO_PRN, lines) == store::ReadStatus::BadRow)
+        platform::showNotice(QStringLiteral("Read Error(102)"));
     if (lines.isEmpty()) return;
     for (int k = 1; k <= lines.size(); ++k) {
         appendNumberedRow();
@@ -273,6 +275,9 @@ bool TMIRUSOKA::SYOGO_GET_KVO2_READ_Rec(const QString& num) {
         return true;
     case store::ReadStatus::Failed:
         reportRereadFailure(*this);
+        return false;
+    case store::ReadStatus::BadRow:
+        platform::showNotice(QStringLiteral("Read Error(172)"));
         return false;
     default:
         break;

@@ -489,9 +489,16 @@ TEST(StartupDatabase, FailedTaxColumnMigrationIsAFailedStart) {
     {
         store::SqliteDatabase db(folder + "Tamv.tvd");
         db.execSQL("DROP TABLE kvo1");
-        // tax5 is there already, so adding it fails; tax10 is missing.
-        db.execSQL("CREATE TABLE kvo1(num integer PRIMARY KEY, del text, date integer, kcode integer, "
-                   "zeinuki numeric, kazei numeric, zei numeric, zeiritu text, tax5 integer)");
+        // An older edition's table with only tax5 of the per-rate columns,
+        // whose slips cannot be rewritten: filling the added columns fails.
+        db.execSQL("CREATE TABLE kvo1(num integer PRIMARY KEY, del text, date integer, title text, hasuu "
+                   "integer, zeisyori integer, zeinuki numeric, kazei numeric, zei numeric, zeikomi numeric, "
+                   "genka numeric, kcode integer, name1 text, name2 text, zip text, add1 text, add2 text, "
+                   "keisyou text, ktanto text, tel text, fax text, furi text, tanto text, ikatu text, old_num "
+                   "text, mail text, zeiritu text, tax5 integer)");
+        db.execSQL("INSERT INTO kvo1 (num, date, kcode, zeiritu) VALUES (1, 43000, 999, '1')");
+        db.execSQL("INSERT INTO kvo_bangou VALUES (2, 'dummy')");
+        db.execSQL("CREATE TRIGGER keep BEFORE UPDATE ON kvo1 BEGIN SELECT RAISE(ABORT, 'kept'); END");
     }
     ScriptedDialogs dialogs({6, 6});
     mainwindow::TMIRUSOKA w;

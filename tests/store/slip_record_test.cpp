@@ -85,7 +85,8 @@ TEST(SlipTexts, RoundTripAsStoredFormSays) {
         EXPECT_EQ(h.add1, shown);
         EXPECT_EQ(h.mail, shown);
         EXPECT_EQ(h.old_num, shown);
-        const QVector<store::SlipLineCells> lines = store::readSlipLines(t.q, r.number, false);
+        QVector<store::SlipLineCells> lines;
+        ASSERT_EQ(store::readSlipLines(t.q, r.number, false, lines), store::ReadStatus::Row);
         ASSERT_EQ(lines.size(), 1);
         EXPECT_EQ(lines[0][1], shown);
         EXPECT_EQ(lines[0][3], shown);
@@ -441,7 +442,8 @@ TEST(SlipRead, LinesCloseGapsAndShowZerosByTheSetting) {
            "'1', '')");
     t.exec("INSERT INTO kvo2 VALUES(4, 8, 3, '', 999, 1, '', 'b', '', '', '1', '', '1', '1', '1', '1', '')");
     for (const bool zero : {false, true}) {
-        const QVector<store::SlipLineCells> l = store::readSlipLines(t.q, 8, zero);
+        QVector<store::SlipLineCells> l;
+        ASSERT_EQ(store::readSlipLines(t.q, 8, zero, l), store::ReadStatus::Row);
         ASSERT_EQ(l.size(), 3);
         EXPECT_EQ(l[0][1], "a");
         EXPECT_EQ(l[0][2], "※");
