@@ -185,10 +185,14 @@ SqliteTable SqliteDatabase::readTable(const QString& sql, const SqlParams& param
     Statement st(db_, sql);
     st.bind(params);
     SqliteTable table;
+    // The columns are read after the first step: a table another
+    // connection has changed meanwhile is prepared anew by that step, and
+    // "*" then stands for its new columns.
+    int rc = st.step();
     const int n = sqlite3_column_count(st.get());
     for (int i = 0; i < n; ++i)
         table.columns_.append(QString::fromUtf8(sqlite3_column_name(st.get(), i)));
-    while (st.step() == SQLITE_ROW) {
+    for (; rc == SQLITE_ROW; rc = st.step()) {
         QStringList row;
         QVector<bool> nulls;
         row.reserve(n);

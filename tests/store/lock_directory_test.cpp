@@ -270,6 +270,110 @@ TEST(LockDirectory, DeadLockCheckNeedsTheDirectory) {
     EXPECT_FALSE(lock.DEAD_LOCK_CHK());
 }
 
+// A lock left by a program that ended abnormally is taken over whatever
+// became of it: something put into the folder, or a plain file of the name.
+struct LeftOverCase {
+    const char* name;
+    std::function<void(const QString& path)> make;
+};
+
+class LeftOverLock : public ::testing::TestWithParam<LeftOverCase> {};
+
+TEST_P(LeftOverLock, IsTakenOverWhenItCannotBeRemoved) {
+    ScriptedDialogs dialogs;
+    TempFolder dir;
+    store::LockSettings settings = store::busyLock(dir.path());
+    settings.retries = 2;
+    GetParam().make(settings.path);
+    const qint64 old = QDateTime::currentDateTime().addSecs(-60).toSecsSinceEpoch();
+    const utimbuf times{old, old};
+    ASSERT_EQ(utime(QFile::encodeName(settings.path).constData(), &times), 0);
+    store::LockClock noWait;
+    noWait.sleepMs = [](int) {};
+
+    store::LockDirectory lock(settings, noWait);
+    EXPECT_EQ(lock.take(), store::LockResult::Adopted);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_TRUE(QFileInfo(settings.path).isDir());
+    EXPECT_TRUE(QDir(settings.path).isEmpty());
+    // Nothing of the old one is left beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"__BUSY__"});
+    lock.release();
+    EXPECT_FALSE(QFileInfo::exists(settings.path));
+
+    // And the next save takes it at once.
+    store::LockDirectory next(settings, noWait);
+    EXPECT_EQ(next.take(), store::LockResult::Taken);
+    next.release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, LeftOverLock,
+    ::testing::Values(LeftOverCase{"folder_with_a_file_in_it",
+                                   [](const QString& path) {
+                                       ASSERT_TRUE(QDir().mkdir(path));
+                                       writeBytes(path + "/dropped.txt", "x");
+                                       ASSERT_TRUE(QDir().mkdir(path + "/sub"));
+                                       writeBytes(path + "/sub/deeper.txt", "y");
+                                   }},
+                      LeftOverCase{"plain_file_of_the_name",
+                                   [](const QString& path) { writeBytes(path, "not a folder"); }}),
+    [](const ::testing::TestParamInfo<LeftOverCase>& info) { return std::string(info.param.name); });
+
+struct WatchedCase {
+    const char* name;
+    bool parts;           // the parts lock (3 s, 61 attempts), else the database lock
+    int renewEveryPauses; // the holder makes the lock anew this often; 0: never
+    store::LockResult expected;
+};
+
+class FutureStamp : public ::testing::TestWithParam<WatchedCase> {};
+
+// A stamp in the future (another computer's clock) never grows old: the
+// lock is taken over once this taker has watched it unchanged for the limit.
+TEST_P(FutureStamp, IsTakenOverAfterWatchingItForTheLimit) {
+    const WatchedCase& c = GetParam();
+    const bool timesOut = c.expected == store::LockResult::TimedOut;
+    ScriptedDialogs dialogs(timesOut ? QList<int>{6} : QList<int>{});
+    TempFolder dir;
+    const store::LockSettings settings =
+        c.parts ? store::partsLock(dir.path(), 1, 2) : store::busyLock(dir.path());
+    ASSERT_TRUE(QDir().mkdir(settings.path));
+    FakeClock fake;
+    fake.stamp = fake.now.addSecs(3600);
+    fake.onPause = [&](int n) {
+        fake.now = fake.now.addMSecs(settings.pauseMs);
+        if (c.renewEveryPauses > 0 && n % c.renewEveryPauses == 0) fake.stamp = fake.stamp.addSecs(2);
+    };
+    store::LockDirectory lock(settings, fake.clock());
+    EXPECT_EQ(lock.take(), c.expected);
+    EXPECT_EQ(lock.held(), !timesOut);
+    EXPECT_TRUE(QFileInfo(settings.path).isDir());
+    if (timesOut) EXPECT_EQ(dialogs.messages(), QStringList{kTimeout});
+    lock.release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clocks, FutureStamp,
+    ::testing::Values(
+        // 344 pauses of 34 ms: 11.7 s watched.
+        WatchedCase{"busy_watched_long_enough", false, 0, store::LockResult::Adopted},
+        // 61 pauses of 34 ms: 2.1 s, short of 3 s.
+        WatchedCase{"parts_watched_too_short", true, 0, store::LockResult::TimedOut},
+        // A holder that renews its lock every 1.7 s is alive.
+        WatchedCase{"busy_renewed_meanwhile", false, 50, store::LockResult::TimedOut}),
+    [](const ::testing::TestParamInfo<WatchedCase>& info) { return std::string(info.param.name); });
+
+TEST(LockFolder, TakesEntriesUnlessItIsMissing) {
+    TempFolder dir;
+    EXPECT_TRUE(store::folderTakesEntries(dir.path()));
+    EXPECT_TRUE(QDir(dir.path()).isEmpty()) << "the probe is removed";
+    EXPECT_FALSE(store::folderTakesEntries(dir.file("missing/")));
+    writeBytes(dir.file("plain"), "x");
+    EXPECT_FALSE(store::folderTakesEntries(dir.file("plain")));
+}
+
 TEST(LockDirectory, RealStampHasTwoSecondResolution) {
     TempFolder dir;
     const QString path = dir.file("__BUSY__");

@@ -1,7 +1,9 @@
 // Installations as real processes on one database file: saving at once,
 // and ending abruptly in the middle of a save.
 #include "sql_fixture.h"
+#include "store/customer_record.h"
 #include "store/schema.h"
+#include "store/slip_record.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -83,6 +85,51 @@ TEST(SlipProcesses, SaverKilledMidSaveLeavesWholeSlipsOnly) {
         // The counter is always the number after the highest slip.
         EXPECT_EQ(f.value("SELECT MAX(id) FROM kvo_bangou"), QString::number(after + 1));
     }
+}
+
+// Another installation saves all the time; this one reads, registers and
+// deletes on a connection as the program opens it. Every operation waits
+// for the other's lock instead of failing ("SQL Error", "登録できませんでした").
+TEST(SlipProcesses, EveryOperationWaitsForAnotherInstallation) {
+    SharedFile f;
+    const int slips = 150;
+    auto saver = startSaver(f.db->path(), slips, 300, "other");
+    store::SqliteDatabase mine(f.db->path(), store::OpenMode::ExistingOnly);
+    store::QueryHelper q([&mine] { return &mine; });
+    const QString folder = f.folder.path();
+    ScriptedDialogs none; // any box fails the test
+    int rounds = 0, reads = 0, registered = 0, deleted = 0;
+    while (saver->state() != QProcess::NotRunning) {
+        ++rounds;
+        ASSERT_EQ(q.SQL_EXE("SELECT COUNT(*) FROM kvo2"), 1);
+        ++reads;
+        store::SlipHeader h;
+        const store::ReadStatus last = store::readSlipHeader(q, store::slipHeaderQuery("LAST", "", ""), h);
+        ASSERT_NE(last, store::ReadStatus::Failed);
+        if (last == store::ReadStatus::Row) {
+            QVector<store::SlipLineCells> lines;
+            ASSERT_NE(store::readSlipLines(q, h.num, false, lines), store::ReadStatus::Failed);
+            ++reads;
+            if (rounds % 3 == 0) {
+                const store::SaveResult gone = store::deleteSlip(mine, h.num);
+                ASSERT_TRUE(gone.saved) << gone.messages.join('/').toStdString();
+                ++deleted;
+            }
+        }
+        store::CustomerBlock block;
+        block.kname1 = "顧客" + QString::number(registered);
+        block.sime = "31";
+        block.kzan = block.szan = "0";
+        ASSERT_TRUE(store::QKOKYAKU_TOUROKU(q, folder, QString(), block).committed);
+        ++registered;
+        saver->waitForFinished(0);
+    }
+    EXPECT_EQ(saver->exitCode(), 0) << saver->readAllStandardError().toStdString();
+    EXPECT_GT(reads, 0);
+    EXPECT_GT(deleted, 0) << rounds << " rounds";
+    EXPECT_EQ(f.value("SELECT COUNT(*) FROM kokyaku WHERE kcode <> 999"), QString::number(registered));
+    EXPECT_EQ(f.value("SELECT COUNT(*) FROM kvo1"), QString::number(slips - deleted));
+    EXPECT_EQ(f.tornSlips(300), "0");
 }
 
 } // namespace

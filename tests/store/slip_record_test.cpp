@@ -457,6 +457,37 @@ TEST(SlipRead, LinesCloseGapsAndShowZerosByTheSetting) {
     }
 }
 
+// A table that lost a column the reads need: every read says BadRow (its
+// caller's "Read Error"), none ends the program.
+TEST(SlipRead, ColumnMissingIsABadRowForEveryRead) {
+    const struct {
+        const char* column;
+        store::ReadStatus header, lines, stored;
+    } cases[] = {
+        {"kvo1.name1", store::ReadStatus::BadRow, store::ReadStatus::Row, store::ReadStatus::Row},
+        {"kvo1.kcode", store::ReadStatus::BadRow, store::ReadStatus::Row, store::ReadStatus::Row},
+        {"kvo2.ritu", store::ReadStatus::Row, store::ReadStatus::BadRow, store::ReadStatus::Row},
+        {"kvo2.tanka", store::ReadStatus::Row, store::ReadStatus::BadRow, store::ReadStatus::BadRow},
+        {"kvo2.hinmei", store::ReadStatus::Row, store::ReadStatus::BadRow, store::ReadStatus::BadRow},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        SlipDb t;
+        ASSERT_TRUE(store::saveSlip(*t.db, slipOf("一", 2), false, 1).saved);
+        const QStringList parts = QString(c.column).split('.');
+        t.exec("ALTER TABLE " + parts[0] + " DROP COLUMN " + parts[1]);
+        ScriptedDialogs none;
+        store::SlipHeader h;
+        EXPECT_EQ(store::readSlipHeader(t.q, store::slipHeaderQuery("FIRST", "", ""), h), c.header);
+        QVector<store::SlipLineCells> lines;
+        EXPECT_EQ(store::readSlipLines(t.q, 1, false, lines), c.lines);
+        EXPECT_EQ(lines.size(), c.lines == store::ReadStatus::Row ? 2 : 0);
+        QVector<store::StoredLine> stored;
+        EXPECT_EQ(store::readStoredLines(t.q, 1, stored), c.stored);
+        EXPECT_EQ(stored.size(), c.stored == store::ReadStatus::Row ? 2 : 0);
+    }
+}
+
 // ---- comparison --------------------------------------------------------------
 
 TEST(SlipCompare, HeaderDifferencesByField) {
