@@ -167,10 +167,12 @@ QString memberNameProblem(const QString& name, const QString& folder, const QSet
         return QStringLiteral("ファイル名 [ ") + name + QStringLiteral(" ] は使えません。");
     if (QFile::encodeName(name).size() > kMaxFileNameBytes)
         return QStringLiteral("ファイル名 [ ") + name + QStringLiteral(" ] は長すぎます。");
-    if (seen.contains(name)) return QStringLiteral("ファイル名 [ ") + name + QStringLiteral(" ] が重複しています。");
+    if (seen.contains(name))
+        return QStringLiteral("ファイル名 [ ") + name + QStringLiteral(" ] が重複しています。");
     const QFileInfo target(folder + name);
     if (target.exists() && !target.isFile())
-        return QStringLiteral("[ ") + folder + name + QStringLiteral(" ] はファイルではないため書き込めません。");
+        return QStringLiteral("[ ") + folder + name +
+               QStringLiteral(" ] はファイルではないため書き込めません。");
     return QString();
 }
 

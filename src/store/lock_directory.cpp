@@ -128,9 +128,9 @@ bool LockDirectory::takeOverStale(const QDateTime& watched) {
     // plain file of its name, cannot be removed as an empty directory, and
     // the name must be free for ours whatever stays of the old one.
     static std::atomic<int> sequence{0};
-    const QString aside = settings_.path + QStringLiteral(".stale-%1-%2")
-                                               .arg(QCoreApplication::applicationPid())
-                                               .arg(sequence++);
+    const QString aside =
+        settings_.path +
+        QStringLiteral(".stale-%1-%2").arg(QCoreApplication::applicationPid()).arg(sequence++);
     if (!QDir().rename(settings_.path, aside)) return false;
     if (QFileInfo(aside).isDir())
         QDir(aside).removeRecursively();
@@ -154,8 +154,9 @@ bool LockDirectory::DEAD_LOCK_CHK() const {
 
 bool folderTakesEntries(const QString& folder) {
     static std::atomic<int> sequence{0};
-    const QString probe = platform::withTrailingSlash(folder) +
-                          QStringLiteral(".write-probe-%1-%2").arg(QCoreApplication::applicationPid()).arg(sequence++);
+    const QString probe =
+        platform::withTrailingSlash(folder) +
+        QStringLiteral(".write-probe-%1-%2").arg(QCoreApplication::applicationPid()).arg(sequence++);
     if (!QDir().mkdir(probe)) return false;
     QDir().rmdir(probe);
     return true;

@@ -363,8 +363,8 @@ bool ZEI_8_CHK(QueryHelper& q) {
         const char* source;
         char code;
     };
-    static const RateColumn kColumns[] = {{"kazei5", "kazei", '0'}, {"tax5", "zei", '0'},
-                                          {"kazei8", "kazei", '1'}, {"tax8", "zei", '1'},
+    static const RateColumn kColumns[] = {{"kazei5", "kazei", '0'},  {"tax5", "zei", '0'},
+                                          {"kazei8", "kazei", '1'},  {"tax8", "zei", '1'},
                                           {"kazei10", "kazei", '2'}, {"tax10", "zei", '2'}};
     QStringList present;
     if (SqliteDatabase* db = q.connection()) {
@@ -386,7 +386,8 @@ bool ZEI_8_CHK(QueryHelper& q) {
                      QStringLiteral(" THEN ") + QLatin1String(c.source) + QStringLiteral(" ELSE 0 END");
     }
     if (fills.isEmpty()) return true;
-    steps << QStringLiteral("UPDATE kvo1 SET ") + fills.join(QStringLiteral(", ")) << QStringLiteral("COMMIT");
+    steps << QStringLiteral("UPDATE kvo1 SET ") + fills.join(QStringLiteral(", "))
+          << QStringLiteral("COMMIT");
     for (const QString& sql : steps) {
         if (q.SQL_EXE(sql) == 1) continue;
         rollbackIfOpen(q);
@@ -428,8 +429,8 @@ QString missingColumnsText(const QStringList& missing) {
     QStringList lines;
     for (const QString& name : missing) {
         const qsizetype dot = name.indexOf(QLatin1Char('.'));
-        lines << QStringLiteral("「") + name.left(dot) + QStringLiteral("」テーブルに「") + name.mid(dot + 1) +
-                     QStringLiteral("」列がありません。");
+        lines << QStringLiteral("「") + name.left(dot) + QStringLiteral("」テーブルに「") +
+                     name.mid(dot + 1) + QStringLiteral("」列がありません。");
     }
     return lines.join(QStringLiteral("\r\n"));
 }

@@ -111,7 +111,8 @@ int drawNumber(Transaction& tx) {
     const std::optional<SqliteTable> counter = tx.tryQuery(QStringLiteral("SELECT MAX(id) FROM kvo_bangou"));
     if (counter && counter->count() == 1) n = counter->fieldAsString(0).toInt(&ok);
     if (!ok) tx.abort(noNumber);
-    const std::optional<SqliteTable> taken = tx.tryQuery(QStringLiteral("SELECT num FROM kvo1 WHERE num=?"), {n});
+    const std::optional<SqliteTable> taken =
+        tx.tryQuery(QStringLiteral("SELECT num FROM kvo1 WHERE num=?"), {n});
     if (!taken || taken->count() == 0) return n;
     const SqliteTable top = tx.query(QStringLiteral("SELECT MAX(num) AS num FROM kvo1"), {},
                                      QStringLiteral("新規伝票№を取得できませんでした。(C500)"));
@@ -192,8 +193,8 @@ ReadStatus readSlipHeader(QueryHelper& q, const SlipQuery& query, SlipHeader& he
 
 ReadStatus readSlipLines(QueryHelper& q, int num, bool zeroPrint, QVector<SlipLineCells>& lines) {
     lines.clear();
-    const int r =
-        q.SQL_EXE(QStringLiteral("SELECT * FROM kvo2 WHERE num=? AND (del='' OR del IS NULL) ORDER BY gyo"), {num});
+    const int r = q.SQL_EXE(
+        QStringLiteral("SELECT * FROM kvo2 WHERE num=? AND (del='' OR del IS NULL) ORDER BY gyo"), {num});
     if (r < 0) return ReadStatus::Failed;
     if (r == 0) return ReadStatus::NoRow;
     const std::unique_ptr<SqliteTable> t = std::move(q.SQL_TABLE);
@@ -205,7 +206,6 @@ ReadStatus readSlipLines(QueryHelper& q, int num, bool zeroPrint, QVector<SlipLi
     }
     return ReadStatus::Row;
 }
-
 
 SaveResult saveSlip(SqliteDatabase& db, const SlipToSave& slip, bool isNew, int storedNumber,
                     const QString& lockFolder, const LockClock& clock) {
@@ -242,9 +242,9 @@ SaveResult saveSlip(SqliteDatabase& db, const SlipToSave& slip, bool isNew, int 
     };
     TransactionResult r = TransactionResult::Failed;
     try {
-        r = lockFolder.isEmpty()
-                ? runTransaction(db, work, result.messages, kGenericFailure)
-                : runLockedTransaction(&db, lockFolder, work, result.messages, QString(), clock, kGenericFailure);
+        r = lockFolder.isEmpty() ? runTransaction(db, work, result.messages, kGenericFailure)
+                                 : runLockedTransaction(&db, lockFolder, work, result.messages, QString(),
+                                                        clock, kGenericFailure);
     } catch (const std::exception&) {
         // Rolled back already; an error without a step of its own.
         result.messages << kGenericFailure;
@@ -317,7 +317,7 @@ ReadStatus readStoredLines(QueryHelper& q, int num, QVector<StoredLine>& lines) 
             l.gentan = number("gentan");
             lines.append(l);
         }
-} catch (const SqliteError&) {
+    } catch (const SqliteError&) {
         // A column the table lacks.
         lines.clear();
         return ReadStatus::BadRow;

@@ -148,8 +148,7 @@ bool SqliteDatabase::isReadOnly() const {
     return sqlite3_db_readonly(db_, "main") == 1;
 }
 
-template <typename Body>
-auto SqliteDatabase::retryWhileBusy(Body body) -> decltype(body()) {
+template <typename Body> auto SqliteDatabase::retryWhileBusy(Body body) -> decltype(body()) {
     QElapsedTimer waited;
     waited.start();
     for (int attempt = 0;; ++attempt) {

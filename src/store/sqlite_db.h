@@ -80,8 +80,6 @@ public:
     void setBusyTimeout(int ms);
     // Like setBusyTimeout, with the wait cursor shown while it waits.
     void setBusyWait(int ms);
-    // How long the statements wait now (either setting).
-    int busyWaitMs() const { return busyWaitMs_; }
     // Nothing can be written: a write-protected file, or a file SQLite will
     // only read. Known once the file was read.
     bool isReadOnly() const;
@@ -108,8 +106,7 @@ private:
     void restoreCursorAfterWait();
     // Runs body, again while it fails as busy outside a transaction and the
     // wait is not over.
-    template <typename Body>
-    auto retryWhileBusy(Body body) -> decltype(body());
+    template <typename Body> auto retryWhileBusy(Body body) -> decltype(body());
     SqliteTable readTable(const QString& sql, const SqlParams& params);
 
     QString path_;

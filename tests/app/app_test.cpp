@@ -191,8 +191,10 @@ TEST(Program, TableWithoutAColumnIsRefusedAtStart) {
     EXPECT_EQ(program.exitCode(), 1);
     const QStringList log = logLines(home);
     ASSERT_EQ(log.size(), 1) << log.join("|").toStdString();
-    EXPECT_TRUE(log.first().startsWith("確認\tデータに不整合があります。\\n\\n終了します。")) << log.first().toStdString();
-    EXPECT_TRUE(log.first().contains("「kvo1」テーブルに「name1」列がありません。\\n「kvo2」テーブルに「ritu」列がありません。"))
+    EXPECT_TRUE(log.first().startsWith("確認\tデータに不整合があります。\\n\\n終了します。"))
+        << log.first().toStdString();
+    EXPECT_TRUE(log.first().contains(
+        "「kvo1」テーブルに「name1」列がありません。\\n「kvo2」テーブルに「ritu」列がありません。"))
         << log.first().toStdString();
     EXPECT_FALSE(QDir(home.file("settings/__USED__")).exists());
 }
@@ -201,10 +203,11 @@ TEST(Program, TableWithoutAColumnIsRefusedAtStart) {
 TEST(Program, FailedMigrationExitsNonZero) {
     TempFolder home;
     // Its slips cannot be rewritten: filling the added columns fails.
-    prepareDatabase(home, {"DROP TABLE kvo1", kOlderSlipTable,
-                           "INSERT INTO kvo1 (num, date, kcode, zeiritu) VALUES (1, 43000, 999, '1')",
-                           "INSERT INTO kvo_bangou VALUES (2, 'dummy')",
-                           "CREATE TRIGGER keep BEFORE UPDATE ON kvo1 BEGIN SELECT RAISE(ABORT, 'kept'); END"});
+    prepareDatabase(home,
+                    {"DROP TABLE kvo1", kOlderSlipTable,
+                     "INSERT INTO kvo1 (num, date, kcode, zeiritu) VALUES (1, 43000, 999, '1')",
+                     "INSERT INTO kvo_bangou VALUES (2, 'dummy')",
+                     "CREATE TRIGGER keep BEFORE UPDATE ON kvo1 BEGIN SELECT RAISE(ABORT, 'kept'); END"});
     QProcess program;
     ASSERT_TRUE(startProgram(program, programEnvironment(home, "6,6")));
     ASSERT_TRUE(program.waitForFinished(20000));

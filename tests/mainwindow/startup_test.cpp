@@ -509,8 +509,7 @@ class SealedFolder {
 public:
     explicit SealedFolder(QString path) : path_(std::move(path)) {
         QFile::setPermissions(path_, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
-        if (store::folderTakesEntries(path_))
-            immutable_ = QProcess::execute("chattr", {"+i", path_}) == 0;
+        if (store::folderTakesEntries(path_)) immutable_ = QProcess::execute("chattr", {"+i", path_}) == 0;
     }
     ~SealedFolder() {
         if (immutable_) QProcess::execute("chattr", {"-i", path_});
@@ -537,8 +536,9 @@ TEST(StartupDatabase, UnwritableDatabaseFolderEndsStart) {
     ScriptedDialogs dialogs({6});
     mainwindow::TMIRUSOKA w;
     w.FormActivate();
-    EXPECT_EQ(dialogs.messages(), QStringList{"起動に失敗しました。\r\n\r\n終了します。\r\n\r\n" + share +
-                                              "Tamv.tvd\r\nデータベースのフォルダに書き込めないため伝票を保存できません。"});
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{"起動に失敗しました。\r\n\r\n終了します。\r\n\r\n" + share +
+                          "Tamv.tvd\r\nデータベースのフォルダに書き込めないため伝票を保存できません。"});
     EXPECT_TRUE(w.KIDOU_ERR);
     EXPECT_TRUE(w.endsWithoutClosing());
 }
@@ -599,11 +599,12 @@ TEST(StartupDatabase, FailedTaxColumnMigrationIsAFailedStart) {
         db.execSQL("DROP TABLE kvo1");
         // An older edition's table with only tax5 of the per-rate columns,
         // whose slips cannot be rewritten: filling the added columns fails.
-        db.execSQL("CREATE TABLE kvo1(num integer PRIMARY KEY, del text, date integer, title text, hasuu "
-                   "integer, zeisyori integer, zeinuki numeric, kazei numeric, zei numeric, zeikomi numeric, "
-                   "genka numeric, kcode integer, name1 text, name2 text, zip text, add1 text, add2 text, "
-                   "keisyou text, ktanto text, tel text, fax text, furi text, tanto text, ikatu text, old_num "
-                   "text, mail text, zeiritu text, tax5 integer)");
+        db.execSQL(
+            "CREATE TABLE kvo1(num integer PRIMARY KEY, del text, date integer, title text, hasuu "
+            "integer, zeisyori integer, zeinuki numeric, kazei numeric, zei numeric, zeikomi numeric, "
+            "genka numeric, kcode integer, name1 text, name2 text, zip text, add1 text, add2 text, "
+            "keisyou text, ktanto text, tel text, fax text, furi text, tanto text, ikatu text, old_num "
+            "text, mail text, zeiritu text, tax5 integer)");
         db.execSQL("INSERT INTO kvo1 (num, date, kcode, zeiritu) VALUES (1, 43000, 999, '1')");
         db.execSQL("INSERT INTO kvo_bangou VALUES (2, 'dummy')");
         db.execSQL("CREATE TRIGGER keep BEFORE UPDATE ON kvo1 BEGIN SELECT RAISE(ABORT, 'kept'); END");

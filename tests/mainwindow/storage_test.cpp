@@ -300,7 +300,11 @@ TEST(SlipWindowWalk, ColumnLostMeanwhileIsAReadError) {
         // The header of 7 is shown, its lines cannot be.
         {"kvo2.ritu", false, {"Read Error(102)"}, "7", "七"},
         // On a shared file the comparison reads the lines first.
-        {"kvo2.tanka", true, {"Read Error(172)", "照合ができませんでした。(S001)", "Read Error(102)"}, "7", "七"},
+        {"kvo2.tanka",
+         true,
+         {"Read Error(172)", "照合ができませんでした。(S001)", "Read Error(102)"},
+         "7",
+         "七"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.column) + (c.shared ? " shared" : ""));

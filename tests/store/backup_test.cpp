@@ -167,11 +167,12 @@ TEST(AddCompFiles, PartsListsComeFromThePartsFolder) {
         const QString database = sharedDatabase ? share.file("Tamv.tvd") : dir.file("Tamv.tvd");
         ScriptedDialogs none;
         // As NETWORK.ixi holds it: the folder, without the trailing slash.
-        ASSERT_EQ(store::ADD_COMP_FILES({dir.path(), database, parts.path().chopped(1)}, out.file("a.Tamvbak")),
-                  store::BackupResult::Written);
+        ASSERT_EQ(
+            store::ADD_COMP_FILES({dir.path(), database, parts.path().chopped(1)}, out.file("a.Tamvbak")),
+            store::BackupResult::Written);
         unpack(out.file("a.Tamvbak"), out.file("x"));
-        QStringList expected = {"KEISYOU.LST", "KIDOU_CHK", "PRINT.ixi", "SET2.ixi", "Tamv.tvd",
-                                "net_BUHIN_1_2.LST", "net_BUMON1.LST"};
+        QStringList expected = {"KEISYOU.LST", "KIDOU_CHK",         "PRINT.ixi",     "SET2.ixi",
+                                "Tamv.tvd",    "net_BUHIN_1_2.LST", "net_BUMON1.LST"};
         if (sharedDatabase) expected << "net_Tamv.tvd";
         expected.sort(Qt::CaseInsensitive);
         QStringList got = entries(out.file("x"));

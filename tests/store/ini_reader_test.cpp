@@ -114,8 +114,9 @@ TEST(IniReader, FileOverOneMegabyteIsRefusedOnce) {
     for (const char* key : {"[A]=", "[B]=", "[A]="})
         EXPECT_EQ(store::INI_IN(dir.path(), "OVER.ixi", QString::fromLatin1(key)), "") << key;
     EXPECT_EQ(dialogs.messages(),
-              QStringList{"設定ファイル [ " + dir.file("OVER.ixi") +
-                          " ] は大きすぎるため読み込みません。\r\n\r\n1MB 以下の設定ファイルに置き換えてください。"});
+              QStringList{
+                  "設定ファイル [ " + dir.file("OVER.ixi") +
+                  " ] は大きすぎるため読み込みません。\r\n\r\n1MB 以下の設定ファイルに置き換えてください。"});
 }
 
 TEST(IniReader, ReadsTheFileAnewEachTime) {

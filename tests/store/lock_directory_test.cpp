@@ -350,20 +350,23 @@ TEST_P(FutureStamp, IsTakenOverAfterWatchingItForTheLimit) {
     EXPECT_EQ(lock.take(), c.expected);
     EXPECT_EQ(lock.held(), !timesOut);
     EXPECT_TRUE(QFileInfo(settings.path).isDir());
-    if (timesOut) EXPECT_EQ(dialogs.messages(), QStringList{kTimeout});
+    if (timesOut) {
+        EXPECT_EQ(dialogs.messages(), QStringList{kTimeout});
+    }
     lock.release();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Clocks, FutureStamp,
-    ::testing::Values(
-        // 344 pauses of 34 ms: 11.7 s watched.
-        WatchedCase{"busy_watched_long_enough", false, 0, store::LockResult::Adopted},
-        // 61 pauses of 34 ms: 2.1 s, short of 3 s.
-        WatchedCase{"parts_watched_too_short", true, 0, store::LockResult::TimedOut},
-        // A holder that renews its lock every 1.7 s is alive.
-        WatchedCase{"busy_renewed_meanwhile", false, 50, store::LockResult::TimedOut}),
-    [](const ::testing::TestParamInfo<WatchedCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Clocks, FutureStamp,
+                         ::testing::Values(
+                             // 344 pauses of 34 ms: 11.7 s watched.
+                             WatchedCase{"busy_watched_long_enough", false, 0, store::LockResult::Adopted},
+                             // 61 pauses of 34 ms: 2.1 s, short of 3 s.
+                             WatchedCase{"parts_watched_too_short", true, 0, store::LockResult::TimedOut},
+                             // A holder that renews its lock every 1.7 s is alive.
+                             WatchedCase{"busy_renewed_meanwhile", false, 50, store::LockResult::TimedOut}),
+                         [](const ::testing::TestParamInfo<WatchedCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(LockFolder, TakesEntriesUnlessItIsMissing) {
     TempFolder dir;

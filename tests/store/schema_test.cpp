@@ -730,9 +730,10 @@ TEST(MissingColumns, NamesWhatATableLacksButNotWhatMigrationsAdd) {
          {"kvo1.name1", "kvo2.ritu", "kokyaku.kmail", "kvo_bangou.id2"}},
         {"column names in another case",
          [](TestDb& t) {
-             t.exec("CREATE TABLE kvo2(ID integer PRIMARY KEY, NUM integer, GYO integer, DEL text, SKCODE "
-                    "integer, SDATE integer, RUI text, HINMEI text, HIKAZEI text, SUNPOU text, SKAZU numeric, "
-                    "TANI text, TANKA numeric, GENTAN numeric, SKIN numeric, GENKA numeric, RITU text)");
+             t.exec(
+                 "CREATE TABLE kvo2(ID integer PRIMARY KEY, NUM integer, GYO integer, DEL text, SKCODE "
+                 "integer, SDATE integer, RUI text, HINMEI text, HIKAZEI text, SUNPOU text, SKAZU numeric, "
+                 "TANI text, TANKA numeric, GENTAN numeric, SKIN numeric, GENKA numeric, RITU text)");
              createSchema(t);
          },
          {}},

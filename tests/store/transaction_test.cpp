@@ -60,13 +60,16 @@ void addNote(store::Transaction& tx, const QString& text) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, RunCases,
     ::testing::Values(
-        RunCase{"all_steps_done", nullptr,
+        RunCase{"all_steps_done",
+                nullptr,
                 [](store::Transaction& tx) {
                     addNote(tx, "a");
                     EXPECT_EQ(tx.query("SELECT COUNT(*) FROM note").fieldAsString(0), "2");
                     addNote(tx, "b");
                 },
-                store::TransactionResult::Committed, {}, "before,a,b"},
+                store::TransactionResult::Committed,
+                {},
+                "before,a,b"},
         RunCase{"failing_statement_queues_its_notice_and_text",
                 [](NoteDb& t) {
                     t.exec("CREATE TRIGGER no_b BEFORE INSERT ON note WHEN NEW.text='b' "
@@ -77,35 +80,46 @@ INSTANTIATE_TEST_SUITE_P(
                     addNote(tx, "b");
                     addNote(tx, "c");
                 },
-                store::TransactionResult::Failed, {"SQL Error(002)", "メモを書けません。"}, "before"},
+                store::TransactionResult::Failed,
+                {"SQL Error(002)", "メモを書けません。"},
+                "before"},
         RunCase{"failing_query_queues_its_notice",
                 nullptr,
                 [](store::Transaction& tx) {
                     addNote(tx, "a");
                     tx.query("SELECT missing FROM note", {}, "読めません。");
                 },
-                store::TransactionResult::Failed, {"SQL Error(001)", "読めません。"}, "before"},
+                store::TransactionResult::Failed,
+                {"SQL Error(001)", "読めません。"},
+                "before"},
         RunCase{"query_that_may_fail_queues_nothing",
                 nullptr,
                 [](store::Transaction& tx) {
                     EXPECT_FALSE(tx.tryQuery("SELECT missing FROM note").has_value());
                     addNote(tx, "a");
                 },
-                store::TransactionResult::Committed, {}, "before,a"},
+                store::TransactionResult::Committed,
+                {},
+                "before,a"},
         RunCase{"abort_with_a_text",
                 nullptr,
                 [](store::Transaction& tx) {
                     addNote(tx, "a");
                     tx.abort("やめました。");
                 },
-                store::TransactionResult::Failed, {"やめました。"}, "before"},
+                store::TransactionResult::Failed,
+                {"やめました。"},
+                "before"},
         RunCase{"refused_commit_says_the_end_text",
                 [](NoteDb& t) {
                     t.exec("PRAGMA foreign_keys=ON");
-                    t.exec("CREATE TABLE guard(id integer REFERENCES note(id) DEFERRABLE INITIALLY DEFERRED)");
+                    t.exec(
+                        "CREATE TABLE guard(id integer REFERENCES note(id) DEFERRABLE INITIALLY DEFERRED)");
                 },
                 [](store::Transaction& tx) { tx.exec("INSERT INTO guard VALUES (99)"); },
-                store::TransactionResult::Failed, {"SQL Error(002)", "終わりの文"}, "before"}),
+                store::TransactionResult::Failed,
+                {"SQL Error(002)", "終わりの文"},
+                "before"}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
 TEST(Transaction, BeginRefusedByAnotherWriterSaysTheEndText) {
@@ -116,7 +130,8 @@ TEST(Transaction, BeginRefusedByAnotherWriterSaysTheEndText) {
     QStringList pending;
     bool ran = false;
     ScriptedDialogs none;
-    EXPECT_EQ(store::runTransaction(*t.db, [&](store::Transaction&) { ran = true; }, pending, "終わりの文"),
+    EXPECT_EQ(store::runTransaction(
+                  *t.db, [&](store::Transaction&) { ran = true; }, pending, "終わりの文"),
               store::TransactionResult::Failed);
     EXPECT_FALSE(ran);
     EXPECT_EQ(pending, QStringList({"SQL Error(002)", "終わりの文"}));
@@ -157,9 +172,10 @@ TEST(LockedTransaction, HeldLockTimesOutWithoutRunningTheWork) {
     QStringList pending;
     bool ran = false;
     ScriptedDialogs dialogs({6});
-    EXPECT_EQ(store::runLockedTransaction(
-                  t.db.get(), folder, [&](store::Transaction&) { ran = true; }, pending, "KOKYAKU", freshLocks()),
-              store::TransactionResult::TimedOut);
+    EXPECT_EQ(
+        store::runLockedTransaction(
+            t.db.get(), folder, [&](store::Transaction&) { ran = true; }, pending, "KOKYAKU", freshLocks()),
+        store::TransactionResult::TimedOut);
     EXPECT_FALSE(ran);
     EXPECT_TRUE(pending.isEmpty());
     EXPECT_EQ(dialogs.messages(), QStringList{kTimeout});
@@ -195,7 +211,8 @@ TEST(LockedTransaction, ClosedConnectionFails) {
     TestDb t;
     QStringList pending;
     ScriptedDialogs none;
-    EXPECT_EQ(store::runLockedTransaction(nullptr, t.folder.path(), [](store::Transaction&) {}, pending),
+    EXPECT_EQ(store::runLockedTransaction(
+                  nullptr, t.folder.path(), [](store::Transaction&) {}, pending),
               store::TransactionResult::Failed);
     EXPECT_EQ(pending, QStringList{"SQL Error(002)"});
     EXPECT_FALSE(QDir(t.folder.file("__BUSY__")).exists());
