@@ -87,9 +87,13 @@ TEST(LockDirectory, FreeLockIsTakenAtOnceAndReleased) {
 
 struct StaleCase {
     const char* name;
-    bool parts; // the parts lock, else the database lock
-    int ageSeconds;
+    bool parts;     // the parts lock, else the database lock
+    int ageSeconds; // negative: a stamp in the future (another computer's clock)
     store::LockResult expected;
+    // Time passes during the pauses of the wait (else the clock stands).
+    bool clockRuns = false;
+    // The holder makes its lock anew this often while we wait; 0: never.
+    int renewEveryPauses = 0;
 };
 
 class LockStaleness : public ::testing::TestWithParam<StaleCase> {};
@@ -104,6 +108,10 @@ TEST_P(LockStaleness, LeftOverDirectoryIsAdoptedOnlyWhenOldEnough) {
     ASSERT_TRUE(QDir().mkdir(settings.path));
     FakeClock fake;
     fake.stamp = fake.now.addSecs(-c.ageSeconds);
+    fake.onPause = [&](int n) {
+        if (c.clockRuns) fake.now = fake.now.addMSecs(settings.pauseMs);
+        if (c.renewEveryPauses > 0 && n % c.renewEveryPauses == 0) fake.stamp = fake.stamp.addSecs(2);
+    };
 
     store::LockDirectory lock(settings, fake.clock());
     EXPECT_EQ(lock.take("KOKYAKU"), c.expected);
@@ -136,12 +144,21 @@ TEST_P(LockStaleness, LeftOverDirectoryIsAdoptedOnlyWhenOldEnough) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ages, LockStaleness,
-    ::testing::Values(StaleCase{"busy_crashed_30s_ago", false, 30, store::LockResult::Adopted},
-                      StaleCase{"busy_exactly_10s", false, 10, store::LockResult::Adopted},
-                      StaleCase{"busy_9s_recreated", false, 9, store::LockResult::TimedOut},
-                      StaleCase{"busy_fresh", false, 0, store::LockResult::TimedOut},
-                      StaleCase{"parts_exactly_3s", true, 3, store::LockResult::Adopted},
-                      StaleCase{"parts_2s", true, 2, store::LockResult::TimedOut}),
+    ::testing::Values(
+        StaleCase{"busy_crashed_30s_ago", false, 30, store::LockResult::Adopted},
+        StaleCase{"busy_exactly_10s", false, 10, store::LockResult::Adopted},
+        StaleCase{"busy_9s_recreated", false, 9, store::LockResult::TimedOut},
+        StaleCase{"busy_fresh", false, 0, store::LockResult::TimedOut},
+        StaleCase{"parts_exactly_3s", true, 3, store::LockResult::Adopted},
+        StaleCase{"parts_2s", true, 2, store::LockResult::TimedOut},
+        // A stamp in the future never grows old: the lock is taken over
+        // once this taker has watched it unchanged for the limit.
+        // 344 pauses of 34 ms: 11.7 s watched.
+        StaleCase{"busy_future_watched_long_enough", false, -3600, store::LockResult::Adopted, true},
+        // 61 pauses of 34 ms: 2.1 s, short of 3 s.
+        StaleCase{"parts_future_watched_too_short", true, -3600, store::LockResult::TimedOut, true},
+        // A holder that renews its lock every 1.7 s is alive.
+        StaleCase{"busy_future_renewed_meanwhile", false, -3600, store::LockResult::TimedOut, true, 50}),
     [](const ::testing::TestParamInfo<StaleCase>& info) { return std::string(info.param.name); });
 
 TEST(LockDirectory, LockFreedDuringTheWaitIsTakenOnTheNextAttempt) {
@@ -320,53 +337,6 @@ INSTANTIATE_TEST_SUITE_P(
                       LeftOverCase{"plain_file_of_the_name",
                                    [](const QString& path) { writeBytes(path, "not a folder"); }}),
     [](const ::testing::TestParamInfo<LeftOverCase>& info) { return std::string(info.param.name); });
-
-struct WatchedCase {
-    const char* name;
-    bool parts;           // the parts lock (3 s, 61 attempts), else the database lock
-    int renewEveryPauses; // the holder makes the lock anew this often; 0: never
-    store::LockResult expected;
-};
-
-class FutureStamp : public ::testing::TestWithParam<WatchedCase> {};
-
-// A stamp in the future (another computer's clock) never grows old: the
-// lock is taken over once this taker has watched it unchanged for the limit.
-TEST_P(FutureStamp, IsTakenOverAfterWatchingItForTheLimit) {
-    const WatchedCase& c = GetParam();
-    const bool timesOut = c.expected == store::LockResult::TimedOut;
-    ScriptedDialogs dialogs(timesOut ? QList<int>{6} : QList<int>{});
-    TempFolder dir;
-    const store::LockSettings settings =
-        c.parts ? store::partsLock(dir.path(), 1, 2) : store::busyLock(dir.path());
-    ASSERT_TRUE(QDir().mkdir(settings.path));
-    FakeClock fake;
-    fake.stamp = fake.now.addSecs(3600);
-    fake.onPause = [&](int n) {
-        fake.now = fake.now.addMSecs(settings.pauseMs);
-        if (c.renewEveryPauses > 0 && n % c.renewEveryPauses == 0) fake.stamp = fake.stamp.addSecs(2);
-    };
-    store::LockDirectory lock(settings, fake.clock());
-    EXPECT_EQ(lock.take(), c.expected);
-    EXPECT_EQ(lock.held(), !timesOut);
-    EXPECT_TRUE(QFileInfo(settings.path).isDir());
-    if (timesOut) {
-        EXPECT_EQ(dialogs.messages(), QStringList{kTimeout});
-    }
-    lock.release();
-}
-
-INSTANTIATE_TEST_SUITE_P(Clocks, FutureStamp,
-                         ::testing::Values(
-                             // 344 pauses of 34 ms: 11.7 s watched.
-                             WatchedCase{"busy_watched_long_enough", false, 0, store::LockResult::Adopted},
-                             // 61 pauses of 34 ms: 2.1 s, short of 3 s.
-                             WatchedCase{"parts_watched_too_short", true, 0, store::LockResult::TimedOut},
-                             // A holder that renews its lock every 1.7 s is alive.
-                             WatchedCase{"busy_renewed_meanwhile", false, 50, store::LockResult::TimedOut}),
-                         [](const ::testing::TestParamInfo<WatchedCase>& info) {
-                             return std::string(info.param.name);
-                         });
 
 TEST(LockFolder, TakesEntriesUnlessItIsMissing) {
     TempFolder dir;
