@@ -92,7 +92,7 @@ TEST(SlipProcesses, SaverKilledMidSaveLeavesWholeSlipsOnly) {
 // for the other's lock instead of failing ("SQL Error", "登録できませんでした").
 TEST(SlipProcesses, EveryOperationWaitsForAnotherInstallation) {
     SharedFile f;
-    const int slips = 150;
+    const int slips = 300;
     auto saver = startSaver(f.db->path(), slips, 300, "other");
     store::SqliteDatabase mine(f.db->path(), store::OpenMode::ExistingOnly);
     store::QueryHelper q([&mine] { return &mine; });
@@ -110,7 +110,7 @@ TEST(SlipProcesses, EveryOperationWaitsForAnotherInstallation) {
             QVector<store::SlipLineCells> lines;
             ASSERT_NE(store::readSlipLines(q, h.num, false, lines), store::ReadStatus::Failed);
             ++reads;
-            if (rounds % 3 == 0) {
+            if (deleted == 0 || rounds % 3 == 0) {
                 const store::SaveResult gone = store::deleteSlip(mine, h.num);
                 ASSERT_TRUE(gone.saved) << gone.messages.join('/').toStdString();
                 ++deleted;
