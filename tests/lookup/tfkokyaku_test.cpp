@@ -9,6 +9,7 @@
 #include "store/customer_record.h"
 #include "test_support.h"
 
+#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -189,6 +190,25 @@ TEST(CustomerList, HandOverWithoutTheMainWindowGoesToTheHooks) {
     l.grid().setCurrentCell(2, l.rowOf("1003"));
     l.list->SG_KDblClick();
     EXPECT_EQ(statement, QStringList({"1003"}));
+}
+
+// The window's files that cannot be written are reported, each by name, and
+// the list closes as usual.
+TEST(CustomerList, ClosesWhenItsFilesCannotBeWritten) {
+    ListWindow l;
+    l.list->show();
+    // Folders in the files' places stop the writes, also for root.
+    const QStringList files{l.w.folder + "KOKYAKU.ixi", l.w.folder + "kokyaku_cell.ixi"};
+    for (const QString& f : files)
+        ASSERT_TRUE(QDir().mkpath(f));
+    l.list->move(l.list->x() + 7, l.list->y());
+    ScriptedDialogs dialogs({6, 6});
+    EXPECT_TRUE(l.list->close());
+    EXPECT_FALSE(l.list->isVisible());
+    QStringList expected;
+    for (const QString& f : files)
+        expected << "ファイル [ " + f + " ] を保存できませんでした。";
+    EXPECT_EQ(dialogs.messages(), expected);
 }
 
 TEST(CustomerList, ExportIsCp932WithTenTabsPerRow) {
