@@ -8,6 +8,7 @@
 #include "lookup/slip_open.h"
 #include "mainwindow/tmirusoka.h"
 #include "platform/dialog_hook.h"
+#include "platform/folders.h"
 #include "platform/ui_services.h"
 #include "platform/window_files.h"
 #include "store/item_search.h"
@@ -112,8 +113,10 @@ void TFKENSAKU::buildMenu() {
 void TFKENSAKU::CELL_WIDTH_SET() {
     SGS->setColWidth(kSlipCol, kGridDefaultWidth);
     if (controls::readAllGridWidths(*SGS, settingsFile(kWidthFile))) return;
-    // Without nine good widths the number column is shown after all.
-    const int defaults[] = {30, 80, main_.SG1->colWidth(2), main_.SG1->colWidth(4), 35, 70, 70, 70};
+    // The number column starts hidden; a width file without nine good
+    // widths shows it.
+    const int number = platform::fileExists(settingsFile(kWidthFile)) ? 70 : -1;
+    const int defaults[] = {30, 80, main_.SG1->colWidth(2), main_.SG1->colWidth(4), 35, 70, 70, number};
     for (int c = 0; c < kNumberCol + 1; ++c)
         SGS->setColWidth(c, defaults[c]);
 }

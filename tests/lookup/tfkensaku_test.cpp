@@ -314,7 +314,7 @@ TEST(ItemSearchFiles, WidthFileReadWithItsFallbacks) {
          platform::cellWidthBytes({31, 81, 5, 6, 36, 71, 72, 73, 74}),
          {31, 81, -2, -3, 36, 71, 72, 73}},
         {"short file", platform::cellWidthBytes({31, 81, 5}), {30, 80, -2, -3, 35, 70, 70, 70}},
-        {"no file", QByteArray(), {30, 80, -2, -3, 35, 70, 70, 70}},
+        {"no file: the number column hidden", QByteArray(), {30, 80, -2, -3, 35, 70, 70, -1}},
         {"width below -1",
          platform::cellWidthBytes({31, 81, 5, 6, 36, -7, 72, 73, 74}),
          {30, 80, -2, -3, 35, 70, 70, 70}},
