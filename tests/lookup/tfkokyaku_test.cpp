@@ -5,13 +5,18 @@
 #include "lookup/tfkokyaku.h"
 #include "mainwindow/window_fixture.h"
 #include "platform/day_number.h"
+#include "platform/text_codec.h"
 #include "store/customer_delete.h"
 #include "store/customer_record.h"
 #include "test_support.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 using lookup::TFKOKYAKU;
@@ -148,6 +153,51 @@ TEST(CustomerList, MarksSortAndReload) {
     EXPECT_EQ(l.cell(8, 6), "") << "empty rows stay unmarked";
     l.list->N13Click();
     EXPECT_EQ(l.cell(8, 1), "");
+}
+
+TEST(CustomerList, SpaceMarksAlsoThroughTheInputMethod) {
+    const struct {
+        const char* what;
+        std::function<void(QWidget*)> send;
+        bool marks;
+    } cases[] = {
+        {"Space", [](QWidget* g) { press(g, Qt::Key_Space, " "); }, true},
+        {"Space committed by the input method",
+         [](QWidget* g) {
+             QInputMethodEvent e(QString(), {});
+             e.setCommitString("　");
+             QApplication::sendEvent(g, &e);
+         },
+         true},
+        {"a key the input method composes",
+         [](QWidget* g) {
+             QInputMethodEvent e("ｓ", {});
+             QApplication::sendEvent(g, &e);
+         },
+         true},
+        {"the input method clearing its text",
+         [](QWidget* g) {
+             QInputMethodEvent e(QString(), {});
+             QApplication::sendEvent(g, &e);
+         },
+         false},
+        // The keysym 229 of a keyboard with that letter is no input method.
+        {"the letter å",
+         [](QWidget* g) {
+             QKeyEvent e(QEvent::KeyPress, Qt::Key_Aring, Qt::NoModifier, 0x22, 229, 0, "å");
+             QApplication::sendEvent(g, &e);
+         },
+         false},
+        {"a letter", [](QWidget* g) { press(g, Qt::Key_A, "a"); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListWindow l;
+        l.grid().setCurrentCell(2, 2);
+        c.send(&l.grid());
+        EXPECT_EQ(l.cell(8, 2), c.marks ? "1" : "");
+        EXPECT_EQ(l.grid().Row(), c.marks ? 3 : 2);
+    }
 }
 
 TEST(CustomerList, HandOverToTheMainWindow) {
