@@ -273,4 +273,57 @@ TEST(CustomerList, ExportIsCp932WithTenTabsPerRow) {
     EXPECT_EQ(testing_support::readBytes(l.w.folder + "list.txt"), expected);
 }
 
+TEST(CustomerList, ExportStopsWithAMessageWhenItCannotWriteEverything) {
+    const QString question = "顧客リストをテキスト(TAB区切り)ファイルに出力します。";
+    const struct {
+        const char* what;
+        const char* name; // the name of customer 1002
+        bool folderInTheWay;
+        QString message;
+        bool written;
+    } cases[] = {
+        {"a character CP932 cannot hold", "𠮷野家", false,
+         "[ 𠮷野家 ] の「𠮷」はファイルに出力できません。\r\n\r\n出力を中止しました。", false},
+        {"one in the middle of an address", nullptr, false, QString(), false},
+        {"characters only CP932 holds", "①㈱髙～", false, "終了しました。", true},
+        {"a question mark", "何?", false, "終了しました。", true},
+        {"the file cannot be written", "青井", true, QString(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListWindow l;
+        const QString target = l.w.folder + "list.txt";
+        QString message = c.message;
+        if (c.name) {
+            l.w->DB_CALL()->execSQL("UPDATE kokyaku SET kname1=? WHERE kcode=1002",
+                                    {QString::fromUtf8(c.name)});
+        } else {
+            l.w->DB_CALL()->execSQL("UPDATE kokyaku SET add1='東京都😀区' WHERE kcode=1002");
+            message = "[ 東京都😀区 ] の「😀」はファイルに出力できません。\r\n\r\n出力を中止しました。";
+        }
+        if (c.folderInTheWay) {
+            ASSERT_TRUE(QDir().mkpath(target + "/held"));
+            message = "[ " + target + " ] に出力できませんでした。";
+        } else {
+            testing_support::writeBytes(target, "earlier");
+        }
+        l.list->QKYAKU_ITIRAN();
+        TFKOKYAKU::chooseExportFile = [&target](QWidget*, const QString&) { return target; };
+        {
+            ScriptedDialogs dialogs({6, 1});
+            l.list->N14Click();
+            EXPECT_EQ(dialogs.messages(), (QStringList{question, message}));
+        }
+        TFKOKYAKU::chooseExportFile = nullptr;
+        if (c.folderInTheWay) {
+            EXPECT_TRUE(QFileInfo(target + "/held").isDir());
+        } else if (c.written) {
+            const QString text = platform::fromCp932(testing_support::readBytes(target));
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.name))) << text.toStdString();
+        } else {
+            EXPECT_EQ(testing_support::readBytes(target), "earlier");
+        }
+    }
+}
+
 } // namespace
