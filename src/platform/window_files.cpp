@@ -83,10 +83,7 @@ QByteArray cellWidthBytes(const QVector<int>& widths) {
 }
 
 bool writeCellWidthFile(const QString& path, const QVector<int>& widths) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    const QByteArray bytes = cellWidthBytes(widths);
-    return f.write(bytes) == bytes.size() && f.flush();
+    return writeFileBytes(path, cellWidthBytes(widths));
 }
 
 CellWidthRead readCellWidthFile(const QString& path, int columnCount, int maxWidth) {
