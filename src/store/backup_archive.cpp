@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -150,7 +151,8 @@ struct StagedMember {
     QString name;
 };
 
-// Removes the files it lists when it goes, unless they were taken over.
+// Removes the files it lists when it goes; those renamed into place are no
+// longer there to remove.
 struct Cleanup {
     QStringList paths;
     ~Cleanup() {
@@ -177,7 +179,7 @@ QString memberNameProblem(const QString& name, const QString& folder, const QSet
 }
 
 QString stagingName(const QString& folder, const char* kind) {
-    static int sequence = 0;
+    static std::atomic<int> sequence{0};
     QString path;
     do {
         path = folder + QStringLiteral(".restore-%1-%2-%3")
