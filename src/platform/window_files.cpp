@@ -59,7 +59,9 @@ WindowGeometry readGeometryFile(const QString& path, const WindowGeometry& desig
     const QString left = value("[LEFT]=");
     if (!left.isEmpty()) {
         g.left = std::max(0, geometryNumber(left));
-        if (g.left + g.width > workArea.width()) g.left = workArea.width() - g.width;
+        // Compared without the sum: a stored left near the largest number
+        // must still bring the window back onto the work area.
+        if (g.left > workArea.width() - g.width) g.left = workArea.width() - g.width;
     }
     const int height = geometryNumber(value("[HEIGHT]="));
     if (height > kLeastSize) {

@@ -213,6 +213,25 @@ TEST(PartsListFile, ReadsOddFiles) {
     }
 }
 
+TEST(PartsListFile, AListReadIsWrittenBackAsTheSameRows) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"a lone quote is a row of one empty cell", "0,1,3,3,4,5,6,7,8,9,10,11,12,134,25,26,27\r\"\n,,o"},
+        {"quoted and blank cells", "1,\"a b\",,\"x,y\", c \r\n\"\"\r\n3,,z\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedDialogs dialogs;
+        TempFolder parts;
+        const QList<QStringList> rows = readBack(c.bytes).rows;
+        ASSERT_EQ(lookup::writePartsList(parts.path(), 1, 2, rows), lookup::PartsWrite::Written);
+        EXPECT_EQ(lookup::readPartsList(parts.file("BUHIN1_2.LST")).rows, rows);
+    }
+}
+
 TEST(PartsListFile, GarbageBytesReadAsRowsOfReplacementText) {
     struct Case {
         const char* what;
