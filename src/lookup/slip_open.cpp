@@ -25,8 +25,8 @@ SlipOpen openStoredSlip(mainwindow::TMIRUSOKA& main, qint64 num) {
         platform::showNotice(QStringLiteral("この伝票は削除されています。"));
         return SlipOpen::Gone;
     }
-    const bool opened = main.leaveForStoredSlip(QString(), QString::number(num)) ==
-                        mainwindow::TMIRUSOKA::SlipLeave::Loaded;
+    const bool opened =
+        main.leaveForStoredSlip(QString(), QString::number(num)) == mainwindow::TMIRUSOKA::SlipLeave::Loaded;
     return opened ? SlipOpen::Opened : SlipOpen::Stopped;
 }
 

@@ -454,8 +454,9 @@ void TFKENSAKU::MenuItem8Click() {
     }
     // An edited slip is offered for saving in place of the plain question.
     main_.SYOGO();
-    if (!main_.EDIT_FLG && !platform::askYesNo(QStringLiteral("現在のデータはクリアされます。\r\r読込みますか？"),
-                                               QStringLiteral("確認"), kOwnerTag))
+    if (!main_.EDIT_FLG &&
+        !platform::askYesNo(QStringLiteral("現在のデータはクリアされます。\r\r読込みますか？"),
+                            QStringLiteral("確認"), kOwnerTag))
         return;
     switch (main_.leaveForStoredSlip(QString(), num)) {
     case mainwindow::TMIRUSOKA::SlipLeave::Loaded:

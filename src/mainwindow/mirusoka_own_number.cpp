@@ -42,7 +42,8 @@ bool TMIRUSOKA::BANGOU_KOUSIN() {
     case store::OwnNumberAdvance::Written:
         return true;
     case store::OwnNumberAdvance::AtLargest:
-        platform::showNotice(QStringLiteral("独自伝票番号が上限の [ ") + QString::number(store::kLargestOwnNumber) +
+        platform::showNotice(QStringLiteral("独自伝票番号が上限の [ ") +
+                             QString::number(store::kLargestOwnNumber) +
                              QStringLiteral(" ] に達しました。\r\n\r\n") +
                              QStringLiteral("『 独自伝票番号保存 』で番号を設定し直してください。"));
         return false;

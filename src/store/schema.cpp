@@ -291,8 +291,8 @@ bool DATA_CHK(QueryHelper& q, SetRec& rec, bool& kaisiNasi) {
 
     // Lines without any number sort first; the question names a slip
     // number whenever there is one.
-    const auto named = std::find_if(orphans.cbegin(), orphans.cend(),
-                                    [](const Orphan& o) { return !o.text.isEmpty(); });
+    const auto named =
+        std::find_if(orphans.cbegin(), orphans.cend(), [](const Orphan& o) { return !o.text.isEmpty(); });
     const QString shown = named == orphans.cend() ? QString() : named->text;
     if (!ask(q, QStringLiteral("伝票№[ ") + shown + QStringLiteral(" ]が不正です。") +
                     QStringLiteral("\r\n\r\n") + QStringLiteral("このデータを削除しますか？")))

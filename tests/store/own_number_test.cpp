@@ -90,18 +90,9 @@ TEST(OwnNumber, AdvanceAfterSavingANewSlip) {
     }
 }
 
-// "BANGO.ixi" as a link to a file whose name leaves no room for the
-// temporary name of a whole-file write: every write of it fails, also for
-// a user whom permissions do not bind.
-void unwritableNumberFile(const TempFolder& f, const QByteArray& content) {
-    const QString target = f.file(QString(250, QLatin1Char('n')));
-    writeBytes(target, content);
-    ASSERT_TRUE(QFile::link(target, f.file("BANGO.ixi")));
-}
-
 TEST(OwnNumber, AFileThatCannotBeWrittenIsReportedAndKept) {
     TempFolder f;
-    unwritableNumberFile(f, "10005\r\n");
+    testing_support::writeUnwritableFile(f.file("BANGO.ixi"), "10005\r\n");
     ScriptedDialogs none;
     EXPECT_EQ(store::advanceOwnNumber(f.path(), "10005", "", false), store::OwnNumberAdvance::Failed);
     EXPECT_EQ(store::startOwnNumber(f.path(), "300", ""), std::nullopt);
