@@ -37,10 +37,15 @@ void keepFrameInWorkArea(QWidget* window) {
     window->move(std::max(frame.left(), area.left()), std::max(frame.top(), area.top()));
 }
 
+int gridWidthForShownColumns(const StringGrid& grid) {
+    int width = 2 + grid.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    for (int c = 0; c < grid.ColCount(); ++c)
+        if (grid.colWidth(c) > 0) width += grid.colWidth(c) + 1;
+    return width;
+}
+
 void fitWindowToGridColumns(QWidget* window, StringGrid* grid) {
-    int gridWidth = 2 + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    for (int c = 0; c < grid->ColCount(); ++c)
-        if (grid->colWidth(c) > 0) gridWidth += grid->colWidth(c) + 1;
+    const int gridWidth = gridWidthForShownColumns(*grid);
     if (grid->width() != gridWidth) grid->resize(gridWidth, grid->height());
     const int windowWidth = std::min(gridWidth + 1, workAreaSize().width());
     if (window->width() != windowWidth) window->resize(windowWidth, window->height());

@@ -31,8 +31,10 @@ void keepFrameInWorkArea(QWidget* window);
 // times over the first second.
 void keepFrameInWorkAreaWhenFramed(QWidget* window);
 
-// The grid as wide as its shown columns (each with its grid line) and a
-// vertical scroll bar; the window as wide as the grid, within the work area.
+// The width of a grid that shows its shown columns (each with its grid
+// line) and a vertical scroll bar.
+int gridWidthForShownColumns(const StringGrid& grid);
+// The grid that wide; the window as wide as the grid, within the work area.
 void fitWindowToGridColumns(QWidget* window, StringGrid* grid);
 
 // Rewrites the file only when a value differs; false when that failed.

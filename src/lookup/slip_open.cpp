@@ -16,13 +16,13 @@ bool isDigits(const QString& s) {
     return true;
 }
 
-SlipOpen openStoredSlip(mainwindow::TMIRUSOKA& main, qint64 num) {
+SlipOpen openStoredSlip(mainwindow::TMIRUSOKA& main, qint64 num, bool quietWhenGone) {
     // Another installation may have deleted it since it was listed.
     const int found = main.SQL_EXE(QStringLiteral("SELECT num FROM kvo1 WHERE num=?"), {num});
     main.SQL_TABLE().reset();
     if (found < 0) return SlipOpen::Stopped;
     if (found == 0) {
-        platform::showNotice(QStringLiteral("この伝票は削除されています。"));
+        if (!quietWhenGone) platform::showNotice(QStringLiteral("この伝票は削除されています。"));
         return SlipOpen::Gone;
     }
     const bool opened =

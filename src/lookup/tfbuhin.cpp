@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFrame>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -73,6 +74,7 @@ TFBUHIN::TFBUHIN(mainwindow::TMIRUSOKA& main) : QWidget(nullptr, Qt::Window), ma
     SG2->setGeometry(0, BUHIN_Bar->y() + kFullBar + kGap, 650, 458);
     connect(SG2, &PartsGrid::listChanged, this, [this] { HENKOU_FLG = true; });
     connect(SG2, &PartsGrid::hideRequested, this, [this] { hide(); });
+    connect(SG2->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { fitToColumns(); });
     SG2->OnKeyDown = [this](QKeyEvent* event) { return SG2KeyDown(event); };
     SG2->OnDblClick = [this] { return SG2DblClick(); };
     SG2->OnInputMethodKey = [this] {
@@ -274,9 +276,10 @@ bool TFBUHIN::BUHIN_KAKIDASI(int department, int category) {
         return false;
     switch (writePartsList(PartsFolder, department, category, rows, lockClock, kOwnerTag)) {
     case PartsWrite::Written:
-        HENKOU_FLG = false;
-        return true;
     case PartsWrite::Deleted:
+        // The list now matches its file (or its absence): a list shown next
+        // is written only when it is edited.
+        HENKOU_FLG = false;
         return true;
     case PartsWrite::TimedOut:
     case PartsWrite::Failed:
@@ -335,6 +338,7 @@ void TFBUHIN::FormActivate() {
         HENKOU_FLG = false;
         KIDOU_FLG = false;
         BUMON_BTN1Click();
+        fitToColumns();
     }
     // Once this activation is over: a focus moved while the platform is
     // still activating the window gets lost on the way.
@@ -354,8 +358,16 @@ void TFBUHIN::FormResize() {
         for (int r = 1; r < SG2->RowCount(); ++r)
             SG2->setCells(0, r, QString::number(r));
     }
-    if (width() != SG2->width()) resize(SG2->width(), height());
+    const int fitted = std::min(SG2->width(), controls::workAreaSize().width());
+    if (width() != fitted) resize(fitted, height());
     resizing_ = false;
+}
+
+void TFBUHIN::fitToColumns() {
+    if (KIDOU_FLG) return;
+    const int fitted = controls::gridWidthForShownColumns(*SG2);
+    if (SG2->width() != fitted) SG2->resize(fitted, SG2->height());
+    FormResize();
 }
 
 bool TFBUHIN::event(QEvent* e) {

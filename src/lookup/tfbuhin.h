@@ -107,6 +107,9 @@ private:
     // The current part into the current slip line, column 5 current.
     void copyPartToSlip();
     void focusSlip();
+    // After the first activation the grid is as wide as its shown columns
+    // and the window as wide as the grid.
+    void fitToColumns();
 
     mainwindow::TMIRUSOKA& main_;
     bool resizing_ = false;

@@ -136,25 +136,31 @@ void TSERCH::SEARCH() {
     openStoredSlip(main_, results_.first().toLongLong());
 }
 
-void TSERCH::step(int index) {
-    if (index < 0 || index >= results_.size()) {
-        platform::showNotice(kNoMore);
-        return;
+void TSERCH::step(int direction) {
+    // A slip deleted since the search is passed over for the next one.
+    for (int index = position_ + direction;; index += direction) {
+        if (index < 0 || index >= results_.size() || !isDigits(results_.at(index))) {
+            platform::showNotice(kNoMore);
+            return;
+        }
+        switch (openStoredSlip(main_, results_.at(index).toLongLong(), true)) {
+        case SlipOpen::Opened:
+            position_ = index;
+            return;
+        case SlipOpen::Gone:
+            continue;
+        case SlipOpen::Stopped:
+            return;
+        }
     }
-    const QString& entry = results_.at(index);
-    if (!isDigits(entry)) {
-        platform::showNotice(kNoMore);
-        return;
-    }
-    if (openStoredSlip(main_, entry.toLongLong()) == SlipOpen::Opened) position_ = index;
 }
 
 void TSERCH::NEXT() {
-    step(position_ + 1);
+    step(1);
 }
 
 void TSERCH::PRIOR() {
-    step(position_ - 1);
+    step(-1);
 }
 
 void TSERCH::CLEAR() {

@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QFrame>
 #include <QImage>
@@ -560,6 +562,17 @@ TEST(PartsGridWidthPreset, RoundTripKeepsWideWidths) {
     EXPECT_EQ(f.g().colWidth(11), 45);
     // The slip's shape box follows the hidden shape column.
     EXPECT_FALSE(f.w->Sunpou->isChecked());
+}
+
+TEST(PartsGridWidthPreset, AFailedWriteIsReportedNotRegistered) {
+    Fixture f;
+    // A folder in the file's place: nothing can be written there.
+    ASSERT_TRUE(QDir().mkpath(f.w.folder + "SEL_WIDTH3.ixi/held"));
+    ScriptedDialogs dialogs({6, 1});
+    f.g().N46Click();
+    EXPECT_EQ(dialogs.messages(), QStringList({"現在表示の部品セル幅設定を保存します。\r\nよろしいですか？",
+                                               "登録できませんでした。"}));
+    EXPECT_TRUE(QFileInfo(f.w.folder + "SEL_WIDTH3.ixi/held").isDir());
 }
 
 TEST(PartsGridWidthPreset, ValuesThatAreNoNumberTakeTheDefaults) {

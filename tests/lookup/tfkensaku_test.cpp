@@ -1,6 +1,6 @@
-// The item search offscreen over a fixture database: the normalised key,
-// the search and its order, copying a line into the slip, opening a slip
-// and the window's two files.
+// The item search window offscreen over a fixture database: the search as
+// the window shows it, copying a line into the slip, opening a slip and the
+// window's two files.
 #include "controls/aligned_edits.h"
 #include "controls/string_grid.h"
 #include "controls/window_state.h"
@@ -8,6 +8,7 @@
 #include "mainwindow/window_fixture.h"
 #include "platform/text_file.h"
 #include "platform/window_files.h"
+#include "store/item_slips.h"
 #include "store/slip_record.h"
 #include "test_support.h"
 
@@ -18,58 +19,18 @@
 #include <QSignalBlocker>
 #include <memory>
 
-using lookup::itemSearchKey;
 using lookup::TFKENSAKU;
 using testing_support::ScriptedDialogs;
 using window_fixture::StartedWindow;
 
 namespace {
 
-struct Line {
-    const char* item;
-    const char* shape;
-    const char* unit;
-    const char* price;
-    const char* cost;
-};
-
-void addSlip(store::SqliteDatabase& db, int num, int date, const QVector<Line>& lines,
-             const QString& oldNum = QString()) {
-    store::SlipToSave s;
-    s.header.date = date;
-    s.header.kcode = 999;
-    s.header.name1 = "顧客" + QString::number(num);
-    s.header.old_num = oldNum;
-    s.header.zeiritu = "2";
-    for (const Line& l : lines) {
-        store::SlipLineCells c;
-        c[1] = QString::fromUtf8(l.item);
-        c[3] = QString::fromUtf8(l.shape);
-        c[4] = "2";
-        c[5] = QString::fromUtf8(l.unit);
-        c[6] = QString::fromUtf8(l.price);
-        c[7] = QString::fromUtf8(l.cost);
-        s.lines.append(c);
-    }
-    ASSERT_TRUE(store::saveSlip(db, s, false, num).saved);
-}
-
-// Day numbers: 44000 = 2020/06/18.
 void fixture(const QString& folder) {
     platform::writeLinesCp932(folder + "KIDOU_CHK", {QString()});
     store::SqliteDatabase db(folder + "Tamv.tvd");
-    addSlip(db, 1, 44000, {{"六角ボルト", "M8", "本", "120", "80"}, {"座金", "", "枚", "5", "3"}}, "A-1");
-    addSlip(db, 2, 44100, {{"ろっかくぼると", "M10", "本", "150", "90"}});
-    addSlip(db, 3, 44200,
-            {{"ﾛｯｶｸﾎﾞﾙﾄ", "M12", "本", "1234567", "1000"}, {"Ｍ８ナット", "", "個", "30", "20"}});
-    addSlip(db, 4, 44200, {{"アンカー", "ｍ ８", "個", "300", "200"}});
-    addSlip(db, 5, 43900,
-            {{"O'Reilly 100% a_b", "", "冊", "10", "5"},
-             {"aXb 100X", "", "冊", "10", "5"},
-             {"C:\\dir\\file", "", "式", "10", "5"},
-             {"bolt ä 𠀋", "", "本", "10", "5"}});
+    item_slips::addItemSlips(db);
     for (int i = 0; i < 10; ++i)
-        addSlip(db, 10 + i, 43000 + i * 7, {{"同一品", "", "個", "1", "1"}});
+        item_slips::addSlip(db, 10 + i, 43000 + i * 7, {{"同一品", "", "個", "1", "1"}});
 }
 
 struct Search {
@@ -109,30 +70,6 @@ struct Search {
         return -1;
     }
 };
-
-// ---------------------------------------------------------------- key
-
-TEST(ItemSearchKey, FoldsKanaWidthBlanksAndCase) {
-    const struct {
-        const char* text;
-        const char* key;
-    } cases[] = {
-        {"ぼると", "ﾎﾞﾙﾄ"},
-        {"ボルト", "ﾎﾞﾙﾄ"},
-        {"ﾎﾞﾙﾄ", "ﾎﾞﾙﾄ"},
-        {"m 8", "M8"},
-        {"Ｍ８", "M8"},
-        {"ｍ　８", "M8"},
-        {"  六角 ボルト　Ｍ８ ", "六角ﾎﾞﾙﾄM8"},
-        {"abcＸｙｚ", "ABCXYZ"},
-        {"ぱぴぷ", "ﾊﾟﾋﾟﾌﾟ"},
-        {"100%_a'\\", "100%_A'\\"},
-        {"ä", "Ä"},
-        {"", ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(itemSearchKey(QString::fromUtf8(c.text)), QString::fromUtf8(c.key)) << c.text;
-}
 
 // ---------------------------------------------------------------- search
 
@@ -221,21 +158,6 @@ TEST(ItemSearch, RowsShowTheStoredLineAndItsSlip) {
     EXPECT_EQ(s.grid().colWidth(2), s.w->SG1->colWidth(2));
     EXPECT_EQ(s.grid().colWidth(3), 120);
     EXPECT_EQ(s.grid().Row(), 1);
-}
-
-TEST(ItemSearch, OrderIsTheDatabasesDateThenItemOrder) {
-    Search s;
-    store::SqliteDatabase& db = *s.w->DB_CALL();
-    const std::optional<QVector<lookup::ItemLine>> all = lookup::findItemLines(db, QString(), true);
-    ASSERT_TRUE(all.has_value());
-    QStringList ours;
-    for (const lookup::ItemLine& l : *all)
-        ours << l.hinmei;
-    QStringList sqlite;
-    for (store::SqliteTable t = db.getTable("SELECT hinmei FROM kvo2 ORDER BY sdate DESC, hinmei"); !t.eof();
-         t.next())
-        sqlite << store::UnescapeBackslash(t.fieldAsString(0));
-    EXPECT_EQ(ours, sqlite);
 }
 
 TEST(ItemSearch, EmptyEditorKeepsTheResultsAndABrokenDatabaseShowsTheError) {
@@ -392,7 +314,7 @@ TEST(ItemSearchFiles, WidthFileReadWithItsFallbacks) {
          platform::cellWidthBytes({31, 81, 5, 6, 36, 71, 72, 73, 74}),
          {31, 81, -2, -3, 36, 71, 72, 73}},
         {"short file", platform::cellWidthBytes({31, 81, 5}), {30, 80, -2, -3, 35, 70, 70, 70}},
-        {"no file", QByteArray(), {30, 80, -2, -3, 35, 70, 70, 70}},
+        {"no file: the number column hidden", QByteArray(), {30, 80, -2, -3, 35, 70, 70, -1}},
         {"width below -1",
          platform::cellWidthBytes({31, 81, 5, 6, 36, -7, 72, 73, 74}),
          {30, 80, -2, -3, 35, 70, 70, 70}},
