@@ -32,11 +32,13 @@ bool TMIRUSOKA::databaseIsShared() const {
     return platform::withTrailingSlash(platform::folderOf(DB_PATH)) != SettingsFolder;
 }
 
-bool TMIRUSOKA::GET_KVO1_READ_Rec(const QString& mode, const QString& num, const QString& where, bool show) {
+bool TMIRUSOKA::GET_KVO1_READ_Rec(const QString& mode, const QString& num, const QString& where, bool show,
+                                  QVector<store::SlipLineCells>* lines) {
     if (history.exists && history.exists() && history.close) history.close();
     const store::SlipQuery query = store::slipHeaderQuery(mode, num, where);
     if (!query.valid) return false;
-    const store::ReadStatus status = store::readSlipHeader(query_, query, DataRec);
+    store::SlipHeader read;
+    const store::ReadStatus status = store::readSlipHeader(query_, query, read);
     if (status == store::ReadStatus::NoRow) {
         if (query.reportsEnd) platform::showNotice(QStringLiteral("これ以上有りません。"));
         return false;
@@ -46,6 +48,14 @@ bool TMIRUSOKA::GET_KVO1_READ_Rec(const QString& mode, const QString& num, const
         platform::showNotice(QStringLiteral("Read Error(102)"));
         return false;
     }
+    if (lines) {
+        // Lines that cannot be read must not leave a header on screen that
+        // counts as stored: saving it would overwrite the stored lines.
+        const store::ReadStatus lineStatus = store::readSlipLines(query_, read.num, ZERO_PRN, *lines);
+        if (lineStatus == store::ReadStatus::BadRow) platform::showNotice(QStringLiteral("Read Error(102)"));
+        if (lineStatus == store::ReadStatus::BadRow || lineStatus == store::ReadStatus::Failed) return false;
+    }
+    DataRec = read;
     setRateIndex(rateIndexOfCode(DataRec.zeiritu));
     IKKATU->setCurrentIndex(DataRec.ikatu ? 1 : 0);
     if (!show) return true;
@@ -127,6 +137,10 @@ void TMIRUSOKA::KVO2_TO_SG1(int num) {
     QVector<store::SlipLineCells> lines;
     if (store::readSlipLines(query_, num, ZERO_PRN, lines) == store::ReadStatus::BadRow)
         platform::showNotice(QStringLiteral("Read Error(102)"));
+    showSlipLines(lines);
+}
+
+void TMIRUSOKA::showSlipLines(const QVector<store::SlipLineCells>& lines) {
     // A slip without lines is stored all the same: saving it overwrites it.
     SINKI_FLG = false;
     if (lines.isEmpty()) return;
@@ -148,8 +162,9 @@ TMIRUSOKA::SlipLeave TMIRUSOKA::leaveForStoredSlip(const QString& mode, const QS
     if (!offerSaveBeforeLeaving()) return SlipLeave::Stopped;
     // Nothing on screen changes before the header is read: a slip not
     // found leaves the one on screen as it was, edited mark included.
-    if (!GET_KVO1_READ_Rec(mode, num, QString(), true)) return SlipLeave::NotRead;
-    KVO2_TO_SG1(DataRec.num);
+    QVector<store::SlipLineCells> lines;
+    if (!GET_KVO1_READ_Rec(mode, num, QString(), true, &lines)) return SlipLeave::NotRead;
+    showSlipLines(lines);
     SINKI_FLG = false;
     EDIT_FLG = false;
     return SlipLeave::Loaded;

@@ -489,11 +489,15 @@ public:
     // The stored header as re-read by the change check.
     store::SlipHeader DataRec2;
     // Reads one kvo1 row into DataRec and, with show, puts the slip header
-    // and its customer block into the window.
-    bool GET_KVO1_READ_Rec(const QString& mode, const QString& num, const QString& where, bool show);
+    // and its customer block into the window. With lines, the slip's lines
+    // are read too before anything on screen changes: a slip whose header or
+    // lines cannot be read leaves the screen and DataRec as they were.
+    bool GET_KVO1_READ_Rec(const QString& mode, const QString& num, const QString& where, bool show,
+                           QVector<store::SlipLineCells>* lines = nullptr);
     // Appends the lines of slip num to the grid and recomputes the slip;
     // the slip counts as stored, also when it has no lines.
     void KVO2_TO_SG1(int num);
+    void showSlipLines(const QVector<store::SlipLineCells>& lines);
     // What leaving the slip on screen for a stored one came to.
     enum class SlipLeave {
         Loaded,  // the stored slip is on screen, stored and unedited

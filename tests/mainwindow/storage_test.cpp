@@ -286,25 +286,21 @@ TEST(SlipWindowWalk, SlipDeletedOrChangedElsewhereOnASharedFile) {
 }
 
 // A column lost while the program runs (the file replaced behind it): the
-// walk reports its read error and the program goes on.
+// walk reports its read error, the program goes on and the slip on screen
+// stays with its lines: a header shown without its lines would count as
+// stored, and saving it would overwrite the stored lines.
 TEST(SlipWindowWalk, ColumnLostMeanwhileIsAReadError) {
     const struct {
         const char* column;
         bool shared;
         QStringList messages;
-        QString bangou; // after 次 from slip 3
-        QString name;
     } cases[] = {
-        // The header cannot be read: the slip on screen stays.
-        {"kvo1.name1", false, {"Read Error(1022)", "Read Error(102)"}, "3", "三"},
-        // The header of 7 is shown, its lines cannot be.
-        {"kvo2.ritu", false, {"Read Error(102)"}, "7", "七"},
+        // The header cannot be read.
+        {"kvo1.name1", false, {"Read Error(1022)", "Read Error(102)"}},
+        // The header of 7 can be read, its lines cannot.
+        {"kvo2.ritu", false, {"Read Error(102)"}},
         // On a shared file the comparison reads the lines first.
-        {"kvo2.tanka",
-         true,
-         {"Read Error(172)", "照合ができませんでした。(S001)", "Read Error(102)"},
-         "7",
-         "七"},
+        {"kvo2.tanka", true, {"Read Error(172)", "照合ができませんでした。(S001)", "Read Error(102)"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.column) + (c.shared ? " shared" : ""));
@@ -328,8 +324,10 @@ TEST(SlipWindowWalk, ColumnLostMeanwhileIsAReadError) {
         ScriptedDialogs dialogs(QList<int>(c.messages.size(), 6));
         w->SpeedButton42Click();
         EXPECT_EQ(dialogs.messages(), c.messages);
-        EXPECT_EQ(w->Bangou->text(), c.bangou);
-        EXPECT_EQ(w->NAME1->text(), c.name);
+        EXPECT_EQ(w->Bangou->text(), "3");
+        EXPECT_EQ(w->NAME1->text(), "三");
+        EXPECT_EQ(w->DataRec.num, 3);
+        EXPECT_EQ(mainwindow::TMIRUSOKA::END_GYO(w->SG1), 2);
         EXPECT_TRUE(w->isEnabled());
     }
 }
