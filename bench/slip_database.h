@@ -11,9 +11,11 @@
 #include <QDate>
 #include <QDir>
 #include <QTemporaryDir>
+#include <initializer_list>
 #include <random>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <vector>
 
 namespace bench {
 
@@ -46,6 +48,48 @@ public:
 private:
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
+};
+
+// The bare engine's peer of a query the program runs: prepared once, its
+// numbers bound, every row stepped and every field read as text.
+class Select {
+public:
+    Select(sqlite3* db, const char* sql) : db_(db) {
+        check(sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr), db);
+    }
+    ~Select() { sqlite3_finalize(stmt_); }
+    Select(const Select&) = delete;
+    Select& operator=(const Select&) = delete;
+    // The number of rows.
+    int run(std::initializer_list<qint64> params = {}) {
+        int i = 0;
+        for (qint64 v : params)
+            check(sqlite3_bind_int64(stmt_, ++i, v), db_);
+        int rows = 0;
+        int rc;
+        while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
+            ++rows;
+            const int n = sqlite3_column_count(stmt_);
+            for (int c = 0; c < n; ++c)
+                bytes_ += sqlite3_column_bytes(stmt_, c) + (sqlite3_column_text(stmt_, c) != nullptr);
+            last_.resize(n);
+            for (int c = 0; c < n; ++c)
+                last_[c] = sqlite3_column_int64(stmt_, c);
+        }
+        check(rc, db_);
+        sqlite3_reset(stmt_);
+        return rows;
+    }
+    // A field of the last row read, as a number.
+    qint64 field(int column) const { return last_.at(column); }
+    // Bytes read so far, so that the reads cannot be left out.
+    qint64 bytes() const { return bytes_; }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+    std::vector<qint64> last_;
+    qint64 bytes_ = 0;
 };
 
 // The schema of an edition before the tax-rate code and the per-rate

@@ -1,7 +1,9 @@
-// Times the stored-slip work on a large file: loading one slip by number,
-// walking 次 from the first slip to the 1,000th (store alone and through
-// the main window), saving a new 20-line slip, and several processes
-// saving new slips into one file at once.
+// Times the stored-slip work on a large file, each beside its bare peer
+// (the same SQL prepared once on the bare engine, in the same run):
+// loading one slip by number, walking 次 from the first slip to the
+// 1,000th (store alone and through the main window), opening slips by
+// number in the main window, saving new 20- and 100-line slips, and
+// several processes saving new slips into one file at once.
 //
 //   storage_bench [slips] [processes] [slips per process]   (100000, 8, 500)
 #include "controls/string_grid.h"
@@ -120,7 +122,22 @@ int main(int argc, char** argv) {
                 }
             });
             if (lines != rounds * 10) throw std::runtime_error("lines missing");
-            std::printf("%-40s %10.3f ms\n", "load one slip by number (store)", load / rounds);
+            sqlite3* raw = db.handle();
+            bench::Select byNumber(raw, "SELECT * FROM kvo1 WHERE num=?");
+            bench::Select nextSlip(raw, "SELECT * FROM kvo1 WHERE num>? ORDER BY num LIMIT 1");
+            bench::Select slipLines(
+                raw, "SELECT * FROM kvo2 WHERE num=? AND (del='' OR del IS NULL) ORDER BY gyo");
+            bench::Select customerRow(raw, "SELECT * FROM kokyaku WHERE kcode=?");
+            std::mt19937 bareRng(99);
+            const double bareLoad = timed([&] {
+                for (int i = 0; i < rounds; ++i) {
+                    const int n = pick(bareRng);
+                    if (byNumber.run({n}) != 1 || slipLines.run({n}) != 10)
+                        throw std::runtime_error("bare slip not found");
+                }
+            });
+            std::printf("%-40s %10.3f ms  bare 2 SELECTs %.3f ms  (%.1fx)\n",
+                        "load one slip by number (store)", load / rounds, bareLoad / rounds, load / bareLoad);
 
             const double walk = timed([&] {
                 store::SlipHeader h;
@@ -132,7 +149,19 @@ int main(int argc, char** argv) {
                 }
                 if (h.num != 1000) throw std::runtime_error("walk did not reach slip 1000");
             });
-            std::printf("%-40s %10.1f ms\n", "walk 次 to the 1,000th (store)", walk);
+            const double bareWalk = timed([&] {
+                bench::Select first(raw, "SELECT * FROM kvo1 ORDER BY num LIMIT 1");
+                first.run();
+                qint64 num = first.field(0);
+                for (int i = 1; i < 1000; ++i) {
+                    nextSlip.run({num});
+                    num = nextSlip.field(0);
+                    slipLines.run({num});
+                }
+                if (num != 1000) throw std::runtime_error("bare walk did not reach slip 1000");
+            });
+            std::printf("%-40s %10.1f ms  bare %.1f ms  (%.1fx)\n", "walk 次 to the 1,000th (store)", walk,
+                        bareWalk, walk / bareWalk);
 
             const int saves = 50;
             db.setBusyTimeout(5000);
@@ -142,6 +171,36 @@ int main(int argc, char** argv) {
                         throw std::runtime_error("save failed");
             });
             std::printf("%-40s %10.3f ms\n", "save a new 20-line slip", save / saves);
+
+            // A 100-line slip, beside the same rows inserted through
+            // statements prepared once, in one transaction written through
+            // to the disk as every save is.
+            const store::SlipToSave big = newSlip("bench", 100);
+            const double save100 = timed([&] {
+                for (int i = 0; i < saves; ++i)
+                    if (!store::saveSlip(db, big, true, 0).saved) throw std::runtime_error("save failed");
+            });
+            const QByteArray synchronous = db.getTable("PRAGMA synchronous").fieldAsString(0).toUtf8();
+            bench::Insert header(raw, "INSERT INTO kvo1 VALUES(?,'',?,?,0,0,0,0,0,0,0,?,?,'','','','','','',"
+                                      "'','','','','','','','2',0,0,0,0,0,0)");
+            bench::Insert line(raw, "INSERT INTO kvo2 VALUES(NULL,?,?,'',?,?,?,?,?,?,?,?,?,?,?,?,?)");
+            const double bareSave = timed([&] {
+                for (int i = 0; i < saves; ++i) {
+                    const int num = 10000000 + i;
+                    db.execSQL("BEGIN IMMEDIATE TRANSACTION");
+                    header.i(1, num).i(2, big.header.date).t(3, "").i(4, 999).t(5, "bench").run();
+                    for (int g = 0; g < big.lines.size(); ++g) {
+                        line.i(1, num).i(2, g + 1).i(3, 999).i(4, big.header.date);
+                        for (int c = 0; c < 11; ++c)
+                            line.t(5 + c, big.lines.at(g)[c].toUtf8());
+                        line.run();
+                    }
+                    db.execSQL("COMMIT");
+                }
+            });
+            std::printf("%-40s %10.3f ms  bare INSERTs %.3f ms  (%.2fx, synchronous=%s)\n",
+                        "save a new 100-line slip", save100 / saves, bareSave / saves, save100 / bareSave,
+                        synchronous.constData());
         }
 
         // The same walk through the main window: load, grid, computation.
@@ -158,7 +217,55 @@ int main(int argc, char** argv) {
             });
             if (w.Bangou->text() != "1000") throw std::runtime_error("window walk did not reach slip 1000");
             std::printf("%-40s %10.1f ms  (先頭 %.1f ms)\n", "walk 次 to the 1,000th (window)", walk, first);
-            std::printf("%-40s %10.3f ms\n", "  per 次", walk / 999);
+
+            // What a 次 needs from the database: the slip on screen read
+            // again for the comparison, the next slip, its lines and its
+            // customer.
+            store::SqliteDatabase peer(path);
+            sqlite3* raw = peer.handle();
+            bench::Select byNumber(raw, "SELECT * FROM kvo1 WHERE num=?");
+            bench::Select nextSlip(raw, "SELECT * FROM kvo1 WHERE num>? ORDER BY num LIMIT 1");
+            bench::Select slipLines(
+                raw, "SELECT * FROM kvo2 WHERE num=? AND (del='' OR del IS NULL) ORDER BY gyo");
+            bench::Select customerRow(raw, "SELECT * FROM kokyaku WHERE kcode=?");
+            const double bareWalk = timed([&] {
+                qint64 num = 1;
+                for (int i = 1; i < 1000; ++i) {
+                    byNumber.run({num});
+                    nextSlip.run({num});
+                    num = nextSlip.field(0);
+                    slipLines.run({num});
+                    customerRow.run({nextSlip.field(11)});
+                }
+                if (num != 1000) throw std::runtime_error("bare walk did not reach slip 1000");
+            });
+            std::printf("%-40s %10.3f ms  bare 4 SELECTs %.3f ms  (%.1fx)\n", "  per 次", walk / 999,
+                        bareWalk / 999, walk / bareWalk);
+
+            std::mt19937 rng(7);
+            std::uniform_int_distribution<int> pick(1, slips);
+            const int opens = 500;
+            std::vector<int> numbers;
+            for (int i = 0; i < opens; ++i)
+                numbers.push_back(pick(rng));
+            const double open = timed([&] {
+                for (int n : numbers)
+                    if (w.leaveForStoredSlip(QString(), QString::number(n)) !=
+                        mainwindow::TMIRUSOKA::SlipLeave::Loaded)
+                        throw std::runtime_error("slip not opened");
+            });
+            const double bareOpen = timed([&] {
+                qint64 shown = 1000;
+                for (int n : numbers) {
+                    byNumber.run({shown});
+                    byNumber.run({n});
+                    slipLines.run({n});
+                    customerRow.run({byNumber.field(11)});
+                    shown = n;
+                }
+            });
+            std::printf("%-40s %10.3f ms  bare 4 SELECTs %.3f ms  (%.1fx)\n",
+                        "open a slip by number (window)", open / opens, bareOpen / opens, open / bareOpen);
         }
 
         // Several installations saving at once.
