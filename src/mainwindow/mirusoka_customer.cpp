@@ -49,6 +49,11 @@ void TMIRUSOKA::setupCustomerCommands() {
 
 bool TMIRUSOKA::GET_KOKYAKU_READ_Rec(const QString& code, bool show) {
     if (!store::GET_KOKYAKU_READ_Rec(DB.get(), code, KyakuRec)) return false;
+    takeCustomer(show);
+    return true;
+}
+
+void TMIRUSOKA::takeCustomer(bool show) {
     if (KyakuRec.ikatu) {
         IKKATU->setCurrentIndex(1);
         HIKAZEI->setChecked(true);
@@ -56,7 +61,6 @@ bool TMIRUSOKA::GET_KOKYAKU_READ_Rec(const QString& code, bool show) {
         IKKATU->setCurrentIndex(0);
     }
     if (show && !showCustomerTerms()) DTP5->setDate(QDate::currentDate());
-    return true;
 }
 
 bool TMIRUSOKA::showCustomerTerms() {

@@ -204,7 +204,9 @@ void TMIRUSOKA::drawColumnText(QPainter& canvas, int col, const QRect& rect, con
 }
 
 void TMIRUSOKA::SG1CellChanged(int col, int row) {
-    if (row < 1) return;
+    // Only the figure columns hold numbers; every cell of a slip shown
+    // passes here.
+    if (row < 1 || col < 5 || col == 6 || col > 11) return;
     const QString text = SG1->cells(col, row);
     if (text.isEmpty() || parseFloat(text)) return;
     switch (col) {

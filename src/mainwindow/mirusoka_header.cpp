@@ -184,6 +184,7 @@ void TMIRUSOKA::KOKYAKU_CLEAR() {
 
 void TMIRUSOKA::SpeedButton11Click(QObject* sender) {
     if (sender == SpeedButton11 && !platform::askYesNo(QStringLiteral("白紙に戻します。"))) return;
+    const auto colour = holdRateColour();
     SINKI_FLG = true;
 
     // An empty slip: as many numbered lines as fit, and some more.

@@ -55,6 +55,7 @@ bool TMIRUSOKA::GET_KVO1_READ_Rec(const QString& mode, const QString& num, const
         if (lineStatus == store::ReadStatus::BadRow) platform::showNotice(QStringLiteral("Read Error(102)"));
         if (lineStatus == store::ReadStatus::BadRow || lineStatus == store::ReadStatus::Failed) return false;
     }
+    const auto colour = holdRateColour();
     DataRec = read;
     setRateIndex(rateIndexOfCode(DataRec.zeiritu));
     IKKATU->setCurrentIndex(DataRec.ikatu ? 1 : 0);
@@ -119,9 +120,18 @@ bool TMIRUSOKA::GET_KVO1_READ_Rec(const QString& mode, const QString& num, const
         showTaxMode();
         return true;
     }
-    const int found = SQL_EXE(QStringLiteral("SELECT * FROM kokyaku WHERE kcode=?"), {rec.kcode});
-    query_.SQL_TABLE.reset();
-    if (found != 1 || !GET_KOKYAKU_READ_Rec(QString::number(rec.kcode), true)) {
+    // The customer row is read once; a query that fails or finds no row
+    // leaves the customer record as it was.
+    store::KyakuRec customer;
+    const store::ReadStatus found = store::readCustomer(DB.get(), QString::number(rec.kcode), customer);
+    if (found == store::ReadStatus::Failed)
+        platform::showNotice(QStringLiteral("SQL Error(001)"), QStringLiteral("確認"), query_.ownerTag());
+    else if (found == store::ReadStatus::BadRow)
+        platform::showNotice(QStringLiteral("Read Error(178)"), QStringLiteral("確認"));
+    if (found == store::ReadStatus::Row || found == store::ReadStatus::BadRow) KyakuRec = customer;
+    if (found == store::ReadStatus::Row) {
+        takeCustomer(true);
+    } else {
         platform::showNotice(QStringLiteral("顧客データが取得できませんでした。"));
         platform::showNotice(QStringLiteral("Read Error(102)"));
     }

@@ -54,17 +54,27 @@ void TMIRUSOKA::setRateIndex(int index) {
 
 void TMIRUSOKA::ZEI_RITUChange() {
     const int index = ZEI_RITU->currentIndex();
-    if (index < 0 || index > 2) return;
+    if (index < 0 || index > 2 || rateColourHeld_ > 0) return;
     // The list keeps the usual selection colours: with only the box's colour
     // given, the highlighted item would be white on the light rate colour.
     const QPalette usual = QApplication::palette();
-    ZEI_RITU->setStyleSheet(
+    const QString sheet =
         QStringLiteral("QComboBox { background-color: %1; selection-background-color: %2; "
                        "selection-color: %3; } "
                        "QComboBox QAbstractItemView { background-color: %4; color: %5; }")
             .arg(QLatin1String(kRateColours[index]), usual.color(QPalette::Highlight).name(),
                  usual.color(QPalette::HighlightedText).name(), usual.color(QPalette::Base).name(),
-                 usual.color(QPalette::Text).name()));
+                 usual.color(QPalette::Text).name());
+    // Setting a style sheet restyles the box and its list even when it is
+    // the same one, and every slip shown sets the rate several times.
+    if (ZEI_RITU->styleSheet() != sheet) ZEI_RITU->setStyleSheet(sheet);
+}
+
+QScopeGuard<std::function<void()>> TMIRUSOKA::holdRateColour() {
+    ++rateColourHeld_;
+    return QScopeGuard<std::function<void()>>([this] {
+        if (--rateColourHeld_ == 0) ZEI_RITUChange();
+    });
 }
 
 void TMIRUSOKA::SET_ZEIRITU() {

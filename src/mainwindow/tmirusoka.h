@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QPoint>
+#include <QScopeGuard>
 #include <QStringList>
 #include <array>
 #include <functional>
@@ -373,6 +374,9 @@ public:
     void DTP1CloseUp();
     void ZEI_RITUCloseUp();
     void ZEI_RITUChange();
+    // Restyling the rate box is slow: while a slip is replaced on screen its
+    // colour waits for the last rate, set when the hold ends.
+    QScopeGuard<std::function<void()>> holdRateColour();
     void SOTOZEIClick();
     void RadioButton1Click();
     void HIKAZEIClick();
@@ -391,6 +395,8 @@ public:
     // Reads customer code into KyakuRec and the taxation box; with show
     // also the closing day, balances and opening-balance date.
     bool GET_KOKYAKU_READ_Rec(const QString& code, bool show);
+    // The taxation of KyakuRec just read, and with show its terms.
+    void takeCustomer(bool show);
     // Closing day, balances and opening-balance date of KyakuRec; false
     // when it has no opening date (the date fields are then left alone).
     bool showCustomerTerms();
@@ -891,6 +897,7 @@ private:
     // Keisan's notices let events run; a change they cause must not start
     // a second run inside the first.
     bool inKeisan_ = false;
+    int rateColourHeld_ = 0;
     // The grid is being given the focus while an editor's panel hides: its
     // focused cell opens no editor until the panels are placed again.
     bool parkingFocus_ = false;

@@ -36,20 +36,18 @@ qint64 yenField(const SqliteTable& t, const char* column) {
 
 } // namespace
 
-bool GET_KOKYAKU_READ_Rec(SqliteDatabase* db, const QString& code, KyakuRec& rec, const QString& ownerTag) {
+ReadStatus readCustomer(SqliteDatabase* db, const QString& code, KyakuRec& rec) {
     rec = KyakuRec{};
     SqliteTable t;
     try {
         const std::optional<QVariant> key = bareNumber(code);
-        if (db == nullptr || !key) throw SqliteError(-1, QStringLiteral("no such customer code"));
+        if (db == nullptr || !key) return ReadStatus::Failed;
         t = db->getTable(QStringLiteral("SELECT * FROM kokyaku WHERE kcode=?"), {*key});
     } catch (const SqliteError&) {
-        platform::showNotice(QStringLiteral("顧客データが取得できませんでした。(KE002)"), kNoticeCaption,
-                             ownerTag);
-        return false;
+        return ReadStatus::Failed;
     }
+    if (t.eof()) return ReadStatus::NoRow;
     try {
-        if (t.eof()) throw BadField();
         KyakuRec r;
         r.kcode = intField(t, "kcode");
         r.del = !t.fieldAsString(QStringLiteral("del")).isEmpty();
@@ -73,9 +71,24 @@ bool GET_KOKYAKU_READ_Rec(SqliteDatabase* db, const QString& code, KyakuRec& rec
         r.mei_prn = t.fieldAsString(QStringLiteral("mei_prn")) == QStringLiteral("true");
         r.kmail = textField(t, "kmail");
         rec = r;
-        return true;
+        return ReadStatus::Row;
     } catch (const BadField&) {
     } catch (const SqliteError&) {
+    }
+    return ReadStatus::BadRow;
+}
+
+bool GET_KOKYAKU_READ_Rec(SqliteDatabase* db, const QString& code, KyakuRec& rec, const QString& ownerTag) {
+    switch (readCustomer(db, code, rec)) {
+    case ReadStatus::Row:
+        return true;
+    case ReadStatus::Failed:
+        platform::showNotice(QStringLiteral("顧客データが取得できませんでした。(KE002)"), kNoticeCaption,
+                             ownerTag);
+        return false;
+    case ReadStatus::NoRow:
+    case ReadStatus::BadRow:
+        break;
     }
     platform::showNotice(QStringLiteral("Read Error(178)"), kNoticeCaption, ownerTag);
     return false;

@@ -5,6 +5,7 @@
 // installations that customers changed, and the fiscal-year start.
 #include "store/lock_directory.h"
 #include "store/query_helpers.h"
+#include "store/slip_record.h"
 
 #include <QDateTime>
 #include <QString>
@@ -31,6 +32,11 @@ struct KyakuRec {
     bool mei_prn = false;
     QString kmail;
 };
+
+// Reads customer code into rec (cleared first) and shows nothing. Failed:
+// the query failed or code is no number; NoRow; BadRow: a field is no
+// number or a column is missing.
+ReadStatus readCustomer(SqliteDatabase* db, const QString& code, KyakuRec& rec);
 
 // Reads customer code into rec (cleared first). Shows "顧客データが取得できませ
 // んでした。(KE002)" when the query fails and "Read Error(178)" when there is

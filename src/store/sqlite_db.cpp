@@ -12,16 +12,15 @@
 namespace store {
 namespace {
 
+// Statements kept per connection; the program runs a few dozen distinct
+// ones, texts with values pasted in would otherwise pile up.
+constexpr int kKeptStatements = 64;
+
 class Statement {
 public:
-    Statement(sqlite3* db, const QString& sql) : db_(db) {
-        const QByteArray utf8 = sql.toUtf8();
-        const char* tail = nullptr;
-        const int rc = sqlite3_prepare_v2(db, utf8.constData(), static_cast<int>(utf8.size()), &stmt_, &tail);
-        if (rc != SQLITE_OK) throw SqliteError(rc, QString::fromUtf8(sqlite3_errmsg(db)));
-        if (stmt_ == nullptr) throw SqliteError(SQLITE_MISUSE, QStringLiteral("empty statement"));
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(SqliteDatabase& owner, const QString& sql)
+        : owner_(owner), sql_(sql), db_(owner.handle()), stmt_(owner.takeStatement(sql)) {}
+    ~Statement() { owner_.releaseStatement(sql_, stmt_); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -54,8 +53,10 @@ public:
     sqlite3_stmt* get() const { return stmt_; }
 
 private:
+    SqliteDatabase& owner_;
+    const QString& sql_;
     sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
+    sqlite3_stmt* stmt_;
 };
 
 } // namespace
@@ -107,7 +108,38 @@ SqliteDatabase::SqliteDatabase(const QString& path, OpenMode mode) : path_(path)
 }
 
 SqliteDatabase::~SqliteDatabase() {
+    for (sqlite3_stmt* stmt : std::as_const(statements_))
+        sqlite3_finalize(stmt);
     sqlite3_close_v2(db_);
+}
+
+sqlite3_stmt* SqliteDatabase::takeStatement(const QString& sql) {
+    // Taken out while it runs: a statement run inside another run of the
+    // same text gets one of its own.
+    if (sqlite3_stmt* kept = statements_.take(sql)) {
+        statementOrder_.removeOne(sql);
+        return kept;
+    }
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(db_, utf8.constData(), static_cast<int>(utf8.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) throw SqliteError(rc, QString::fromUtf8(sqlite3_errmsg(db_)));
+    if (stmt == nullptr) throw SqliteError(SQLITE_MISUSE, QStringLiteral("empty statement"));
+    return stmt;
+}
+
+void SqliteDatabase::releaseStatement(const QString& sql, sqlite3_stmt* stmt) {
+    // A reset statement holds no lock and no read of its own.
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (statements_.contains(sql)) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    if (statementOrder_.size() >= kKeptStatements)
+        sqlite3_finalize(statements_.take(statementOrder_.takeFirst()));
+    statements_.insert(sql, stmt);
+    statementOrder_.append(sql);
 }
 
 void SqliteDatabase::setBusyTimeout(int ms) {
@@ -168,7 +200,7 @@ template <typename Body> auto SqliteDatabase::retryWhileBusy(Body body) -> declt
 void SqliteDatabase::execSQL(const QString& sql, const SqlParams& params) {
     const auto restore = qScopeGuard([this] { restoreCursorAfterWait(); });
     retryWhileBusy([&] {
-        Statement st(db_, sql);
+        Statement st(*this, sql);
         st.bind(params);
         while (st.step() == SQLITE_ROW) {
         }
@@ -181,7 +213,7 @@ SqliteTable SqliteDatabase::getTable(const QString& sql, const SqlParams& params
 }
 
 SqliteTable SqliteDatabase::readTable(const QString& sql, const SqlParams& params) {
-    Statement st(db_, sql);
+    Statement st(*this, sql);
     st.bind(params);
     SqliteTable table;
     // The columns are read after the first step: a table another

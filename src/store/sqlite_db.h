@@ -2,6 +2,7 @@
 // A thin wrapper over the SQLite C API: open a file, run a statement, run a
 // query into a table of texts. Errors are thrown as SqliteError; the query
 // helpers above it turn them into the program's status codes.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -9,6 +10,7 @@
 #include <stdexcept>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace store {
 
@@ -101,6 +103,14 @@ public:
     // Version of the SQLite library the program runs with, e.g. "3.40.1".
     static QString libraryVersion();
 
+    // A statement prepared from sql: one kept from an earlier run (reset,
+    // nothing bound) or a new one. Throws SqliteError. Give it back with
+    // releaseStatement once it is done with.
+    sqlite3_stmt* takeStatement(const QString& sql);
+    // Keeps the statement for the next run of sql, the oldest kept one
+    // going when there are too many.
+    void releaseStatement(const QString& sql, sqlite3_stmt* stmt);
+
 private:
     static int busyWaitHandler(void* self, int count);
     void restoreCursorAfterWait();
@@ -114,6 +124,11 @@ private:
     int busyWaitMs_ = 0;
     qint64 busySince_ = 0;
     bool waitCursorShown_ = false;
+    // Preparing a statement costs more than running a small one: a save
+    // runs the same line INSERT for every line, a slip read the same
+    // SELECTs for every slip.
+    QHash<QString, sqlite3_stmt*> statements_;
+    QStringList statementOrder_; // oldest first
 };
 
 // The cause of an SQLite result code in words, for the notices that end a
