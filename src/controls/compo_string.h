@@ -37,12 +37,24 @@ public:
     // with its reading (empty when the composition showed no kana form).
     TCompositionStrEvent OnCompositionStr;
 
+    // Sender, the reading reported for a first part committed alone, and
+    // its right reading.
+    using TReadingRevisedEvent = std::function<void(QObject* Sender, const QString& Was, const QString& Is)>;
+    // Raised when the rest of a composition whose first part was committed
+    // alone shows in kana again: the kana is the rest's reading, so the
+    // committed part's reading is known exactly and replaces the share
+    // reported for it.
+    TReadingRevisedEvent OnReadingRevised;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void inputMethod(const QInputMethodEvent& event);
-    void committed(const QString& commit);
+    // nextPreedit: the pre-edit the same event shows after the commit.
+    void committed(const QString& commit, const QString& nextPreedit);
+    // The first kana pre-edit after a first part committed alone.
+    void reviseCommittedReading(const QString& restReading);
     void detach();
 
     QPointer<QWidget> control_;
@@ -51,6 +63,9 @@ private:
     // last shown; after a commit of its first segments, those of the rest.
     QString reading_;
     QString preedit_;
+    // The reading reported for a first part committed alone while its share
+    // of the reading was only estimated; empty otherwise.
+    QString estimatedReading_;
 };
 
 } // namespace controls

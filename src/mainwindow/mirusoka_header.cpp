@@ -154,6 +154,12 @@ void TMIRUSOKA::setupHeaderHandlers() {
     CompoString1->OnCompositionStr = [this](QObject*, const QString& reading) {
         if (KCODE->text() != QStringLiteral("999")) FURI->setText(FURI->text() + reading);
     };
+    // Only while the reading field still ends with the share given before.
+    CompoString1->OnReadingRevised = [this](QObject*, const QString& was, const QString& is) {
+        const QString furi = FURI->text();
+        if (KCODE->text() != QStringLiteral("999") && furi.endsWith(was))
+            FURI->setText(furi.chopped(was.size()) + is);
+    };
 
     connect(SpeedButton11, &QToolButton::clicked, this, [this] { SpeedButton11Click(SpeedButton11); });
 }

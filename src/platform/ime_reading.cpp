@@ -136,4 +136,9 @@ ReadingSplit splitReading(const QString& converted, const QString& reading, qsiz
     return {reading.left(cut), reading.mid(cut)};
 }
 
+std::optional<QString> readingBeforeRest(const QString& whole, const QString& rest) {
+    if (rest.isEmpty() || rest.size() >= whole.size() || !whole.endsWith(rest)) return std::nullopt;
+    return whole.chopped(rest.size());
+}
+
 } // namespace platform

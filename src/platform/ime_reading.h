@@ -7,6 +7,7 @@
 // it with the chosen text. That typed form, in half-width, is the reading
 // of the converted text.
 #include <QString>
+#include <optional>
 
 namespace platform {
 
@@ -28,5 +29,11 @@ struct ReadingSplit {
 // of them is exact; a cut inside a run of kanji divides that run's reading
 // in proportion to its characters, by whole syllables.
 ReadingSplit splitReading(const QString& converted, const QString& reading, qsizetype committedLength);
+
+// The reading of a first part committed alone, once the input method shows
+// the rest of the composition in kana again: the whole reading less the
+// rest's reading at its end. Nothing when the whole does not end with it or
+// nothing would be left for the committed part.
+std::optional<QString> readingBeforeRest(const QString& whole, const QString& rest);
 
 } // namespace platform

@@ -109,7 +109,8 @@ void sendIme(QWidget* target, const QString& preedit, const QString& commit = QS
     QApplication::sendEvent(target, &event);
 }
 
-// Collects what OnCompositionStr reports.
+// Collects what OnCompositionStr reports, a revision replacing the reading
+// it revises (always the last one reported).
 struct Readings {
     QStringList list;
     QObject* lastSender = nullptr;
@@ -117,6 +118,13 @@ struct Readings {
         compo.OnCompositionStr = [this](QObject* sender, const QString& reading) {
             lastSender = sender;
             list << reading;
+        };
+        compo.OnReadingRevised = [this](QObject* sender, const QString& was, const QString& is) {
+            lastSender = sender;
+            ASSERT_FALSE(list.isEmpty());
+            EXPECT_EQ(list.last(), was);
+            EXPECT_NE(was, is);
+            list.last() = is;
         };
     }
 };
@@ -208,6 +216,43 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"さとうけｎ", ""}, {"佐藤けん", ""}, {"けん", "佐藤"}, {"健", ""}, {"", "健"}},
                     {QStringLiteral("ｻﾄｳ"), QStringLiteral("ｹﾝ")},
                     "佐藤健"},
+        // The rest shown in kana again tells the committed part's reading
+        // exactly, whatever share the conversion's length suggested.
+        ReadingCase{"FirstSegmentAloneThenRestInKana",
+                    {{"こばやしゆうこ", ""},
+                     {"小林優子", ""},
+                     {"", "小林"},
+                     {"優子", ""},
+                     {"ゆうこ", ""},
+                     {"", "ゆうこ"}},
+                    {QStringLiteral("ｺﾊﾞﾔｼ"), QStringLiteral("ﾕｳｺ")},
+                    "小林ゆうこ"},
+        ReadingCase{"FirstSegmentAloneRestInKanaAtOnce",
+                    {{"こばやしゆうこ", ""}, {"小林優子", ""}, {"ゆうこ", "小林"}, {"", "ゆうこ"}},
+                    {QStringLiteral("ｺﾊﾞﾔｼ"), QStringLiteral("ﾕｳｺ")},
+                    "小林ゆうこ"},
+        ReadingCase{"FirstSegmentAloneRestInKanaThenConvertedAgain",
+                    {{"こばやしゆうこ", ""},
+                     {"小林優子", ""},
+                     {"", "小林"},
+                     {"ゆうこ", ""},
+                     {"優子", ""},
+                     {"", "優子"}},
+                    {QStringLiteral("ｺﾊﾞﾔｼ"), QStringLiteral("ﾕｳｺ")},
+                    "小林優子"},
+        // Only the first kana pre-edit of the rest counts: what is typed
+        // after it is a new reading of the rest.
+        ReadingCase{"FirstSegmentAloneRestEditedAfterwards",
+                    {{"こばやしゆうこ", ""},
+                     {"小林優子", ""},
+                     {"", "小林"},
+                     {"ゆうこ", ""},
+                     {"ゆう", ""},
+                     {"ゆ", ""},
+                     {"ゆみ", ""},
+                     {"", "ゆみ"}},
+                    {QStringLiteral("ｺﾊﾞﾔｼ"), QStringLiteral("ﾕﾐ")},
+                    "小林ゆみ"},
         ReadingCase{"KanjiCommitWithoutPreedit", {{"", "山田"}}, {QString()}, "山田"},
         // One reading per commit; the second composition does not reuse the first one's kana.
         ReadingCase{"TwoCommits",

@@ -144,4 +144,24 @@ INSTANTIATE_TEST_SUITE_P(InputMethods, ReadingCapture,
                              return name;
                          });
 
+// A first part committed alone whose rest the input method then shows in
+// kana: the reading field ends with the whole typed reading, the share first
+// given to the committed part put right.
+TEST(ReadingCaptureRevision, RestShownInKanaPutsTheCommittedReadingRight) {
+    StartedWindow w;
+    ASSERT_TRUE(w->KCODE->text().isEmpty());
+    w->NAME1->clear();
+    w->FURI->clear();
+    const char* steps[][2] = {{"こばやしゆうこ", ""}, {"小林優子", ""}, {"", "小林"},
+                              {"優子", ""},           {"ゆうこ", ""},   {"", "ゆうこ"}};
+    QStringList seen;
+    for (const auto& step : steps) {
+        replay(w->NAME1,
+               RecordedEvent{0, QString::fromUtf8(step[1]), QString::fromUtf8(step[0]), 0, 0, {}, {}});
+        seen << w->FURI->text();
+    }
+    EXPECT_EQ(w->NAME1->text(), QStringLiteral("小林ゆうこ"));
+    EXPECT_EQ(w->FURI->text(), QStringLiteral("ｺﾊﾞﾔｼﾕｳｺ")) << seen.join(' ').toStdString();
+}
+
 } // namespace

@@ -82,4 +82,35 @@ INSTANTIATE_TEST_SUITE_P(
         // list): the committed kanji are served first.
         SplitCase{"山田隆", "ﾔﾏ", 2, "ﾔﾏ", ""}, SplitCase{"山田", "", 1, "", ""}));
 
+struct RestCase {
+    const char* whole;
+    const char* rest;
+    const char* committed; // nullptr: not known
+};
+
+void PrintTo(const RestCase& c, std::ostream* os) {
+    *os << c.whole << " - " << c.rest;
+}
+
+class ReadingBeforeRest : public ::testing::TestWithParam<RestCase> {};
+
+TEST_P(ReadingBeforeRest, IsTheWholeLessTheRestShownInKana) {
+    const std::optional<QString> got = platform::readingBeforeRest(u8(GetParam().whole), u8(GetParam().rest));
+    if (GetParam().committed == nullptr) {
+        EXPECT_FALSE(got.has_value()) << got.value_or(QString()).toStdString();
+    } else {
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(*got, u8(GetParam().committed));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ImeReading, ReadingBeforeRest,
+                         ::testing::Values(
+                             // 小林 committed alone, ゆうこ shown: the share by length would be ｺﾊﾞﾔ.
+                             RestCase{"ｺﾊﾞﾔｼﾕｳｺ", "ﾕｳｺ", "ｺﾊﾞﾔｼ"}, RestCase{"ﾔﾏﾀﾞﾀﾛｳ", "ﾀﾛｳ", "ﾔﾏﾀﾞ"},
+                             RestCase{"ｻﾄｳｹﾝ", "ｹﾝ", "ｻﾄｳ"}, RestCase{"(ｶﾌﾞ)ﾔﾏﾀﾞ", "ﾔﾏﾀﾞ", "(ｶﾌﾞ)"},
+                             // a rest that is not the end of the reading, or leaves nothing
+                             RestCase{"ﾔﾏﾀﾞﾀﾛｳ", "ｼﾞﾛｳ", nullptr}, RestCase{"ﾀﾛｳ", "ﾀﾛｳ", nullptr},
+                             RestCase{"ﾀﾛｳ", "ﾔﾏﾀﾞﾀﾛｳ", nullptr}, RestCase{"ﾔﾏﾀﾞ", "", nullptr}));
+
 } // namespace
