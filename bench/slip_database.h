@@ -92,6 +92,16 @@ private:
     qint64 bytes_ = 0;
 };
 
+// The bare peers of the queries that bring a stored slip onto the screen.
+struct SlipSelects {
+    explicit SlipSelects(sqlite3* db)
+        : byNumber(db, "SELECT * FROM kvo1 WHERE num=?"),
+          nextSlip(db, "SELECT * FROM kvo1 WHERE num>? ORDER BY num LIMIT 1"),
+          slipLines(db, "SELECT * FROM kvo2 WHERE num=? AND (del='' OR del IS NULL) ORDER BY gyo"),
+          customerRow(db, "SELECT * FROM kokyaku WHERE kcode=?") {}
+    Select byNumber, nextSlip, slipLines, customerRow;
+};
+
 // The schema of an edition before the tax-rate code and the per-rate
 // columns, with slips dated from 2012 to 2022, a slip counter left behind
 // the stored numbers, a fiscal-year start in the middle of a month and the

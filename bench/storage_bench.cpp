@@ -123,11 +123,8 @@ int main(int argc, char** argv) {
             });
             if (lines != rounds * 10) throw std::runtime_error("lines missing");
             sqlite3* raw = db.handle();
-            bench::Select byNumber(raw, "SELECT * FROM kvo1 WHERE num=?");
-            bench::Select nextSlip(raw, "SELECT * FROM kvo1 WHERE num>? ORDER BY num LIMIT 1");
-            bench::Select slipLines(
-                raw, "SELECT * FROM kvo2 WHERE num=? AND (del='' OR del IS NULL) ORDER BY gyo");
-            bench::Select customerRow(raw, "SELECT * FROM kokyaku WHERE kcode=?");
+            bench::SlipSelects bare(raw);
+            auto& [byNumber, nextSlip, slipLines, customerRow] = bare;
             std::mt19937 bareRng(99);
             const double bareLoad = timed([&] {
                 for (int i = 0; i < rounds; ++i) {
@@ -222,12 +219,8 @@ int main(int argc, char** argv) {
             // again for the comparison, the next slip, its lines and its
             // customer.
             store::SqliteDatabase peer(path);
-            sqlite3* raw = peer.handle();
-            bench::Select byNumber(raw, "SELECT * FROM kvo1 WHERE num=?");
-            bench::Select nextSlip(raw, "SELECT * FROM kvo1 WHERE num>? ORDER BY num LIMIT 1");
-            bench::Select slipLines(
-                raw, "SELECT * FROM kvo2 WHERE num=? AND (del='' OR del IS NULL) ORDER BY gyo");
-            bench::Select customerRow(raw, "SELECT * FROM kokyaku WHERE kcode=?");
+            bench::SlipSelects bare(peer.handle());
+            auto& [byNumber, nextSlip, slipLines, customerRow] = bare;
             const double bareWalk = timed([&] {
                 qint64 num = 1;
                 for (int i = 1; i < 1000; ++i) {

@@ -8,6 +8,7 @@
 #include "store/sqlite_db.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
 #include <sqlite3.h>
@@ -99,11 +100,15 @@ void copyDatabase(const QString& from, const QString& to) {
         throw SqliteError(sqlite3_errcode(target.handle()),
                           QString::fromUtf8(sqlite3_errmsg(target.handle())));
     int rc = SQLITE_OK;
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    // A writer that saves one slip after another leaves only short gaps
+    // between its transactions: try often, as long as a statement waits.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
         // All pages in one step, under one read lock: a consistent copy.
         rc = sqlite3_backup_step(backup, -1);
-        if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
-        sqlite3_sleep(100);
+        if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || waited.elapsed() >= kBusyWaitMs) break;
+        sqlite3_sleep(10);
     }
     const int finished = sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE) throw SqliteError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
