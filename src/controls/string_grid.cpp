@@ -120,8 +120,7 @@ void StringGrid::setCells(int col, int row, const QString& text) {
 void StringGrid::setAllCells(int rowsIncludingCaption, const std::function<QString(int col, int row)>& text) {
     setRowCount(rowsIncludingCaption);
     {
-        const QSignalBlocker gridSignals(this);
-        const QSignalBlocker modelSignals(model());
+        const QuietCells quiet(*this);
         const int columns = columnCount();
         for (int r = 0; r < rowCount(); ++r) {
             for (int c = 0; c < columns; ++c) {
@@ -135,7 +134,12 @@ void StringGrid::setAllCells(int rowsIncludingCaption, const std::function<QStri
             }
         }
     }
-    viewport()->update();
+}
+
+StringGrid::QuietCells::~QuietCells() {
+    gridSignals_.unblock();
+    modelSignals_.unblock();
+    grid_.viewport()->update();
 }
 
 QString StringGrid::commaText(int row) const {

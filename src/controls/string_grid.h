@@ -6,6 +6,7 @@
 // Widths and heights are those of the cell interiors; the grid line of one
 // pixel lies to the right of and below each cell, outside these sizes.
 #include <QColor>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <functional>
 
@@ -30,6 +31,23 @@ public:
     // rather than once per cell: the fill of a long list. A cell that
     // exists keeps all but its text.
     void setAllCells(int rowsIncludingCaption, const std::function<QString(int col, int row)>& text);
+
+    // While one lives, cell texts change without a signal to the grid's
+    // handlers or its view; the view is repainted once at its end. The
+    // rows must not change meanwhile.
+    class QuietCells {
+    public:
+        explicit QuietCells(StringGrid& grid)
+            : grid_(grid), gridSignals_(&grid), modelSignals_(grid.model()) {}
+        ~QuietCells();
+        QuietCells(const QuietCells&) = delete;
+        QuietCells& operator=(const QuietCells&) = delete;
+
+    private:
+        StringGrid& grid_;
+        QSignalBlocker gridSignals_;
+        QSignalBlocker modelSignals_;
+    };
 
     // The row's cells joined by commas; a cell holding a blank, a control
     // character, a comma or a double quote is quoted (quotes doubled).

@@ -45,12 +45,29 @@ constexpr qint32 kDefaultFixed = 0xFF8080;
 constexpr qint32 kDefaultFixedFont = 0xFFFFFF;
 constexpr qint32 kDefaultStripe = 16700369;
 
+// Digits with at most one point and an optional sign: the figures of
+// every slip, read without the pattern below (whose matches they are).
+bool isPlainFigure(QStringView t) {
+    if (t.isEmpty() || t.size() > 18) return false;
+    bool digit = false;
+    bool point = false;
+    for (qsizetype i = (t[0] == u'+' || t[0] == u'-') ? 1 : 0; i < t.size(); ++i) {
+        if (t[i] >= u'0' && t[i] <= u'9')
+            digit = true;
+        else if (t[i] == u'.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digit;
+}
+
 // A decimal number as it has always been read: blanks around it, an
 // optional sign, digits with one optional point, an optional exponent.
 std::optional<double> parseFloat(const QString& text) {
     static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
     const QString t = text.trimmed();
-    if (!number.match(t).hasMatch()) return std::nullopt;
+    if (!isPlainFigure(t) && !number.match(t).hasMatch()) return std::nullopt;
     bool ok = false;
     const double v = t.toDouble(&ok);
     if (!ok || !std::isfinite(v)) return std::nullopt;

@@ -194,9 +194,13 @@ void TMIRUSOKA::SpeedButton11Click(QObject* sender) {
     SINKI_FLG = true;
 
     // An empty slip: as many numbered lines as fit, and some more.
-    for (int r = 1; r < SG1->RowCount(); ++r)
-        for (int c = 0; c < SG1->ColCount(); ++c)
-            SG1->setCells(c, r, QString());
+    {
+        // Emptied cells need no change handling.
+        const controls::StringGrid::QuietCells quiet(*SG1);
+        for (int r = 1; r < SG1->RowCount(); ++r)
+            for (int c = 0; c < SG1->ColCount(); ++c)
+                SG1->setCells(c, r, QString());
+    }
     SG1->setRowCount(SG1->height() / SG1->defaultRowHeight() + 10);
     for (int r = 1; r < SG1->RowCount(); ++r)
         SG1->setCells(0, r, QString::number(r));

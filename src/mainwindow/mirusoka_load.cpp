@@ -154,12 +154,22 @@ void TMIRUSOKA::showSlipLines(const QVector<store::SlipLineCells>& lines) {
     // A slip without lines is stored all the same: saving it overwrites it.
     SINKI_FLG = false;
     if (lines.isEmpty()) return;
-    for (int k = 1; k <= lines.size(); ++k) {
+    for (int k = 1; k <= lines.size(); ++k)
         appendNumberedRow();
-        SG1->setCells(0, k, QString::number(k));
-        for (int c = 0; c < 11; ++c)
-            SG1->setCells(c + 1, k, lines.at(k - 1)[c]);
+    {
+        // One repaint for the slip rather than a round of change handling
+        // per cell.
+        const controls::StringGrid::QuietCells quiet(*SG1);
+        for (int k = 1; k <= lines.size(); ++k) {
+            SG1->setCells(0, k, QString::number(k));
+            for (int c = 0; c < 11; ++c)
+                SG1->setCells(c + 1, k, lines.at(k - 1)[c]);
+        }
     }
+    // A stored figure that is no number is put right as a typed one is.
+    for (int k = 1; k <= lines.size(); ++k)
+        for (int c = 1; c <= 11; ++c)
+            SG1CellChanged(c, k);
     Keisan();
     if (SG1->Row() == 1) SG1->setCurrentCell(SG1->Col() < 1 ? 2 : SG1->Col(), 2);
     SG1->setCurrentCell(SG1->Col() < 1 ? 2 : SG1->Col(), 1);

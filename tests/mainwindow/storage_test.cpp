@@ -11,7 +11,9 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QEvent>
 #include <QLineEdit>
+#include <sqlite3.h>
 
 using testing_support::ScriptedDialogs;
 using window_fixture::StartedWindow;
@@ -214,6 +216,98 @@ TEST(SlipWindowWalk, ButtonsInSequence) {
     EXPECT_EQ(w->KyakuRec.sime, 31);
     EXPECT_EQ(w->KyakuRec.kzan, 0);
     EXPECT_EQ(w->SG1->cells(7, 2), "200");
+}
+
+// Counts the style changes a widget receives.
+struct StyleChanges : QObject {
+    explicit StyleChanges(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::StyleChange) ++count;
+        return false;
+    }
+    int count = 0;
+};
+
+// The statements run on a connection whose text contains a word.
+struct StatementCount {
+    StatementCount(sqlite3* db, const char* word) : word_(word) {
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &StatementCount::traced, this);
+    }
+    static int traced(unsigned, void* self, void*, void* sql) {
+        auto* me = static_cast<StatementCount*>(self);
+        if (QByteArray(static_cast<const char*>(sql)).contains(me->word_)) ++me->count;
+        return 0;
+    }
+    QByteArray word_;
+    int count = 0;
+};
+
+TEST(SlipWindowWalk, ShowingASlipRestylesTheRateBoxOnlyForAnotherRate) {
+    StartedWindow w(threeSlips);
+    ScriptedDialogs dialogs;
+    w->SpeedButton40Click(); // slip 3, 10 %
+    // What one change of rate costs in style changes.
+    StyleChanges once(w->ZEI_RITU);
+    w->setRateIndex(1);
+    w->setRateIndex(2);
+    const int perChange = once.count / 2;
+    ASSERT_GT(perChange, 0);
+
+    const struct {
+        const char* button;
+        QString bangou;
+        int changes; // of rate
+        const char* colour;
+    } steps[] = {{"先頭", "3", 0, "#80ff80"},
+                 {"次", "7", 1, "#ffffbb"},
+                 {"次", "12", 1, "#80ff80"},
+                 {"最後", "12", 0, "#80ff80"},
+                 {"前", "7", 1, "#ffffbb"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.button);
+        StyleChanges seen(w->ZEI_RITU);
+        const QString b = step.button;
+        if (b == "先頭") w->SpeedButton40Click();
+        if (b == "前") w->SpeedButton41Click();
+        if (b == "次") w->SpeedButton42Click();
+        if (b == "最後") w->SpeedButton43Click();
+        EXPECT_EQ(w->Bangou->text(), step.bangou);
+        EXPECT_EQ(seen.count, step.changes * perChange);
+        EXPECT_TRUE(w->ZEI_RITU->styleSheet().contains(step.colour))
+            << w->ZEI_RITU->styleSheet().toStdString();
+    }
+}
+
+TEST(SlipWindowWalk, ASlipsCustomerRowIsReadOnce) {
+    StartedWindow w(threeSlips);
+    ScriptedDialogs dialogs;
+    StatementCount customerReads(w->DB->handle(), "kokyaku");
+    w->leaveForStoredSlip(QString(), "7");
+    EXPECT_EQ(w->KCODE->text(), "1001");
+    EXPECT_EQ(w->SIMEBI->text(), "20");
+    EXPECT_EQ(customerReads.count, 1);
+}
+
+TEST(SlipWindowWalk, ACustomerRowGoneOrUnreadableIsReported) {
+    StartedWindow w(threeSlips);
+    {
+        store::SqliteDatabase file(w->DB_PATH);
+        file.execSQL("DELETE FROM kokyaku WHERE kcode=1001");
+    }
+    ScriptedDialogs gone({6, 6});
+    w->leaveForStoredSlip(QString(), "7");
+    EXPECT_EQ(gone.messages(), (QStringList{"顧客データが取得できませんでした。", "Read Error(102)"}));
+    EXPECT_EQ(w->Bangou->text(), "7");
+    {
+        store::SqliteDatabase file(w->DB_PATH);
+        file.execSQL("INSERT INTO kokyaku (kcode, kname1, hasuu, zeisyori, sime, kzan, szan, kaisi, ikatu) "
+                     "VALUES (1001, '七', 0, 0, 'x', 5000, 0, 0, 'false')");
+    }
+    ScriptedDialogs unreadable({6, 6, 6});
+    w->leaveForStoredSlip(QString(), "3");
+    w->leaveForStoredSlip(QString(), "7");
+    EXPECT_EQ(unreadable.messages(),
+              (QStringList{"Read Error(178)", "顧客データが取得できませんでした。", "Read Error(102)"}));
 }
 
 TEST(SlipWindowWalk, ChangedSlipIsOfferedForSavingBeforeLeaving) {

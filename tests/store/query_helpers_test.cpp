@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <thread>
 
 using sql_fixture::boxes;
@@ -173,6 +174,41 @@ TEST(SqlExe, StatementWaitsForAnotherWriter) {
     EXPECT_EQ(q.SQL_EXE("SELECT COUNT(*) FROM k"), 1);
     EXPECT_EQ(q.SQL_TABLE->fieldAsString(0), "2");
     finisher.join();
+}
+
+int keptStatements(sqlite3* db) {
+    int n = 0;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s != nullptr; s = sqlite3_next_stmt(db, s))
+        ++n;
+    return n;
+}
+
+TEST(KeptStatements, ARepeatedStatementIsPreparedOnceAndFewAreKept) {
+    TestDb t;
+    addSmallTable(t);
+    const int before = keptStatements(t.db->handle());
+    for (qint64 id : {1, 2, 1, 2})
+        EXPECT_EQ(t.column("SELECT name FROM t WHERE id=?", {id}), QStringList{id == 1 ? "a" : "b"});
+    EXPECT_EQ(keptStatements(t.db->handle()), before + 1);
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(t.value("SELECT " + QString::number(i)), QString::number(i));
+    EXPECT_LE(keptStatements(t.db->handle()), 64);
+}
+
+TEST(KeptStatements, HoldNoLockAndLetTheirTableGo) {
+    TestDb t;
+    addSmallTable(t);
+    EXPECT_EQ(t.column("SELECT name FROM t"), QStringList({"a", "b"}));
+    t.exec("INSERT INTO t VALUES (?, ?)", {qint64(3), "c"});
+    store::SqliteDatabase other(t.db->path());
+    other.setBusyTimeout(0);
+    EXPECT_NO_THROW(other.execSQL("BEGIN EXCLUSIVE"));
+    EXPECT_NO_THROW(other.execSQL("COMMIT"));
+    EXPECT_NO_THROW(t.exec("DROP TABLE t"));
+    EXPECT_THROW(t.db->getTable("SELECT name FROM t"), store::SqliteError);
+    t.exec("CREATE TABLE t (id integer, name text)");
+    t.exec("INSERT INTO t VALUES (9, 'z')");
+    EXPECT_EQ(t.column("SELECT name FROM t"), QStringList{"z"});
 }
 
 TEST(TableChk, FindsTablesOnly) {
