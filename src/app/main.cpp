@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
     itemLink.close = [&FKENSAKU] { FKENSAKU->close(); };
     // The parts window: made on first use and kept.
     lookup::PartsWindowHolder FBUHIN;
-    lookup::linkPartsWindow(window, FBUHIN);
+    lookup::linkPartsWindow(window.partsWindow, window.partsView, window, FBUHIN);
     // The slip search and the customer history: made on first use and kept.
     std::unique_ptr<lookup::TSERCH> SERCH;
     linkKeptWindow(window.slipSearch, SERCH, window);

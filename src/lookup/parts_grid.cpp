@@ -7,12 +7,11 @@
 #include "mainwindow/cell_editor_panel.h"
 #include "mainwindow/key_filter.h"
 #include "mainwindow/main_settings.h"
-#include "mainwindow/tmirusoka.h"
+#include "mainwindow/slip_window.h"
 #include "platform/dialog_hook.h"
 #include "platform/ui_services.h"
 #include "slip/money.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
 #include <QFocusEvent>
@@ -62,10 +61,10 @@ bool usable(const QString& text) {
 
 } // namespace
 
-PartsGrid::PartsGrid(mainwindow::TMIRUSOKA& main, QWidget* parent)
+PartsGrid::PartsGrid(mainwindow::SlipWindow& main, QWidget* parent)
     : controls::StringGrid(kColumns, parent), main_(main) {
     setRowCount(kMinRows);
-    shapeAtCreation_ = !main_.Sunpou || main_.Sunpou->isChecked();
+    shapeAtCreation_ = main_.shapeColumnShown();
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setShowGrid(true);
@@ -74,12 +73,10 @@ PartsGrid::PartsGrid(mainwindow::TMIRUSOKA& main, QWidget* parent)
     viewport()->setAcceptDrops(true);
     setToolTip(QStringLiteral("Ｗクリック or スペースキーでデータグリッドへコピー"));
     resize(650, 458);
-    if (main_.SG1) {
-        QFont f = font();
-        f.setPointSize(main_.SG1->font().pointSize());
-        setFont(f);
-        setDefaultRowHeight(main_.SG1->defaultRowHeight());
-    }
+    QFont f = font();
+    f.setPointSize(main_.slipGridFont().pointSize());
+    setFont(f);
+    setDefaultRowHeight(main_.slipRowHeight());
     setFixedColor(toQColor(gridColours().partsFixed));
     setCaptions();
     setDefaultWidths();
@@ -115,18 +112,12 @@ void PartsGrid::setCaptions() {
         const QString v = main_.INI_IN(QStringLiteral("PRINT.ixi"), QString::fromUtf8(key));
         return v.isEmpty() ? QString::fromUtf8(fallback) : v;
     };
-    const QString captions[kColumns] = {QStringLiteral("№"),
-                                        QStringLiteral("類"),
-                                        main_.SG1 ? main_.SG1->cells(2, 0) : QString(),
-                                        QString(),
-                                        QStringLiteral("形状・寸法"),
-                                        printKey("[数量]=", "数量"),
-                                        printKey("[単位]=", "単位"),
-                                        printKey("[単価]=", "単価"),
-                                        QStringLiteral("原単価"),
-                                        QStringLiteral("金額"),
-                                        QStringLiteral("原価計"),
-                                        QStringLiteral("率")};
+    const QString captions[kColumns] = {QStringLiteral("№"),          QStringLiteral("類"),
+                                        main_.slipCaption(2),         QString(),
+                                        QStringLiteral("形状・寸法"), printKey("[数量]=", "数量"),
+                                        printKey("[単位]=", "単位"),  printKey("[単価]=", "単価"),
+                                        QStringLiteral("原単価"),     QStringLiteral("金額"),
+                                        QStringLiteral("原価計"),     QStringLiteral("率")};
     for (int c = 0; c < kColumns; ++c)
         setCells(c, 0, captions[c]);
 }
@@ -145,7 +136,7 @@ void PartsGrid::renumber() {
 }
 
 bool PartsGrid::shapeShown() const {
-    return !main_.Sunpou || main_.Sunpou->isChecked();
+    return main_.shapeColumnShown();
 }
 
 // ---------------------------------------------------------------- modes
@@ -484,7 +475,7 @@ void PartsGrid::SG2DrawCell(QPainter& canvas, int col, int row, const QRect& rec
                 this, [this] { fitWidth(); }, Qt::QueuedConnection);
         canvas.setBrush(fixedColor());
         canvas.setPen(toQColor(colours.partsFixedFont));
-        mainwindow::TMIRUSOKA::CENTERYOSE(canvas, rect, cells(col, row));
+        mainwindow::SlipWindow::CENTERYOSE(canvas, rect, cells(col, row));
         return;
     }
     QColor back = Qt::white;
@@ -576,7 +567,7 @@ void PartsGrid::wheelEvent(QWheelEvent* event) {
 void PartsGrid::mousePressEvent(QMouseEvent* event) {
     pressPoint_ = event->position().toPoint() + viewport()->pos();
     if (dragArmed_ && event->button() == Qt::LeftButton) {
-        mainwindow::TMIRUSOKA::runDrag(this);
+        mainwindow::SlipWindow::runDrag(this);
         // Dropped on the slip or given up: the next press picks a part again.
         dragArmed_ = false;
         return;
@@ -595,8 +586,7 @@ void PartsGrid::mouseMoveEvent(QMouseEvent* event) {
             for (int i = 0; i < exceeded; ++i)
                 platform::beep();
             dragArmed_ = true;
-            main_.hideEditorPanel(main_.EditP);
-            main_.hideEditorPanel(main_.NumP);
+            main_.hideCellEditors();
             return;
         }
     }

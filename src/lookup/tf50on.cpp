@@ -6,7 +6,7 @@
 #include "controls/window_state.h"
 #include "lookup/slip_open.h"
 #include "lookup/tfkokyaku.h"
-#include "mainwindow/tmirusoka.h"
+#include "mainwindow/slip_window.h"
 #include "platform/dialog_hook.h"
 #include "platform/kana.h"
 
@@ -60,7 +60,7 @@ void paintEdit(QLineEdit* edit, const QColor& colour) {
 
 } // namespace
 
-TF50ON::TF50ON(mainwindow::TMIRUSOKA& main, std::function<TFKOKYAKU*()> customerList)
+TF50ON::TF50ON(mainwindow::SlipWindow& main, std::function<TFKOKYAKU*()> customerList)
     : QWidget(nullptr, Qt::Window), main_(main), customerList_(std::move(customerList)),
       query_([&main] { return main.DB_CALL(); }) {
     setWindowTitle(QStringLiteral("50音"));
@@ -68,7 +68,7 @@ TF50ON::TF50ON(mainwindow::TMIRUSOKA& main, std::function<TFKOKYAKU*()> customer
     buildPanel();
     // The panel plus the one-pixel border on each side.
     resize(kPanelWidth + 2, kPanelHeight + 2);
-    move(pos().x(), main_.frameGeometry().top());
+    move(pos().x(), main_.slipWindowFrame().top());
 }
 
 void TF50ON::buildPanel() {
@@ -164,7 +164,7 @@ int TF50ON::listColumnOf(const QLineEdit* edit) const {
 }
 
 bool TF50ON::mainVisible() const {
-    return main_.isVisible();
+    return main_.isSlipWindowShown();
 }
 
 void TF50ON::kanaJump(const QString& kana) {
@@ -218,7 +218,7 @@ void TF50ON::notFound() {
 }
 
 bool TF50ON::slipOnScreen(qint64& num) const {
-    const QString text = main_.Bangou->text();
+    const QString text = main_.slipNumberText();
     if (!isDigits(text)) return false;
     num = text.toLongLong();
     return true;
@@ -233,8 +233,7 @@ void TF50ON::loadFoundSlip(const QString& sql, const store::SqlParams& params) {
     query_.SQL_TABLE.reset();
     // The target is known to exist before anything on screen is touched.
     main_.offerSaveBeforeLeaving();
-    main_.EDIT_FLG = false;
-    if (main_.GET_KVO1_READ_Rec(QString(), num, QString(), true)) main_.KVO2_TO_SG1(num.toInt());
+    main_.showStoredSlip(num.toLongLong());
 }
 
 void TF50ON::Edit4Enter() {
@@ -275,7 +274,7 @@ void TF50ON::FormActivate() {
     if (firstActivation_) {
         firstActivation_ = false;
         const QSize area = controls::workAreaSize();
-        const QRect mainFrame = main_.frameGeometry();
+        const QRect mainFrame = main_.slipWindowFrame();
         const int frameExtraW = frameGeometry().width() - width();
         const int frameExtraH = frameGeometry().height() - height();
         int left = mainFrame.left() + mainFrame.width();

@@ -6,7 +6,7 @@
 #include "controls/string_grid.h"
 #include "controls/window_state.h"
 #include "lookup/slip_open.h"
-#include "mainwindow/tmirusoka.h"
+#include "mainwindow/slip_window.h"
 #include "platform/day_number.h"
 #include "platform/delphi_format.h"
 #include "platform/dialog_hook.h"
@@ -19,7 +19,6 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -284,7 +283,7 @@ std::optional<QVector<ItemLine>> findItemLines(store::SqliteDatabase& db, const 
 
 // ---------------------------------------------------------------- window
 
-TFKENSAKU::TFKENSAKU(mainwindow::TMIRUSOKA& main) : QWidget(nullptr, Qt::Window), main_(main) {
+TFKENSAKU::TFKENSAKU(mainwindow::SlipWindow& main) : QWidget(nullptr, Qt::Window), main_(main) {
     setWindowTitle(QStringLiteral("品名検索"));
     setObjectName(QStringLiteral("FKENSAKU"));
     settingsFolder_ = main_.CALL_MYDOC_PATH();
@@ -301,8 +300,8 @@ TFKENSAKU::TFKENSAKU(mainwindow::TMIRUSOKA& main) : QWidget(nullptr, Qt::Window)
         platform::geometryNumber(main_.INI_IN(kGeometryFile, QStringLiteral("[SG_HEIGHT]=")));
     if (gridHeight > 50) SGS->resize(SGS->width(), std::min(gridHeight, controls::workAreaSize().height()));
 
-    SGS->setFont(main_.SG1->font());
-    SGS->setDefaultRowHeight(main_.SG1->defaultRowHeight());
+    SGS->setFont(main_.slipGridFont());
+    SGS->setDefaultRowHeight(main_.slipRowHeight());
     buildMenu();
 }
 
@@ -323,8 +322,8 @@ void TFKENSAKU::buildGrid() {
     SGS->setFixedColor(kFixed);
     SGS->setSelectionBehavior(QAbstractItemView::SelectRows);
     SGS->setToolTip(QStringLiteral("右クリックでサブメニュー表示"));
-    const QString captions[] = {QStringLiteral("№"),      QStringLiteral("日付"),  main_.SG1->cells(2, 0),
-                                main_.SG1->cells(4, 0),   QStringLiteral("単位"),  QStringLiteral("単価"),
+    const QString captions[] = {QStringLiteral("№"),      QStringLiteral("日付"),  main_.slipCaption(2),
+                                main_.slipCaption(4),     QStringLiteral("単位"),  QStringLiteral("単価"),
                                 QStringLiteral("原単価"), QStringLiteral("請求№"), QString()};
     for (int c = 0; c < kColumns; ++c)
         SGS->setCells(c, 0, captions[c]);
@@ -355,7 +354,7 @@ void TFKENSAKU::CELL_WIDTH_SET() {
     SGS->setColWidth(kSlipCol, kGridDefaultWidth);
     if (controls::readAllGridWidths(*SGS, settingsFile(kWidthFile))) return;
     // Without nine good widths the number column is shown after all.
-    const int defaults[] = {30, 80, main_.SG1->colWidth(2), main_.SG1->colWidth(4), 35, 70, 70, 70};
+    const int defaults[] = {30, 80, main_.slipColumnWidth(2), main_.slipColumnWidth(4), 35, 70, 70, 70};
     for (int c = 0; c < kNumberCol + 1; ++c)
         SGS->setColWidth(c, defaults[c]);
 }
@@ -373,14 +372,13 @@ bool TFKENSAKU::KENSAKU_INI_WRITE() {
 // ---------------------------------------------------------------- search
 
 void TFKENSAKU::QHINMEI_KENSAKU() {
-    const QString typed = main_.Edit1->text();
-    if (typed.isEmpty()) return;
+    const QString needle = main_.itemEditorText();
+    if (needle.isEmpty()) return;
     platform::setWaitCursor();
     SGS->setFixedColor(kFixed);
-    const QString needle = main_.Edit1->hasSelectedText() ? main_.Edit1->selectedText() : typed;
     // Stored texts have no line breaks or tabs: a pasted one must not hide them.
     const QString key = itemSearchKey(store::StripControlChars(needle));
-    const bool withShape = main_.SG1->colWidth(4) != -1;
+    const bool withShape = main_.slipColumnWidth(4) != -1;
 
     std::optional<QVector<ItemLine>> hits;
     if (store::SqliteDatabase* db = main_.DB_CALL()) hits = findItemLines(*db, key, withShape);
@@ -415,8 +413,8 @@ void TFKENSAKU::QHINMEI_KENSAKU() {
     });
 
     SGS->setColWidth(kSlipCol, -1);
-    SGS->setColWidth(2, main_.SG1->colWidth(2));
-    SGS->setColWidth(3, main_.SG1->colWidth(4));
+    SGS->setColWidth(2, main_.slipColumnWidth(2));
+    SGS->setColWidth(3, main_.slipColumnWidth(4));
     int width = 27;
     for (int c = 0; c < kNumberCol + 1; ++c)
         width += SGS->colWidth(c);
@@ -454,19 +452,17 @@ void TFKENSAKU::MenuItem8Click() {
     }
     // An edited slip is offered for saving in place of the plain question.
     main_.SYOGO();
-    if (main_.EDIT_FLG) {
+    if (main_.CALL_EDIT()) {
         if (!main_.offerSaveBeforeLeaving()) return;
     } else if (!platform::askYesNo(QStringLiteral("現在のデータはクリアされます。\r\r読込みますか？"),
                                    QStringLiteral("確認"), kOwnerTag)) {
         return;
     }
-    main_.EDIT_FLG = false;
-    if (!main_.GET_KVO1_READ_Rec(QString(), num, QString(), true)) {
+    if (!main_.showStoredSlip(num.toLongLong())) {
         notFound();
         return;
     }
-    main_.KVO2_TO_SG1(num.toInt());
-    platform::focusControl(main_.NAME1);
+    main_.focusCustomerName();
 }
 
 void TFKENSAKU::MenuItem7Click() {
@@ -550,7 +546,7 @@ void TFKENSAKU::drawCell(QPainter& canvas, int col, int row, const QRect& rect) 
     const QString text = SGS->cells(col, row);
     if (row == 0 || col == 0) {
         canvas.setPen(kFixedText);
-        mainwindow::TMIRUSOKA::CENTERYOSE(canvas, rect, text);
+        mainwindow::SlipWindow::CENTERYOSE(canvas, rect, text);
         return;
     }
     QColor back = row % 2 == 0 ? kStripe : QColor(Qt::white);
@@ -570,9 +566,9 @@ void TFKENSAKU::drawCell(QPainter& canvas, int col, int row, const QRect& rect) 
         } catch (const std::invalid_argument&) {
             shown.clear();
         }
-        mainwindow::TMIRUSOKA::MIGIYOSE(canvas, rect, shown);
+        mainwindow::SlipWindow::MIGIYOSE(canvas, rect, shown);
     } else if (col == 1 || col == 4 || col == kNumberCol) {
-        mainwindow::TMIRUSOKA::CENTERYOSE(canvas, rect, text);
+        mainwindow::SlipWindow::CENTERYOSE(canvas, rect, text);
     } else {
         canvas.save();
         canvas.setClipRect(rect);
@@ -583,7 +579,7 @@ void TFKENSAKU::drawCell(QPainter& canvas, int col, int row, const QRect& rect) 
 
 bool TFKENSAKU::SGSKeyDown(QKeyEvent* e) {
     if (e->key() != Qt::Key_Escape) return false;
-    platform::focusControl(main_.NAME1);
+    main_.focusCustomerName();
     close();
     return true;
 }

@@ -16,7 +16,7 @@ namespace controls {
 class StringGrid;
 }
 namespace mainwindow {
-class TMIRUSOKA;
+class SlipWindow;
 }
 namespace store {
 class SqliteDatabase;
@@ -46,7 +46,7 @@ class TFKENSAKU : public QWidget {
 public:
     static constexpr int kColumns = 9;
 
-    explicit TFKENSAKU(mainwindow::TMIRUSOKA& main);
+    explicit TFKENSAKU(mainwindow::SlipWindow& main);
     ~TFKENSAKU() override;
 
     controls::StringGrid* SGS = nullptr;
@@ -86,7 +86,7 @@ private:
     void CELL_WIDTH_SET();
     QString settingsFile(const QString& name) const;
 
-    mainwindow::TMIRUSOKA& main_;
+    mainwindow::SlipWindow& main_;
     QString settingsFolder_;
     bool firstActivation_ = true;
     bool geometryWritten_ = false;

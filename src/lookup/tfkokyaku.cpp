@@ -4,7 +4,7 @@
 
 #include "controls/string_grid.h"
 #include "controls/window_state.h"
-#include "mainwindow/tmirusoka.h"
+#include "mainwindow/slip_window.h"
 #include "platform/day_number.h"
 #include "platform/delphi_format.h"
 #include "platform/dialog_hook.h"
@@ -44,7 +44,7 @@ const QColor kStripe(238, 255, 238);
 
 std::function<QString(QWidget*, const QString&)> TFKOKYAKU::chooseExportFile;
 
-TFKOKYAKU::TFKOKYAKU(mainwindow::TMIRUSOKA& main)
+TFKOKYAKU::TFKOKYAKU(mainwindow::SlipWindow& main)
     : QWidget(nullptr, Qt::Window), main_(main), query_([&main] { return main.DB_CALL(); }, kOwnerTag) {
     setWindowTitle(QStringLiteral("顧客一覧"));
     setObjectName(QStringLiteral("FKOKYAKU"));
@@ -59,8 +59,8 @@ TFKOKYAKU::TFKOKYAKU(mainwindow::TMIRUSOKA& main)
     CELL_WIDTH_SET();
     controls::restoreWindowGeometry(this, SG_K, settingsFile(kGeometryFile));
 
-    SG_K->setFont(main_.SG1->font());
-    SG_K->setDefaultRowHeight(main_.SG1->defaultRowHeight());
+    SG_K->setFont(main_.slipGridFont());
+    SG_K->setDefaultRowHeight(main_.slipRowHeight());
     buildMenu();
 }
 
@@ -222,7 +222,7 @@ bool TFKOKYAKU::event(QEvent* e) {
 
 void TFKOKYAKU::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
-    if (main_.isVisible()) SG_K->setContextMenuPolicy(Qt::CustomContextMenu);
+    if (main_.isSlipWindowShown()) SG_K->setContextMenuPolicy(Qt::CustomContextMenu);
     // The frame is known only once the window manager has framed it.
     controls::keepFrameInWorkAreaWhenFramed(this);
     // Without a window manager no activation may come.
@@ -257,7 +257,7 @@ void TFKOKYAKU::drawCell(QPainter& canvas, int col, int row, const QRect& rect) 
     if (row == 0 || col == 0) {
         canvas.setPen(Qt::black);
         if (col <= 1) {
-            mainwindow::TMIRUSOKA::CENTERYOSE(canvas, rect, text);
+            mainwindow::SlipWindow::CENTERYOSE(canvas, rect, text);
         } else {
             canvas.fillRect(rect, canvas.brush());
             canvas.drawText(rect.adjusted(4, 4, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
@@ -277,7 +277,7 @@ void TFKOKYAKU::drawCell(QPainter& canvas, int col, int row, const QRect& rect) 
     canvas.setBrush(back);
     canvas.setPen(fore);
     if (col == 1 || col == 4)
-        mainwindow::TMIRUSOKA::CENTERYOSE(canvas, rect, text);
+        mainwindow::SlipWindow::CENTERYOSE(canvas, rect, text);
     else
         canvas.drawText(rect.adjusted(2, 4, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
 }
@@ -309,14 +309,14 @@ bool TFKOKYAKU::SG_KKeyDown(QKeyEvent* e) {
 
 void TFKOKYAKU::SG_KDblClick() {
     const QString code = SG_K->Row() >= 1 ? SG_K->cells(0, SG_K->Row()) : QString();
-    if (main_.isVisible()) {
-        if (!main_.NAME1->text().isEmpty() &&
+    if (main_.isSlipWindowShown()) {
+        if (!main_.customerName().isEmpty() &&
             !platform::askYesNo(
                 QStringLiteral("顧客データを読み込みます。\r\n\r\n既存のデータは上書きされます。"),
                 QStringLiteral("確認"), kOwnerTag))
             return;
         main_.to_MIRUSOKA(code);
-        platform::focusControl(main_.SG1);
+        main_.focusSlipGrid();
         return;
     }
     for (const CustomerTaker* w : {&statementWindow, &salesTally}) {
@@ -332,7 +332,7 @@ bool TFKOKYAKU::selectAndLoad(int row) {
     SG_K->setCurrentCell(std::max(SG_K->Col(), 1), row);
     if (code.isEmpty()) return false;
     main_.to_MIRUSOKA(code);
-    return main_.KCODE->text() == code;
+    return main_.customerCode() == code;
 }
 
 // ---------------------------------------------------------------- finds

@@ -15,7 +15,7 @@ namespace controls {
 class StringGrid;
 }
 namespace mainwindow {
-class TMIRUSOKA;
+class SlipWindow;
 }
 
 namespace lookup {
@@ -26,7 +26,7 @@ public:
     static constexpr int kColumns = 10;
     static constexpr int kMarkColumn = 8;
 
-    explicit TFKOKYAKU(mainwindow::TMIRUSOKA& main);
+    explicit TFKOKYAKU(mainwindow::SlipWindow& main);
     ~TFKOKYAKU() override;
 
     controls::StringGrid* SG_K = nullptr;
@@ -98,7 +98,7 @@ private:
     void showFound(controls::StringGrid* grid, int col, int row);
     QString settingsFile(const QString& name) const;
 
-    mainwindow::TMIRUSOKA& main_;
+    mainwindow::SlipWindow& main_;
     store::QueryHelper query_;
     QString databaseFolder_;
     QString settingsFolder_;

@@ -5,7 +5,7 @@
 #include "controls/string_grid.h"
 #include "controls/window_state.h"
 #include "lookup/slip_open.h"
-#include "mainwindow/tmirusoka.h"
+#include "mainwindow/slip_window.h"
 #include "platform/day_number.h"
 #include "platform/dialog_hook.h"
 #include "platform/ui_services.h"
@@ -14,7 +14,6 @@
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QStyle>
@@ -52,7 +51,7 @@ HistoryQuery historyQuery(qint64 code) {
             {code}};
 }
 
-TFRIREKI::TFRIREKI(mainwindow::TMIRUSOKA& main)
+TFRIREKI::TFRIREKI(mainwindow::SlipWindow& main)
     : QWidget(nullptr, Qt::Window), main_(main), query_([&main] { return main.DB_CALL(); }) {
     setWindowTitle(QStringLiteral("顧客履歴"));
     setObjectName(QStringLiteral("FRIREKI"));
@@ -62,8 +61,8 @@ TFRIREKI::TFRIREKI(mainwindow::TMIRUSOKA& main)
     buildGrid();
     CELL_WIDTH_SET();
     controls::restoreWindowGeometry(this, SGR, settingsFile(kGeometryFile));
-    SGR->setFont(main_.SG1->font());
-    SGR->setDefaultRowHeight(main_.SG1->defaultRowHeight());
+    SGR->setFont(main_.slipGridFont());
+    SGR->setDefaultRowHeight(main_.slipRowHeight());
     buildMenu();
 }
 
@@ -100,10 +99,10 @@ void TFRIREKI::setCaptions(bool sundry) {
     const char* const own[] = {"№", "請求日", "請求№"};
     for (int c = 0; c < 3; ++c)
         SGR->setCells(c, 0, QString::fromUtf8(own[c]));
-    SGR->setCells(3, 0, main_.SG1->cells(2, 0));
-    SGR->setCells(4, 0, sundry ? QStringLiteral("顧客名") : main_.SG1->cells(4, 0));
+    SGR->setCells(3, 0, main_.slipCaption(2));
+    SGR->setCells(4, 0, sundry ? QStringLiteral("顧客名") : main_.slipCaption(4));
     for (int c = 5; c <= 10; ++c)
-        SGR->setCells(c, 0, main_.SG1->cells(c, 0));
+        SGR->setCells(c, 0, main_.slipCaption(c));
 }
 
 void TFRIREKI::buildMenu() {
@@ -197,7 +196,7 @@ void TFRIREKI::fitNumberColumn() {
 }
 
 void TFRIREKI::FormShow() {
-    if (!KOKYAKU_RIREKI(main_.KCODE->text()))
+    if (!KOKYAKU_RIREKI(main_.customerCode()))
         platform::showNotice(QStringLiteral("データの読込みができませんでした。"));
 }
 
@@ -270,7 +269,7 @@ void TFRIREKI::resizeEvent(QResizeEvent* e) {
 
 bool TFRIREKI::SGRKeyDown(QKeyEvent* e) {
     if (e->key() != Qt::Key_Escape) return false;
-    platform::focusControl(main_.NAME1);
+    main_.focusCustomerName();
     close();
     return true;
 }
@@ -279,7 +278,7 @@ void TFRIREKI::drawCell(QPainter& canvas, int col, int row, const QRect& rect, b
     const QString text = SGR->cells(col, row);
     if (fixed) {
         canvas.setPen(Qt::white);
-        if (row == 0 || col == 0) mainwindow::TMIRUSOKA::CENTERYOSE(canvas, rect, text);
+        if (row == 0 || col == 0) mainwindow::SlipWindow::CENTERYOSE(canvas, rect, text);
         return;
     }
     QColor back = Qt::white;
@@ -301,10 +300,10 @@ void TFRIREKI::drawCell(QPainter& canvas, int col, int row, const QRect& rect, b
         } catch (const std::invalid_argument&) {
         }
         canvas.setBrush(back);
-        mainwindow::TMIRUSOKA::MIGIYOSE(canvas, rect, shown);
+        mainwindow::SlipWindow::MIGIYOSE(canvas, rect, shown);
     } else if (col == 1 || col == 2 || col == 6) {
         canvas.setBrush(back);
-        mainwindow::TMIRUSOKA::CENTERYOSE(canvas, rect, text);
+        mainwindow::SlipWindow::CENTERYOSE(canvas, rect, text);
     } else {
         canvas.save();
         canvas.setClipRect(rect);

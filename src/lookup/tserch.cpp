@@ -2,10 +2,9 @@
 // matches, and its position file.
 #include "lookup/tserch.h"
 
-#include "controls/string_grid.h"
 #include "controls/window_state.h"
 #include "lookup/slip_open.h"
-#include "mainwindow/tmirusoka.h"
+#include "mainwindow/slip_window.h"
 #include "platform/dialog_hook.h"
 #include "platform/text_file.h"
 #include "platform/window_files.h"
@@ -55,7 +54,7 @@ SlipSearchQuery slipSearchQuery(const SlipSearchFields& fields) {
     return q;
 }
 
-TSERCH::TSERCH(mainwindow::TMIRUSOKA& main)
+TSERCH::TSERCH(mainwindow::SlipWindow& main)
     : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint), main_(main),
       query_([&main] { return main.DB_CALL(); }) {
     setWindowTitle(QStringLiteral("伝票検索"));
@@ -168,8 +167,8 @@ void TSERCH::CLEAR() {
 
 void TSERCH::FormActivate() {
     firstActivation_ = false;
-    HINMEI_LABEL->setText(main_.SG1->cells(2, 0));
-    SUNPOU_LABEL->setText(main_.SG1->cells(4, 0));
+    HINMEI_LABEL->setText(main_.slipCaption(2));
+    SUNPOU_LABEL->setText(main_.slipCaption(4));
 }
 
 bool TSERCH::event(QEvent* e) {

@@ -15,7 +15,7 @@ class QLineEdit;
 class QPushButton;
 
 namespace mainwindow {
-class TMIRUSOKA;
+class SlipWindow;
 }
 
 namespace lookup {
@@ -37,7 +37,7 @@ SlipSearchQuery slipSearchQuery(const SlipSearchFields& fields);
 class TSERCH : public QWidget {
     Q_OBJECT
 public:
-    explicit TSERCH(mainwindow::TMIRUSOKA& main);
+    explicit TSERCH(mainwindow::SlipWindow& main);
 
     QLineEdit *KNAME = nullptr, *UBIN = nullptr, *ADD1 = nullptr, *TEL = nullptr, *MAIL = nullptr,
               *KTANTO = nullptr, *HINMEI = nullptr, *SUNPOU = nullptr;
@@ -70,7 +70,7 @@ private:
     // was loaded.
     void step(int index);
 
-    mainwindow::TMIRUSOKA& main_;
+    mainwindow::SlipWindow& main_;
     store::QueryHelper query_;
     QString settingsFolder_;
     QStringList results_;

@@ -39,7 +39,7 @@ bool isTextEditorColumn(int col) {
 
 } // namespace
 
-std::function<void(QWidget* source)> TMIRUSOKA::runDrag = [](QWidget* source) {
+std::function<void(QWidget* source)> SlipWindow::runDrag = [](QWidget* source) {
     // The drop targets read the lines from the grids themselves.
     auto* drag = new QDrag(source);
     drag->setMimeData(new QMimeData);

@@ -98,15 +98,22 @@ int toIntDef(const QString& text, int fallback) {
 
 // ---------------------------------------------------------------- drawing helpers
 
-QString TMIRUSOKA::STR_COMMA(const QString& data) const {
+QString SlipWindow::commaText(const QString& data, bool twoDecimals) {
     if (data.isEmpty()) return QString();
     const double v = toFloat(data);
-    const bool twoDecimals = !NumEdit1 || NumEdit1->DecimalLength() == 2;
     return platform::formatFloat(twoDecimals ? QStringLiteral("###,##0.##") : QStringLiteral("###,##0.###"),
                                  v);
 }
 
-void TMIRUSOKA::MIGIYOSE(QPainter& canvas, const QRect& rect, const QString& text) {
+bool TMIRUSOKA::showsTwoDecimals() const {
+    return !NumEdit1 || NumEdit1->DecimalLength() == 2;
+}
+
+QString TMIRUSOKA::STR_COMMA(const QString& data) const {
+    return commaText(data, showsTwoDecimals());
+}
+
+void SlipWindow::MIGIYOSE(QPainter& canvas, const QRect& rect, const QString& text) {
     canvas.fillRect(rect, canvas.brush());
     if (text.startsWith(QLatin1Char('-'))) canvas.setPen(toQColor(kNegative));
     if (text.contains(QLatin1Char('.'))) canvas.setPen(toQColor(kFraction));
@@ -116,13 +123,13 @@ void TMIRUSOKA::MIGIYOSE(QPainter& canvas, const QRect& rect, const QString& tex
                Qt::AlignRight, text);
 }
 
-void TMIRUSOKA::CENTERYOSE(QPainter& canvas, const QRect& rect, const QString& text) {
+void SlipWindow::CENTERYOSE(QPainter& canvas, const QRect& rect, const QString& text) {
     canvas.fillRect(rect, canvas.brush());
     textFitted(canvas, rect, QRect(rect.left() + 1, rect.top() + 4, rect.width() - 2, rect.height() - 4),
                Qt::AlignHCenter, text);
 }
 
-void TMIRUSOKA::CENTERPAR(QPainter& canvas, const QRect& rect, const QString& text) {
+void SlipWindow::CENTERPAR(QPainter& canvas, const QRect& rect, const QString& text) {
     if (text.isEmpty()) {
         canvas.fillRect(rect, canvas.brush());
         return;
@@ -178,13 +185,18 @@ void TMIRUSOKA::SG1DrawCell(QPainter& canvas, int col, int row, const QRect& rec
 }
 
 void TMIRUSOKA::drawColumnText(QPainter& canvas, int col, const QRect& rect, const QString& text) const {
+    drawSlipColumn(canvas, col, rect, text, showsTwoDecimals());
+}
+
+void SlipWindow::drawSlipColumn(QPainter& canvas, int col, const QRect& rect, const QString& text,
+                                bool twoDecimals) {
     switch (col) {
     case 5:
     case 7:
     case 8:
     case 9:
     case 10:
-        MIGIYOSE(canvas, rect, STR_COMMA(text));
+        MIGIYOSE(canvas, rect, commaText(text, twoDecimals));
         break;
     case 1:
     case 6:

@@ -2,6 +2,8 @@
 // The main window: one slip at a time, its header controls and line grid,
 // the database connection every other window borrows, and start-up.
 #include "mainwindow/function_keys.h"
+#include "mainwindow/slip_window.h"
+#include "mainwindow/window_links.h"
 #include "platform/printer_wrapper.h"
 #include "preview/page_recorder.h"
 #include "preview/preview_sender.h"
@@ -54,7 +56,7 @@ namespace mainwindow {
 // The window is written in terms of the slip's own types and routines.
 using namespace slip;
 
-class TMIRUSOKA : public QMainWindow, public preview::PreviewSender {
+class TMIRUSOKA : public QMainWindow, public preview::PreviewSender, public SlipWindow {
     Q_OBJECT
 public:
     static constexpr const char* kAppTitle = "MIRUSOKA請求書2020";
@@ -68,29 +70,29 @@ public:
     void Timer1Timer();
 
     // The connection other windows borrow (null after Q_DB_NIL).
-    store::SqliteDatabase* DB_CALL() const { return DB.get(); }
-    QString CALL_DB_PATH() const { return DB_PATH; }
-    QString CALL_MYDOC_PATH() const { return SettingsFolder; }
+    store::SqliteDatabase* DB_CALL() const override { return DB.get(); }
+    QString CALL_DB_PATH() const override { return DB_PATH; }
+    QString CALL_MYDOC_PATH() const override { return SettingsFolder; }
     bool Q_DB_NIL();
 
     // Query helpers over the window's connection.
-    int SQL_EXE(const QString& sql, const store::SqlParams& params = {}) {
+    int SQL_EXE(const QString& sql, const store::SqlParams& params = {}) override {
         return query_.SQL_EXE(sql, params);
     }
     bool TABLE_CHK(const QString& name) { return query_.TABLE_CHK(name); }
     int GET_ID_SQL(const QString& table, bool reserve) { return query_.GET_ID_SQL(table, reserve); }
-    int SQL_COUNT_2(const QString& sql, const store::SqlParams& params = {}) {
+    int SQL_COUNT_2(const QString& sql, const store::SqlParams& params = {}) override {
         return query_.SQL_COUNT_2(sql, params);
     }
-    std::unique_ptr<store::SqliteTable>& SQL_TABLE() { return query_.SQL_TABLE; }
+    std::unique_ptr<store::SqliteTable>& SQL_TABLE() override { return query_.SQL_TABLE; }
     store::QueryHelper& query() { return query_; }
 
     // Settings files in the settings folder.
-    QString INI_IN(const QString& fileName, const QString& key) const;
+    QString INI_IN(const QString& fileName, const QString& key) const override;
     QString INI_IN_KIDOU_PATH(const QString& fileName, const QString& key) const;
 
     int DIALOG_CALL(const QString& caption, const QString& message, const QString& yesCaption,
-                    const QString& noCaption, int defaultNo);
+                    const QString& noCaption, int defaultNo) override;
 
     // Settings and list files of the main window.
     void SET2_YOMIKOMI();
@@ -207,20 +209,12 @@ public:
     void SpeedButton63Click();
     QToolButton *SpeedButton61 = nullptr, *SpeedButton62 = nullptr, *SpeedButton63 = nullptr;
 
-    // Cell drawing helpers shared with the other windows' grids; they draw
-    // with the painter's font, brush (background) and pen (text colour).
-    // STR_COMMA and CENTERPAR throw std::invalid_argument for a text that
-    // is not a number.
-    QString STR_COMMA(const QString& data) const;
-    static void MIGIYOSE(QPainter& canvas, const QRect& rect, const QString& text);
-    static void CENTERYOSE(QPainter& canvas, const QRect& rect, const QString& text);
-    static void CENTERPAR(QPainter& canvas, const QRect& rect, const QString& text);
+    // Figures with the numeric editor's decimals; throws
+    // std::invalid_argument for a text that is not a number.
+    QString STR_COMMA(const QString& data) const override;
     void SG1DrawCell(QPainter& canvas, int col, int row, const QRect& rect, bool selected, bool fixed);
-    // A cell's text as the slip grid and the parts grid show their columns:
-    // figures grouped and right-aligned, kind and unit centred, texts
-    // left-aligned and clipped, the rate as a percentage. Throws
-    // std::invalid_argument for a figure that is no number.
-    void drawColumnText(QPainter& canvas, int col, const QRect& rect, const QString& text) const;
+    // A cell's text as the slip grid and the parts grid show their columns.
+    void drawColumnText(QPainter& canvas, int col, const QRect& rect, const QString& text) const override;
     // A numeric cell that does not hold a number is emptied (with the
     // amounts that depend on it) and the slip recomputed.
     void SG1CellChanged(int col, int row);
@@ -231,7 +225,7 @@ public:
     void SpeedButton17Click();
     std::function<bool(qint32& colour)> ColorDialog1;
     // Through ColorDialog1 when set, else the platform's colour dialog.
-    bool chooseColour(qint32& colour);
+    bool chooseColour(qint32& colour) override;
     QToolButton *SpeedButton2 = nullptr, *SpeedButton15 = nullptr, *SpeedButton17 = nullptr;
 
     // Grid font size 9..20 (the design size is 9).
@@ -267,24 +261,8 @@ public:
     // The grid's width from its visible columns, once the window is up.
     void fitSG1Width();
 
-    // The parts window as the grid and editors see it; each link is empty
-    // while there is no parts window.
-    struct PartsWindowLink {
-        std::function<bool()> exists;
-        // Closed with its close box since it was last shown.
-        std::function<bool()> closedWithCloseBox;
-        std::function<void()> resetJustCopied;
-        // Shows it and gives its parts grid the focus.
-        std::function<void()> bringForward;
-        // Creates and shows it as the parts command does.
-        std::function<void()> create;
-        std::function<void()> closeAndForget;
-        std::function<controls::StringGrid*()> grid;
-        // Shown on screen (a hidden window takes no drops).
-        std::function<bool()> visible;
-        // Brought to the front without taking the focus.
-        std::function<void()> raise;
-    };
+    // The parts window as the grid and editors see it.
+    using PartsWindowLink = mainwindow::PartsWindowLink;
     PartsWindowLink partsWindow;
     // Creation of the grid's handlers and buttons (with the window).
     void buildSlipGrid(QWidget* central);
@@ -394,7 +372,7 @@ public:
     // when it has no opening date (the date fields are then left alone).
     bool showCustomerTerms();
     // Puts customer code into the customer block (the customer list's choice).
-    void to_MIRUSOKA(const QString& code);
+    void to_MIRUSOKA(const QString& code) override;
     // 顧客登録.
     void SpeedButton50Click();
     // Writes the customer block as row code (a new customer when empty).
@@ -431,7 +409,7 @@ public:
     // Before the slip on screen is left (walking, closing): compares it
     // with the stored slip and offers to save it when it was changed;
     // false when the user chose to save and the slip was not saved.
-    bool offerSaveBeforeLeaving();
+    bool offerSaveBeforeLeaving() override;
     // The closing backup of the settings folder, with its notices; the
     // connection is closed afterwards.
     void closingBackup();
@@ -495,7 +473,7 @@ public:
     void SpeedButton42Click();
     void SpeedButton43Click();
     // The change check before leaving a stored slip: sets EDIT_FLG.
-    void SYOGO();
+    void SYOGO() override;
     bool SYOGO_GET_KVO1_READ_Rec(const QString& num);
     bool SYOGO_GET_KVO2_READ_Rec(const QString& num);
     // Saves the slip on screen; number is the stored slip's number text
@@ -508,12 +486,12 @@ public:
         SINKI_FLG = true;
         return true;
     }
-    void CALL_SINKI() { SINKI_FLG = false; }
-    bool SET_EDIT() {
+    void CALL_SINKI() override { SINKI_FLG = false; }
+    bool SET_EDIT() override {
         EDIT_FLG = true;
         return true;
     }
-    bool CALL_EDIT() const { return EDIT_FLG; }
+    bool CALL_EDIT() const override { return EDIT_FLG; }
     // The screen as a stored slip would hold it (KCODE empty counts as 999).
     store::SlipHeader screenHeader() const;
     // Grid rows 1 .. END_GYO(SG1), columns 1 to 11.
@@ -621,28 +599,12 @@ public:
     CustomerListLink customerList;
     // Prints and saves the slip once for every marked customer: "BOTH",
     // "DENP" (slip only) or "RYO" (receipt only).
-    void RENZOKU_PRN(const QString& mode);
+    void RENZOKU_PRN(const QString& mode) override;
     QToolButton *SpeedButton6 = nullptr, *SpeedButton16 = nullptr, *SpeedButton30 = nullptr;
     // ---- end of printing ----
 
     // ---- Tool bar and window commands (mirusoka_commands.cpp) ----
-    // A window of the system as the tool bar reaches it. Every member is
-    // empty until that window exists in the program (src/app fills them);
-    // a command whose window is not there does nothing.
-    struct ToolWindowLink {
-        std::function<bool()> exists;
-        std::function<bool()> visible;
-        // Creates the window (on first use) and shows it.
-        std::function<void()> create;
-        std::function<void()> show;
-        std::function<void()> hide;
-        std::function<void()> close;
-        // Gives the window's list grid the focus.
-        std::function<void()> focusGrid;
-        std::function<void()> bringToFront;
-        // Runs the window's show step again (the history reloads).
-        std::function<void()> refresh;
-    };
+    using ToolWindowLink = mainwindow::ToolWindowLink;
     // The windows the commands open or tidy away. The slip list and the
     // history are reached through slipList and history, the parts window
     // through partsWindow and partsView.
@@ -743,9 +705,9 @@ public:
     // Drag modes: while one is on, a left press on that control drags the
     // current line out.
     bool SG1DragAuto = false, Edit1DragAuto = false, NumEdit1DragAuto = false;
-    bool anyDragModeOn() const { return SG1DragAuto || Edit1DragAuto || NumEdit1DragAuto; }
+    bool anyDragModeOn() const override { return SG1DragAuto || Edit1DragAuto || NumEdit1DragAuto; }
     // What the parts window does once a line was dropped on it.
-    void dragModesOff() { SG1DragAuto = Edit1DragAuto = NumEdit1DragAuto = false; }
+    void dragModesOff() override { SG1DragAuto = Edit1DragAuto = NumEdit1DragAuto = false; }
     void SG1StartDrag();
     void SG1EndDrag();
     // A drop at pos, in the grid's own coordinates (caption row included).
@@ -756,9 +718,6 @@ public:
     void SG2_to_SG1();
     // The text when it reads as a non-zero number, else empty.
     static QString KAZU_CHECK(const QString& text);
-    // Runs a drag of a line out of source until it is dropped or given up;
-    // tests replace it, as no pointer moves offscreen.
-    static std::function<void(QWidget* source)> runDrag;
     // Text sort and numeric sort of the list grids, from row 1.
     static void Sort5(int col, controls::StringGrid* grid);
     static void SORT_NUMERIC(controls::StringGrid* grid, int col);
@@ -796,11 +755,42 @@ public:
     void setupPostalLookup();
     // ---- end of postal-code lookup ----
 
+    // ---- What other windows ask of this one (mirusoka_services.cpp) ----
+    bool isSlipWindowShown() const override;
+    QRect slipWindowFrame() const override;
+    void activateSlipWindow() override;
+    QFont slipGridFont() const override;
+    int slipRowHeight() const override;
+    QString slipCaption(int col) const override;
+    int slipColumnWidth(int col) const override;
+    bool shapeColumnShown() const override;
+    void setShapeColumnShown(bool shown) override;
+    QString customerCode() const override;
+    QString customerName() const override;
+    void clearCustomerCode() override;
+    void takePostalEntry(const QString& code, const QString& address) override;
+    QString slipNumberText() const override;
+    bool showStoredSlip(qint64 num) override;
+    void addSlipLine(const LineCells& cells) override;
+    void partToSlip(bool insertLine) override;
+    QString currentLineCell(int col) const override;
+    void hideCellEditors() override;
+    bool pinMode() const override { return PIN; }
+    void setPinMode(bool on) override { PIN = on; }
+    bool insertMode() const override { return INS_MODE; }
+    void setInsertMode(bool on) override { INS_MODE = on; }
+    QString itemEditorText() const override;
+    void focusSlipGrid() override;
+    void focusCustomerName() override;
+    // ---- end of services ----
+
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Figures show two decimals (else three), as the numeric editor takes them.
+    bool showsTwoDecimals() const;
     void buildControls();
     void setupHeaderHandlers();
     void setupTaxHandlers();

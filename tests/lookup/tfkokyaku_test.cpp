@@ -2,8 +2,8 @@
 // sorts, reload, the hand-over, the delete with its usage check, the
 // export's bytes and continuous printing through the list.
 #include "controls/string_grid.h"
+#include "lookup/fake_slip_window.h"
 #include "lookup/tfkokyaku.h"
-#include "mainwindow/window_fixture.h"
 #include "platform/day_number.h"
 #include "store/customer_delete.h"
 #include "store/customer_record.h"
@@ -15,8 +15,8 @@
 #include <memory>
 
 using lookup::TFKOKYAKU;
+using lookup_fixture::FakeSlipWindow;
 using testing_support::ScriptedDialogs;
-using window_fixture::StartedWindow;
 
 namespace {
 
@@ -39,8 +39,8 @@ void addCustomers(const QString& folder) {
 }
 
 struct ListWindow {
-    StartedWindow w{addCustomers};
-    std::unique_ptr<TFKOKYAKU> list = std::make_unique<TFKOKYAKU>(*w.w);
+    FakeSlipWindow main{addCustomers};
+    std::unique_ptr<TFKOKYAKU> list = std::make_unique<TFKOKYAKU>(main);
     ListWindow() { list->FormActivate(); }
     controls::StringGrid& grid() const { return *list->SG_K; }
     QString cell(int col, int row) const { return grid().cells(col, row); }
@@ -94,13 +94,13 @@ TEST(CustomerList, CountCaptionOfEmptyAndLargeTables) {
         const char* caption;
     } cases[] = {{0, "顧客名　　　[  件 ]"}, {1234, "顧客名　　　[ 1,234 件 ]"}};
     for (const auto& c : cases) {
-        StartedWindow w;
-        w->SQL_EXE("DELETE FROM kokyaku");
-        w->SQL_EXE("BEGIN");
+        FakeSlipWindow main;
+        main.SQL_EXE("DELETE FROM kokyaku");
+        main.SQL_EXE("BEGIN");
         for (int i = 0; i < c.customers; ++i)
-            w->SQL_EXE("INSERT INTO kokyaku(kcode, furi) VALUES(?, 'ｱ')", {2000 + i});
-        w->SQL_EXE("COMMIT");
-        TFKOKYAKU list(*w.w);
+            main.SQL_EXE("INSERT INTO kokyaku(kcode, furi) VALUES(?, 'ｱ')", {2000 + i});
+        main.SQL_EXE("COMMIT");
+        TFKOKYAKU list(main);
         list.FormActivate();
         EXPECT_EQ(list.SG_K->cells(2, 0), QString::fromUtf8(c.caption));
         EXPECT_EQ(list.SG_K->cells(0, 1), c.customers ? "2000" : "");
@@ -137,7 +137,7 @@ TEST(CustomerList, MarksSortAndReload) {
     l.list->FormActivate();
     EXPECT_EQ(l.codes().first(), "999");
     // A registration elsewhere reloads at the next activation.
-    ASSERT_TRUE(store::KOKYAKU_NOTIFY(l.w.folder, QDateTime::currentDateTime().addSecs(60)));
+    ASSERT_TRUE(store::KOKYAKU_NOTIFY(l.main.folder, QDateTime::currentDateTime().addSecs(60)));
     l.list->FormActivate();
     EXPECT_EQ(l.codes().first(), "1004");
     for (int r = 1; r < g.RowCount(); ++r)
@@ -155,27 +155,32 @@ TEST(CustomerList, HandOverToTheMainWindow) {
         const char* what;
         const char* shownName;
         QList<int> answers;
-        const char* expectedName;
+        bool handedOver;
     } cases[] = {
-        {"nothing shown: no question", "", {}, "学校"},
-        {"a name shown, yes", "誰か", {6}, "学校"},
-        {"a name shown, no", "誰か", {7}, "誰か"},
+        {"nothing shown: no question", "", {}, true},
+        {"a name shown, yes", "誰か", {6}, true},
+        {"a name shown, no", "誰か", {7}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ListWindow l;
-        l.w->show();
-        l.w->NAME1->setText(QString::fromUtf8(c.shownName));
+        l.main.name = QString::fromUtf8(c.shownName);
         l.grid().setCurrentCell(2, l.rowOf("1001"));
         ScriptedDialogs dialogs(c.answers);
         press(&l.grid(), Qt::Key_Return);
-        EXPECT_EQ(l.w->NAME1->text(), QString::fromUtf8(c.expectedName));
-        EXPECT_EQ(dialogs.shown().size(), c.answers.size()) << dialogs.shown().join("\n").toStdString();
+        EXPECT_EQ(l.main.handedOver, c.handedOver ? QStringList{"1001"} : QStringList());
+        // The slip takes the keys after a hand-over.
+        EXPECT_EQ(l.main.focus, c.handedOver ? QStringList{"grid"} : QStringList());
+        EXPECT_EQ(dialogs.messages(),
+                  c.answers.isEmpty()
+                      ? QStringList()
+                      : QStringList{"顧客データを読み込みます。\r\n\r\n既存のデータは上書きされます。"});
     }
 }
 
 TEST(CustomerList, HandOverWithoutTheMainWindowGoesToTheHooks) {
     ListWindow l;
+    l.main.shown = false;
     QStringList statement, tally;
     l.list->statementWindow = {[] { return false; }, [&](const QString& c) { statement << c; }};
     l.list->salesTally = {[] { return true; }, [&](const QString& c) { tally << c; }};
@@ -189,6 +194,7 @@ TEST(CustomerList, HandOverWithoutTheMainWindowGoesToTheHooks) {
     l.grid().setCurrentCell(2, l.rowOf("1003"));
     l.list->SG_KDblClick();
     EXPECT_EQ(statement, QStringList({"1003"}));
+    EXPECT_TRUE(l.main.handedOver.isEmpty());
 }
 
 TEST(CustomerList, ExportIsCp932WithTenTabsPerRow) {
@@ -199,7 +205,7 @@ TEST(CustomerList, ExportIsCp932WithTenTabsPerRow) {
     QString chosen;
     TFKOKYAKU::chooseExportFile = [&](QWidget*, const QString& proposed) {
         chosen = proposed;
-        return l.w.folder + "list.txt";
+        return l.main.folder + "list.txt";
     };
     {
         ScriptedDialogs dialogs({6, 1});
@@ -220,7 +226,7 @@ TEST(CustomerList, ExportIsCp932WithTenTabsPerRow) {
     expected += "999\t\xbc\xae\t" + sjis("8f948cfb") + "\t\t\t\t\t\t1\t\t\r\n";
     for (int r = 6; r < l.grid().RowCount(); ++r)
         expected += "\t\t\t\t\t\t\t\t\t\t\r\n";
-    EXPECT_EQ(testing_support::readBytes(l.w.folder + "list.txt"), expected);
+    EXPECT_EQ(testing_support::readBytes(l.main.folder + "list.txt"), expected);
 }
 
 } // namespace
