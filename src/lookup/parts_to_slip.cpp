@@ -114,10 +114,18 @@ void TFBUHIN::BUHIN_DROP(PartsGrid* grid, int /*col*/, int row) {
 
 // ---------------------------------------------------------------- the main window's links
 
-void linkPartsWindow(mainwindow::PartsWindowLink& parts, mainwindow::ToolWindowLink& view,
-                     mainwindow::SlipWindow& main, PartsWindowHolder& holder) {
+void linkPartsWindow(mainwindow::PartsLink& parts, mainwindow::SlipWindow& main, PartsWindowHolder& holder) {
     std::unique_ptr<TFBUHIN>& w = holder.current;
     parts.exists = [&w] { return w != nullptr; };
+    parts.visible = [&w] { return w && w->isVisible(); };
+    parts.create = [&w, &main] {
+        w = std::make_unique<TFBUHIN>(main);
+        w->show();
+    };
+    parts.show = [&w] { w->show(); };
+    parts.hide = [&w] { w->hide(); };
+    parts.close = [&w] { w->close(); };
+    parts.bringToFront = [&w] { w->raise(); };
     parts.closedWithCloseBox = [&w] { return w->MIN_FLG; };
     parts.resetJustCopied = [&w] { w->COPY_FLG = false; };
     parts.bringForward = [&w] {
@@ -126,22 +134,11 @@ void linkPartsWindow(mainwindow::PartsWindowLink& parts, mainwindow::ToolWindowL
         w->activateWindow();
         w->SG2->setFocus();
     };
-    parts.create = [&w, &main] {
-        w = std::make_unique<TFBUHIN>(main);
-        w->show();
-    };
     parts.closeAndForget = [&holder] {
         holder.current->close();
         holder.dropped.push_back(std::move(holder.current));
     };
     parts.grid = [&w]() -> controls::StringGrid* { return w ? w->SG2 : nullptr; };
-    parts.visible = [&w] { return w && w->isVisible(); };
-    parts.raise = [&w] { w->raise(); };
-    view.exists = parts.exists;
-    view.visible = parts.visible;
-    view.show = [&w] { w->show(); };
-    view.hide = [&w] { w->hide(); };
-    view.close = [&w] { w->close(); };
 }
 
 } // namespace lookup

@@ -18,8 +18,7 @@ class QFrame;
 
 namespace mainwindow {
 class SlipWindow;
-struct PartsWindowLink;
-struct ToolWindowLink;
+struct PartsLink;
 } // namespace mainwindow
 
 namespace lookup {
@@ -118,9 +117,8 @@ struct PartsWindowHolder {
     std::unique_ptr<TFBUHIN> current;
     std::vector<std::unique_ptr<TFBUHIN>> dropped;
 };
-// Fills the main window's links to the parts window of holder, a window
-// over main; holder must be destroyed before main and outlive the links' use.
-void linkPartsWindow(mainwindow::PartsWindowLink& parts, mainwindow::ToolWindowLink& view,
-                     mainwindow::SlipWindow& main, PartsWindowHolder& holder);
+// Fills the main window's link to the parts window of holder, a window over
+// main; holder must outlive the link's use.
+void linkPartsWindow(mainwindow::PartsLink& parts, mainwindow::SlipWindow& main, PartsWindowHolder& holder);
 
 } // namespace lookup

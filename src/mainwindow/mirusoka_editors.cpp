@@ -106,8 +106,7 @@ void TMIRUSOKA::Edit1Change() {
         Edit1->home(false);
         Edit1->end(false);
     }
-    if (partsWindow.exists && partsWindow.exists() && partsWindow.resetJustCopied)
-        partsWindow.resetJustCopied();
+    partsWindow.whenThere(partsWindow.resetJustCopied);
 }
 
 void TMIRUSOKA::NumEdit1Change() {
@@ -119,8 +118,7 @@ void TMIRUSOKA::NumEdit1Change() {
             EDIT_FLG = true;
         }
     }
-    if (partsWindow.exists && partsWindow.exists() && partsWindow.resetJustCopied)
-        partsWindow.resetJustCopied();
+    partsWindow.whenThere(partsWindow.resetJustCopied);
     Keisan();
 }
 
@@ -271,8 +269,7 @@ bool TMIRUSOKA::NumEdit1KeyDown(QKeyEvent* event) {
                 SG1->setFocus();
             if (PIN) {
                 NumP->hide();
-                const bool exists = partsWindow.exists && partsWindow.exists();
-                if (!exists && partsWindow.create) partsWindow.create();
+                if (!partsWindow.isThere() && partsWindow.create) partsWindow.create();
             }
         }
         return true;

@@ -378,21 +378,19 @@ void TMIRUSOKA::N60Click() {
 }
 
 void TMIRUSOKA::FONT_SIZE(int size) {
-    if (followerGrids) {
-        for (const FollowerGrid& follower : followerGrids()) {
-            controls::StringGrid* g = follower.grid;
-            if (!g) continue;
-            QFont f = g->font();
-            f.setPointSize(gridPointSize());
-            g->setFont(f);
-            g->setDefaultRowHeight(SG1->defaultRowHeight());
-            if (!follower.fitNumberColumn) continue;
-            int width = std::max(g->colWidth(0), 30);
-            const QFontMetrics metrics(f);
-            for (int r = 0; r < g->RowCount(); ++r)
-                width = std::max(width, metrics.horizontalAdvance(g->cells(0, r)) + 10);
-            g->setColWidth(0, width);
-        }
+    for (const WindowLink* link : windowLinks()) {
+        controls::StringGrid* g = link->followingGrid ? link->followingGrid() : nullptr;
+        if (!g) continue;
+        QFont f = g->font();
+        f.setPointSize(gridPointSize());
+        g->setFont(f);
+        g->setDefaultRowHeight(SG1->defaultRowHeight());
+        if (!link->fitNumberColumn) continue;
+        int width = std::max(g->colWidth(0), 30);
+        const QFontMetrics metrics(f);
+        for (int r = 0; r < g->RowCount(); ++r)
+            width = std::max(width, metrics.horizontalAdvance(g->cells(0, r)) + 10);
+        g->setColWidth(0, width);
     }
 
     const int headerSize = std::min(size, 11);
@@ -461,8 +459,7 @@ void TMIRUSOKA::SunpouClick() {
         SG1->setColWidth(4, -1);
     }
     SG1->setColWidth(3, -1);
-    if (partsWindow.exists && partsWindow.exists() && partsWindow.closeAndForget)
-        partsWindow.closeAndForget();
+    partsWindow.whenThere(partsWindow.closeAndForget);
 }
 
 void TMIRUSOKA::SpeedButton22Click() {
@@ -474,8 +471,8 @@ void TMIRUSOKA::SpeedButton22Click() {
 
 void TMIRUSOKA::SpeedButton24Click() {
     if (!platform::askYesNo(QStringLiteral("部品セルサイズを既定値に戻します。"))) return;
-    if (!(partsWindow.exists && partsWindow.exists()) && partsWindow.create) partsWindow.create();
-    if (controls::StringGrid* g = partsWindow.grid ? partsWindow.grid() : nullptr) {
+    if (!partsWindow.isThere() && partsWindow.create) partsWindow.create();
+    if (controls::StringGrid* g = partsGrid()) {
         const bool shown = Sunpou->isChecked();
         const int widths[12] = {25, -1, shown ? 225 : 466, -1, shown ? 180 : -1, -1, 35, 60, 60, -1, -1, 39};
         for (int c = 0; c < std::min(12, g->ColCount()); ++c)

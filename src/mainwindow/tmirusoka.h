@@ -234,14 +234,9 @@ public:
     void setGridFont(int size);
     void N57Click();
     void N60Click();
+    // The grid font's size, which the other windows' grids that follow it
+    // take too.
     void FONT_SIZE(int size);
-    // Grids of other windows that follow the slip grid's font; the
-    // number column of some is fitted to its text. Set by those windows.
-    struct FollowerGrid {
-        controls::StringGrid* grid = nullptr;
-        bool fitNumberColumn = false;
-    };
-    std::function<QList<FollowerGrid>()> followerGrids;
 
     // Column widths.
     // Width of a slip-grid column at creation and after the default command.
@@ -261,9 +256,6 @@ public:
     // The grid's width from its visible columns, once the window is up.
     void fitSG1Width();
 
-    // The parts window as the grid and editors see it.
-    using PartsWindowLink = mainwindow::PartsWindowLink;
-    PartsWindowLink partsWindow;
     // Creation of the grid's handlers and buttons (with the window).
     void buildSlipGrid(QWidget* central);
     // One more row at the end, numbered with its index.
@@ -386,9 +378,6 @@ public:
     bool GET_KAISI_DATE();
     int GET_KAISI_DATE_PUBLIC();
     double CALL_KAISI_DATE();
-    // Reloads the customer list after a registration; empty while there
-    // is no list window.
-    std::function<void()> reloadCustomerList;
     // ---- end of customer ----
 
     // ---- Own slip number (mirusoka_own_number.cpp) ----
@@ -496,15 +485,6 @@ public:
     store::SlipHeader screenHeader() const;
     // Grid rows 1 .. END_GYO(SG1), columns 1 to 11.
     QVector<store::SlipLineCells> screenLines() const;
-    // A window that lists or shows stored slips (the slip list, the
-    // history): each link is empty while that window does not exist.
-    struct SlipWindowLink {
-        std::function<bool()> exists;
-        std::function<void()> refresh; // the slip list's QDATA_ITIRAN
-        std::function<void()> close;
-    };
-    SlipWindowLink slipList;
-    SlipWindowLink history;
     // How long a save or delete waits for another installation's
     // transaction on the file to end.
     static inline int saveBusyWaitMs = 5000;
@@ -585,18 +565,6 @@ public:
     // Shows the preview window over PP1 modally; tests replace it.
     static std::function<void(TMIRUSOKA&)> openPreviewWindow;
 
-    // The customer list as continuous printing walks it; empty while
-    // there is no list window.
-    struct CustomerListLink {
-        // Rows including the caption row 0.
-        std::function<int()> rowCount;
-        std::function<QString(int row)> code;
-        std::function<QString(int row)> mark;
-        // Selects the row and loads its customer into this window; false
-        // when the load was refused.
-        std::function<bool(int row)> selectAndLoad;
-    };
-    CustomerListLink customerList;
     // Prints and saves the slip once for every marked customer: "BOTH",
     // "DENP" (slip only) or "RYO" (receipt only).
     void RENZOKU_PRN(const QString& mode) override;
@@ -604,20 +572,14 @@ public:
     // ---- end of printing ----
 
     // ---- Tool bar and window commands (mirusoka_commands.cpp) ----
-    using ToolWindowLink = mainwindow::ToolWindowLink;
-    // The windows the commands open or tidy away. The slip list and the
-    // history are reached through slipList and history, the parts window
-    // through partsWindow and partsView.
-    ToolWindowLink customerListWindow; // 顧客, double click on NAME1
-    ToolWindowLink kanaPalette;        // 50音
-    ToolWindowLink slipSearch;         // 検索
-    ToolWindowLink itemSearch;         // opened by the item editor
-    ToolWindowLink partsView;          // visible / show / hide of the parts window
-    ToolWindowLink historyView;        // 顧客履歴
-    // 売上: create the slip list, show it, give its grid the focus; with
-    // oneCustomer a new list of the slips of KCODE's customer.
-    std::function<void(bool oneCustomer)> createSlipList;
-    ToolWindowLink slipListView; // visible / show / focusGrid
+    // The other windows of the program, one link each; src/app fills them.
+    CustomerListLink customerList; // 顧客, double click on NAME1, continuous printing
+    WindowLink kanaPalette;        // 50音
+    WindowLink slipSearch;         // 検索
+    WindowLink itemSearch;         // opened by the item editor
+    PartsLink partsWindow;         // 部品, and the grid's and editors' parts
+    WindowLink history;            // 顧客履歴; closed when a slip header is read
+    SlipListLink slipList;         // 売上
     // Modal windows: the settings window, and the conversion window (true
     // when it loaded an older estimate into the slip).
     std::function<void()> runSettingsWindow;
@@ -791,6 +753,10 @@ protected:
 private:
     // Figures show two decimals (else three), as the numeric editor takes them.
     bool showsTwoDecimals() const;
+    // Every link to another window.
+    QList<const WindowLink*> windowLinks() const;
+    // The parts window's grid; null while there is none.
+    controls::StringGrid* partsGrid() const;
     void buildControls();
     void setupHeaderHandlers();
     void setupTaxHandlers();
