@@ -64,8 +64,6 @@ public:
     explicit TMIRUSOKA(QWidget* parent = nullptr);
     ~TMIRUSOKA() override;
 
-    // Creation (run by the constructor) and the first activation.
-    void FormCreate();
     void FormActivate();
     void Timer1Timer();
 
@@ -89,34 +87,20 @@ public:
 
     // Settings files in the settings folder.
     QString INI_IN(const QString& fileName, const QString& key) const override;
-    QString INI_IN_KIDOU_PATH(const QString& fileName, const QString& key) const;
 
     int DIALOG_CALL(const QString& caption, const QString& message, const QString& yesCaption,
                     const QString& noCaption, int defaultNo) override;
 
-    // Settings and list files of the main window.
-    void SET2_YOMIKOMI();
     bool SET2_KAKIDASI();
-    void SEIKYUU_YOMIKOMI();
     bool SEIKYUU_KAKIDASI();
     bool COUNTER_KAKIDASI();
-    void COMBO_YOMIKOMI(QComboBox* box, const QString& path);
     bool COMBO_KAKIDASI(QComboBox* box, const QString& path);
 
-    // Tax rate of the slip date.
-    void SET_ZEIRITU();
-    void DTP1Change();
-
-    // Update check: makes no network call yet; reads the run counter.
-    bool HTTP_UPDATE(bool manual);
-
-    // State (public so that other windows and tests read it as the
-    // original's published fields were read).
+    // State the window's parts share; the tests read and set it.
     QString DocumentsFolder;
     QString SettingsFolder;
     QString DB_PATH;
     std::unique_ptr<store::SqliteDatabase> DB;
-    QString BUILD_NO;
     int OS_MAJOR = 10, OS_MINOR = 0;
     int RUN_COUNTER = -2;
     bool CREATE_FLG = false;
@@ -133,7 +117,6 @@ public:
     bool KAISI_NASI = false;
     bool SINKI_FLG = true;
     bool EDIT_FLG = false;
-    bool CONVERT_FLG = false;
     bool RENZOKU_FLG = false;
     bool NO_PRN_DIALOG = false;
     bool PIN = false;
@@ -150,8 +133,6 @@ public:
     // totals.totalsValid is false after a run that refused the rate: such
     // totals must not be saved or printed.
     SlipTotals totals;
-    // The last run met a reduced-rate line (the layouts mark such slips).
-    bool KEIGEN_FLG = false;
     // Status bar layout: 0 normal, 1 with the per-rate taxes.
     void STATUSBAR_WIDTH(int mode);
     // Helpers of the layouts and other windows over the slip's fields.
@@ -159,7 +140,6 @@ public:
     Money GET_CYUMONN_KIN(const QString& kind);
     QString ZEIKIN() const { return mainwindow::ZEIKIN(totals); }
     QString KOMI() const { return mainwindow::KOMI(totals); }
-    int KIRISUTE_CALL() const { return HASUU; }
     // ---- end of slip computation ----
 
     // ---- Category subtotals for printing (mirusoka_compute.cpp) ----
@@ -193,15 +173,8 @@ public:
     void DEL_SG1();
     void SG_INS(controls::StringGrid* grid, int index);
 
-    // Grid events.
-    bool SG1SelectCell(int col, int row);
-    void SG1MouseUp();
-    // True when the key was consumed.
+    // The grid's keys; true when the key was consumed.
     bool SG1KeyDown(QKeyEvent* event);
-    void SG1RowMoved(int from, int to);
-    // The grid received focus or its current cell moved while focused:
-    // the editor of the current column opens.
-    void SG1FocusedCell();
 
     // Line tools: numbering, indent, remove indent.
     void SpeedButton61Click();
@@ -215,9 +188,6 @@ public:
     void SG1DrawCell(QPainter& canvas, int col, int row, const QRect& rect, bool selected, bool fixed);
     // A cell's text as the slip grid and the parts grid show their columns.
     void drawColumnText(QPainter& canvas, int col, const QRect& rect, const QString& text) const override;
-    // A numeric cell that does not hold a number is emptied (with the
-    // amounts that depend on it) and the slip recomputed.
-    void SG1CellChanged(int col, int row);
 
     // Colour commands and the colour dialog they use (false: cancelled).
     void SpeedButton2Click();
@@ -226,7 +196,6 @@ public:
     std::function<bool(qint32& colour)> ColorDialog1;
     // Through ColorDialog1 when set, else the platform's colour dialog.
     bool chooseColour(qint32& colour) override;
-    QToolButton *SpeedButton2 = nullptr, *SpeedButton15 = nullptr, *SpeedButton17 = nullptr;
 
     // Grid font size 9..20 (the design size is 9).
     int gridPointSize() const;
@@ -234,30 +203,15 @@ public:
     void setGridFont(int size);
     void N57Click();
     void N60Click();
-    // The grid font's size, which the other windows' grids that follow it
-    // take too.
-    void FONT_SIZE(int size);
 
-    // Column widths.
-    // Width of a slip-grid column at creation and after the default command.
-    static int SG1DesignWidth(int col, bool kindColumn, bool shapeShown);
-    void SET_SG1_COL_WIDTH();
-    void SunpouClick();
+    // Column widths: the default command and the two presets.
     void SpeedButton22Click();
-    void SpeedButton24Click();
     void N25Click();
     void N26Click();
     void N27Click();
     void N28Click();
-    void FormResize();
     void FRESIZE();
-    bool fresizeRunning = false;
-    QToolButton *SpeedButton22 = nullptr, *SpeedButton24 = nullptr;
-    // The grid's width from its visible columns, once the window is up.
-    void fitSG1Width();
 
-    // Creation of the grid's handlers and buttons (with the window).
-    void buildSlipGrid(QWidget* central);
     // One more row at the end, numbered with its index.
     void appendNumberedRow();
     // ---- end of grid ----
@@ -271,77 +225,29 @@ public:
     // Opens the text / numeric editor over the grid's current cell.
     void INP_EDIT(int col, int row);
     void INP_NUMERIC(int col, int row);
-    void Edit1Change();
-    void NumEdit1Change();
-    void Edit1Exit();
-    void NumEdit1Exit();
-    // Key handlers: true when the key was consumed.
-    bool Edit1KeyDown(QKeyEvent* event);
-    void Edit1KeyUp(QKeyEvent* event);
-    bool NumEdit1KeyDown(QKeyEvent* event);
-    // The wheel over a control of this window; true: taken by the window.
-    bool FormMouseWheel(QWidget* over, int delta);
-    void FormDeactivate();
-    bool NameXKeyDown(QKeyEvent* event);
     // Editor menu: insert and delete a line.
     void N13Click();
     void N14Click();
+    // The wheel over a control of this window; true: taken by the window.
+    bool FormMouseWheel(QWidget* over, int delta);
     // An editor's panel is visible.
     bool editShowing() const;
     bool numShowing() const;
-    // Alt in the item or shape editor: the item search is made on first
-    // use, searches again when it is already up, and is shown.
-    void openItemSearch();
-    // Creation of the panels, editors and their menu (with the window).
-    void buildCellEditors(QWidget* central);
-    // Re-opens whichever editor shows on the current cell.
-    void reopenShowingEditor();
-    // Opens the editor of the current cell's column, which takes the focus.
-    void openCellEditor();
-    // Makes a cell current and gives the grid the focus.
-    void moveToCell(int col, int row);
-    // Tab and Shift+Tab in the grid or an editor move to the cell the
-    // grid's Tab reaches; true when the key was one of them.
-    bool tabToCell(QKeyEvent* event);
-    // Hides an editor's panel. When the window's focus was inside it, the
-    // grid takes the focus back (its focused cell re-opens the editor), so
-    // that the focus never wanders on to another control.
-    void hideEditorPanel(QFrame* panel);
-    // The editor whose panel hid while it held the focus: when the grid's
-    // focused cell re-opens it on the same cell, its caret and selection
-    // come back as they were, so typing goes on where it stopped.
-    struct ParkedEditor {
-        QWidget* editor = nullptr;
-        QPoint cell;
-        int cursor = 0, selectionStart = -1, selectionLength = 0;
-        bool allSelected = false;
-    };
-    void resumeParkedEditor(const ParkedEditor& parked);
-    // Up, Down, Page Up and Page Down re-open the same kind of editor on
-    // another line; true when the key was one of them.
-    bool moveEditorLine(int key, void (TMIRUSOKA::*open)(int, int));
     // ---- end of editors ----
 
     // ---- Header fields, clearing, tax controls (mirusoka_header.cpp, mirusoka_tax.cpp) ----
-    QToolButton* SpeedButton11 = nullptr;           // 白紙
-    controls::TCompoString* CompoString1 = nullptr; // reading of NAME1
+    QToolButton* SpeedButton11 = nullptr; // 白紙
     // Era name and year of the slip date, filled by GET_GENGO.
     QString GENGOU, GENGOU_NEN;
     // Clears the slip; asks first only when sender is the 白紙 button.
     void SpeedButton11Click(QObject* sender);
     void KOKYAKU_CLEAR();
-    // Default tax mode of the layout settings: 0 外税, 1 内税, 2 非課税, -1 none.
-    int layoutTaxMode() const;
-    // Selects that tax mode (外税 when none) and the rounding of "[HASUU_CHK]=".
-    void applyLayoutTaxDefaults();
     // 0 外税, 1 内税, 2 非課税 (0 when none is selected).
     int taxMode() const;
     // Rate index 0/1/2 (5/8/10 %): the rate fields, the box and its colour.
     void setRateIndex(int index);
-    QString ZEIRITU_CHK() const;
     void DTP1CloseUp();
     void ZEI_RITUCloseUp();
-    void ZEI_RITUChange();
     void SOTOZEIClick();
     void RadioButton1Click();
     void HIKAZEIClick();
@@ -360,9 +266,6 @@ public:
     // Reads customer code into KyakuRec and the taxation box; with show
     // also the closing day, balances and opening-balance date.
     bool GET_KOKYAKU_READ_Rec(const QString& code, bool show);
-    // Closing day, balances and opening-balance date of KyakuRec; false
-    // when it has no opening date (the date fields are then left alone).
-    bool showCustomerTerms();
     // Puts customer code into the customer block (the customer list's choice).
     void to_MIRUSOKA(const QString& code) override;
     // 顧客登録.
@@ -374,38 +277,24 @@ public:
     void N93Click();
     void N96Click();
     void N58Click();
-    QMenu* KcodeMenu = nullptr;
     bool GET_KAISI_DATE();
     int GET_KAISI_DATE_PUBLIC();
     double CALL_KAISI_DATE();
     // ---- end of customer ----
 
     // ---- Own slip number (mirusoka_own_number.cpp) ----
-    QString ownNumberPrefix() const;
-    void BANGOU_CALL_ORG();
     // After a new slip was saved (false: "BANGO.ixi" could not be written).
     bool BANGOU_KOUSIN();
     void N98Click();
     void N99Click();
     bool BANGOU_CALL();
-    QMenu* OldNumMenu = nullptr;
     // ---- end of own number ----
 
     // ---- Shutdown (mirusoka_shutdown.cpp) ----
-    // The closing questions, the settings and list files and the backup
-    // offer; false: the user chose not to close.
-    bool FormClose();
     // Before the slip on screen is left (walking, closing): compares it
     // with the stored slip and offers to save it when it was changed;
     // false when the user chose to save and the slip was not saved.
     bool offerSaveBeforeLeaving() override;
-    // The closing backup of the settings folder, with its notices; the
-    // connection is closed afterwards.
-    void closingBackup();
-    // The settings folder lies in the program-files folder
-    // ($programfiles); such a folder is backed up into the documents.
-    bool settingsInProgramFiles() const;
-    bool backupToDocuments() const;
     // ---- end of shutdown ----
 
     // The application ends at the first activation without the closing
@@ -434,7 +323,6 @@ public:
               *HIKAE = nullptr, *HATYUU = nullptr, *IRAI = nullptr, *NIGOU = nullptr, *A5 = nullptr,
               *Sunpou = nullptr;
     QRadioButton *SOTOZEI = nullptr, *UTIZEI = nullptr, *HIKAZEI = nullptr;
-    QLabel* Label7 = nullptr;
     QFrame *Shape1 = nullptr, *Shape2 = nullptr, *Shape4 = nullptr, *Shape5 = nullptr;
     QToolButton *SpeedButton50 = nullptr, *SpeedButton12 = nullptr, *SpeedButton31 = nullptr;
     std::array<QLabel*, 10> StatusBar1{};
@@ -449,8 +337,6 @@ public:
     //      (mirusoka_load.cpp, mirusoka_storage.cpp) ----
     // The header last read; its num is where 前 and 次 start (0 before any).
     store::SlipHeader DataRec;
-    // The stored header as re-read by the change check.
-    store::SlipHeader DataRec2;
     // Reads one kvo1 row into DataRec and, with show, puts the slip header
     // and its customer block into the window.
     bool GET_KVO1_READ_Rec(const QString& mode, const QString& num, const QString& where, bool show);
@@ -463,11 +349,6 @@ public:
     void SpeedButton43Click();
     // The change check before leaving a stored slip: sets EDIT_FLG.
     void SYOGO() override;
-    bool SYOGO_GET_KVO1_READ_Rec(const QString& num);
-    bool SYOGO_GET_KVO2_READ_Rec(const QString& num);
-    // Saves the slip on screen; number is the stored slip's number text
-    // (ignored for a new slip). Reports every failure itself.
-    bool QTOUROKU(const QString& number);
     void SpeedButton5Click();  // 伝票登録
     void SpeedButton44Click(); // 削除
     void SpeedButton12Click(); // 新№
@@ -481,17 +362,11 @@ public:
         return true;
     }
     bool CALL_EDIT() const override { return EDIT_FLG; }
-    // The screen as a stored slip would hold it (KCODE empty counts as 999).
-    store::SlipHeader screenHeader() const;
-    // Grid rows 1 .. END_GYO(SG1), columns 1 to 11.
-    QVector<store::SlipLineCells> screenLines() const;
     // How long a save or delete waits for another installation's
     // transaction on the file to end.
     static inline int saveBusyWaitMs = 5000;
     // The database file lies outside the settings folder (a shared one).
     bool databaseIsShared() const;
-    QToolButton *SpeedButton5 = nullptr, *SpeedButton40 = nullptr, *SpeedButton41 = nullptr,
-                *SpeedButton42 = nullptr, *SpeedButton43 = nullptr, *SpeedButton44 = nullptr;
     // ---- end of stored slips ----
 
     // ---- Printing and preview (mirusoka_print.cpp) ----
@@ -517,8 +392,6 @@ public:
     // The slip as the layouts read it; the caller has run Keisan,
     // ENDHANTEI and GET_GENGO.
     print::SlipSnapshot printSnapshot();
-    // SG1's cells, captions included, as plain rows.
-    SlipTable SG1Table();
 
     // The 5-line layout on the printer and into PP1.
     void PRINTA4();
@@ -593,13 +466,11 @@ public:
     // empty until envelope and label printing exist.
     std::function<void()> printEnvelope;
     std::function<void()> printPostalLabel;
-    void SpeedButton25MouseUp();
 
     void SpeedButton1Click();    // 設定
     void SpeedButton3Click();    // 変換
     void SpeedButton111Click();  // 請求
     void SpeedButton8Click();    // 集計
-    void SpeedButton7Click();    // 年間
     void SpeedButton45Click();   // 売上
     void SpeedButton45MouseUp(); // 売上, right button
     void SpeedButton23Click();   // 部品
@@ -614,19 +485,12 @@ public:
     void listAdd(QComboBox* box);
     void listDelete(QComboBox* box);
     QMenu* ListMenu = nullptr;
-    // The window's key preview; true when the key was consumed.
-    bool FormKeyDown(QObject* receiver, QKeyEvent* event);
-    // Enter that the focused control left alone; true when consumed.
-    bool enterMovesFocus(QKeyEvent* event);
     // Modifiers of the last key pressed in the window.
     Qt::KeyboardModifiers KEY_SHIFT;
-    // The tool-bar button of a caption (null when there is none).
-    QToolButton* toolButton(const QString& caption) const;
     // ---- end of tool bar and window commands ----
 
     // ---- Function-key bar and the shortcut menu (mirusoka_fkeys.cpp) ----
     QFrame* P2 = nullptr;
-    QLabel* StaticText1 = nullptr;
     std::array<QLabel*, 12> slotLabels{}; // StaticText7 .. StaticText18
     QMenu* PopupMenu13 = nullptr;
     // The slot whose label was last released with the right button.
@@ -637,8 +501,6 @@ public:
     // Runs the command of a slot label / of MainMenu1's item.
     void slotClick(int slot);
     void menuItemClick(int item);
-    // Labels show the hints of stHints.
-    void showSlotHints();
     // Mark-up of the current row; empty until mark-up pricing exists.
     std::function<void()> markUpCurrentRow;
     // ---- end of function-key bar ----
@@ -650,7 +512,6 @@ public:
     void N40Click();
     // Editor menu: 行複写, 行貼り付け, セルコピー, セル貼り付け, セル削除,
     // タイトルへコピー, ドラッグモード; the menu's opening.
-    void N16Click();
     void N15Click();
     void N7Click();
     void N9Click();
@@ -658,9 +519,6 @@ public:
     void N61Click();
     void N41Click();
     void PopupMenu5Popup();
-    // The clipboard's comma text into the current line; from the editor
-    // menu the showing editor is re-placed.
-    void pasteLine(bool reopenEditor);
     QAction* N61 = nullptr;
     // The grid's right-click menu.
     QMenu* PopupMenu1 = nullptr;
@@ -670,51 +528,27 @@ public:
     bool anyDragModeOn() const override { return SG1DragAuto || Edit1DragAuto || NumEdit1DragAuto; }
     // What the parts window does once a line was dropped on it.
     void dragModesOff() override { SG1DragAuto = Edit1DragAuto = NumEdit1DragAuto = false; }
-    void SG1StartDrag();
-    void SG1EndDrag();
     // A drop at pos, in the grid's own coordinates (caption row included).
     void SG1DragDrop(const QPoint& pos);
-    // The parts grid's current part into the slip at the drop row.
-    void DRAG_DROP(controls::StringGrid* grid, int row);
     // The parts grid's current part into the slip's current line.
     void SG2_to_SG1();
-    // The text when it reads as a non-zero number, else empty.
-    static QString KAZU_CHECK(const QString& text);
     // Text sort and numeric sort of the list grids, from row 1.
     static void Sort5(int col, controls::StringGrid* grid);
     static void SORT_NUMERIC(controls::StringGrid* grid, int col);
-    // The column-width preset commands, as the grid and editor menus carry them.
-    void addWidthPresetItems(QMenu* menu);
-    // Creation of the grid menu and the drag and drop handlers.
-    void buildRowClipboard();
     // ---- end of row clipboard ----
 
     // ---- Mark-up pricing (mirusoka_markup.cpp) ----
     // The current row's price from its cost (掛率 command, function keys).
     void N24Click();
-    // 掛率一括: every row.
-    void KAKERITU_IKATUClick();
     void KAKERITU_ALL();
     QToolButton* KAKERITU_IKATU = nullptr;
-    // Creation of the button and the fields' handlers (with the window).
-    void setupMarkup();
     // ---- end of mark-up pricing ----
 
     // ---- Postal-code lookup (mirusoka_postal.cpp) ----
-    // Enter in YUBIN fills ADD1 from the dictionary; Enter in ADD1 fills
-    // YUBIN. True when the key was consumed.
-    bool YUBINKeyDown(QKeyEvent* event);
-    bool ADD1KeyDown(QKeyEvent* event);
-    // Forward lookup of code in the named dictionary file.
-    void YUBIN_IN(const QString& fileName, const QString& code);
-    // One reverse search over a dictionary already read; sets ZIP_FOUND
-    // on a hit.
-    void YUBIN_OUT(const store::ZipDictionary& dictionary, const QString& key);
     bool ZIP_FOUND = false;
     // The pick list over several hits, shown modally; registered by the
     // program (empty: several hits show nothing).
     std::function<void(const QList<store::ZipEntry>& hits)> openPostalPicker;
-    void setupPostalLookup();
     // ---- end of postal-code lookup ----
 
     // ---- What other windows ask of this one (mirusoka_services.cpp) ----
@@ -751,6 +585,203 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // -- Creation, settings files, state
+    // Creation (run by the constructor) and the first activation.
+    void FormCreate();
+    QString INI_IN_KIDOU_PATH(const QString& fileName, const QString& key) const;
+    // Settings and list files of the main window.
+    void SET2_YOMIKOMI();
+    void SEIKYUU_YOMIKOMI();
+    void COMBO_YOMIKOMI(QComboBox* box, const QString& path);
+    // Tax rate of the slip date.
+    void SET_ZEIRITU();
+    void DTP1Change();
+    // Update check: makes no network call yet; reads the run counter.
+    bool HTTP_UPDATE(bool manual);
+    QString BUILD_NO;
+    bool CONVERT_FLG = false;
+
+    // -- Slip computation
+    // The last run met a reduced-rate line (the layouts mark such slips).
+    bool KEIGEN_FLG = false;
+    int KIRISUTE_CALL() const { return HASUU; }
+
+    // -- Grid rows, cells, keys, drawing, fonts and widths
+    // Grid events.
+    bool SG1SelectCell(int col, int row);
+    void SG1MouseUp();
+    void SG1RowMoved(int from, int to);
+    // The grid received focus or its current cell moved while focused:
+    // the editor of the current column opens.
+    void SG1FocusedCell();
+    // A numeric cell that does not hold a number is emptied (with the
+    // amounts that depend on it) and the slip recomputed.
+    void SG1CellChanged(int col, int row);
+    QToolButton *SpeedButton2 = nullptr, *SpeedButton15 = nullptr, *SpeedButton17 = nullptr;
+    // The grid font's size, which the other windows' grids that follow it
+    // take too.
+    void FONT_SIZE(int size);
+    // Column widths.
+    // Width of a slip-grid column at creation and after the default command.
+    static int SG1DesignWidth(int col, bool kindColumn, bool shapeShown);
+    void SET_SG1_COL_WIDTH();
+    void SunpouClick();
+    void SpeedButton24Click();
+    void FormResize();
+    bool fresizeRunning = false;
+    QToolButton *SpeedButton22 = nullptr, *SpeedButton24 = nullptr;
+    // The grid's width from its visible columns, once the window is up.
+    void fitSG1Width();
+    // Creation of the grid's handlers and buttons (with the window).
+    void buildSlipGrid(QWidget* central);
+
+    // -- In-place cell editors
+    void Edit1Change();
+    void NumEdit1Change();
+    void Edit1Exit();
+    void NumEdit1Exit();
+    // Key handlers: true when the key was consumed.
+    bool Edit1KeyDown(QKeyEvent* event);
+    void Edit1KeyUp(QKeyEvent* event);
+    bool NumEdit1KeyDown(QKeyEvent* event);
+    void FormDeactivate();
+    bool NameXKeyDown(QKeyEvent* event);
+    // Alt in the item or shape editor: the item search is made on first
+    // use, searches again when it is already up, and is shown.
+    void openItemSearch();
+    // Creation of the panels, editors and their menu (with the window).
+    void buildCellEditors(QWidget* central);
+    // Re-opens whichever editor shows on the current cell.
+    void reopenShowingEditor();
+    // Opens the editor of the current cell's column, which takes the focus.
+    void openCellEditor();
+    // Makes a cell current and gives the grid the focus.
+    void moveToCell(int col, int row);
+    // Tab and Shift+Tab in the grid or an editor move to the cell the
+    // grid's Tab reaches; true when the key was one of them.
+    bool tabToCell(QKeyEvent* event);
+    // Hides an editor's panel. When the window's focus was inside it, the
+    // grid takes the focus back (its focused cell re-opens the editor), so
+    // that the focus never wanders on to another control.
+    void hideEditorPanel(QFrame* panel);
+    // The editor whose panel hid while it held the focus: when the grid's
+    // focused cell re-opens it on the same cell, its caret and selection
+    // come back as they were, so typing goes on where it stopped.
+    struct ParkedEditor {
+        QWidget* editor = nullptr;
+        QPoint cell;
+        int cursor = 0, selectionStart = -1, selectionLength = 0;
+        bool allSelected = false;
+    };
+    void resumeParkedEditor(const ParkedEditor& parked);
+    // Up, Down, Page Up and Page Down re-open the same kind of editor on
+    // another line; true when the key was one of them.
+    bool moveEditorLine(int key, void (TMIRUSOKA::*open)(int, int));
+
+    // -- Header fields, clearing, tax controls
+    controls::TCompoString* CompoString1 = nullptr; // reading of NAME1
+    // Default tax mode of the layout settings: 0 外税, 1 内税, 2 非課税, -1 none.
+    int layoutTaxMode() const;
+    // Selects that tax mode (外税 when none) and the rounding of "[HASUU_CHK]=".
+    void applyLayoutTaxDefaults();
+    QString ZEIRITU_CHK() const;
+    void ZEI_RITUChange();
+
+    // -- Customer block and customer rows
+    // Closing day, balances and opening-balance date of KyakuRec; false
+    // when it has no opening date (the date fields are then left alone).
+    bool showCustomerTerms();
+    QMenu* KcodeMenu = nullptr;
+
+    // -- Own slip number
+    QString ownNumberPrefix() const;
+    void BANGOU_CALL_ORG();
+    QMenu* OldNumMenu = nullptr;
+
+    // -- Shutdown
+    // The closing questions, the settings and list files and the backup
+    // offer; false: the user chose not to close.
+    bool FormClose();
+    // The closing backup of the settings folder, with its notices; the
+    // connection is closed afterwards.
+    void closingBackup();
+    // The settings folder lies in the program-files folder
+    // ($programfiles); such a folder is backed up into the documents.
+    bool settingsInProgramFiles() const;
+    bool backupToDocuments() const;
+
+    // -- Controls
+    QLabel* Label7 = nullptr;
+
+    // -- Stored slips
+    // The stored header as re-read by the change check.
+    store::SlipHeader DataRec2;
+    bool SYOGO_GET_KVO1_READ_Rec(const QString& num);
+    bool SYOGO_GET_KVO2_READ_Rec(const QString& num);
+    // Saves the slip on screen; number is the stored slip's number text
+    // (ignored for a new slip). Reports every failure itself.
+    bool QTOUROKU(const QString& number);
+    // The screen as a stored slip would hold it (KCODE empty counts as 999).
+    store::SlipHeader screenHeader() const;
+    // Grid rows 1 .. END_GYO(SG1), columns 1 to 11.
+    QVector<store::SlipLineCells> screenLines() const;
+    QToolButton *SpeedButton5 = nullptr, *SpeedButton40 = nullptr, *SpeedButton41 = nullptr,
+                *SpeedButton42 = nullptr, *SpeedButton43 = nullptr, *SpeedButton44 = nullptr;
+
+    // -- Printing and preview
+    // SG1's cells, captions included, as plain rows.
+    SlipTable SG1Table();
+
+    // -- Tool bar and window commands
+    void SpeedButton25MouseUp();
+    void SpeedButton7Click(); // 年間
+    // The window's key preview; true when the key was consumed.
+    bool FormKeyDown(QObject* receiver, QKeyEvent* event);
+    // Enter that the focused control left alone; true when consumed.
+    bool enterMovesFocus(QKeyEvent* event);
+    // The tool-bar button of a caption (null when there is none).
+    QToolButton* toolButton(const QString& caption) const;
+
+    // -- Function-key bar and the shortcut menu
+    QLabel* StaticText1 = nullptr;
+    // Labels show the hints of stHints.
+    void showSlotHints();
+
+    // -- Row clipboard, drag and drop, list sorts
+    // Editor menu: 行複写.
+    void N16Click();
+    // The clipboard's comma text into the current line; from the editor
+    // menu the showing editor is re-placed.
+    void pasteLine(bool reopenEditor);
+    void SG1StartDrag();
+    void SG1EndDrag();
+    // The parts grid's current part into the slip at the drop row.
+    void DRAG_DROP(controls::StringGrid* grid, int row);
+    // The text when it reads as a non-zero number, else empty.
+    static QString KAZU_CHECK(const QString& text);
+    // The column-width preset commands, as the grid and editor menus carry them.
+    void addWidthPresetItems(QMenu* menu);
+    // Creation of the grid menu and the drag and drop handlers.
+    void buildRowClipboard();
+
+    // -- Mark-up pricing
+    // 掛率一括: every row.
+    void KAKERITU_IKATUClick();
+    // Creation of the button and the fields' handlers (with the window).
+    void setupMarkup();
+
+    // -- Postal-code lookup
+    // Enter in YUBIN fills ADD1 from the dictionary; Enter in ADD1 fills
+    // YUBIN. True when the key was consumed.
+    bool YUBINKeyDown(QKeyEvent* event);
+    bool ADD1KeyDown(QKeyEvent* event);
+    // Forward lookup of code in the named dictionary file.
+    void YUBIN_IN(const QString& fileName, const QString& code);
+    // One reverse search over a dictionary already read; sets ZIP_FOUND
+    // on a hit.
+    void YUBIN_OUT(const store::ZipDictionary& dictionary, const QString& key);
+    void setupPostalLookup();
+
     // Figures show two decimals (else three), as the numeric editor takes them.
     bool showsTwoDecimals() const;
     // Every link to another window.
