@@ -3,6 +3,7 @@
 #include "lookup/parts_grid.h"
 
 #include "controls/aligned_edits.h"
+#include "controls/list_window.h"
 #include "controls/tsanumedit.h"
 #include "mainwindow/cell_editor_panel.h"
 #include "mainwindow/key_filter.h"
@@ -482,13 +483,7 @@ void PartsGrid::SG2DrawCell(QPainter& canvas, int col, int row, const QRect& rec
     if (row % 2 == 0) back = toQColor(colours.partsStripe);
     canvas.fillRect(rect, back);
     const bool selected = editMode_ ? state.selected : row == Row();
-    if (selected) {
-        canvas.save();
-        canvas.setPen(QPen(Qt::white, 3));
-        canvas.setBrush(toQColor(colours.colorBar2));
-        canvas.drawRect(rect.adjusted(4, 4, -4, -4));
-        canvas.restore();
-    }
+    if (selected) controls::drawRowBar(canvas, rect, toQColor(colours.colorBar2), 4);
     const bool focused = state.focused && editMode_;
     if (focused) back = toQColor(kYellow);
     // The alignment helpers fill with the brush first; over a selected

@@ -2,6 +2,7 @@
 // customer finds through the list and the slip finds into the main window.
 #include "lookup/tf50on.h"
 
+#include "controls/list_window.h"
 #include "controls/string_grid.h"
 #include "controls/window_state.h"
 #include "lookup/slip_open.h"
@@ -17,7 +18,6 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QStyle>
-#include <QTimer>
 #include <QToolButton>
 
 namespace lookup {
@@ -69,6 +69,8 @@ TF50ON::TF50ON(mainwindow::SlipWindow& main, std::function<TFKOKYAKU*()> custome
     // The panel plus the one-pixel border on each side.
     resize(kPanelWidth + 2, kPanelHeight + 2);
     move(pos().x(), main_.slipWindowFrame().top());
+    controls::watchActivation(
+        this, [this] { FormActivate(); }, [this] { return isVisible() && !isActiveWindow(); });
 }
 
 void TF50ON::buildPanel() {
@@ -294,7 +296,6 @@ void TF50ON::FormActivate() {
 }
 
 bool TF50ON::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) FormActivate();
     if (e->type() == QEvent::Resize) scroll_->resize(width() - 2, height() - 2);
     return QWidget::event(e);
 }
@@ -303,10 +304,6 @@ void TF50ON::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     // The frame is known only once the window manager has framed it.
     controls::keepFrameInWorkAreaWhenFramed(this);
-    // Without a window manager no activation may come.
-    QTimer::singleShot(0, this, [this] {
-        if (isVisible() && !isActiveWindow()) FormActivate();
-    });
 }
 
 void TF50ON::closeEvent(QCloseEvent* e) {

@@ -3,6 +3,7 @@
 // settings files.
 #include "lookup/tfbuhin.h"
 
+#include "controls/list_window.h"
 #include "controls/window_state.h"
 #include "lookup/parts_files.h"
 #include "lookup/parts_grid.h"
@@ -102,6 +103,8 @@ TFBUHIN::TFBUHIN(mainwindow::SlipWindow& main) : QWidget(nullptr, Qt::Window), m
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     // Esc is the window's before any control sees it.
     qApp->installEventFilter(this);
+    controls::watchActivation(
+        this, [this] { FormActivate(); }, [this] { return KIDOU_FLG; });
 }
 
 TFBUHIN::~TFBUHIN() {
@@ -350,30 +353,15 @@ void TFBUHIN::FormResize() {
     if (resizing_) return;
     resizing_ = true;
     SG2->resize(SG2->width(), std::max(0, height() - SG2->y()));
-    const int fit = SG2->height() / (SG2->defaultRowHeight() + 1) + 1;
-    if (fit >= SG2->RowCount()) {
-        SG2->setRowCount(fit);
-        for (int r = 1; r < SG2->RowCount(); ++r)
-            SG2->setCells(0, r, QString::number(r));
-    }
+    controls::growRowsToHeight(*SG2, 0, true);
     if (width() != SG2->width()) resize(SG2->width(), height());
     resizing_ = false;
-}
-
-bool TFBUHIN::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) FormActivate();
-    return QWidget::event(e);
 }
 
 void TFBUHIN::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     MIN_FLG = false;
     controls::keepFrameInWorkAreaWhenFramed(this);
-    // Without a window manager no activation may come.
-    if (KIDOU_FLG)
-        QTimer::singleShot(0, this, [this] {
-            if (KIDOU_FLG) FormActivate();
-        });
 }
 
 void TFBUHIN::changeEvent(QEvent* e) {

@@ -87,7 +87,6 @@ public:
     void BUHIN_DROP(PartsGrid* grid, int col, int row);
 
 protected:
-    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

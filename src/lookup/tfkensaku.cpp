@@ -3,6 +3,7 @@
 #include "lookup/tfkensaku.h"
 
 #include "controls/aligned_edits.h"
+#include "controls/list_window.h"
 #include "controls/string_grid.h"
 #include "controls/window_state.h"
 #include "lookup/slip_open.h"
@@ -24,7 +25,6 @@
 #include <QPainter>
 #include <QScopeGuard>
 #include <QStringMatcher>
-#include <QTimer>
 #include <algorithm>
 #include <cstring>
 #include <sqlite3.h>
@@ -303,6 +303,8 @@ TFKENSAKU::TFKENSAKU(mainwindow::SlipWindow& main) : QWidget(nullptr, Qt::Window
     SGS->setFont(main_.slipGridFont());
     SGS->setDefaultRowHeight(main_.slipRowHeight());
     buildMenu();
+    controls::watchActivation(
+        this, [this] { FormActivate(); }, [this] { return firstActivation_; });
 }
 
 TFKENSAKU::~TFKENSAKU() {
@@ -474,14 +476,7 @@ void TFKENSAKU::MenuItem7Click() {
 void TFKENSAKU::FRESIZE() {
     const bool wide = controls::workAreaSize().width() >= width();
     SGS->setHorizontalScrollBarPolicy(wide ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-    SGS->setGeometry(0, 0, std::max(0, width() - 1), height());
-    const int fit = SGS->height() / (SGS->defaultRowHeight() + 1) + 1;
-    if (fit >= SGS->RowCount()) {
-        const int from = SGS->RowCount();
-        SGS->setRowCount(fit + 1);
-        for (int r = from; r < SGS->RowCount(); ++r)
-            SGS->setCells(0, r, QString::number(r));
-    }
+    controls::FRESIZE(this, *SGS, 1, 1, true);
 }
 
 void TFKENSAKU::fitToColumns() {
@@ -503,11 +498,6 @@ void TFKENSAKU::FormActivate() {
     SGS->setFocus();
 }
 
-bool TFKENSAKU::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) FormActivate();
-    return QWidget::event(e);
-}
-
 bool TFKENSAKU::eventFilter(QObject* watched, QEvent* e) {
     // Where the grid was last pressed places the menu of a double click.
     if (watched == SGS->viewport() && e->type() == QEvent::MouseButtonPress)
@@ -520,11 +510,6 @@ void TFKENSAKU::showEvent(QShowEvent* e) {
     // A window the desktop restores is not shown anew.
     if (!e->spontaneous()) QHINMEI_KENSAKU();
     controls::keepFrameInWorkAreaWhenFramed(this);
-    // Without a window manager no activation may come.
-    if (firstActivation_)
-        QTimer::singleShot(0, this, [this] {
-            if (firstActivation_) FormActivate();
-        });
 }
 
 void TFKENSAKU::closeEvent(QCloseEvent* e) {
@@ -554,8 +539,7 @@ void TFKENSAKU::drawCell(QPainter& canvas, int col, int row, const QRect& rect) 
     if (row == SGS->Row()) {
         back = Qt::yellow;
         canvas.fillRect(rect, back);
-        canvas.setPen(QPen(Qt::white, 3));
-        canvas.drawRect(rect.adjusted(1, 1, -2, -2));
+        controls::drawRowBar(canvas, rect, back, 1);
     }
     canvas.setBrush(back);
     canvas.setPen(Qt::black);

@@ -2,6 +2,7 @@
 // and its geometry and column-width files.
 #include "lookup/tfkokyaku.h"
 
+#include "controls/list_window.h"
 #include "controls/string_grid.h"
 #include "controls/window_state.h"
 #include "mainwindow/slip_window.h"
@@ -21,7 +22,6 @@
 #include <QLocale>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTimer>
 #include <algorithm>
 
 namespace lookup {
@@ -62,6 +62,8 @@ TFKOKYAKU::TFKOKYAKU(mainwindow::SlipWindow& main)
     SG_K->setFont(main_.slipGridFont());
     SG_K->setDefaultRowHeight(main_.slipRowHeight());
     buildMenu();
+    controls::watchActivation(
+        this, [this] { FormActivate(); }, [this] { return firstActivation_; });
 }
 
 TFKOKYAKU::~TFKOKYAKU() {
@@ -172,9 +174,7 @@ void TFKOKYAKU::QKYAKU_ITIRAN(const QString& table) {
 }
 
 void TFKOKYAKU::FRESIZE() {
-    SG_K->setGeometry(0, 0, std::max(0, width() - 1), height());
-    const int fit = SG_K->height() / (SG_K->defaultRowHeight() + 1) + 1;
-    if (fit >= SG_K->RowCount()) SG_K->setRowCount(fit);
+    controls::FRESIZE(this, *SG_K, 1);
 }
 
 void TFKOKYAKU::fitToColumns() {
@@ -215,21 +215,11 @@ void TFKOKYAKU::FormActivate() {
     SG_K->setFocus();
 }
 
-bool TFKOKYAKU::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) FormActivate();
-    return QWidget::event(e);
-}
-
 void TFKOKYAKU::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (main_.isSlipWindowShown()) SG_K->setContextMenuPolicy(Qt::CustomContextMenu);
     // The frame is known only once the window manager has framed it.
     controls::keepFrameInWorkAreaWhenFramed(this);
-    // Without a window manager no activation may come.
-    if (firstActivation_)
-        QTimer::singleShot(0, this, [this] {
-            if (firstActivation_) FormActivate();
-        });
 }
 
 void TFKOKYAKU::closeEvent(QCloseEvent* e) {

@@ -78,7 +78,6 @@ public:
     bool firstActivationPending() const { return firstActivation_; }
 
 protected:
-    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

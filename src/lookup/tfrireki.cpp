@@ -2,6 +2,7 @@
 // line, and its geometry and column-width files.
 #include "lookup/tfrireki.h"
 
+#include "controls/list_window.h"
 #include "controls/string_grid.h"
 #include "controls/window_state.h"
 #include "lookup/slip_open.h"
@@ -17,7 +18,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QStyle>
-#include <QTimer>
 #include <algorithm>
 #include <stdexcept>
 
@@ -64,6 +64,8 @@ TFRIREKI::TFRIREKI(mainwindow::SlipWindow& main)
     SGR->setFont(main_.slipGridFont());
     SGR->setDefaultRowHeight(main_.slipRowHeight());
     buildMenu();
+    controls::watchActivation(
+        this, [this] { FormActivate(); }, [this] { return firstActivation_ && isVisible(); });
 }
 
 TFRIREKI::~TFRIREKI() {
@@ -223,10 +225,7 @@ void TFRIREKI::N10Click() {
 // ---------------------------------------------------------------- window
 
 void TFRIREKI::FRESIZE() {
-    const int frameW = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
-    SGR->setGeometry(0, 0, std::max(0, width() - 2 * frameW - 1), height());
-    const int fit = SGR->height() / (SGR->defaultRowHeight() + 1) + 1;
-    if (fit >= SGR->RowCount()) SGR->setRowCount(fit);
+    controls::FRESIZE(this, *SGR, 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 1);
 }
 
 void TFRIREKI::FormActivate() {
@@ -237,20 +236,10 @@ void TFRIREKI::FormActivate() {
     FRESIZE();
 }
 
-bool TFRIREKI::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) FormActivate();
-    return QWidget::event(e);
-}
-
 void TFRIREKI::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (!e->spontaneous()) FormShow();
     controls::keepFrameInWorkAreaWhenFramed(this);
-    // Without a window manager no activation may come.
-    if (firstActivation_)
-        QTimer::singleShot(0, this, [this] {
-            if (firstActivation_ && isVisible()) FormActivate();
-        });
 }
 
 void TFRIREKI::closeEvent(QCloseEvent* e) {
@@ -285,11 +274,8 @@ void TFRIREKI::drawCell(QPainter& canvas, int col, int row, const QRect& rect, b
     if (row % 2 == 0) back = kStripe;
     canvas.fillRect(rect, back);
     if (row == SGR->Row()) {
-        const QRect inner = rect.adjusted(4, 4, -4, -4);
-        canvas.fillRect(inner, Qt::yellow);
-        canvas.setPen(QPen(Qt::white, 3));
-        canvas.drawRect(inner);
         back = Qt::yellow;
+        controls::drawRowBar(canvas, rect, back, 4);
     }
     canvas.setBrush(Qt::NoBrush);
     canvas.setPen(Qt::black);

@@ -2,6 +2,7 @@
 // matches, and its position file.
 #include "lookup/tserch.h"
 
+#include "controls/list_window.h"
 #include "controls/window_state.h"
 #include "lookup/slip_open.h"
 #include "mainwindow/slip_window.h"
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 namespace lookup {
 namespace {
@@ -84,6 +84,8 @@ TSERCH::TSERCH(mainwindow::SlipWindow& main)
     move(203, 133);
     resize(509, 412);
     readPosition();
+    controls::watchActivation(
+        this, [this] { FormActivate(); }, [this] { return isVisible() && !isActiveWindow(); });
 }
 
 QLineEdit* TSERCH::addField(const QString& label, bool inputMethod, QLabel** labelOut) {
@@ -169,19 +171,6 @@ void TSERCH::FormActivate() {
     firstActivation_ = false;
     HINMEI_LABEL->setText(main_.slipCaption(2));
     SUNPOU_LABEL->setText(main_.slipCaption(4));
-}
-
-bool TSERCH::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) FormActivate();
-    return QWidget::event(e);
-}
-
-void TSERCH::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    // Without a window manager no activation may come.
-    QTimer::singleShot(0, this, [this] {
-        if (isVisible() && !isActiveWindow()) FormActivate();
-    });
 }
 
 void TSERCH::closeEvent(QCloseEvent* e) {

@@ -57,8 +57,6 @@ public:
     bool firstActivationPending() const { return firstActivation_; }
 
 protected:
-    bool event(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -217,6 +218,20 @@ TEST(ItemSearch, TenSlipsGiveTenRowsNewestFirst) {
     s.run("座金");
     EXPECT_EQ(s.column(2), QStringList{"座金"});
     EXPECT_EQ(s.grid().cells(8, 2), "");
+}
+
+// The current row is yellow in a text column too: the grid's selection
+// colour does not show through it.
+TEST(ItemSearch, CurrentRowShowsTheYellowBar) {
+    Search s;
+    ScriptedDialogs dialogs;
+    s.run("ボルト");
+    s.grid().setCurrentCell(3, 2);
+    const QImage shot = s.grid().viewport()->grab().toImage();
+    const QRect cell = s.grid().visualRect(s.grid().model()->index(1, 3));
+    EXPECT_EQ(shot.pixelColor(cell.right() - 8, cell.center().y()), QColor(Qt::yellow));
+    const QRect other = s.grid().visualRect(s.grid().model()->index(2, 3));
+    EXPECT_NE(shot.pixelColor(other.right() - 8, other.center().y()), QColor(Qt::yellow));
 }
 
 TEST(ItemSearch, RowsShowTheStoredLineAndItsSlip) {

@@ -12,6 +12,7 @@
 #include "test_support.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <memory>
@@ -193,6 +194,20 @@ TEST(CustomerHistory, ReloadEmptiesTheEarlierRows) {
     EXPECT_EQ(p.rows({3}), QStringList{"品G"});
     for (int r = 2; r < p.grid().RowCount(); ++r)
         EXPECT_EQ(p.grid().cells(12, r), "") << r;
+}
+
+// The current row carries its yellow bar in a text column too: the grid's
+// selection colour does not show through it.
+TEST(CustomerHistory, CurrentRowShowsTheYellowBar) {
+    History p;
+    ScriptedDialogs dialogs;
+    p.open();
+    p.grid().setCurrentCell(3, 2);
+    const QImage shot = p.grid().viewport()->grab().toImage();
+    const QRect cell = p.grid().visualRect(p.grid().model()->index(1, 3));
+    EXPECT_EQ(shot.pixelColor(cell.right() - 8, cell.center().y()), QColor(Qt::yellow));
+    const QRect other = p.grid().visualRect(p.grid().model()->index(2, 3));
+    EXPECT_NE(shot.pixelColor(other.right() - 8, other.center().y()), QColor(Qt::yellow));
 }
 
 TEST(CustomerHistory, NumberColumnShowsOnlyForWideNumbers) {
