@@ -14,6 +14,13 @@
 namespace app {
 namespace {
 
+// Closes the window with its closing steps and destroys it.
+template <typename Window> void shutDown(std::unique_ptr<Window>& w) {
+    if (!w) return;
+    w->close();
+    w.reset();
+}
+
 // The steps of a window made on first use and kept; closing it hides it.
 template <typename Window>
 void linkKeptWindow(mainwindow::WindowLink& link, std::unique_ptr<Window>& w, mainwindow::TMIRUSOKA& main) {
@@ -29,6 +36,7 @@ void linkKeptWindow(mainwindow::WindowLink& link, std::unique_ptr<Window>& w, ma
     };
     link.hide = [&w] { w->hide(); };
     link.close = [&w] { w->close(); };
+    link.shutDown = [&w] { shutDown(w); };
 }
 
 } // namespace
@@ -81,6 +89,7 @@ void ProgramWindows::linkCustomerList() {
     l.code = [this](int row) { return customerList_->SG_K->cells(0, row); };
     l.mark = [this](int row) { return customerList_->SG_K->cells(lookup::TFKOKYAKU::kMarkColumn, row); };
     l.selectAndLoad = [this](int row) { return customerList_->selectAndLoad(row); };
+    l.shutDown = [this] { shutDown(customerList_); };
 }
 
 void ProgramWindows::linkKanaPalette() {
@@ -106,6 +115,7 @@ void ProgramWindows::linkKanaPalette() {
     l.hide = [this] { kanaPalette_->hide(); };
     l.close = l.hide;
     l.bringToFront = [this] { kanaPalette_->raise(); };
+    l.shutDown = [this] { shutDown(kanaPalette_); };
 }
 
 void ProgramWindows::linkItemSearch() {

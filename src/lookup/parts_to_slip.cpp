@@ -139,6 +139,12 @@ void linkPartsWindow(mainwindow::PartsLink& parts, mainwindow::SlipWindow& main,
         holder.dropped.push_back(std::move(holder.current));
     };
     parts.grid = [&w]() -> controls::StringGrid* { return w ? w->SG2 : nullptr; };
+    // The windows dropped on the way write their lists as they go.
+    parts.shutDown = [&holder] {
+        if (holder.current) holder.current->close();
+        holder.current.reset();
+        holder.dropped.clear();
+    };
 }
 
 } // namespace lookup

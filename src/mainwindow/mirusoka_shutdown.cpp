@@ -16,7 +16,13 @@ namespace mainwindow {
 
 void TMIRUSOKA::closeEvent(QCloseEvent* event) {
     // A failed start ends without the closing questions.
+    if (terminating_) closeOtherWindows();
     event->setAccepted(terminating_ || FormClose());
+}
+
+void TMIRUSOKA::closeOtherWindows() {
+    for (const WindowLink* link : windowLinks())
+        if (link->shutDown) link->shutDown();
 }
 
 bool TMIRUSOKA::offerSaveBeforeLeaving() {
@@ -39,6 +45,9 @@ bool TMIRUSOKA::backupToDocuments() const {
 bool TMIRUSOKA::FormClose() {
     if (!platform::askYesNo(QStringLiteral("終了します。"))) return false;
     offerSaveBeforeLeaving();
+    // The program ends with this window: nothing stays on screen over the
+    // database the closing closes.
+    closeOtherWindows();
 
     const QString destination =
         backupToDocuments() ? QStringLiteral("『 ドキュメント 』 → 『 MIRUSOKA請求書2020バックアップ 』")

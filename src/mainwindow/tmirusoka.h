@@ -709,6 +709,8 @@ private:
     // ($programfiles); such a folder is backed up into the documents.
     bool settingsInProgramFiles() const;
     bool backupToDocuments() const;
+    // Every other window closes for good (the program ends).
+    void closeOtherWindows();
 
     // -- Controls
     QLabel* Label7 = nullptr;

@@ -30,8 +30,9 @@ struct WindowLink {
     // number column is fitted to its text when fitNumberColumn.
     std::function<controls::StringGrid*()> followingGrid;
     bool fitNumberColumn = false;
-    // At the program's end: the window closes for good, its closing steps
-    // run and it is destroyed.
+    // At the program's end, before the database closes: the window closes
+    // for good, its closing steps run and it is destroyed. Does nothing
+    // when there is no such window.
     std::function<void()> shutDown;
 
     bool isThere() const { return exists && exists(); }
