@@ -1,11 +1,18 @@
 #include "lookup/fake_slip_window.h"
 
+#include "controls/string_grid.h"
 #include "controls/tfdlg.h"
 #include "store/ini_reader.h"
 
 #include <QDir>
+#include <QImage>
 
 namespace lookup_fixture {
+
+QColor cellBackground(controls::StringGrid& grid, int col, int row) {
+    const QRect cell = grid.visualRect(grid.model()->index(row - 1, col));
+    return grid.viewport()->grab().toImage().pixelColor(cell.right() - 8, cell.center().y());
+}
 
 FakeSlipWindow::FakeSlipWindow(const std::function<void(const QString&)>& prepare)
     : folder(home.path() + "s/"), query([this] { return db.get(); }) {

@@ -6,13 +6,22 @@
 #include "mainwindow/slip_window.h"
 #include "test_support.h"
 
+#include <QColor>
 #include <QMap>
 #include <QStringList>
 #include <QVector>
 #include <functional>
 #include <memory>
 
+namespace controls {
+class StringGrid;
+}
+
 namespace lookup_fixture {
+
+// The colour a list grid paints in a cell of rows 1.. near its right edge,
+// away from its text (inside the bar of the current row).
+QColor cellBackground(controls::StringGrid& grid, int col, int row);
 
 class FakeSlipWindow : public mainwindow::SlipWindow {
 public:

@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -227,11 +226,8 @@ TEST(ItemSearch, CurrentRowShowsTheYellowBar) {
     ScriptedDialogs dialogs;
     s.run("ボルト");
     s.grid().setCurrentCell(3, 2);
-    const QImage shot = s.grid().viewport()->grab().toImage();
-    const QRect cell = s.grid().visualRect(s.grid().model()->index(1, 3));
-    EXPECT_EQ(shot.pixelColor(cell.right() - 8, cell.center().y()), QColor(Qt::yellow));
-    const QRect other = s.grid().visualRect(s.grid().model()->index(2, 3));
-    EXPECT_NE(shot.pixelColor(other.right() - 8, other.center().y()), QColor(Qt::yellow));
+    EXPECT_EQ(lookup_fixture::cellBackground(s.grid(), 3, 2), QColor(Qt::yellow));
+    EXPECT_NE(lookup_fixture::cellBackground(s.grid(), 3, 3), QColor(Qt::yellow));
 }
 
 TEST(ItemSearch, RowsShowTheStoredLineAndItsSlip) {

@@ -12,7 +12,6 @@
 #include "test_support.h"
 
 #include <QApplication>
-#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <memory>
@@ -203,11 +202,8 @@ TEST(CustomerHistory, CurrentRowShowsTheYellowBar) {
     ScriptedDialogs dialogs;
     p.open();
     p.grid().setCurrentCell(3, 2);
-    const QImage shot = p.grid().viewport()->grab().toImage();
-    const QRect cell = p.grid().visualRect(p.grid().model()->index(1, 3));
-    EXPECT_EQ(shot.pixelColor(cell.right() - 8, cell.center().y()), QColor(Qt::yellow));
-    const QRect other = p.grid().visualRect(p.grid().model()->index(2, 3));
-    EXPECT_NE(shot.pixelColor(other.right() - 8, other.center().y()), QColor(Qt::yellow));
+    EXPECT_EQ(lookup_fixture::cellBackground(p.grid(), 3, 2), QColor(Qt::yellow));
+    EXPECT_NE(lookup_fixture::cellBackground(p.grid(), 3, 3), QColor(Qt::yellow));
 }
 
 TEST(CustomerHistory, NumberColumnShowsOnlyForWideNumbers) {
