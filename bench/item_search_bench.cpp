@@ -11,6 +11,7 @@
 #include "lookup/tfkensaku.h"
 #include "mainwindow/tmirusoka.h"
 #include "slip_database.h"
+#include "store/item_search.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
             const QString typed = QString::fromUtf8(word.typed);
             int hits = 0;
             timeRuns((QByteArray("scan ") + word.what).constData(), runs, [&] {
-                const auto found = lookup::findItemLines(db, lookup::itemSearchKey(typed), true);
+                const auto found = store::findItemLines(db, store::itemSearchKey(typed), true);
                 if (!found) throw std::runtime_error("scan failed");
                 hits = static_cast<int>(found->size());
             });

@@ -2,6 +2,7 @@
 #include "controls/comma_text.h"
 
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -255,6 +256,16 @@ void StringGrid::keyPressEvent(QKeyEvent* event) {
     // Typed characters never search the cells.
     if (!event->text().isEmpty() && event->text().at(0).isPrint()) return;
     QTableWidget::keyPressEvent(event);
+}
+
+void StringGrid::inputMethodEvent(QInputMethodEvent* event) {
+    const bool typed = !event->commitString().isEmpty() || !event->preeditString().isEmpty();
+    if (typed && OnInputMethodKey && state() != QAbstractItemView::EditingState) {
+        OnInputMethodKey();
+        event->accept();
+        return;
+    }
+    QTableWidget::inputMethodEvent(event);
 }
 
 void StringGrid::mousePressEvent(QMouseEvent* event) {

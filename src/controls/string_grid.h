@@ -85,6 +85,10 @@ public:
     // Runs before the grid's own key handling; true consumes the key.
     std::function<bool(QKeyEvent* event)> OnKeyDown;
     std::function<void(QMouseEvent* event)> OnMouseUp;
+    // A key the input method took (text committed or being composed) while
+    // no cell editor of the grid's own is open: the input method's stand-in
+    // for the key that was pressed. The event is consumed.
+    std::function<void()> OnInputMethodKey;
     // After a line was dragged from one row to another.
     std::function<void(int from, int to)> OnRowMoved;
 
@@ -95,6 +99,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

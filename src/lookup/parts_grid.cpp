@@ -19,11 +19,9 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
-#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
 #include <QWheelEvent>
 #include <stdexcept>
 
@@ -471,9 +469,6 @@ void PartsGrid::SG2_GENKARITU(int row) {
 void PartsGrid::SG2DrawCell(QPainter& canvas, int col, int row, const QRect& rect, DrawState state) {
     const mainwindow::GridColours& colours = gridColours();
     if (state.fixed) {
-        if (row == 0 && widthFitting_)
-            QMetaObject::invokeMethod(
-                this, [this] { fitWidth(); }, Qt::QueuedConnection);
         canvas.setBrush(fixedColor());
         canvas.setPen(toQColor(colours.partsFixedFont));
         mainwindow::SlipWindow::CENTERYOSE(canvas, rect, cells(col, row));
@@ -498,15 +493,6 @@ void PartsGrid::SG2DrawCell(QPainter& canvas, int col, int row, const QRect& rec
         QMetaObject::invokeMethod(
             this, [this, col, row] { setCells(col, row, QString()); }, Qt::QueuedConnection);
     }
-}
-
-void PartsGrid::fitWidth() {
-    int width = 0;
-    for (int c = 0; c < ColCount(); ++c)
-        if (colWidth(c) > 0) width += colWidth(c) + 1;
-    width += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) + 2;
-    if (this->width() != width) resize(width, height());
-    emit widthFitted(width);
 }
 
 void PartsGrid::SG2Enter() {
@@ -598,16 +584,6 @@ void PartsGrid::mouseDoubleClickEvent(QMouseEvent* event) {
 void PartsGrid::keyReleaseEvent(QKeyEvent* event) {
     controls::StringGrid::keyReleaseEvent(event);
     if (OnKeyUp) OnKeyUp();
-}
-
-void PartsGrid::inputMethodEvent(QInputMethodEvent* event) {
-    const bool typed = !event->commitString().isEmpty() || !event->preeditString().isEmpty();
-    if (typed && !cellEditorOpen() && OnInputMethodKey) {
-        OnInputMethodKey();
-        event->accept();
-        return;
-    }
-    controls::StringGrid::inputMethodEvent(event);
 }
 
 void PartsGrid::dragEnterEvent(QDragEnterEvent* event) {

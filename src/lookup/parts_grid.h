@@ -98,19 +98,12 @@ public:
     // (every turn is).
     bool FormMouseWheel(QWidget* over, int delta);
 
-    // The grid width from its shown columns; widthFitted tells the window.
-    void fitWidth();
-    // Set by the window after its first activation: the caption row's
-    // drawing then fits the width.
-    void setWidthFitting(bool on) { widthFitting_ = on; }
-
     // The grid's own cell editor is open.
     bool cellEditorOpen() const { return state() == QAbstractItemView::EditingState; }
     // The window's part: a double click (true cancels the grid's own
-    // handling), a key the input method took, a key released, a drop at a
-    // point of the viewport (every drag over the grid is accepted).
+    // handling), a key released, a drop at a point of the viewport (every
+    // drag over the grid is accepted).
     std::function<bool()> OnDblClick;
-    std::function<void()> OnInputMethodKey;
     std::function<void()> OnKeyUp;
     std::function<void(const QPoint& pos)> OnDragDrop;
 
@@ -125,8 +118,6 @@ signals:
     void hideRequested();
     // The fixed-cell colour was chosen; the window's bars take it too.
     void fixedColourChanged(const QColor& colour);
-    // fitWidth set the grid's width.
-    void widthFitted(int gridWidth);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -135,7 +126,6 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
-    void inputMethodEvent(QInputMethodEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -162,7 +152,6 @@ private:
     bool editMode_ = false;
     // The shape/size column was shown when the grid was made.
     bool shapeAtCreation_ = true;
-    bool widthFitting_ = false;
     bool parking_ = false;
     bool dragArmed_ = false;
     QPoint pressPoint_;

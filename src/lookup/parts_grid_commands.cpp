@@ -168,7 +168,10 @@ void PartsGrid::N46Click() {
     QStringList lines;
     for (const PresetKey& k : kPresetKeys)
         lines << QString::fromUtf8(k.key) + QString::number(colWidth(k.col));
-    platform::writeLinesCp932(presetPath(main_), lines);
+    if (!platform::writeLinesCp932(presetPath(main_), lines)) {
+        platform::showNotice(QStringLiteral("登録できませんでした。"));
+        return;
+    }
     platform::showNotice(QStringLiteral("登録しました。"));
 }
 

@@ -13,19 +13,18 @@ bool isDigits(const QString& s) {
     return true;
 }
 
-SlipOpen openStoredSlip(mainwindow::SlipWindow& main, qint64 num) {
+SlipOpen openStoredSlip(mainwindow::SlipWindow& main, qint64 num, bool quietWhenGone) {
     // Another installation may have deleted it since it was listed.
     const int found = main.SQL_EXE(QStringLiteral("SELECT num FROM kvo1 WHERE num=?"), {num});
     main.SQL_TABLE().reset();
     if (found < 0) return SlipOpen::Stopped;
     if (found == 0) {
-        platform::showNotice(QStringLiteral("この伝票は削除されています。"));
+        if (!quietWhenGone) platform::showNotice(QStringLiteral("この伝票は削除されています。"));
         return SlipOpen::Gone;
     }
-    if (!main.offerSaveBeforeLeaving()) return SlipOpen::Stopped;
-    if (!main.showStoredSlip(num)) return SlipOpen::Stopped;
-    main.CALL_SINKI();
-    return SlipOpen::Opened;
+    const bool opened =
+        main.leaveForStoredSlip(QString(), QString::number(num)) == mainwindow::SlipWindow::SlipLeave::Loaded;
+    return opened ? SlipOpen::Opened : SlipOpen::Stopped;
 }
 
 void copyLineIntoSlip(mainwindow::SlipWindow& main, const controls::StringGrid& found, int row,

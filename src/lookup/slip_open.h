@@ -28,8 +28,8 @@ enum class SlipOpen {
 
 // The target is looked up before anything on screen is touched; an edited
 // slip on screen is then offered for saving, and a save that fails stops
-// the open.
-SlipOpen openStoredSlip(mainwindow::SlipWindow& main, qint64 num);
+// the open. A slip that is gone is told about unless quietWhenGone.
+SlipOpen openStoredSlip(mainwindow::SlipWindow& main, qint64 num, bool quietWhenGone = false);
 
 // A new line at the slip's current row gets cells of the found row (pairs
 // of slip column and found column); kind mark, tax mark and quantity stay

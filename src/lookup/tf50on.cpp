@@ -41,17 +41,6 @@ const QString kFromTopHint = QStringLiteral("ENTERキーで先頭から検索");
 const char* const kListColumn = "listColumn";
 const char* const kNextButton = "nextOf";
 
-// A LIKE pattern that finds text anywhere, with its own wildcards taken
-// literally ("!" escapes).
-QString containsPattern(const QString& text) {
-    QString out = QStringLiteral("%");
-    for (QChar c : text) {
-        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('!')) out += QLatin1Char('!');
-        out += c;
-    }
-    return out + QLatin1Char('%');
-}
-
 void paintEdit(QLineEdit* edit, const QColor& colour) {
     QPalette p = edit->palette();
     p.setColor(QPalette::Base, colour);
@@ -234,15 +223,14 @@ void TF50ON::loadFoundSlip(const QString& sql, const store::SqlParams& params) {
     const QString num = query_.SQL_TABLE->fieldAsString(0);
     query_.SQL_TABLE.reset();
     // The target is known to exist before anything on screen is touched.
-    main_.offerSaveBeforeLeaving();
-    main_.showStoredSlip(num.toLongLong());
+    main_.leaveForStoredSlip(QString(), num);
 }
 
 void TF50ON::Edit4Enter() {
     if (Edit4->text().isEmpty()) return;
     loadFoundSlip(
         QStringLiteral("SELECT num FROM kvo1 WHERE name1 LIKE ? ESCAPE '!' ORDER BY num DESC LIMIT 1"),
-        {containsPattern(store::SqlStoredText(Edit4->text()))});
+        {store::likeContainsPattern(Edit4->text())});
 }
 
 void TF50ON::slipNameNext(bool older) {
@@ -252,7 +240,7 @@ void TF50ON::slipNameNext(bool older) {
                                                "ORDER BY num DESC LIMIT 1")
                               : QStringLiteral("SELECT num FROM kvo1 WHERE num>? AND name1 LIKE ? ESCAPE '!' "
                                                "ORDER BY num LIMIT 1");
-    loadFoundSlip(sql, {current, containsPattern(store::SqlStoredText(Edit4->text()))});
+    loadFoundSlip(sql, {current, store::likeContainsPattern(Edit4->text())});
 }
 
 void TF50ON::S_BANEnter() {

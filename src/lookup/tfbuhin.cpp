@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFrame>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
@@ -73,6 +74,7 @@ TFBUHIN::TFBUHIN(mainwindow::SlipWindow& main) : QWidget(nullptr, Qt::Window), m
     SG2->setGeometry(0, BUHIN_Bar->y() + kFullBar + kGap, 650, 458);
     connect(SG2, &PartsGrid::listChanged, this, [this] { HENKOU_FLG = true; });
     connect(SG2, &PartsGrid::hideRequested, this, [this] { hide(); });
+    connect(SG2->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { fitToColumns(); });
     SG2->OnKeyDown = [this](QKeyEvent* event) { return SG2KeyDown(event); };
     SG2->OnDblClick = [this] { return SG2DblClick(); };
     SG2->OnInputMethodKey = [this] {
@@ -279,9 +281,10 @@ bool TFBUHIN::BUHIN_KAKIDASI(int department, int category) {
         return false;
     switch (writePartsList(PartsFolder, department, category, rows, lockClock, kOwnerTag)) {
     case PartsWrite::Written:
-        HENKOU_FLG = false;
-        return true;
     case PartsWrite::Deleted:
+        // The list now matches its file (or its absence): a list shown next
+        // is written only when it is edited.
+        HENKOU_FLG = false;
         return true;
     case PartsWrite::TimedOut:
     case PartsWrite::Failed:
@@ -317,17 +320,12 @@ bool TFBUHIN::BUHIN_INI_WRITE() {
     const QString rows = bar == kThreeRows ? QStringLiteral("1")
                          : bar == kTwoRows ? QStringLiteral("2")
                                            : QString();
+    // A mode that is off has no line at all.
     const QStringList values = {
         QStringLiteral("[AUTO_MODE]=") + (main_.pinMode() ? QStringLiteral("1") : QString()),
         QStringLiteral("[INS_MODE]=") + (main_.insertMode() ? QStringLiteral("1") : QString()),
         QStringLiteral("[BUNRUI_KAZU]=") + rows};
-    // A mode that is off has no line at all.
-    QStringList lines;
-    for (const QString& v : values)
-        if (!v.endsWith(QLatin1Char('='))) lines << v;
-    const platform::WindowGeometry g = controls::windowGeometry(this, SG2);
-    const QString path = settingsFile(kGeometryFile);
-    return !platform::geometryDiffers(path, g, values) || platform::writeGeometryFile(path, g, lines);
+    return controls::writeWindowGeometryIfChanged(this, SG2, settingsFile(kGeometryFile), values);
 }
 
 // ---------------------------------------------------------------- window events
@@ -340,6 +338,7 @@ void TFBUHIN::FormActivate() {
         HENKOU_FLG = false;
         KIDOU_FLG = false;
         BUMON_BTN1Click();
+        fitToColumns();
     }
     // Once this activation is over: a focus moved while the platform is
     // still activating the window gets lost on the way.
@@ -354,8 +353,16 @@ void TFBUHIN::FormResize() {
     resizing_ = true;
     SG2->resize(SG2->width(), std::max(0, height() - SG2->y()));
     controls::growRowsToHeight(*SG2, 0, true);
-    if (width() != SG2->width()) resize(SG2->width(), height());
+    const int fitted = std::min(SG2->width(), controls::workAreaSize().width());
+    if (width() != fitted) resize(fitted, height());
     resizing_ = false;
+}
+
+void TFBUHIN::fitToColumns() {
+    if (KIDOU_FLG) return;
+    const int fitted = controls::gridWidthForShownColumns(*SG2);
+    if (SG2->width() != fitted) SG2->resize(fitted, SG2->height());
+    FormResize();
 }
 
 void TFBUHIN::showEvent(QShowEvent* e) {

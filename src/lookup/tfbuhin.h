@@ -104,6 +104,9 @@ private:
     // slip taking the focus.
     void copyPartToSlip(bool insertLine);
     void focusSlip();
+    // After the first activation the grid is as wide as its shown columns
+    // and the window as wide as the grid.
+    void fitToColumns();
 
     mainwindow::SlipWindow& main_;
     bool resizing_ = false;

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QVector>
 #include <QWidget>
-#include <optional>
 
 class QMenu;
 class QAction;
@@ -18,28 +17,8 @@ class StringGrid;
 namespace mainwindow {
 class SlipWindow;
 }
-namespace store {
-class SqliteDatabase;
-}
 
 namespace lookup {
-
-// The form in which item texts are compared: hiragana as katakana, full
-// width as half width, blanks of either width removed, upper case.
-QString itemSearchKey(const QString& text);
-
-// One stored line as the search lists it.
-struct ItemLine {
-    QString date; // "yyyy/MM/dd", empty without a date
-    QString hinmei, sunpou, tani, tanka, gentan;
-    QString oldNum; // the slip's own number
-    QString num;    // the slip number
-};
-
-// Every stored line whose item name (followed by its shape when withShape)
-// holds key (a text already made by itemSearchKey), ordered by date,
-// newest first, then by item name; nothing when the database failed.
-std::optional<QVector<ItemLine>> findItemLines(store::SqliteDatabase& db, const QString& key, bool withShape);
 
 class TFKENSAKU : public QWidget {
     Q_OBJECT

@@ -91,6 +91,9 @@ void TFKOKYAKU::buildGrid() {
     SG_K->OnDrawCell = [this](QPainter& canvas, int col, int row, const QRect& rect,
                               controls::StringGrid::DrawState) { drawCell(canvas, col, row, rect); };
     SG_K->OnKeyDown = [this](QKeyEvent* e) { return SG_KKeyDown(e); };
+    // With the input method on, Space (like any key) reaches the grid as
+    // the input method's text, not as a key.
+    SG_K->OnInputMethodKey = [this] { toggleMarkAndStep(); };
     connect(SG_K, &QTableWidget::cellDoubleClicked, this, [this] { SG_KDblClick(); });
     connect(SG_K->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { fitToColumns(); });
 }
@@ -227,11 +230,9 @@ void TFKOKYAKU::closeEvent(QCloseEvent* e) {
         e->accept();
         return;
     }
-    // A file that cannot be written keeps the window open.
-    if (!KOKYAKU_INI_WRITE() || !CELL_WIDTH()) {
-        e->ignore();
-        return;
-    }
+    // A file that cannot be written is reported; the window closes all the same.
+    KOKYAKU_INI_WRITE();
+    CELL_WIDTH();
     e->accept();
 }
 
@@ -284,15 +285,18 @@ bool TFKOKYAKU::SG_KKeyDown(QKeyEvent* e) {
     default:
         break;
     }
-    // 229: the key code the input method reports while it is on.
-    if (e->key() != Qt::Key_Space && e->nativeVirtualKey() != 229) return false;
+    if (e->key() != Qt::Key_Space) return false;
+    toggleMarkAndStep();
+    return true;
+}
+
+void TFKOKYAKU::toggleMarkAndStep() {
     const int row = SG_K->Row();
     if (row >= 1 && !SG_K->cells(0, row).isEmpty())
         SG_K->setCells(kMarkColumn, row,
                        SG_K->cells(kMarkColumn, row).isEmpty() ? QStringLiteral("1") : QString());
     if (row < SG_K->RowCount() - 1) SG_K->setCurrentCell(std::max(SG_K->Col(), 1), row + 1);
     SG_K->viewport()->update();
-    return true;
 }
 
 // ---------------------------------------------------------------- hand-over

@@ -56,7 +56,8 @@ public:
     void N12Click();       // 全選択
     void N13Click();       // 全選択解除
     void N14Click();       // 顧客リスト出力
-    // The export's lines written to path; false when it could not be written.
+    // The export's lines written to path; false after a notice when a text
+    // cannot be held by the file or the file could not be written.
     bool writeList(const QString& path) const;
 
     // The statement and tally windows as the hand-over reaches them; empty
@@ -86,6 +87,8 @@ private:
     void buildGrid();
     void buildMenu();
     bool SG_KKeyDown(QKeyEvent* event);
+    // Space: the current row's print mark set or cleared, then one row down.
+    void toggleMarkAndStep();
     void drawCell(QPainter& canvas, int col, int row, const QRect& rect);
     // The window's width follows the visible columns.
     void fitToColumns();

@@ -5,6 +5,7 @@
 #include "lookup/tfkokyaku.h"
 #include "mainwindow/slip_window.h"
 #include "platform/dialog_hook.h"
+#include "platform/text_codec.h"
 #include "platform/text_file.h"
 #include "platform/ui_services.h"
 #include "store/customer_delete.h"
@@ -110,9 +111,20 @@ bool TFKOKYAKU::writeList(const QString& path) const {
         QString line;
         for (int c = 0; c < kColumns; ++c)
             line += SG_K->cells(c, r) + QLatin1Char('\t');
+        // A text the file cannot hold stops the export before anything is written.
+        for (int c = 0; c < kColumns; ++c) {
+            const QString text = SG_K->cells(c, r);
+            QString lost;
+            if (platform::toCp932Checked(text, &lost)) continue;
+            notice(QStringLiteral("[ ") + text + QStringLiteral(" ] の「") + lost +
+                   QStringLiteral("」はファイルに出力できません。\r\n\r\n出力を中止しました。"));
+            return false;
+        }
         lines << line;
     }
-    return platform::writeLinesCp932(path, lines);
+    if (platform::writeLinesCp932(path, lines)) return true;
+    notice(QStringLiteral("[ ") + path + QStringLiteral(" ] に出力できませんでした。"));
+    return false;
 }
 
 void TFKOKYAKU::N14Click() {

@@ -132,7 +132,7 @@ bool TFRIREKI::CELL_WIDTH() {
 bool TFRIREKI::RIREKI_INI_WRITE() {
     if (geometryWritten_) return true;
     geometryWritten_ = true;
-    return platform::writeGeometryFile(settingsFile(kGeometryFile), controls::windowGeometry(this, SGR));
+    return controls::writeWindowGeometry(this, SGR, settingsFile(kGeometryFile));
 }
 
 // ---------------------------------------------------------------- loading
@@ -189,12 +189,17 @@ void TFRIREKI::fillRows(store::SqliteTable& t, bool sundry) {
 }
 
 void TFRIREKI::fitNumberColumn() {
+    // What a wide number column took from the item column goes back first:
+    // each load narrows the item column only by what its own numbers need.
+    const bool itemShown = SGR->colWidth(3) >= 0;
+    const int taken = SGR->colWidth(0) - 25;
+    if (itemShown && taken > 0) SGR->setColWidth(3, SGR->colWidth(3) + taken);
     SGR->setColWidth(0, 25);
     SGR->setColWidth(0, -1);
     const int width = QFontMetrics(SGR->font()).horizontalAdvance(SGR->cells(0, SGR->RowCount() - 1));
     if (width <= 19) return;
     SGR->setColWidth(0, width + 6);
-    SGR->setColWidth(3, std::max(0, SGR->colWidth(3) - (width + 6 - 25)));
+    if (itemShown) SGR->setColWidth(3, std::max(0, SGR->colWidth(3) - (width + 6 - 25)));
 }
 
 void TFRIREKI::FormShow() {

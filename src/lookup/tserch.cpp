@@ -112,7 +112,7 @@ QPushButton* TSERCH::addButton(const QString& caption, const QColor& colour) {
 
 void TSERCH::readPosition() {
     const QString path = settingsFolder_ + kPositionFile;
-    const platform::WindowGeometry design{y(), x(), width(), height(), 0, 0};
+    const platform::WindowGeometry design = controls::windowGeometry(this, nullptr);
     const platform::WindowGeometry g = platform::readGeometryFile(path, design, controls::workAreaSize());
     move(g.left, g.top);
 }
@@ -137,25 +137,31 @@ void TSERCH::SEARCH() {
     openStoredSlip(main_, results_.first().toLongLong());
 }
 
-void TSERCH::step(int index) {
-    if (index < 0 || index >= results_.size()) {
-        platform::showNotice(kNoMore);
-        return;
+void TSERCH::step(int direction) {
+    // A slip deleted since the search is passed over for the next one.
+    for (int index = position_ + direction;; index += direction) {
+        if (index < 0 || index >= results_.size() || !isDigits(results_.at(index))) {
+            platform::showNotice(kNoMore);
+            return;
+        }
+        switch (openStoredSlip(main_, results_.at(index).toLongLong(), true)) {
+        case SlipOpen::Opened:
+            position_ = index;
+            return;
+        case SlipOpen::Gone:
+            continue;
+        case SlipOpen::Stopped:
+            return;
+        }
     }
-    const QString& entry = results_.at(index);
-    if (!isDigits(entry)) {
-        platform::showNotice(kNoMore);
-        return;
-    }
-    if (openStoredSlip(main_, entry.toLongLong()) == SlipOpen::Opened) position_ = index;
 }
 
 void TSERCH::NEXT() {
-    step(position_ + 1);
+    step(1);
 }
 
 void TSERCH::PRIOR() {
-    step(position_ - 1);
+    step(-1);
 }
 
 void TSERCH::CLEAR() {
@@ -176,9 +182,7 @@ void TSERCH::FormActivate() {
 void TSERCH::closeEvent(QCloseEvent* e) {
     e->accept();
     if (firstActivation_) return;
-    platform::writeLinesCp932(
-        settingsFolder_ + kPositionFile,
-        {QStringLiteral("[TOP]=") + QString::number(y()), QStringLiteral("[LEFT]=") + QString::number(x())});
+    controls::writeWindowPosition(this, settingsFolder_ + kPositionFile);
 }
 
 bool TSERCH::eventFilter(QObject* watched, QEvent* e) {

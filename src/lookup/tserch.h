@@ -64,9 +64,9 @@ private:
     QLineEdit* addField(const QString& label, bool inputMethod, QLabel** labelOut = nullptr);
     QPushButton* addButton(const QString& caption, const QColor& colour);
     void readPosition();
-    // Loads the entry at index; the position moves there only when the slip
-    // was loaded.
-    void step(int index);
+    // Loads the nearest entry in direction (1 older, -1 newer) whose slip
+    // is still stored; the position moves there only when it was loaded.
+    void step(int direction);
 
     mainwindow::SlipWindow& main_;
     store::QueryHelper query_;

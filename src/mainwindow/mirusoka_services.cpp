@@ -70,13 +70,6 @@ QString TMIRUSOKA::slipNumberText() const {
     return Bangou->text();
 }
 
-bool TMIRUSOKA::showStoredSlip(qint64 num) {
-    EDIT_FLG = false;
-    if (!GET_KVO1_READ_Rec(QString(), QString::number(num), QString(), true)) return false;
-    KVO2_TO_SG1(static_cast<int>(num));
-    return true;
-}
-
 void TMIRUSOKA::addSlipLine(const LineCells& cells) {
     INS_SG1();
     platform::focusControl(NAME1);

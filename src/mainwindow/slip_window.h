@@ -86,13 +86,19 @@ public:
     virtual void SYOGO() = 0;
     virtual bool CALL_EDIT() const = 0;
     virtual bool SET_EDIT() = 0;
-    virtual void CALL_SINKI() = 0;
     // Offers to save an edited slip; false when the user chose to save and
     // the slip was not saved.
     virtual bool offerSaveBeforeLeaving() = 0;
-    // Stored slip num onto the screen, its header then its lines, the
-    // edited mark cleared; false when its header could not be read.
-    virtual bool showStoredSlip(qint64 num) = 0;
+    // What leaving the slip on screen for a stored one came to.
+    enum class SlipLeave {
+        Loaded,  // the stored slip is on screen, stored and unedited
+        Stopped, // yes to the save offer, and the slip was not saved
+        NotRead, // no such slip, or its header could not be read
+    };
+    // Opening a stored slip: the save offer, then the header found by mode
+    // and num (as GET_KVO1_READ_Rec finds it) and its lines. Unless Loaded,
+    // the slip on screen stays, edited mark included.
+    virtual SlipLeave leaveForStoredSlip(const QString& mode, const QString& num) = 0;
 
     // ---- lines
     // A new line at the current row holding cells; the slip is recomputed

@@ -5,6 +5,7 @@
 #include "mainwindow/slip_window.h"
 #include "mainwindow/window_links.h"
 #include "platform/printer_wrapper.h"
+#include "platform/text_file.h"
 #include "preview/page_recorder.h"
 #include "preview/preview_sender.h"
 #include "print/slip_layout.h"
@@ -91,10 +92,10 @@ public:
     int DIALOG_CALL(const QString& caption, const QString& message, const QString& yesCaption,
                     const QString& noCaption, int defaultNo) override;
 
-    bool SET2_KAKIDASI();
-    bool SEIKYUU_KAKIDASI();
-    bool COUNTER_KAKIDASI();
-    bool COMBO_KAKIDASI(QComboBox* box, const QString& path);
+    platform::LinesWrite SET2_KAKIDASI();
+    platform::LinesWrite SEIKYUU_KAKIDASI();
+    platform::LinesWrite COUNTER_KAKIDASI();
+    platform::LinesWrite COMBO_KAKIDASI(QComboBox* box, const QString& path);
 
     // State the window's parts share; the tests read and set it.
     QString DocumentsFolder;
@@ -283,7 +284,8 @@ public:
     // ---- end of customer ----
 
     // ---- Own slip number (mirusoka_own_number.cpp) ----
-    // After a new slip was saved (false: "BANGO.ixi" could not be written).
+    // After a new slip was saved; false, after its notice, when the number
+    // file could not be written or the number is at its largest.
     bool BANGOU_KOUSIN();
     void N98Click();
     void N99Click();
@@ -291,9 +293,11 @@ public:
     // ---- end of own number ----
 
     // ---- Shutdown (mirusoka_shutdown.cpp) ----
-    // Before the slip on screen is left (walking, closing): compares it
-    // with the stored slip and offers to save it when it was changed;
-    // false when the user chose to save and the slip was not saved.
+    // Before the slip on screen is left (walking, closing, another
+    // window's open): compares it with the stored slip and offers to save
+    // it when it was changed. False when the user chose to save and the
+    // slip was not saved (refused, failed, or declined at the overwrite
+    // question): the leave stops and the slip stays marked as changed.
     bool offerSaveBeforeLeaving() override;
     // ---- end of shutdown ----
 
@@ -340,8 +344,12 @@ public:
     // Reads one kvo1 row into DataRec and, with show, puts the slip header
     // and its customer block into the window.
     bool GET_KVO1_READ_Rec(const QString& mode, const QString& num, const QString& where, bool show);
-    // Appends the lines of slip num to the grid and recomputes the slip.
+    // Appends the lines of slip num to the grid and recomputes the slip;
+    // the slip counts as stored, also when it has no lines.
     void KVO2_TO_SG1(int num);
+    // The one way from the slip on screen to a stored slip (walking, and
+    // every window that opens a slip); see SlipWindow.
+    SlipLeave leaveForStoredSlip(const QString& mode, const QString& num) override;
     // 先頭, 前, 次, 最後.
     void SpeedButton40Click();
     void SpeedButton41Click();
@@ -356,7 +364,7 @@ public:
         SINKI_FLG = true;
         return true;
     }
-    void CALL_SINKI() override { SINKI_FLG = false; }
+    void CALL_SINKI() { SINKI_FLG = false; }
     bool SET_EDIT() override {
         EDIT_FLG = true;
         return true;
@@ -566,7 +574,6 @@ public:
     void clearCustomerCode() override;
     void takePostalEntry(const QString& code, const QString& address) override;
     QString slipNumberText() const override;
-    bool showStoredSlip(qint64 num) override;
     void addSlipLine(const LineCells& cells) override;
     void partToSlip(bool insertLine) override;
     QString currentLineCell(int col) const override;

@@ -125,6 +125,17 @@ QString SqlStoredText(const QString& s) {
     return r;
 }
 
+QString likeContainsPattern(const QString& typed) {
+    const QString stored = SqlStoredText(typed);
+    QString out = QStringLiteral("%");
+    out.reserve(stored.size() + 2);
+    for (QChar c : stored) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('!')) out += QLatin1Char('!');
+        out += c;
+    }
+    return out + QLatin1Char('%');
+}
+
 int intField(const SqliteTable& t, const char* column) {
     bool ok = false;
     const int v = t.fieldAsString(QLatin1String(column)).toInt(&ok);

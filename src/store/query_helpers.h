@@ -74,6 +74,10 @@ QString textField(const SqliteTable& t, const char* column);
 // SQLite has read it (control characters removed, backslashes doubled).
 // Used for values bound as parameters, so stored rows read the same.
 QString SqlStoredText(const QString& s);
+// The pattern for "LIKE ? ESCAPE '!'" that finds a typed text anywhere in a
+// stored text column: the text in its stored form, its own "%", "_" and
+// "!" taken literally.
+QString likeContainsPattern(const QString& typed);
 
 // A name that may be put into SQL text as it is: letters, digits and "_",
 // not starting with a digit.

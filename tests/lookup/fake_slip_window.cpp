@@ -49,12 +49,13 @@ bool FakeSlipWindow::offerSaveBeforeLeaving() {
     return !edited || saveOfferAnswer();
 }
 
-bool FakeSlipWindow::showStoredSlip(qint64 num) {
-    slipsShown << num;
+FakeSlipWindow::SlipLeave FakeSlipWindow::leaveForStoredSlip(const QString& /*mode*/, const QString& num) {
+    if (!offerSaveBeforeLeaving()) return SlipLeave::Stopped;
+    slipsShown << num.toLongLong();
+    if (db->getTable("SELECT num FROM kvo1 WHERE num=?", {num.toLongLong()}).eof()) return SlipLeave::NotRead;
+    number = num;
     edited = false;
-    if (db->getTable("SELECT num FROM kvo1 WHERE num=?", {num}).eof()) return false;
-    number = QString::number(num);
-    return true;
+    return SlipLeave::Loaded;
 }
 
 void FakeSlipWindow::addSlipLine(const mainwindow::LineCells& cells) {

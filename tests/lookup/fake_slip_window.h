@@ -60,11 +60,11 @@ public:
     QStringList handedOver;             // to_MIRUSOKA
     QStringList continuousPrints;       // RENZOKU_PRN
     QStringList postalEntries;          // "code|address"
-    QList<qint64> slipsShown;           // showStoredSlip
+    QList<qint64> slipsShown;           // leaveForStoredSlip, once past the save offer
     QList<mainwindow::LineCells> lines; // addSlipLine
     QList<bool> partsPlaced;            // partToSlip, whether a line was inserted
     QStringList focus;                  // "grid", "name"
-    int changeChecks = 0, saveOffers = 0, activations = 0, editorHides = 0, newSlipMarks = 0;
+    int changeChecks = 0, saveOffers = 0, activations = 0, editorHides = 0;
 
     store::SqliteDatabase* DB_CALL() const override { return db.get(); }
     QString CALL_DB_PATH() const override { return dbPath(); }
@@ -105,11 +105,10 @@ public:
     void SYOGO() override { ++changeChecks; }
     bool CALL_EDIT() const override { return edited; }
     bool SET_EDIT() override { return edited = true; }
-    void CALL_SINKI() override { ++newSlipMarks; }
     bool offerSaveBeforeLeaving() override;
-    // The slip's number shows once its header is read: false for a number
-    // the database does not hold.
-    bool showStoredSlip(qint64 num) override;
+    // After the save offer, the slip's number shows once its header is
+    // read: NotRead for a number the database does not hold.
+    SlipLeave leaveForStoredSlip(const QString& mode, const QString& num) override;
 
     void addSlipLine(const mainwindow::LineCells& cells) override;
     void partToSlip(bool insertLine) override { partsPlaced << insertLine; }

@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QFrame>
 #include <QImage>
@@ -562,6 +564,17 @@ TEST(PartsGridWidthPreset, RoundTripKeepsWideWidths) {
     // takes the keys.
     EXPECT_FALSE(f.main.shapeShown);
     EXPECT_EQ(f.main.focus, QStringList{"name"});
+}
+
+TEST(PartsGridWidthPreset, AFailedWriteIsReportedNotRegistered) {
+    Fixture f;
+    // A folder in the file's place: nothing can be written there.
+    ASSERT_TRUE(QDir().mkpath(f.main.folder + "SEL_WIDTH3.ixi/held"));
+    ScriptedDialogs dialogs({6, 1});
+    f.g().N46Click();
+    EXPECT_EQ(dialogs.messages(), QStringList({"現在表示の部品セル幅設定を保存します。\r\nよろしいですか？",
+                                               "登録できませんでした。"}));
+    EXPECT_TRUE(QFileInfo(f.main.folder + "SEL_WIDTH3.ixi/held").isDir());
 }
 
 TEST(PartsGridWidthPreset, ValuesThatAreNoNumberTakeTheDefaults) {

@@ -3,6 +3,7 @@
 #include "lookup/tfbuhin.h"
 
 #include "controls/string_grid.h"
+#include "controls/window_state.h"
 #include "lookup/fake_slip_window.h"
 #include "lookup/parts_grid.h"
 #include "platform/text_codec.h"
@@ -12,7 +13,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
@@ -198,6 +201,33 @@ TEST(PartsWindow, DeletingEveryRowDeletesTheFile) {
     f.category(1);
     EXPECT_EQ(f.item(1), "");
     EXPECT_EQ(w.ENDGYO(), 0);
+}
+
+TEST(PartsWindow, AListShownAfterADeletedOneIsNotWrittenUnlessEdited) {
+    const struct {
+        const char* leave;
+        std::function<void(PartsFixture&)> away;
+    } cases[] = {
+        {"by a switch", [](PartsFixture& f) { f.category(3); }},
+        {"at the end", [](PartsFixture& f) { f.parts.reset(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.leave);
+        PartsFixture f([](const QString& folder) {
+            writeBytes(folder + "BUHIN1_1.LST", listOf({"a"}));
+            writeBytes(folder + "BUHIN1_2.LST", listOf({"old"}));
+        });
+        TFBUHIN& w = f.activated();
+        f.edit(1, "");
+        f.category(2);
+        ASSERT_FALSE(QFile::exists(f.file("BUHIN1_1.LST")));
+        EXPECT_FALSE(w.HENKOU_FLG);
+        EXPECT_EQ(f.item(1), "old");
+        // Another installation saves the list that is only looked at here.
+        writeBytes(f.file("BUHIN1_2.LST"), listOf({"newer"}));
+        c.away(f);
+        EXPECT_EQ(readBytes(f.file("BUHIN1_2.LST")), listOf({"newer"}));
+    }
 }
 
 TEST(PartsWindow, TrailingEmptyRowIsDroppedAtTheNextSwitch) {
@@ -462,6 +492,41 @@ TEST(PartsWindow, HideRequestOfTheGridWritesNothing) {
     emit w.SG2->hideRequested();
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(QFile::exists(f.file("BUHIN.ixi")));
+}
+
+TEST(PartsWindow, GridAndWindowFollowTheShownColumns) {
+    PartsFixture f;
+    TFBUHIN& w = f.make();
+    lookup::PartsGrid& g = *w.SG2;
+    const int scrollBarAndBorder = g.style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2;
+    const int area = controls::workAreaSize().width();
+    // Before the first activation the grid keeps its size.
+    g.setColWidth(2, 300);
+    EXPECT_EQ(g.width(), 650);
+    w.FormActivate();
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        QList<int> shown; // widths of the shown columns
+    } steps[] = {
+        {"first activation", [] {}, {25, 300, 180, 35, 60, 60, 39}},
+        {"item column narrower", [&g] { g.setColWidth(2, 226); }, {25, 226, 180, 35, 60, 60, 39}},
+        {"shape column hidden", [&g] { g.setColWidth(4, -1); }, {25, 226, 35, 60, 60, 39}},
+        {"unit column dragged",
+         [&g] { g.horizontalHeader()->resizeSection(6, 51); },
+         {25, 226, 50, 60, 60, 39}},
+        {"amount column shown", [&g] { g.setColWidth(9, 80); }, {25, 226, 50, 60, 60, 80, 39}},
+        {"wider than the screen", [&g, area] { g.setColWidth(2, area); }, {25, area, 50, 60, 60, 80, 39}},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change();
+        int expected = scrollBarAndBorder;
+        for (const int width : s.shown)
+            expected += width + 1;
+        EXPECT_EQ(g.width(), expected);
+        EXPECT_EQ(w.width(), std::min(expected, area));
+    }
 }
 
 TEST(PartsWindow, StaysOnTopAndGrowsRowsWithItsHeight) {

@@ -1,6 +1,6 @@
-// The item search offscreen over a fixture database: the normalised key,
-// the search and its order, copying a line into the slip, opening a slip
-// and the window's two files.
+// The item search window offscreen over a fixture database: the search as
+// the window shows it, copying a line into the slip, opening a slip and the
+// window's two files.
 #include "controls/aligned_edits.h"
 #include "controls/string_grid.h"
 #include "controls/window_state.h"
@@ -9,6 +9,7 @@
 #include "mainwindow/window_fixture.h"
 #include "platform/text_file.h"
 #include "platform/window_files.h"
+#include "store/item_slips.h"
 #include "store/slip_record.h"
 #include "test_support.h"
 
@@ -19,7 +20,6 @@
 #include <QSignalBlocker>
 #include <memory>
 
-using lookup::itemSearchKey;
 using lookup::TFKENSAKU;
 using lookup_fixture::FakeSlipWindow;
 using testing_support::ScriptedDialogs;
@@ -27,51 +27,12 @@ using window_fixture::StartedWindow;
 
 namespace {
 
-struct Line {
-    const char* item;
-    const char* shape;
-    const char* unit;
-    const char* price;
-    const char* cost;
-};
-
-void addSlip(store::SqliteDatabase& db, int num, int date, const QVector<Line>& lines,
-             const QString& oldNum = QString()) {
-    store::SlipToSave s;
-    s.header.date = date;
-    s.header.kcode = 999;
-    s.header.name1 = "顧客" + QString::number(num);
-    s.header.old_num = oldNum;
-    s.header.zeiritu = "2";
-    for (const Line& l : lines) {
-        store::SlipLineCells c;
-        c[1] = QString::fromUtf8(l.item);
-        c[3] = QString::fromUtf8(l.shape);
-        c[4] = "2";
-        c[5] = QString::fromUtf8(l.unit);
-        c[6] = QString::fromUtf8(l.price);
-        c[7] = QString::fromUtf8(l.cost);
-        s.lines.append(c);
-    }
-    ASSERT_TRUE(store::saveSlip(db, s, false, num).saved);
-}
-
-// Day numbers: 44000 = 2020/06/18.
 void fixture(const QString& folder) {
     platform::writeLinesCp932(folder + "KIDOU_CHK", {QString()});
     store::SqliteDatabase db(folder + "Tamv.tvd");
-    addSlip(db, 1, 44000, {{"六角ボルト", "M8", "本", "120", "80"}, {"座金", "", "枚", "5", "3"}}, "A-1");
-    addSlip(db, 2, 44100, {{"ろっかくぼると", "M10", "本", "150", "90"}});
-    addSlip(db, 3, 44200,
-            {{"ﾛｯｶｸﾎﾞﾙﾄ", "M12", "本", "1234567", "1000"}, {"Ｍ８ナット", "", "個", "30", "20"}});
-    addSlip(db, 4, 44200, {{"アンカー", "ｍ ８", "個", "300", "200"}});
-    addSlip(db, 5, 43900,
-            {{"O'Reilly 100% a_b", "", "冊", "10", "5"},
-             {"aXb 100X", "", "冊", "10", "5"},
-             {"C:\\dir\\file", "", "式", "10", "5"},
-             {"bolt ä 𠀋", "", "本", "10", "5"}});
+    item_slips::addItemSlips(db);
     for (int i = 0; i < 10; ++i)
-        addSlip(db, 10 + i, 43000 + i * 7, {{"同一品", "", "個", "1", "1"}});
+        item_slips::addSlip(db, 10 + i, 43000 + i * 7, {{"同一品", "", "個", "1", "1"}});
 }
 
 // The search over the fake main window.
@@ -131,30 +92,6 @@ template <typename Over> struct SearchOver : Over {
 };
 using Search = SearchOver<OverFake>;
 using RealSearch = SearchOver<OverRealWindow>;
-
-// ---------------------------------------------------------------- key
-
-TEST(ItemSearchKey, FoldsKanaWidthBlanksAndCase) {
-    const struct {
-        const char* text;
-        const char* key;
-    } cases[] = {
-        {"ぼると", "ﾎﾞﾙﾄ"},
-        {"ボルト", "ﾎﾞﾙﾄ"},
-        {"ﾎﾞﾙﾄ", "ﾎﾞﾙﾄ"},
-        {"m 8", "M8"},
-        {"Ｍ８", "M8"},
-        {"ｍ　８", "M8"},
-        {"  六角 ボルト　Ｍ８ ", "六角ﾎﾞﾙﾄM8"},
-        {"abcＸｙｚ", "ABCXYZ"},
-        {"ぱぴぷ", "ﾊﾟﾋﾟﾌﾟ"},
-        {"100%_a'\\", "100%_A'\\"},
-        {"ä", "Ä"},
-        {"", ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(itemSearchKey(QString::fromUtf8(c.text)), QString::fromUtf8(c.key)) << c.text;
-}
 
 // ---------------------------------------------------------------- search
 
@@ -254,21 +191,6 @@ TEST(ItemSearch, RowsShowTheStoredLineAndItsSlip) {
     EXPECT_EQ(s.grid().colWidth(2), 326);
     EXPECT_EQ(s.grid().colWidth(3), 120);
     EXPECT_EQ(s.grid().Row(), 1);
-}
-
-TEST(ItemSearch, OrderIsTheDatabasesDateThenItemOrder) {
-    Search s;
-    store::SqliteDatabase& db = *s.main.db;
-    const std::optional<QVector<lookup::ItemLine>> all = lookup::findItemLines(db, QString(), true);
-    ASSERT_TRUE(all.has_value());
-    QStringList ours;
-    for (const lookup::ItemLine& l : *all)
-        ours << l.hinmei;
-    QStringList sqlite;
-    for (store::SqliteTable t = db.getTable("SELECT hinmei FROM kvo2 ORDER BY sdate DESC, hinmei"); !t.eof();
-         t.next())
-        sqlite << store::UnescapeBackslash(t.fieldAsString(0));
-    EXPECT_EQ(ours, sqlite);
 }
 
 TEST(ItemSearch, EmptyEditorKeepsTheResultsAndABrokenDatabaseShowsTheError) {
@@ -426,7 +348,7 @@ TEST(ItemSearchFiles, WidthFileReadWithItsFallbacks) {
          platform::cellWidthBytes({31, 81, 5, 6, 36, 71, 72, 73, 74}),
          {31, 81, -2, -3, 36, 71, 72, 73}},
         {"short file", platform::cellWidthBytes({31, 81, 5}), {30, 80, -2, -3, 35, 70, 70, 70}},
-        {"no file", QByteArray(), {30, 80, -2, -3, 35, 70, 70, 70}},
+        {"no file: the number column hidden", QByteArray(), {30, 80, -2, -3, 35, 70, 70, -1}},
         {"width below -1",
          platform::cellWidthBytes({31, 81, 5, 6, 36, -7, 72, 73, 74}),
          {30, 80, -2, -3, 35, 70, 70, 70}},
@@ -456,10 +378,17 @@ TEST(ItemSearchFiles, GeometryReadWithClampsAndWrittenOncePerRun) {
                               {"[TOP]=-40", "[LEFT]=-3", "[WIDTH]=" + QString::number(area.width() + 500),
                                "[HEIGHT]=300", "[SG_WIDTH]=40", "[SG_HEIGHT]=30"});
     ScriptedDialogs dialogs;
+    // A window already on screen, as the main window is.
+    QWidget framed;
+    framed.show();
     s.window = std::make_unique<TFKENSAKU>(s.main);
     EXPECT_EQ(s.window->pos(), QPoint(0, 0));
-    EXPECT_EQ(s.window->width(), area.width());
-    EXPECT_EQ(s.window->height(), 300);
+    // The stored sizes are the outer ones: the frame (known from the window
+    // on screen before this one is framed) comes off for the client area.
+    const QSize frame = framed.frameGeometry().size() - framed.size();
+    ASSERT_NE(frame, QSize(0, 0));
+    EXPECT_EQ(s.window->width(), area.width() - frame.width());
+    EXPECT_EQ(s.window->height(), 300 - frame.height());
     // Closed before its first activation: nothing is written.
     s.window->close();
     EXPECT_EQ(platform::readLinesCp932(geometry).value_or(QStringList()).value(0), "[TOP]=-40");
@@ -470,7 +399,8 @@ TEST(ItemSearchFiles, GeometryReadWithClampsAndWrittenOncePerRun) {
     s.window->resize(500, 250);
     s.window->close();
     ASSERT_TRUE(QFile::exists(geometry));
-    EXPECT_EQ(platform::readLinesCp932(geometry).value_or(QStringList()).value(3), "[HEIGHT]=250");
+    EXPECT_EQ(platform::readLinesCp932(geometry).value_or(QStringList()).value(3),
+              "[HEIGHT]=" + QString::number(250 + frame.height()));
     ASSERT_TRUE(QFile::exists(widths));
     EXPECT_EQ(testing_support::readBytes(widths).size(), 9 * 4);
 
@@ -480,7 +410,8 @@ TEST(ItemSearchFiles, GeometryReadWithClampsAndWrittenOncePerRun) {
     s.window->resize(520, 260);
     s.grid().setColWidth(4, 44);
     s.window->close();
-    EXPECT_EQ(platform::readLinesCp932(geometry).value_or(QStringList()).value(3), "[HEIGHT]=250");
+    EXPECT_EQ(platform::readLinesCp932(geometry).value_or(QStringList()).value(3),
+              "[HEIGHT]=" + QString::number(250 + frame.height()));
     const platform::CellWidthRead read = platform::readCellWidthFile(widths, 9, 10000);
     ASSERT_EQ(read.widths.size(), 9);
     EXPECT_EQ(read.widths[4], 44);

@@ -5,13 +5,18 @@
 #include "lookup/fake_slip_window.h"
 #include "lookup/tfkokyaku.h"
 #include "platform/day_number.h"
+#include "platform/text_codec.h"
 #include "store/customer_delete.h"
 #include "store/customer_record.h"
 #include "test_support.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 using lookup::TFKOKYAKU;
@@ -150,6 +155,51 @@ TEST(CustomerList, MarksSortAndReload) {
     EXPECT_EQ(l.cell(8, 1), "");
 }
 
+TEST(CustomerList, SpaceMarksAlsoThroughTheInputMethod) {
+    const struct {
+        const char* what;
+        std::function<void(QWidget*)> send;
+        bool marks;
+    } cases[] = {
+        {"Space", [](QWidget* g) { press(g, Qt::Key_Space, " "); }, true},
+        {"Space committed by the input method",
+         [](QWidget* g) {
+             QInputMethodEvent e(QString(), {});
+             e.setCommitString("　");
+             QApplication::sendEvent(g, &e);
+         },
+         true},
+        {"a key the input method composes",
+         [](QWidget* g) {
+             QInputMethodEvent e("ｓ", {});
+             QApplication::sendEvent(g, &e);
+         },
+         true},
+        {"the input method clearing its text",
+         [](QWidget* g) {
+             QInputMethodEvent e(QString(), {});
+             QApplication::sendEvent(g, &e);
+         },
+         false},
+        // The keysym 229 of a keyboard with that letter is no input method.
+        {"the letter å",
+         [](QWidget* g) {
+             QKeyEvent e(QEvent::KeyPress, Qt::Key_Aring, Qt::NoModifier, 0x22, 229, 0, "å");
+             QApplication::sendEvent(g, &e);
+         },
+         false},
+        {"a letter", [](QWidget* g) { press(g, Qt::Key_A, "a"); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListWindow l;
+        l.grid().setCurrentCell(2, 2);
+        c.send(&l.grid());
+        EXPECT_EQ(l.cell(8, 2), c.marks ? "1" : "");
+        EXPECT_EQ(l.grid().Row(), c.marks ? 3 : 2);
+    }
+}
+
 TEST(CustomerList, HandOverToTheMainWindow) {
     struct Case {
         const char* what;
@@ -197,6 +247,25 @@ TEST(CustomerList, HandOverWithoutTheMainWindowGoesToTheHooks) {
     EXPECT_TRUE(l.main.handedOver.isEmpty());
 }
 
+// The window's files that cannot be written are reported, each by name, and
+// the list closes as usual.
+TEST(CustomerList, ClosesWhenItsFilesCannotBeWritten) {
+    ListWindow l;
+    l.list->show();
+    // Folders in the files' places stop the writes, also for root.
+    const QStringList files{l.main.folder + "KOKYAKU.ixi", l.main.folder + "kokyaku_cell.ixi"};
+    for (const QString& f : files)
+        ASSERT_TRUE(QDir().mkpath(f));
+    l.list->move(l.list->x() + 7, l.list->y());
+    ScriptedDialogs dialogs({6, 6});
+    EXPECT_TRUE(l.list->close());
+    EXPECT_FALSE(l.list->isVisible());
+    QStringList expected;
+    for (const QString& f : files)
+        expected << "ファイル [ " + f + " ] を保存できませんでした。";
+    EXPECT_EQ(dialogs.messages(), expected);
+}
+
 TEST(CustomerList, ExportIsCp932WithTenTabsPerRow) {
     ListWindow l;
     l.list->resize(l.list->width(), 200);
@@ -227,6 +296,58 @@ TEST(CustomerList, ExportIsCp932WithTenTabsPerRow) {
     for (int r = 6; r < l.grid().RowCount(); ++r)
         expected += "\t\t\t\t\t\t\t\t\t\t\r\n";
     EXPECT_EQ(testing_support::readBytes(l.main.folder + "list.txt"), expected);
+}
+
+TEST(CustomerList, ExportStopsWithAMessageWhenItCannotWriteEverything) {
+    const QString question = "顧客リストをテキスト(TAB区切り)ファイルに出力します。";
+    const struct {
+        const char* what;
+        const char* name; // the name of customer 1002
+        bool folderInTheWay;
+        QString message;
+        bool written;
+    } cases[] = {
+        {"a character CP932 cannot hold", "𠮷野家", false,
+         "[ 𠮷野家 ] の「𠮷」はファイルに出力できません。\r\n\r\n出力を中止しました。", false},
+        {"one in the middle of an address", nullptr, false, QString(), false},
+        {"characters only CP932 holds", "①㈱髙～", false, "終了しました。", true},
+        {"a question mark", "何?", false, "終了しました。", true},
+        {"the file cannot be written", "青井", true, QString(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListWindow l;
+        const QString target = l.main.folder + "list.txt";
+        QString message = c.message;
+        if (c.name) {
+            l.main.db->execSQL("UPDATE kokyaku SET kname1=? WHERE kcode=1002", {QString::fromUtf8(c.name)});
+        } else {
+            l.main.db->execSQL("UPDATE kokyaku SET add1='東京都😀区' WHERE kcode=1002");
+            message = "[ 東京都😀区 ] の「😀」はファイルに出力できません。\r\n\r\n出力を中止しました。";
+        }
+        if (c.folderInTheWay) {
+            ASSERT_TRUE(QDir().mkpath(target + "/held"));
+            message = "[ " + target + " ] に出力できませんでした。";
+        } else {
+            testing_support::writeBytes(target, "earlier");
+        }
+        l.list->QKYAKU_ITIRAN();
+        TFKOKYAKU::chooseExportFile = [&target](QWidget*, const QString&) { return target; };
+        {
+            ScriptedDialogs dialogs({6, 1});
+            l.list->N14Click();
+            EXPECT_EQ(dialogs.messages(), (QStringList{question, message}));
+        }
+        TFKOKYAKU::chooseExportFile = nullptr;
+        if (c.folderInTheWay) {
+            EXPECT_TRUE(QFileInfo(target + "/held").isDir());
+        } else if (c.written) {
+            const QString text = platform::fromCp932(testing_support::readBytes(target));
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.name))) << text.toStdString();
+        } else {
+            EXPECT_EQ(testing_support::readBytes(target), "earlier");
+        }
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <functional>
 #include <memory>
 
 using lookup::TFRIREKI;
@@ -223,6 +224,52 @@ TEST(CustomerHistory, NumberColumnShowsOnlyForWideNumbers) {
     const int width = p.grid().colWidth(0);
     EXPECT_GT(width, 25);
     EXPECT_EQ(p.grid().colWidth(3), 280 - (width - 25));
+}
+
+TEST(CustomerHistory, ReloadsNeverNarrowTheItemColumnFurther) {
+    History p;
+    ScriptedDialogs dialogs;
+    {
+        store::SqliteDatabase db(p.main.dbPath());
+        QList<Line> many;
+        for (int i = 0; i < 120; ++i)
+            many.append({"品", "", "1", "", "1", "1"});
+        addSlip(db, 7, 45030, 1001, "山田商店", "", many);
+    }
+    p.open();
+    const int number = p.grid().colWidth(0);
+    ASSERT_GT(number, 25);
+    const struct {
+        const char* what;
+        std::function<void()> before;
+        const char* code;
+        int col0, col3;
+    } loads[] = {
+        {"again", [] {}, "1001", number, 280 - (number - 25)},
+        {"and again", [] {}, "1001", number, 280 - (number - 25)},
+        {"a short list", [] {}, "1002", -1, 280},
+        {"the long list again", [] {}, "1001", number, 280 - (number - 25)},
+        {"after the user narrowed the item column", [&p] { p.grid().setColWidth(3, 200); }, "1001", number,
+         200},
+        {"a short list after that", [] {}, "1002", -1, 200 + (number - 25)},
+    };
+    for (const auto& l : loads) {
+        SCOPED_TRACE(l.what);
+        l.before();
+        p.main.code = l.code;
+        p.h->FormShow();
+        EXPECT_EQ(p.grid().colWidth(0), l.col0);
+        EXPECT_EQ(p.grid().colWidth(3), l.col3);
+    }
+    // Widths written with the number column shown read back to the same
+    // item column at the next run's load.
+    p.main.code = "1001";
+    p.h->FormShow();
+    p.h->close();
+    TFRIREKI next(p.main);
+    next.show();
+    next.FormActivate();
+    EXPECT_EQ(next.SGR->colWidth(3), 200);
 }
 
 TEST(CustomerHistory, OpeningASlipUsesItsNumberAndClosesTheHistory) {

@@ -25,7 +25,6 @@ namespace {
 
 const QString kNotFound = "確認|見つかりませんでした。";
 const QString kNoMore = "確認|これ以上ありません。";
-const QString kGone = "確認|この伝票は削除されています。";
 
 struct FixtureSlip {
     int num;
@@ -365,28 +364,48 @@ TEST(SlipSearch, PositionFileReadWithTheClamps) {
     }
 }
 
-TEST(SlipSearch, ASlipDeletedMeanwhileLeavesTheScreen) {
-    Search p;
-    p.s->HINMEI->setText("%");
-    {
-        ScriptedDialogs dialogs;
-        p.s->SEARCH();
+TEST(SlipSearch, SlipsDeletedMeanwhileAreSteppedOver) {
+    enum Step { Next, Prior };
+    const struct {
+        const char* what;
+        int walked; // 次検索 pressed before the deletion
+        QList<int> deleted;
+        QList<Step> steps;
+        QString onScreen;
+        int position;
+        QStringList notices;
+    } cases[] = {
+        {"next over one", 0, {3}, {Next}, "2", 2, {}},
+        {"next over two", 0, {3, 2}, {Next}, "1", 3, {}},
+        {"prior over one", 2, {3}, {Prior}, "4", 0, {}},
+        {"next with none left", 0, {3, 2, 1}, {Next}, "4", 0, {kNoMore}},
+        {"none left, asked again", 0, {3, 2, 1}, {Next, Next}, "4", 0, {kNoMore, kNoMore}},
+        {"prior with none left", 2, {4, 3}, {Prior}, "2", 2, {kNoMore}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Search p;
+        p.s->HINMEI->setText("%");
+        {
+            ScriptedDialogs dialogs;
+            p.s->SEARCH();
+            for (int i = 0; i < c.walked; ++i)
+                p.s->NEXT();
+        }
+        {
+            // Another installation deletes slips.
+            store::SqliteDatabase other(p.main.dbPath());
+            for (const int num : c.deleted)
+                ASSERT_TRUE(store::deleteSlip(other, num).saved);
+        }
+        ScriptedDialogs dialogs(QList<int>(c.notices.size(), 6));
+        for (const Step s : c.steps)
+            s == Next ? p.s->NEXT() : p.s->PRIOR();
+        EXPECT_EQ(dialogs.shown(), c.notices);
+        EXPECT_EQ(p.onScreen(), c.onScreen);
+        EXPECT_EQ(p.s->position(), c.position);
+        EXPECT_EQ(p.s->results(), (QStringList{"4", "3", "2", "1"}));
     }
-    {
-        // Another installation deletes the next match.
-        store::SqliteDatabase other(p.main.dbPath());
-        ASSERT_TRUE(store::deleteSlip(other, 3).saved);
-    }
-    p.main.edited = true;
-    ScriptedDialogs dialogs({6});
-    p.s->NEXT();
-    EXPECT_EQ(dialogs.shown(), QStringList{kGone});
-    EXPECT_EQ(p.onScreen(), "4");
-    EXPECT_EQ(p.main.slipsShown, QList<qint64>{4});
-    // Nothing was offered for saving: the edited slip stays as it is.
-    EXPECT_EQ(p.main.saveOffers, 1);
-    EXPECT_TRUE(p.main.edited);
-    EXPECT_EQ(p.s->position(), 0);
 }
 
 TEST(SlipSearch, AnEditedSlipIsOfferedForSavingFirst) {

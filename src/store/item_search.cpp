@@ -1,0 +1,257 @@
+// The item search's scan: every stored slip line whose item text, in the
+// search's normalised form, holds a key; run by the database as it reads
+// the lines, so that a million lines take no more than one pass.
+#include "store/item_search.h"
+
+#include "platform/day_number.h"
+#include "platform/delphi_format.h"
+#include "platform/kana.h"
+#include "store/query_helpers.h"
+
+#include <QHash>
+#include <QScopeGuard>
+#include <QStringMatcher>
+#include <algorithm>
+#include <cstring>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
+
+namespace store {
+namespace {
+
+// Only these characters change under the width and kana mapping; a text
+// without them skips it (most item texts are kanji, digits and letters).
+bool needsWidthMapping(const QString& text) {
+    for (QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if ((c >= 0x2000 && c < 0x3100) || c >= 0xFF00) return true;
+    }
+    return false;
+}
+
+QString columnText(sqlite3_stmt* st, int col) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+    const int n = sqlite3_column_bytes(st, col);
+    if (p == nullptr) return QString();
+    return QString::fromUtf8(p, n);
+}
+
+// A stored item text as written (backslash pairs halved).
+QString storedText(const char* p, int n) {
+    const QString text = QString::fromUtf8(p, n);
+    return std::memchr(p, '\\', n) ? UnescapeBackslash(text) : text;
+}
+
+bool isMapped(char32_t c) {
+    return (c >= 0x2000 && c < 0x3100) || (c >= 0xFF00 && c < 0x10000);
+}
+
+// The search key of stored UTF-8 text straight from its bytes, appended to
+// key, for the usual text that holds no kana, no width forms and no
+// backslash; false (key unchanged) for any other text.
+bool appendPlainKey(const char* p, int n, QString& key) {
+    const qsizetype start = key.size();
+    const auto giveUp = [&key, start] {
+        key.truncate(start);
+        return false;
+    };
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    for (int i = 0; i < n;) {
+        const unsigned char c = b[i];
+        if (c < 0x80) {
+            if (c == '\\') return giveUp();
+            if (c != ' ') key += QChar(char16_t(c >= 'a' && c <= 'z' ? c - 0x20 : c));
+            ++i;
+            continue;
+        }
+        const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+        if (length == 0 || i + length > n) return giveUp();
+        char32_t cp = c & (0x7F >> length);
+        for (int k = 1; k < length; ++k)
+            cp = (cp << 6) | (b[i + k] & 0x3F);
+        if (isMapped(cp)) return giveUp();
+        const char32_t upper = QChar::toUpper(cp);
+        if (QChar::requiresSurrogates(upper)) {
+            key += QChar(QChar::highSurrogate(upper));
+            key += QChar(QChar::lowSurrogate(upper));
+        } else {
+            key += QChar(char16_t(upper));
+        }
+        i += length;
+    }
+    return true;
+}
+
+// Appends the search key of a stored item text.
+void appendKey(const unsigned char* text, int n, QString& key) {
+    if (text == nullptr) return;
+    const auto* p = reinterpret_cast<const char*>(text);
+    if (!appendPlainKey(p, n, key)) key += itemSearchKey(storedText(p, n));
+}
+
+// What the database's filter compares each line against.
+struct LineFilter {
+    QStringMatcher matcher;
+    QString lineKey;
+};
+
+constexpr const char* kFilterType = "item_search_filter";
+
+// item_search_hit(filter, hinmei [, sunpou]): whether the joined keys of
+// the item texts hold the searched key. Run inside the scan, it spares the
+// lines that miss the reading of their other columns.
+void itemSearchHit(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    auto* filter = static_cast<LineFilter*>(sqlite3_value_pointer(argv[0], kFilterType));
+    if (filter == nullptr) {
+        sqlite3_result_error(context, "item_search_hit without its filter", -1);
+        return;
+    }
+    // Keys of the parts joined are the key of the joined text.
+    filter->lineKey.truncate(0);
+    for (int i = 1; i < argc; ++i)
+        appendKey(sqlite3_value_text(argv[i]), sqlite3_value_bytes(argv[i]), filter->lineKey);
+    sqlite3_result_int(context, filter->matcher.indexIn(filter->lineKey) >= 0);
+}
+
+// The bytes of a found line's texts, kept in one buffer until the order is
+// known, so that each hit costs no allocation of its own.
+struct Span {
+    qsizetype at = 0;
+    int size = -1; // -1: NULL
+};
+
+class HitTexts {
+public:
+    Span add(sqlite3_stmt* st, int col) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+        if (p == nullptr) return Span();
+        const int n = sqlite3_column_bytes(st, col);
+        const Span span{static_cast<qsizetype>(bytes_.size()), n};
+        bytes_.append(p, n);
+        return span;
+    }
+    const char* data(Span s) const { return bytes_.data() + s.at; }
+    QString text(Span s) const { return s.size < 0 ? QString() : QString::fromUtf8(data(s), s.size); }
+    // A stored item text as written (backslash pairs halved).
+    QString storedText(Span s) const { return s.size < 0 ? QString() : store::storedText(data(s), s.size); }
+    // Byte order, as SQLite compares texts; NULL before any text.
+    bool less(Span a, Span b) const {
+        if (a.size < 0 || b.size < 0) return a.size < 0 && b.size >= 0;
+        const int common = std::memcmp(data(a), data(b), std::min(a.size, b.size));
+        return common != 0 ? common < 0 : a.size < b.size;
+    }
+
+private:
+    std::string bytes_;
+};
+
+// A found line with what its order needs, as SQLite would order it: a
+// missing date after every date, then by the item's stored bytes.
+struct Found {
+    bool dated = false;
+    double day = 0;
+    sqlite3_int64 slip = 0;
+    Span hinmei, sunpou, tani, tanka, gentan, num;
+};
+
+} // namespace
+
+QString itemSearchKey(const QString& text) {
+    const QString mapped = needsWidthMapping(text) ? platform::ZEN_to_HANKAKU(text) : text;
+    QString key;
+    key.reserve(mapped.size());
+    for (QChar ch : mapped) {
+        const char16_t c = ch.unicode();
+        if (c == u' ' || c == u'\u3000') continue;
+        if (c < 0x80)
+            key += QChar(c >= u'a' && c <= u'z' ? char16_t(c - 0x20) : c);
+        else
+            key += ch.toUpper();
+    }
+    return key;
+}
+
+std::optional<QVector<ItemLine>> findItemLines(SqliteDatabase& db, const QString& key, bool withShape) {
+    sqlite3* h = db.handle();
+    sqlite3_stmt* lines = nullptr;
+    sqlite3_stmt* slip = nullptr;
+    const auto finalize = qScopeGuard([&] {
+        sqlite3_finalize(lines);
+        sqlite3_finalize(slip);
+    });
+    // The normalised comparison is ours, done by the database as it reads
+    // each line; rows come in storage order and only the hits are sorted.
+    const char* sql = key.isEmpty() ? "SELECT sdate, hinmei, sunpou, tani, tanka, gentan, num FROM kvo2"
+                      : withShape   ? "SELECT sdate, hinmei, sunpou, tani, tanka, gentan, num FROM kvo2 "
+                                      "WHERE item_search_hit(?1, hinmei, sunpou)"
+                                    : "SELECT sdate, hinmei, sunpou, tani, tanka, gentan, num FROM kvo2 "
+                                      "WHERE item_search_hit(?1, hinmei)";
+    // The function is made for the connection the first time it is missing.
+    if (sqlite3_prepare_v2(h, sql, -1, &lines, nullptr) != SQLITE_OK &&
+        (sqlite3_create_function_v2(h, "item_search_hit", -1, SQLITE_UTF8, nullptr, itemSearchHit, nullptr,
+                                    nullptr, nullptr) != SQLITE_OK ||
+         sqlite3_prepare_v2(h, sql, -1, &lines, nullptr) != SQLITE_OK))
+        return std::nullopt;
+    if (sqlite3_prepare_v2(h, "SELECT num, old_num FROM kvo1 WHERE old_num<>''", -1, &slip, nullptr) !=
+        SQLITE_OK)
+        return std::nullopt;
+    LineFilter filter{QStringMatcher(key), QString()};
+    if (!key.isEmpty() && sqlite3_bind_pointer(lines, 1, &filter, kFilterType, nullptr) != SQLITE_OK)
+        return std::nullopt;
+
+    HitTexts texts;
+    std::vector<Found> found;
+    int rc;
+    while ((rc = sqlite3_step(lines)) == SQLITE_ROW) {
+        Found f;
+        f.dated = sqlite3_column_type(lines, 0) != SQLITE_NULL;
+        if (f.dated) f.day = sqlite3_column_double(lines, 0);
+        f.hinmei = texts.add(lines, 1);
+        f.sunpou = texts.add(lines, 2);
+        f.tani = texts.add(lines, 3);
+        f.tanka = texts.add(lines, 4);
+        f.gentan = texts.add(lines, 5);
+        f.num = texts.add(lines, 6);
+        f.slip = sqlite3_column_int64(lines, 6);
+        found.push_back(f);
+    }
+    if (rc != SQLITE_DONE) return std::nullopt;
+
+    // Few slips carry an own number: one pass over them beats a look-up per hit.
+    QHash<sqlite3_int64, QString> ownNumbers;
+    if (!found.empty()) {
+        while ((rc = sqlite3_step(slip)) == SQLITE_ROW)
+            ownNumbers.insert(sqlite3_column_int64(slip, 0), columnText(slip, 1));
+        if (rc != SQLITE_DONE) return std::nullopt;
+    }
+
+    std::stable_sort(found.begin(), found.end(), [&texts](const Found& a, const Found& b) {
+        if (a.dated != b.dated) return a.dated;
+        if (a.day != b.day) return a.day > b.day;
+        return texts.less(a.hinmei, b.hinmei);
+    });
+    QHash<double, QString> dates;
+    QVector<ItemLine> result(static_cast<qsizetype>(found.size()));
+    for (size_t i = 0; i < found.size(); ++i) {
+        const Found& f = found[i];
+        ItemLine& line = result[static_cast<qsizetype>(i)];
+        if (f.dated) {
+            auto date = dates.find(f.day);
+            if (date == dates.end())
+                date = dates.insert(f.day, platform::formatDateTime(QStringLiteral("yyyy/MM/dd"),
+                                                                    platform::fromDayNumber(f.day)));
+            line.date = *date;
+        }
+        line.hinmei = texts.storedText(f.hinmei);
+        line.sunpou = texts.storedText(f.sunpou);
+        line.tani = texts.storedText(f.tani);
+        line.tanka = texts.text(f.tanka);
+        line.gentan = texts.text(f.gentan);
+        line.num = texts.text(f.num);
+        line.oldNum = ownNumbers.value(f.slip);
+    }
+    return result;
+}
+
+} // namespace store
