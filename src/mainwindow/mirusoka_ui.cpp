@@ -278,7 +278,7 @@ void TMIRUSOKA::buildControls() {
     // sum cuts the last ones off instead of squeezing them onto each other.
     auto* panels = new QWidget(this);
     for (int i = 0; i < 10; ++i)
-        StatusBar1[i] = new QLabel(panels);
+        StatusBar1[i] = new controls::FittedLabel(panels);
     panels->setFixedHeight(StatusBar1[0]->sizeHint().height());
     for (QLabel* panel : StatusBar1)
         panel->setFixedHeight(panels->height());
@@ -289,6 +289,36 @@ void TMIRUSOKA::buildControls() {
     Timer1->setInterval(2500);
     connect(Timer1, &QTimer::timeout, this, &TMIRUSOKA::Timer1Timer);
     Timer1->start();
+}
+
+void TMIRUSOKA::setReadableMinimum() {
+    QWidget* central = centralWidget();
+    // Every header field lies above the grid; the function-key bar below it
+    // has its slots at fixed places too.
+    int right = 0;
+    for (QWidget* child : central->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child != SG1 && child != P2 && child->geometry().bottom() < SG1->y())
+            right = std::max(right, child->geometry().right() + 1);
+    if (P2)
+        for (QWidget* child : P2->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            right = std::max(right, child->geometry().right() + 1);
+    constexpr int kMargin = 15; // as on the left
+
+    // The status panels that can show a text, in every layout; the empty
+    // ones at the end may be cut off by the bar.
+    int panels = 0;
+    for (const StatusLayout layout : {StatusLayout::Start, StatusLayout::Normal, StatusLayout::Reduced}) {
+        const StatusWidths widths = statusPanelWidths(layout, StatusBar1[0]->fontMetrics());
+        for (int i = 0, x = 0; i < 10; x += std::max(0, widths[i]), ++i)
+            if (widths[i] > 0 && !statusWidestText(layout, i).isEmpty())
+                panels = std::max(panels, x + widths[i]);
+    }
+    constexpr int kStatusAir = 24; // the bar's margins and its size grip
+
+    constexpr int kLines = 3; // the caption row and a few lines of the grid
+    const int bottomBar = P2 ? P2->height() : 0;
+    central->setMinimumSize(std::max(right + kMargin, panels + kStatusAir),
+                            SG1->y() + (kLines + 1) * (SG1->defaultRowHeight() + 1) + 2 + bottomBar + 10);
 }
 
 } // namespace mainwindow

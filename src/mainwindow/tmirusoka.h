@@ -803,6 +803,9 @@ protected:
 
 private:
     void buildControls();
+    // The smallest window that still shows every header field, the status
+    // panels and a few lines whole.
+    void setReadableMinimum();
     void setupHeaderHandlers();
     void setupTaxHandlers();
     void setupCustomerCommands();
