@@ -1,12 +1,11 @@
 // Archives arrive from other machines and from users' USB sticks: any bytes
 // must be refused or written whole, never crash, and nothing may be written
 // outside the target folder nor left behind by a refused archive.
+#include "fuzz_input.h"
 #include "store/backup_archive.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <cstdint>
 #include <cstdlib>
 
@@ -19,18 +18,11 @@ QStringList entries(const QString& folder) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static QTemporaryDir work;
-    if (!work.isValid()) return 0;
-    const QString archive = work.filePath(QStringLiteral("in.Tamvbak"));
+    const QTemporaryDir& work = fuzz::workFolder();
     const QString target = work.filePath(QStringLiteral("target"));
     QDir(target).removeRecursively();
     if (!QDir().mkpath(target)) std::abort();
-
-    QFile file(archive);
-    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        std::abort();
-    file.close();
+    const QString archive = fuzz::writeInput(QStringLiteral("in.Tamvbak"), fuzz::bytesOf(data, size));
 
     bool accepted = true;
     try {

@@ -1,11 +1,10 @@
 // Settings files come from other installations and from users' editors: any
 // bytes must read as some value or none, never crash, and a value never
 // exceeds the 200 bytes it has always been read into.
+#include "fuzz_input.h"
 #include "platform/text_codec.h"
 #include "store/ini_reader.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -21,8 +20,7 @@ constexpr std::size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static QTemporaryDir folder;
-    if (size == 0 || !folder.isValid()) return 0;
+    if (size == 0) return 0;
     const std::size_t pick = data[0];
     ++data;
     --size;
@@ -39,12 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size -= keyBytes;
     }
 
-    const QByteArray content(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    QFile file(folder.filePath(QStringLiteral("PRINT.ixi")));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
-        std::abort();
-    file.close();
-    const QString value = store::INI_IN(folder.path(), QStringLiteral("PRINT.ixi"), key);
+    const QByteArrayView content = fuzz::bytesOf(data, size);
+    fuzz::writeInput(QStringLiteral("PRINT.ixi"), content);
+    const QString value = store::INI_IN(fuzz::workFolder().path(), QStringLiteral("PRINT.ixi"), key);
     if (platform::cp932Length(value) > 200) std::abort();
     if (!value.isEmpty() && !content.contains(platform::toCp932(key))) std::abort();
     return 0;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzzers with clang and runs each for the given number of seconds
-# (default 60), starting from the seeds in fuzz/corpus/. New inputs go to
+# (default 60), starting from its seeds in fuzz/corpus/<target>/ (every
+# target has a folder there, which is how it is found). New inputs go to
 # build-fuzz/corpus/, a crash to build-fuzz/crash-*; the script fails when a
 # fuzzer fails.
 set -euo pipefail
@@ -10,7 +11,8 @@ cd "$(dirname "$0")/.."
 CC=clang-14 CXX=clang++-14 cmake -S fuzz -B build-fuzz -G Ninja
 cmake --build build-fuzz
 status=0
-for target in ini_reader cp932 backup_archive; do
+for seeds in fuzz/corpus/*/; do
+  target=$(basename "$seeds")
   work=build-fuzz/corpus/$target
   mkdir -p "$work"
   echo "== fuzz_$target for ${seconds}s"

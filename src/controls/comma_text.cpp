@@ -16,6 +16,8 @@ bool needsQuotes(const QString& cell) {
 } // namespace
 
 QString joinCommaText(const QStringList& cells) {
+    // A lone empty cell would be an empty line, which reads as no cell.
+    if (cells.size() == 1 && cells.front().isEmpty()) return QStringLiteral("\"\"");
     QStringList parts;
     parts.reserve(cells.size());
     for (const QString& cell : cells) {

@@ -5,6 +5,7 @@
 
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 class QWidget;
@@ -16,11 +17,18 @@ class StringGrid;
 // The primary screen's desktop less the task bar.
 QSize workAreaSize();
 
-// Position and size of the window, size of its grid.
+// What the window manager's frame adds to a window's size: the window's
+// own frame once it is framed, before that the frame of another framed
+// window (they all get the same), else nothing.
+QSize frameExtent(const QWidget* window);
+
+// Position and outer size (frame included) of the window, size of its grid
+// (0 without one): the geometry file's values.
 platform::WindowGeometry windowGeometry(const QWidget* window, const QWidget* grid);
 
 // Reads the file over the window's present place and size (the design
-// ones) and applies it; the grid height stays for the window to set.
+// ones) and applies it, the stored size being the outer one; the grid
+// height stays for the window to set.
 void restoreWindowGeometry(QWidget* window, QWidget* grid, const QString& path);
 // Once a window is on screen: moves it so that its frame (title bar
 // included) starts inside the work area; some window managers place a
@@ -37,15 +45,29 @@ int gridWidthForShownColumns(const StringGrid& grid);
 // The grid that wide; the window as wide as the grid, within the work area.
 void fitWindowToGridColumns(QWidget* window, StringGrid* grid);
 
-// Rewrites the file only when a value differs; false when that failed.
-bool writeWindowGeometryIfChanged(const QWidget* window, const QWidget* grid, const QString& path);
-
+// The writers of a window's files at closing. A file that cannot be written
+// is reported, and they return false; the window closes all the same.
+//
+// Rewrites the geometry file whole, extraLines after the six lines.
+bool writeWindowGeometry(const QWidget* window, const QWidget* grid, const QString& path,
+                         const QStringList& extraLines = {});
+// Rewrites it only when a value differs from the stored one. An extra line
+// with an empty value ("[KEY]=") stands for a key the file leaves out: it
+// matches a missing or empty stored value and is not written.
+bool writeWindowGeometryIfChanged(const QWidget* window, const QWidget* grid, const QString& path,
+                                  const QStringList& extraLines = {});
+// The position alone, "[TOP]=" and "[LEFT]=".
+bool writeWindowPosition(const QWidget* window, const QString& path);
 // The widths of every column of the grid.
 bool writeGridWidths(const StringGrid& grid, const QString& path);
 
-// Columns 0 .. columns-1 from the file; a file holding a width no column
-// can take gives the defaults instead; a missing or short file leaves the
-// columns it does not cover as they are.
+// The widest column a width file may give: wider than any screen, as a user
+// may have dragged it, yet nothing the grid cannot hold.
+constexpr int kWidestStoredColumn = 1 << 20;
+
+// Columns 0 .. columns-1 from the file. A file that covers fewer columns,
+// or holds a width no column can take, gives the defaults instead; a
+// missing file leaves the columns as they are.
 void readGridWidths(StringGrid& grid, const QString& path, int columns, const QVector<int>& defaults);
 // Every column from the file, or nothing and false when the file does not
 // hold a good width for each of them.

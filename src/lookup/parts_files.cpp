@@ -82,12 +82,23 @@ PartsWrite writePartsList(const QString& partsFolder, int department, int catego
         platform::showNotice(failed, QStringLiteral("確認"), ownerTag);
         return PartsWrite::Failed;
     }
+    // Text the list file cannot hold is named in its cell, and nothing is written.
+    const int kept = std::min(last, kPartsListMaxRows);
+    for (qsizetype r = 0; r < kept; ++r) {
+        for (const QString& cell : rows[r]) {
+            QString character;
+            if (platform::toCp932Checked(cell, &character)) continue;
+            platform::showNotice(platform::unencodableTextNotice(cell, character) +
+                                     QStringLiteral("\r\n\r\n") + failed,
+                                 QStringLiteral("確認"), ownerTag);
+            return PartsWrite::Failed;
+        }
+    }
     store::LockDirectory lock(store::partsLock(partsFolder, department, category), clock);
     if (lock.take(ownerTag) == store::LockResult::TimedOut) return PartsWrite::TimedOut;
     // Written beside the list and moved over it: a failed write leaves the
     // old list whole, never a cut one.
-    const bool ok =
-        platform::writeLinesCp932(path, partsListLines(rows, std::min(last, kPartsListMaxRows)), true);
+    const bool ok = platform::writeLinesCp932(path, partsListLines(rows, kept), true);
     lock.release();
     if (ok) return PartsWrite::Written;
     platform::showNotice(failed, QStringLiteral("確認"), ownerTag);

@@ -315,17 +315,12 @@ bool TFBUHIN::BUHIN_INI_WRITE() {
     const QString rows = bar == kThreeRows ? QStringLiteral("1")
                          : bar == kTwoRows ? QStringLiteral("2")
                                            : QString();
+    // A mode that is off has no line at all.
     const QStringList values = {
         QStringLiteral("[AUTO_MODE]=") + (main_.PIN ? QStringLiteral("1") : QString()),
         QStringLiteral("[INS_MODE]=") + (main_.INS_MODE ? QStringLiteral("1") : QString()),
         QStringLiteral("[BUNRUI_KAZU]=") + rows};
-    // A mode that is off has no line at all.
-    QStringList lines;
-    for (const QString& v : values)
-        if (!v.endsWith(QLatin1Char('='))) lines << v;
-    const platform::WindowGeometry g = controls::windowGeometry(this, SG2);
-    const QString path = settingsFile(kGeometryFile);
-    return !platform::geometryDiffers(path, g, values) || platform::writeGeometryFile(path, g, lines);
+    return controls::writeWindowGeometryIfChanged(this, SG2, settingsFile(kGeometryFile), values);
 }
 
 // ---------------------------------------------------------------- window events

@@ -240,11 +240,9 @@ void TFKOKYAKU::closeEvent(QCloseEvent* e) {
         e->accept();
         return;
     }
-    // A file that cannot be written keeps the window open.
-    if (!KOKYAKU_INI_WRITE() || !CELL_WIDTH()) {
-        e->ignore();
-        return;
-    }
+    // A file that cannot be written is reported; the window closes all the same.
+    KOKYAKU_INI_WRITE();
+    CELL_WIDTH();
     e->accept();
 }
 

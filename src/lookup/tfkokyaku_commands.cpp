@@ -27,21 +27,6 @@ QString askFileName(QWidget* parent, const QString& proposed) {
     return QFileDialog::getSaveFileName(parent, QString(), proposed);
 }
 
-// The first character of text that CP932 cannot hold (the encoder writes
-// "?" for it); empty when it holds them all. A '?' byte is never part of
-// a double-byte character, so counting them finds a loss in one pass.
-QString firstCharacterNotInCp932(const QString& text) {
-    const QByteArray bytes = platform::toCp932(text);
-    if (bytes.count('?') == text.count(QLatin1Char('?'))) return QString();
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QString character = text.mid(i, n);
-        if (character != QLatin1String("?") && platform::toCp932(character) == "?") return character;
-        i += n;
-    }
-    return QString();
-}
-
 } // namespace
 
 void TFKOKYAKU::buildMenu() {
@@ -128,15 +113,13 @@ bool TFKOKYAKU::writeList(const QString& path) const {
         for (int c = 0; c < kColumns; ++c)
             line += SG_K->cells(c, r) + QLatin1Char('\t');
         // A text the file cannot hold stops the export before anything is written.
-        if (!firstCharacterNotInCp932(line).isEmpty()) {
-            for (int c = 0; c < kColumns; ++c) {
-                const QString text = SG_K->cells(c, r);
-                const QString lost = firstCharacterNotInCp932(text);
-                if (lost.isEmpty()) continue;
-                notice(QStringLiteral("[ ") + text + QStringLiteral(" ] の「") + lost +
-                       QStringLiteral("」はファイルに出力できません。\r\n\r\n出力を中止しました。"));
-                return false;
-            }
+        for (int c = 0; c < kColumns; ++c) {
+            const QString text = SG_K->cells(c, r);
+            QString lost;
+            if (platform::toCp932Checked(text, &lost)) continue;
+            notice(QStringLiteral("[ ") + text + QStringLiteral(" ] の「") + lost +
+                   QStringLiteral("」はファイルに出力できません。\r\n\r\n出力を中止しました。"));
+            return false;
         }
         lines << line;
     }

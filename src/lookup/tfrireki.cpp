@@ -131,7 +131,7 @@ bool TFRIREKI::CELL_WIDTH() {
 bool TFRIREKI::RIREKI_INI_WRITE() {
     if (geometryWritten_) return true;
     geometryWritten_ = true;
-    return platform::writeGeometryFile(settingsFile(kGeometryFile), controls::windowGeometry(this, SGR));
+    return controls::writeWindowGeometry(this, SGR, settingsFile(kGeometryFile));
 }
 
 // ---------------------------------------------------------------- loading

@@ -1,6 +1,7 @@
 #include "lookup/tfubin.h"
 
 #include "controls/string_grid.h"
+#include "controls/window_state.h"
 #include "mainwindow/tmirusoka.h"
 #include "platform/text_file.h"
 #include "platform/ui_services.h"
@@ -19,8 +20,6 @@ namespace lookup {
 namespace {
 
 const QString kGeometryFile = QStringLiteral("UBIN.ixi");
-const char* const kGeometryKeys[] = {
-    "[TOP]=", "[LEFT]=", "[WIDTH]=", "[HEIGHT]=", "[SG_WIDTH]=", "[SG_HEIGHT]="};
 constexpr int kLeastRows = 13;
 
 QRect workArea(const QWidget* w) {
@@ -73,7 +72,8 @@ TFUBIN::TFUBIN(mainwindow::TMIRUSOKA& main) : QDialog(nullptr), main_(main) {
     if (!left.isEmpty()) {
         const QRect area = workArea(this);
         int x = std::max(0, left.trimmed().toInt());
-        if (x + width() > area.width()) x = area.width() - width();
+        const int outerWidth = controls::windowGeometry(this, nullptr).width;
+        if (x + outerWidth > area.width()) x = area.width() - outerWidth;
         move(x, y());
     }
 
@@ -188,15 +188,7 @@ void TFUBIN::done(int result) {
 void TFUBIN::UBIN_INI_WRITE() {
     if (geometryWritten_) return;
     geometryWritten_ = true;
-    const int values[] = {y(), x(), width(), height(), SGU->width(), SGU->height()};
-    QStringList lines;
-    bool differs = false;
-    for (int i = 0; i < 6; ++i) {
-        const QString key = QString::fromLatin1(kGeometryKeys[i]);
-        if (main_.INI_IN(kGeometryFile, key) != QString::number(values[i])) differs = true;
-        lines << key + QString::number(values[i]);
-    }
-    if (differs) platform::writeLinesCp932(main_.CALL_MYDOC_PATH() + kGeometryFile, lines);
+    controls::writeWindowGeometryIfChanged(this, SGU, main_.CALL_MYDOC_PATH() + kGeometryFile);
 }
 
 } // namespace lookup

@@ -111,7 +111,7 @@ QPushButton* TSERCH::addButton(const QString& caption, const QColor& colour) {
 
 void TSERCH::readPosition() {
     const QString path = settingsFolder_ + kPositionFile;
-    const platform::WindowGeometry design{y(), x(), width(), height(), 0, 0};
+    const platform::WindowGeometry design = controls::windowGeometry(this, nullptr);
     const platform::WindowGeometry g = platform::readGeometryFile(path, design, controls::workAreaSize());
     move(g.left, g.top);
 }
@@ -194,9 +194,7 @@ void TSERCH::showEvent(QShowEvent* e) {
 void TSERCH::closeEvent(QCloseEvent* e) {
     e->accept();
     if (firstActivation_) return;
-    platform::writeLinesCp932(
-        settingsFolder_ + kPositionFile,
-        {QStringLiteral("[TOP]=") + QString::number(y()), QStringLiteral("[LEFT]=") + QString::number(x())});
+    controls::writeWindowPosition(this, settingsFolder_ + kPositionFile);
 }
 
 bool TSERCH::eventFilter(QObject* watched, QEvent* e) {

@@ -184,7 +184,7 @@ Set2Read readSet2(const QString& path) {
     return r;
 }
 
-bool writeSet2(const QString& path, const Set2File& d) {
+platform::LinesWrite writeSet2(const QString& path, const Set2File& d) {
     QStringList lines;
     lines << QStringLiteral("[種別]=") + number(d.prnS >= 0 && d.prnS <= 3 ? d.prnS : 3);
     lines << QStringLiteral("[寸法]=") + flag(d.sunpou);
@@ -208,7 +208,7 @@ bool writeSet2(const QString& path, const Set2File& d) {
     for (int col = 0; col < 12; ++col)
         lines << QStringLiteral("[SG1_%1_WIDTH]=").arg(col) + number(d.columnWidths[col]);
     lines << QStringLiteral("[SG_FONT_SIZE]=") + number(d.fontSize);
-    return platform::writeLinesCp932(path, lines);
+    return platform::writeLinesCp932Checked(path, lines);
 }
 
 int set2Top(const QString& raw, int currentHeight) {
@@ -282,19 +282,20 @@ SeikyuuRead readSeikyuu(const QString& path) {
     return r;
 }
 
-bool writeSeikyuu(const QString& path, const SeikyuuFile& d) {
+platform::LinesWrite writeSeikyuu(const QString& path, const SeikyuuFile& d) {
     QStringList lines;
     for (const SeikyuuKey& k : seikyuuBoxKeys())
         lines << k.key + flag(d.boxes.*k.box);
     lines << kKeisyouKey + number(d.keisyou);
     lines << kA5Key + flag(d.boxes.a5);
-    return platform::writeLinesCp932(path, lines);
+    return platform::writeLinesCp932Checked(path, lines);
 }
 
-bool writeCounter(const QString& path, int runCounter) {
+platform::LinesWrite writeCounter(const QString& path, int runCounter) {
     // Below -1 the update check never read the file in this run.
-    if (runCounter < -1) return true;
-    return platform::writeLinesCp932(path, {QStringLiteral("[CNT]=") + number(qint64(runCounter) + 1)});
+    if (runCounter < -1) return {};
+    return platform::writeLinesCp932Checked(path,
+                                            {QStringLiteral("[CNT]=") + number(qint64(runCounter) + 1)});
 }
 
 int readCounter(const QString& folder) {
@@ -307,8 +308,8 @@ std::optional<QStringList> readComboList(const QString& path) {
     return readExistingLines(path);
 }
 
-bool writeComboList(const QString& path, const QStringList& items) {
-    return platform::writeLinesCp932(path, items);
+platform::LinesWrite writeComboList(const QString& path, const QStringList& items) {
+    return platform::writeLinesCp932Checked(path, items);
 }
 
 } // namespace mainwindow

@@ -4,6 +4,7 @@
 // tax-mode boxes), "CNT.ixi" (run counter) and the combo-box list files.
 // Plain values in and out; the window reads and sets its controls.
 #include "platform/delphi_format.h"
+#include "platform/text_file.h"
 
 #include <QColor>
 #include <QList>
@@ -103,8 +104,8 @@ struct Set2Read {
 
 // Reads the file; a missing file gives the defaults.
 Set2Read readSet2(const QString& path);
-// Rewrites the file with every line; false when it could not be written.
-bool writeSet2(const QString& path, const Set2File& data);
+// Rewrites the file with every line; says why when it could not be written.
+platform::LinesWrite writeSet2(const QString& path, const Set2File& data);
 
 // The window rectangle rules. Non-numbers count as 0.
 // Top/left: 0 when empty or when its size exceeds the window's own height/width.
@@ -141,17 +142,17 @@ struct SeikyuuRead {
 };
 
 SeikyuuRead readSeikyuu(const QString& path);
-bool writeSeikyuu(const QString& path, const SeikyuuFile& data);
+platform::LinesWrite writeSeikyuu(const QString& path, const SeikyuuFile& data);
 
 // "CNT.ixi": written as runCounter + 1, but only when the update check read
-// the file in this run (runCounter >= -1). True when nothing failed.
-bool writeCounter(const QString& path, int runCounter);
+// the file in this run (runCounter >= -1). Written when nothing failed.
+platform::LinesWrite writeCounter(const QString& path, int runCounter);
 // "[CNT]=" of folder + "CNT.ixi", trimmed; -1 when not a number.
 int readCounter(const QString& folder);
 
 // Combo-box list files: every line is an item, empty lines included.
 // Nothing when the file does not exist (or cannot be read).
 std::optional<QStringList> readComboList(const QString& path);
-bool writeComboList(const QString& path, const QStringList& items);
+platform::LinesWrite writeComboList(const QString& path, const QStringList& items);
 
 } // namespace mainwindow

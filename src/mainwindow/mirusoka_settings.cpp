@@ -51,7 +51,7 @@ void TMIRUSOKA::SET2_YOMIKOMI() {
     showSlotHints();
 }
 
-bool TMIRUSOKA::SET2_KAKIDASI() {
+platform::LinesWrite TMIRUSOKA::SET2_KAKIDASI() {
     Set2File f;
     f.prnS = PRN_S->currentIndex();
     f.sunpou = Sunpou->isChecked();
@@ -86,7 +86,7 @@ void TMIRUSOKA::SEIKYUU_YOMIKOMI() {
     if (s.keisyou) KEISYOU->setCurrentIndex(*s.keisyou);
 }
 
-bool TMIRUSOKA::SEIKYUU_KAKIDASI() {
+platform::LinesWrite TMIRUSOKA::SEIKYUU_KAKIDASI() {
     SeikyuuFile f;
     f.boxes = {NOUHIN->isChecked(),  SEIKYUU->isChecked(), JURYOU->isChecked(),
                HIKAE->isChecked(),   UTIZEI->isChecked(),  HIKAZEI->isChecked(),
@@ -96,7 +96,7 @@ bool TMIRUSOKA::SEIKYUU_KAKIDASI() {
     return writeSeikyuu(SettingsFolder + QStringLiteral("SEIKYUU.ixi"), f);
 }
 
-bool TMIRUSOKA::COUNTER_KAKIDASI() {
+platform::LinesWrite TMIRUSOKA::COUNTER_KAKIDASI() {
     return writeCounter(SettingsFolder + QStringLiteral("CNT.ixi"), RUN_COUNTER);
 }
 
@@ -110,7 +110,7 @@ void TMIRUSOKA::COMBO_YOMIKOMI(QComboBox* box, const QString& path) {
     if (box->isEditable()) box->setEditText(text);
 }
 
-bool TMIRUSOKA::COMBO_KAKIDASI(QComboBox* box, const QString& path) {
+platform::LinesWrite TMIRUSOKA::COMBO_KAKIDASI(QComboBox* box, const QString& path) {
     QStringList items;
     for (int i = 0; i < box->count(); ++i)
         items.append(box->itemText(i));

@@ -5,12 +5,14 @@
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
 #include "platform/shell_open.h"
+#include "platform/text_file.h"
 #include "store/backup.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
 #include <QFile>
+#include <functional>
 
 namespace mainwindow {
 
@@ -45,10 +47,20 @@ bool TMIRUSOKA::FormClose() {
                             : QStringLiteral("『 ") + SettingsFolder + QStringLiteral(" 』 → 『 BACKUP 』");
     if (!KIDOU_FLG) {
         // Files written before a failure keep their new content.
-        const bool written = COMBO_KAKIDASI(KEISYOU, SettingsFolder + QStringLiteral("KEISYOU.LST")) &&
-                             COMBO_KAKIDASI(Tanto, SettingsFolder + QStringLiteral("Tanto.LST")) &&
-                             SET2_KAKIDASI() && SEIKYUU_KAKIDASI() && COUNTER_KAKIDASI();
-        if (!written) platform::showNotice(QStringLiteral("設定ファイルは保存できませんでした。"));
+        const std::function<platform::LinesWrite()> writers[] = {
+            [this] { return COMBO_KAKIDASI(KEISYOU, SettingsFolder + QStringLiteral("KEISYOU.LST")); },
+            [this] { return COMBO_KAKIDASI(Tanto, SettingsFolder + QStringLiteral("Tanto.LST")); },
+            [this] { return SET2_KAKIDASI(); }, [this] { return SEIKYUU_KAKIDASI(); },
+            [this] { return COUNTER_KAKIDASI(); }};
+        platform::LinesWrite written;
+        for (const auto& write : writers)
+            if (!(written = write())) break;
+        const QString notWritten = QStringLiteral("設定ファイルは保存できませんでした。");
+        if (written.status == platform::LinesWrite::Status::Unencodable)
+            platform::showNotice(platform::unencodableTextNotice(written) + QStringLiteral("\r\n\r\n") +
+                                 notWritten);
+        else if (!written)
+            platform::showNotice(notWritten);
     }
     if (!platform::askYesNo(QStringLiteral("バックアップを開始します。\r\n\r\n") + destination +
                             QStringLiteral(" フォルダに保存します。")))

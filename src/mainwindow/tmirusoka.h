@@ -3,6 +3,7 @@
 // the database connection every other window borrows, and start-up.
 #include "mainwindow/function_keys.h"
 #include "platform/printer_wrapper.h"
+#include "platform/text_file.h"
 #include "preview/page_recorder.h"
 #include "preview/preview_sender.h"
 #include "print/slip_layout.h"
@@ -95,12 +96,12 @@ public:
 
     // Settings and list files of the main window.
     void SET2_YOMIKOMI();
-    bool SET2_KAKIDASI();
+    platform::LinesWrite SET2_KAKIDASI();
     void SEIKYUU_YOMIKOMI();
-    bool SEIKYUU_KAKIDASI();
-    bool COUNTER_KAKIDASI();
+    platform::LinesWrite SEIKYUU_KAKIDASI();
+    platform::LinesWrite COUNTER_KAKIDASI();
     void COMBO_YOMIKOMI(QComboBox* box, const QString& path);
-    bool COMBO_KAKIDASI(QComboBox* box, const QString& path);
+    platform::LinesWrite COMBO_KAKIDASI(QComboBox* box, const QString& path);
 
     // Tax rate of the slip date.
     void SET_ZEIRITU();

@@ -100,7 +100,8 @@ qsizetype cutInRun(QStringView reading, qsizetype before, qsizetype count) {
 
 QString preeditReading(const QString& preedit) {
     QString typed = preedit;
-    if (typed.endsWith(u'ｎ')) typed.back() = QChar(u'ん');
+    // Some input methods show the pending romaji full-width, others as typed.
+    if (typed.endsWith(u'ｎ') || typed.endsWith(u'n')) typed.back() = QChar(u'ん');
     if (!std::all_of(typed.begin(), typed.end(), standsForItself)) return {};
     return ZEN_to_HANKAKU(typed);
 }

@@ -12,7 +12,7 @@ namespace platform {
 
 // The half-width reading of a pre-edit that shows what was typed, empty when
 // it shows a conversion (anything but kana, letters, digits and signs).
-// A trailing romaji ｎ counts as ん: the input method turns it into ん only
+// A trailing romaji n (full-width or Latin) counts as ん: the input method turns it into ん only
 // with the next key or the conversion, so a name ending in ん never shows
 // it before.
 QString preeditReading(const QString& preedit);

@@ -24,4 +24,9 @@ private:
     bool owned_ = false;
 };
 
+// The desktop session this copy runs in, as the guard sees it: copies that
+// share a tag see each other's guard, copies of other sessions (another
+// user, another login) do not. A short tag that is safe in a file name.
+QString desktopSessionTag();
+
 } // namespace platform

@@ -50,7 +50,11 @@ private:
 
 } // namespace
 
-QByteArray toCp932(const QString& text) {
+namespace {
+
+// Encodes text; a character CP932 cannot hold becomes '?', or, with
+// firstUnencodable given, ends the encoding there.
+QByteArray encodeCp932(const QString& text, QString* firstUnencodable) {
     const QString s = normaliseForCp932(text);
     QByteArray out;
     out.reserve(s.size() * 2);
@@ -63,11 +67,32 @@ QByteArray toCp932(const QString& text) {
         }
         QString unit(c);
         if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) unit.append(s.at(++i));
+        // A lone surrogate would reach iconv as a '?' of its own.
+        const bool lone = unit.size() == 1 && c.isSurrogate();
         const QByteArray utf8 = unit.toUtf8();
-        if (!cv.valid() || !cv.convert(utf8.constData(), static_cast<size_t>(utf8.size()), out))
-            out.append('?');
+        if (!lone && cv.valid() && cv.convert(utf8.constData(), static_cast<size_t>(utf8.size()), out))
+            continue;
+        if (firstUnencodable) {
+            *firstUnencodable = unit;
+            return out;
+        }
+        out.append('?');
     }
     return out;
+}
+
+} // namespace
+
+QByteArray toCp932(const QString& text) {
+    return encodeCp932(text, nullptr);
+}
+
+std::optional<QByteArray> toCp932Checked(const QString& text, QString* unencodable) {
+    QString first;
+    QByteArray bytes = encodeCp932(text, &first);
+    if (unencodable) *unencodable = first;
+    if (!first.isEmpty()) return std::nullopt;
+    return bytes;
 }
 
 QString fromCp932(const QByteArray& bytes) {

@@ -4,12 +4,18 @@
 // the same; inside the program every text is a QString.
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace platform {
 
 // Characters CP932 cannot hold become '?'. U+301C and U+2212 are mapped to
 // the code points CP932 uses for the wave dash and the minus sign first.
 QByteArray toCp932(const QString& text);
+
+// The checked form: the bytes, or nothing when the text holds a character
+// CP932 cannot hold; then *unencodable (when given) gets the first such
+// character (a surrogate pair whole).
+std::optional<QByteArray> toCp932Checked(const QString& text, QString* unencodable = nullptr);
 
 // Bytes that are not valid CP932 become U+FFFD; never fails.
 QString fromCp932(const QByteArray& bytes);

@@ -4,6 +4,7 @@
 #include "platform/text_codec.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace platform {
@@ -47,23 +48,62 @@ std::optional<QStringList> readLinesCp932(const QString& path) {
     return out;
 }
 
-bool writeLinesCp932(const QString& path, const QStringList& lines, bool onlyByRename) {
-    QByteArray data;
-    for (const QString& line : lines) {
-        data.append(toCp932(line));
-        data.append("\r\n");
-    }
+bool writeFileBytes(const QString& path, const QByteArray& bytes, bool onlyByRename) {
     QSaveFile f(path);
     // Settings folders on network shares may not allow the rename.
     f.setDirectWriteFallback(!onlyByRename);
     if (!f.open(QIODevice::WriteOnly)) return false;
     // commit() does not notice when flushing the buffered tail fails (a full
     // disk), so flush here and keep the old file in that case.
-    if (f.write(data) != data.size() || !f.flush()) {
+    if (f.write(bytes) != bytes.size() || !f.flush()) {
         f.cancelWriting();
         return false;
     }
     return f.commit();
+}
+
+LinesWrite writeLinesCp932Checked(const QString& path, const QStringList& lines, bool onlyByRename) {
+    LinesWrite result;
+    result.path = path;
+    QByteArray data;
+    for (const QString& line : lines) {
+        const std::optional<QByteArray> bytes = toCp932Checked(line, &result.character);
+        if (!bytes) {
+            result.status = LinesWrite::Status::Unencodable;
+            result.line = line;
+            return result;
+        }
+        data.append(*bytes);
+        data.append("\r\n");
+    }
+    if (!writeFileBytes(path, data, onlyByRename)) result.status = LinesWrite::Status::Failed;
+    return result;
+}
+
+bool writeLinesCp932(const QString& path, const QStringList& lines, bool onlyByRename) {
+    return bool(writeLinesCp932Checked(path, lines, onlyByRename));
+}
+
+QString unwrittenFileNotice(const QString& path) {
+    return QStringLiteral("ファイル [ ") + path + QStringLiteral(" ] を保存できませんでした。");
+}
+
+QString unencodableTextNotice(const QString& text, const QString& character) {
+    return QStringLiteral("「") + character + QStringLiteral("」は保存できない文字です。\r\n\r\n[ ") + text +
+           QStringLiteral(" ]");
+}
+
+QString unencodableTextNotice(const LinesWrite& write) {
+    static const QRegularExpression key(QStringLiteral("^\\[[^\\]]*\\]="));
+    QString text = write.line;
+    text.remove(key);
+    return unencodableTextNotice(text, write.character);
+}
+
+QString writeFailureNotice(const LinesWrite& write) {
+    const QString unwritten = unwrittenFileNotice(write.path);
+    if (write.status != LinesWrite::Status::Unencodable) return unwritten;
+    return unencodableTextNotice(write) + QStringLiteral("\r\n\r\n") + unwritten;
 }
 
 QString settingsValue(const QString& path, const QString& key) {

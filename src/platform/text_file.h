@@ -22,11 +22,41 @@ QList<QByteArrayView> splitLineViews(QByteArrayView bytes);
 // The file's lines decoded from CP932, or nothing when it cannot be read.
 std::optional<QStringList> readLinesCp932(const QString& path);
 
-// Rewrites the file: every line in CP932 followed by CR LF. The new content
-// is written beside the file and moved over it, so a failed write leaves the
-// old file whole. Where the folder allows no new file the file is written
-// in place, unless onlyByRename. Returns false when it could not be written.
+// Rewrites the file with these bytes. They are written beside the file and
+// moved over it, so a failed write leaves the old file whole. Where the
+// folder allows no new file the file is written in place, unless
+// onlyByRename. Returns false when it could not be written.
+bool writeFileBytes(const QString& path, const QByteArray& bytes, bool onlyByRename = false);
+
+// What a write of a CP932 text file did.
+struct LinesWrite {
+    enum class Status { Written, Unencodable, Failed };
+    Status status = Status::Written;
+    QString path;
+    // Unencodable: the first line holding a character CP932 cannot hold,
+    // and that character.
+    QString line;
+    QString character;
+    explicit operator bool() const { return status == Status::Written; }
+};
+
+// Rewrites the file as writeFileBytes does: every line in CP932 followed by
+// CR LF. Text that CP932 cannot hold is never written as '?': the file is
+// then left as it was.
+LinesWrite writeLinesCp932Checked(const QString& path, const QStringList& lines, bool onlyByRename = false);
+// The same, true only when written.
 bool writeLinesCp932(const QString& path, const QStringList& lines, bool onlyByRename = false);
+
+// Notices. A file not written: "ファイル [ path ] を保存できませんでした。"
+QString unwrittenFileNotice(const QString& path);
+// Text that holds a character CP932 cannot hold, named with that character.
+QString unencodableTextNotice(const QString& text, const QString& character);
+// The same for a write refused for such text: of a "[KEY]=value" line the
+// value is named, what the user typed.
+QString unencodableTextNotice(const LinesWrite& write);
+// The notice for a write that failed: the text and character when it was
+// refused for them, and the file.
+QString writeFailureNotice(const LinesWrite& write);
 
 // Values of settings files have always been read into a 200-byte buffer.
 constexpr int kSettingsValueBytes = 200;

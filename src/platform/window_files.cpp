@@ -59,7 +59,9 @@ WindowGeometry readGeometryFile(const QString& path, const WindowGeometry& desig
     const QString left = value("[LEFT]=");
     if (!left.isEmpty()) {
         g.left = std::max(0, geometryNumber(left));
-        if (g.left + g.width > workArea.width()) g.left = workArea.width() - g.width;
+        // Compared without the sum: a stored left near the largest number
+        // must still bring the window back onto the work area.
+        if (g.left > workArea.width() - g.width) g.left = workArea.width() - g.width;
     }
     const int height = geometryNumber(value("[HEIGHT]="));
     if (height > kLeastSize) {
@@ -83,10 +85,7 @@ QByteArray cellWidthBytes(const QVector<int>& widths) {
 }
 
 bool writeCellWidthFile(const QString& path, const QVector<int>& widths) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    const QByteArray bytes = cellWidthBytes(widths);
-    return f.write(bytes) == bytes.size() && f.flush();
+    return writeFileBytes(path, cellWidthBytes(widths));
 }
 
 CellWidthRead readCellWidthFile(const QString& path, int columnCount, int maxWidth) {

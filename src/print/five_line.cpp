@@ -4,22 +4,14 @@
 #include "print/slip_blocks.h"
 #include "slip/rows_tax.h"
 
-#include <cmath>
 #include <stdexcept>
 #include <utility>
 
 namespace print {
 namespace {
 
-const QString kTriangle = QStringLiteral("▲");
-const QString kYen = QStringLiteral("\\");
-
-int trunc(long double v) {
-    return int(std::trunc(v));
-}
-
-void roundRect(platform::Canvas& canvas, const LogicalPage& page, const FiveLineRun& run, double x1,
-               double y1, double x2, double y2) {
+void roundRect(platform::Canvas& canvas, const LogicalPage& page, const SheetRun& run, double x1, double y1,
+               double x2, double y2) {
     print::roundRect(canvas, page, run.corner, x1, y1, x2, y2);
 }
 
@@ -28,7 +20,7 @@ struct Slip {
     platform::Canvas& canvas;
     const LogicalPage& page;
     const PrintIni& ini;
-    const FiveLineRun& run;
+    const SheetRun& run;
     const SlipSnapshot& slip;
     const SlipJob& job;
     int kind;
@@ -56,46 +48,20 @@ void drawTableFrame(const Slip& s) {
     const PrintIni& ini = s.ini;
     const bool receipt = s.kind == kJuryou;
 
-    roundRect(c, page, s.run, 250, 830, 2700, 1550);
-    const int rules[] = {950, 1070, 1190, 1310, 1430};
-    for (int y : rules) {
-        c.pen.width = y == 950 ? s.run.frameWidth : 2;
-        if (!receipt || y == 950) hLine(c, page, 250, 2700, y);
-        if (receipt) hLine(c, page, 250, 2000, y);
-    }
-    if (s.sizeW > 0) {
-        c.pen.width = 1;
-        c.pen.style = platform::PenStyle::Dot;
-        vLine(c, page, trunc(page.xScale * 1600.0L + page.xBase - s.sizeWpx), 830, 1550);
-        c.pen.style = platform::PenStyle::Solid;
-        c.pen.width = s.run.frameWidth;
-    }
-    for (int x : {1600, 1854, 2000})
-        vLine(c, page, page.x(x), 830, 1550);
-    if (!receipt) vLine(c, page, page.x(2340), 830, 1550);
+    TableGrid grid;
+    grid.top = 830;
+    grid.rows = 5;
+    grid.corner = s.run.corner;
+    grid.frameWidth = s.run.frameWidth;
+    grid.receipt = receipt;
+    grid.shapeColumn = s.sizeW > 0;
+    grid.shapeW = s.sizeW;
+    grid.shapeWpx = s.sizeWpx;
+    drawTableRules(c, page, grid);
+    drawTableColumns(c, page, grid);
+    drawTableCaptions(c, page, ini, grid, s.colour);
 
-    c.font.color = s.colour;
-    c.setFontSize(11);
-    const int headY = page.y(830 + rowCentre(page, c.textHeight(QStringLiteral("請求書"))));
-    const auto head = [&](const QString& key, const QString& fallback) {
-        const QString set = key.isEmpty() ? QString() : ini.text(key);
-        return set.isEmpty() ? fallback : set;
-    };
-    const QString itemHead =
-        head(QStringLiteral("[品名の変更]="),
-             s.sizeW > 0 ? QStringLiteral("品　　 　　　名") : QStringLiteral("品　　  　　　　　名"));
-    textCentred(c, page, 250, 1600 - s.sizeW, headY, itemHead);
-    if (s.sizeW > 0)
-        textCentred(c, page, 1600 - s.sizeW, 1600, headY,
-                    head(QStringLiteral("[形状]="), QStringLiteral("形状・寸法")));
-    textCentred(c, page, 1600, 1854, headY, head(QStringLiteral("[数量]="), QStringLiteral("数 量")));
-    textCentred(c, page, 1854, 2000, headY, head(QStringLiteral("[単位]="), QStringLiteral("単位")));
-    if (receipt) {
-        textCentred(c, page, 2000, 2700, headY, QStringLiteral("受　領　印"));
-    } else {
-        textCentred(c, page, 2000, 2340, headY, head(QStringLiteral("[単価]="), QStringLiteral("単　価")));
-        textCentred(c, page, 2340, 2700, headY, head(QStringLiteral("[金額]="), QStringLiteral("金　額")));
-
+    if (!receipt) {
         const auto label = [&](int y, const QString& text) { textRight(c, page, 2320, page.y(y), text); };
         if (nonTaxableOneBox(s)) {
             label(1590, QStringLiteral("合計金額"));
@@ -161,8 +127,8 @@ void drawTotals(const Slip& s) {
 
 } // namespace
 
-FiveLineRun readFiveLineRun(const PrintIni& ini) {
-    FiveLineRun run;
+SheetRun readSheetRun(const PrintIni& ini) {
+    SheetRun run;
     static_cast<SlipRun&>(run) = readSlipRun(ini);
     run.a5Mode = ini.isOne(QStringLiteral("[A5縦]=")) || ini.isOne(QStringLiteral("[A5横]="));
     run.a5Ticked = run.a5Mode;
@@ -170,10 +136,10 @@ FiveLineRun readFiveLineRun(const PrintIni& ini) {
 }
 
 void drawFiveLineSlip(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini,
-                      const FiveLineRun& run, const SlipSnapshot& slip, const SlipJob& job) {
+                      const SheetRun& run, const SlipSnapshot& slip, const SlipJob& job) {
     const int kind = job.kind.digitValue();
     const bool banked = kind == kSeikyuu || kind == kHikae;
-    const bool bankNamed = !run.bank.isEmpty() || !run.holder.isEmpty();
+    const bool bankNamed = !run.accounts.bank.isEmpty() || !run.accounts.holder.isEmpty();
     const Slip s{canvas,
                  page,
                  ini,
@@ -183,8 +149,8 @@ void drawFiveLineSlip(platform::Canvas& canvas, const LogicalPage& page, const P
                  kind,
                  kindColour(ini, kind),
                  job.position == 1,
-                 trunc(run.shapeWidthMm * kUnitsPerMm),
-                 page.mmX(run.shapeWidthMm),
+                 run.shapeWidth(),
+                 run.shapeWidthPx(page),
                  run.a5Ticked && banked && bankNamed ? 120 : 0};
 
     drawHeader(s);
@@ -199,26 +165,24 @@ void drawFiveLineSlip(platform::Canvas& canvas, const LogicalPage& page, const P
 
     if (banked) {
         canvas.font.color = s.colour;
-        drawBankLines(canvas, page, ini,
-                      BankAccounts{run.bank, run.account, run.holder, run.bank2, run.account2, run.holder2},
-                      260, run.a5Ticked ? 1805 : 1920);
+        drawBankLines(canvas, page, ini, run.accounts, 260, run.a5Ticked ? 1805 : 1920);
     }
 }
 
 void drawPunchMark(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini,
-                   const FiveLineRun& run, int position) {
+                   const SheetRun& run, int position) {
     if (position == 0)
         drawPunchLine(canvas, page, ini, run.a5Mode ? page.pageHeight / 2 : page.pageHeight / 4,
                       QStringLiteral("[パンチ穴位置]="));
     else
-        drawPunchLine(canvas, page, ini, trunc(page.pageHeight * 3.0L / 4),
+        drawPunchLine(canvas, page, ini, truncInt(page.pageHeight * 3.0L / 4),
                       QStringLiteral("[パンチ穴位置2]="));
 }
 
 void drawTearLine(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini) {
     canvas.pen = platform::CanvasPen{Qt::black, 1, platform::PenStyle::Dot};
     const int tearY = page.mmY(ini.decimal(QStringLiteral("[切取位置]="), 0, -1000, 1000));
-    const int y = trunc(page.yScale * 2033.0L + tearY);
+    const int y = truncInt(page.yScale * 2033.0L + tearY);
     canvas.moveTo(page.x(0), y);
     canvas.lineTo(page.x(200), y);
     canvas.moveTo(page.x(2678), y);

@@ -19,23 +19,24 @@ namespace print {
 
 class PageSink;
 
-// The settings a 5-line run reads once, before its first slip.
-struct FiveLineRun : SlipRun {
+// The settings a run of small slips on sheets (the 5- and 7-line layouts)
+// reads once, before its first slip.
+struct SheetRun : SlipRun {
     // Paper: A5 mode ("[A5縦]=" or "[A5横]=" is 1), and whether the A5 box is
     // ticked (then one slip per page).
     bool a5Mode = false;
     bool a5Ticked = false;
 };
 
-FiveLineRun readFiveLineRun(const PrintIni& ini);
+SheetRun readSheetRun(const PrintIni& ini);
 
 // One slip at the page's origin (the upper or lower slip position).
 void drawFiveLineSlip(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini,
-                      const FiveLineRun& run, const SlipSnapshot& slip, const SlipJob& job);
+                      const SheetRun& run, const SlipSnapshot& slip, const SlipJob& job);
 // The punch mark of the upper (position 0) or lower (1) slip, when
 // "[パンチ穴線]=" is 1.
 void drawPunchMark(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini,
-                   const FiveLineRun& run, int position);
+                   const SheetRun& run, int position);
 // The tear line between the upper and the lower slip.
 void drawTearLine(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini);
 
@@ -51,7 +52,7 @@ struct SheetParams {
 };
 // Draws one slip at the origin of its place on the sheet.
 using SheetSlipDrawer = std::function<void(platform::Canvas&, const LogicalPage&, const PrintIni&,
-                                           const FiveLineRun&, const SlipJob&)>;
+                                           const SheetRun&, const SlipJob&)>;
 // A whole run: the printer step on "PRINT7.ixi" (A5 pages) or "PRINT24.ixi"
 // (A4 sheets), the slip origins, the slips with their punch marks and the
 // tear line.

@@ -9,23 +9,15 @@
 #include "slip/rows_tax.h"
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 
 namespace print {
 namespace {
 
 const QString kMincho = QStringLiteral("ＭＳ 明朝");
-const QString kPMincho = QStringLiteral("ＭＳ Ｐ明朝");
-const QString kYen = QStringLiteral("\\");
-const QString kTriangle = QStringLiteral("▲");
 // Height of the bands of the amount box and of the continuation strip.
 constexpr int kBand = 140;
 constexpr int kPitch = 120;
-
-int trunc(long double v) {
-    return int(std::trunc(v));
-}
 
 slip::Money absolute(slip::Money v) {
     return v < 0 ? -v : v;
@@ -42,7 +34,6 @@ struct Page {
 
     bool receipt() const { return form.kind == kJuryou; }
     bool shapeColumn() const { return job.slip.sunpou && shapeWpx > 0; }
-    int shapeLeft() const { return 1750 - shapeW; }
     int tableTop() const { return form.pageNo == 1 ? 1000 : 230; }
     int lineSlots() const { return form.pageNo == 1 ? kFormTwoFirstLines : kFormTwoLaterLines; }
     bool taxFree() const { return job.slip.taxMode == slip::kHikazeiMode; }
@@ -101,7 +92,7 @@ void drawAmountBox(const Page& p) {
     c.setFontSize(absolute(f.gross) < slip::moneyFromWhole(100000000) ? 7 : 5);
     const QString included = QStringLiteral("(消費税込み)");
     p.labelStyle();
-    c.textOut(trunc(860 * (long double)b.xScale + b.xBase + w), p.bandY(830, included), included);
+    c.textOut(truncInt(860 * (long double)b.xScale + b.xBase + w), p.bandY(830, included), included);
     p.figureStyle();
     c.textOut(b.x(1600), b.y(930),
               QStringLiteral("( 税抜き金額 ") + boxAmount(f.net) + QStringLiteral("　　消費税額 ") +
@@ -181,8 +172,8 @@ void drawStripDate(const Page& p, double left, double width) {
                                  {day, false},
                                  {QStringLiteral("日"), true}});
     measured += QStringLiteral("年") + month + QStringLiteral("月") + day + QStringLiteral("日");
-    int x = trunc((width * (long double)p.body.xScale - c.textWidth(measured)) / 2 +
-                  left * (long double)p.body.xScale + p.body.xBase);
+    int x = truncInt((width * (long double)p.body.xScale - c.textWidth(measured)) / 2 +
+                     left * (long double)p.body.xScale + p.body.xBase);
     for (const Piece& piece : pieces) {
         if (piece.label)
             p.labelStyle();
@@ -227,60 +218,6 @@ void drawContinuationHeader(const Page& p) {
     cell(2260, 440, QStringLiteral("%1 / %2").arg(p.form.pageNo).arg(p.form.pageCount), false);
 }
 
-void drawTableGrid(const Page& p) {
-    platform::Canvas& c = p.c;
-    const LogicalPage& b = p.body;
-    const int top = p.tableTop();
-    const int bottom = top + (p.lineSlots() + 1) * kPitch;
-    p.framePen();
-    roundRect(c, b, p.job.run.corner, 250, top, 2700, bottom);
-    for (int k = 0; k < p.lineSlots(); ++k) {
-        c.pen.width = k == 0 ? p.job.run.frameWidth : 1;
-        // The receipt's stamp column stays one open box.
-        hLine(c, b, 250, p.receipt() && k > 0 ? 2100 : 2700, top + kPitch + k * kPitch);
-    }
-    c.pen.width = 1;
-    if (p.shapeColumn()) {
-        c.pen.style = platform::PenStyle::Dot;
-        vLine(c, b, b.x(p.shapeLeft()), top, bottom);
-        c.pen.style = platform::PenStyle::Solid;
-    }
-    for (const int x : {1750, 1960, 2100})
-        vLine(c, b, b.x(x), top, bottom);
-    if (!p.receipt()) vLine(c, b, b.x(2400), top, bottom);
-}
-
-void drawCaptions(const Page& p) {
-    platform::Canvas& c = p.c;
-    const LogicalPage& b = p.body;
-    const PrintIni& ini = p.job.ini;
-    c.font.name = kPMincho;
-    applyFixedFontName(c, ini);
-    c.font.color = p.colour;
-    c.setFontSize(11);
-    const int y = p.rowY(p.tableTop(), QStringLiteral("請求書"));
-    const QString item = QStringLiteral("[品名の変更]=");
-    if (p.shapeColumn()) {
-        textCentred(c, b, 250, p.shapeLeft(), y, ini.textOr(item, QStringLiteral("品　　 　　　名")));
-        textCentred(c, b, p.shapeLeft(), 1750, y,
-                    ini.textOr(QStringLiteral("[形状]="), QStringLiteral("形状・寸法")));
-    } else {
-        textCentred(c, b, 250, 1750, y, ini.textOr(item, QStringLiteral("品　　  　　　　　名")));
-    }
-    textCentred(c, b, 1750, 1960, y, ini.textOr(QStringLiteral("[数量]="), QStringLiteral("数 量")));
-    textCentred(c, b, 1960, 2100, y, ini.textOr(QStringLiteral("[単位]="), QStringLiteral("単位")));
-    if (p.receipt()) {
-        textCentred(c, b, 2100, 2700, y, QStringLiteral("受　領　印"));
-        return;
-    }
-    textCentred(c, b, 2100, 2400, y, ini.textOr(QStringLiteral("[単価]="), QStringLiteral("単　価")));
-    textCentred(c, b, 2400, 2700, y, ini.textOr(QStringLiteral("[金額]="), QStringLiteral("金　額")));
-}
-
-QColor rowColour(const PrintIni& ini) {
-    return ini.color(QStringLiteral("[DATA色]="), 0);
-}
-
 TableColumns formTwoColumns() {
     TableColumns col;
     col.itemWidth = 1500;
@@ -293,6 +230,33 @@ TableColumns formTwoColumns() {
     col.priceTextRight = 2390;
     col.amountTextRight = 2690;
     return col;
+}
+
+TableGrid tableGrid(const Page& p) {
+    TableGrid grid;
+    grid.columns = formTwoColumns();
+    grid.top = p.tableTop();
+    grid.rows = p.lineSlots();
+    grid.corner = p.job.run.corner;
+    grid.frameWidth = p.job.run.frameWidth;
+    grid.innerRuleWidth = 1;
+    grid.columnPenWidth = 1;
+    grid.receipt = p.receipt();
+    grid.shapeColumn = p.shapeColumn();
+    grid.shapeW = p.shapeW;
+    grid.shapeWpx = p.shapeWpx;
+    grid.shapeEdgeInUnits = true;
+    return grid;
+}
+
+void drawCaptions(const Page& p, const TableGrid& grid) {
+    p.c.font.name = kPMincho;
+    applyFixedFontName(p.c, p.job.ini);
+    drawTableCaptions(p.c, p.body, p.job.ini, grid, p.colour);
+}
+
+QColor rowColour(const PrintIni& ini) {
+    return ini.color(QStringLiteral("[DATA色]="), 0);
 }
 
 struct TotalRow {
@@ -442,8 +406,8 @@ void drawFormTwoPage(platform::Canvas& canvas, const LogicalPage& page, const Fo
                  job,
                  formPage,
                  kindColour(job.ini, formPage.kind),
-                 trunc(job.run.shapeWidthMm * kUnitsPerMm),
-                 body.mmX(job.run.shapeWidthMm)};
+                 job.run.shapeWidth(),
+                 job.run.shapeWidthPx(body)};
     p.framePen();
     if (formPage.pageNo == 1)
         drawFirstPageFrame(p);
@@ -452,15 +416,15 @@ void drawFormTwoPage(platform::Canvas& canvas, const LogicalPage& page, const Fo
     canvas.font.name = kMincho;
     canvas.setFontSize(11);
 
-    drawTableGrid(p);
+    const TableGrid grid = tableGrid(p);
+    p.framePen();
+    drawTableRules(canvas, body, grid);
+    drawTableColumns(canvas, body, grid);
     if (formPage.pageNo == 1 && (formPage.kind == kSeikyuu || formPage.kind == kHikae)) {
         canvas.font.color = p.colour;
-        const SlipRun& r = job.run;
-        drawBankLines(canvas, body, job.ini,
-                      BankAccounts{r.bank, r.account, r.holder, r.bank2, r.account2, r.holder2}, 250, 3895,
-                      BankStyle::FormTwo);
+        drawBankLines(canvas, body, job.ini, job.run.accounts, 250, 3895, BankStyle::FormTwo);
     }
-    drawCaptions(p);
+    drawCaptions(p, grid);
     drawLines(p);
 }
 

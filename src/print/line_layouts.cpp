@@ -7,15 +7,10 @@
 #include "print/slip_layout.h"
 #include "slip/rows_tax.h"
 
-#include <cmath>
 #include <stdexcept>
 
 namespace print {
 namespace {
-
-int trunc(long double v) {
-    return int(std::trunc(v));
-}
 
 SlipBodyLayout makeLayout24() {
     SlipBodyLayout l;
@@ -59,77 +54,50 @@ bool lastRowSetApart(const Body& b) {
     return b.slip.keigen && (!b.layout.rateRowNeedsTax10 || b.slip.totals.TAX10 != 0);
 }
 
-void drawGrid(const Body& b) {
-    platform::Canvas& c = b.canvas;
-    const LogicalPage& page = b.page;
+TableGrid tableGrid(const Body& b) {
     const SlipBodyLayout& l = b.layout;
-    const bool receipt = b.kind == kJuryou;
-    const bool apart = lastRowSetApart(b);
-
-    roundRect(c, page, b.run.corner, 250, l.gridTop, 2700, l.gridBottom());
-    for (int i = 0; i < l.rowsPerSlip; ++i) {
-        const double y = l.firstRowTop() + double(i) * l.rowPitch;
-        if (i == 0) {
-            c.pen.width = b.run.frameWidth;
-        } else if (l.dottedInnerRows) {
-            c.pen.width = 1;
-            c.pen.style = platform::PenStyle::Dot;
-        } else {
-            c.pen.width = 2;
-        }
-        if (!receipt || i == 0) hLine(c, page, 250, 2700, y);
-        if (receipt) hLine(c, page, 250, 2000, y);
-        if (i == l.rowsPerSlip - 1 && apart) {
-            if (l.rateRowLineEveryKind) {
-                c.pen.width = b.run.frameWidth;
-                c.pen.style = platform::PenStyle::Solid;
-                hLine(c, page, 250, 2700, y);
-            } else if (receipt) {
-                hLine(c, page, 250, 2700, y);
-            }
-        }
+    TableGrid grid;
+    grid.top = l.gridTop;
+    grid.rows = l.rowsPerSlip;
+    grid.pitch = l.rowPitch;
+    grid.corner = b.run.corner;
+    grid.frameWidth = b.run.frameWidth;
+    if (l.dottedInnerRows) {
+        grid.innerRuleWidth = 1;
+        grid.innerRulesDotted = true;
     }
-
-    const double bottom = l.gridBottom() - (apart ? l.rowPitch : 0);
-    if (b.shapeWpx != 0) {
-        c.pen.width = 1;
-        c.pen.style = platform::PenStyle::Dot;
-        vLine(c, page, trunc(page.xScale * 1600.0L + page.xBase - b.shapeWpx), l.gridTop, bottom);
-        c.pen.style = platform::PenStyle::Solid;
-        c.pen.width = b.run.frameWidth;
-    }
-    for (int x : {1600, 1854, 2000})
-        vLine(c, page, page.x(x), l.gridTop, bottom);
-    if (!receipt) vLine(c, page, page.x(2340), l.gridTop, bottom);
+    grid.lastRowOpen = lastRowSetApart(b);
+    grid.receipt = b.kind == kJuryou;
+    grid.shapeColumn = b.shapeWpx != 0;
+    grid.shapeW = b.shapeW;
+    grid.shapeWpx = b.shapeWpx;
+    return grid;
 }
 
-void drawCaptionsAndBoxes(const Body& b) {
+void drawGrid(const Body& b, const TableGrid& grid) {
+    platform::Canvas& c = b.canvas;
+    drawTableRules(c, b.page, grid);
+    // The line over a last row set apart runs across the stamp column too.
+    if (grid.lastRowOpen) {
+        if (b.layout.rateRowLineEveryKind) {
+            c.pen.width = b.run.frameWidth;
+            c.pen.style = platform::PenStyle::Solid;
+            hLine(c, b.page, 250, 2700, grid.ruleY(grid.rows - 1));
+        } else if (grid.receipt) {
+            hLine(c, b.page, 250, 2700, grid.ruleY(grid.rows - 1));
+        }
+    }
+    drawTableColumns(c, b.page, grid);
+}
+
+void drawCaptionsAndBoxes(const Body& b, const TableGrid& grid) {
     platform::Canvas& c = b.canvas;
     const LogicalPage& page = b.page;
     const PrintIni& ini = b.ini;
     const SlipBodyLayout& l = b.layout;
-    const bool receipt = b.kind == kJuryou;
 
-    c.font.color = b.colour;
-    c.setFontSize(11);
-    const int headY = page.y(l.gridTop + rowCentre(page, c.textHeight(QStringLiteral("請求書"))));
-    if (b.shapeWpx != 0) {
-        textCentred(c, page, 250, 1600 - b.shapeW, headY,
-                    ini.textOr(QStringLiteral("[品名の変更]="), QStringLiteral("品　　 　　　名")));
-        textCentred(c, page, 1600 - b.shapeW, 1600, headY,
-                    ini.textOr(QStringLiteral("[形状]="), QStringLiteral("形状・寸法")));
-    } else {
-        textCentred(c, page, 250, 1600, headY,
-                    ini.textOr(QStringLiteral("[品名の変更]="), QStringLiteral("品　　  　　　　　名")));
-    }
-    textCentred(c, page, 1600, 1854, headY, ini.textOr(QStringLiteral("[数量]="), QStringLiteral("数 量")));
-    textCentred(c, page, 1854, 2000, headY, ini.textOr(QStringLiteral("[単位]="), QStringLiteral("単位")));
-    if (receipt) {
-        textCentred(c, page, 2000, 2700, headY, QStringLiteral("受　領　印"));
-        return;
-    }
-    textCentred(c, page, 2000, 2340, headY, ini.textOr(QStringLiteral("[単価]="), QStringLiteral("単　価")));
-    textCentred(c, page, 2340, 2700, headY, ini.textOr(QStringLiteral("[金額]="), QStringLiteral("金　額")));
+    drawTableCaptions(c, page, ini, grid, b.colour);
+    if (grid.receipt) return;
 
     c.pen.width = b.run.frameWidth;
     const int top = l.gridBottom();
@@ -239,10 +207,11 @@ void drawSlipHeadAndBody(platform::Canvas& canvas, const LogicalPage& page, cons
                  layout,
                  kind,
                  kindColour(ini, kind),
-                 trunc(run.shapeWidthMm * kUnitsPerMm),
-                 body.mmX(run.shapeWidthMm)};
-    drawGrid(b);
-    drawCaptionsAndBoxes(b);
+                 run.shapeWidth(),
+                 run.shapeWidthPx(body)};
+    const TableGrid grid = tableGrid(b);
+    drawGrid(b, grid);
+    drawCaptionsAndBoxes(b, grid);
     const int lastRow = drawRows(b);
     canvas.pen.width = 1;
     canvas.pen.style = platform::PenStyle::Dot;
@@ -250,9 +219,7 @@ void drawSlipHeadAndBody(platform::Canvas& canvas, const LogicalPage& page, cons
 
     if (kind == kSeikyuu || kind == kHikae) {
         canvas.font.color = b.colour;
-        drawBankLines(canvas, body, ini,
-                      BankAccounts{run.bank, run.account, run.holder, run.bank2, run.account2, run.holder2},
-                      250, layout.bankY);
+        drawBankLines(canvas, body, ini, run.accounts, 250, layout.bankY);
     }
 }
 

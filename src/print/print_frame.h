@@ -27,6 +27,12 @@ inline constexpr int kLogicalHeightA5 = 2033;
 // Millimetre settings become logical units by this factor.
 inline constexpr int kUnitsPerMm = 14;
 
+// A computed position or length as a whole number, truncated toward zero
+// as every layout places its texts and lines.
+inline int truncInt(long double v) {
+    return int(std::trunc(v));
+}
+
 // The layouts' coordinate space: logical units mapped to device pixels by
 // a scale and the origin of the slip being drawn.
 struct LogicalPage {
@@ -35,14 +41,14 @@ struct LogicalPage {
     int xBase = 0, yBase = 0; // origin of the current slip, device pixels
 
     // Device position of a logical point (truncated toward zero).
-    int x(long double X) const { return int(std::trunc(X * xScale + xBase)); }
-    int y(long double Y) const { return int(std::trunc(Y * yScale + yBase)); }
+    int x(long double X) const { return truncInt(X * xScale + xBase); }
+    int y(long double Y) const { return truncInt(Y * yScale + yBase); }
     // A length in logical units as device pixels (no origin).
-    int w(long double X) const { return int(std::trunc(X * xScale)); }
-    int h(long double Y) const { return int(std::trunc(Y * yScale)); }
+    int w(long double X) const { return truncInt(X * xScale); }
+    int h(long double Y) const { return truncInt(Y * yScale); }
     // Millimetres (of a setting) as device pixels: Trunc(mm x 14 x scale).
-    int mmX(long double mm) const { return int(std::trunc(mm * kUnitsPerMm * xScale)); }
-    int mmY(long double mm) const { return int(std::trunc(mm * kUnitsPerMm * yScale)); }
+    int mmX(long double mm) const { return truncInt(mm * kUnitsPerMm * xScale); }
+    int mmY(long double mm) const { return truncInt(mm * kUnitsPerMm * yScale); }
 };
 
 // Scales of a page of pageSize device pixels over a logical page of

@@ -104,14 +104,14 @@ LayoutResult printSheets(platform::PrinterWrapper& printer, PageSink& sink, cons
 
     const LogicalPage page =
         makeLogicalPage(printer.pageSizePixels(), a5Mode ? kLogicalHeightA5 : kLogicalHeightA4);
-    FiveLineRun run = readFiveLineRun(ini);
+    SheetRun run = readSheetRun(ini);
     run.a5Mode = a5Mode;
     run.a5Ticked = a5Mode || (params.sharesA5Box && slip.a5);
 
     const int slipX = page.mmX(ini.number(QStringLiteral("[5/7xBase]="), 0, -1000, 1000));
     const int upperY = page.mmY(ini.number(QStringLiteral("[5/7yBase1]="), 0, -1000, 1000));
-    const int lowerY = int(std::trunc(static_cast<long double>(page.yScale) * params.lowerSlipTop +
-                                      page.mmY(ini.number(QStringLiteral("[5/7yBase2]="), 0, -1000, 1000))));
+    const int lowerY = truncInt(static_cast<long double>(page.yScale) * params.lowerSlipTop +
+                                page.mmY(ini.number(QStringLiteral("[5/7yBase2]="), 0, -1000, 1000)));
 
     SequenceParams sequence;
     sequence.kindCodes = slip.kindCodes();
@@ -136,7 +136,7 @@ LayoutResult printSheets(platform::PrinterWrapper& printer, PageSink& sink, cons
 LayoutResult printFiveLine(platform::PrinterWrapper& printer, PageSink& sink, const LayoutRequest& request) {
     return printSheets(
         printer, sink, request, SheetParams{},
-        [&](platform::Canvas& canvas, const LogicalPage& at, const PrintIni& ini, const FiveLineRun& run,
+        [&](platform::Canvas& canvas, const LogicalPage& at, const PrintIni& ini, const SheetRun& run,
             const SlipJob& job) { drawFiveLineSlip(canvas, at, ini, run, request.slip, job); });
 }
 

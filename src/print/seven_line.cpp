@@ -54,7 +54,7 @@ LayoutResult printSevenLine(platform::PrinterWrapper& printer, PageSink& sink, c
             .text(QStringLiteral("[発注書]="));
     return printSheets(
         printer, sink, request, params,
-        [&](platform::Canvas& canvas, const LogicalPage& at, const PrintIni& ini, const FiveLineRun& run,
+        [&](platform::Canvas& canvas, const LogicalPage& at, const PrintIni& ini, const SheetRun& run,
             const SlipJob& job) { drawSevenLineSlip(canvas, at, ini, run, request.slip, job, note); });
 }
 

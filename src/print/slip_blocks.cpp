@@ -17,12 +17,6 @@ namespace print {
 namespace {
 
 const QString kIdeoSpace = QStringLiteral("　");
-const QString kTriangle = QStringLiteral("▲");
-const QString kYen = QStringLiteral("\\");
-
-int trunc(long double v) {
-    return int(std::trunc(v));
-}
 
 // Millimetre offsets of a block, held so that a wild value cannot throw
 // the text far off the page arithmetic.
@@ -75,12 +69,12 @@ SlipRun readSlipRun(const PrintIni& ini) {
     run.address2 = ini.text(QStringLiteral("[住所2]="));
     run.tel = ini.text(QStringLiteral("[tel]="));
     run.companyNameSize = fontSizeSetting(ini, QStringLiteral("[社名SIZE]="), 15);
-    run.bank = ini.text(QStringLiteral("[振込先]="));
-    run.account = ini.text(QStringLiteral("[口座番号]="));
-    run.holder = ini.text(QStringLiteral("[名義]="));
-    run.bank2 = ini.text(QStringLiteral("[振込先2]="));
-    run.account2 = ini.text(QStringLiteral("[口座番号2]="));
-    run.holder2 = ini.text(QStringLiteral("[名義2]="));
+    run.accounts.bank = ini.text(QStringLiteral("[振込先]="));
+    run.accounts.account = ini.text(QStringLiteral("[口座番号]="));
+    run.accounts.holder = ini.text(QStringLiteral("[名義]="));
+    run.accounts.bank2 = ini.text(QStringLiteral("[振込先2]="));
+    run.accounts.account2 = ini.text(QStringLiteral("[口座番号2]="));
+    run.accounts.holder2 = ini.text(QStringLiteral("[名義2]="));
     run.corner = ini.number(QStringLiteral("[角丸]="), 30, 0, 1000);
     run.frameWidth = ini.number(QStringLiteral("[枠太さ]="), 8, 0, 200);
     run.shapeWidthMm = ini.decimal(QStringLiteral("[形状幅]="), 0, 0, 90);
@@ -174,7 +168,8 @@ void textRight(platform::Canvas& canvas, const LogicalPage& page, double right, 
 void textCentred(platform::Canvas& canvas, const LogicalPage& page, double left, double right, int y,
                  const QString& text) {
     const int w = canvas.textWidth(text);
-    canvas.textOut(trunc(((right - left) * page.xScale - w) / 2 + left * page.xScale + page.xBase), y, text);
+    canvas.textOut(truncInt(((right - left) * page.xScale - w) / 2 + left * page.xScale + page.xBase), y,
+                   text);
 }
 
 void roundRect(platform::Canvas& canvas, const LogicalPage& page, int corner, double x1, double y1, double x2,
@@ -202,10 +197,10 @@ void drawKindTitle(platform::Canvas& canvas, const LogicalPage& page, const Prin
     const int w = canvas.textWidth(title);
     const long double xs = page.xScale;
     if (windowMode)
-        canvas.textOut(trunc((xs * 690 - frameXpx - w) / 2 + (xs * 1490 + frameXpx) + page.xBase),
+        canvas.textOut(truncInt((xs * 690 - frameXpx - w) / 2 + (xs * 1490 + frameXpx) + page.xBase),
                        page.y(110), title);
     else
-        canvas.textOut(trunc((xs * 1240 - w) / 2 + xs * 250 + page.xBase), page.y(137), title);
+        canvas.textOut(truncInt((xs * 1240 - w) / 2 + xs * 250 + page.xBase), page.y(137), title);
 }
 
 QString reducedRateSuffix(int code, const SlipSnapshot& slip) {
@@ -272,7 +267,7 @@ void drawSlipHeader(platform::Canvas& c, const LogicalPage& page, const PrintIni
         customer(320, 590, slip.name1 + keisyou);
     }
 
-    c.font.name = QStringLiteral("ＭＳ Ｐ明朝");
+    c.font.name = kPMincho;
     c.setFontSize(10);
     c.font.color = colour;
     if (!slip.logo.isNull()) {
@@ -305,7 +300,7 @@ QString slipNumberText(const SlipSnapshot& slip, const QString& prefix, int grou
 }
 
 int rowCentre(const LogicalPage& page, int heightPx, int pitch) {
-    return trunc(std::trunc((page.yScale * (long double)pitch - heightPx) / 2) / page.yScale);
+    return truncInt(std::trunc((page.yScale * (long double)pitch - heightPx) / 2) / page.yScale);
 }
 
 int fitToWidth(platform::Canvas& canvas, const QString& text, int limit) {
@@ -322,7 +317,7 @@ void drawColumnFit(platform::Canvas& canvas, const LogicalPage& page, const QStr
     long double width = fit.width, indent = 0;
     QString t = text;
     if (fit.indent && t.startsWith(kIdeoSpace)) {
-        const int step = trunc(canvas.textWidth(kIdeoSpace) / (long double)page.xScale);
+        const int step = truncInt(canvas.textWidth(kIdeoSpace) / (long double)page.xScale);
         qsizetype n = 0;
         while (n < t.size() && t.at(n) == kIdeoSpace.at(0)) {
             ++n;
@@ -331,9 +326,9 @@ void drawColumnFit(platform::Canvas& canvas, const LogicalPage& page, const QStr
         }
         t = t.mid(n, 256);
     }
-    const auto limit = [&](int margin) { return trunc((width - margin) * page.xScale + fit.widthPx); };
+    const auto limit = [&](int margin) { return truncInt((width - margin) * page.xScale + fit.widthPx); };
     size = fitToWidth(canvas, t, limit(fit.shrinkMargin));
-    const int x = trunc((fit.left + 10 + indent) * page.xScale + page.xBase - fit.leftShiftPx);
+    const int x = truncInt((fit.left + 10 + indent) * page.xScale + page.xBase - fit.leftShiftPx);
     if (size >= fit.minSize) {
         canvas.textOut(x, page.y(fit.rowTop + rowCentre(page, canvas.textHeight(t), fit.rowPitch)), t);
         return;
@@ -349,6 +344,68 @@ void drawColumnFit(platform::Canvas& canvas, const LogicalPage& page, const QStr
     // first line and the second stays empty.
     canvas.textOut(x, page.y(fit.rowTop + fit.wrapTop1), t.left(cut));
     if (cut < t.size()) canvas.textOut(x, page.y(fit.rowTop + fit.wrapTop2), t.mid(cut, 100));
+}
+
+void drawTableRules(platform::Canvas& c, const LogicalPage& page, const TableGrid& grid) {
+    roundRect(c, page, grid.corner, 250, grid.top, 2700, grid.bottom());
+    for (int i = 0; i < grid.rows; ++i) {
+        if (i == 0) {
+            c.pen.width = grid.frameWidth;
+        } else {
+            c.pen.width = grid.innerRuleWidth;
+            if (grid.innerRulesDotted) c.pen.style = platform::PenStyle::Dot;
+        }
+        hLine(c, page, 250, grid.receipt && i > 0 ? grid.columns.priceLeft : 2700, grid.ruleY(i));
+    }
+}
+
+void drawTableColumns(platform::Canvas& c, const LogicalPage& page, const TableGrid& grid) {
+    const TableColumns& col = grid.columns;
+    const double bottom = grid.bottom() - (grid.lastRowOpen ? grid.pitch : 0);
+    if (grid.columnPenWidth) c.pen.width = *grid.columnPenWidth;
+    if (grid.shapeColumn) {
+        c.pen.width = 1;
+        c.pen.style = platform::PenStyle::Dot;
+        const int x = grid.shapeEdgeInUnits
+                          ? page.x(col.shapeRight - grid.shapeW)
+                          : truncInt(page.xScale * (long double)col.shapeRight + page.xBase - grid.shapeWpx);
+        vLine(c, page, x, grid.top, bottom);
+        c.pen.style = platform::PenStyle::Solid;
+        c.pen.width = grid.columnPenWidth.value_or(grid.frameWidth);
+    }
+    for (const int x : {col.shapeRight, col.unitLeft, col.priceLeft})
+        vLine(c, page, page.x(x), grid.top, bottom);
+    if (!grid.receipt) vLine(c, page, page.x(col.priceRight), grid.top, bottom);
+}
+
+void drawTableCaptions(platform::Canvas& c, const LogicalPage& page, const PrintIni& ini,
+                       const TableGrid& grid, const QColor& colour) {
+    const TableColumns& col = grid.columns;
+    c.font.color = colour;
+    c.setFontSize(11);
+    const int y = page.y(grid.top + rowCentre(page, c.textHeight(QStringLiteral("請求書"))));
+    const QString item = QStringLiteral("[品名の変更]=");
+    if (grid.shapeColumn) {
+        const int shapeLeft = col.shapeRight - grid.shapeW;
+        textCentred(c, page, 250, shapeLeft, y, ini.textOr(item, QStringLiteral("品　　 　　　名")));
+        textCentred(c, page, shapeLeft, col.shapeRight, y,
+                    ini.textOr(QStringLiteral("[形状]="), QStringLiteral("形状・寸法")));
+    } else {
+        textCentred(c, page, 250, col.shapeRight, y,
+                    ini.textOr(item, QStringLiteral("品　　  　　　　　名")));
+    }
+    textCentred(c, page, col.shapeRight, col.unitLeft, y,
+                ini.textOr(QStringLiteral("[数量]="), QStringLiteral("数 量")));
+    textCentred(c, page, col.unitLeft, col.unitRight, y,
+                ini.textOr(QStringLiteral("[単位]="), QStringLiteral("単位")));
+    if (grid.receipt) {
+        textCentred(c, page, col.priceLeft, 2700, y, QStringLiteral("受　領　印"));
+        return;
+    }
+    textCentred(c, page, col.priceLeft, col.priceRight, y,
+                ini.textOr(QStringLiteral("[単価]="), QStringLiteral("単　価")));
+    textCentred(c, page, col.priceRight, 2700, y,
+                ini.textOr(QStringLiteral("[金額]="), QStringLiteral("金　額")));
 }
 
 bool pricedKind(int kind) {
@@ -626,7 +683,7 @@ QString formatCellNumber(const QString& cell, int decimals) {
     if (!v || !std::isfinite(double(*v))) throw std::invalid_argument("cell is not a number");
     const QString pattern = QStringLiteral("###,##0.") + QString(decimals, QLatin1Char('#'));
     if (cell.startsWith(QLatin1Char('-')))
-        return QStringLiteral("▲") + platform::formatFloat(pattern, std::fabs(double(*v)));
+        return kTriangle + platform::formatFloat(pattern, std::fabs(double(*v)));
     return platform::formatFloat(pattern, double(*v));
 }
 

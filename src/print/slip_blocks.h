@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QString>
+#include <optional>
 
 namespace platform {
 class Canvas;
@@ -19,6 +20,11 @@ namespace print {
 
 inline const QString kGothic = QStringLiteral("ＭＳ ゴシック");
 inline const QString kPGothic = QStringLiteral("ＭＳＰ ゴシック");
+inline const QString kPMincho = QStringLiteral("ＭＳ Ｐ明朝");
+// A negative figure prints as this mark and its absolute value; totals
+// carry the yen sign as the slips' fonts show it.
+inline const QString kTriangle = QStringLiteral("▲");
+inline const QString kYen = QStringLiteral("\\");
 
 // Font sizes read from the settings are held to this range.
 inline constexpr int kMinFontSize = 1, kMaxFontSize = 200;
@@ -30,6 +36,11 @@ struct SlipKindInfo {
     quint32 defaultColour;
 };
 
+// The transfer accounts printed on invoices and slip copies.
+struct BankAccounts {
+    QString bank, account, holder, bank2, account2, holder2;
+};
+
 // The settings a slip run reads once, before its first slip.
 struct SlipRun {
     // Window-envelope mode and its offsets in logical units (0 when off).
@@ -38,10 +49,14 @@ struct SlipRun {
     QString numberPrefix;
     QString companyName, branch, companyZip, address, address2, tel;
     int companyNameSize = 15;
-    QString bank, account, holder, bank2, account2, holder2;
+    BankAccounts accounts;
     int corner = 30;    // device pixels
     int frameWidth = 8; // device pixels
     double shapeWidthMm = 0;
+    // The shape column's width in LU and in device pixels, each from the
+    // millimetres (the pixels are not the scaled LU).
+    int shapeWidth() const { return truncInt(shapeWidthMm * kUnitsPerMm); }
+    int shapeWidthPx(const LogicalPage& page) const { return page.mmX(shapeWidthMm); }
 };
 SlipRun readSlipRun(const PrintIni& ini);
 
@@ -151,6 +166,50 @@ struct TableColumns {
     int priceTextRight = 2320, amountTextRight = 2670;
 };
 
+// The frame of a slip table: a rounded box from 250 to 2700, the caption
+// row 120 high, then rows a pitch apart with a rule above each, and the
+// column lines. The caller sets the pen of the box (the frame pen, in the
+// kind colour) before drawing it.
+struct TableGrid {
+    TableColumns columns;
+    double top = 0; // LU, top of the box and of the caption row
+    int rows = 5;
+    int pitch = 120;                 // LU
+    int corner = 30, frameWidth = 8; // device pixels
+    // The rule under the caption row takes the frame width; the others
+    // this width, dotted or in the style then current.
+    int innerRuleWidth = 2;
+    bool innerRulesDotted = false;
+    // The column lines in a pen of this width; else in the pen the rules
+    // leave, or the frame width after a shape line.
+    std::optional<int> columnPenWidth;
+    // A last row set apart has no column lines.
+    bool lastRowOpen = false;
+    // The receipt: rules after the first stop at the stamp column, which
+    // has no price line.
+    bool receipt = false;
+    // The shape column left of columns.shapeRight, shapeW LU or shapeWpx
+    // device pixels wide. Its dotted edge stands shapeWpx left of the
+    // column's right edge, or at the logical position shapeRight - shapeW
+    // when shapeEdgeInUnits.
+    bool shapeColumn = false;
+    int shapeW = 0, shapeWpx = 0;
+    bool shapeEdgeInUnits = false;
+
+    double ruleY(int i) const { return top + 120 + double(i) * pitch; }
+    double bottom() const { return ruleY(rows); }
+};
+// The box and the row rules (one under the caption row, one above every
+// row after the first).
+void drawTableRules(platform::Canvas& canvas, const LogicalPage& page, const TableGrid& grid);
+// The shape column's dotted edge and the column lines.
+void drawTableColumns(platform::Canvas& canvas, const LogicalPage& page, const TableGrid& grid);
+// The captions of the table's columns at 11 points in colour, each the
+// value of its key in "PRINT.ixi" when set; the receipt's stamp column is
+// "受　領　印". Keeps the current font name.
+void drawTableCaptions(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini,
+                       const TableGrid& grid, const QColor& colour);
+
 // Where one grid row of a slip table goes and how its texts are fitted.
 struct TableRow {
     double top = 0;  // LU
@@ -188,9 +247,6 @@ struct CompanyTexts {
 void drawCompanyBlock(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini,
                       const CompanyTexts& company);
 
-struct BankAccounts {
-    QString bank, account, holder, bank2, account2, holder2;
-};
 // How the accounts are laid out: the line layouts give the account and
 // its holder lines of their own, smaller when they are long or wide; Form
 // No. 2 gives one line per account at 9 points in the caption font.

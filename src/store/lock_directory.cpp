@@ -5,6 +5,7 @@
 #include "platform/dialog_hook.h"
 #include "platform/file_lock.h"
 #include "platform/folders.h"
+#include "platform/single_instance.h"
 #include "platform/text_file.h"
 #include "platform/ui_services.h"
 #include "store/ini_reader.h"
@@ -15,6 +16,12 @@
 #include <QFileInfo>
 #include <QSysInfo>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+#include <utime.h>
 
 namespace store {
 namespace {
@@ -143,27 +150,47 @@ QString usedRunFolder(const QString& folder) {
     return folder + QStringLiteral("__USED__.run/");
 }
 
-// A copy's file is named "<pid>_<n>@<host>". A file of another host cannot
-// be tested from here and counts as live.
+// A copy's file is named "<pid>_<n>_<session>@<host>".
+QString copyFileName(const CopyIdentity& who, int sequence) {
+    return QStringLiteral("%1_%2_%3@%4")
+        .arg(QCoreApplication::applicationPid())
+        .arg(sequence)
+        .arg(who.session, who.host);
+}
+
+// An unreadable name is another machine's copy of another session.
+CopyIdentity identityOf(const QString& fileName) {
+    const qsizetype at = fileName.lastIndexOf(QLatin1Char('@'));
+    if (at < 0) return {};
+    const QStringList parts = fileName.left(at).split(QLatin1Char('_'));
+    return {fileName.mid(at + 1), parts.size() >= 3 ? parts[2] : QString()};
+}
+
 struct CopyScan {
     int live = 0;
+    int liveElsewhere = 0; // of another session or machine
     bool deadSeen = false;
 };
 
-CopyScan scanCopies(const QString& runFolder, const QString& ownName, bool removeDead) {
+CopyScan scanCopies(const QString& runFolder, const QString& ownName, const CopyIdentity& self,
+                    const CopyLiveness& liveness, const QDateTime& now, bool removeDead) {
     CopyScan scan;
-    const QString host = QSysInfo::machineHostName();
     const QStringList names = QDir(runFolder).entryList(QDir::Files | QDir::Hidden);
     for (const QString& name : names) {
         if (name == ownName) continue;
-        const qsizetype at = name.lastIndexOf(QLatin1Char('@'));
-        if (at < 0 || name.mid(at + 1) != host) {
-            ++scan.live;
-            continue;
+        const CopyIdentity who = identityOf(name);
+        bool live;
+        if (who.host == self.host) {
+            platform::FileLock probe(runFolder + name, false);
+            live = probe.isOpen() && !probe.tryLock();
+        } else {
+            // A file refreshed in the future is live too: the clocks differ.
+            const QDateTime refreshed = QFileInfo(runFolder + name).lastModified();
+            live = refreshed.isValid() && refreshed > now.addSecs(-liveness.staleSeconds);
         }
-        platform::FileLock probe(runFolder + name, false);
-        if (probe.isOpen() && !probe.tryLock()) {
+        if (live) {
             ++scan.live;
+            if (who.host != self.host || who.session != self.session) ++scan.liveElsewhere;
             continue;
         }
         scan.deadSeen = true;
@@ -174,20 +201,55 @@ CopyScan scanCopies(const QString& runFolder, const QString& ownName, bool remov
 
 } // namespace
 
+CopyIdentity thisCopy() {
+    return {QSysInfo::machineHostName(), platform::desktopSessionTag()};
+}
+
+// This copy's file, held locked and refreshed for copies on other machines,
+// and made again when one of them took it for dead while this machine slept.
 struct UsedFolderLock::Presence {
-    QString name;
+    QString path;
+    std::mutex mutex;
     std::unique_ptr<platform::FileLock> lock;
+    std::jthread refresher;
+
+    bool hold() {
+        std::lock_guard guard(mutex);
+        lock = std::make_unique<platform::FileLock>(path, true);
+        return lock->tryLock();
+    }
+    void refresh() {
+        if (::utime(QFile::encodeName(path).constData(), nullptr) != 0 && !QFileInfo::exists(path)) hold();
+    }
+    void startRefreshing(int seconds) {
+        refresher = std::jthread([this, seconds](std::stop_token stop) {
+            std::mutex m;
+            std::condition_variable_any wake;
+            std::unique_lock hold(m);
+            while (!wake.wait_for(hold, stop, std::chrono::seconds(seconds), [] { return false; }) &&
+                   !stop.stop_requested())
+                refresh();
+        });
+    }
+    ~Presence() {
+        refresher = {};
+        std::lock_guard guard(mutex);
+        QFile::remove(path);
+    }
 };
 
-UsedFolderLock::UsedFolderLock(QString folder, LockClock clock)
-    : folder_(platform::withTrailingSlash(folder)), clock_(completed(std::move(clock))) {}
+UsedFolderLock::UsedFolderLock(QString folder, LockClock clock, CopyIdentity identity, CopyLiveness liveness)
+    : folder_(platform::withTrailingSlash(folder)), clock_(completed(std::move(clock))),
+      identity_(std::move(identity)), liveness_(liveness) {}
 
 UsedFolderLock::~UsedFolderLock() {
     release();
 }
 
 int UsedFolderLock::otherLiveCopies() const {
-    return scanCopies(usedRunFolder(folder_), presence_ ? presence_->name : QString(), false).live;
+    return scanCopies(usedRunFolder(folder_), presence_ ? QFileInfo(presence_->path).fileName() : QString(),
+                      identity_, liveness_, clock_.now(), false)
+        .live;
 }
 
 UsedLockResult UsedFolderLock::take() {
@@ -198,12 +260,10 @@ UsedLockResult UsedFolderLock::take() {
         if (presence_) return;
         QDir().mkpath(runFolder);
         auto p = std::make_unique<Presence>();
-        p->name = QStringLiteral("%1_%2@%3")
-                      .arg(QCoreApplication::applicationPid())
-                      .arg(sequence++)
-                      .arg(QSysInfo::machineHostName());
-        p->lock = std::make_unique<platform::FileLock>(runFolder + p->name, true);
-        if (p->lock->tryLock()) presence_ = std::move(p);
+        p->path = runFolder + copyFileName(identity_, sequence++);
+        if (!p->hold()) return;
+        p->startRefreshing(liveness_.refreshSeconds);
+        presence_ = std::move(p);
     };
     // Two copies started at the same moment decide one after the other.
     platform::FileLock gate(folder_, false);
@@ -218,9 +278,10 @@ UsedLockResult UsedFolderLock::take() {
             const QString recorded =
                 INI_IN(folder_, QStringLiteral("USED_TIME.ixi"), QStringLiteral("[DT]=")).trimmed();
             const bool ours = recorded == usedTimeText(t);
-            const CopyScan copies = scanCopies(runFolder, QString(), true);
-            if (copies.live > 0 && ours) {
-                // A second copy of this installation.
+            const CopyScan copies =
+                scanCopies(runFolder, QString(), identity_, liveness_, clock_.now(), true);
+            if (copies.live > 0 && ours && copies.liveElsewhere == 0) {
+                // A second copy in this session, which its guard has asked about.
                 join();
                 return UsedLockResult::Shared;
             }
@@ -251,11 +312,8 @@ void UsedFolderLock::release() {
     platform::FileLock gate(folder_, false);
     gate.lock();
     const QString runFolder = usedRunFolder(folder_);
-    if (presence_) {
-        QFile::remove(runFolder + presence_->name);
-        presence_.reset();
-    }
-    if (owner_ && scanCopies(runFolder, QString(), true).live == 0) {
+    presence_.reset();
+    if (owner_ && scanCopies(runFolder, QString(), identity_, liveness_, clock_.now(), true).live == 0) {
         if (!QDir().rmdir(folder_ + QStringLiteral("__USED__"))) platform::beep();
         QDir().rmdir(runFolder);
     }

@@ -77,24 +77,45 @@ bool USED_TIME_KAKIDASI(const QString& folder, double dayNumber);
 
 enum class UsedLockResult { Taken, Adopted, Shared, Declined, Error };
 
+// Who a running copy is: its machine and its desktop session.
+struct CopyIdentity {
+    QString host;
+    QString session;
+};
+// This process.
+CopyIdentity thisCopy();
+
+// How long a copy on another machine is taken as running after its file was
+// last refreshed; a running copy refreshes it every refreshSeconds.
+struct CopyLiveness {
+    int refreshSeconds = 60;
+    int staleSeconds = 600;
+};
+
 // The settings-folder lock held for the whole run: "__USED__" in folder,
 // with its recorded stamp in "USED_TIME.ixi" as older installations know
-// it. Beside it, "__USED__.run/" holds one file per running copy, locked by
-// the operating system for the copy's life: a copy that ended, however it
-// ended, no longer holds its file, so a live holder is told from a dead
-// one. Starts and releases of copies in the same folder run one at a time.
+// it. Beside it, "__USED__.run/" holds one file per running copy, named
+// after its process, session and machine. On this machine the file is
+// locked by the operating system for the copy's life: a copy that ended,
+// however it ended, no longer holds its file, so a live holder is told from
+// a dead one, whichever session it runs in. A copy on another machine
+// cannot be asked: its file counts as live while it is refreshed. Starts
+// and releases of copies in the same folder run one at a time.
 class UsedFolderLock {
 public:
-    explicit UsedFolderLock(QString folder, LockClock clock = {});
+    explicit UsedFolderLock(QString folder, LockClock clock = {}, CopyIdentity identity = thisCopy(),
+                            CopyLiveness liveness = {});
     ~UsedFolderLock();
     UsedFolderLock(const UsedFolderLock&) = delete;
     UsedFolderLock& operator=(const UsedFolderLock&) = delete;
 
     // Taken: made now. Adopted: left by copies that all ended (their files
     // are dead, or none was kept and the stamp is ours or the user said
-    // yes): ours from now on. Shared: another copy runs; the stamp was ours
-    // or the user said yes. Declined: the user said no; nothing is held.
-    // Error: after the notice "ロックチェックエラー\r\n\r\n" (start-up goes on).
+    // yes): ours from now on. Shared: other copies of this session run and
+    // the stamp was ours, or the user said yes. Declined: the user said no;
+    // nothing is held. Error: after the notice "ロックチェックエラー\r\n\r\n"
+    // (start-up goes on). A copy of another session or machine that runs
+    // always brings the question, as a stamp that is not ours does.
     UsedLockResult take();
     // Gives up this copy's file; removes "__USED__" only when this copy made
     // or adopted it and no other copy still runs (beeps when that fails).
@@ -108,6 +129,8 @@ public:
 private:
     QString folder_;
     LockClock clock_;
+    CopyIdentity identity_;
+    CopyLiveness liveness_;
     struct Presence;
     std::unique_ptr<Presence> presence_;
     bool owner_ = false;

@@ -1,5 +1,6 @@
 // The real program, started as a user would, with its boxes answered
 // through MIRUSOKA_ANSWERS and recorded through MIRUSOKA_DIALOG_LOG.
+#include "store/lock_directory.h"
 #include "store/query_helpers.h"
 #include "store/schema.h"
 #include "store/sqlite_db.h"
@@ -170,6 +171,114 @@ TEST(Program, CopiesStartedTogetherSeeEachOther) {
         p.waitForFinished(5000);
     }
 }
+
+QString sharedFolderQuestion(const TempFolder& home) {
+    return "確認\t設定フォルダ [ " + home.file("settings/") +
+           " ] は\\n\\n他のユーザーが使用中です。共有は許可できません。\\n\\n"
+           "このメッセージは前回異常終了した場合にも表示されます。\\n\\n"
+           "他のユーザーがアクセス中でない場合は 『 はい 』 を選択してください。\t";
+}
+
+// A copy started from another desktop session (another runtime folder, so
+// the guard of the first session cannot see it) finds the running copy
+// through the settings folder and asks before it uses it.
+class ProgramInAnotherSession : public ::testing::TestWithParam<int> {};
+
+TEST_P(ProgramInAnotherSession, AsksAboutTheRunningCopy) {
+    const int answer = GetParam();
+    TempFolder home;
+    prepareDatabase(home);
+    QProcess first;
+    ASSERT_TRUE(startProgram(first, programEnvironment(home, "")));
+    ASSERT_TRUE(waitFor([&] { return runningCopies(home) == 1; }, 20000));
+
+    const QString otherRuntime = home.file("other-session");
+    ASSERT_TRUE(QDir().mkpath(otherRuntime));
+    QFile(otherRuntime)
+        .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment env = programEnvironment(home, QString::number(answer));
+    env.insert("XDG_RUNTIME_DIR", otherRuntime);
+    env.insert("MIRUSOKA_DIALOG_LOG", home.file("second.log"));
+    QProcess second;
+    ASSERT_TRUE(startProgram(second, env));
+    const auto secondLog = [&] {
+        return QString::fromUtf8(testing_support::readBytes(home.file("second.log")))
+            .split('\n', Qt::SkipEmptyParts);
+    };
+    ASSERT_TRUE(waitFor([&] { return !secondLog().isEmpty(); }, 20000));
+    EXPECT_EQ(secondLog(), QStringList{sharedFolderQuestion(home) + QString::number(answer)});
+    if (answer == 7) {
+        ASSERT_TRUE(second.waitForFinished(20000));
+        EXPECT_EQ(second.exitCode(), 1);
+        EXPECT_EQ(runningCopies(home), 1);
+    } else {
+        ASSERT_TRUE(waitFor([&] { return runningCopies(home) == 2; }, 20000));
+        EXPECT_EQ(second.state(), QProcess::Running);
+    }
+    // The first copy runs on and still holds the folder.
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_TRUE(QDir(home.file("settings/__USED__")).exists());
+    EXPECT_TRUE(logLines(home).isEmpty()) << logLines(home).join("|").toStdString();
+    for (QProcess* p : {&first, &second}) {
+        p->kill();
+        p->waitForFinished(5000);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ProgramInAnotherSession, ::testing::Values(6, 7),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == 6 ? "yes" : "no");
+                         });
+
+// A copy on another machine leaves a file that it refreshes while it runs:
+// a fresh one is asked about, one not refreshed for an hour is a copy that
+// ended, taken over without a word.
+struct OtherMachineCase {
+    const char* name;
+    int refreshedSecondsAgo;
+    bool asked;
+};
+
+class ProgramBesideAnotherMachine : public ::testing::TestWithParam<OtherMachineCase> {};
+
+TEST_P(ProgramBesideAnotherMachine, AsksOnlyWhileItsCopyIsFresh) {
+    const OtherMachineCase& c = GetParam();
+    TempFolder home;
+    prepareDatabase(home);
+    const QString used = home.file("settings/__USED__");
+    ASSERT_TRUE(QDir().mkpath(used));
+    // The folder's own stamp: only the other machine's copy can bring the question.
+    ASSERT_TRUE(store::USED_TIME_KAKIDASI(home.file("settings"), store::TIME_CHK(used)));
+    const QString otherCopy = home.file("settings/__USED__.run/") + "4242_0_0123456789ab@elsewhere.invalid";
+    testing_support::writeBytes(otherCopy, "");
+    const QDateTime refreshed = QDateTime::currentDateTime().addSecs(-c.refreshedSecondsAgo);
+    QFile f(otherCopy);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(refreshed, QFileDevice::FileModificationTime));
+    f.close();
+
+    QProcess program;
+    ASSERT_TRUE(startProgram(program, programEnvironment(home, "7")));
+    if (c.asked) {
+        ASSERT_TRUE(program.waitForFinished(20000));
+        EXPECT_EQ(logLines(home), QStringList{sharedFolderQuestion(home) + "7"});
+        EXPECT_TRUE(QFile::exists(otherCopy));
+    } else {
+        ASSERT_TRUE(waitFor([&] { return runningCopies(home) == 1 && !QFile::exists(otherCopy); }, 20000));
+        QThread::msleep(300);
+        EXPECT_EQ(program.state(), QProcess::Running);
+        EXPECT_TRUE(logLines(home).isEmpty()) << logLines(home).join("|").toStdString();
+        program.kill();
+        program.waitForFinished(5000);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, ProgramBesideAnotherMachine,
+                         ::testing::Values(OtherMachineCase{"refreshed_lately", 20, true},
+                                           OtherMachineCase{"not_refreshed_for_an_hour", 3600, false}),
+                         [](const ::testing::TestParamInfo<OtherMachineCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // "Error(157)" ends the program: a failed start, so the exit code says so.
 TEST(Program, FailedMigrationExitsNonZero) {

@@ -21,6 +21,7 @@ const QList<QStringList> kLines = {
     {"6", "", "全角　空白", "\"", "\"\"", "x\"y", "", "", "", "", "", ""},
     {"7", "", QString("nul") + kNul + "inside", QString(kNul), "\x01\x1f", "", "", "", "", "", "", ""},
     {"", "first empty", "", "", "", "", "", "", "", "", "", "last"},
+    {""},
 };
 
 TEST(CommaText, EveryLineReadsBackUnchanged) {
@@ -43,6 +44,8 @@ TEST(CommaText, QuotesOnlyWhatNeedsIt) {
         {{"say \"hi\""}, "\"say \"\"hi\"\"\""},
         {{"tab\t", "nl\n"}, "\"tab\t\",\"nl\n\""},
         {{"", "", ""}, ",,"},
+        // A lone empty cell is quoted: an empty line would read as no cell.
+        {{""}, "\"\""},
         // A full-width space is no blank.
         {{"全角　空白"}, "全角　空白"},
     };

@@ -122,6 +122,30 @@ TEST(PartsListFile, KeepsTheFirst301Rows) {
     EXPECT_EQ(read.rows.last()[2], "品301");
 }
 
+// A cell the list file cannot hold stops the write: the old list stays as
+// it was and the notice names the cell and its character. Rows past the
+// kept ones do not count.
+TEST(PartsListFile, TextTheFileCannotHoldIsNamedAndNothingIsWritten) {
+    TempFolder parts;
+    writeBytes(parts.file("BUHIN3_4.LST"), "1,,old,,,,,,,,,\r\n");
+    const QList<QStringList> rows{row({"1", "", "ボルト"}), row({"2", "", "座金", "", "𠮷野ナット"})};
+    {
+        ScriptedDialogs dialogs({6});
+        EXPECT_EQ(lookup::writePartsList(parts.path(), 3, 4, rows), lookup::PartsWrite::Failed);
+        EXPECT_EQ(dialogs.shown(), QStringList{QStringLiteral(
+                                       "確認|「𠮷」は保存できない文字です。\r\n\r\n[ 𠮷野ナット ]\r\n\r\n"
+                                       "変更を保存できませんでした。")});
+    }
+    EXPECT_EQ(readBytes(parts.file("BUHIN3_4.LST")), QByteArray("1,,old,,,,,,,,,\r\n"));
+    EXPECT_FALSE(QFileInfo::exists(parts.file("__BHN_BUSY__3_4")));
+
+    QList<QStringList> long301(301, row({"1", "", "品"}));
+    long301 << row({"302", "", "𠮷"});
+    ScriptedDialogs quiet;
+    EXPECT_EQ(lookup::writePartsList(parts.path(), 3, 4, long301), lookup::PartsWrite::Written);
+    EXPECT_EQ(lookup::readPartsList(parts.file("BUHIN3_4.LST")).rows.size(), 301);
+}
+
 TEST(PartsListFile, AnEmptyListDeletesItsFileWithoutTheLock) {
     ScriptedDialogs dialogs;
     TempFolder parts;
@@ -186,6 +210,25 @@ TEST(PartsListFile, ReadsOddFiles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(readBack(c.bytes).rows, c.rows);
+    }
+}
+
+TEST(PartsListFile, AListReadIsWrittenBackAsTheSameRows) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"a lone quote is a row of one empty cell", "0,1,3,3,4,5,6,7,8,9,10,11,12,134,25,26,27\r\"\n,,o"},
+        {"quoted and blank cells", "1,\"a b\",,\"x,y\", c \r\n\"\"\r\n3,,z\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedDialogs dialogs;
+        TempFolder parts;
+        const QList<QStringList> rows = readBack(c.bytes).rows;
+        ASSERT_EQ(lookup::writePartsList(parts.path(), 1, 2, rows), lookup::PartsWrite::Written);
+        EXPECT_EQ(lookup::readPartsList(parts.file("BUHIN1_2.LST")).rows, rows);
     }
 }
 

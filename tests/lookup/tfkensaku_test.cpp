@@ -346,8 +346,12 @@ TEST(ItemSearchFiles, GeometryReadWithClampsAndWrittenOncePerRun) {
     ScriptedDialogs dialogs;
     s.window = std::make_unique<TFKENSAKU>(*s.w.w);
     EXPECT_EQ(s.window->pos(), QPoint(0, 0));
-    EXPECT_EQ(s.window->width(), area.width());
-    EXPECT_EQ(s.window->height(), 300);
+    // The stored sizes are the outer ones: the frame (known from the main
+    // window before this one is framed) comes off for the client area.
+    const QSize frame = s.w.w->frameGeometry().size() - s.w.w->size();
+    ASSERT_NE(frame, QSize(0, 0));
+    EXPECT_EQ(s.window->width(), area.width() - frame.width());
+    EXPECT_EQ(s.window->height(), 300 - frame.height());
     // Closed before its first activation: nothing is written.
     s.window->close();
     EXPECT_EQ(platform::readLinesCp932(geometry).value_or(QStringList()).value(0), "[TOP]=-40");
@@ -358,7 +362,8 @@ TEST(ItemSearchFiles, GeometryReadWithClampsAndWrittenOncePerRun) {
     s.window->resize(500, 250);
     s.window->close();
     ASSERT_TRUE(QFile::exists(geometry));
-    EXPECT_EQ(platform::readLinesCp932(geometry).value_or(QStringList()).value(3), "[HEIGHT]=250");
+    EXPECT_EQ(platform::readLinesCp932(geometry).value_or(QStringList()).value(3),
+              "[HEIGHT]=" + QString::number(250 + frame.height()));
     ASSERT_TRUE(QFile::exists(widths));
     EXPECT_EQ(testing_support::readBytes(widths).size(), 9 * 4);
 
@@ -368,7 +373,8 @@ TEST(ItemSearchFiles, GeometryReadWithClampsAndWrittenOncePerRun) {
     s.window->resize(520, 260);
     s.grid().setColWidth(4, 44);
     s.window->close();
-    EXPECT_EQ(platform::readLinesCp932(geometry).value_or(QStringList()).value(3), "[HEIGHT]=250");
+    EXPECT_EQ(platform::readLinesCp932(geometry).value_or(QStringList()).value(3),
+              "[HEIGHT]=" + QString::number(250 + frame.height()));
     const platform::CellWidthRead read = platform::readCellWidthFile(widths, 9, 10000);
     ASSERT_EQ(read.widths.size(), 9);
     EXPECT_EQ(read.widths[4], 44);

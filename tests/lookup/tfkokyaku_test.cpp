@@ -241,6 +241,25 @@ TEST(CustomerList, HandOverWithoutTheMainWindowGoesToTheHooks) {
     EXPECT_EQ(statement, QStringList({"1003"}));
 }
 
+// The window's files that cannot be written are reported, each by name, and
+// the list closes as usual.
+TEST(CustomerList, ClosesWhenItsFilesCannotBeWritten) {
+    ListWindow l;
+    l.list->show();
+    // Folders in the files' places stop the writes, also for root.
+    const QStringList files{l.w.folder + "KOKYAKU.ixi", l.w.folder + "kokyaku_cell.ixi"};
+    for (const QString& f : files)
+        ASSERT_TRUE(QDir().mkpath(f));
+    l.list->move(l.list->x() + 7, l.list->y());
+    ScriptedDialogs dialogs({6, 6});
+    EXPECT_TRUE(l.list->close());
+    EXPECT_FALSE(l.list->isVisible());
+    QStringList expected;
+    for (const QString& f : files)
+        expected << "ファイル [ " + f + " ] を保存できませんでした。";
+    EXPECT_EQ(dialogs.messages(), expected);
+}
+
 TEST(CustomerList, ExportIsCp932WithTenTabsPerRow) {
     ListWindow l;
     l.list->resize(l.list->width(), 200);

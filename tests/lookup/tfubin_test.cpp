@@ -161,11 +161,12 @@ TEST(Tfubin, ClosingWritesTheGeometryFileOnce) {
     QTest::keyClick(p.SGU, Qt::Key_Escape);
     const auto lines = platform::readLinesCp932(file);
     ASSERT_TRUE(lines);
-    EXPECT_EQ(*lines,
-              QStringList({"[TOP]=" + QString::number(p.y()), "[LEFT]=" + QString::number(p.x()),
-                           "[WIDTH]=" + QString::number(p.width()), "[HEIGHT]=" + QString::number(p.height()),
-                           "[SG_WIDTH]=" + QString::number(p.SGU->width()),
-                           "[SG_HEIGHT]=" + QString::number(p.SGU->height())}));
+    EXPECT_EQ(*lines, QStringList({"[TOP]=" + QString::number(p.y()), "[LEFT]=" + QString::number(p.x()),
+                                   // The outer size, frame included.
+                                   "[WIDTH]=" + QString::number(p.frameGeometry().width()),
+                                   "[HEIGHT]=" + QString::number(p.frameGeometry().height()),
+                                   "[SG_WIDTH]=" + QString::number(p.SGU->width()),
+                                   "[SG_HEIGHT]=" + QString::number(p.SGU->height())}));
     EXPECT_FALSE(QFile::exists(w.folder + "kokyaku_cell.ixi"));
     // A second close of the same picker leaves the file alone.
     QFile::remove(file);

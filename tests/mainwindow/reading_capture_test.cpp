@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTextCharFormat>
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -99,9 +100,12 @@ void replay(QWidget* target, const RecordedEvent& e) {
     QApplication::sendEvent(target, &event);
 }
 
-TEST(ReadingCapture, RecordedInputMethodSessionGivesTheTypedReadings) {
+// One recording per input method: they show pending romaji differently.
+class ReadingCapture : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ReadingCapture, RecordedInputMethodSessionGivesTheTypedReadings) {
     const std::vector<RecordedEvent> events =
-        readRecording(QStringLiteral(MIRUSOKA_FIXTURES "/input-method/fcitx5-mozc.events"));
+        readRecording(QStringLiteral(MIRUSOKA_FIXTURES "/input-method/") + QString::fromUtf8(GetParam()));
     ASSERT_FALSE(testing::Test::HasFailure());
 
     StartedWindow w;
@@ -130,5 +134,14 @@ TEST(ReadingCapture, RecordedInputMethodSessionGivesTheTypedReadings) {
     }
     EXPECT_GT(compared, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(InputMethods, ReadingCapture,
+                         ::testing::Values("fcitx5-mozc.events", "ibus-anthy.events"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             name = name.substr(0, name.find('.'));
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 } // namespace

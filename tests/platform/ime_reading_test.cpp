@@ -30,6 +30,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // romaji n at the end is ん; other romaji stays a letter
                       PreeditCase{"さとうけｎ", "ｻﾄｳｹﾝ"}, PreeditCase{"ｎ", "ﾝ"}, PreeditCase{"やｍ", "ﾔm"},
                       PreeditCase{"ｎや", "nﾔ"},
+                      // the same romaji as other input methods show it, not widened
+                      PreeditCase{"さとうけn", "ｻﾄｳｹﾝ"}, PreeditCase{"じょn", "ｼﾞｮﾝ"}, PreeditCase{"n", "ﾝ"},
+                      PreeditCase{"やm", "ﾔm"}, PreeditCase{"nや", "nﾔ"},
+                      PreeditCase{"（かぶ）やまだしょうてn", "(ｶﾌﾞ)ﾔﾏﾀﾞｼｮｳﾃﾝ"},
                       // punctuation, letters and the middle dot
                       PreeditCase{"（かぶ）やまだしょうてｎ", "(ｶﾌﾞ)ﾔﾏﾀﾞｼｮｳﾃﾝ"},
                       PreeditCase{"じょん・すみす", "ｼﾞｮﾝ･ｽﾐｽ"}, PreeditCase{"「えー」、。", "｢ｴｰ｣､｡"},

@@ -63,6 +63,35 @@ TEST(TextCodec, UnencodableCharactersBecomeOneQuestionMark) {
     EXPECT_EQ(toCp932(QString(QChar(0xD800))), QByteArray("?")); // lone surrogate
 }
 
+// The checked encode never makes a '?': it names the first character that
+// cannot be held instead, a surrogate pair whole.
+TEST(TextCodec, CheckedEncodeNamesTheFirstUnencodableCharacter) {
+    struct Case {
+        const char* text;
+        const char* unencodable; // "": encoded
+        const char* cp932Hex;    // when encoded
+    } cases[] = {
+        {"𠮷野家", "𠮷", ""},
+        {"山田𠮷男😀", "𠮷", ""},
+        {"a😀b", "😀", ""},
+        {"한글", "한", ""},
+        {"", "", ""},
+        {"?", "", "3f"},
+        {"諸口10〜20", "", "8f948cfb313081603230"},
+        {"ｶﾌﾞ", "", "b6ccde"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QString unencodable = "not touched";
+        const std::optional<QByteArray> bytes =
+            platform::toCp932Checked(QString::fromUtf8(c.text), &unencodable);
+        EXPECT_EQ(unencodable, QString::fromUtf8(c.unencodable));
+        EXPECT_EQ(bytes.has_value(), *c.unencodable == 0);
+        EXPECT_EQ(bytes.value_or(QByteArray()).toHex(), QByteArray(c.cp932Hex));
+    }
+    EXPECT_FALSE(platform::toCp932Checked(QString(QChar(0xD800))).has_value()); // lone surrogate
+}
+
 TEST(TextCodec, InvalidBytesBecomeReplacementCharacters) {
     const QChar bad(0xFFFD);
     struct Case {

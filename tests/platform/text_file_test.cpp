@@ -3,6 +3,7 @@
 #include "test_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -90,6 +91,45 @@ TEST(TextFile, WriteUnderARegularFileFails) {
     EXPECT_FALSE(writeLinesCp932(dir.file("missing/list.LST"), {"a"}));
     EXPECT_EQ(readBytes(dir.file("plain")), QByteArray("data"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"plain"});
+}
+
+// A list holding text that CP932 cannot hold is not written at all, and
+// the write says which line and character stopped it.
+TEST(TextFile, UnencodableTextIsRefusedNotWrittenAsQuestionMarks) {
+    TempFolder dir;
+    const QString path = dir.file("Tanto.LST");
+    ASSERT_TRUE(writeLinesCp932(path, {QString::fromUtf8("山田")}));
+    const QStringList lines{QString::fromUtf8("佐藤"), QString::fromUtf8("𠮷田"), QString::fromUtf8("髙橋😀")};
+    const platform::LinesWrite w = platform::writeLinesCp932Checked(path, lines);
+    EXPECT_FALSE(w);
+    EXPECT_EQ(w.status, platform::LinesWrite::Status::Unencodable);
+    EXPECT_EQ(w.path, path);
+    EXPECT_EQ(w.line, QString::fromUtf8("𠮷田"));
+    EXPECT_EQ(w.character, QString::fromUtf8("𠮷"));
+    EXPECT_FALSE(writeLinesCp932(path, lines));
+    EXPECT_EQ(readBytes(path), QByteArray("\x8e\x52\x93\x63\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"Tanto.LST"});
+
+    EXPECT_EQ(platform::writeFailureNotice(w),
+              QString::fromUtf8("「𠮷」は保存できない文字です。\r\n\r\n[ 𠮷田 ]\r\n\r\nファイル [ ") + path +
+                  QString::fromUtf8(" ] を保存できませんでした。"));
+    // Of a settings line the notice names the value, not the key.
+    const platform::LinesWrite setting = platform::writeLinesCp932Checked(
+        dir.file("SET2.ixi"), {"[Top]=1", QString::fromUtf8("[ヒント1]=𠮷の字")});
+    EXPECT_EQ(setting.status, platform::LinesWrite::Status::Unencodable);
+    EXPECT_TRUE(platform::writeFailureNotice(setting).startsWith(
+        QString::fromUtf8("「𠮷」は保存できない文字です。\r\n\r\n[ 𠮷の字 ]\r\n\r\n")));
+    EXPECT_FALSE(QFile::exists(dir.file("SET2.ixi")));
+}
+
+TEST(TextFile, FailedWriteIsTold) {
+    TempFolder dir;
+    writeBytes(dir.file("plain"), "data");
+    const platform::LinesWrite w = platform::writeLinesCp932Checked(dir.file("plain/list.LST"), {"a"});
+    EXPECT_EQ(w.status, platform::LinesWrite::Status::Failed);
+    EXPECT_EQ(platform::writeFailureNotice(w), QString::fromUtf8("ファイル [ ") + dir.file("plain/list.LST") +
+                                                   QString::fromUtf8(" ] を保存できませんでした。"));
+    EXPECT_TRUE(platform::writeLinesCp932Checked(dir.file("list.LST"), {"a"}));
 }
 
 // Makes every file write beyond a few bytes fail (as a full disk would),

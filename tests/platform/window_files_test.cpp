@@ -37,6 +37,7 @@ TEST(WindowGeometryFile, ReaderClampsToTheWorkArea) {
         {"width past the area", "[WIDTH]=5000\n", {10, 20, 1000, 300, 350, 250}},
         {"left pushing the right edge out", "[LEFT]=800\n[WIDTH]=300\n", {10, 700, 300, 300, 350, 250}},
         {"wide window at a left edge", "[LEFT]=900\n[WIDTH]=5000\n", {10, 0, 1000, 300, 350, 250}},
+        {"left at the largest number", "[LEFT]=2147483647\n[WIDTH]=800\n", {10, 200, 800, 300, 350, 250}},
         {"height past the area puts it on top", "[TOP]=300\n[HEIGHT]=9000\n", {0, 20, 400, 700, 350, 250}},
         {"negative top and left", "[TOP]=-20\n[LEFT]=-5\n", {0, 0, 400, 300, 350, 250}},
         {"top not a number", "[TOP]=abc\n", {0, 20, 400, 300, 350, 250}},

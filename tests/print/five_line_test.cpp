@@ -24,7 +24,7 @@ struct Job {
 std::unique_ptr<Sheet> draw(const print::SlipSnapshot& slip, const QString& ini = {}, Job job = {}) {
     auto sheet = std::make_unique<Sheet>();
     const auto printIni = print::PrintIni::fromText(ini);
-    print::FiveLineRun run = print::readFiveLineRun(printIni);
+    print::SheetRun run = print::readSheetRun(printIni);
     run.a5Ticked = run.a5Ticked || slip.a5;
     print::SlipJob j;
     j.kind = job.kind;
@@ -491,7 +491,7 @@ TEST(FiveLineSettings, AbsurdNumbersAreHeld) {
         EXPECT_LE(r.pen.width, 200);
         EXPECT_LE(r.corner.width(), 1000);
     }
-    const print::FiveLineRun run = print::readFiveLineRun(print::PrintIni::fromText(ini));
+    const print::SheetRun run = print::readSheetRun(print::PrintIni::fromText(ini));
     EXPECT_EQ(run.frameX, 1000 * print::kUnitsPerMm);
     EXPECT_EQ(run.frameWidth, 0);
     EXPECT_EQ(run.corner, 1000);
@@ -514,7 +514,7 @@ TEST(FiveLineMarks, PunchMarkAndTearLine) {
         Sheet sheet;
         const auto ini = print::PrintIni::fromText(c.ini);
         sheet.canvas.pen.color = Qt::green;
-        print::drawPunchMark(sheet.canvas, sheet.logical, ini, print::readFiveLineRun(ini), c.position);
+        print::drawPunchMark(sheet.canvas, sheet.logical, ini, print::readSheetRun(ini), c.position);
         const auto lines = sheet.lines();
         if (c.y < 0) {
             EXPECT_TRUE(lines.empty());
@@ -546,7 +546,7 @@ TEST(FiveLineSheet, RendersAPictureOfASheet) {
     const auto slip = print_fixture::pictureSlip();
     const QString ini = print_fixture::kPictureIni;
     const auto printIni = print::PrintIni::fromText(ini);
-    const print::FiveLineRun run = print::readFiveLineRun(printIni);
+    const print::SheetRun run = print::readSheetRun(printIni);
     Sheet sheet;
     print::SlipJob upper;
     upper.kind = '2';

@@ -460,7 +460,7 @@ TEST(SevenLinePictures, RenderAnA4Sheet) {
     const auto printIni = print::PrintIni::fromText(ini);
     Sheet sheet;
     drawOn(sheet, slip, ini, Job{'2', 1, 0});
-    print::FiveLineRun run;
+    print::SheetRun run;
     print::drawPunchMark(sheet.canvas, sheet.logical, printIni, run, 0);
     print::drawTearLine(sheet.canvas, sheet.logical, printIni);
     drawOn(sheet, slip, ini, Job{'5', 1, kLower}, "納期厳守でお願いします");

@@ -333,6 +333,48 @@ TEST(BankLines, FormTwoGivesOneLinePerAccountInTheCaptionFont) {
 
 namespace {
 
+TEST(TableGrid, ShapeEdgeAndColumnPen) {
+    // At 1.5 device pixels per unit a 12.5 mm shape column is 175 units or
+    // 262 pixels wide, so its edge placed by units and by pixels differ.
+    const struct {
+        const char* description;
+        bool shapeColumn, edgeInUnits;
+        std::optional<int> columnPen;
+        int dottedX; // 0: no dotted line
+        int columnWidth;
+    } cases[] = {
+        {"edge by pixels, frame pen after it", true, false, {}, 2138, 5},
+        {"edge by units, columns in their own pen", true, true, 1, 2137, 1},
+        {"no shape column: the rules' pen", false, false, {}, 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        preview::RecordedPage page{QSize(4317, 6099), 600, 600};
+        preview::RecordingCanvas canvas{page};
+        const print::LogicalPage logical = print::makeLogicalPage(page.size(), print::kLogicalHeightA4);
+        print::TableGrid grid;
+        grid.top = 830;
+        grid.frameWidth = 5;
+        grid.shapeColumn = c.shapeColumn;
+        grid.shapeW = 175;
+        grid.shapeWpx = 262;
+        grid.shapeEdgeInUnits = c.edgeInUnits;
+        grid.columnPenWidth = c.columnPen;
+        print::drawTableRules(canvas, logical, grid);
+        print::drawTableColumns(canvas, logical, grid);
+
+        int dotted = 0, columnWidth = 0;
+        for (const auto& op : page.ops()) {
+            const auto* l = std::get_if<preview::LineOp>(&op);
+            if (!l || l->from.x() != l->to.x()) continue;
+            if (l->pen.style == platform::PenStyle::Dot) dotted = l->from.x();
+            if (l->from.x() == 2400) columnWidth = l->pen.width; // the quantity column's left line
+        }
+        EXPECT_EQ(dotted, c.dottedX);
+        EXPECT_EQ(columnWidth, c.columnWidth);
+    }
+}
+
 TEST(Logo, RelativeToTheSettingsFolderAndNothingWhenNotAPicture) {
     testing_support::TempFolder folder;
     QImage picture(30, 10, QImage::Format_RGB32);

@@ -2,6 +2,7 @@
 
 #include "platform/day_number.h"
 #include "platform/dialog_hook.h"
+#include "platform/single_instance.h"
 #include "platform/text_codec.h"
 #include "test_support.h"
 
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
+#include <QThread>
 #include <memory>
 #include <thread>
 #include <utime.h>
@@ -410,6 +412,102 @@ TEST_F(UsedLock, CopyOnAnotherMachineCountsAsLive) {
     store::UsedFolderLock lock(dir.path(), fake.clock());
     EXPECT_EQ(lock.take(), store::UsedLockResult::Declined);
     EXPECT_EQ(dialogs.messages(), QStringList{question()});
+}
+
+// The folder's own stamp, but another copy runs elsewhere: in another
+// desktop session of this machine (its file locked), or on another machine
+// (its file refreshed lately). Such a copy is asked about; one whose file
+// was not refreshed for long has ended.
+struct ElsewhereCase {
+    const char* name;
+    enum Kind { ThisSession, OtherSession, OtherMachine } kind;
+    int refreshedSecondsAgo; // other machine only
+    int answer;              // 0: no question
+    store::UsedLockResult expected;
+};
+
+class UsedLockElsewhere : public UsedLock, public ::testing::WithParamInterface<ElsewhereCase> {};
+
+TEST_P(UsedLockElsewhere, LiveCopyOfAnotherSessionOrMachineIsAskedAbout) {
+    const ElsewhereCase& c = GetParam();
+    ScriptedDialogs dialogs(c.answer ? QList<int>{c.answer} : QList<int>{});
+    const store::CopyIdentity self{QSysInfo::machineHostName(), "session-a"};
+    std::unique_ptr<store::UsedFolderLock> other;
+    QString otherFile;
+    if (c.kind == ElsewhereCase::OtherMachine) {
+        ASSERT_TRUE(QDir().mkdir(usedDir()));
+        ASSERT_TRUE(store::USED_TIME_KAKIDASI(dir.path(), store::TIME_CHK(usedDir(), fake.clock())));
+        otherFile = dir.file("__USED__.run/") + "77_0_session-z@elsewhere.invalid";
+        writeBytes(otherFile, "");
+        const time_t refreshed = fake.now.addSecs(-c.refreshedSecondsAgo).toSecsSinceEpoch();
+        const utimbuf times{refreshed, refreshed};
+        ASSERT_EQ(::utime(QFile::encodeName(otherFile).constData(), &times), 0);
+    } else {
+        const store::CopyIdentity who{self.host,
+                                      c.kind == ElsewhereCase::ThisSession ? self.session : "session-b"};
+        other = std::make_unique<store::UsedFolderLock>(dir.path(), fake.clock(), who);
+        ASSERT_EQ(other->take(), store::UsedLockResult::Taken);
+    }
+
+    store::UsedFolderLock lock(dir.path(), fake.clock(), self);
+    EXPECT_EQ(lock.take(), c.expected);
+    EXPECT_EQ(dialogs.messages(), c.answer ? QStringList{question()} : QStringList{});
+    if (c.expected == store::UsedLockResult::Adopted) {
+        EXPECT_TRUE(lock.owner());
+        EXPECT_FALSE(QFileInfo::exists(otherFile)) << "the ended copy's file is cleared away";
+    }
+    if (c.expected == store::UsedLockResult::Shared) {
+        EXPECT_EQ(lock.otherLiveCopies(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, UsedLockElsewhere,
+    ::testing::Values(
+        ElsewhereCase{"same_session", ElsewhereCase::ThisSession, 0, 0, store::UsedLockResult::Shared},
+        ElsewhereCase{"other_session_yes", ElsewhereCase::OtherSession, 0, 6, store::UsedLockResult::Shared},
+        ElsewhereCase{"other_session_no", ElsewhereCase::OtherSession, 0, 7, store::UsedLockResult::Declined},
+        ElsewhereCase{"other_machine_fresh_no", ElsewhereCase::OtherMachine, 30, 7,
+                      store::UsedLockResult::Declined},
+        ElsewhereCase{"other_machine_fresh_yes", ElsewhereCase::OtherMachine, 599, 6,
+                      store::UsedLockResult::Shared},
+        // A clock a little ahead of ours on the other machine.
+        ElsewhereCase{"other_machine_ahead", ElsewhereCase::OtherMachine, -120, 7,
+                      store::UsedLockResult::Declined},
+        ElsewhereCase{"other_machine_stale", ElsewhereCase::OtherMachine, 601, 0,
+                      store::UsedLockResult::Adopted}),
+    [](const ::testing::TestParamInfo<ElsewhereCase>& info) { return std::string(info.param.name); });
+
+// A running copy keeps its file fresh for other machines, and makes it
+// again when one of them took it for dead (this machine slept meanwhile).
+TEST_F(UsedLock, RunningCopyRefreshesItsFile) {
+    ScriptedDialogs dialogs;
+    store::CopyLiveness quick;
+    quick.refreshSeconds = 1;
+    store::UsedFolderLock lock(dir.path(), {}, store::thisCopy(), quick);
+    ASSERT_EQ(lock.take(), store::UsedLockResult::Taken);
+    const QStringList files = QDir(dir.file("__USED__.run")).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    const QString file = dir.file("__USED__.run/") + files.first();
+    EXPECT_TRUE(
+        files.first().endsWith("_" + platform::desktopSessionTag() + "@" + QSysInfo::machineHostName()))
+        << files.first().toStdString();
+
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+    const utimbuf times{old.toSecsSinceEpoch(), old.toSecsSinceEpoch()};
+    ASSERT_EQ(::utime(QFile::encodeName(file).constData(), &times), 0);
+    QThread::msleep(1600);
+    EXPECT_GT(QFileInfo(file).lastModified(), QDateTime::currentDateTime().addSecs(-10));
+
+    ASSERT_TRUE(QFile::remove(file));
+    QThread::msleep(1600);
+    EXPECT_TRUE(QFileInfo::exists(file));
+    // Held again: a copy of this machine sees it as running.
+    store::UsedFolderLock probe(dir.path(), {}, {QSysInfo::machineHostName(), "session-b"});
+    EXPECT_EQ(probe.otherLiveCopies(), 1);
+    lock.release();
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_FALSE(QFileInfo::exists(usedDir()));
 }
 
 // Started at the same moment, two copies decide one after the other: one
