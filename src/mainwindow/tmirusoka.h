@@ -2,6 +2,7 @@
 // The main window: one slip at a time, its header controls and line grid,
 // the database connection every other window borrows, and start-up.
 #include "mainwindow/function_keys.h"
+#include "mainwindow/status_panels.h"
 #include "platform/printer_wrapper.h"
 #include "platform/text_file.h"
 #include "preview/page_recorder.h"
@@ -807,6 +808,10 @@ private:
     // The smallest window that still shows every header field, the status
     // panels and a few lines whole.
     void setReadableMinimum();
+    // The status panels' widths in their current layout, in a bar room
+    // pixels wide (by default the bar's own width once it is shown).
+    StatusWidths statusWidthsNow(int room = -1) const;
+    StatusLayout statusLayout_ = StatusLayout::Start;
     void setupHeaderHandlers();
     void setupTaxHandlers();
     void setupCustomerCommands();

@@ -24,6 +24,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QtMath>
 
 using grid_fixture::ActiveWindow;
 using testing_support::ScriptedDialogs;
@@ -114,15 +115,17 @@ TEST(GridFigures, WholeInTheNumericEditor) {
     }
 }
 
-// Every shown panel holds its text, and no panel lies over another, also
-// when the window is narrower than the panels together.
+// Every shown panel holds its text, condensed no further than the floor,
+// and no panel lies over another, also when the window is narrower than the
+// panels together.
 void expectPanelsHoldTheirTexts(const mainwindow::TMIRUSOKA& w) {
     int lastRight = -1;
     for (int i = 0; i < 10; ++i) {
         const QLabel* panel = w.StatusBar1[i];
         if (panel->isHidden()) continue;
         SCOPED_TRACE(std::to_string(i) + " " + panel->text().toStdString());
-        EXPECT_GE(panel->width(), panel->fontMetrics().horizontalAdvance(panel->text()));
+        EXPECT_GE(panel->width(),
+                  qFloor(panel->fontMetrics().horizontalAdvance(panel->text()) * mainwindow::kStatusFloor));
         EXPECT_GT(panel->x(), lastRight);
         lastRight = panel->geometry().right();
     }
@@ -254,6 +257,38 @@ TEST(StatusPanels, WidenedByOneFactorOnlyAsNeeded) {
     EXPECT_EQ(mainwindow::statusPanelWidths(StatusLayout::Normal, metrics),
               mainwindow::statusDesignWidths(StatusLayout::Normal));
     EXPECT_GT(mainwindow::statusPanelWidths(StatusLayout::Reduced, metrics)[7], 150);
+}
+
+// A bar narrower than the panels narrows them by one factor, down to the
+// floor; past the floor the empty panels at the end are cut off instead.
+TEST(StatusPanels, NarrowerBarCondensesThePanelsDownToTheFloor) {
+    using mainwindow::StatusLayout;
+    platform::installFontSubstitutions();
+    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
+    font.setPixelSize(12);
+    const QFontMetrics metrics(font);
+    for (StatusLayout layout : {StatusLayout::Start, StatusLayout::Normal, StatusLayout::Reduced}) {
+        const auto full = mainwindow::statusPanelWidths(layout, metrics);
+        const int smallest = mainwindow::statusSmallestRoom(layout, metrics);
+        EXPECT_EQ(mainwindow::statusWidthsInRoom(layout, metrics, 5000), full);
+        for (const int room : {smallest + (smallest / 10), smallest, smallest / 2}) {
+            SCOPED_TRACE(std::to_string(int(layout)) + " in " + std::to_string(room));
+            const auto widths = mainwindow::statusWidthsInRoom(layout, metrics, room);
+            int textEnd = 0;
+            for (int i = 0, x = 0; i < 10; x += widths[i], ++i) {
+                if (full[i] > 0) {
+                    EXPECT_GE(widths[i], qFloor(full[i] * mainwindow::kStatusFloor)) << i;
+                    EXPECT_LE(widths[i], full[i]) << i;
+                }
+                if (widths[i] > 0 && !mainwindow::statusWidestText(layout, i).isEmpty())
+                    textEnd = x + widths[i];
+            }
+            if (room >= smallest) {
+                EXPECT_LE(textEnd, room);
+            }
+            EXPECT_EQ(widths[9], full[9]);
+        }
+    }
 }
 
 int columnsWidth(const controls::StringGrid* g) {
