@@ -54,6 +54,12 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
+void writeUnwritableFile(const QString& path, const QByteArray& bytes) {
+    const QString target = QFileInfo(path).path() + QLatin1Char('/') + QString(250, QLatin1Char('n'));
+    writeBytes(target, bytes);
+    ASSERT_TRUE(QFile::link(target, path)) << path.toStdString();
+}
+
 QByteArray readBytes(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};

@@ -49,5 +49,9 @@ std::string testNameOf(const char* description);
 // Writes bytes to a file (creating folders); fails the test when it cannot.
 void writeBytes(const QString& path, const QByteArray& bytes);
 QByteArray readBytes(const QString& path);
+// A file holding bytes that cannot be written whole, also by a user whom
+// permissions do not bind: path is a link to a file whose name leaves no
+// room for the temporary name of a write beside it.
+void writeUnwritableFile(const QString& path, const QByteArray& bytes);
 
 } // namespace testing_support

@@ -25,13 +25,9 @@ SlipOpen openStoredSlip(mainwindow::TMIRUSOKA& main, qint64 num, bool quietWhenG
         if (!quietWhenGone) platform::showNotice(QStringLiteral("この伝票は削除されています。"));
         return SlipOpen::Gone;
     }
-    if (!main.offerSaveBeforeLeaving()) return SlipOpen::Stopped;
-    main.EDIT_FLG = false;
-    const QString text = QString::number(num);
-    if (!main.GET_KVO1_READ_Rec(QString(), text, QString(), true)) return SlipOpen::Stopped;
-    main.KVO2_TO_SG1(static_cast<int>(num));
-    main.CALL_SINKI();
-    return SlipOpen::Opened;
+    const bool opened =
+        main.leaveForStoredSlip(QString(), QString::number(num)) == mainwindow::TMIRUSOKA::SlipLeave::Loaded;
+    return opened ? SlipOpen::Opened : SlipOpen::Stopped;
 }
 
 void copyLineIntoSlip(mainwindow::TMIRUSOKA& main, const controls::StringGrid& found, int row,

@@ -221,9 +221,7 @@ void TF50ON::loadFoundSlip(const QString& sql, const store::SqlParams& params) {
     const QString num = query_.SQL_TABLE->fieldAsString(0);
     query_.SQL_TABLE.reset();
     // The target is known to exist before anything on screen is touched.
-    main_.offerSaveBeforeLeaving();
-    main_.EDIT_FLG = false;
-    if (main_.GET_KVO1_READ_Rec(QString(), num, QString(), true)) main_.KVO2_TO_SG1(num.toInt());
+    main_.leaveForStoredSlip(QString(), num);
 }
 
 void TF50ON::Edit4Enter() {

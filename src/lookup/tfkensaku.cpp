@@ -215,19 +215,20 @@ void TFKENSAKU::MenuItem8Click() {
     }
     // An edited slip is offered for saving in place of the plain question.
     main_.SYOGO();
-    if (main_.EDIT_FLG) {
-        if (!main_.offerSaveBeforeLeaving()) return;
-    } else if (!platform::askYesNo(QStringLiteral("現在のデータはクリアされます。\r\r読込みますか？"),
-                                   QStringLiteral("確認"), kOwnerTag)) {
+    if (!main_.EDIT_FLG &&
+        !platform::askYesNo(QStringLiteral("現在のデータはクリアされます。\r\r読込みますか？"),
+                            QStringLiteral("確認"), kOwnerTag))
         return;
-    }
-    main_.EDIT_FLG = false;
-    if (!main_.GET_KVO1_READ_Rec(QString(), num, QString(), true)) {
+    switch (main_.leaveForStoredSlip(QString(), num)) {
+    case mainwindow::TMIRUSOKA::SlipLeave::Loaded:
+        platform::focusControl(main_.NAME1);
+        break;
+    case mainwindow::TMIRUSOKA::SlipLeave::NotRead:
         notFound();
-        return;
+        break;
+    case mainwindow::TMIRUSOKA::SlipLeave::Stopped:
+        break;
     }
-    main_.KVO2_TO_SG1(num.toInt());
-    platform::focusControl(main_.NAME1);
 }
 
 void TFKENSAKU::MenuItem7Click() {

@@ -115,11 +115,18 @@ bool TMIRUSOKA::GET_KVO1_READ_Rec(const QString& mode, const QString& num, const
         platform::showNotice(QStringLiteral("顧客データが取得できませんでした。"));
         platform::showNotice(QStringLiteral("Read Error(102)"));
     }
+    // The customer's row may have been changed since: the slip keeps the
+    // taxation it was stored with, or leaving it would offer to overwrite
+    // it with other totals.
+    IKKATU->setCurrentIndex(rec.ikatu ? 1 : 0);
+    showTaxMode();
     return true;
 }
 
 void TMIRUSOKA::KVO2_TO_SG1(int num) {
     const QVector<store::SlipLineCells> lines = store::readSlipLines(query_, num, ZERO_PRN);
+    // A slip without lines is stored all the same: saving it overwrites it.
+    SINKI_FLG = false;
     if (lines.isEmpty()) return;
     for (int k = 1; k <= lines.size(); ++k) {
         appendNumberedRow();
@@ -135,18 +142,22 @@ void TMIRUSOKA::KVO2_TO_SG1(int num) {
     SG1->viewport()->update();
 }
 
+TMIRUSOKA::SlipLeave TMIRUSOKA::leaveForStoredSlip(const QString& mode, const QString& num) {
+    if (!offerSaveBeforeLeaving()) return SlipLeave::Stopped;
+    // Nothing on screen changes before the header is read: a slip not
+    // found leaves the one on screen as it was, edited mark included.
+    if (!GET_KVO1_READ_Rec(mode, num, QString(), true)) return SlipLeave::NotRead;
+    KVO2_TO_SG1(DataRec.num);
+    SINKI_FLG = false;
+    EDIT_FLG = false;
+    return SlipLeave::Loaded;
+}
+
 namespace {
 
-// The four walking buttons share one body: the change check and its
-// question, then the load.
+// The four walking buttons share one body.
 void walk(TMIRUSOKA& w, const QString& mode, bool fromCurrent) {
-    w.offerSaveBeforeLeaving();
-    w.EDIT_FLG = false;
-    if (w.GET_KVO1_READ_Rec(mode, fromCurrent ? QString::number(w.DataRec.num) : QString(), QString(),
-                            true)) {
-        w.KVO2_TO_SG1(w.DataRec.num);
-        w.SINKI_FLG = false;
-    }
+    w.leaveForStoredSlip(mode, fromCurrent ? QString::number(w.DataRec.num) : QString());
 }
 
 } // namespace

@@ -8,6 +8,16 @@
 #include <QMenu>
 
 namespace mainwindow {
+namespace {
+
+// A number file that could not be written or removed is named in the
+// notice, so that the user can look at it.
+void reportNumberFile(const QString& settingsFolder, const QString& failure) {
+    platform::showNotice(QStringLiteral("独自伝票番号ファイル[ ") + store::ownNumberFile(settingsFolder) +
+                         QStringLiteral(" ]") + failure);
+}
+
+} // namespace
 
 void TMIRUSOKA::setupOwnNumberCommands() {
     OldNumMenu = new QMenu(this);
@@ -28,13 +38,29 @@ void TMIRUSOKA::BANGOU_CALL_ORG() {
 }
 
 bool TMIRUSOKA::BANGOU_KOUSIN() {
-    return store::advanceOwnNumber(SettingsFolder, OLD_NUM->text(), ownNumberPrefix(), CONVERT_FLG);
+    switch (store::advanceOwnNumber(SettingsFolder, OLD_NUM->text(), ownNumberPrefix(), CONVERT_FLG)) {
+    case store::OwnNumberAdvance::Written:
+        return true;
+    case store::OwnNumberAdvance::AtLargest:
+        platform::showNotice(QStringLiteral("独自伝票番号が上限の [ ") +
+                             QString::number(store::kLargestOwnNumber) +
+                             QStringLiteral(" ] に達しました。\r\n\r\n") +
+                             QStringLiteral("『 独自伝票番号保存 』で番号を設定し直してください。"));
+        return false;
+    case store::OwnNumberAdvance::Failed:
+        reportNumberFile(SettingsFolder, QStringLiteral("を保存できませんでした。"));
+        return false;
+    }
+    return false;
 }
 
 void TMIRUSOKA::N98Click() {
     const std::optional<QString> shown =
         store::startOwnNumber(SettingsFolder, OLD_NUM->text(), ownNumberPrefix());
-    if (!shown) return;
+    if (!shown) {
+        reportNumberFile(SettingsFolder, QStringLiteral("を保存できませんでした。"));
+        return;
+    }
     OLD_NUM->setText(*shown);
     platform::showNotice(QStringLiteral("伝票番号は『 独自の請求№ 』枠(ピンクの枠)に表示されます。。"));
 }
@@ -42,8 +68,9 @@ void TMIRUSOKA::N98Click() {
 void TMIRUSOKA::N99Click() {
     if (platform::askYesNo(
             QStringLiteral("『 独自伝票番号自動付加停止 』を実行します。\r\n\r\n再開するには『 "
-                           "独自伝票番号保存 』 を実行してください。")))
-        store::stopOwnNumber(SettingsFolder);
+                           "独自伝票番号保存 』 を実行してください。")) &&
+        !store::stopOwnNumber(SettingsFolder))
+        reportNumberFile(SettingsFolder, QStringLiteral("を削除できませんでした。"));
 }
 
 bool TMIRUSOKA::BANGOU_CALL() {

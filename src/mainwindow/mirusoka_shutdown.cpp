@@ -40,7 +40,8 @@ bool TMIRUSOKA::backupToDocuments() const {
 
 bool TMIRUSOKA::FormClose() {
     if (!platform::askYesNo(QStringLiteral("終了します。"))) return false;
-    offerSaveBeforeLeaving();
+    // A slip that was to be saved and was not keeps the window open.
+    if (!offerSaveBeforeLeaving()) return false;
 
     const QString destination =
         backupToDocuments() ? QStringLiteral("『 ドキュメント 』 → 『 MIRUSOKA請求書2020バックアップ 』")

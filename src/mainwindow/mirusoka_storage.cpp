@@ -51,6 +51,7 @@ bool TMIRUSOKA::QTOUROKU(const QString& number) {
 
     QStringList messages;
     bool saved = false;
+    bool savedAsNew = false;
     try {
         Keisan();
         bool numberOk = true;
@@ -71,8 +72,7 @@ bool TMIRUSOKA::QTOUROKU(const QString& number) {
             if (saved && SINKI_FLG) {
                 Bangou->setText(QString::number(r.number));
                 SINKI_FLG = false;
-                // The slip is stored; only the own-number file failed.
-                if (!BANGOU_KOUSIN()) messages << QStringLiteral("登録エラー(202)");
+                savedAsNew = true;
             }
             if (saved && slipList.exists && slipList.exists() && slipList.refresh) slipList.refresh();
         }
@@ -87,6 +87,9 @@ bool TMIRUSOKA::QTOUROKU(const QString& number) {
         platform::showNotice(m);
     if (saved && !RENZOKU_FLG && !CONVERT_FLG)
         platform::showNotice(QStringLiteral("『 売上げ伝票 』 を登録しました。"));
+    // The slip is stored whatever becomes of the own-number file, which
+    // reports its own trouble after the save's notice.
+    if (savedAsNew) BANGOU_KOUSIN();
     return saved;
 }
 

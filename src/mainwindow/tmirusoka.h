@@ -419,7 +419,8 @@ public:
     // ---- Own slip number (mirusoka_own_number.cpp) ----
     QString ownNumberPrefix() const;
     void BANGOU_CALL_ORG();
-    // After a new slip was saved (false: "BANGO.ixi" could not be written).
+    // After a new slip was saved; false, after its notice, when the number
+    // file could not be written or the number is at its largest.
     bool BANGOU_KOUSIN();
     void N98Click();
     void N99Click();
@@ -431,9 +432,11 @@ public:
     // The closing questions, the settings and list files and the backup
     // offer; false: the user chose not to close.
     bool FormClose();
-    // Before the slip on screen is left (walking, closing): compares it
-    // with the stored slip and offers to save it when it was changed;
-    // false when the user chose to save and the slip was not saved.
+    // Before the slip on screen is left (walking, closing, another
+    // window's open): compares it with the stored slip and offers to save
+    // it when it was changed. False when the user chose to save and the
+    // slip was not saved (refused, failed, or declined at the overwrite
+    // question): the leave stops and the slip stays marked as changed.
     bool offerSaveBeforeLeaving();
     // The closing backup of the settings folder, with its notices; the
     // connection is closed afterwards.
@@ -490,8 +493,20 @@ public:
     // Reads one kvo1 row into DataRec and, with show, puts the slip header
     // and its customer block into the window.
     bool GET_KVO1_READ_Rec(const QString& mode, const QString& num, const QString& where, bool show);
-    // Appends the lines of slip num to the grid and recomputes the slip.
+    // Appends the lines of slip num to the grid and recomputes the slip;
+    // the slip counts as stored, also when it has no lines.
     void KVO2_TO_SG1(int num);
+    // What leaving the slip on screen for a stored one came to.
+    enum class SlipLeave {
+        Loaded,  // the stored slip is on screen, stored and unedited
+        Stopped, // yes to the save offer, and the slip was not saved
+        NotRead, // no such slip, or its header could not be read
+    };
+    // The one way from the slip on screen to a stored slip (walking, and
+    // every window that opens a slip): the save offer, then the header
+    // that GET_KVO1_READ_Rec finds by mode and num, and its lines. Unless
+    // Loaded, the slip on screen stays, edited mark included.
+    SlipLeave leaveForStoredSlip(const QString& mode, const QString& num);
     // 先頭, 前, 次, 最後.
     void SpeedButton40Click();
     void SpeedButton41Click();

@@ -42,15 +42,17 @@ int ownNumberValue(const QString& shown, const QString& prefix) {
     return ok ? n : 0;
 }
 
-bool advanceOwnNumber(const QString& settingsFolder, const QString& shown, const QString& prefix,
-                      bool quiet) {
-    if (!ownNumberOn(settingsFolder)) return true;
+OwnNumberAdvance advanceOwnNumber(const QString& settingsFolder, const QString& shown, const QString& prefix,
+                                  bool quiet) {
+    if (!ownNumberOn(settingsFolder)) return OwnNumberAdvance::Written;
     int n = ownNumberValue(shown, prefix);
     if (n == 0) {
         if (!quiet) informationBox(QStringLiteral("10001より開始します。\r\n"));
         n = 10000;
     }
-    return writeNumber(settingsFolder, n + 1);
+    const bool atLargest = n == kLargestOwnNumber;
+    if (!writeNumber(settingsFolder, atLargest ? n : n + 1)) return OwnNumberAdvance::Failed;
+    return atLargest ? OwnNumberAdvance::AtLargest : OwnNumberAdvance::Written;
 }
 
 std::optional<QString> startOwnNumber(const QString& settingsFolder, const QString& shown,

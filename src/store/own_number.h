@@ -3,9 +3,13 @@
 // folder holds the next number, and its existence switches automatic
 // numbering on. The number is shown behind a prefix of the user's choice.
 #include <QString>
+#include <limits>
 #include <optional>
 
 namespace store {
+
+// The largest own number: the counter stops there instead of running over.
+inline constexpr int kLargestOwnNumber = std::numeric_limits<int>::max();
 
 QString ownNumberFile(const QString& settingsFolder);
 bool ownNumberOn(const QString& settingsFolder);
@@ -18,12 +22,18 @@ std::optional<QString> nextOwnNumber(const QString& settingsFolder, const QStrin
 // removed, then read as an integer (0 when it is none).
 int ownNumberValue(const QString& shown, const QString& prefix);
 
+enum class OwnNumberAdvance {
+    Written,   // the file holds the next number, or numbering is off
+    AtLargest, // the number saved was the largest: the file holds it again
+    Failed,    // the file could not be written
+};
+
 // After a new slip was saved with the own number shown: the file holds
 // that number + 1. A shown text that is no number starts the sequence at
 // 10001 with the information box "10001より開始します。\r\n" (no box when
-// quiet). Nothing while numbering is off; false when the file cannot be
-// written.
-bool advanceOwnNumber(const QString& settingsFolder, const QString& shown, const QString& prefix, bool quiet);
+// quiet). Nothing while numbering is off.
+OwnNumberAdvance advanceOwnNumber(const QString& settingsFolder, const QString& shown, const QString& prefix,
+                                  bool quiet);
 
 // Starts numbering at the number shown (10000, after the information box
 // "10000より開始します。\r\n", when it is none); returns prefix + that number

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -288,7 +289,12 @@ bool DATA_CHK(QueryHelper& q, SetRec& rec, bool& kaisiNasi) {
     }
     q.SQL_TABLE.reset();
 
-    if (!ask(q, QStringLiteral("伝票№[ ") + orphans.first().text + QStringLiteral(" ]が不正です。") +
+    // Lines without any number sort first; the question names a slip
+    // number whenever there is one.
+    const auto named =
+        std::find_if(orphans.cbegin(), orphans.cend(), [](const Orphan& o) { return !o.text.isEmpty(); });
+    const QString shown = named == orphans.cend() ? QString() : named->text;
+    if (!ask(q, QStringLiteral("伝票№[ ") + shown + QStringLiteral(" ]が不正です。") +
                     QStringLiteral("\r\n\r\n") + QStringLiteral("このデータを削除しますか？")))
         return false;
 

@@ -1,5 +1,6 @@
 // 顧客登録, reading a customer into the block, the sundry customer and the
 // own slip number on an offscreen main window.
+#include "controls/string_grid.h"
 #include "controls/tsanumedit.h"
 #include "platform/text_file.h"
 #include "store/sqlite_db.h"
@@ -306,6 +307,64 @@ TEST(OwnNumberWindow, ShownAtStartAndOnAClearSlipUntilStopped) {
     EXPECT_EQ(w->Bangou->text(), "");
     EXPECT_TRUE(w->SINKI_FLG);
     EXPECT_TRUE(w->EDIT_FLG);
+}
+
+// Saving a new slip advances the own number after the slip's notice;
+// the counter stops at its largest value, and a number file that cannot
+// be written is named, whether a save or the start command wrote it.
+TEST(OwnNumberWindow, TheLargestNumberAndAnUnwritableFileAreReported) {
+    const QString slipSaved = "『 売上げ伝票 』 を登録しました。";
+    const QString largest = "独自伝票番号が上限の [ 2147483647 ] に達しました。\r\n\r\n"
+                            "『 独自伝票番号保存 』で番号を設定し直してください。";
+    const QString notSaved = "独自伝票番号ファイル[ {folder}BANGO.ixi ]を保存できませんでした。";
+    const struct {
+        const char* name;
+        bool unwritable;
+        const char* shown;
+        bool startCommand; // else a new slip is saved
+        QStringList messages;
+        QByteArray fileAfter;
+    } cases[] = {
+        {"saved at the largest", false, "A-2147483647", false, {slipSaved, largest}, "2147483647\r\n"},
+        {"saved one below", false, "A-2147483646", false, {slipSaved}, "2147483647\r\n"},
+        {"saved, the file cannot be written", true, "A-10005", false, {slipSaved, notSaved}, "10005\r\n"},
+        {"started, the file cannot be written", true, "A-300", true, {notSaved}, "10005\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartedWindow w([&c](const QString& folder) {
+            ASSERT_TRUE(platform::writeLinesCp932(folder + "PRINT.ixi", {"[番号付加]=A-"}));
+            if (c.unwritable)
+                testing_support::writeUnwritableFile(folder + "BANGO.ixi", "10005\r\n");
+            else
+                ASSERT_TRUE(platform::writeLinesCp932(folder + "BANGO.ixi", {"10005"}));
+        });
+        ASSERT_EQ(w->OLD_NUM->text(), "A-10005");
+        w->OLD_NUM->setText(c.shown);
+        {
+            ScriptedDialogs dialogs(QList<int>(c.messages.size(), kOk));
+            if (c.startCommand) {
+                w->N98Click();
+            } else {
+                w->NAME1->setText("顧客");
+                w->SG1->setCells(2, 1, "品物");
+                w->SG1->setCells(5, 1, "1");
+                w->SG1->setCells(7, 1, "100");
+                w->SpeedButton5Click();
+            }
+            QStringList expected;
+            for (QString m : c.messages)
+                expected << m.replace("{folder}", w.folder);
+            EXPECT_EQ(dialogs.messages(), expected);
+        }
+        EXPECT_EQ(readBytes(w.folder + "BANGO.ixi"), c.fileAfter);
+        EXPECT_EQ(w->OLD_NUM->text(), c.shown);
+        // The slip is stored whatever became of the number file.
+        EXPECT_EQ(window_fixture::value(w.folder + "Tamv.tvd",
+                                        "SELECT COUNT(*) || '/' || IFNULL(MAX(old_num), '')"
+                                        " FROM kvo1"),
+                  c.startCommand ? QString("0/") : "1/" + QString(c.shown));
+    }
 }
 
 } // namespace

@@ -49,6 +49,7 @@ TEST(OwnNumber, NextNumberShown) {
 }
 
 TEST(OwnNumber, AdvanceAfterSavingANewSlip) {
+    using store::OwnNumberAdvance;
     struct Case {
         const char* name;
         std::optional<QByteArray> file;
@@ -56,6 +57,7 @@ TEST(OwnNumber, AdvanceAfterSavingANewSlip) {
         bool quiet;
         std::optional<QByteArray> after;
         QStringList boxes;
+        OwnNumberAdvance result = OwnNumberAdvance::Written;
     };
     const QList<Case> cases = {
         {"shown number", "10005\r\n", "A-", "A-10005", false, "10006\r\n", {}},
@@ -66,16 +68,35 @@ TEST(OwnNumber, AdvanceAfterSavingANewSlip) {
         {"no number", "10005\r\n", "A-", "B-12", false, "10001\r\n", {kStart10001}},
         {"empty field while importing", "10005\r\n", "A-", "", true, "10001\r\n", {}},
         {"numbering off", std::nullopt, "A-", "A-10005", false, std::nullopt, {}},
+        {"one below the largest", "10005\r\n", "A-", "A-2147483646", false, "2147483647\r\n", {}},
+        // The counter stops at its largest value instead of running over.
+        {"the largest",
+         "2147483647\r\n",
+         "A-",
+         "A-2147483647",
+         false,
+         "2147483647\r\n",
+         {},
+         OwnNumberAdvance::AtLargest},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder f;
         setNumberFile(f, c.file);
         ScriptedDialogs dialogs(QList<int>(c.boxes.size(), 1));
-        EXPECT_TRUE(store::advanceOwnNumber(f.path(), c.shown, c.prefix, c.quiet));
+        EXPECT_EQ(store::advanceOwnNumber(f.path(), c.shown, c.prefix, c.quiet), c.result);
         EXPECT_EQ(numberFile(f), c.after);
         EXPECT_EQ(boxes(), c.boxes);
     }
+}
+
+TEST(OwnNumber, AFileThatCannotBeWrittenIsReportedAndKept) {
+    TempFolder f;
+    testing_support::writeUnwritableFile(f.file("BANGO.ixi"), "10005\r\n");
+    ScriptedDialogs none;
+    EXPECT_EQ(store::advanceOwnNumber(f.path(), "10005", "", false), store::OwnNumberAdvance::Failed);
+    EXPECT_EQ(store::startOwnNumber(f.path(), "300", ""), std::nullopt);
+    EXPECT_EQ(numberFile(f), std::optional<QByteArray>("10005\r\n"));
 }
 
 TEST(OwnNumber, StartAndStop) {
@@ -104,7 +125,8 @@ TEST(OwnNumber, StartAndStop) {
         }
         // The field shows the number the slip is saved with; the next slip gets the one after.
         ScriptedDialogs none;
-        ASSERT_TRUE(store::advanceOwnNumber(f.path(), c.field, c.prefix, false));
+        ASSERT_EQ(store::advanceOwnNumber(f.path(), c.field, c.prefix, false),
+                  store::OwnNumberAdvance::Written);
         EXPECT_EQ(
             store::nextOwnNumber(f.path(), c.prefix),
             std::optional<QString>(c.prefix + QString::number(store::ownNumberValue(c.field, c.prefix) + 1)));
@@ -112,7 +134,8 @@ TEST(OwnNumber, StartAndStop) {
         EXPECT_TRUE(store::stopOwnNumber(f.path()));
         EXPECT_FALSE(store::ownNumberOn(f.path()));
         EXPECT_EQ(store::nextOwnNumber(f.path(), c.prefix), std::nullopt);
-        ASSERT_TRUE(store::advanceOwnNumber(f.path(), c.field, c.prefix, false));
+        ASSERT_EQ(store::advanceOwnNumber(f.path(), c.field, c.prefix, false),
+                  store::OwnNumberAdvance::Written);
         EXPECT_EQ(numberFile(f), std::nullopt) << "no save touches the file once stopped";
     }
 }

@@ -534,20 +534,37 @@ TEST(DataChk, OrphanDeletionIsAllOrNothing) {
     EXPECT_FALSE(inTransaction(t));
 }
 
+// Lines without any number go as well; the question names a slip number
+// whenever one of the orphans has one.
 TEST(DataChk, LinesWithoutAnyNumberAreOrphansToo) {
-    TestDb t;
-    createSchema(t);
-    setFiscalStart(t, day(2020, 4, 1));
-    setCounter(t, "kvo_bangou", 10);
-    addSlip(t, 3);
-    addLine(t, qint64(3), 1);
-    addLine(t, QVariant(), 1);
-    ScriptedDialogs dialogs({6});
-    SetRec rec;
-    bool kaisiNasi = false;
-    EXPECT_TRUE(store::DATA_CHK(t.q, rec, kaisiNasi));
-    EXPECT_EQ(dialogs.messages(), QStringList{"伝票№[  ]が不正です。\r\n\r\nこのデータを削除しますか？"});
-    EXPECT_EQ(lineNums(t), QStringList{"3"});
+    const struct {
+        const char* name;
+        QList<QVariant> orphans;
+        const char* named;
+    } cases[] = {
+        {"only without a number", {QVariant()}, ""},
+        {"null number beside slip 7", {QVariant(), qint64(7)}, "7"},
+        {"empty number beside slip 9", {QString(""), qint64(9)}, "9"},
+        {"null and empty beside slip 12", {qint64(12), QString(""), QVariant()}, "12"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDb t;
+        createSchema(t);
+        setFiscalStart(t, day(2020, 4, 1));
+        setCounter(t, "kvo_bangou", 10);
+        addSlip(t, 3);
+        addLine(t, qint64(3), 1);
+        for (const QVariant& num : c.orphans)
+            addLine(t, num, 1);
+        ScriptedDialogs dialogs({6});
+        SetRec rec;
+        bool kaisiNasi = false;
+        EXPECT_TRUE(store::DATA_CHK(t.q, rec, kaisiNasi));
+        EXPECT_EQ(dialogs.messages(), QStringList{"伝票№[ " + QString(c.named) +
+                                                  " ]が不正です。\r\n\r\nこのデータを削除しますか？"});
+        EXPECT_EQ(lineNums(t), QStringList{"3"});
+    }
 }
 
 // ---- migrations ----------------------------------------------------------
