@@ -2,11 +2,13 @@
 // The main window: one slip at a time, its header controls and line grid,
 // the database connection every other window borrows, and start-up.
 #include "mainwindow/function_keys.h"
+#include "mainwindow/status_panels.h"
 #include "platform/printer_wrapper.h"
 #include "platform/text_file.h"
 #include "preview/page_recorder.h"
 #include "preview/preview_sender.h"
 #include "print/slip_layout.h"
+#include "print/slip_route.h"
 #include "print/slip_snapshot.h"
 #include "slip/slip_compute.h"
 #include "slip/subtotals.h"
@@ -822,6 +824,13 @@ protected:
 
 private:
     void buildControls();
+    // The smallest window that still shows every header field, the status
+    // panels and a few lines whole.
+    void setReadableMinimum();
+    // The status panels' widths in their current layout, in a bar room
+    // pixels wide (by default the bar's own width once it is shown).
+    StatusWidths statusWidthsNow(int room = -1) const;
+    StatusLayout statusLayout_ = StatusLayout::Start;
     void setupHeaderHandlers();
     void setupTaxHandlers();
     void setupCustomerCommands();
@@ -831,23 +840,19 @@ private:
     void setupPrinting();
     void setupCommands();
     void buildFunctionKeyBar();
-    // Steps shared by print, preview and print again; false: stop.
-    bool printChecks();
-    // The capacity rule; false: the user declined Form No. 2.
-    bool applyCapacityRule();
-    // The capacity rule, the era, and either the date question of Form
-    // No. 2 or the last line of the chosen layout.
-    enum class SlipRoute { Stop, FormTwo, Layout };
-    SlipRoute routeSlip();
+    // Print, preview and print again of the slip: their checks and
+    // questions around the one routing decision.
+    void printSlip(print::SlipSender sender);
+    print::SlipRouteInput slipRouteInput(print::SlipSender sender) const;
+    // The kind boxes in kind-code order.
+    std::array<bool, 6> kindsTicked() const;
     // "日付なし" is not ticked, or the user prints without a date.
     bool confirmNoDate();
     // Form No. 2 from SG1 or, with categories, from SGD.
     void runFormTwo(const std::function<void(const SlipTable&)>& layout);
     void runLayout(const std::function<void()>& layout);
-    // The printer or preview layout of the 伝票行数 item.
-    const std::function<void()>& slipLayout(bool preview) const;
-    // One of the kinds 1 to 4 (the slips proper) is ticked.
-    bool formTwoKindTicked() const;
+    // The printer or preview routine of a line layout.
+    const std::function<void()>& slipLayout(print::SlipRouteLayout layout, bool preview) const;
     using SlipLayoutRun = std::function<print::LayoutResult(platform::PrinterWrapper&, print::PageSink&,
                                                             const print::LayoutRequest&)>;
     // Runs a slip layout on the printer or into PP1 and takes its result.

@@ -368,6 +368,9 @@ TEST(KanaPalette, FirstActivationPlacesItBesideTheMainWindow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StartedWindow w{fixture};
+        // The test screen is narrower than the main window's smallest size;
+        // the main window is let narrower so that there is room beside it.
+        w->centralWidget()->setMinimumSize(0, 0);
         w->show();
         w->setGeometry(c.mainLeft, 40, c.mainWidth, 300);
         TF50ON palette(*w.w, [] { return nullptr; });
