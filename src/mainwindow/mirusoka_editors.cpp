@@ -86,6 +86,10 @@ void TMIRUSOKA::openCellEditor() {
     } else if (isNumericColumn(col)) {
         INP_NUMERIC(col, row);
         NumEdit1->setFocus();
+        // Entering a cell selects its value even when the editor kept the
+        // focus from the cell before (a click from one number cell to
+        // another), so a typed digit replaces the value.
+        if (NumEdit1->AutoSelect()) NumEdit1->SelectAll();
     }
 }
 

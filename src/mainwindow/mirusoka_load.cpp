@@ -32,11 +32,13 @@ bool TMIRUSOKA::databaseIsShared() const {
     return platform::withTrailingSlash(platform::folderOf(DB_PATH)) != SettingsFolder;
 }
 
-bool TMIRUSOKA::GET_KVO1_READ_Rec(const QString& mode, const QString& num, const QString& where, bool show) {
+bool TMIRUSOKA::GET_KVO1_READ_Rec(const QString& mode, const QString& num, const QString& where, bool show,
+                                  QVector<store::SlipLineCells>* lines) {
     history.closeIfThere();
     const store::SlipQuery query = store::slipHeaderQuery(mode, num, where);
     if (!query.valid) return false;
-    const store::ReadStatus status = store::readSlipHeader(query_, query, DataRec);
+    store::SlipHeader read;
+    const store::ReadStatus status = store::readSlipHeader(query_, query, read);
     if (status == store::ReadStatus::NoRow) {
         if (query.reportsEnd) platform::showNotice(QStringLiteral("これ以上有りません。"));
         return false;
@@ -46,6 +48,14 @@ bool TMIRUSOKA::GET_KVO1_READ_Rec(const QString& mode, const QString& num, const
         platform::showNotice(QStringLiteral("Read Error(102)"));
         return false;
     }
+    if (lines) {
+        // Lines that cannot be read must not leave a header on screen that
+        // counts as stored: saving it would overwrite the stored lines.
+        const store::ReadStatus lineStatus = store::readSlipLines(query_, read.num, ZERO_PRN, *lines);
+        if (lineStatus == store::ReadStatus::BadRow) platform::showNotice(QStringLiteral("Read Error(102)"));
+        if (lineStatus == store::ReadStatus::BadRow || lineStatus == store::ReadStatus::Failed) return false;
+    }
+    DataRec = read;
     setRateIndex(rateIndexOfCode(DataRec.zeiritu));
     IKKATU->setCurrentIndex(DataRec.ikatu ? 1 : 0);
     if (!show) return true;
@@ -124,7 +134,13 @@ bool TMIRUSOKA::GET_KVO1_READ_Rec(const QString& mode, const QString& num, const
 }
 
 void TMIRUSOKA::KVO2_TO_SG1(int num) {
-    const QVector<store::SlipLineCells> lines = store::readSlipLines(query_, num, ZERO_PRN);
+    QVector<store::SlipLineCells> lines;
+    if (store::readSlipLines(query_, num, ZERO_PRN, lines) == store::ReadStatus::BadRow)
+        platform::showNotice(QStringLiteral("Read Error(102)"));
+    showSlipLines(lines);
+}
+
+void TMIRUSOKA::showSlipLines(const QVector<store::SlipLineCells>& lines) {
     // A slip without lines is stored all the same: saving it overwrites it.
     SINKI_FLG = false;
     if (lines.isEmpty()) return;
@@ -146,8 +162,9 @@ TMIRUSOKA::SlipLeave TMIRUSOKA::leaveForStoredSlip(const QString& mode, const QS
     if (!offerSaveBeforeLeaving()) return SlipLeave::Stopped;
     // Nothing on screen changes before the header is read: a slip not
     // found leaves the one on screen as it was, edited mark included.
-    if (!GET_KVO1_READ_Rec(mode, num, QString(), true)) return SlipLeave::NotRead;
-    KVO2_TO_SG1(DataRec.num);
+    QVector<store::SlipLineCells> lines;
+    if (!GET_KVO1_READ_Rec(mode, num, QString(), true, &lines)) return SlipLeave::NotRead;
+    showSlipLines(lines);
     SINKI_FLG = false;
     EDIT_FLG = false;
     return SlipLeave::Loaded;
@@ -252,41 +269,41 @@ void reportRereadFailure(const TMIRUSOKA& w) {
     if (w.databaseIsShared()) platform::showNotice(QStringLiteral("接続を確認してください。"));
 }
 
+// A re-read that failed, or whose row cannot be read: its notice, and the
+// comparison cannot go on.
+bool rereadFailed(const TMIRUSOKA& w, store::ReadStatus status, const QString& readError) {
+    if (status == store::ReadStatus::Failed)
+        reportRereadFailure(w);
+    else if (status == store::ReadStatus::BadRow)
+        platform::showNotice(readError);
+    else
+        return false;
+    return true;
+}
+
 } // namespace
 
 bool TMIRUSOKA::SYOGO_GET_KVO1_READ_Rec(const QString& num) {
     if (num.isEmpty()) return false;
     const store::ReadStatus status =
         store::readSlipHeader(query_, store::slipHeaderQuery(QString(), num, QString()), DataRec2);
-    switch (status) {
-    case store::ReadStatus::Row:
-        return true;
-    case store::ReadStatus::NoRow:
+    if (rereadFailed(*this, status, QStringLiteral("Read Error(1022)"))) return false;
+    if (status == store::ReadStatus::NoRow) {
         markStoredSlipGone(*this, QStringLiteral("この伝票データは削除されています。"));
         return false;
-    case store::ReadStatus::Failed:
-        reportRereadFailure(*this);
-        return false;
-    case store::ReadStatus::BadRow:
-        platform::showNotice(QStringLiteral("Read Error(1022)"));
-        return false;
     }
-    return false;
+    return true;
 }
 
 bool TMIRUSOKA::SYOGO_GET_KVO2_READ_Rec(const QString& num) {
     if (num.isEmpty()) return false;
     QVector<store::StoredLine> stored;
-    switch (store::readStoredLines(query_, num.toInt(), stored)) {
-    case store::ReadStatus::NoRow:
+    const store::ReadStatus status = store::readStoredLines(query_, num.toInt(), stored);
+    if (rereadFailed(*this, status, QStringLiteral("Read Error(172)"))) return false;
+    if (status == store::ReadStatus::NoRow) {
         if (SINKI_FLG) return false;
         markStoredSlipGone(*this, QStringLiteral("この伝票は削除されています。"));
         return true;
-    case store::ReadStatus::Failed:
-        reportRereadFailure(*this);
-        return false;
-    default:
-        break;
     }
     if (store::linesDiffer(stored, screenLines())) EDIT_FLG = true;
     return true;

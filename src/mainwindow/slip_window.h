@@ -93,7 +93,7 @@ public:
     enum class SlipLeave {
         Loaded,  // the stored slip is on screen, stored and unedited
         Stopped, // yes to the save offer, and the slip was not saved
-        NotRead, // no such slip, or its header could not be read
+        NotRead, // no such slip, or its header or lines could not be read
     };
     // Opening a stored slip: the save offer, then the header found by mode
     // and num (as GET_KVO1_READ_Rec finds it) and its lines. Unless Loaded,

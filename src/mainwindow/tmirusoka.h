@@ -3,12 +3,14 @@
 // the database connection every other window borrows, and start-up.
 #include "mainwindow/function_keys.h"
 #include "mainwindow/slip_window.h"
+#include "mainwindow/status_panels.h"
 #include "mainwindow/window_links.h"
 #include "platform/printer_wrapper.h"
 #include "platform/text_file.h"
 #include "preview/page_recorder.h"
 #include "preview/preview_sender.h"
 #include "print/slip_layout.h"
+#include "print/slip_route.h"
 #include "print/slip_snapshot.h"
 #include "slip/slip_compute.h"
 #include "slip/subtotals.h"
@@ -342,11 +344,15 @@ public:
     // The header last read; its num is where 前 and 次 start (0 before any).
     store::SlipHeader DataRec;
     // Reads one kvo1 row into DataRec and, with show, puts the slip header
-    // and its customer block into the window.
-    bool GET_KVO1_READ_Rec(const QString& mode, const QString& num, const QString& where, bool show);
+    // and its customer block into the window. With lines, the slip's lines
+    // are read too before anything on screen changes: a slip whose header or
+    // lines cannot be read leaves the screen and DataRec as they were.
+    bool GET_KVO1_READ_Rec(const QString& mode, const QString& num, const QString& where, bool show,
+                           QVector<store::SlipLineCells>* lines = nullptr);
     // Appends the lines of slip num to the grid and recomputes the slip;
     // the slip counts as stored, also when it has no lines.
     void KVO2_TO_SG1(int num);
+    void showSlipLines(const QVector<store::SlipLineCells>& lines);
     // The one way from the slip on screen to a stored slip (walking, and
     // every window that opens a slip); see SlipWindow.
     SlipLeave leaveForStoredSlip(const QString& mode, const QString& num) override;
@@ -798,6 +804,13 @@ private:
     // The parts window's grid; null while there is none.
     controls::StringGrid* partsGrid() const;
     void buildControls();
+    // The smallest window that still shows every header field, the status
+    // panels and a few lines whole.
+    void setReadableMinimum();
+    // The status panels' widths in their current layout, in a bar room
+    // pixels wide (by default the bar's own width once it is shown).
+    StatusWidths statusWidthsNow(int room = -1) const;
+    StatusLayout statusLayout_ = StatusLayout::Start;
     void setupHeaderHandlers();
     void setupTaxHandlers();
     void setupCustomerCommands();
@@ -807,23 +820,19 @@ private:
     void setupPrinting();
     void setupCommands();
     void buildFunctionKeyBar();
-    // Steps shared by print, preview and print again; false: stop.
-    bool printChecks();
-    // The capacity rule; false: the user declined Form No. 2.
-    bool applyCapacityRule();
-    // The capacity rule, the era, and either the date question of Form
-    // No. 2 or the last line of the chosen layout.
-    enum class SlipRoute { Stop, FormTwo, Layout };
-    SlipRoute routeSlip();
+    // Print, preview and print again of the slip: their checks and
+    // questions around the one routing decision.
+    void printSlip(print::SlipSender sender);
+    print::SlipRouteInput slipRouteInput(print::SlipSender sender) const;
+    // The kind boxes in kind-code order.
+    std::array<bool, 6> kindsTicked() const;
     // "日付なし" is not ticked, or the user prints without a date.
     bool confirmNoDate();
     // Form No. 2 from SG1 or, with categories, from SGD.
     void runFormTwo(const std::function<void(const SlipTable&)>& layout);
     void runLayout(const std::function<void()>& layout);
-    // The printer or preview layout of the 伝票行数 item.
-    const std::function<void()>& slipLayout(bool preview) const;
-    // One of the kinds 1 to 4 (the slips proper) is ticked.
-    bool formTwoKindTicked() const;
+    // The printer or preview routine of a line layout.
+    const std::function<void()>& slipLayout(print::SlipRouteLayout layout, bool preview) const;
     using SlipLayoutRun = std::function<print::LayoutResult(platform::PrinterWrapper&, print::PageSink&,
                                                             const print::LayoutRequest&)>;
     // Runs a slip layout on the printer or into PP1 and takes its result.

@@ -63,8 +63,10 @@ std::vector<SlipJob> planSlips(const SequenceParams& p) {
 
 bool runSlips(PageSink& sink, const std::vector<SlipJob>& slips,
               const std::function<void(platform::Canvas&, const SlipJob&)>& drawSlip) {
-    if (!sink.beginDoc()) return false;
     try {
+        // Opening the document can fail half-way too (the recorder asks the
+        // printer for the first page): it must be undone like any other step.
+        if (!sink.beginDoc()) return false;
         int page = 0;
         for (const SlipJob& job : slips) {
             if (job.page != page) {

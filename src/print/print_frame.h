@@ -106,7 +106,8 @@ std::vector<SlipJob> planSlips(const SequenceParams& params);
 
 // Draws the planned slips into the sink: beginDoc, a new page whenever a
 // slip starts one, endDoc. drawSlip gets the canvas of the slip's page.
-// Whatever drawSlip throws aborts the document and passes to the caller.
+// Whatever beginDoc or drawSlip throws aborts the document and passes to
+// the caller.
 // False when the sink refused to begin.
 bool runSlips(PageSink& sink, const std::vector<SlipJob>& slips,
               const std::function<void(platform::Canvas&, const SlipJob&)>& drawSlip);

@@ -285,6 +285,53 @@ TEST(SlipWindowWalk, SlipDeletedOrChangedElsewhereOnASharedFile) {
     }
 }
 
+// A column lost while the program runs (the file replaced behind it): the
+// walk reports its read error, the program goes on and the slip on screen
+// stays with its lines: a header shown without its lines would count as
+// stored, and saving it would overwrite the stored lines.
+TEST(SlipWindowWalk, ColumnLostMeanwhileIsAReadError) {
+    const struct {
+        const char* column;
+        bool shared;
+        QStringList messages;
+    } cases[] = {
+        // The header cannot be read.
+        {"kvo1.name1", false, {"Read Error(1022)", "Read Error(102)"}},
+        // The header of 7 can be read, its lines cannot.
+        {"kvo2.ritu", false, {"Read Error(102)"}},
+        // On a shared file the comparison reads the lines first.
+        {"kvo2.tanka", true, {"Read Error(172)", "照合ができませんでした。(S001)", "Read Error(102)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + (c.shared ? " shared" : ""));
+        StartedWindow w([&](const QString& folder) {
+            markReadTestDone(folder);
+            if (!c.shared) return;
+            QDir().mkpath(folder + "net");
+            window_fixture::createCurrentSchema(folder + "net/Tamv.tvd");
+            platform::writeLinesCp932(folder + "NETWORK.ixi", {"[NETWORK]=" + folder + "net/Tamv.tvd"});
+        });
+        const QString db = w->DB_PATH;
+        storeSlip(db, 3, "三", {100, 200});
+        storeSlip(db, 7, "七", {700});
+        {
+            ScriptedDialogs dialogs;
+            w->SpeedButton40Click();
+            ASSERT_EQ(w->Bangou->text(), "3");
+        }
+        const QStringList parts = QString(c.column).split('.');
+        store::SqliteDatabase(db).execSQL("ALTER TABLE " + parts[0] + " DROP COLUMN " + parts[1]);
+        ScriptedDialogs dialogs(QList<int>(c.messages.size(), 6));
+        w->SpeedButton42Click();
+        EXPECT_EQ(dialogs.messages(), c.messages);
+        EXPECT_EQ(w->Bangou->text(), "3");
+        EXPECT_EQ(w->NAME1->text(), "三");
+        EXPECT_EQ(w->DataRec.num, 3);
+        EXPECT_EQ(mainwindow::TMIRUSOKA::END_GYO(w->SG1), 2);
+        EXPECT_TRUE(w->isEnabled());
+    }
+}
+
 TEST(SlipWindowDelete, AsksRemovesAndClears) {
     StartedWindow w(threeSlips);
     const QString db = w.folder + "Tamv.tvd";

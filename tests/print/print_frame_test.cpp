@@ -148,6 +148,24 @@ TEST(RecorderSink, AFailedRecordingLeavesTheRecorderReadyForTheNext) {
     EXPECT_EQ(recorder.GetPage(2).texts().at(0).text, "11");
 }
 
+TEST(RecorderSink, AFailedBeginLeavesTheRecorderReadyForTheNext) {
+    bool printerGone = true;
+    preview::TPrintPreview recorder([&] {
+        if (printerGone) throw std::runtime_error("no printer");
+        return a4Info();
+    });
+    RecorderSink sink(recorder);
+    const auto slips = planSlips({"1", 5, 1, 3, 20});
+    EXPECT_THROW(runSlips(sink, slips, [](platform::Canvas&, const SlipJob&) { FAIL(); }),
+                 std::runtime_error);
+    EXPECT_FALSE(recorder.Printing());
+
+    printerGone = false;
+    ASSERT_TRUE(runSlips(sink, slips, [](platform::Canvas& c, const SlipJob&) { c.textOut(10, 10, "ok"); }));
+    ASSERT_EQ(recorder.PageCount(), 1);
+    EXPECT_EQ(recorder.GetPage(0).texts().at(0).text, "ok");
+}
+
 TEST(PrinterSink, PagesReachThePrinterAndAnAbortLeavesNoFile) {
     TempFolder dir;
     FakePrinterWrapper printer({"Front"});
