@@ -114,7 +114,9 @@ int main(int argc, char** argv) {
                     if (store::readSlipHeader(q, store::slipHeaderQuery("", QString::number(n), ""), h) !=
                         store::ReadStatus::Row)
                         throw std::runtime_error("slip not found");
-                    lines += store::readSlipLines(q, n, false).size();
+                    QVector<store::SlipLineCells> read;
+                    store::readSlipLines(q, n, false, read);
+                    lines += read.size();
                 }
             });
             if (lines != rounds * 10) throw std::runtime_error("lines missing");
@@ -125,7 +127,8 @@ int main(int argc, char** argv) {
                 store::readSlipHeader(q, store::slipHeaderQuery("FIRST", "", ""), h);
                 for (int i = 1; i < 1000; ++i) {
                     store::readSlipHeader(q, store::slipHeaderQuery("NEXT", QString::number(h.num), ""), h);
-                    store::readSlipLines(q, h.num, false);
+                    QVector<store::SlipLineCells> read;
+                    store::readSlipLines(q, h.num, false, read);
                 }
                 if (h.num != 1000) throw std::runtime_error("walk did not reach slip 1000");
             });

@@ -124,7 +124,9 @@ bool TMIRUSOKA::GET_KVO1_READ_Rec(const QString& mode, const QString& num, const
 }
 
 void TMIRUSOKA::KVO2_TO_SG1(int num) {
-    const QVector<store::SlipLineCells> lines = store::readSlipLines(query_, num, ZERO_PRN);
+    QVector<store::SlipLineCells> lines;
+    if (store::readSlipLines(query_, num, ZERO_PRN, lines) == store::ReadStatus::BadRow)
+        platform::showNotice(QStringLiteral("Read Error(102)"));
     // A slip without lines is stored all the same: saving it overwrites it.
     SINKI_FLG = false;
     if (lines.isEmpty()) return;
@@ -252,41 +254,41 @@ void reportRereadFailure(const TMIRUSOKA& w) {
     if (w.databaseIsShared()) platform::showNotice(QStringLiteral("接続を確認してください。"));
 }
 
+// A re-read that failed, or whose row cannot be read: its notice, and the
+// comparison cannot go on.
+bool rereadFailed(const TMIRUSOKA& w, store::ReadStatus status, const QString& readError) {
+    if (status == store::ReadStatus::Failed)
+        reportRereadFailure(w);
+    else if (status == store::ReadStatus::BadRow)
+        platform::showNotice(readError);
+    else
+        return false;
+    return true;
+}
+
 } // namespace
 
 bool TMIRUSOKA::SYOGO_GET_KVO1_READ_Rec(const QString& num) {
     if (num.isEmpty()) return false;
     const store::ReadStatus status =
         store::readSlipHeader(query_, store::slipHeaderQuery(QString(), num, QString()), DataRec2);
-    switch (status) {
-    case store::ReadStatus::Row:
-        return true;
-    case store::ReadStatus::NoRow:
+    if (rereadFailed(*this, status, QStringLiteral("Read Error(1022)"))) return false;
+    if (status == store::ReadStatus::NoRow) {
         markStoredSlipGone(*this, QStringLiteral("この伝票データは削除されています。"));
         return false;
-    case store::ReadStatus::Failed:
-        reportRereadFailure(*this);
-        return false;
-    case store::ReadStatus::BadRow:
-        platform::showNotice(QStringLiteral("Read Error(1022)"));
-        return false;
     }
-    return false;
+    return true;
 }
 
 bool TMIRUSOKA::SYOGO_GET_KVO2_READ_Rec(const QString& num) {
     if (num.isEmpty()) return false;
     QVector<store::StoredLine> stored;
-    switch (store::readStoredLines(query_, num.toInt(), stored)) {
-    case store::ReadStatus::NoRow:
+    const store::ReadStatus status = store::readStoredLines(query_, num.toInt(), stored);
+    if (rereadFailed(*this, status, QStringLiteral("Read Error(172)"))) return false;
+    if (status == store::ReadStatus::NoRow) {
         if (SINKI_FLG) return false;
         markStoredSlipGone(*this, QStringLiteral("この伝票は削除されています。"));
         return true;
-    case store::ReadStatus::Failed:
-        reportRereadFailure(*this);
-        return false;
-    default:
-        break;
     }
     if (store::linesDiffer(stored, screenLines())) EDIT_FLG = true;
     return true;

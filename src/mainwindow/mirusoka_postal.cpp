@@ -81,7 +81,7 @@ bool TMIRUSOKA::ADD1KeyDown(QKeyEvent* event) {
     if (ADD1->text().isEmpty() || !YUBIN->text().isEmpty()) return true;
 
     platform::setWaitCursor();
-    QString key = store::AddressNumberPart(ADD1->text());
+    const QString key = store::AddressNumberPart(ADD1->text());
     ZIP_FOUND = false;
     if (key.size() < 2) {
         platform::restoreCursor();
@@ -93,18 +93,12 @@ bool TMIRUSOKA::ADD1KeyDown(QKeyEvent* event) {
     if (!dictionary.notice(kDictionary).isEmpty()) platform::restoreCursor();
     if (!readable(dictionary, kDictionary)) return true;
 
-    // Shorter and shorter keys until one hits: the house number part of an
-    // address is rarely in the dictionary as it was typed.
-    const qsizetype rounds = key.size();
-    for (qsizetype round = 0; round < rounds; ++round) {
-        YUBIN_OUT(dictionary, key);
-        key.chop(1);
-        key = store::trimAddressNumberTail(key);
+    for (const QString& round : store::reverseLookupKeys(key)) {
+        YUBIN_OUT(dictionary, round);
         if (ZIP_FOUND) {
             platform::restoreCursor();
             return true;
         }
-        if (key.size() < 3) break;
     }
     platform::restoreCursor();
     platform::showNotice(QStringLiteral("該当ありません。"));

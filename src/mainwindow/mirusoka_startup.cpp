@@ -11,6 +11,7 @@
 #include "platform/text_file.h"
 #include "platform/ui_services.h"
 #include "store/ini_reader.h"
+#include "store/schema.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -90,9 +91,10 @@ bool TMIRUSOKA::Q_DB_NIL() {
 
 bool TMIRUSOKA::openConnection(const QString& path, bool busyTimeout, store::OpenMode mode) {
     try {
+        // The connection waits for other installations by itself, on a
+        // shared file and on a local one that a second copy also uses.
         DB = std::make_unique<store::SqliteDatabase>(path, mode);
         networkDatabase_ = busyTimeout;
-        if (busyTimeout) DB->setBusyTimeout(1500);
         openError_ = 0;
         return true;
     } catch (const store::SqliteError& e) {
@@ -107,7 +109,7 @@ void TMIRUSOKA::waitForBusyDatabase(bool on) {
     if (on)
         DB->setBusyWait(startupBusyWaitMs);
     else
-        DB->setBusyTimeout(networkDatabase_ ? 1500 : 0);
+        DB->setBusyWait(store::kBusyWaitMs);
 }
 
 QString TMIRUSOKA::withDatabaseCause(const QString& text, const QString& cause) const {
@@ -242,6 +244,11 @@ bool TMIRUSOKA::checkDatabase() {
     // Said now, not at the first slip that cannot be saved.
     if (r != -1 && DB && DB->isReadOnly())
         return fail(withDatabaseCause(failed, QStringLiteral("読み取り専用のため伝票を保存できません。")));
+    // A folder that takes no new file has no room for the journal or the
+    // save's lock: every save would fail or time out.
+    if (r != -1 && DB && !store::folderTakesEntries(platform::folderOf(DB_PATH)))
+        return fail(withDatabaseCause(
+            failed, QStringLiteral("データベースのフォルダに書き込めないため伝票を保存できません。")));
     auto initialise = [this]() {
         if (!DB && !openConnection(DB_PATH, networkDatabase_)) return false;
         waitForBusyDatabase(true);
@@ -289,6 +296,17 @@ bool TMIRUSOKA::checkDatabase() {
         return fail(failed);
     }
     query_.SQL_TABLE.reset();
+
+    // A table without a column the program reads would end the first read
+    // of a slip: refuse the file now and name what it lacks.
+    try {
+        const QStringList missing = DB ? store::missingColumns(*DB) : QStringList();
+        if (!missing.isEmpty())
+            return fail(withDatabaseCause(QStringLiteral("データに不整合があります。\r\n\r\n終了します。"),
+                                          store::missingColumnsText(missing)));
+    } catch (const std::exception&) {
+        return fail(failed);
+    }
 
     // The check looks up lines by slip number: build the index first.
     store::ensureLineIndex(query_);

@@ -45,10 +45,6 @@ bool TMIRUSOKA::QTOUROKU(const QString& number) {
         platform::showNotice(QStringLiteral("登録エラー(202)"));
         return false;
     }
-    store::LockDirectory lock(store::busyLock(platform::folderOf(DB_PATH)));
-    if (lock.take() == store::LockResult::TimedOut) return false;
-    BUSY_LOCK = true;
-
     QStringList messages;
     bool saved = false;
     bool savedAsNew = false;
@@ -65,7 +61,10 @@ bool TMIRUSOKA::QTOUROKU(const QString& number) {
             store::SlipToSave slip{screenHeader(), screenLines()};
             if (slip.header.title.isEmpty()) slip.header.title = SG1->cells(2, 1);
             DB->setBusyWait(saveBusyWaitMs);
-            const store::SaveResult r = store::saveSlip(*DB, slip, SINKI_FLG, stored);
+            // Under the installations' lock, released before any box: the
+            // other installations wait on it.
+            const store::SaveResult r =
+                store::saveSlip(*DB, slip, SINKI_FLG, stored, platform::folderOf(DB_PATH));
             waitForBusyDatabase(false);
             messages << r.messages;
             saved = r.saved;
@@ -79,10 +78,6 @@ bool TMIRUSOKA::QTOUROKU(const QString& number) {
     } catch (const std::exception&) {
         messages << QStringLiteral("登録エラー(202)");
     }
-    // No box may stand while the lock is held: the other installations wait
-    // on it.
-    lock.release();
-    BUSY_LOCK = false;
     for (const QString& m : messages)
         platform::showNotice(m);
     if (saved && !RENZOKU_FLG && !CONVERT_FLG)

@@ -1,11 +1,16 @@
 #include "platform/text_file.h"
 
+#include "platform/dialog_hook.h"
 #include "platform/folders.h"
 #include "platform/text_codec.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 
 namespace platform {
 
@@ -106,11 +111,35 @@ QString writeFailureNotice(const LinesWrite& write) {
     return unencodableTextNotice(write) + QStringLiteral("\r\n\r\n") + unwritten;
 }
 
+std::optional<QByteArray> readSettingsBytes(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile()) return std::nullopt;
+    if (info.size() > kMaxSettingsFileBytes) {
+        // Read for every key, such a file would hold up every window that
+        // opens: say it once and read it as empty.
+        static QMutex mutex;
+        static QSet<QString> told;
+        const QString seen = path + QLatin1Char('|') + QString::number(info.size()) + QLatin1Char('|') +
+                             QString::number(info.lastModified().toMSecsSinceEpoch());
+        bool first = false;
+        {
+            const QMutexLocker lock(&mutex);
+            first = !told.contains(seen);
+            told.insert(seen);
+        }
+        if (first)
+            showNotice(QStringLiteral("設定ファイル [ ") + path +
+                       QStringLiteral(" ] は大きすぎるため読み込みません。\r\n\r\n") +
+                       QStringLiteral("1MB 以下の設定ファイルに置き換えてください。"));
+        return std::nullopt;
+    }
+    return readFileBytes(path);
+}
+
 QString settingsValue(const QString& path, const QString& key) {
-    if (!fileExists(path)) return QString();
     // A file we cannot read (locked, no permission) reads as if the key were
     // missing rather than ending the caller.
-    const auto bytes = readFileBytes(path);
+    const auto bytes = readSettingsBytes(path);
     if (!bytes) return QString();
     return settingsValueIn(*bytes, key);
 }

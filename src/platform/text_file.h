@@ -61,10 +61,20 @@ QString writeFailureNotice(const LinesWrite& write);
 // Values of settings files have always been read into a 200-byte buffer.
 constexpr int kSettingsValueBytes = 200;
 
+// Settings files hold a few kilobytes; a larger one is not a settings file
+// and is not read.
+constexpr qint64 kMaxSettingsFileBytes = 1024 * 1024;
+
+// The bytes of a settings file; nothing when it is missing, cannot be read
+// or is larger than kMaxSettingsFileBytes. The first refusal of a file
+// (per path, size and time stamp) shows a notice naming it.
+std::optional<QByteArray> readSettingsBytes(const QString& path);
+
 // The value of a key in a settings file: the first line that contains the
 // key text anywhere gives up to 200 bytes (CP932) that follow the key; ""
-// when the file or the key is missing or the file cannot be read. Not
-// trimmed. No cache: every read opens and scans the file again.
+// when the file or the key is missing or the file cannot be read or is
+// refused (readSettingsBytes). Not trimmed. No cache: every read opens and
+// scans the file again.
 QString settingsValue(const QString& path, const QString& key);
 // The same over the bytes of a settings file already read.
 QString settingsValueIn(const QByteArray& bytes, const QString& key);

@@ -13,7 +13,7 @@ namespace print {
 
 PrintIni PrintIni::load(const QString& path) {
     PrintIni ini;
-    if (auto bytes = platform::readFileBytes(path)) ini.bytes_ = std::move(*bytes);
+    if (auto bytes = platform::readSettingsBytes(path)) ini.bytes_ = std::move(*bytes);
     return ini;
 }
 

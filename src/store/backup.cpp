@@ -36,12 +36,12 @@ bool isPartsList(const QString& name) {
 }
 
 // The copies a backup of a shared installation leaves in folder.
-void removeCopies(const QString& folder, bool partsLists) {
+void removeCopies(const QString& folder, bool databases, bool partsLists) {
     for (const QString& name : filesOf(folder)) {
         const QString lower = name.toLower();
         const QString upper = name.toUpper();
         const bool database =
-            lower.startsWith(QStringLiteral("net_")) && lower.contains(QStringLiteral(".tvd"));
+            databases && lower.startsWith(QStringLiteral("net_")) && lower.contains(QStringLiteral(".tvd"));
         const bool parts =
             partsLists && lower.contains(QStringLiteral(".lst")) &&
             (upper.startsWith(QStringLiteral("NET_BUMON")) || upper.startsWith(QStringLiteral("NET_BUHIN")));
@@ -59,15 +59,15 @@ bool copyFile(const QString& from, const QString& to) {
     return QFile::copy(from, to);
 }
 
-// Makes the "net_" copies; false after the notice of the first that failed.
-bool makeCopies(const QString& databaseFolder, const QString& folder, bool partsLists) {
-    for (const QString& name : filesOf(databaseFolder)) {
-        const bool database = isSharedDatabaseFile(name);
-        if (!database && !(partsLists && isPartsList(name))) continue;
-        const QString from = databaseFolder + name;
+// Copies the files of source that pass into folder as "net_" + name; false
+// after the notice of the first that failed.
+bool makeCopies(const QString& source, const QString& folder, bool (*passes)(const QString&)) {
+    for (const QString& name : filesOf(source)) {
+        if (!passes(name)) continue;
+        const QString from = source + name;
         const QString to = folder + QStringLiteral("net_") + name;
         bool ok = true;
-        if (database && isSqliteFile(from)) {
+        if (isSharedDatabaseFile(name) && isSqliteFile(from)) {
             try {
                 copyDatabase(from, to);
             } catch (const SqliteError&) {
@@ -128,19 +128,19 @@ QStringList backupMembers(const QString& folder, bool shared) {
 BackupResult ADD_COMP_FILES(const BackupSources& sources, const QString& archivePath) {
     const QString folder = platform::withTrailingSlash(sources.folder);
     const bool shared = sources.databasePath.toLower() != (folder + QStringLiteral("Tamv.tvd")).toLower();
-    const bool partsLists = shared && !sources.partsPath.isEmpty() &&
-                            platform::folderOf(sources.partsPath).toLower() != folder.toLower();
+    // The parts lists live where "[BUHIN_PATH]=" says, as the parts window
+    // reads them, whether or not the database is shared.
+    const QString partsFolder =
+        sources.partsPath.isEmpty() ? QString() : platform::withTrailingSlash(sources.partsPath);
+    const bool partsLists = !partsFolder.isEmpty() && partsFolder.toLower() != folder.toLower();
     platform::setWaitCursor();
     const auto cursor = qScopeGuard([] { platform::restoreCursor(); });
-    if (shared) {
-        removeCopies(folder, partsLists);
-        if (!makeCopies(platform::folderOf(sources.databasePath), folder, partsLists))
-            return BackupResult::Failed;
-    }
-    const auto copies = qScopeGuard([&] {
-        if (shared) removeCopies(folder, partsLists);
-    });
-    const QStringList members = backupMembers(folder, shared);
+    removeCopies(folder, shared, partsLists);
+    const auto copies = qScopeGuard([&] { removeCopies(folder, shared, partsLists); });
+    if (shared && !makeCopies(platform::folderOf(sources.databasePath), folder, isSharedDatabaseFile))
+        return BackupResult::Failed;
+    if (partsLists && !makeCopies(partsFolder, folder, isPartsList)) return BackupResult::Failed;
+    const QStringList members = backupMembers(folder, shared || partsLists);
     if (members.isEmpty()) return BackupResult::NothingToWrite;
     try {
         CompressFiles(members, archivePath);

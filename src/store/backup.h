@@ -22,15 +22,16 @@ QStringList backupMembers(const QString& folder, bool shared);
 struct BackupSources {
     QString folder;       // the settings folder, where the members are
     QString databasePath; // the database file of this run
-    QString partsPath;    // "[BUHIN_PATH]=" of NETWORK.ixi ("" when unset)
+    QString partsPath;    // the folder "[BUHIN_PATH]=" of NETWORK.ixi names ("" when unset)
 };
 
 enum class BackupResult { Written, NothingToWrite, Failed };
 
-// Writes the archive of sources.folder. A shared database and its parts
-// lists are copied into the folder as "net_" + name first and removed
-// again afterwards. A copy that fails is reported by name. The caller has
-// closed its connection.
+// Writes the archive of sources.folder. The database files of a shared
+// database's folder, and the parts lists of a parts folder other than
+// sources.folder, are copied into the folder as "net_" + name first and
+// removed again afterwards. A copy that fails is reported by name (copies
+// made so far are removed). The caller has closed its connection.
 BackupResult ADD_COMP_FILES(const BackupSources& sources, const QString& archivePath);
 
 // Where the closing backup goes: the documents folder's backup folder when

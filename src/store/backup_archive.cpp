@@ -3,12 +3,14 @@
 #include "platform/folders.h"
 #include "platform/text_codec.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTemporaryFile>
+#include <QSet>
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -142,17 +144,62 @@ private:
     qint64 pos_ = 0;
 };
 
+// A member written beside its target under a name of its own, closed (an
+// archive may hold more members than a process may keep files open).
 struct StagedMember {
-    std::unique_ptr<QTemporaryFile> file;
+    QString staged;
     QString name;
 };
+
+// Removes the files it lists when it goes; those renamed into place are no
+// longer there to remove.
+struct Cleanup {
+    QStringList paths;
+    ~Cleanup() {
+        for (const QString& p : paths)
+            QFile::remove(p);
+    }
+};
+
+// The longest name the file systems here take, in the bytes they store.
+constexpr qsizetype kMaxFileNameBytes = 255;
+
+QString memberNameProblem(const QString& name, const QString& folder, const QSet<QString>& seen) {
+    if (!isSafeMemberName(name))
+        return QStringLiteral("ファイル名 [ ") + name + QStringLiteral(" ] は使えません。");
+    if (QFile::encodeName(name).size() > kMaxFileNameBytes)
+        return QStringLiteral("ファイル名 [ ") + name + QStringLiteral(" ] は長すぎます。");
+    if (seen.contains(name))
+        return QStringLiteral("ファイル名 [ ") + name + QStringLiteral(" ] が重複しています。");
+    const QFileInfo target(folder + name);
+    if (target.exists() && !target.isFile())
+        return QStringLiteral("[ ") + folder + name +
+               QStringLiteral(" ] はファイルではないため書き込めません。");
+    return QString();
+}
+
+QString stagingName(const QString& folder, const char* kind) {
+    static std::atomic<int> sequence{0};
+    QString path;
+    do {
+        path = folder + QStringLiteral(".restore-%1-%2-%3")
+                            .arg(QLatin1String(kind))
+                            .arg(QCoreApplication::applicationPid())
+                            .arg(sequence++);
+    } while (QFileInfo::exists(path));
+    return path;
+}
+
+bool renamePath(const QString& from, const QString& to) {
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
 
 } // namespace
 
 bool isSafeMemberName(const QString& name) {
     if (name.isEmpty() || name == QStringLiteral(".")) return false;
     for (const QChar c : name)
-        if (c == u'/' || c == u'\\' || c == u':' || c == QChar(0)) return false;
+        if (c == u'/' || c == u'\\' || c == u':' || c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
     return !name.contains(QStringLiteral(".."));
 }
 
@@ -175,38 +222,69 @@ void DecompressFiles(const QString& archivePath, const QString& targetFolder) {
     const qint32 count = in.readInt32();
     if (count < 1 || count > kMaxArchiveMembers) fail(kDamaged, QStringLiteral("ファイル数が不正です。"));
 
+    // Every member is read and checked into a file of its own first.
+    Cleanup staging;
     std::vector<StagedMember> staged;
+    QSet<QString> seen;
     for (qint32 i = 0; i < count; ++i) {
         const qint32 nameLength = in.readInt32();
         if (nameLength < 1 || nameLength > kMaxArchiveNameBytes)
             fail(kDamaged, QStringLiteral("ファイル名が不正です。"));
         const QString name = platform::fromCp932(in.readExact(nameLength));
-        if (!isSafeMemberName(name))
-            fail(kDamaged, QStringLiteral("ファイル名 [ ") + name + QStringLiteral(" ] は使えません。"));
+        const QString problem = memberNameProblem(name, folder, seen);
+        if (!problem.isEmpty()) fail(kDamaged, problem);
+        seen.insert(name);
         const qint32 size = in.readInt32();
         if (size < 0) fail(kDamaged, QStringLiteral("ファイルの大きさが不正です。"));
-        auto file = std::make_unique<QTemporaryFile>(folder + QStringLiteral(".restore-XXXXXX"));
-        if (!file->open())
+        const QString path = stagingName(folder, "new");
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             fail(QStringLiteral("[ ") + folder + QStringLiteral(" ] に書き込めませんでした。"));
-        in.inflateMember(size, *file);
-        if (!file->flush()) fail(QStringLiteral("ファイルを書き込めませんでした。"));
-        staged.push_back({std::move(file), name});
+        staging.paths << path;
+        in.inflateMember(size, file);
+        if (!file.flush()) fail(QStringLiteral("ファイルを書き込めませんでした。"));
+        file.close();
+        if (file.error() != QFileDevice::NoError) fail(QStringLiteral("ファイルを書き込めませんでした。"));
+        staged.push_back({path, name});
     }
-    // Only a whole archive replaces files.
-    for (StagedMember& m : staged) {
+    if (in.fill()) fail(kDamaged, QStringLiteral("最後のファイルの後に余分なデータがあります。"));
+
+    // Only a whole archive replaces files. Each file it replaces is moved
+    // aside first, so that a failure half-way puts every one back; a file
+    // that cannot be put back keeps its aside name rather than be lost.
+    struct Placed {
+        QString target;
+        QString aside; // "" when there was no file
+    };
+    std::vector<Placed> placed;
+    auto giveUp = [&](const QString& target) {
+        for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+            QFile::remove(it->target);
+            if (!it->aside.isEmpty()) renamePath(it->aside, it->target);
+        }
+        fail(QStringLiteral("[ ") + target + QStringLiteral(" ] を書き込めませんでした。"));
+    };
+    for (const StagedMember& m : staged) {
         const QString target = folder + m.name;
-        m.file->close();
-        // Temporary files are private to their maker; a restored file gets
-        // the access the file it replaces had, or the usual one.
         const QFileInfo existing(target);
-        m.file->setPermissions(existing.exists() ? existing.permissions()
-                                                 : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                                       QFile::ReadOther);
-        if (std::rename(QFile::encodeName(m.file->fileName()).constData(),
-                        QFile::encodeName(target).constData()) != 0)
-            fail(QStringLiteral("[ ") + target + QStringLiteral(" ] を書き込めませんでした。"));
-        m.file->setAutoRemove(false);
+        // A restored file gets the access the file it replaces had, or the
+        // usual one.
+        QFile::setPermissions(m.staged, existing.exists() ? existing.permissions()
+                                                          : QFile::ReadOwner | QFile::WriteOwner |
+                                                                QFile::ReadGroup | QFile::ReadOther);
+        Placed p{target, QString()};
+        if (existing.exists()) {
+            p.aside = stagingName(folder, "old");
+            if (!renamePath(target, p.aside)) giveUp(target);
+        }
+        if (!renamePath(m.staged, target)) {
+            if (!p.aside.isEmpty()) renamePath(p.aside, target);
+            giveUp(target);
+        }
+        placed.push_back(p);
     }
+    for (const Placed& p : placed)
+        if (!p.aside.isEmpty()) QFile::remove(p.aside);
 }
 
 } // namespace store

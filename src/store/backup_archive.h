@@ -37,13 +37,16 @@ void CompressFiles(const QStringList& files, const QString& archivePath);
 
 // Writes every member into targetFolder under its stored name, replacing
 // files of that name. The whole archive is checked first (names, sizes,
-// each stream against its size and end), every member going to a temporary
-// file in targetFolder; only then do the members take their names. A
-// refused archive leaves the folder as it was. Throws ArchiveError.
+// each stream against its size and end, nothing after the last member),
+// every member going to a closed file of its own in targetFolder; only
+// then do the members take their names, each replaced file kept aside
+// until all have. A refused archive leaves the folder as it was. Refused
+// too: a name twice, a name longer than a file name here, a name that is a
+// folder or anything but a file in targetFolder. Throws ArchiveError.
 void DecompressFiles(const QString& archivePath, const QString& targetFolder);
 
 // A stored name the reader writes: a plain file name, no folder, no drive,
-// nothing that climbs out of the target folder.
+// nothing that climbs out of the target folder, no control character.
 bool isSafeMemberName(const QString& name);
 
 } // namespace store

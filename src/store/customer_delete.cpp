@@ -91,8 +91,8 @@ CustomerDeleteResult deleteCustomer(QueryHelper& q, const QString& databaseFolde
     TransactionResult result = TransactionResult::Failed;
     try {
         result = runLockedTransaction(
-            q, databaseFolder,
-            [&](LockedTransaction& tx) {
+            q.connection(), databaseFolder,
+            [&](Transaction& tx) {
                 // A slip saved elsewhere since the first check keeps the customer.
                 if (!tx.query(kUsageQuery, usageParams(code, period)).eof()) tx.abort(inUseText(code, name));
                 tx.exec(QStringLiteral("DELETE FROM kokyaku WHERE kcode=?"), {code.toLongLong()},

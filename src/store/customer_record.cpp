@@ -86,8 +86,8 @@ RegisterResult QKOKYAKU_TOUROKU(QueryHelper& q, const QString& databaseFolder, c
     RegisterResult result;
     QStringList pending;
     const TransactionResult r = runLockedTransaction(
-        q, databaseFolder,
-        [&](LockedTransaction& tx) {
+        q.connection(), databaseFolder,
+        [&](Transaction& tx) {
             QVariant key;
             if (!code.isEmpty()) {
                 const std::optional<QVariant> given = bareNumber(code);
@@ -139,8 +139,8 @@ bool moveSundrySlips(QueryHelper& q, const QString& databaseFolder, const Sundry
     const qint64 code = move.code;
     QStringList pending;
     const TransactionResult r = runLockedTransaction(
-        q, databaseFolder,
-        [&](LockedTransaction& tx) {
+        q.connection(), databaseFolder,
+        [&](Transaction& tx) {
             // Bulk taxation computes the tax over the period: the slips carry none.
             if (move.bulk)
                 tx.exec(QStringLiteral("UPDATE kvo1 SET kcode=?, hasuu=?, zeisyori=2, zei=0, tax5=0, tax8=0, "

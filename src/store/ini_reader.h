@@ -1,7 +1,8 @@
 #pragma once
 // Reading one value from a settings file: the first line that contains the
 // key text anywhere gives up to 200 bytes (CP932) that follow the key.
-// No cache: every read opens and scans the file again.
+// No cache: every read opens and scans the file again; a file over 1 MB is
+// refused (one notice) and reads as empty.
 #include <QString>
 
 namespace store {

@@ -30,7 +30,7 @@ namespace {
 // resolution; the recorded stamps in USED_TIME.ixi were made from it.
 QDateTime directoryStamp(const QString& path) {
     const QFileInfo fi(path);
-    if (!fi.isDir()) return QDateTime();
+    if (!fi.exists()) return QDateTime();
     QDateTime t = fi.lastModified();
     const QTime tm = t.time();
     t.setTime(QTime(tm.hour(), tm.minute(), tm.second() - tm.second() % 2));
@@ -83,8 +83,21 @@ LockDirectory::LockDirectory(LockSettings settings, LockClock clock)
     : settings_(std::move(settings)), clock_(completed(std::move(clock))) {}
 
 LockResult LockDirectory::take(const QString& ownerTag) {
+    // The stamp seen at the failed attempts and since when: a stamp that
+    // does not change while we wait is a lock nobody renews, however its
+    // clock runs.
+    QDateTime seenStamp;
+    QDateTime seenSince;
+    auto watch = [&] {
+        const QDateTime stamp = clock_.stamp(settings_.path);
+        if (!stamp.isValid() || stamp != seenStamp) {
+            seenStamp = stamp;
+            seenSince = clock_.now();
+        }
+    };
     bool taken = clock_.makeDir(settings_.path);
     for (int i = 0; !taken && i < settings_.retries; ++i) {
+        watch();
         // The wait blocks on purpose: no window events run between attempts.
         platform::setWaitCursor();
         clock_.sleepMs(settings_.pauseMs);
@@ -95,10 +108,14 @@ LockResult LockDirectory::take(const QString& ownerTag) {
         held_ = true;
         return LockResult::Taken;
     }
-    // A directory this old was left by a program that ended abnormally. It is
-    // removed and made anew, so that of two installations that found it
-    // only the one whose mkdir succeeds goes on.
-    if (DEAD_LOCK_CHK() && takeOverStale()) {
+    watch();
+    const bool watchedLongEnough =
+        seenStamp.isValid() && seenSince.secsTo(clock_.now()) >= settings_.staleSeconds;
+    // A lock this old was left by a program that ended abnormally. It is
+    // moved aside and made anew, so that of two installations that found
+    // it only the one whose mkdir succeeds goes on.
+    if ((DEAD_LOCK_CHK() || watchedLongEnough) &&
+        takeOverStale(watchedLongEnough ? seenStamp : QDateTime())) {
         held_ = true;
         return LockResult::Adopted;
     }
@@ -107,13 +124,25 @@ LockResult LockDirectory::take(const QString& ownerTag) {
     return LockResult::TimedOut;
 }
 
-bool LockDirectory::takeOverStale() {
+bool LockDirectory::takeOverStale(const QDateTime& watched) {
     // Takers of one folder look again one at a time: a directory that
     // another taker has just made anew is fresh and must not be removed.
     platform::FileLock gate(platform::folderOf(settings_.path), false);
     gate.lock();
-    if (!DEAD_LOCK_CHK()) return false;
-    QDir().rmdir(settings_.path);
+    const bool stillWatched = watched.isValid() && clock_.stamp(settings_.path) == watched;
+    if (!DEAD_LOCK_CHK() && !stillWatched) return false;
+    // Renamed rather than removed: a lock with a file dropped into it, or a
+    // plain file of its name, cannot be removed as an empty directory, and
+    // the name must be free for ours whatever stays of the old one.
+    static std::atomic<int> sequence{0};
+    const QString aside =
+        settings_.path +
+        QStringLiteral(".stale-%1-%2").arg(QCoreApplication::applicationPid()).arg(sequence++);
+    if (!QDir().rename(settings_.path, aside)) return false;
+    if (QFileInfo(aside).isDir())
+        QDir(aside).removeRecursively();
+    else
+        QFile::remove(aside);
     return clock_.makeDir(settings_.path);
 }
 
@@ -128,6 +157,16 @@ bool LockDirectory::DEAD_LOCK_CHK() const {
     const QDateTime stamp = clock_.stamp(settings_.path);
     if (!stamp.isValid()) return false;
     return stamp <= clock_.now().addSecs(-settings_.staleSeconds);
+}
+
+bool folderTakesEntries(const QString& folder) {
+    static std::atomic<int> sequence{0};
+    const QString probe =
+        platform::withTrailingSlash(folder) +
+        QStringLiteral(".write-probe-%1-%2").arg(QCoreApplication::applicationPid()).arg(sequence++);
+    if (!QDir().mkdir(probe)) return false;
+    QDir().rmdir(probe);
+    return true;
 }
 
 double TIME_CHK(const QString& path, const LockClock& clock) {

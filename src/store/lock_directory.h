@@ -2,7 +2,8 @@
 // Locks between installations that share a database or parts folder: a
 // directory of a fixed name, made to take the lock and removed to release
 // it. A lock older than its limit was left by a program that ended
-// abnormally and is taken over.
+// abnormally and is taken over, whatever it has become meanwhile (a folder
+// with files in it, a plain file of that name).
 #include <QDateTime>
 #include <QString>
 #include <functional>
@@ -15,9 +16,9 @@ namespace store {
 struct LockClock {
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
     std::function<void(int)> sleepMs; // default: real sleep
-    // Time stamp of a directory, invalid when there is none. Default: its
-    // last-write time (local), cut to whole even seconds as the old packed
-    // stamp was.
+    // Time stamp of a directory (or of a file of that name), invalid when
+    // there is none. Default: its last-write time (local), cut to whole even
+    // seconds as the old packed stamp was.
     std::function<QDateTime(const QString&)> stamp;
     // Creates the directory; false when it exists or cannot be made.
     std::function<bool(const QString&)> makeDir; // default: QDir::mkdir
@@ -44,27 +45,36 @@ public:
     explicit LockDirectory(LockSettings settings, LockClock clock = {});
 
     // Takes the lock (creating the directory, retrying, or replacing a stale
-    // one by a directory of its own). On a time-out shows
+    // one by a directory of its own). A lock is stale when its stamp is at
+    // least the limit old, or when this taker has watched the same stamp for
+    // at least the limit (a stamp in the future, another computer's clock).
+    // On a time-out shows
     // "タイムアウトしました。\r\n\r\n再度、登録してください。".
     LockResult take(const QString& ownerTag = QString());
     // Removes the directory; beeps when it cannot. Safe to call when not held.
     void release();
     bool held() const { return held_; }
 
-    // The stale test: the directory exists and is at least the limit old.
+    // The stale test: the directory (or a file of its name) exists and is at
+    // least the limit old.
     bool DEAD_LOCK_CHK() const;
 
     const LockSettings& settings() const { return settings_; }
 
 private:
     // Replaces a stale directory by one of our own; false when another
-    // taker was first.
-    bool takeOverStale();
+    // taker was first. watched: the stamp this taker has seen for the limit
+    // (invalid when none).
+    bool takeOverStale(const QDateTime& watched);
 
     LockSettings settings_;
     LockClock clock_;
     bool held_ = false;
 };
+
+// New entries can be made in folder: a probe directory is made and removed
+// (a database there needs its journal beside it, a save its "__BUSY__").
+bool folderTakesEntries(const QString& folder);
 
 // Time stamp of a directory as a day number, 0 when there is none.
 double TIME_CHK(const QString& path, const LockClock& clock = {});

@@ -2,21 +2,33 @@
 
 #include "platform/dialog_hook.h"
 
+#include <sqlite3.h>
+
 namespace store {
 namespace {
 
 // Thrown to end the work; its notices are already queued.
 struct WorkAborted {};
 
+// Only a transaction still open is rolled back: SQLite may have ended it
+// with the statement that failed.
+void rollbackIfOpen(SqliteDatabase& db) {
+    if (sqlite3_get_autocommit(db.handle()) != 0) return;
+    try {
+        db.execSQL(QStringLiteral("ROLLBACK"));
+    } catch (const SqliteError&) {
+    }
+}
+
 } // namespace
 
-void LockedTransaction::failed(bool isQuery, const QString& stepText) {
+void Transaction::failed(bool isQuery, const QString& stepText) {
     pending_ << (isQuery ? QStringLiteral("SQL Error(001)") : QStringLiteral("SQL Error(002)"));
     if (!stepText.isEmpty()) pending_ << stepText;
     throw WorkAborted{};
 }
 
-void LockedTransaction::exec(const QString& sql, const SqlParams& params, const QString& stepText) {
+void Transaction::exec(const QString& sql, const SqlParams& params, const QString& stepText) {
     try {
         db_.execSQL(sql, params);
     } catch (const SqliteError&) {
@@ -24,7 +36,7 @@ void LockedTransaction::exec(const QString& sql, const SqlParams& params, const 
     }
 }
 
-SqliteTable LockedTransaction::query(const QString& sql, const SqlParams& params, const QString& stepText) {
+SqliteTable Transaction::query(const QString& sql, const SqlParams& params, const QString& stepText) {
     try {
         return db_.getTable(sql, params);
     } catch (const SqliteError&) {
@@ -32,45 +44,56 @@ SqliteTable LockedTransaction::query(const QString& sql, const SqlParams& params
     }
 }
 
-void LockedTransaction::abort(const QString& stepText) {
+std::optional<SqliteTable> Transaction::tryQuery(const QString& sql, const SqlParams& params) {
+    try {
+        return db_.getTable(sql, params);
+    } catch (const SqliteError&) {
+        return std::nullopt;
+    }
+}
+
+void Transaction::abort(const QString& stepText) {
     if (!stepText.isEmpty()) pending_ << stepText;
     throw WorkAborted{};
 }
 
-TransactionResult runLockedTransaction(QueryHelper& q, const QString& databaseFolder,
-                                       const std::function<void(LockedTransaction&)>& work,
-                                       QStringList& pending, const QString& ownerTag,
-                                       const LockClock& clock) {
+TransactionResult runTransaction(SqliteDatabase& db, const TransactionWork& work, QStringList& pending,
+                                 const QString& endText) {
+    Transaction tx(db, pending);
+    try {
+        tx.exec(QStringLiteral("BEGIN IMMEDIATE TRANSACTION"), {}, endText);
+    } catch (const WorkAborted&) {
+        return TransactionResult::Failed;
+    }
+    try {
+        work(tx);
+        tx.exec(QStringLiteral("COMMIT"), {}, endText);
+        return TransactionResult::Committed;
+    } catch (const WorkAborted&) {
+        rollbackIfOpen(db);
+        return TransactionResult::Failed;
+    } catch (...) {
+        // Whatever ended the work, nothing of it may stay.
+        rollbackIfOpen(db);
+        throw;
+    }
+}
+
+TransactionResult runLockedTransaction(SqliteDatabase* db, const QString& databaseFolder,
+                                       const TransactionWork& work, QStringList& pending,
+                                       const QString& ownerTag, const LockClock& clock,
+                                       const QString& endText) {
     LockDirectory lock(busyLock(databaseFolder), clock);
     if (lock.take(ownerTag) == LockResult::TimedOut) return TransactionResult::TimedOut;
-    SqliteDatabase* db = q.connection();
-    bool committed = false;
+    struct Release {
+        LockDirectory& lock;
+        ~Release() { lock.release(); }
+    } release{lock};
     if (db == nullptr) {
         pending << QStringLiteral("SQL Error(002)");
-    } else {
-        LockedTransaction tx(*db, pending);
-        try {
-            tx.exec(QStringLiteral("BEGIN IMMEDIATE TRANSACTION"));
-            try {
-                work(tx);
-                tx.exec(QStringLiteral("COMMIT"));
-                committed = true;
-            } catch (...) {
-                // Whatever ended the work, nothing of it may stay.
-                try {
-                    db->execSQL(QStringLiteral("ROLLBACK"));
-                } catch (const SqliteError&) {
-                }
-                throw;
-            }
-        } catch (const WorkAborted&) {
-        } catch (...) {
-            lock.release();
-            throw;
-        }
+        return TransactionResult::Failed;
     }
-    lock.release();
-    return committed ? TransactionResult::Committed : TransactionResult::Failed;
+    return runTransaction(*db, work, pending, endText);
 }
 
 void showNotices(const QStringList& texts, const QString& ownerTag) {

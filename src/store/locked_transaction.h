@@ -1,24 +1,29 @@
 #pragma once
-// A write between installations: "__BUSY__" in the database folder around
-// one immediate transaction. Notices of failed statements wait until the
-// transaction is rolled back and the lock released, so that no box stands
-// in front of an open transaction or a held lock.
+// The one way the program writes: statements in one immediate transaction,
+// optionally inside "__BUSY__" in the database folder, the lock between
+// installations. Notices of failed statements wait until the transaction
+// is rolled back and the lock released, so that no box stands in front of
+// an open transaction or a held lock.
 #include "store/lock_directory.h"
-#include "store/query_helpers.h"
+#include "store/sqlite_db.h"
 
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace store {
 
 // The statements of the work. A failed statement queues the query
 // helper's notice and the step's text (when given) and ends the work.
-class LockedTransaction {
+class Transaction {
 public:
-    LockedTransaction(SqliteDatabase& db, QStringList& pending) : db_(db), pending_(pending) {}
+    Transaction(SqliteDatabase& db, QStringList& pending) : db_(db), pending_(pending) {}
     void exec(const QString& sql, const SqlParams& params = {}, const QString& stepText = QString());
     SqliteTable query(const QString& sql, const SqlParams& params = {}, const QString& stepText = QString());
-    // Ends the work with this text queued.
+    // The rows, or nothing when the query fails; nothing is queued and the
+    // work goes on.
+    std::optional<SqliteTable> tryQuery(const QString& sql, const SqlParams& params = {});
+    // Ends the work with this text queued (none when empty).
     [[noreturn]] void abort(const QString& stepText);
 
 private:
@@ -29,14 +34,23 @@ private:
 
 enum class TransactionResult { Committed, Failed, TimedOut };
 
-// Takes the lock (TimedOut after its own notice), runs "BEGIN IMMEDIATE
-// TRANSACTION", the work and "COMMIT". On any failure, the COMMIT's too:
-// "ROLLBACK", then the lock is released. The notices of a failure are left
-// in pending for the caller to show with its own.
-TransactionResult runLockedTransaction(QueryHelper& q, const QString& databaseFolder,
-                                       const std::function<void(LockedTransaction&)>& work,
-                                       QStringList& pending, const QString& ownerTag = QString(),
-                                       const LockClock& clock = {});
+using TransactionWork = std::function<void(Transaction&)>;
+
+// Runs "BEGIN IMMEDIATE TRANSACTION", the work and "COMMIT". On any
+// failure, the COMMIT's too: "ROLLBACK" while a transaction is open. A
+// BEGIN or COMMIT that fails queues its notice and then endText (when
+// given). An exception other than a failed step is rethrown after the
+// rollback. The notices are left in pending for the caller to show.
+TransactionResult runTransaction(SqliteDatabase& db, const TransactionWork& work, QStringList& pending,
+                                 const QString& endText = QString());
+
+// The same inside "__BUSY__" of databaseFolder: TimedOut after the lock's
+// own notice, nothing run. The lock is released before this returns, also
+// when an exception leaves. A null connection fails with "SQL Error(002)".
+TransactionResult runLockedTransaction(SqliteDatabase* db, const QString& databaseFolder,
+                                       const TransactionWork& work, QStringList& pending,
+                                       const QString& ownerTag = QString(), const LockClock& clock = {},
+                                       const QString& endText = QString());
 
 // Shows each text as a notice, in order.
 void showNotices(const QStringList& texts, const QString& ownerTag = QString());

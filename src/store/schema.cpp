@@ -109,6 +109,19 @@ QList<TableDef> tableDefs() {
     };
 }
 
+// The column names of a CREATE TABLE text: the first word of each
+// definition between the outer parentheses.
+QStringList definedColumns(const QString& create) {
+    const qsizetype open = create.indexOf(QLatin1Char('('));
+    const qsizetype close = create.lastIndexOf(QLatin1Char(')'));
+    QStringList names;
+    for (const QString& part : create.mid(open + 1, close - open - 1).split(QLatin1Char(','))) {
+        const QString name = part.trimmed().section(QLatin1Char(' '), 0, 0);
+        if (!name.isEmpty()) names << name;
+    }
+    return names;
+}
+
 // The current row's column as an integer, or fallback when it is not one.
 int fieldAsInt(const SqliteTable& t, const QString& column, int fallback) {
     bool ok = false;
@@ -350,33 +363,37 @@ bool KVO1_UPDATE_1(QueryHelper& q, const QString& table, const QString& column, 
 }
 
 bool ZEI_8_CHK(QueryHelper& q) {
-    SqliteDatabase* db = q.connection();
-    if (db != nullptr) {
+    // Each rate's base and tax, and the rate code whose slips fill them.
+    struct RateColumn {
+        const char* name;
+        const char* source;
+        char code;
+    };
+    static const RateColumn kColumns[] = {{"kazei5", "kazei", '0'},  {"tax5", "zei", '0'},
+                                          {"kazei8", "kazei", '1'},  {"tax8", "zei", '1'},
+                                          {"kazei10", "kazei", '2'}, {"tax10", "zei", '2'}};
+    QStringList present;
+    if (SqliteDatabase* db = q.connection()) {
         try {
-            db->getTable(QStringLiteral("SELECT tax10, tax8, kazei8, kazei10 FROM kvo1 LIMIT 1"));
-            return true;
+            present = tableColumns(*db, QStringLiteral("kvo1"));
         } catch (const SqliteError&) {
-            // the columns are missing: add them below
+            // unreadable: the steps below fail and say so
         }
     }
-    const QStringList steps = {
-        kBegin,
-        QStringLiteral("ALTER TABLE kvo1 ADD COLUMN kazei5 integer default 0"),
-        QStringLiteral("ALTER TABLE kvo1 ADD COLUMN tax5 integer default 0"),
-        QStringLiteral("ALTER TABLE kvo1 ADD COLUMN kazei8 integer default 0"),
-        QStringLiteral("ALTER TABLE kvo1 ADD COLUMN tax8 integer default 0"),
-        QStringLiteral("ALTER TABLE kvo1 ADD COLUMN kazei10 integer default 0"),
-        QStringLiteral("ALTER TABLE kvo1 ADD COLUMN tax10 integer default 0"),
-        QStringLiteral("UPDATE kvo1 SET kazei5 = CASE WHEN zeiritu=0 THEN kazei ELSE 0 END, tax5 = CASE WHEN "
-                       "zeiritu=0 THEN zei ELSE 0 END") +
-            QStringLiteral(
-                ", kazei8 = CASE WHEN zeiritu=1 THEN kazei ELSE 0 END, tax8 = CASE WHEN zeiritu=1 THEN zei "
-                "ELSE 0 END") +
-            QStringLiteral(
-                ", kazei10 = CASE WHEN zeiritu=2 THEN kazei ELSE 0 END, tax10 = CASE WHEN zeiritu=2 THEN "
-                "zei ELSE 0 END"),
-        QStringLiteral("COMMIT"),
-    };
+    // Only the columns the table lacks are added and filled: an older
+    // edition may have stopped half-way, and filled columns keep their values.
+    QStringList steps = {kBegin};
+    QStringList fills;
+    for (const RateColumn& c : kColumns) {
+        const QString name = QString::fromLatin1(c.name);
+        if (present.contains(name, Qt::CaseInsensitive)) continue;
+        steps << QStringLiteral("ALTER TABLE kvo1 ADD COLUMN ") + name + QStringLiteral(" integer default 0");
+        fills << name + QStringLiteral(" = CASE WHEN zeiritu=") + QLatin1Char(c.code) +
+                     QStringLiteral(" THEN ") + QLatin1String(c.source) + QStringLiteral(" ELSE 0 END");
+    }
+    if (fills.isEmpty()) return true;
+    steps << QStringLiteral("UPDATE kvo1 SET ") + fills.join(QStringLiteral(", "))
+          << QStringLiteral("COMMIT");
     for (const QString& sql : steps) {
         if (q.SQL_EXE(sql) == 1) continue;
         rollbackIfOpen(q);
@@ -385,6 +402,43 @@ bool ZEI_8_CHK(QueryHelper& q) {
         return false;
     }
     return true;
+}
+
+QStringList tableColumns(SqliteDatabase& db, const QString& table) {
+    if (!isPlainIdentifier(table)) throw SqliteError(SQLITE_MISUSE, QStringLiteral("not a table name"));
+    QStringList names;
+    for (SqliteTable t = db.getTable(QStringLiteral("PRAGMA table_info(") + table + QStringLiteral(")"));
+         !t.eof(); t.next())
+        names << t.fieldAsString(QStringLiteral("name"));
+    return names;
+}
+
+QStringList missingColumns(SqliteDatabase& db) {
+    // Added by the migrations when missing, so never asked for here.
+    static const QStringList kMigrated = {QStringLiteral("kvo1.zeiritu"), QStringLiteral("kvo1.kazei5"),
+                                          QStringLiteral("kvo1.tax5"),    QStringLiteral("kvo1.kazei8"),
+                                          QStringLiteral("kvo1.tax8"),    QStringLiteral("kvo1.kazei10"),
+                                          QStringLiteral("kvo1.tax10")};
+    QStringList missing;
+    for (const TableDef& def : tableDefs()) {
+        if (!db.tableExists(def.name)) continue;
+        const QStringList present = tableColumns(db, def.name);
+        for (const QString& column : definedColumns(def.create)) {
+            const QString name = def.name + QLatin1Char('.') + column;
+            if (!present.contains(column, Qt::CaseInsensitive) && !kMigrated.contains(name)) missing << name;
+        }
+    }
+    return missing;
+}
+
+QString missingColumnsText(const QStringList& missing) {
+    QStringList lines;
+    for (const QString& name : missing) {
+        const qsizetype dot = name.indexOf(QLatin1Char('.'));
+        lines << QStringLiteral("「") + name.left(dot) + QStringLiteral("」テーブルに「") +
+                     name.mid(dot + 1) + QStringLiteral("」列がありません。");
+    }
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 QString moveDatabaseToBackup(const QString& databasePath, const QString& backupFolder, const QDateTime& now) {

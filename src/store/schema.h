@@ -40,9 +40,21 @@ QString orphanLinesSql();
 // false for a name that is not a plain identifier.
 bool KVO1_UPDATE_1(QueryHelper& q, const QString& table, const QString& column, const QString& columnType);
 
-// Adds the per-rate tax columns to an older kvo1. False after the rollback
-// and the box "Error(157) ..." (the caller then ends the program).
+// Adds whichever of the six per-rate tax columns an older kvo1 lacks and
+// fills those from each slip's rate code. False after the rollback and the
+// box "Error(157) ..." (the caller then ends the program).
 bool ZEI_8_CHK(QueryHelper& q);
+
+// The column names of a table, in order. Throws SqliteError.
+QStringList tableColumns(SqliteDatabase& db, const QString& table);
+
+// The columns that tables of the database lack, as "table.column", in the
+// order of the tables' definitions; missing tables and the columns the
+// migrations add are not counted. Throws SqliteError.
+QStringList missingColumns(SqliteDatabase& db);
+
+// "「kvo1」テーブルに「name1」列がありません。", one line per column.
+QString missingColumnsText(const QStringList& missing);
 
 // Moves the database file, with a journal left beside it, into
 // backupFolder as "<name>_yyyyMMdd_HHmmss<suffix>" ("_2", "_3" ... added

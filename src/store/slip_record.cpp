@@ -1,8 +1,9 @@
 #include "store/slip_record.h"
 
+#include "store/locked_transaction.h"
+
 #include <cmath>
 #include <optional>
-#include <sqlite3.h>
 
 namespace store {
 namespace {
@@ -52,45 +53,6 @@ void fillHeader(const SqliteTable& t, SlipHeader& h) {
     h.tax10 = wholeField(t, "tax10");
     h.tax8 = wholeField(t, "tax8");
 }
-
-// The statement of one step and the text shown when it fails.
-struct Failure {
-    QString sqlNotice;
-    QString text;
-};
-
-// Runs statements of a save; the first failure ends the transaction.
-class Tx {
-public:
-    explicit Tx(SqliteDatabase& db) : db_(db) {}
-
-    void exec(const QString& sql, const SqlParams& params, const QString& failText) {
-        try {
-            db_.execSQL(sql, params);
-        } catch (const SqliteError&) {
-            throw Failure{QStringLiteral("SQL Error(002)"), failText};
-        }
-    }
-    SqliteTable query(const QString& sql, const SqlParams& params, const QString& failText) {
-        try {
-            return db_.getTable(sql, params);
-        } catch (const SqliteError&) {
-            throw Failure{QStringLiteral("SQL Error(001)"), failText};
-        }
-    }
-    // Only a transaction still open is rolled back (SQLite may have ended it).
-    void rollback() {
-        if (sqlite3_get_autocommit(db_.handle()) == 0) {
-            try {
-                db_.execSQL(QStringLiteral("ROLLBACK"));
-            } catch (const SqliteError&) {
-            }
-        }
-    }
-
-private:
-    SqliteDatabase& db_;
-};
 
 const QString kGenericFailure = QStringLiteral("登録エラー(R202)");
 
@@ -142,28 +104,42 @@ SqlParams headerParams(int num, const SlipHeader& h) {
 // The number a new slip takes: the counter, or the highest stored number
 // + 1 when a slip already holds the counter's number (the counter is then
 // moved there).
-int drawNumber(Tx& tx) {
+int drawNumber(Transaction& tx) {
     const QString noNumber = QStringLiteral("新規伝票№が取得できませんでした。");
     bool ok = false;
     int n = 0;
-    try {
-        const SqliteTable counter = tx.query(QStringLiteral("SELECT MAX(id) FROM kvo_bangou"), {}, noNumber);
-        n = counter.count() == 1 ? counter.fieldAsString(0).toInt(&ok) : 0;
-    } catch (const Failure&) {
-    }
-    if (!ok) throw Failure{QString(), noNumber};
-    try {
-        if (tx.query(QStringLiteral("SELECT num FROM kvo1 WHERE num=?"), {n}, QString()).count() == 0)
-            return n;
-    } catch (const Failure&) {
-        return n;
-    }
+    const std::optional<SqliteTable> counter = tx.tryQuery(QStringLiteral("SELECT MAX(id) FROM kvo_bangou"));
+    if (counter && counter->count() == 1) n = counter->fieldAsString(0).toInt(&ok);
+    if (!ok) tx.abort(noNumber);
+    const std::optional<SqliteTable> taken =
+        tx.tryQuery(QStringLiteral("SELECT num FROM kvo1 WHERE num=?"), {n});
+    if (!taken || taken->count() == 0) return n;
     const SqliteTable top = tx.query(QStringLiteral("SELECT MAX(num) AS num FROM kvo1"), {},
                                      QStringLiteral("新規伝票№を取得できませんでした。(C500)"));
     n = top.fieldAsString(0).toInt() + 1;
     tx.exec(QStringLiteral("INSERT INTO kvo_bangou VALUES(?, 'dummy')"), {n},
             QStringLiteral("伝票№エラー\r\n\r\n戻ります。"));
     return n;
+}
+
+// The grid cells of the lines, a column the table lacks throwing.
+void readLineCells(SqliteTable& t, bool zeroPrint, QVector<SlipLineCells>& lines) {
+    for (; !t.eof(); t.next()) {
+        SlipLineCells cells;
+        for (int c = 0; c < 11; ++c) {
+            const QString stored = t.fieldAsString(QLatin1String(kLineColumns[c]));
+            const int col = c + 1;
+            // Numbers and marks are shown as stored; texts had their
+            // backslashes doubled.
+            const bool asStored = col == 3 || col == 5 || col >= 7;
+            const bool zeroEmpty = col == 5 || (col >= 7 && col <= 10 && !zeroPrint);
+            if (zeroEmpty && stored == QLatin1String("0"))
+                cells[c] = QString();
+            else
+                cells[c] = asStored ? stored : UnescapeBackslash(stored);
+        }
+        lines.append(cells);
+    }
 }
 
 } // namespace
@@ -208,45 +184,33 @@ ReadStatus readSlipHeader(QueryHelper& q, const SlipQuery& query, SlipHeader& he
         fillHeader(*t, header);
     } catch (const BadField&) {
         return ReadStatus::BadRow;
+    } catch (const SqliteError&) {
+        // A column the table lacks.
+        return ReadStatus::BadRow;
     }
     return ReadStatus::Row;
 }
 
-QVector<SlipLineCells> readSlipLines(QueryHelper& q, int num, bool zeroPrint) {
-    QVector<SlipLineCells> lines;
-    if (q.SQL_EXE(QStringLiteral("SELECT * FROM kvo2 WHERE num=? AND (del='' OR del IS NULL) ORDER BY gyo"),
-                  {num}) != 1)
-        return lines;
+ReadStatus readSlipLines(QueryHelper& q, int num, bool zeroPrint, QVector<SlipLineCells>& lines) {
+    lines.clear();
+    const int r = q.SQL_EXE(
+        QStringLiteral("SELECT * FROM kvo2 WHERE num=? AND (del='' OR del IS NULL) ORDER BY gyo"), {num});
+    if (r < 0) return ReadStatus::Failed;
+    if (r == 0) return ReadStatus::NoRow;
     const std::unique_ptr<SqliteTable> t = std::move(q.SQL_TABLE);
-    for (; !t->eof(); t->next()) {
-        SlipLineCells cells;
-        for (int c = 0; c < 11; ++c) {
-            const QString stored = t->fieldAsString(QLatin1String(kLineColumns[c]));
-            const int col = c + 1;
-            // Numbers and marks are shown as stored; texts had their
-            // backslashes doubled.
-            const bool asStored = col == 3 || col == 5 || col >= 7;
-            const bool zeroEmpty = col == 5 || (col >= 7 && col <= 10 && !zeroPrint);
-            if (zeroEmpty && stored == QLatin1String("0"))
-                cells[c] = QString();
-            else
-                cells[c] = asStored ? stored : UnescapeBackslash(stored);
-        }
-        lines.append(cells);
+    try {
+        readLineCells(*t, zeroPrint, lines);
+    } catch (const SqliteError&) {
+        lines.clear();
+        return ReadStatus::BadRow;
     }
-    return lines;
+    return ReadStatus::Row;
 }
 
-SaveResult saveSlip(SqliteDatabase& db, const SlipToSave& slip, bool isNew, int storedNumber) {
+SaveResult saveSlip(SqliteDatabase& db, const SlipToSave& slip, bool isNew, int storedNumber,
+                    const QString& lockFolder, const LockClock& clock) {
     SaveResult result;
-    Tx tx(db);
-    try {
-        tx.exec(QStringLiteral("BEGIN IMMEDIATE TRANSACTION"), {}, kGenericFailure);
-    } catch (const Failure& f) {
-        result.messages = {f.sqlNotice, f.text};
-        return result;
-    }
-    try {
+    auto work = [&](Transaction& tx) {
         // The number is drawn inside the transaction: two installations
         // saving at once cannot both read the same counter.
         const int n = isNew ? drawNumber(tx) : storedNumber;
@@ -274,32 +238,34 @@ SaveResult saveSlip(SqliteDatabase& db, const SlipToSave& slip, bool isNew, int 
         if (isNew)
             tx.exec(QStringLiteral("INSERT INTO kvo_bangou VALUES (null, 'dummy')"), {},
                     QStringLiteral("登録できませんでした。(005)"));
-        tx.exec(QStringLiteral("COMMIT"), {}, kGenericFailure);
-        result.saved = true;
         result.number = n;
-    } catch (const Failure& f) {
-        tx.rollback();
-        if (!f.sqlNotice.isEmpty()) result.messages << f.sqlNotice;
-        result.messages << (f.text.isEmpty() ? kGenericFailure : f.text);
+    };
+    TransactionResult r = TransactionResult::Failed;
+    try {
+        r = lockFolder.isEmpty() ? runTransaction(db, work, result.messages, kGenericFailure)
+                                 : runLockedTransaction(&db, lockFolder, work, result.messages, QString(),
+                                                        clock, kGenericFailure);
+    } catch (const std::exception&) {
+        // Rolled back already; an error without a step of its own.
+        result.messages << kGenericFailure;
     }
+    result.saved = r == TransactionResult::Committed;
+    if (!result.saved) result.number = 0;
     return result;
 }
 
 SaveResult deleteSlip(SqliteDatabase& db, int num) {
     SaveResult result;
-    Tx tx(db);
     const QString failed = QStringLiteral("削除できませんでした。");
-    try {
-        tx.exec(QStringLiteral("BEGIN IMMEDIATE TRANSACTION"), {}, failed);
-        tx.exec(QStringLiteral("DELETE FROM kvo1 WHERE num=?"), {num}, failed);
-        tx.exec(QStringLiteral("DELETE FROM kvo2 WHERE num=?"), {num}, failed);
-        tx.exec(QStringLiteral("COMMIT"), {}, failed);
-        result.saved = true;
-        result.number = num;
-    } catch (const Failure& f) {
-        tx.rollback();
-        result.messages = {f.sqlNotice, f.text};
-    }
+    const TransactionResult r = runTransaction(
+        db,
+        [&](Transaction& tx) {
+            tx.exec(QStringLiteral("DELETE FROM kvo1 WHERE num=?"), {num}, failed);
+            tx.exec(QStringLiteral("DELETE FROM kvo2 WHERE num=?"), {num}, failed);
+        },
+        result.messages, failed);
+    result.saved = r == TransactionResult::Committed;
+    if (result.saved) result.number = num;
     return result;
 }
 
@@ -339,16 +305,22 @@ ReadStatus readStoredLines(QueryHelper& q, int num, QVector<StoredLine>& lines) 
         return slip::moneyFromFloat(slip::StrToFloatDefLocal(t->fieldAsString(QLatin1String(column)), 0))
             .value_or(0);
     };
-    for (; !t->eof(); t->next()) {
-        StoredLine l;
-        l.hinmei = UnescapeBackslash(t->fieldAsString(QStringLiteral("hinmei")));
-        l.hikazei = t->fieldAsString(QStringLiteral("hikazei"));
-        l.sunpou = UnescapeBackslash(t->fieldAsString(QStringLiteral("sunpou")));
-        l.tani = UnescapeBackslash(t->fieldAsString(QStringLiteral("tani")));
-        l.skazu = number("skazu");
-        l.tanka = number("tanka");
-        l.gentan = number("gentan");
-        lines.append(l);
+    try {
+        for (; !t->eof(); t->next()) {
+            StoredLine l;
+            l.hinmei = UnescapeBackslash(t->fieldAsString(QStringLiteral("hinmei")));
+            l.hikazei = t->fieldAsString(QStringLiteral("hikazei"));
+            l.sunpou = UnescapeBackslash(t->fieldAsString(QStringLiteral("sunpou")));
+            l.tani = UnescapeBackslash(t->fieldAsString(QStringLiteral("tani")));
+            l.skazu = number("skazu");
+            l.tanka = number("tanka");
+            l.gentan = number("gentan");
+            lines.append(l);
+        }
+    } catch (const SqliteError&) {
+        // A column the table lacks.
+        lines.clear();
+        return ReadStatus::BadRow;
     }
     return ReadStatus::Row;
 }

@@ -3,6 +3,7 @@
 // written, deleted and compared. The main window maps its controls to and
 // from these records; tests call the functions directly.
 #include "slip/money.h"
+#include "store/lock_directory.h"
 #include "store/query_helpers.h"
 
 #include <QString>
@@ -46,14 +47,15 @@ enum class ReadStatus { Row, NoRow, Failed, BadRow };
 // Runs the query and fills header from its first row (cleared first);
 // without a row header stays as it was.
 // Failed: the helper has shown its SQL notice. BadRow: a number, date or
-// amount that is not one; header is then partly filled.
+// amount that is not one, or a column the table lacks; header is then
+// partly filled.
 ReadStatus readSlipHeader(QueryHelper& q, const SlipQuery& query, SlipHeader& header);
 
 // The live lines of a slip in gyo order as the grid shows them: quantity,
 // prices and amounts "0" shown empty (prices and amounts kept with
-// zeroPrint). Failed / BadRow never happen here: an error gives an empty
-// list after the helper's notice.
-QVector<SlipLineCells> readSlipLines(QueryHelper& q, int num, bool zeroPrint);
+// zeroPrint). Failed: after the helper's notice. BadRow: a column the
+// table lacks. lines is empty unless Row.
+ReadStatus readSlipLines(QueryHelper& q, int num, bool zeroPrint, QVector<SlipLineCells>& lines);
 
 // A slip to store: header (num ignored) and lines for grid rows 1, 2, ...
 struct SlipToSave {
@@ -69,11 +71,14 @@ struct SaveResult {
     QStringList messages;
 };
 
-// Stores the slip in one BEGIN IMMEDIATE transaction. A new slip draws its
-// number from kvo_bangou (repairing a counter behind the stored slips) and
-// reserves the next; a stored slip (isNew false) is rewritten under
-// storedNumber. Any failure rolls everything back.
-SaveResult saveSlip(SqliteDatabase& db, const SlipToSave& slip, bool isNew, int storedNumber);
+// Stores the slip in one BEGIN IMMEDIATE transaction, inside "__BUSY__" of
+// lockFolder when one is given (a time-out has shown its own notice and
+// leaves no messages). A new slip draws its number from kvo_bangou
+// (repairing a counter behind the stored slips) and reserves the next; a
+// stored slip (isNew false) is rewritten under storedNumber. Any failure
+// rolls everything back.
+SaveResult saveSlip(SqliteDatabase& db, const SlipToSave& slip, bool isNew, int storedNumber,
+                    const QString& lockFolder = QString(), const LockClock& clock = {});
 
 // Deletes the header and the lines of a slip in one transaction.
 SaveResult deleteSlip(SqliteDatabase& db, int num);
@@ -90,8 +95,8 @@ struct StoredLine {
 };
 
 // Every kvo2 row of the slip in id order (deleted ones too). Failed: the
-// helper has shown its SQL notice. A quantity or price that is not a
-// number reads as 0.
+// helper has shown its SQL notice. BadRow: a column the table lacks. A
+// quantity or price that is not a number reads as 0.
 ReadStatus readStoredLines(QueryHelper& q, int num, QVector<StoredLine>& lines);
 
 // The stored lines differ from grid rows 1..screen.size(): another count,

@@ -2,8 +2,11 @@
 
 #include "platform/ui_services.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QThread>
 #include <sqlite3.h>
 
 namespace store {
@@ -100,6 +103,7 @@ SqliteDatabase::SqliteDatabase(const QString& path, OpenMode mode) : path_(path)
     // memory does not work: keep the rollback journal. Failing here (a
     // locked or foreign file) is reported by the first query instead.
     sqlite3_exec(db_, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    setBusyWait(kBusyWaitMs);
 }
 
 SqliteDatabase::~SqliteDatabase() {
@@ -107,7 +111,7 @@ SqliteDatabase::~SqliteDatabase() {
 }
 
 void SqliteDatabase::setBusyTimeout(int ms) {
-    busyWaitMs_ = 0;
+    busyWaitMs_ = ms;
     sqlite3_busy_timeout(db_, ms);
 }
 
@@ -121,8 +125,13 @@ int SqliteDatabase::busyWaitHandler(void* self, int count) {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (count == 0) {
         db->busySince_ = now;
-        platform::setWaitCursor();
-        db->waitCursorShown_ = true;
+        // The cursor belongs to the window thread; a connection of another
+        // thread only waits.
+        const QCoreApplication* app = QCoreApplication::instance();
+        if (app != nullptr && QThread::currentThread() == app->thread()) {
+            platform::setWaitCursor();
+            db->waitCursorShown_ = true;
+        }
     }
     if (now - db->busySince_ >= db->busyWaitMs_) return 0;
     platform::sleepMs(count < 10 ? 5 : 50);
@@ -139,23 +148,50 @@ bool SqliteDatabase::isReadOnly() const {
     return sqlite3_db_readonly(db_, "main") == 1;
 }
 
+template <typename Body> auto SqliteDatabase::retryWhileBusy(Body body) -> decltype(body()) {
+    QElapsedTimer waited;
+    waited.start();
+    for (int attempt = 0;; ++attempt) {
+        try {
+            return body();
+        } catch (const SqliteError& e) {
+            // Inside a transaction the caller decides: what ran before the
+            // refusal belongs to it.
+            if ((e.code() & 0xFF) != SQLITE_BUSY || sqlite3_get_autocommit(db_) == 0 ||
+                waited.elapsed() >= busyWaitMs_)
+                throw;
+            platform::sleepMs(attempt < 10 ? 5 : 50);
+        }
+    }
+}
+
 void SqliteDatabase::execSQL(const QString& sql, const SqlParams& params) {
     const auto restore = qScopeGuard([this] { restoreCursorAfterWait(); });
-    Statement st(db_, sql);
-    st.bind(params);
-    while (st.step() == SQLITE_ROW) {
-    }
+    retryWhileBusy([&] {
+        Statement st(db_, sql);
+        st.bind(params);
+        while (st.step() == SQLITE_ROW) {
+        }
+    });
 }
 
 SqliteTable SqliteDatabase::getTable(const QString& sql, const SqlParams& params) {
     const auto restore = qScopeGuard([this] { restoreCursorAfterWait(); });
+    return retryWhileBusy([&] { return readTable(sql, params); });
+}
+
+SqliteTable SqliteDatabase::readTable(const QString& sql, const SqlParams& params) {
     Statement st(db_, sql);
     st.bind(params);
     SqliteTable table;
+    // The columns are read after the first step: a table another
+    // connection has changed meanwhile is prepared anew by that step, and
+    // "*" then stands for its new columns.
+    int rc = st.step();
     const int n = sqlite3_column_count(st.get());
     for (int i = 0; i < n; ++i)
         table.columns_.append(QString::fromUtf8(sqlite3_column_name(st.get(), i)));
-    while (st.step() == SQLITE_ROW) {
+    for (; rc == SQLITE_ROW; rc = st.step()) {
         QStringList row;
         QVector<bool> nulls;
         row.reserve(n);

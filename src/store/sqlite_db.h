@@ -58,14 +58,19 @@ private:
     friend class SqliteDatabase;
 };
 
+// How long a statement waits for another installation that holds the
+// file (a save, a registration, a check at its start) before it fails.
+constexpr int kBusyWaitMs = 10000;
+
 // CreateIfMissing makes an empty database of a missing file; ExistingOnly
 // fails on it instead (SQLITE_CANTOPEN) and leaves nothing behind.
 enum class OpenMode { CreateIfMissing, ExistingOnly };
 
 class SqliteDatabase {
 public:
-    // Opens the file in rollback-journal mode. Throws SqliteError when it
-    // cannot be opened.
+    // Opens the file in rollback-journal mode, every statement waiting up
+    // to kBusyWaitMs for another connection's lock (setBusyWait). Throws
+    // SqliteError when it cannot be opened.
     explicit SqliteDatabase(const QString& path, OpenMode mode = OpenMode::CreateIfMissing);
     ~SqliteDatabase();
     SqliteDatabase(const SqliteDatabase&) = delete;
@@ -79,9 +84,13 @@ public:
     // only read. Known once the file was read.
     bool isReadOnly() const;
 
-    // Runs one statement. Throws SqliteError.
+    // Runs one statement. Throws SqliteError. Outside a transaction a
+    // statement refused as busy is run again until the wait is over: SQLite
+    // refuses at once, without waiting, where two connections would wait
+    // for each other.
     void execSQL(const QString& sql, const SqlParams& params = {});
-    // Runs one query and returns all its rows. Throws SqliteError.
+    // Runs one query and returns all its rows. Throws SqliteError; busy as
+    // execSQL.
     SqliteTable getTable(const QString& sql, const SqlParams& params = {});
     // True when sqlite_master lists the table (name compared in lower case).
     bool tableExists(const QString& name);
@@ -95,6 +104,10 @@ public:
 private:
     static int busyWaitHandler(void* self, int count);
     void restoreCursorAfterWait();
+    // Runs body, again while it fails as busy outside a transaction and the
+    // wait is not over.
+    template <typename Body> auto retryWhileBusy(Body body) -> decltype(body());
+    SqliteTable readTable(const QString& sql, const SqlParams& params);
 
     QString path_;
     sqlite3* db_ = nullptr;

@@ -161,6 +161,18 @@ QString trimAddressNumberTail(QString key) {
     return key;
 }
 
+QStringList reverseLookupKeys(const QString& key) {
+    QStringList keys;
+    QString next = key;
+    for (qsizetype round = 0; round < key.size(); ++round) {
+        keys << next;
+        next.chop(1);
+        next = trimAddressNumberTail(next);
+        if (next.size() < 3) break;
+    }
+    return keys;
+}
+
 QString AddressNumberPart(const QString& address) {
     static const QString numerals = QStringLiteral("一二三四五六七八九");
     QString key;

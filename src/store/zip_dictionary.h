@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace store {
 
@@ -62,5 +63,12 @@ QString cutUnlistedNote(const QString& address);
 QString AddressNumberPart(const QString& address);
 // Rule 4 of the key alone: trailing "０", 一 to 九, "－" and "ー" removed.
 QString trimAddressNumberTail(QString key);
+
+// The keys a reverse lookup tries in turn until one hits: the key itself,
+// then each time the last one less its last character and rule 4, while
+// that leaves at least three characters; no more keys than the first had
+// characters. The house number part of an address is rarely in the
+// dictionary as it was typed.
+QStringList reverseLookupKeys(const QString& key);
 
 } // namespace store

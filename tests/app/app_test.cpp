@@ -109,16 +109,22 @@ TEST(Program, SecondCopyAsksAndEndsOnNo) {
 }
 
 // A settings folder holding a complete database, so that a start asks nothing.
-void prepareDatabase(const TempFolder& home, const QString& extraSql = QString()) {
+void prepareDatabase(const TempFolder& home, const QStringList& extraSql = {}) {
     QDir().mkpath(home.file("settings"));
     store::SqliteDatabase db(home.file("settings/Tamv.tvd"));
     store::QueryHelper q([&db] { return &db; });
     ASSERT_TRUE(store::SYOKIKA(q));
     db.execSQL("UPDATE kaisi_date SET date = 43922");
-    if (!extraSql.isEmpty())
-        for (const QString& sql : extraSql.split(';', Qt::SkipEmptyParts))
-            db.execSQL(sql);
+    for (const QString& sql : extraSql)
+        db.execSQL(sql);
 }
+
+// An older edition's slip table with only tax5 of the per-rate columns.
+const QString kOlderSlipTable =
+    "CREATE TABLE kvo1(num integer PRIMARY KEY, del text, date integer, title text, hasuu integer, zeisyori "
+    "integer, zeinuki numeric, kazei numeric, zei numeric, zeikomi numeric, genka numeric, kcode integer, "
+    "name1 text, name2 text, zip text, add1 text, add2 text, keisyou text, ktanto text, tel text, fax text, "
+    "furi text, tanto text, ikatu text, old_num text, mail text, zeiritu text, tax5 integer)";
 
 int runningCopies(const TempFolder& home) {
     return static_cast<int>(QDir(home.file("settings/__USED__.run")).entryList(QDir::Files).size());
@@ -170,6 +176,28 @@ TEST(Program, CopiesStartedTogetherSeeEachOther) {
         p.kill();
         p.waitForFinished(5000);
     }
+}
+
+// A table without a column the slips are read from is refused at start,
+// the column named, before any slip can be walked to.
+TEST(Program, TableWithoutAColumnIsRefusedAtStart) {
+    TempFolder home;
+    QString withoutName1 = kOlderSlipTable;
+    withoutName1.replace("name1 text, ", "");
+    prepareDatabase(home, {"DROP TABLE kvo1", withoutName1, "ALTER TABLE kvo2 DROP COLUMN ritu"});
+    QProcess program;
+    ASSERT_TRUE(startProgram(program, programEnvironment(home, "6")));
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
+    const QStringList log = logLines(home);
+    ASSERT_EQ(log.size(), 1) << log.join("|").toStdString();
+    EXPECT_TRUE(log.first().startsWith("確認\tデータに不整合があります。\\n\\n終了します。"))
+        << log.first().toStdString();
+    EXPECT_TRUE(log.first().contains(
+        "「kvo1」テーブルに「name1」列がありません。\\n「kvo2」テーブルに「ritu」列がありません。"))
+        << log.first().toStdString();
+    EXPECT_FALSE(QDir(home.file("settings/__USED__")).exists());
 }
 
 QString sharedFolderQuestion(const TempFolder& home) {
@@ -283,10 +311,12 @@ INSTANTIATE_TEST_SUITE_P(Copies, ProgramBesideAnotherMachine,
 // "Error(157)" ends the program: a failed start, so the exit code says so.
 TEST(Program, FailedMigrationExitsNonZero) {
     TempFolder home;
+    // Its slips cannot be rewritten: filling the added columns fails.
     prepareDatabase(home,
-                    "DROP TABLE kvo1;CREATE TABLE kvo1(num integer PRIMARY KEY, del text, date integer, "
-                    "kcode integer, zeinuki numeric, kazei numeric, zei numeric, zeiritu text, "
-                    "tax5 integer)");
+                    {"DROP TABLE kvo1", kOlderSlipTable,
+                     "INSERT INTO kvo1 (num, date, kcode, zeiritu) VALUES (1, 43000, 999, '1')",
+                     "INSERT INTO kvo_bangou VALUES (2, 'dummy')",
+                     "CREATE TRIGGER keep BEFORE UPDATE ON kvo1 BEGIN SELECT RAISE(ABORT, 'kept'); END"});
     QProcess program;
     ASSERT_TRUE(startProgram(program, programEnvironment(home, "6,6")));
     ASSERT_TRUE(program.waitForFinished(20000));

@@ -5,6 +5,7 @@
 #include "mainwindow/tmirusoka.h"
 #include "platform/folders.h"
 #include "platform/text_file.h"
+#include "store/lock_directory.h"
 #include "store/schema.h"
 #include "store/sqlite_db.h"
 #include "test_support.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTimer>
@@ -300,7 +302,73 @@ INSTANTIATE_TEST_SUITE_P(
                      testing_support::writeBytes(folder + "SET2.ixi",
                                                  junk + "\r\n[色]=\x82\xa0\r\n[Top]=\xff\xff\r\n[SG_FONT_SIZE]=\x81");
                  },
-                 {}, {}, true, nullptr}),
+                 {}, {}, true, nullptr},
+        // A table without a column the slips are read from would end the
+        // program at the first walk: refused at start, each column named.
+        Scenario{"TablesWithoutColumnsAreRefused",
+                 [](const QString& folder) {
+                     createCurrentSchema(folder + "Tamv.tvd");
+                     store::SqliteDatabase db(folder + "Tamv.tvd");
+                     db.execSQL("ALTER TABLE kvo1 DROP COLUMN name1");
+                     db.execSQL("ALTER TABLE kvo2 DROP COLUMN ritu");
+                 },
+                 {6},
+                 {"データに不整合があります。\r\n\r\n終了します。\r\n\r\n{folder}Tamv.tvd\r\n"
+                  "「kvo1」テーブルに「name1」列がありません。\r\n「kvo2」テーブルに「ritu」列がありません。"},
+                 false,
+                 [](const QString& folder, mainwindow::TMIRUSOKA& w) {
+                     EXPECT_TRUE(w.KIDOU_ERR);
+                     EXPECT_EQ(value(folder + "Tamv.tvd", "SELECT COUNT(*) FROM pragma_table_info('kvo2')"), "16");
+                 }},
+        Scenario{"CustomerTableWithoutMailIsRefused",
+                 [](const QString& folder) {
+                     createCurrentSchema(folder + "Tamv.tvd");
+                     store::SqliteDatabase(folder + "Tamv.tvd").execSQL("ALTER TABLE kokyaku DROP COLUMN kmail");
+                 },
+                 {6},
+                 {"データに不整合があります。\r\n\r\n終了します。\r\n\r\n{folder}Tamv.tvd\r\n"
+                  "「kokyaku」テーブルに「kmail」列がありません。"},
+                 false, nullptr},
+        // An edition that stopped half-way through the per-rate columns gets
+        // the rest; the ones it has keep their values.
+        Scenario{"PerRateColumnsCompleted",
+                 [](const QString& folder) {
+                     createOldSchema(folder + "Tamv.tvd");
+                     store::SqliteDatabase db(folder + "Tamv.tvd");
+                     db.execSQL("ALTER TABLE kvo1 ADD COLUMN zeiritu text");
+                     db.execSQL("UPDATE kvo1 SET zeiritu = CASE num WHEN 1 THEN '1' ELSE '0' END");
+                     db.execSQL("ALTER TABLE kvo1 ADD COLUMN kazei8 integer default 0");
+                     db.execSQL("ALTER TABLE kvo1 ADD COLUMN tax8 integer default 0");
+                     db.execSQL("UPDATE kvo1 SET kazei8 = 999, tax8 = 99 WHERE num = 1");
+                     testing_support::writeBytes(folder + "KIDOU_CHK", "\r\n");
+                 },
+                 {}, {}, true,
+                 [](const QString& folder, mainwindow::TMIRUSOKA&) {
+                     const QString db = folder + "Tamv.tvd";
+                     EXPECT_EQ(value(db, "SELECT COUNT(*) FROM pragma_table_info('kvo1')"), "33");
+                     EXPECT_EQ(value(db, "SELECT kazei5 || '/' || tax5 || '/' || kazei8 || '/' || tax8 || '/' || "
+                                         "kazei10 || '/' || tax10 FROM kvo1 WHERE num=1"),
+                               "0/0/999/99/0/0");
+                     EXPECT_EQ(value(db, "SELECT kazei5 || '/' || tax5 || '/' || kazei10 FROM kvo1 WHERE num=2"),
+                               "2000/100/0");
+                 }},
+        // Read again for every key it would hold up the start for a minute.
+        Scenario{"OversizedSettingsFileIsRefusedOnce",
+                 [](const QString& folder) {
+                     createCurrentSchema(folder + "Tamv.tvd");
+                     testing_support::writeBytes(folder + "KIDOU_CHK", "\r\n");
+                     QByteArray big = "[利益率]=1\r\n[ゼロ印字]=1\r\n";
+                     big += QByteArray(static_cast<int>(platform::kMaxSettingsFileBytes), 'x');
+                     testing_support::writeBytes(folder + "PRINT.ixi", big);
+                 },
+                 {6},
+                 {"設定ファイル [ {folder}PRINT.ixi ] は大きすぎるため読み込みません。\r\n\r\n"
+                  "1MB 以下の設定ファイルに置き換えてください。"},
+                 true,
+                 [](const QString&, mainwindow::TMIRUSOKA& w) {
+                     EXPECT_FALSE(w.RIEKI_FLG);
+                     EXPECT_FALSE(w.ZERO_PRN);
+                 }}),
     [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 // The question about a foreign "__USED__" directory is one long text.
@@ -435,6 +503,46 @@ TEST(StartupDatabase, ReadOnlyDatabaseEndsStart) {
     EXPECT_TRUE(w.endsWithoutClosing());
 }
 
+// Makes a folder take no new entries for its life: by its mode, and where
+// that does not bind (the super-user) by the immutable attribute.
+class SealedFolder {
+public:
+    explicit SealedFolder(QString path) : path_(std::move(path)) {
+        QFile::setPermissions(path_, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+        if (store::folderTakesEntries(path_)) immutable_ = QProcess::execute("chattr", {"+i", path_}) == 0;
+    }
+    ~SealedFolder() {
+        if (immutable_) QProcess::execute("chattr", {"-i", path_});
+        QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    bool sealed() const { return !store::folderTakesEntries(path_); }
+
+private:
+    QString path_;
+    bool immutable_ = false;
+};
+
+// A database whose folder takes no journal and no "__BUSY__" could never
+// save a slip: said at start as a read-only file is.
+TEST(StartupDatabase, UnwritableDatabaseFolderEndsStart) {
+    TempFolder home;
+    const QString folder = settingsFolderWithDatabase(home);
+    const QString share = home.path() + "share/";
+    QDir().mkpath(share);
+    createCurrentSchema(share + "Tamv.tvd");
+    platform::writeLinesCp932(folder + "NETWORK.ixi", {"[NETWORK]=" + share + "Tamv.tvd"});
+    SealedFolder seal(share);
+    if (!seal.sealed()) GTEST_SKIP() << "no way to make a folder unwritable here";
+    ScriptedDialogs dialogs({6});
+    mainwindow::TMIRUSOKA w;
+    w.FormActivate();
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{"起動に失敗しました。\r\n\r\n終了します。\r\n\r\n" + share +
+                          "Tamv.tvd\r\nデータベースのフォルダに書き込めないため伝票を保存できません。"});
+    EXPECT_TRUE(w.KIDOU_ERR);
+    EXPECT_TRUE(w.endsWithoutClosing());
+}
+
 // Yes to "データが不正です。" keeps the old file in BACKUP/ and says where.
 TEST(StartupDatabase, InvalidDatabaseIsMovedToBackupBeforeInitialising) {
     TempFolder home;
@@ -489,9 +597,17 @@ TEST(StartupDatabase, FailedTaxColumnMigrationIsAFailedStart) {
     {
         store::SqliteDatabase db(folder + "Tamv.tvd");
         db.execSQL("DROP TABLE kvo1");
-        // tax5 is there already, so adding it fails; tax10 is missing.
-        db.execSQL("CREATE TABLE kvo1(num integer PRIMARY KEY, del text, date integer, kcode integer, "
-                   "zeinuki numeric, kazei numeric, zei numeric, zeiritu text, tax5 integer)");
+        // An older edition's table with only tax5 of the per-rate columns,
+        // whose slips cannot be rewritten: filling the added columns fails.
+        db.execSQL(
+            "CREATE TABLE kvo1(num integer PRIMARY KEY, del text, date integer, title text, hasuu "
+            "integer, zeisyori integer, zeinuki numeric, kazei numeric, zei numeric, zeikomi numeric, "
+            "genka numeric, kcode integer, name1 text, name2 text, zip text, add1 text, add2 text, "
+            "keisyou text, ktanto text, tel text, fax text, furi text, tanto text, ikatu text, old_num "
+            "text, mail text, zeiritu text, tax5 integer)");
+        db.execSQL("INSERT INTO kvo1 (num, date, kcode, zeiritu) VALUES (1, 43000, 999, '1')");
+        db.execSQL("INSERT INTO kvo_bangou VALUES (2, 'dummy')");
+        db.execSQL("CREATE TRIGGER keep BEFORE UPDATE ON kvo1 BEGIN SELECT RAISE(ABORT, 'kept'); END");
     }
     ScriptedDialogs dialogs({6, 6});
     mainwindow::TMIRUSOKA w;

@@ -285,6 +285,55 @@ TEST(SlipWindowWalk, SlipDeletedOrChangedElsewhereOnASharedFile) {
     }
 }
 
+// A column lost while the program runs (the file replaced behind it): the
+// walk reports its read error and the program goes on.
+TEST(SlipWindowWalk, ColumnLostMeanwhileIsAReadError) {
+    const struct {
+        const char* column;
+        bool shared;
+        QStringList messages;
+        QString bangou; // after 次 from slip 3
+        QString name;
+    } cases[] = {
+        // The header cannot be read: the slip on screen stays.
+        {"kvo1.name1", false, {"Read Error(1022)", "Read Error(102)"}, "3", "三"},
+        // The header of 7 is shown, its lines cannot be.
+        {"kvo2.ritu", false, {"Read Error(102)"}, "7", "七"},
+        // On a shared file the comparison reads the lines first.
+        {"kvo2.tanka",
+         true,
+         {"Read Error(172)", "照合ができませんでした。(S001)", "Read Error(102)"},
+         "7",
+         "七"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + (c.shared ? " shared" : ""));
+        StartedWindow w([&](const QString& folder) {
+            markReadTestDone(folder);
+            if (!c.shared) return;
+            QDir().mkpath(folder + "net");
+            window_fixture::createCurrentSchema(folder + "net/Tamv.tvd");
+            platform::writeLinesCp932(folder + "NETWORK.ixi", {"[NETWORK]=" + folder + "net/Tamv.tvd"});
+        });
+        const QString db = w->DB_PATH;
+        storeSlip(db, 3, "三", {100, 200});
+        storeSlip(db, 7, "七", {700});
+        {
+            ScriptedDialogs dialogs;
+            w->SpeedButton40Click();
+            ASSERT_EQ(w->Bangou->text(), "3");
+        }
+        const QStringList parts = QString(c.column).split('.');
+        store::SqliteDatabase(db).execSQL("ALTER TABLE " + parts[0] + " DROP COLUMN " + parts[1]);
+        ScriptedDialogs dialogs(QList<int>(c.messages.size(), 6));
+        w->SpeedButton42Click();
+        EXPECT_EQ(dialogs.messages(), c.messages);
+        EXPECT_EQ(w->Bangou->text(), c.bangou);
+        EXPECT_EQ(w->NAME1->text(), c.name);
+        EXPECT_TRUE(w->isEnabled());
+    }
+}
+
 TEST(SlipWindowDelete, AsksRemovesAndClears) {
     StartedWindow w(threeSlips);
     const QString db = w.folder + "Tamv.tvd";

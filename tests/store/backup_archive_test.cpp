@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QRandomGenerator>
 #include <QtEndian>
+#include <algorithm>
 #include <functional>
+#include <sys/resource.h>
 #include <zlib.h>
 
 using testing_support::readBytes;
@@ -186,6 +188,15 @@ const Crafted kCrafted[] = {
          b[b.size() - 1] = static_cast<char>(b.at(b.size() - 1) ^ 0x55);
          return b;
      }},
+    {"line break in a name", [] { return int32(2) + goodFirst() + member("x\r\n.ixi", "x"); }},
+    {"tab in a name", [] { return int32(2) + goodFirst() + member("x\t.ixi", "x"); }},
+    {"delete character in a name", [] { return int32(2) + goodFirst() + member("x\x7f.ixi", "x"); }},
+    {"the same name twice", [] { return int32(2) + goodFirst() + member("keep.ixi", "again"); }},
+    {"data after the last member", [] { return int32(1) + goodFirst() + QByteArray("\0", 1); }},
+    {"a whole member after the last counted", [] { return int32(1) + goodFirst() + member("x.ixi", "x"); }},
+    // 100 kanji: 200 bytes in CP932, 300 once in UTF-8 here.
+    {"name too long once in UTF-8",
+     [] { return int32(2) + goodFirst() + member(platform::toCp932(QString(100, QChar(0x8868))), "x"); }},
 };
 
 class CraftedArchive : public ::testing::TestWithParam<Crafted> {};
@@ -213,6 +224,51 @@ INSTANTIATE_TEST_SUITE_P(Archives, CraftedArchive, ::testing::ValuesIn(kCrafted)
                          [](const ::testing::TestParamInfo<Crafted>& info) {
                              return testing_support::testNameOf(info.param.name);
                          });
+
+// A later member whose name is a folder of the target: refused before any
+// file was replaced.
+TEST(BackupArchive, MemberNamedLikeAFolderReplacesNothing) {
+    TempFolder parent;
+    const QString target = parent.file("target");
+    writeBytes(target + "/keep.ixi", "old content");
+    ASSERT_TRUE(QDir().mkpath(target + "/BACKUP"));
+    writeBytes(target + "/BACKUP/a.Tamvbak", "kept");
+    writeBytes(parent.file("a.Tamvbak"), int32(2) + goodFirst() + member("BACKUP", "x"));
+    EXPECT_THROW(store::DecompressFiles(parent.file("a.Tamvbak"), target), store::ArchiveError);
+    EXPECT_EQ(entries(target), QStringList({"BACKUP", "keep.ixi"}));
+    EXPECT_EQ(readBytes(target + "/keep.ixi"), "old content");
+    EXPECT_EQ(readBytes(target + "/BACKUP/a.Tamvbak"), "kept");
+}
+
+// More members than a process may hold files open: each staged file is
+// closed once written.
+TEST(BackupArchive, ManyMembersUnderALowLimitOfOpenFiles) {
+    TempFolder src, dst;
+    const int members = 600;
+    QByteArray archive = int32(members);
+    for (int i = 0; i < members; ++i)
+        archive += member("m" + QByteArray::number(i) + ".ixi", "[N]=" + QByteArray::number(i));
+    writeBytes(src.file("many.Tamvbak"), archive);
+    writeBytes(dst.file("m7.ixi"), "old");
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    rlimit low = before;
+    low.rlim_cur = std::min<rlim_t>(before.rlim_cur, 256);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    bool ok = true;
+    QString why;
+    try {
+        store::DecompressFiles(src.file("many.Tamvbak"), dst.path());
+    } catch (const store::ArchiveError& e) {
+        ok = false;
+        why = e.message();
+    }
+    setrlimit(RLIMIT_NOFILE, &before);
+    ASSERT_TRUE(ok) << why.toStdString();
+    EXPECT_EQ(entries(dst.path()).size(), members);
+    EXPECT_EQ(readBytes(dst.file("m7.ixi")), "[N]=7");
+    EXPECT_EQ(readBytes(dst.file("m599.ixi")), "[N]=599");
+}
 
 TEST(BackupArchive, MissingArchiveIsReported) {
     TempFolder dir;

@@ -152,6 +152,38 @@ TEST(AddCompFiles, PartsListsStayWhenThePartsFolderIsTheSettingsFolder) {
     EXPECT_EQ(entries(out.file("x")), QStringList{"net_Tamv.tvd"});
 }
 
+// The parts lists are where "[BUHIN_PATH]=" says, not beside the database,
+// and belong in the backup also when the database is the local one.
+TEST(AddCompFiles, PartsListsComeFromThePartsFolder) {
+    for (const bool sharedDatabase : {false, true}) {
+        SCOPED_TRACE(sharedDatabase ? "shared database" : "local database");
+        TempFolder dir, share, parts, out;
+        fillSettingsFolder(dir);
+        makeDatabase(share.file("Tamv.tvd"), 3);
+        writeBytes(share.file("BUHIN_9_9.LST"), "beside the database\r\n");
+        writeBytes(parts.file("BUHIN_1_2.LST"), "部品\r\n");
+        writeBytes(parts.file("BUMON1.LST"), "部門\r\n");
+        writeBytes(parts.file("OTHER.LST"), "not a parts list");
+        const QString database = sharedDatabase ? share.file("Tamv.tvd") : dir.file("Tamv.tvd");
+        ScriptedDialogs none;
+        // As NETWORK.ixi holds it: the folder, without the trailing slash.
+        ASSERT_EQ(
+            store::ADD_COMP_FILES({dir.path(), database, parts.path().chopped(1)}, out.file("a.Tamvbak")),
+            store::BackupResult::Written);
+        unpack(out.file("a.Tamvbak"), out.file("x"));
+        QStringList expected = {"KEISYOU.LST", "KIDOU_CHK",         "PRINT.ixi",     "SET2.ixi",
+                                "Tamv.tvd",    "net_BUHIN_1_2.LST", "net_BUMON1.LST"};
+        if (sharedDatabase) expected << "net_Tamv.tvd";
+        expected.sort(Qt::CaseInsensitive);
+        QStringList got = entries(out.file("x"));
+        got.sort(Qt::CaseInsensitive);
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(readBytes(out.file("x/net_BUHIN_1_2.LST")), readBytes(parts.file("BUHIN_1_2.LST")));
+        for (const QString& name : entries(dir.path()))
+            EXPECT_FALSE(name.startsWith("net_", Qt::CaseInsensitive)) << name.toStdString();
+    }
+}
+
 TEST(AddCompFiles, NothingToWriteWritesNoFile) {
     TempFolder dir, out;
     writeBytes(dir.file("notes.txt"), "x");

@@ -1,11 +1,13 @@
 #include "store/ini_reader.h"
 
 #include "platform/text_codec.h"
+#include "platform/text_file.h"
 #include "test_support.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+using testing_support::ScriptedDialogs;
 using testing_support::TempFolder;
 using testing_support::writeBytes;
 
@@ -97,6 +99,24 @@ TEST(IniReader, BinaryGarbageDoesNotBreakTheReader) {
     const QString e = store::INI_IN(dir.path(), "G.ixi", "[E]=");
     EXPECT_EQ(e, QString(QChar(0xFFFD)));
     EXPECT_EQ(store::INI_IN(dir.path(), "G.ixi", "[NOT_THERE]="), "");
+}
+
+// A settings file holds a few kilobytes. One over 1 MB is refused with one
+// notice however many keys are read, instead of being read for each.
+TEST(IniReader, FileOverOneMegabyteIsRefusedOnce) {
+    TempFolder dir;
+    const QByteArray head = "[A]=a\r\n[B]=b\r\n";
+    const qint64 limit = platform::kMaxSettingsFileBytes;
+    writeBytes(dir.file("AT.ixi"), head + QByteArray(static_cast<int>(limit - head.size()), 'x'));
+    writeBytes(dir.file("OVER.ixi"), head + QByteArray(static_cast<int>(limit - head.size() + 1), 'x'));
+    ScriptedDialogs dialogs({6});
+    EXPECT_EQ(store::INI_IN(dir.path(), "AT.ixi", "[B]="), "b");
+    for (const char* key : {"[A]=", "[B]=", "[A]="})
+        EXPECT_EQ(store::INI_IN(dir.path(), "OVER.ixi", QString::fromLatin1(key)), "") << key;
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{
+                  "設定ファイル [ " + dir.file("OVER.ixi") +
+                  " ] は大きすぎるため読み込みません。\r\n\r\n1MB 以下の設定ファイルに置き換えてください。"});
 }
 
 TEST(IniReader, ReadsTheFileAnewEachTime) {

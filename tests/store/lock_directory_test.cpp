@@ -89,9 +89,13 @@ TEST(LockDirectory, FreeLockIsTakenAtOnceAndReleased) {
 
 struct StaleCase {
     const char* name;
-    bool parts; // the parts lock, else the database lock
-    int ageSeconds;
+    bool parts;     // the parts lock, else the database lock
+    int ageSeconds; // negative: a stamp in the future (another computer's clock)
     store::LockResult expected;
+    // Time passes during the pauses of the wait (else the clock stands).
+    bool clockRuns = false;
+    // The holder makes its lock anew this often while we wait; 0: never.
+    int renewEveryPauses = 0;
 };
 
 class LockStaleness : public ::testing::TestWithParam<StaleCase> {};
@@ -106,6 +110,10 @@ TEST_P(LockStaleness, LeftOverDirectoryIsAdoptedOnlyWhenOldEnough) {
     ASSERT_TRUE(QDir().mkdir(settings.path));
     FakeClock fake;
     fake.stamp = fake.now.addSecs(-c.ageSeconds);
+    fake.onPause = [&](int n) {
+        if (c.clockRuns) fake.now = fake.now.addMSecs(settings.pauseMs);
+        if (c.renewEveryPauses > 0 && n % c.renewEveryPauses == 0) fake.stamp = fake.stamp.addSecs(2);
+    };
 
     store::LockDirectory lock(settings, fake.clock());
     EXPECT_EQ(lock.take("KOKYAKU"), c.expected);
@@ -138,12 +146,21 @@ TEST_P(LockStaleness, LeftOverDirectoryIsAdoptedOnlyWhenOldEnough) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ages, LockStaleness,
-    ::testing::Values(StaleCase{"busy_crashed_30s_ago", false, 30, store::LockResult::Adopted},
-                      StaleCase{"busy_exactly_10s", false, 10, store::LockResult::Adopted},
-                      StaleCase{"busy_9s_recreated", false, 9, store::LockResult::TimedOut},
-                      StaleCase{"busy_fresh", false, 0, store::LockResult::TimedOut},
-                      StaleCase{"parts_exactly_3s", true, 3, store::LockResult::Adopted},
-                      StaleCase{"parts_2s", true, 2, store::LockResult::TimedOut}),
+    ::testing::Values(
+        StaleCase{"busy_crashed_30s_ago", false, 30, store::LockResult::Adopted},
+        StaleCase{"busy_exactly_10s", false, 10, store::LockResult::Adopted},
+        StaleCase{"busy_9s_recreated", false, 9, store::LockResult::TimedOut},
+        StaleCase{"busy_fresh", false, 0, store::LockResult::TimedOut},
+        StaleCase{"parts_exactly_3s", true, 3, store::LockResult::Adopted},
+        StaleCase{"parts_2s", true, 2, store::LockResult::TimedOut},
+        // A stamp in the future never grows old: the lock is taken over
+        // once this taker has watched it unchanged for the limit.
+        // 344 pauses of 34 ms: 11.7 s watched.
+        StaleCase{"busy_future_watched_long_enough", false, -3600, store::LockResult::Adopted, true},
+        // 61 pauses of 34 ms: 2.1 s, short of 3 s.
+        StaleCase{"parts_future_watched_too_short", true, -3600, store::LockResult::TimedOut, true},
+        // A holder that renews its lock every 1.7 s is alive.
+        StaleCase{"busy_future_renewed_meanwhile", false, -3600, store::LockResult::TimedOut, true, 50}),
     [](const ::testing::TestParamInfo<StaleCase>& info) { return std::string(info.param.name); });
 
 TEST(LockDirectory, LockFreedDuringTheWaitIsTakenOnTheNextAttempt) {
@@ -270,6 +287,66 @@ TEST(LockDirectory, DeadLockCheckNeedsTheDirectory) {
     EXPECT_TRUE(lock.DEAD_LOCK_CHK());
     fake.stamp = fake.now.addSecs(-9);
     EXPECT_FALSE(lock.DEAD_LOCK_CHK());
+}
+
+// A lock left by a program that ended abnormally is taken over whatever
+// became of it: something put into the folder, or a plain file of the name.
+struct LeftOverCase {
+    const char* name;
+    std::function<void(const QString& path)> make;
+};
+
+class LeftOverLock : public ::testing::TestWithParam<LeftOverCase> {};
+
+TEST_P(LeftOverLock, IsTakenOverWhenItCannotBeRemoved) {
+    ScriptedDialogs dialogs;
+    TempFolder dir;
+    store::LockSettings settings = store::busyLock(dir.path());
+    settings.retries = 2;
+    GetParam().make(settings.path);
+    const qint64 old = QDateTime::currentDateTime().addSecs(-60).toSecsSinceEpoch();
+    const utimbuf times{old, old};
+    ASSERT_EQ(utime(QFile::encodeName(settings.path).constData(), &times), 0);
+    store::LockClock noWait;
+    noWait.sleepMs = [](int) {};
+
+    store::LockDirectory lock(settings, noWait);
+    EXPECT_EQ(lock.take(), store::LockResult::Adopted);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_TRUE(QFileInfo(settings.path).isDir());
+    EXPECT_TRUE(QDir(settings.path).isEmpty());
+    // Nothing of the old one is left beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"__BUSY__"});
+    lock.release();
+    EXPECT_FALSE(QFileInfo::exists(settings.path));
+
+    // And the next save takes it at once.
+    store::LockDirectory next(settings, noWait);
+    EXPECT_EQ(next.take(), store::LockResult::Taken);
+    next.release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, LeftOverLock,
+    ::testing::Values(LeftOverCase{"folder_with_a_file_in_it",
+                                   [](const QString& path) {
+                                       ASSERT_TRUE(QDir().mkdir(path));
+                                       writeBytes(path + "/dropped.txt", "x");
+                                       ASSERT_TRUE(QDir().mkdir(path + "/sub"));
+                                       writeBytes(path + "/sub/deeper.txt", "y");
+                                   }},
+                      LeftOverCase{"plain_file_of_the_name",
+                                   [](const QString& path) { writeBytes(path, "not a folder"); }}),
+    [](const ::testing::TestParamInfo<LeftOverCase>& info) { return std::string(info.param.name); });
+
+TEST(LockFolder, TakesEntriesUnlessItIsMissing) {
+    TempFolder dir;
+    EXPECT_TRUE(store::folderTakesEntries(dir.path()));
+    EXPECT_TRUE(QDir(dir.path()).isEmpty()) << "the probe is removed";
+    EXPECT_FALSE(store::folderTakesEntries(dir.file("missing/")));
+    writeBytes(dir.file("plain"), "x");
+    EXPECT_FALSE(store::folderTakesEntries(dir.file("plain")));
 }
 
 TEST(LockDirectory, RealStampHasTwoSecondResolution) {

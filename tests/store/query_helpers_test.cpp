@@ -1,7 +1,9 @@
 #include "sql_fixture.h"
 #include "store/query_helpers.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 using sql_fixture::boxes;
 using sql_fixture::noticeBox;
@@ -133,6 +135,44 @@ TEST(SqlExe, BindsValuesUnchanged) {
     ASSERT_EQ(t.q.SQL_EXE("SELECT name FROM t WHERE id = ?", {qint64(7)}), 1);
     EXPECT_EQ(t.q.SQL_TABLE->fieldAsString("name"), text);
     EXPECT_EQ(t.q.SQL_EXE("SELECT name FROM t WHERE name = ?", {QString("it")}), 0);
+}
+
+// Another installation changes a table between two reads of this one: the
+// second read names the columns the rows now have.
+TEST(SqlExe, TableChangedByAnotherConnectionReadsItsNewColumns) {
+    TestDb t;
+    t.exec("CREATE TABLE k(a text, b text, c text)");
+    t.exec("INSERT INTO k VALUES ('1', '2', '3')");
+    QueryHelper q([&t] { return t.db.get(); });
+    ScriptedDialogs none;
+    ASSERT_EQ(q.SQL_EXE("SELECT * FROM k"), 1);
+    EXPECT_EQ(q.SQL_TABLE->columns(), QStringList({"a", "b", "c"}));
+    store::SqliteDatabase(t.db->path()).execSQL("ALTER TABLE k DROP COLUMN b");
+    ASSERT_EQ(q.SQL_EXE("SELECT * FROM k"), 1);
+    EXPECT_EQ(q.SQL_TABLE->columns(), QStringList({"a", "c"}));
+    EXPECT_EQ(q.SQL_TABLE->fieldAsString("c"), "3");
+    EXPECT_EQ(q.SQL_TABLE->fieldIndex("b"), -1);
+}
+
+// A connection as it is opened waits for another connection's write to end
+// instead of failing.
+TEST(SqlExe, StatementWaitsForAnotherWriter) {
+    TestDb t;
+    t.exec("CREATE TABLE k(a text)");
+    store::SqliteDatabase other(t.db->path());
+    other.execSQL("BEGIN IMMEDIATE");
+    other.execSQL("INSERT INTO k VALUES ('x')");
+    // The other writer finishes while this one is refused.
+    std::thread finisher([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.execSQL("COMMIT");
+    });
+    QueryHelper q([&t] { return t.db.get(); });
+    ScriptedDialogs none;
+    EXPECT_EQ(q.SQL_EXE("INSERT INTO k VALUES ('y')"), 1);
+    EXPECT_EQ(q.SQL_EXE("SELECT COUNT(*) FROM k"), 1);
+    EXPECT_EQ(q.SQL_TABLE->fieldAsString(0), "2");
+    finisher.join();
 }
 
 TEST(TableChk, FindsTablesOnly) {

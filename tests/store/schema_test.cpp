@@ -2,6 +2,7 @@
 #include "sql_fixture.h"
 #include "store/schema.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using sql_fixture::boxes;
@@ -689,6 +690,79 @@ TEST(Zei8Chk, FailureRollsBackAndWarns) {
                                     "警告|Error(157) tax10を追加できませんでした。\r\n終了します。|確認|"}));
     EXPECT_EQ(t.columnNames("kvo1"), columnsBefore);
     EXPECT_FALSE(inTransaction(t));
+}
+
+// An edition that had added some of the six columns: the others are added
+// and filled, the ones there keep their values.
+TEST(Zei8Chk, AddsWhicheverColumnsAreMissing) {
+    const struct {
+        const char* present;
+        const char* slip1; // kazei5|tax5|kazei8|tax8|kazei10|tax10 of the 8 % slip afterwards
+    } cases[] = {
+        {"kazei5,tax5", "7|7|1000|80|0|0"},
+        {"kazei8,tax8", "0|0|7|7|0|0"},
+        {"kazei5,tax5,kazei8,tax8,kazei10", "7|7|7|7|7|0"},
+        {"tax10", "0|0|1000|80|0|7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.present);
+        TestDb t;
+        oldDatabaseWithRateCodes(t);
+        for (const QString& column : QString(c.present).split(',')) {
+            t.exec("ALTER TABLE kvo1 ADD COLUMN " + column + " integer default 0");
+            t.exec("UPDATE kvo1 SET " + column + " = 7 WHERE num = 1");
+        }
+        ScriptedDialogs dialogs;
+        EXPECT_TRUE(store::ZEI_8_CHK(t.q));
+        EXPECT_EQ(t.columnNames("kvo1").size(), 33);
+        EXPECT_EQ(rateColumns(t, 1), c.slip1);
+        EXPECT_FALSE(inTransaction(t));
+    }
+}
+
+// ---- columns -------------------------------------------------------------
+
+TEST(MissingColumns, NamesWhatATableLacksButNotWhatMigrationsAdd) {
+    const struct {
+        const char* name;
+        std::function<void(TestDb&)> prepare;
+        QStringList missing;
+    } cases[] = {
+        {"current", [](TestDb& t) { createSchema(t); }, {}},
+        {"older edition", [](TestDb& t) { createOldSchema(t); }, {}},
+        {"no customers table",
+         [](TestDb& t) {
+             createSchema(t);
+             t.exec("DROP TABLE kokyaku");
+         },
+         {}},
+        {"columns dropped",
+         [](TestDb& t) {
+             createSchema(t);
+             t.exec("ALTER TABLE kvo2 DROP COLUMN ritu");
+             t.exec("ALTER TABLE kvo1 DROP COLUMN name1");
+             t.exec("ALTER TABLE kokyaku DROP COLUMN kmail");
+             t.exec("ALTER TABLE kvo_bangou DROP COLUMN id2");
+         },
+         {"kvo1.name1", "kvo2.ritu", "kokyaku.kmail", "kvo_bangou.id2"}},
+        {"column names in another case",
+         [](TestDb& t) {
+             t.exec(
+                 "CREATE TABLE kvo2(ID integer PRIMARY KEY, NUM integer, GYO integer, DEL text, SKCODE "
+                 "integer, SDATE integer, RUI text, HINMEI text, HIKAZEI text, SUNPOU text, SKAZU numeric, "
+                 "TANI text, TANKA numeric, GENTAN numeric, SKIN numeric, GENKA numeric, RITU text)");
+             createSchema(t);
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDb t;
+        c.prepare(t);
+        EXPECT_EQ(store::missingColumns(*t.db), c.missing);
+    }
+    EXPECT_EQ(store::missingColumnsText({"kvo1.name1", "kvo2.ritu"}),
+              "「kvo1」テーブルに「name1」列がありません。\r\n「kvo2」テーブルに「ritu」列がありません。");
 }
 
 // ---- line index ----------------------------------------------------------

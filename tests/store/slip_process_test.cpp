@@ -1,7 +1,9 @@
 // Installations as real processes on one database file: saving at once,
 // and ending abruptly in the middle of a save.
 #include "sql_fixture.h"
+#include "store/customer_record.h"
 #include "store/schema.h"
+#include "store/slip_record.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -83,6 +85,57 @@ TEST(SlipProcesses, SaverKilledMidSaveLeavesWholeSlipsOnly) {
         // The counter is always the number after the highest slip.
         EXPECT_EQ(f.value("SELECT MAX(id) FROM kvo_bangou"), QString::number(after + 1));
     }
+}
+
+// Another installation saves all the time; this one reads, registers and
+// deletes on a connection as the program opens it. Every operation waits
+// for the other's lock instead of failing ("SQL Error", "登録できませんでした").
+TEST(SlipProcesses, EveryOperationWaitsForAnotherInstallation) {
+    SharedFile f;
+    store::SqliteDatabase mine(f.db->path(), store::OpenMode::ExistingOnly);
+    store::QueryHelper q([&mine] { return &mine; });
+    // Slips of this installation, far above the other's numbers, to delete.
+    const int own = 40, firstOwn = 100001;
+    for (int n = firstOwn; n < firstOwn + own; ++n) {
+        store::SlipToSave s;
+        s.header.date = 45000;
+        s.header.kcode = 999;
+        s.header.name1 = "own";
+        ASSERT_TRUE(store::saveSlip(mine, s, false, n).saved);
+    }
+    const int slips = 300;
+    auto saver = startSaver(f.db->path(), slips, 300, "other");
+    const QString folder = f.folder.path();
+    ScriptedDialogs none; // any box fails the test
+    int rounds = 0, registered = 0, deleted = 0;
+    do {
+        ++rounds;
+        ASSERT_EQ(q.SQL_EXE("SELECT COUNT(*) FROM kvo2"), 1);
+        store::SlipHeader h;
+        ASSERT_EQ(store::readSlipHeader(q, store::slipHeaderQuery("FIRST", "", ""), h),
+                  store::ReadStatus::Row);
+        QVector<store::SlipLineCells> lines;
+        ASSERT_NE(store::readSlipLines(q, h.num, false, lines), store::ReadStatus::Failed);
+        if (deleted < own) {
+            const store::SaveResult gone = store::deleteSlip(mine, firstOwn + deleted);
+            ASSERT_TRUE(gone.saved) << gone.messages.join('/').toStdString();
+            ++deleted;
+        }
+        store::CustomerBlock block;
+        block.kname1 = "顧客" + QString::number(registered);
+        block.sime = "31";
+        block.kzan = block.szan = "0";
+        ASSERT_TRUE(store::QKOKYAKU_TOUROKU(q, folder, QString(), block).committed);
+        ++registered;
+        saver->waitForFinished(0);
+    } while (saver->state() != QProcess::NotRunning);
+    EXPECT_EQ(saver->exitCode(), 0) << saver->readAllStandardError().toStdString();
+    EXPECT_EQ(f.value("SELECT COUNT(*) FROM kokyaku WHERE kcode <> 999"), QString::number(registered));
+    EXPECT_EQ(f.value("SELECT COUNT(*) FROM kvo1"), QString::number(slips + own - deleted));
+    EXPECT_EQ(f.value("SELECT COUNT(*) FROM kvo1 WHERE num >= ?", {firstOwn}),
+              QString::number(own - deleted));
+    f.exec("DELETE FROM kvo1 WHERE num >= ?", {firstOwn});
+    EXPECT_EQ(f.tornSlips(300), "0");
 }
 
 } // namespace

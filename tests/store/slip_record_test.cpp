@@ -85,7 +85,8 @@ TEST(SlipTexts, RoundTripAsStoredFormSays) {
         EXPECT_EQ(h.add1, shown);
         EXPECT_EQ(h.mail, shown);
         EXPECT_EQ(h.old_num, shown);
-        const QVector<store::SlipLineCells> lines = store::readSlipLines(t.q, r.number, false);
+        QVector<store::SlipLineCells> lines;
+        ASSERT_EQ(store::readSlipLines(t.q, r.number, false, lines), store::ReadStatus::Row);
         ASSERT_EQ(lines.size(), 1);
         EXPECT_EQ(lines[0][1], shown);
         EXPECT_EQ(lines[0][3], shown);
@@ -441,7 +442,8 @@ TEST(SlipRead, LinesCloseGapsAndShowZerosByTheSetting) {
            "'1', '')");
     t.exec("INSERT INTO kvo2 VALUES(4, 8, 3, '', 999, 1, '', 'b', '', '', '1', '', '1', '1', '1', '1', '')");
     for (const bool zero : {false, true}) {
-        const QVector<store::SlipLineCells> l = store::readSlipLines(t.q, 8, zero);
+        QVector<store::SlipLineCells> l;
+        ASSERT_EQ(store::readSlipLines(t.q, 8, zero, l), store::ReadStatus::Row);
         ASSERT_EQ(l.size(), 3);
         EXPECT_EQ(l[0][1], "a");
         EXPECT_EQ(l[0][2], "※");
@@ -452,6 +454,37 @@ TEST(SlipRead, LinesCloseGapsAndShowZerosByTheSetting) {
         EXPECT_EQ(l[2][4], "") << "a quantity 0 is never shown";
         for (int c = 6; c <= 9; ++c)
             EXPECT_EQ(l[2][c], zero ? "0" : "");
+    }
+}
+
+// A table that lost a column the reads need: every read says BadRow (its
+// caller's "Read Error"), none ends the program.
+TEST(SlipRead, ColumnMissingIsABadRowForEveryRead) {
+    const struct {
+        const char* column;
+        store::ReadStatus header, lines, stored;
+    } cases[] = {
+        {"kvo1.name1", store::ReadStatus::BadRow, store::ReadStatus::Row, store::ReadStatus::Row},
+        {"kvo1.kcode", store::ReadStatus::BadRow, store::ReadStatus::Row, store::ReadStatus::Row},
+        {"kvo2.ritu", store::ReadStatus::Row, store::ReadStatus::BadRow, store::ReadStatus::Row},
+        {"kvo2.tanka", store::ReadStatus::Row, store::ReadStatus::BadRow, store::ReadStatus::BadRow},
+        {"kvo2.hinmei", store::ReadStatus::Row, store::ReadStatus::BadRow, store::ReadStatus::BadRow},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        SlipDb t;
+        ASSERT_TRUE(store::saveSlip(*t.db, slipOf("一", 2), false, 1).saved);
+        const QStringList parts = QString(c.column).split('.');
+        t.exec("ALTER TABLE " + parts[0] + " DROP COLUMN " + parts[1]);
+        ScriptedDialogs none;
+        store::SlipHeader h;
+        EXPECT_EQ(store::readSlipHeader(t.q, store::slipHeaderQuery("FIRST", "", ""), h), c.header);
+        QVector<store::SlipLineCells> lines;
+        EXPECT_EQ(store::readSlipLines(t.q, 1, false, lines), c.lines);
+        EXPECT_EQ(lines.size(), c.lines == store::ReadStatus::Row ? 2 : 0);
+        QVector<store::StoredLine> stored;
+        EXPECT_EQ(store::readStoredLines(t.q, 1, stored), c.stored);
+        EXPECT_EQ(stored.size(), c.stored == store::ReadStatus::Row ? 2 : 0);
     }
 }
 

@@ -156,6 +156,23 @@ TEST(ZipDictionary, AddressNumberPart) {
             << c.address;
 }
 
+TEST(ZipDictionary, ReverseLookupTriesShorterKeys) {
+    struct Case {
+        const char* key;
+        QStringList keys;
+    } cases[] = {
+        {"見本市五番町", {"見本市五番町", "見本市五番", "見本市"}},
+        // Each round drops the last character and then numerals and dashes.
+        {"丸の内二丁目", {"丸の内二丁目", "丸の内二丁", "丸の内"}},
+        {"本町一二", {"本町一二"}},
+        {"ab", {"ab"}},
+        {"abcd", {"abcd", "abc"}},
+        {"", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(store::reverseLookupKeys(QString::fromUtf8(c.key)), c.keys) << c.key;
+}
+
 TEST(ZipDictionary, CodeFormatAndUnlistedNote) {
     EXPECT_EQ(store::formatZipCode("1234567"), "123-4567");
     EXPECT_EQ(store::formatZipCode("12345678"), "123-4567");
