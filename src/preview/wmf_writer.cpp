@@ -144,10 +144,10 @@ void WmfCanvas::useFont(const platform::CanvasFont& font) {
         face.append(QByteArray(32 - face.size(), '\0'));
         // A condensed figure asks the reader for narrower characters: the
         // font's average width at the same scale.
-        const int width =
-            font.widthScale == 1
-                ? 0
-                : std::max(1, qRound(QFontMetricsF(platform::qtFont(font)).averageCharWidth() * font.widthScale));
+        const int width = font.widthScale == 1
+                              ? 0
+                              : std::max(1, qRound(QFontMetricsF(platform::qtFont(font)).averageCharWidth() *
+                                                   font.widthScale));
         selectObject(FontSlot, META_CREATEFONTINDIRECT,
                      Params()
                          .i16(font.height)

@@ -9,8 +9,8 @@
 #include <QSize>
 #include <QString>
 #include <cmath>
-#include <optional>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QWidget;

@@ -50,7 +50,8 @@ constexpr Layout kLayouts[] = {Layout::Five, Layout::Seven, Layout::TwentyFour, 
 // The first page of kind 1 (an invoice, kind 2, for Form No. 2's amount
 // box) of the slip in the layout; figures are the page's for Form No. 2,
 // which takes them from the whole slip.
-std::unique_ptr<Sheet> drawLayout(Layout layout, const print::SlipSnapshot& slip, print::PageFigures figures) {
+std::unique_ptr<Sheet> drawLayout(Layout layout, const print::SlipSnapshot& slip,
+                                  print::PageFigures figures) {
     TempFolder folder;
     auto sheet = std::make_unique<Sheet>();
     const auto ini = print::PrintIni::fromText({});
@@ -67,7 +68,8 @@ std::unique_ptr<Sheet> drawLayout(Layout layout, const print::SlipSnapshot& slip
     case Layout::TwentyFour:
     case Layout::ThirtySix:
         print::drawLineSlip(sheet->canvas, sheet->logical, ini, print::readSlipRun(ini), slip, job,
-                            layout == Layout::ThirtySix ? print::slipBodyLayout36() : print::slipBodyLayout24(),
+                            layout == Layout::ThirtySix ? print::slipBodyLayout36()
+                                                        : print::slipBodyLayout24(),
                             folder.path());
         break;
     case Layout::FormTwo: {
@@ -100,7 +102,8 @@ TEST(PaperFigures, NegativesCarryTheMarkOnEveryLayout) {
         // A non-taxable 105 and a taxable return of 100: the sum is
         // positive, the tax and the total are not.
         {"positive sum, negative tax and total",
-         {{"1", "送料", "", "1", "式", "105", "", "105", ""}, {"", "返品", "", "-1", "個", "100", "", "-100", ""}},
+         {{"1", "送料", "", "1", "式", "105", "", "105", ""},
+          {"", "返品", "", "-1", "個", "100", "", "-100", ""}},
          5,
          -10,
          {"▲10", "\\▲5"}},
@@ -121,7 +124,8 @@ TEST(PaperFigures, NegativesCarryTheMarkOnEveryLayout) {
             }
             const QString joined = all.join(QLatin1Char('|'));
             for (const QString& figure : c.expected)
-                EXPECT_TRUE(joined.contains(figure)) << figure.toStdString() << " in " << joined.toStdString();
+                EXPECT_TRUE(joined.contains(figure))
+                    << figure.toStdString() << " in " << joined.toStdString();
         }
 }
 
@@ -198,8 +202,8 @@ TEST(PaperFigures, FormTwoAmountBoxKeepsTheAmountAndItsNoteInside) {
 TEST(PaperFigures, PdfOfEachLayout) {
     for (const Layout layout : kLayouts) {
         const auto sheet = drawLayout(layout, bigSlip(), figuresOf(95000000, 9500000));
-        const QString path =
-            QDir::current().filePath(QStringLiteral("figures-%1.pdf").arg(QString::fromLatin1(nameOf(layout))));
+        const QString path = QDir::current().filePath(
+            QStringLiteral("figures-%1.pdf").arg(QString::fromLatin1(nameOf(layout))));
         {
             QPdfWriter pdf(path);
             pdf.setPageSize(QPageSize(QPageSize::A4));

@@ -281,7 +281,8 @@ TEST(PrinterSetupTest, AFirstRunStartsFromItsOwnPaperAndOrientation) {
         bool a5;
     } cases[] = {
         {"first run", nullptr, PageOrientation::Landscape, true},
-        {"a saved choice wins", "[ORIENT]=0\r\n[PRINTER]=0\r\n[PAPER]=0\r\n", PageOrientation::Portrait, false},
+        {"a saved choice wins", "[ORIENT]=0\r\n[PRINTER]=0\r\n[PAPER]=0\r\n", PageOrientation::Portrait,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
@@ -296,8 +297,9 @@ TEST(PrinterSetupTest, AFirstRunStartsFromItsOwnPaperAndOrientation) {
         o.startPaper = QPageSize(QPageSize::A5);
         ASSERT_EQ(PrinterSetup(printer, dir.path(), o, nullptr), PrinterStepResult::Ok);
         EXPECT_EQ(printer.orientation(), c.orientation);
-        EXPECT_EQ(printer.paperSizes().value(printer.paperSizeIndex()).isEquivalentTo(QPageSize(QPageSize::A5)),
-                  c.a5);
+        EXPECT_EQ(
+            printer.paperSizes().value(printer.paperSizeIndex()).isEquivalentTo(QPageSize(QPageSize::A5)),
+            c.a5);
     }
 }
 

@@ -427,9 +427,8 @@ TEST(MoneyGrouping, DecimalFiguresMarkNegativesAndKeepTheirDecimals) {
         int decimals;
         const char* text;
     } cases[] = {
-        {-2.5, 3, "▲2.5"},          {1234.5, 2, "1,234.5"}, {-1234567.125, 3, "▲1,234,567.125"},
-        {-0.0, 2, "▲0"},            {0, 2, "0"},            {1.126, 2, "1.13"},
-        {-95000000, 2, "▲95,000,000"},
+        {-2.5, 3, "▲2.5"}, {1234.5, 2, "1,234.5"}, {-1234567.125, 3, "▲1,234,567.125"}, {-0.0, 2, "▲0"},
+        {0, 2, "0"},       {1.126, 2, "1.13"},     {-95000000, 2, "▲95,000,000"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(slip::formatDecimal(c.value, c.decimals), QString::fromUtf8(c.text)) << c.value;
