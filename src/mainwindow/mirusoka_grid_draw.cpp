@@ -11,6 +11,7 @@
 #include "platform/folders.h"
 #include "platform/text_file.h"
 #include "platform/ui_services.h"
+#include "slip/money.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -100,9 +101,7 @@ int toIntDef(const QString& text, int fallback) {
 
 QString SlipWindow::commaText(const QString& data, bool twoDecimals) {
     if (data.isEmpty()) return QString();
-    const double v = toFloat(data);
-    return platform::formatFloat(twoDecimals ? QStringLiteral("###,##0.##") : QStringLiteral("###,##0.###"),
-                                 v);
+    return slip::formatDecimal(toFloat(data), twoDecimals ? 2 : 3);
 }
 
 bool TMIRUSOKA::showsTwoDecimals() const {
@@ -115,7 +114,7 @@ QString TMIRUSOKA::STR_COMMA(const QString& data) const {
 
 void SlipWindow::MIGIYOSE(QPainter& canvas, const QRect& rect, const QString& text) {
     canvas.fillRect(rect, canvas.brush());
-    if (text.startsWith(QLatin1Char('-'))) canvas.setPen(toQColor(kNegative));
+    if (text.startsWith(slip::kNegativeMark)) canvas.setPen(toQColor(kNegative));
     if (text.contains(QLatin1Char('.'))) canvas.setPen(toQColor(kFraction));
     // Ends 4 pixels inside the right edge; a condensed figure starts 2
     // pixels inside the left one.

@@ -87,8 +87,32 @@ void Canvas::copyStateFrom(const Canvas& other) {
     brush = other.brush;
 }
 
+qreal fitScale(qreal width, qreal room) {
+    if (width <= room || width <= 0) return 1;
+    return room > 0 ? room / width : 0;
+}
+
+QString drawnText(const QString& text) {
+    QString out = text;
+    out.replace(QLatin1Char('\\'), QChar(0x00A5));
+    return out;
+}
+
 int Canvas::textWidth(const QString& text) const {
-    return qRound(QFontMetricsF(qtFont(font)).horizontalAdvance(text));
+    return qRound(QFontMetricsF(qtFont(font)).horizontalAdvance(drawnText(text)) * font.widthScale);
+}
+
+int Canvas::fitText(const QString& text, int roomPx) {
+    font.widthScale = 1;
+    const auto natural = [&] { return QFontMetricsF(qtFont(font)).horizontalAdvance(drawnText(text)); };
+    qreal width = natural();
+    int size = fontSize();
+    while (fitScale(width, roomPx) < kMinWidthScale && size > 2) {
+        setFontSize(--size);
+        width = natural();
+    }
+    font.widthScale = std::max(kMinWidthScale, fitScale(width, roomPx));
+    return textWidth(text);
 }
 
 int Canvas::textHeight(const QString&) const {
@@ -154,10 +178,18 @@ void PainterCanvas::applyBrush() {
     painter_.setBrush(brush.style == BrushStyle::Clear ? QBrush(Qt::NoBrush) : QBrush(brush.color));
 }
 
-void PainterCanvas::textOut(int x, int y, const QString& text) {
-    if (text.isEmpty()) return;
+void PainterCanvas::textOut(int x, int y, const QString& given) {
+    if (given.isEmpty()) return;
+    const QString text = drawnText(given);
     const QFont f = qtFont(font);
     const QFontMetricsF m(f);
+    // A condensed text is drawn narrower towards its left edge.
+    painter_.save();
+    if (font.widthScale != 1) {
+        painter_.translate(x, 0);
+        painter_.scale(font.widthScale, 1);
+        painter_.translate(-x, 0);
+    }
     if (brush.style == BrushStyle::Solid)
         painter_.fillRect(QRectF(x, y, m.horizontalAdvance(text), m.ascent() + m.descent()), brush.color);
     const QPointF baseline(x, y + m.ascent());
@@ -173,6 +205,7 @@ void PainterCanvas::textOut(int x, int y, const QString& text) {
         stroke.setJoinStyle(Qt::RoundJoin);
         painter_.strokePath(outline, stroke);
     }
+    painter_.restore();
 }
 
 void PainterCanvas::line(const QPoint& from, const QPoint& to) {

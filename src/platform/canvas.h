@@ -38,8 +38,23 @@ struct CanvasFont {
     bool underline = false;
     bool strikeOut = false;
     QColor color = Qt::black;
+    // Horizontal scale of the glyphs: below 1 a figure is drawn condensed
+    // to fit its box, at the same height.
+    qreal widthScale = 1;
     bool operator==(const CanvasFont&) const = default;
 };
+
+// The one fitting rule of figures, on screen and on paper: the horizontal
+// scale at which something `width` pixels wide fits into `room` pixels, 1
+// when it fits as it is.
+qreal fitScale(qreal width, qreal room);
+// Paper never condenses a figure below this scale; a figure that still
+// does not fit is set smaller.
+inline constexpr qreal kMinWidthScale = 0.55;
+
+// The text as the paper shows it: the "\" of the layouts is the yen sign of
+// the Japanese code page and is drawn as the yen character.
+QString drawnText(const QString& text);
 
 struct CanvasPen {
     QColor color = Qt::black;
@@ -80,7 +95,12 @@ public:
     // Font, pen and brush of another canvas (a new page continues the last).
     void copyStateFrom(const Canvas& other);
 
+    // The width drawn, in the current font and its width scale.
     int textWidth(const QString& text) const;
+    // Fits text into roomPx device pixels by the fitting rule: condensed
+    // down to kMinWidthScale, then a point smaller at a time, never below
+    // 2 points. Sets the font's width scale and size; the width reached.
+    int fitText(const QString& text, int roomPx);
     int textHeight(const QString& text) const;
 
     // Text with its top-left corner at (x, y); an opaque brush fills the

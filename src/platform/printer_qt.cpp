@@ -105,6 +105,10 @@ void QtPrinterWrapper::applyToDevice(const PrinterSettings& settings) {
 bool QtPrinterWrapper::execDialog(QWidget* parent, const QString& title, PrinterSettings& settings) {
     QPrinter& p = d_->printer;
     QPrintDialog dialog(&p, parent);
+    // Building the dialog switches the printer to a queue (the named or the
+    // default one) before the dialog looks for PDF output: the starting
+    // choice is put back so that it opens on it, PDF included.
+    applyToDevice(settings);
     dialog.setWindowTitle(title);
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
     if (dialog.exec() != QDialog::Accepted) {

@@ -100,6 +100,7 @@ LayoutResult printSheets(platform::PrinterWrapper& printer, PageSink& sink, cons
     step.startOrientation = a5Mode && ini.isOne(QStringLiteral("[A5縦]="))
                                 ? platform::PageOrientation::Landscape
                                 : platform::PageOrientation::Portrait;
+    if (a5Mode) step.startPaper = QPageSize(QPageSize::A5);
     if (const auto ended = layoutPrinterStep(printer, sink, request, step)) return *ended;
 
     const LogicalPage page =

@@ -144,7 +144,7 @@ TEST(StatusPanels, ElevenDigitTotalsInBothLayouts) {
     w->Keisan();
     ASSERT_EQ(w->StatusBar1[3]->text(), "税込合計 = 99,000,000,000");
     ASSERT_EQ(w->StatusBar1[4]->text(), "原価計 = 99,999,999,900");
-    ASSERT_EQ(w->StatusBar1[5]->text(), "粗利計 = -9,999,999,900");
+    ASSERT_EQ(w->StatusBar1[5]->text(), "粗利計 = ▲9,999,999,900");
     expectPanelsHoldTheirTexts(*w.w);
 
     w->STATUSBAR_WIDTH(1);

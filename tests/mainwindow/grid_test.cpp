@@ -483,7 +483,8 @@ struct CommaCase {
 TEST(GridDraw, NumberFormatFollowsTheNumericEditor) {
     StartedWindow w;
     const CommaCase cases[] = {{2, "1234", "1,234"},
-                               {2, "-1200", "-1,200"},
+                               {2, "-1200", "▲1,200"},
+                               {3, "-0.5", "▲0.5"},
                                {2, "1200.5", "1,200.5"},
                                {2, "1.126", "1.13"},
                                {3, "1.126", "1.126"},

@@ -291,4 +291,34 @@ TEST(PrintIniTest, NumbersAreHeldToTheirRange) {
     EXPECT_EQ(PrintIni::load("/nonexistent/PRINT.ixi").text("[社名]="), "");
 }
 
+TEST(PrinterSetupTest, AFirstRunStartsFromItsOwnPaperAndOrientation) {
+    const struct {
+        const char* description;
+        const char* file; // nullptr: no choice file yet
+        PageOrientation orientation;
+        bool a5;
+    } cases[] = {
+        {"first run", nullptr, PageOrientation::Landscape, true},
+        {"a saved choice wins", "[ORIENT]=0\r\n[PRINTER]=0\r\n[PAPER]=0\r\n", PageOrientation::Portrait,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        TempFolder dir;
+        if (c.file) writeBytes(dir.file("PRINT7.ixi"), c.file);
+        FakePrinterWrapper printer({"Office"});
+        PrinterStepOptions o;
+        o.choiceFile = kPrint7File;
+        o.showDialog = false;
+        o.rewriteFile = false;
+        o.startOrientation = PageOrientation::Landscape;
+        o.startPaper = QPageSize(QPageSize::A5);
+        ASSERT_EQ(PrinterSetup(printer, dir.path(), o, nullptr), PrinterStepResult::Ok);
+        EXPECT_EQ(printer.orientation(), c.orientation);
+        EXPECT_EQ(
+            printer.paperSizes().value(printer.paperSizeIndex()).isEquivalentTo(QPageSize(QPageSize::A5)),
+            c.a5);
+    }
+}
+
 } // namespace
