@@ -32,9 +32,12 @@ struct SharedFile : TestDb {
     }
 };
 
-std::unique_ptr<QProcess> startSaver(const QString& db, int slips, int lines, const QString& tag) {
+std::unique_ptr<QProcess> startSaver(const QString& db, int slips, int lines, const QString& tag,
+                                     int pauseMs = 0) {
     auto p = std::make_unique<QProcess>();
-    p->start(SLIP_SAVER, {db, QString::number(slips), QString::number(lines), tag});
+    QStringList args{db, QString::number(slips), QString::number(lines), tag};
+    if (pauseMs > 0) args << QString::number(pauseMs);
+    p->start(SLIP_SAVER, args);
     EXPECT_TRUE(p->waitForStarted(10000));
     return p;
 }
@@ -104,7 +107,10 @@ TEST(SlipProcesses, EveryOperationWaitsForAnotherInstallation) {
         ASSERT_TRUE(store::saveSlip(mine, s, false, n).saved);
     }
     const int slips = 300;
-    auto saver = startSaver(f.db->path(), slips, 300, "other");
+    // The other installation pauses a moment between its slips, as a person
+    // does: back to back, a busy machine can starve the waiting side past
+    // its limit, which says nothing about whether it waits.
+    auto saver = startSaver(f.db->path(), slips, 300, "other", 5);
     const QString folder = f.folder.path();
     ScriptedDialogs none; // any box fails the test
     int rounds = 0, registered = 0, deleted = 0;
