@@ -118,10 +118,14 @@ TEST(SlipProcesses, EveryOperationWaitsForAnotherInstallation) {
         ++rounds;
         ASSERT_EQ(q.SQL_EXE("SELECT COUNT(*) FROM kvo2"), 1);
         store::SlipHeader h;
-        ASSERT_EQ(store::readSlipHeader(q, store::slipHeaderQuery("FIRST", "", ""), h),
-                  store::ReadStatus::Row);
+        // No slip at all is a fair answer while the other has not saved its
+        // first one yet and ours are deleted; a failed read is not.
+        const store::ReadStatus header = store::readSlipHeader(q, store::slipHeaderQuery("FIRST", "", ""), h);
+        ASSERT_TRUE(header == store::ReadStatus::Row || header == store::ReadStatus::NoRow);
         QVector<store::SlipLineCells> lines;
-        ASSERT_NE(store::readSlipLines(q, h.num, false, lines), store::ReadStatus::Failed);
+        if (header == store::ReadStatus::Row) {
+            ASSERT_NE(store::readSlipLines(q, h.num, false, lines), store::ReadStatus::Failed);
+        }
         if (deleted < own) {
             const store::SaveResult gone = store::deleteSlip(mine, firstOwn + deleted);
             ASSERT_TRUE(gone.saved) << gone.messages.join('/').toStdString();
