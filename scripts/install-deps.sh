@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev libsqlite3-dev zlib1g-dev
           libjpeg62-turbo-dev libcurl4-openssl-dev libicu-dev libgtest-dev libgmock-dev
-          fonts-ipafont fonts-ipaexfont qt6-translations-l10n cmake ninja-build g++ "$@")
+          fonts-ipafont fonts-ipaexfont qt6-translations-l10n qt6-l10n-tools cmake ninja-build g++ "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

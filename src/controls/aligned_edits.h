@@ -2,6 +2,7 @@
 // Edits that differ from the plain line edit only in where their text sits:
 // codes, numbers and dates are shown centred, the slip total against the
 // right border, and the grid's in-place text editor as a plain edit.
+#include <QLabel>
 #include <QLineEdit>
 
 namespace controls {
@@ -12,16 +13,32 @@ public:
     explicit TCenterEdit(QWidget* parent = nullptr);
 };
 
+// Read-only, it shows a figure too wide for it whole, condensed by the one
+// fitting routine, instead of scrolling its first digits out of sight.
 class TRightEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit TRightEdit(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 class TLeftEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit TLeftEdit(QWidget* parent = nullptr);
+};
+
+// A label whose one line of text, too wide for it, is drawn condensed to
+// its width rather than cut (the status bar's panels).
+class FittedLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit FittedLabel(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 } // namespace controls

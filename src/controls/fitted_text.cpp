@@ -6,11 +6,6 @@
 
 namespace controls {
 
-qreal fitScale(qreal width, qreal room) {
-    if (width <= room || width <= 0) return 1;
-    return room > 0 ? room / width : 0;
-}
-
 CondensedPainting::CondensedPainting(QPainter& painter, qreal anchorX, qreal scale) : painter_(painter) {
     painter_.save();
     if (scale == 1) return;

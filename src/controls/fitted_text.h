@@ -2,6 +2,8 @@
 // Figures must never lose digits to a narrow cell or field: a text wider
 // than the room it is given is drawn condensed (narrower glyphs, same
 // height) until it fits, instead of being cut at the edge.
+#include "platform/canvas.h"
+
 #include <QRect>
 #include <QString>
 #include <Qt>
@@ -11,8 +13,8 @@ class QPainter;
 namespace controls {
 
 // The horizontal scale at which something `width` pixels wide fits into
-// `room` pixels: 1 when it fits as it is.
-qreal fitScale(qreal width, qreal room);
+// `room` pixels: 1 when it fits as it is. The paper uses the same rule.
+using platform::fitScale;
 
 // While it lives, the painter draws condensed towards anchorX: a point at
 // anchorX + d is drawn at anchorX + d * scale. A scale of 1 changes nothing.

@@ -3,16 +3,16 @@
 #include "lookup/parts_grid.h"
 
 #include "controls/aligned_edits.h"
+#include "controls/list_window.h"
 #include "controls/tsanumedit.h"
 #include "mainwindow/cell_editor_panel.h"
 #include "mainwindow/key_filter.h"
 #include "mainwindow/main_settings.h"
-#include "mainwindow/tmirusoka.h"
+#include "mainwindow/slip_window.h"
 #include "platform/dialog_hook.h"
 #include "platform/ui_services.h"
 #include "slip/money.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
 #include <QFocusEvent>
@@ -60,10 +60,10 @@ bool usable(const QString& text) {
 
 } // namespace
 
-PartsGrid::PartsGrid(mainwindow::TMIRUSOKA& main, QWidget* parent)
+PartsGrid::PartsGrid(mainwindow::SlipWindow& main, QWidget* parent)
     : controls::StringGrid(kColumns, parent), main_(main) {
     setRowCount(kMinRows);
-    shapeAtCreation_ = !main_.Sunpou || main_.Sunpou->isChecked();
+    shapeAtCreation_ = main_.shapeColumnShown();
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setShowGrid(true);
@@ -72,12 +72,10 @@ PartsGrid::PartsGrid(mainwindow::TMIRUSOKA& main, QWidget* parent)
     viewport()->setAcceptDrops(true);
     setToolTip(QStringLiteral("Ｗクリック or スペースキーでデータグリッドへコピー"));
     resize(650, 458);
-    if (main_.SG1) {
-        QFont f = font();
-        f.setPointSize(main_.SG1->font().pointSize());
-        setFont(f);
-        setDefaultRowHeight(main_.SG1->defaultRowHeight());
-    }
+    QFont f = font();
+    f.setPointSize(main_.slipGridFont().pointSize());
+    setFont(f);
+    setDefaultRowHeight(main_.slipRowHeight());
     setFixedColor(toQColor(gridColours().partsFixed));
     setCaptions();
     setDefaultWidths();
@@ -113,18 +111,12 @@ void PartsGrid::setCaptions() {
         const QString v = main_.INI_IN(QStringLiteral("PRINT.ixi"), QString::fromUtf8(key));
         return v.isEmpty() ? QString::fromUtf8(fallback) : v;
     };
-    const QString captions[kColumns] = {QStringLiteral("№"),
-                                        QStringLiteral("類"),
-                                        main_.SG1 ? main_.SG1->cells(2, 0) : QString(),
-                                        QString(),
-                                        QStringLiteral("形状・寸法"),
-                                        printKey("[数量]=", "数量"),
-                                        printKey("[単位]=", "単位"),
-                                        printKey("[単価]=", "単価"),
-                                        QStringLiteral("原単価"),
-                                        QStringLiteral("金額"),
-                                        QStringLiteral("原価計"),
-                                        QStringLiteral("率")};
+    const QString captions[kColumns] = {QStringLiteral("№"),          QStringLiteral("類"),
+                                        main_.slipCaption(2),         QString(),
+                                        QStringLiteral("形状・寸法"), printKey("[数量]=", "数量"),
+                                        printKey("[単位]=", "単位"),  printKey("[単価]=", "単価"),
+                                        QStringLiteral("原単価"),     QStringLiteral("金額"),
+                                        QStringLiteral("原価計"),     QStringLiteral("率")};
     for (int c = 0; c < kColumns; ++c)
         setCells(c, 0, captions[c]);
 }
@@ -143,7 +135,7 @@ void PartsGrid::renumber() {
 }
 
 bool PartsGrid::shapeShown() const {
-    return !main_.Sunpou || main_.Sunpou->isChecked();
+    return main_.shapeColumnShown();
 }
 
 // ---------------------------------------------------------------- modes
@@ -479,20 +471,14 @@ void PartsGrid::SG2DrawCell(QPainter& canvas, int col, int row, const QRect& rec
     if (state.fixed) {
         canvas.setBrush(fixedColor());
         canvas.setPen(toQColor(colours.partsFixedFont));
-        mainwindow::TMIRUSOKA::CENTERYOSE(canvas, rect, cells(col, row));
+        mainwindow::SlipWindow::CENTERYOSE(canvas, rect, cells(col, row));
         return;
     }
     QColor back = Qt::white;
     if (row % 2 == 0) back = toQColor(colours.partsStripe);
     canvas.fillRect(rect, back);
     const bool selected = editMode_ ? state.selected : row == Row();
-    if (selected) {
-        canvas.save();
-        canvas.setPen(QPen(Qt::white, 3));
-        canvas.setBrush(toQColor(colours.colorBar2));
-        canvas.drawRect(rect.adjusted(4, 4, -4, -4));
-        canvas.restore();
-    }
+    if (selected) controls::drawRowBar(canvas, rect, toQColor(colours.colorBar2), 4);
     const bool focused = state.focused && editMode_;
     if (focused) back = toQColor(kYellow);
     // The alignment helpers fill with the brush first; over a selected
@@ -562,7 +548,7 @@ void PartsGrid::wheelEvent(QWheelEvent* event) {
 void PartsGrid::mousePressEvent(QMouseEvent* event) {
     pressPoint_ = event->position().toPoint() + viewport()->pos();
     if (dragArmed_ && event->button() == Qt::LeftButton) {
-        mainwindow::TMIRUSOKA::runDrag(this);
+        mainwindow::SlipWindow::runDrag(this);
         // Dropped on the slip or given up: the next press picks a part again.
         dragArmed_ = false;
         return;
@@ -581,8 +567,7 @@ void PartsGrid::mouseMoveEvent(QMouseEvent* event) {
             for (int i = 0; i < exceeded; ++i)
                 platform::beep();
             dragArmed_ = true;
-            main_.hideEditorPanel(main_.EditP);
-            main_.hideEditorPanel(main_.NumP);
+            main_.hideCellEditors();
             return;
         }
     }

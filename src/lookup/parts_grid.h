@@ -11,7 +11,7 @@ class QFrame;
 class QMenu;
 
 namespace mainwindow {
-class TMIRUSOKA;
+class SlipWindow;
 }
 
 namespace controls {
@@ -32,9 +32,9 @@ public:
 
     // The panels of the editors are children of parent, which must be the
     // grid's window (or a widget in it).
-    PartsGrid(mainwindow::TMIRUSOKA& main, QWidget* parent);
+    PartsGrid(mainwindow::SlipWindow& main, QWidget* parent);
 
-    mainwindow::TMIRUSOKA& mainWindow() const { return main_; }
+    mainwindow::SlipWindow& mainWindow() const { return main_; }
 
     // EDIT_MODE.
     bool editMode() const { return editMode_; }
@@ -148,7 +148,7 @@ private:
     void hidePanel(QFrame* panel);
     void changed() { emit listChanged(); }
 
-    mainwindow::TMIRUSOKA& main_;
+    mainwindow::SlipWindow& main_;
     bool editMode_ = false;
     // The shape/size column was shown when the grid was made.
     bool shapeAtCreation_ = true;

@@ -6,7 +6,7 @@
 #include "controls/tsanumedit.h"
 #include "lookup/parts_grid.h"
 #include "mainwindow/main_settings.h"
-#include "mainwindow/tmirusoka.h"
+#include "mainwindow/slip_window.h"
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
 #include "platform/text_file.h"
@@ -14,12 +14,10 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QClipboard>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QLineEdit>
 #include <QMenu>
 
 namespace lookup {
@@ -40,8 +38,8 @@ const PresetKey kPresetKeys[] = {
     {"[単価幅]=", 7, 60},  {"[原単価幅]=", 8, 60}, {"[原価率幅]=", 11, 39},
 };
 
-QString presetPath(const mainwindow::TMIRUSOKA& main) {
-    return main.SettingsFolder + QStringLiteral("SEL_WIDTH3.ixi");
+QString presetPath(const mainwindow::SlipWindow& main) {
+    return main.CALL_MYDOC_PATH() + QStringLiteral("SEL_WIDTH3.ixi");
 }
 
 // The defaults the colour command restores.
@@ -197,8 +195,8 @@ void PartsGrid::N48Click() {
             }
         }
     }
-    if (main_.Sunpou) main_.Sunpou->setChecked(colWidth(4) != -1);
-    if (main_.NAME1) main_.NAME1->setFocus();
+    main_.setShapeColumnShown(colWidth(4) != -1);
+    main_.focusCustomerName();
 }
 
 // ---------------------------------------------------------------- colours

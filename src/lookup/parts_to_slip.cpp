@@ -4,7 +4,8 @@
 #include "controls/string_grid.h"
 #include "lookup/parts_grid.h"
 #include "lookup/tfbuhin.h"
-#include "mainwindow/tmirusoka.h"
+#include "mainwindow/slip_window.h"
+#include "mainwindow/window_links.h"
 #include "platform/ui_services.h"
 
 #include <QKeyEvent>
@@ -15,74 +16,32 @@ namespace lookup {
 // ---------------------------------------------------------------- mode buttons
 
 void TFBUHIN::AUTOBTNClick() {
-    main_.PIN = !main_.PIN;
+    main_.setPinMode(!main_.pinMode());
     showAutoMode();
 }
 
 void TFBUHIN::INSBTNClick() {
-    main_.INS_MODE = !main_.INS_MODE;
+    main_.setInsertMode(!main_.insertMode());
     showInsertMode();
 }
 
 // ---------------------------------------------------------------- copying a part
 
-bool TFBUHIN::SG1_KARA(int row) const {
-    for (int c = 1; c <= 10; ++c)
-        if (!main_.SG1->cells(c, row).isEmpty()) return true;
-    return false;
-}
-
-namespace {
-
-// The slip's first line is current and holds no part yet.
-bool firstLineFree(const controls::StringGrid& slip) {
-    if (slip.Row() != 1) return false;
-    for (int c = 2; c <= 8; ++c)
-        if (!slip.cells(c, 1).isEmpty()) return false;
-    return true;
-}
-
-} // namespace
-
-void TFBUHIN::makeSlipRoom(bool insert) {
-    controls::StringGrid& slip = *main_.SG1;
-    const int row = slip.Row();
-    if (row < 1 || firstLineFree(slip)) return;
-    if (insert) {
-        main_.SG1_INSERT(row);
-        return;
-    }
-    if (row == slip.RowCount() - 1) {
-        slip.setRowCount(slip.RowCount() + 10);
-        for (int r = 1; r < slip.RowCount(); ++r)
-            slip.setCells(0, r, QString::number(r));
-    }
-    if (SG1_KARA(row)) {
-        main_.SG1_INSERT(row + 1);
-        slip.setCurrentCell(slip.Col(), row + 1);
-    }
-}
-
-void TFBUHIN::copyPartToSlip() {
-    main_.SG2_to_SG1();
-    main_.hideEditorPanel(main_.EditP);
-    main_.hideEditorPanel(main_.NumP);
-    // The quantity is typed next.
-    main_.SG1->setCurrentCell(5, main_.SG1->Row());
+void TFBUHIN::copyPartToSlip(bool insertLine) {
+    main_.partToSlip(insertLine);
     focusSlip();
 }
 
 void TFBUHIN::focusSlip() {
-    platform::focusControl(main_.SG1);
+    main_.focusSlipGrid();
 }
 
 bool TFBUHIN::SG2DblClick() {
     // In edit mode a double click opens the grid's own editor.
     if (SG2->editMode() && !SG2->cellEditorOpen()) return false;
     if (!SG2->cellEditorOpen()) {
-        makeSlipRoom(main_.INS_MODE);
-        copyPartToSlip();
-        if (main_.PIN) hide();
+        copyPartToSlip(main_.insertMode());
+        if (main_.pinMode()) hide();
     }
     focusSlip();
     COPY_FLG = true;
@@ -91,9 +50,8 @@ bool TFBUHIN::SG2DblClick() {
 
 void TFBUHIN::copyByKey() {
     // A key copies whatever the placement mode: it always inserts.
-    makeSlipRoom(true);
-    copyPartToSlip();
-    if (!main_.PIN) {
+    copyPartToSlip(true);
+    if (!main_.pinMode()) {
         COPY_FLG = true;
         return;
     }
@@ -146,11 +104,9 @@ void TFBUHIN::BUHIN_DROP(PartsGrid* grid, int /*col*/, int row) {
     // Only a line that the slip is dragging out.
     if (!main_.anyDragModeOn()) return;
     grid->SG2_INSERT(row);
-    const controls::StringGrid& slip = *main_.SG1;
-    const int line = slip.Row();
     // The quantity is the slip's, not the part's.
     for (int c : {2, 4, 6, 7, 8})
-        grid->setCells(c, row, slip.cells(c, line));
+        grid->setCells(c, row, main_.currentLineCell(c));
     grid->SG2_GENKARITU(row);
     main_.dragModesOff();
     HENKOU_FLG = true;
@@ -158,10 +114,18 @@ void TFBUHIN::BUHIN_DROP(PartsGrid* grid, int /*col*/, int row) {
 
 // ---------------------------------------------------------------- the main window's links
 
-void linkPartsWindow(mainwindow::TMIRUSOKA& main, PartsWindowHolder& holder) {
+void linkPartsWindow(mainwindow::PartsLink& parts, mainwindow::SlipWindow& main, PartsWindowHolder& holder) {
     std::unique_ptr<TFBUHIN>& w = holder.current;
-    mainwindow::TMIRUSOKA::PartsWindowLink& parts = main.partsWindow;
     parts.exists = [&w] { return w != nullptr; };
+    parts.visible = [&w] { return w && w->isVisible(); };
+    parts.create = [&w, &main] {
+        w = std::make_unique<TFBUHIN>(main);
+        w->show();
+    };
+    parts.show = [&w] { w->show(); };
+    parts.hide = [&w] { w->hide(); };
+    parts.close = [&w] { w->close(); };
+    parts.bringToFront = [&w] { w->raise(); };
     parts.closedWithCloseBox = [&w] { return w->MIN_FLG; };
     parts.resetJustCopied = [&w] { w->COPY_FLG = false; };
     parts.bringForward = [&w] {
@@ -170,23 +134,17 @@ void linkPartsWindow(mainwindow::TMIRUSOKA& main, PartsWindowHolder& holder) {
         w->activateWindow();
         w->SG2->setFocus();
     };
-    parts.create = [&w, &main] {
-        w = std::make_unique<TFBUHIN>(main);
-        w->show();
-    };
     parts.closeAndForget = [&holder] {
         holder.current->close();
         holder.dropped.push_back(std::move(holder.current));
     };
     parts.grid = [&w]() -> controls::StringGrid* { return w ? w->SG2 : nullptr; };
-    parts.visible = [&w] { return w && w->isVisible(); };
-    parts.raise = [&w] { w->raise(); };
-    mainwindow::TMIRUSOKA::ToolWindowLink& view = main.partsView;
-    view.exists = parts.exists;
-    view.visible = parts.visible;
-    view.show = [&w] { w->show(); };
-    view.hide = [&w] { w->hide(); };
-    view.close = [&w] { w->close(); };
+    // The windows dropped on the way write their lists as they go.
+    parts.shutDown = [&holder] {
+        if (holder.current) holder.current->close();
+        holder.current.reset();
+        holder.dropped.clear();
+    };
 }
 
 } // namespace lookup

@@ -1,11 +1,8 @@
 #include "lookup/slip_open.h"
 
 #include "controls/string_grid.h"
-#include "mainwindow/tmirusoka.h"
+#include "mainwindow/slip_window.h"
 #include "platform/dialog_hook.h"
-#include "platform/ui_services.h"
-
-#include <QLineEdit>
 
 namespace lookup {
 
@@ -16,7 +13,7 @@ bool isDigits(const QString& s) {
     return true;
 }
 
-SlipOpen openStoredSlip(mainwindow::TMIRUSOKA& main, qint64 num, bool quietWhenGone) {
+SlipOpen openStoredSlip(mainwindow::SlipWindow& main, qint64 num, bool quietWhenGone) {
     // Another installation may have deleted it since it was listed.
     const int found = main.SQL_EXE(QStringLiteral("SELECT num FROM kvo1 WHERE num=?"), {num});
     main.SQL_TABLE().reset();
@@ -26,23 +23,16 @@ SlipOpen openStoredSlip(mainwindow::TMIRUSOKA& main, qint64 num, bool quietWhenG
         return SlipOpen::Gone;
     }
     const bool opened =
-        main.leaveForStoredSlip(QString(), QString::number(num)) == mainwindow::TMIRUSOKA::SlipLeave::Loaded;
+        main.leaveForStoredSlip(QString(), QString::number(num)) == mainwindow::SlipWindow::SlipLeave::Loaded;
     return opened ? SlipOpen::Opened : SlipOpen::Stopped;
 }
 
-void copyLineIntoSlip(mainwindow::TMIRUSOKA& main, const controls::StringGrid& found, int row,
+void copyLineIntoSlip(mainwindow::SlipWindow& main, const controls::StringGrid& found, int row,
                       std::initializer_list<std::pair<int, int>> columns) {
-    main.INS_SG1();
-    platform::focusControl(main.NAME1);
-    platform::processMessages();
-    controls::StringGrid& slip = *main.SG1;
-    const int target = slip.Row();
+    mainwindow::LineCells cells;
     for (const auto& [to, from] : columns)
-        slip.setCells(to, target, found.cells(from, row));
-    main.Keisan();
-    main.SET_EDIT();
-    slip.setCurrentCell(5, target);
-    platform::focusControl(&slip);
+        cells.append({to, found.cells(from, row)});
+    main.addSlipLine(cells);
 }
 
 } // namespace lookup

@@ -11,7 +11,7 @@ namespace controls {
 class StringGrid;
 }
 namespace mainwindow {
-class TMIRUSOKA;
+class SlipWindow;
 }
 
 namespace lookup {
@@ -29,13 +29,13 @@ enum class SlipOpen {
 // The target is looked up before anything on screen is touched; an edited
 // slip on screen is then offered for saving, and a save that fails stops
 // the open. A slip that is gone is told about unless quietWhenGone.
-SlipOpen openStoredSlip(mainwindow::TMIRUSOKA& main, qint64 num, bool quietWhenGone = false);
+SlipOpen openStoredSlip(mainwindow::SlipWindow& main, qint64 num, bool quietWhenGone = false);
 
 // A new line at the slip's current row gets cells of the found row (pairs
 // of slip column and found column); kind mark, tax mark and quantity stay
 // empty for the user. The slip is recomputed and marked changed, and the
 // quantity cell of the slip window takes the keys.
-void copyLineIntoSlip(mainwindow::TMIRUSOKA& main, const controls::StringGrid& found, int row,
+void copyLineIntoSlip(mainwindow::SlipWindow& main, const controls::StringGrid& found, int row,
                       std::initializer_list<std::pair<int, int>> columns);
 
 } // namespace lookup

@@ -2,11 +2,12 @@
 // customer finds through the list and the slip finds into the main window.
 #include "lookup/tf50on.h"
 
+#include "controls/list_window.h"
 #include "controls/string_grid.h"
 #include "controls/window_state.h"
 #include "lookup/slip_open.h"
 #include "lookup/tfkokyaku.h"
-#include "mainwindow/tmirusoka.h"
+#include "mainwindow/slip_window.h"
 #include "platform/dialog_hook.h"
 #include "platform/kana.h"
 
@@ -17,7 +18,6 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QStyle>
-#include <QTimer>
 #include <QToolButton>
 
 namespace lookup {
@@ -49,7 +49,7 @@ void paintEdit(QLineEdit* edit, const QColor& colour) {
 
 } // namespace
 
-TF50ON::TF50ON(mainwindow::TMIRUSOKA& main, std::function<TFKOKYAKU*()> customerList)
+TF50ON::TF50ON(mainwindow::SlipWindow& main, std::function<TFKOKYAKU*()> customerList)
     : QWidget(nullptr, Qt::Window), main_(main), customerList_(std::move(customerList)),
       query_([&main] { return main.DB_CALL(); }) {
     setWindowTitle(QStringLiteral("50音"));
@@ -57,7 +57,9 @@ TF50ON::TF50ON(mainwindow::TMIRUSOKA& main, std::function<TFKOKYAKU*()> customer
     buildPanel();
     // The panel plus the one-pixel border on each side.
     resize(kPanelWidth + 2, kPanelHeight + 2);
-    move(pos().x(), main_.frameGeometry().top());
+    move(pos().x(), main_.slipWindowFrame().top());
+    controls::watchActivation(
+        this, [this] { FormActivate(); }, [this] { return isVisible() && !isActiveWindow(); });
 }
 
 void TF50ON::buildPanel() {
@@ -153,7 +155,7 @@ int TF50ON::listColumnOf(const QLineEdit* edit) const {
 }
 
 bool TF50ON::mainVisible() const {
-    return main_.isVisible();
+    return main_.isSlipWindowShown();
 }
 
 void TF50ON::kanaJump(const QString& kana) {
@@ -207,7 +209,7 @@ void TF50ON::notFound() {
 }
 
 bool TF50ON::slipOnScreen(qint64& num) const {
-    const QString text = main_.Bangou->text();
+    const QString text = main_.slipNumberText();
     if (!isDigits(text)) return false;
     num = text.toLongLong();
     return true;
@@ -262,7 +264,7 @@ void TF50ON::FormActivate() {
     if (firstActivation_) {
         firstActivation_ = false;
         const QSize area = controls::workAreaSize();
-        const QRect mainFrame = main_.frameGeometry();
+        const QRect mainFrame = main_.slipWindowFrame();
         const int frameExtraW = frameGeometry().width() - width();
         const int frameExtraH = frameGeometry().height() - height();
         int left = mainFrame.left() + mainFrame.width();
@@ -282,7 +284,6 @@ void TF50ON::FormActivate() {
 }
 
 bool TF50ON::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) FormActivate();
     if (e->type() == QEvent::Resize) scroll_->resize(width() - 2, height() - 2);
     return QWidget::event(e);
 }
@@ -291,10 +292,6 @@ void TF50ON::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     // The frame is known only once the window manager has framed it.
     controls::keepFrameInWorkAreaWhenFramed(this);
-    // Without a window manager no activation may come.
-    QTimer::singleShot(0, this, [this] {
-        if (isVisible() && !isActiveWindow()) FormActivate();
-    });
 }
 
 void TF50ON::closeEvent(QCloseEvent* e) {

@@ -15,7 +15,7 @@ class QToolButton;
 class QScrollArea;
 
 namespace mainwindow {
-class TMIRUSOKA;
+class SlipWindow;
 }
 
 namespace lookup {
@@ -27,7 +27,7 @@ class TF50ON : public QWidget {
 public:
     // customerList makes sure the customer list exists and is visible
     // (creating or showing it) and returns it.
-    TF50ON(mainwindow::TMIRUSOKA& main, std::function<TFKOKYAKU*()> customerList);
+    TF50ON(mainwindow::SlipWindow& main, std::function<TFKOKYAKU*()> customerList);
 
     // The six edits, top to bottom: name, address, telephone, code, slip
     // customer name, slip number.
@@ -75,7 +75,7 @@ private:
     bool slipOnScreen(qint64& num) const;
     bool mainVisible() const;
 
-    mainwindow::TMIRUSOKA& main_;
+    mainwindow::SlipWindow& main_;
     std::function<TFKOKYAKU*()> customerList_;
     store::QueryHelper query_;
     QScrollArea* scroll_ = nullptr;

@@ -3,10 +3,11 @@
 // settings files.
 #include "lookup/tfbuhin.h"
 
+#include "controls/list_window.h"
 #include "controls/window_state.h"
 #include "lookup/parts_files.h"
 #include "lookup/parts_grid.h"
-#include "mainwindow/tmirusoka.h"
+#include "mainwindow/slip_window.h"
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
 #include "platform/text_file.h"
@@ -19,7 +20,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -37,7 +37,7 @@ constexpr int kGap = 2;
 
 } // namespace
 
-TFBUHIN::TFBUHIN(mainwindow::TMIRUSOKA& main) : QWidget(nullptr, Qt::Window), main_(main) {
+TFBUHIN::TFBUHIN(mainwindow::SlipWindow& main) : QWidget(nullptr, Qt::Window), main_(main) {
     setWindowTitle(QStringLiteral("部品"));
     setObjectName(QStringLiteral("FBUHIN"));
     platform::registerOwnerWindow(kOwnerTag, this);
@@ -88,8 +88,10 @@ TFBUHIN::TFBUHIN(mainwindow::TMIRUSOKA& main) : QWidget(nullptr, Qt::Window), ma
     const QString geometry = settingsFile(kGeometryFile);
     controls::restoreWindowGeometry(this, SG2, geometry);
     // These replace what the main window read from its own settings.
-    main_.PIN = platform::settingsValue(geometry, QStringLiteral("[AUTO_MODE]=")) == QStringLiteral("1");
-    main_.INS_MODE = platform::settingsValue(geometry, QStringLiteral("[INS_MODE]=")) == QStringLiteral("1");
+    main_.setPinMode(platform::settingsValue(geometry, QStringLiteral("[AUTO_MODE]=")) ==
+                     QStringLiteral("1"));
+    main_.setInsertMode(platform::settingsValue(geometry, QStringLiteral("[INS_MODE]=")) ==
+                        QStringLiteral("1"));
     showAutoMode();
     showInsertMode();
     const QString rows = platform::settingsValue(geometry, QStringLiteral("[BUNRUI_KAZU]="));
@@ -98,11 +100,13 @@ TFBUHIN::TFBUHIN(mainwindow::TMIRUSOKA& main) : QWidget(nullptr, Qt::Window), ma
     else if (rows == QStringLiteral("2"))
         setBarHeight(kTwoRows);
 
-    SG2->setFont(main_.SG1->font());
-    SG2->setDefaultRowHeight(main_.SG1->defaultRowHeight());
+    SG2->setFont(main_.slipGridFont());
+    SG2->setDefaultRowHeight(main_.slipRowHeight());
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     // Esc is the window's before any control sees it.
     qApp->installEventFilter(this);
+    controls::watchActivation(
+        this, [this] { FormActivate(); }, [this] { return KIDOU_FLG; });
 }
 
 TFBUHIN::~TFBUHIN() {
@@ -144,15 +148,16 @@ int TFBUHIN::downButton(const std::array<QToolButton*, 20>& buttons) {
 }
 
 void TFBUHIN::showAutoMode() {
-    AUTOBTN->setText(main_.PIN ? QStringLiteral("入") : QStringLiteral("切"));
-    AUTOBTN->setToolTip(main_.PIN ? QStringLiteral("自動表示モードです。")
-                                  : QStringLiteral("通常表示モードです。"));
+    const bool on = main_.pinMode();
+    AUTOBTN->setText(on ? QStringLiteral("入") : QStringLiteral("切"));
+    AUTOBTN->setToolTip(on ? QStringLiteral("自動表示モードです。") : QStringLiteral("通常表示モードです。"));
 }
 
 void TFBUHIN::showInsertMode() {
-    INSBTN->setText(main_.INS_MODE ? QStringLiteral("挿") : QStringLiteral("次"));
-    INSBTN->setToolTip(main_.INS_MODE ? QStringLiteral("現在、挿入モードです。")
-                                      : QStringLiteral("現在、次行モードです。"));
+    const bool on = main_.insertMode();
+    INSBTN->setText(on ? QStringLiteral("挿") : QStringLiteral("次"));
+    INSBTN->setToolTip(on ? QStringLiteral("現在、挿入モードです。")
+                          : QStringLiteral("現在、次行モードです。"));
 }
 
 // ---------------------------------------------------------------- captions
@@ -317,8 +322,8 @@ bool TFBUHIN::BUHIN_INI_WRITE() {
                                            : QString();
     // A mode that is off has no line at all.
     const QStringList values = {
-        QStringLiteral("[AUTO_MODE]=") + (main_.PIN ? QStringLiteral("1") : QString()),
-        QStringLiteral("[INS_MODE]=") + (main_.INS_MODE ? QStringLiteral("1") : QString()),
+        QStringLiteral("[AUTO_MODE]=") + (main_.pinMode() ? QStringLiteral("1") : QString()),
+        QStringLiteral("[INS_MODE]=") + (main_.insertMode() ? QStringLiteral("1") : QString()),
         QStringLiteral("[BUNRUI_KAZU]=") + rows};
     return controls::writeWindowGeometryIfChanged(this, SG2, settingsFile(kGeometryFile), values);
 }
@@ -347,12 +352,7 @@ void TFBUHIN::FormResize() {
     if (resizing_) return;
     resizing_ = true;
     SG2->resize(SG2->width(), std::max(0, height() - SG2->y()));
-    const int fit = SG2->height() / (SG2->defaultRowHeight() + 1) + 1;
-    if (fit >= SG2->RowCount()) {
-        SG2->setRowCount(fit);
-        for (int r = 1; r < SG2->RowCount(); ++r)
-            SG2->setCells(0, r, QString::number(r));
-    }
+    controls::growRowsToHeight(*SG2, 0, true);
     const int fitted = std::min(SG2->width(), controls::workAreaSize().width());
     if (width() != fitted) resize(fitted, height());
     resizing_ = false;
@@ -365,20 +365,10 @@ void TFBUHIN::fitToColumns() {
     FormResize();
 }
 
-bool TFBUHIN::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) FormActivate();
-    return QWidget::event(e);
-}
-
 void TFBUHIN::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     MIN_FLG = false;
     controls::keepFrameInWorkAreaWhenFramed(this);
-    // Without a window manager no activation may come.
-    if (KIDOU_FLG)
-        QTimer::singleShot(0, this, [this] {
-            if (KIDOU_FLG) FormActivate();
-        });
 }
 
 void TFBUHIN::changeEvent(QEvent* e) {
@@ -390,7 +380,7 @@ void TFBUHIN::closeEvent(QCloseEvent* e) {
     if (!KIDOU_FLG) {
         BUHIN_INI_WRITE();
         CELL_WIDTH();
-        if (main_.isVisible()) main_.activateWindow();
+        main_.activateSlipWindow();
     }
     e->accept();
 }
@@ -401,9 +391,9 @@ void TFBUHIN::resizeEvent(QResizeEvent* e) {
 }
 
 void TFBUHIN::escape(bool fromGrid) {
-    main_.NAME1->setFocus();
+    main_.focusCustomerName();
     close();
-    if (fromGrid) main_.SG1->setFocus();
+    if (fromGrid) main_.focusSlipGrid();
 }
 
 bool TFBUHIN::eventFilter(QObject* watched, QEvent* e) {

@@ -17,8 +17,9 @@ class QToolButton;
 class QFrame;
 
 namespace mainwindow {
-class TMIRUSOKA;
-}
+class SlipWindow;
+struct PartsLink;
+} // namespace mainwindow
 
 namespace lookup {
 
@@ -29,7 +30,7 @@ class TFBUHIN : public QWidget {
 public:
     static constexpr int kFullBar = 101;
 
-    explicit TFBUHIN(mainwindow::TMIRUSOKA& main);
+    explicit TFBUHIN(mainwindow::SlipWindow& main);
     ~TFBUHIN() override;
 
     QFrame *BUMON_Bar = nullptr, *BUHIN_Bar = nullptr;
@@ -84,11 +85,8 @@ public:
     // A slip line dropped at pos of the grid's viewport.
     void SG2DragDrop(const QPoint& pos);
     void BUHIN_DROP(PartsGrid* grid, int col, int row);
-    // The slip line holds something in its columns 1 to 10.
-    bool SG1_KARA(int row) const;
 
 protected:
-    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -102,16 +100,15 @@ private:
     // The number of the button that is down; 0 when none is.
     static int downButton(const std::array<QToolButton*, 20>& buttons);
     QString settingsFile(const QString& name) const;
-    // The target line of a copy made ready as the current slip line.
-    void makeSlipRoom(bool insert);
-    // The current part into the current slip line, column 5 current.
-    void copyPartToSlip();
+    // The current part into the slip (see SlipWindow::partToSlip), the
+    // slip taking the focus.
+    void copyPartToSlip(bool insertLine);
     void focusSlip();
     // After the first activation the grid is as wide as its shown columns
     // and the window as wide as the grid.
     void fitToColumns();
 
-    mainwindow::TMIRUSOKA& main_;
+    mainwindow::SlipWindow& main_;
     bool resizing_ = false;
 };
 
@@ -122,8 +119,8 @@ struct PartsWindowHolder {
     std::unique_ptr<TFBUHIN> current;
     std::vector<std::unique_ptr<TFBUHIN>> dropped;
 };
-// Fills the main window's links to the parts window of holder; holder must
-// be destroyed before main and outlive the links' use.
-void linkPartsWindow(mainwindow::TMIRUSOKA& main, PartsWindowHolder& holder);
+// Fills the main window's link to the parts window of holder, a window over
+// main; holder must outlive the link's use.
+void linkPartsWindow(mainwindow::PartsLink& parts, mainwindow::SlipWindow& main, PartsWindowHolder& holder);
 
 } // namespace lookup

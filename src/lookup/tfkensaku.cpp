@@ -3,10 +3,11 @@
 #include "lookup/tfkensaku.h"
 
 #include "controls/aligned_edits.h"
+#include "controls/list_window.h"
 #include "controls/string_grid.h"
 #include "controls/window_state.h"
 #include "lookup/slip_open.h"
-#include "mainwindow/tmirusoka.h"
+#include "mainwindow/slip_window.h"
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
 #include "platform/ui_services.h"
@@ -17,11 +18,9 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 #include <algorithm>
 #include <stdexcept>
 
@@ -43,7 +42,7 @@ const QColor kStripe(0xE9, 0xF3, 0xF3);
 
 // ---------------------------------------------------------------- window
 
-TFKENSAKU::TFKENSAKU(mainwindow::TMIRUSOKA& main) : QWidget(nullptr, Qt::Window), main_(main) {
+TFKENSAKU::TFKENSAKU(mainwindow::SlipWindow& main) : QWidget(nullptr, Qt::Window), main_(main) {
     setWindowTitle(QStringLiteral("品名検索"));
     setObjectName(QStringLiteral("FKENSAKU"));
     settingsFolder_ = main_.CALL_MYDOC_PATH();
@@ -60,9 +59,11 @@ TFKENSAKU::TFKENSAKU(mainwindow::TMIRUSOKA& main) : QWidget(nullptr, Qt::Window)
         platform::geometryNumber(main_.INI_IN(kGeometryFile, QStringLiteral("[SG_HEIGHT]=")));
     if (gridHeight > 50) SGS->resize(SGS->width(), std::min(gridHeight, controls::workAreaSize().height()));
 
-    SGS->setFont(main_.SG1->font());
-    SGS->setDefaultRowHeight(main_.SG1->defaultRowHeight());
+    SGS->setFont(main_.slipGridFont());
+    SGS->setDefaultRowHeight(main_.slipRowHeight());
     buildMenu();
+    controls::watchActivation(
+        this, [this] { FormActivate(); }, [this] { return firstActivation_; });
 }
 
 TFKENSAKU::~TFKENSAKU() {
@@ -82,8 +83,8 @@ void TFKENSAKU::buildGrid() {
     SGS->setFixedColor(kFixed);
     SGS->setSelectionBehavior(QAbstractItemView::SelectRows);
     SGS->setToolTip(QStringLiteral("右クリックでサブメニュー表示"));
-    const QString captions[] = {QStringLiteral("№"),      QStringLiteral("日付"),  main_.SG1->cells(2, 0),
-                                main_.SG1->cells(4, 0),   QStringLiteral("単位"),  QStringLiteral("単価"),
+    const QString captions[] = {QStringLiteral("№"),      QStringLiteral("日付"),  main_.slipCaption(2),
+                                main_.slipCaption(4),     QStringLiteral("単位"),  QStringLiteral("単価"),
                                 QStringLiteral("原単価"), QStringLiteral("請求№"), QString()};
     for (int c = 0; c < kColumns; ++c)
         SGS->setCells(c, 0, captions[c]);
@@ -116,7 +117,7 @@ void TFKENSAKU::CELL_WIDTH_SET() {
     // The number column starts hidden; a width file without nine good
     // widths shows it.
     const int number = platform::fileExists(settingsFile(kWidthFile)) ? 70 : -1;
-    const int defaults[] = {30, 80, main_.SG1->colWidth(2), main_.SG1->colWidth(4), 35, 70, 70, number};
+    const int defaults[] = {30, 80, main_.slipColumnWidth(2), main_.slipColumnWidth(4), 35, 70, 70, number};
     for (int c = 0; c < kNumberCol + 1; ++c)
         SGS->setColWidth(c, defaults[c]);
 }
@@ -134,14 +135,13 @@ bool TFKENSAKU::KENSAKU_INI_WRITE() {
 // ---------------------------------------------------------------- search
 
 void TFKENSAKU::QHINMEI_KENSAKU() {
-    const QString typed = main_.Edit1->text();
-    if (typed.isEmpty()) return;
+    const QString needle = main_.itemEditorText();
+    if (needle.isEmpty()) return;
     platform::setWaitCursor();
     SGS->setFixedColor(kFixed);
-    const QString needle = main_.Edit1->hasSelectedText() ? main_.Edit1->selectedText() : typed;
     // Stored texts have no line breaks or tabs: a pasted one must not hide them.
     const QString key = store::itemSearchKey(store::StripControlChars(needle));
-    const bool withShape = main_.SG1->colWidth(4) != -1;
+    const bool withShape = main_.slipColumnWidth(4) != -1;
 
     std::optional<QVector<store::ItemLine>> hits;
     if (store::SqliteDatabase* db = main_.DB_CALL()) hits = store::findItemLines(*db, key, withShape);
@@ -176,8 +176,8 @@ void TFKENSAKU::QHINMEI_KENSAKU() {
     });
 
     SGS->setColWidth(kSlipCol, -1);
-    SGS->setColWidth(2, main_.SG1->colWidth(2));
-    SGS->setColWidth(3, main_.SG1->colWidth(4));
+    SGS->setColWidth(2, main_.slipColumnWidth(2));
+    SGS->setColWidth(3, main_.slipColumnWidth(4));
     int width = 27;
     for (int c = 0; c < kNumberCol + 1; ++c)
         width += SGS->colWidth(c);
@@ -215,18 +215,18 @@ void TFKENSAKU::MenuItem8Click() {
     }
     // An edited slip is offered for saving in place of the plain question.
     main_.SYOGO();
-    if (!main_.EDIT_FLG &&
+    if (!main_.CALL_EDIT() &&
         !platform::askYesNo(QStringLiteral("現在のデータはクリアされます。\r\r読込みますか？"),
                             QStringLiteral("確認"), kOwnerTag))
         return;
     switch (main_.leaveForStoredSlip(QString(), num)) {
-    case mainwindow::TMIRUSOKA::SlipLeave::Loaded:
-        platform::focusControl(main_.NAME1);
+    case mainwindow::SlipWindow::SlipLeave::Loaded:
+        main_.focusCustomerName();
         break;
-    case mainwindow::TMIRUSOKA::SlipLeave::NotRead:
+    case mainwindow::SlipWindow::SlipLeave::NotRead:
         notFound();
         break;
-    case mainwindow::TMIRUSOKA::SlipLeave::Stopped:
+    case mainwindow::SlipWindow::SlipLeave::Stopped:
         break;
     }
 }
@@ -240,14 +240,7 @@ void TFKENSAKU::MenuItem7Click() {
 void TFKENSAKU::FRESIZE() {
     const bool wide = controls::workAreaSize().width() >= width();
     SGS->setHorizontalScrollBarPolicy(wide ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-    SGS->setGeometry(0, 0, std::max(0, width() - 1), height());
-    const int fit = SGS->height() / (SGS->defaultRowHeight() + 1) + 1;
-    if (fit >= SGS->RowCount()) {
-        const int from = SGS->RowCount();
-        SGS->setRowCount(fit + 1);
-        for (int r = from; r < SGS->RowCount(); ++r)
-            SGS->setCells(0, r, QString::number(r));
-    }
+    controls::FRESIZE(this, *SGS, 1, 1, true);
 }
 
 void TFKENSAKU::fitToColumns() {
@@ -269,11 +262,6 @@ void TFKENSAKU::FormActivate() {
     SGS->setFocus();
 }
 
-bool TFKENSAKU::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) FormActivate();
-    return QWidget::event(e);
-}
-
 bool TFKENSAKU::eventFilter(QObject* watched, QEvent* e) {
     // Where the grid was last pressed places the menu of a double click.
     if (watched == SGS->viewport() && e->type() == QEvent::MouseButtonPress)
@@ -286,11 +274,6 @@ void TFKENSAKU::showEvent(QShowEvent* e) {
     // A window the desktop restores is not shown anew.
     if (!e->spontaneous()) QHINMEI_KENSAKU();
     controls::keepFrameInWorkAreaWhenFramed(this);
-    // Without a window manager no activation may come.
-    if (firstActivation_)
-        QTimer::singleShot(0, this, [this] {
-            if (firstActivation_) FormActivate();
-        });
 }
 
 void TFKENSAKU::closeEvent(QCloseEvent* e) {
@@ -312,7 +295,7 @@ void TFKENSAKU::drawCell(QPainter& canvas, int col, int row, const QRect& rect) 
     const QString text = SGS->cells(col, row);
     if (row == 0 || col == 0) {
         canvas.setPen(kFixedText);
-        mainwindow::TMIRUSOKA::CENTERYOSE(canvas, rect, text);
+        mainwindow::SlipWindow::CENTERYOSE(canvas, rect, text);
         return;
     }
     QColor back = row % 2 == 0 ? kStripe : QColor(Qt::white);
@@ -320,8 +303,7 @@ void TFKENSAKU::drawCell(QPainter& canvas, int col, int row, const QRect& rect) 
     if (row == SGS->Row()) {
         back = Qt::yellow;
         canvas.fillRect(rect, back);
-        canvas.setPen(QPen(Qt::white, 3));
-        canvas.drawRect(rect.adjusted(1, 1, -2, -2));
+        controls::drawRowBar(canvas, rect, back, 1);
     }
     canvas.setBrush(back);
     canvas.setPen(Qt::black);
@@ -332,9 +314,9 @@ void TFKENSAKU::drawCell(QPainter& canvas, int col, int row, const QRect& rect) 
         } catch (const std::invalid_argument&) {
             shown.clear();
         }
-        mainwindow::TMIRUSOKA::MIGIYOSE(canvas, rect, shown);
+        mainwindow::SlipWindow::MIGIYOSE(canvas, rect, shown);
     } else if (col == 1 || col == 4 || col == kNumberCol) {
-        mainwindow::TMIRUSOKA::CENTERYOSE(canvas, rect, text);
+        mainwindow::SlipWindow::CENTERYOSE(canvas, rect, text);
     } else {
         canvas.save();
         canvas.setClipRect(rect);
@@ -345,7 +327,7 @@ void TFKENSAKU::drawCell(QPainter& canvas, int col, int row, const QRect& rect) 
 
 bool TFKENSAKU::SGSKeyDown(QKeyEvent* e) {
     if (e->key() != Qt::Key_Escape) return false;
-    platform::focusControl(main_.NAME1);
+    main_.focusCustomerName();
     close();
     return true;
 }

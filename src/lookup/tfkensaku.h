@@ -15,7 +15,7 @@ namespace controls {
 class StringGrid;
 }
 namespace mainwindow {
-class TMIRUSOKA;
+class SlipWindow;
 }
 
 namespace lookup {
@@ -25,7 +25,7 @@ class TFKENSAKU : public QWidget {
 public:
     static constexpr int kColumns = 9;
 
-    explicit TFKENSAKU(mainwindow::TMIRUSOKA& main);
+    explicit TFKENSAKU(mainwindow::SlipWindow& main);
     ~TFKENSAKU() override;
 
     controls::StringGrid* SGS = nullptr;
@@ -46,7 +46,6 @@ public:
     bool firstActivationPending() const { return firstActivation_; }
 
 protected:
-    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -65,7 +64,7 @@ private:
     void CELL_WIDTH_SET();
     QString settingsFile(const QString& name) const;
 
-    mainwindow::TMIRUSOKA& main_;
+    mainwindow::SlipWindow& main_;
     QString settingsFolder_;
     bool firstActivation_ = true;
     bool geometryWritten_ = false;

@@ -2,9 +2,10 @@
 // and its geometry and column-width files.
 #include "lookup/tfkokyaku.h"
 
+#include "controls/list_window.h"
 #include "controls/string_grid.h"
 #include "controls/window_state.h"
-#include "mainwindow/tmirusoka.h"
+#include "mainwindow/slip_window.h"
 #include "platform/day_number.h"
 #include "platform/delphi_format.h"
 #include "platform/dialog_hook.h"
@@ -21,7 +22,6 @@
 #include <QLocale>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTimer>
 #include <algorithm>
 
 namespace lookup {
@@ -44,7 +44,7 @@ const QColor kStripe(238, 255, 238);
 
 std::function<QString(QWidget*, const QString&)> TFKOKYAKU::chooseExportFile;
 
-TFKOKYAKU::TFKOKYAKU(mainwindow::TMIRUSOKA& main)
+TFKOKYAKU::TFKOKYAKU(mainwindow::SlipWindow& main)
     : QWidget(nullptr, Qt::Window), main_(main), query_([&main] { return main.DB_CALL(); }, kOwnerTag) {
     setWindowTitle(QStringLiteral("顧客一覧"));
     setObjectName(QStringLiteral("FKOKYAKU"));
@@ -59,9 +59,11 @@ TFKOKYAKU::TFKOKYAKU(mainwindow::TMIRUSOKA& main)
     CELL_WIDTH_SET();
     controls::restoreWindowGeometry(this, SG_K, settingsFile(kGeometryFile));
 
-    SG_K->setFont(main_.SG1->font());
-    SG_K->setDefaultRowHeight(main_.SG1->defaultRowHeight());
+    SG_K->setFont(main_.slipGridFont());
+    SG_K->setDefaultRowHeight(main_.slipRowHeight());
     buildMenu();
+    controls::watchActivation(
+        this, [this] { FormActivate(); }, [this] { return firstActivation_; });
 }
 
 TFKOKYAKU::~TFKOKYAKU() {
@@ -175,9 +177,7 @@ void TFKOKYAKU::QKYAKU_ITIRAN(const QString& table) {
 }
 
 void TFKOKYAKU::FRESIZE() {
-    SG_K->setGeometry(0, 0, std::max(0, width() - 1), height());
-    const int fit = SG_K->height() / (SG_K->defaultRowHeight() + 1) + 1;
-    if (fit >= SG_K->RowCount()) SG_K->setRowCount(fit);
+    controls::FRESIZE(this, *SG_K, 1);
 }
 
 void TFKOKYAKU::fitToColumns() {
@@ -218,21 +218,11 @@ void TFKOKYAKU::FormActivate() {
     SG_K->setFocus();
 }
 
-bool TFKOKYAKU::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) FormActivate();
-    return QWidget::event(e);
-}
-
 void TFKOKYAKU::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
-    if (main_.isVisible()) SG_K->setContextMenuPolicy(Qt::CustomContextMenu);
+    if (main_.isSlipWindowShown()) SG_K->setContextMenuPolicy(Qt::CustomContextMenu);
     // The frame is known only once the window manager has framed it.
     controls::keepFrameInWorkAreaWhenFramed(this);
-    // Without a window manager no activation may come.
-    if (firstActivation_)
-        QTimer::singleShot(0, this, [this] {
-            if (firstActivation_) FormActivate();
-        });
 }
 
 void TFKOKYAKU::closeEvent(QCloseEvent* e) {
@@ -258,7 +248,7 @@ void TFKOKYAKU::drawCell(QPainter& canvas, int col, int row, const QRect& rect) 
     if (row == 0 || col == 0) {
         canvas.setPen(Qt::black);
         if (col <= 1) {
-            mainwindow::TMIRUSOKA::CENTERYOSE(canvas, rect, text);
+            mainwindow::SlipWindow::CENTERYOSE(canvas, rect, text);
         } else {
             canvas.fillRect(rect, canvas.brush());
             canvas.drawText(rect.adjusted(4, 4, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
@@ -278,7 +268,7 @@ void TFKOKYAKU::drawCell(QPainter& canvas, int col, int row, const QRect& rect) 
     canvas.setBrush(back);
     canvas.setPen(fore);
     if (col == 1 || col == 4)
-        mainwindow::TMIRUSOKA::CENTERYOSE(canvas, rect, text);
+        mainwindow::SlipWindow::CENTERYOSE(canvas, rect, text);
     else
         canvas.drawText(rect.adjusted(2, 4, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
 }
@@ -313,14 +303,14 @@ void TFKOKYAKU::toggleMarkAndStep() {
 
 void TFKOKYAKU::SG_KDblClick() {
     const QString code = SG_K->Row() >= 1 ? SG_K->cells(0, SG_K->Row()) : QString();
-    if (main_.isVisible()) {
-        if (!main_.NAME1->text().isEmpty() &&
+    if (main_.isSlipWindowShown()) {
+        if (!main_.customerName().isEmpty() &&
             !platform::askYesNo(
                 QStringLiteral("顧客データを読み込みます。\r\n\r\n既存のデータは上書きされます。"),
                 QStringLiteral("確認"), kOwnerTag))
             return;
         main_.to_MIRUSOKA(code);
-        platform::focusControl(main_.SG1);
+        main_.focusSlipGrid();
         return;
     }
     for (const CustomerTaker* w : {&statementWindow, &salesTally}) {
@@ -336,7 +326,7 @@ bool TFKOKYAKU::selectAndLoad(int row) {
     SG_K->setCurrentCell(std::max(SG_K->Col(), 1), row);
     if (code.isEmpty()) return false;
     main_.to_MIRUSOKA(code);
-    return main_.KCODE->text() == code;
+    return main_.customerCode() == code;
 }
 
 // ---------------------------------------------------------------- finds

@@ -15,7 +15,7 @@ namespace controls {
 class StringGrid;
 }
 namespace mainwindow {
-class TMIRUSOKA;
+class SlipWindow;
 }
 
 namespace lookup {
@@ -26,7 +26,7 @@ public:
     static constexpr int kColumns = 10;
     static constexpr int kMarkColumn = 8;
 
-    explicit TFKOKYAKU(mainwindow::TMIRUSOKA& main);
+    explicit TFKOKYAKU(mainwindow::SlipWindow& main);
     ~TFKOKYAKU() override;
 
     controls::StringGrid* SG_K = nullptr;
@@ -79,7 +79,6 @@ public:
     bool firstActivationPending() const { return firstActivation_; }
 
 protected:
-    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -101,7 +100,7 @@ private:
     void showFound(controls::StringGrid* grid, int col, int row);
     QString settingsFile(const QString& name) const;
 
-    mainwindow::TMIRUSOKA& main_;
+    mainwindow::SlipWindow& main_;
     store::QueryHelper query_;
     QString databaseFolder_;
     QString settingsFolder_;

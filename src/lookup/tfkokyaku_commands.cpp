@@ -3,7 +3,7 @@
 #include "controls/grid_sort.h"
 #include "controls/string_grid.h"
 #include "lookup/tfkokyaku.h"
-#include "mainwindow/tmirusoka.h"
+#include "mainwindow/slip_window.h"
 #include "platform/dialog_hook.h"
 #include "platform/text_codec.h"
 #include "platform/text_file.h"
@@ -11,7 +11,6 @@
 #include "store/customer_delete.h"
 
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QMenu>
 
 namespace lookup {
@@ -103,7 +102,7 @@ void TFKOKYAKU::MenuItem6Click() {
     SG_K->setCurrentCell(2, std::min(row, SG_K->RowCount() - 1));
     SG_K->setFocus();
     // A slip showing another customer keeps its customer.
-    if (main_.KCODE->text() == code) main_.KCODE->clear();
+    if (main_.customerCode() == code) main_.clearCustomerCode();
 }
 
 bool TFKOKYAKU::writeList(const QString& path) const {

@@ -2,10 +2,11 @@
 // line, and its geometry and column-width files.
 #include "lookup/tfrireki.h"
 
+#include "controls/list_window.h"
 #include "controls/string_grid.h"
 #include "controls/window_state.h"
 #include "lookup/slip_open.h"
-#include "mainwindow/tmirusoka.h"
+#include "mainwindow/slip_window.h"
 #include "platform/day_number.h"
 #include "platform/dialog_hook.h"
 #include "platform/ui_services.h"
@@ -14,11 +15,9 @@
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QStyle>
-#include <QTimer>
 #include <algorithm>
 #include <stdexcept>
 
@@ -52,7 +51,7 @@ HistoryQuery historyQuery(qint64 code) {
             {code}};
 }
 
-TFRIREKI::TFRIREKI(mainwindow::TMIRUSOKA& main)
+TFRIREKI::TFRIREKI(mainwindow::SlipWindow& main)
     : QWidget(nullptr, Qt::Window), main_(main), query_([&main] { return main.DB_CALL(); }) {
     setWindowTitle(QStringLiteral("顧客履歴"));
     setObjectName(QStringLiteral("FRIREKI"));
@@ -62,9 +61,11 @@ TFRIREKI::TFRIREKI(mainwindow::TMIRUSOKA& main)
     buildGrid();
     CELL_WIDTH_SET();
     controls::restoreWindowGeometry(this, SGR, settingsFile(kGeometryFile));
-    SGR->setFont(main_.SG1->font());
-    SGR->setDefaultRowHeight(main_.SG1->defaultRowHeight());
+    SGR->setFont(main_.slipGridFont());
+    SGR->setDefaultRowHeight(main_.slipRowHeight());
     buildMenu();
+    controls::watchActivation(
+        this, [this] { FormActivate(); }, [this] { return firstActivation_ && isVisible(); });
 }
 
 TFRIREKI::~TFRIREKI() {
@@ -100,10 +101,10 @@ void TFRIREKI::setCaptions(bool sundry) {
     const char* const own[] = {"№", "請求日", "請求№"};
     for (int c = 0; c < 3; ++c)
         SGR->setCells(c, 0, QString::fromUtf8(own[c]));
-    SGR->setCells(3, 0, main_.SG1->cells(2, 0));
-    SGR->setCells(4, 0, sundry ? QStringLiteral("顧客名") : main_.SG1->cells(4, 0));
+    SGR->setCells(3, 0, main_.slipCaption(2));
+    SGR->setCells(4, 0, sundry ? QStringLiteral("顧客名") : main_.slipCaption(4));
     for (int c = 5; c <= 10; ++c)
-        SGR->setCells(c, 0, main_.SG1->cells(c, 0));
+        SGR->setCells(c, 0, main_.slipCaption(c));
 }
 
 void TFRIREKI::buildMenu() {
@@ -202,7 +203,7 @@ void TFRIREKI::fitNumberColumn() {
 }
 
 void TFRIREKI::FormShow() {
-    if (!KOKYAKU_RIREKI(main_.KCODE->text()))
+    if (!KOKYAKU_RIREKI(main_.customerCode()))
         platform::showNotice(QStringLiteral("データの読込みができませんでした。"));
 }
 
@@ -229,10 +230,7 @@ void TFRIREKI::N10Click() {
 // ---------------------------------------------------------------- window
 
 void TFRIREKI::FRESIZE() {
-    const int frameW = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
-    SGR->setGeometry(0, 0, std::max(0, width() - 2 * frameW - 1), height());
-    const int fit = SGR->height() / (SGR->defaultRowHeight() + 1) + 1;
-    if (fit >= SGR->RowCount()) SGR->setRowCount(fit);
+    controls::FRESIZE(this, *SGR, 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 1);
 }
 
 void TFRIREKI::FormActivate() {
@@ -243,20 +241,10 @@ void TFRIREKI::FormActivate() {
     FRESIZE();
 }
 
-bool TFRIREKI::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) FormActivate();
-    return QWidget::event(e);
-}
-
 void TFRIREKI::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (!e->spontaneous()) FormShow();
     controls::keepFrameInWorkAreaWhenFramed(this);
-    // Without a window manager no activation may come.
-    if (firstActivation_)
-        QTimer::singleShot(0, this, [this] {
-            if (firstActivation_ && isVisible()) FormActivate();
-        });
 }
 
 void TFRIREKI::closeEvent(QCloseEvent* e) {
@@ -275,7 +263,7 @@ void TFRIREKI::resizeEvent(QResizeEvent* e) {
 
 bool TFRIREKI::SGRKeyDown(QKeyEvent* e) {
     if (e->key() != Qt::Key_Escape) return false;
-    platform::focusControl(main_.NAME1);
+    main_.focusCustomerName();
     close();
     return true;
 }
@@ -284,18 +272,15 @@ void TFRIREKI::drawCell(QPainter& canvas, int col, int row, const QRect& rect, b
     const QString text = SGR->cells(col, row);
     if (fixed) {
         canvas.setPen(Qt::white);
-        if (row == 0 || col == 0) mainwindow::TMIRUSOKA::CENTERYOSE(canvas, rect, text);
+        if (row == 0 || col == 0) mainwindow::SlipWindow::CENTERYOSE(canvas, rect, text);
         return;
     }
     QColor back = Qt::white;
     if (row % 2 == 0) back = kStripe;
     canvas.fillRect(rect, back);
     if (row == SGR->Row()) {
-        const QRect inner = rect.adjusted(4, 4, -4, -4);
-        canvas.fillRect(inner, Qt::yellow);
-        canvas.setPen(QPen(Qt::white, 3));
-        canvas.drawRect(inner);
         back = Qt::yellow;
+        controls::drawRowBar(canvas, rect, back, 4);
     }
     canvas.setBrush(Qt::NoBrush);
     canvas.setPen(Qt::black);
@@ -306,10 +291,10 @@ void TFRIREKI::drawCell(QPainter& canvas, int col, int row, const QRect& rect, b
         } catch (const std::invalid_argument&) {
         }
         canvas.setBrush(back);
-        mainwindow::TMIRUSOKA::MIGIYOSE(canvas, rect, shown);
+        mainwindow::SlipWindow::MIGIYOSE(canvas, rect, shown);
     } else if (col == 1 || col == 2 || col == 6) {
         canvas.setBrush(back);
-        mainwindow::TMIRUSOKA::CENTERYOSE(canvas, rect, text);
+        mainwindow::SlipWindow::CENTERYOSE(canvas, rect, text);
     } else {
         canvas.save();
         canvas.setClipRect(rect);

@@ -15,7 +15,7 @@ namespace controls {
 class StringGrid;
 }
 namespace mainwindow {
-class TMIRUSOKA;
+class SlipWindow;
 }
 
 namespace lookup {
@@ -37,7 +37,7 @@ public:
     // The hidden column with the slip number of the line.
     static constexpr int kNumColumn = 12;
 
-    explicit TFRIREKI(mainwindow::TMIRUSOKA& main);
+    explicit TFRIREKI(mainwindow::SlipWindow& main);
     ~TFRIREKI() override;
 
     controls::StringGrid* SGR = nullptr;
@@ -58,7 +58,6 @@ public:
     bool firstActivationPending() const { return firstActivation_; }
 
 protected:
-    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -77,7 +76,7 @@ private:
     void CELL_WIDTH_SET();
     QString settingsFile(const QString& name) const;
 
-    mainwindow::TMIRUSOKA& main_;
+    mainwindow::SlipWindow& main_;
     store::QueryHelper query_;
     QString settingsFolder_;
     bool firstActivation_ = true;

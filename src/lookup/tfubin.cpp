@@ -1,15 +1,13 @@
 #include "lookup/tfubin.h"
 
-#include "controls/string_grid.h"
 #include "controls/window_state.h"
-#include "mainwindow/tmirusoka.h"
+#include "mainwindow/slip_window.h"
 #include "platform/text_file.h"
 #include "platform/ui_services.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QScreen>
 #include <QStyle>
 #include <QTableWidget>
@@ -45,7 +43,7 @@ void setCell(QTableWidget* grid, int col, int row, const QString& text) {
 
 } // namespace
 
-TFUBIN::TFUBIN(mainwindow::TMIRUSOKA& main) : QDialog(nullptr), main_(main) {
+TFUBIN::TFUBIN(mainwindow::SlipWindow& main) : QDialog(nullptr), main_(main) {
     setWindowTitle(QStringLiteral("郵便番号辞書"));
     setAttribute(Qt::WA_DeleteOnClose, false);
 
@@ -79,18 +77,18 @@ TFUBIN::TFUBIN(mainwindow::TMIRUSOKA& main) : QDialog(nullptr), main_(main) {
 
     // The slip grid's font may be sized in pixels or in points.
     QFont font = SGU->font();
-    const QFont& slipFont = main_.SG1->font();
+    const QFont slipFont = main_.slipGridFont();
     if (slipFont.pointSize() > 0)
         font.setPointSize(slipFont.pointSize());
     else
         font.setPixelSize(slipFont.pixelSize());
     SGU->setFont(font);
-    rowHeight_ = main_.SG1->defaultRowHeight();
+    rowHeight_ = main_.slipRowHeight();
     SGU->verticalHeader()->setMinimumSectionSize(1);
     SGU->verticalHeader()->setDefaultSectionSize(rowHeight_ + 1);
 }
 
-void TFUBIN::pick(mainwindow::TMIRUSOKA& main, const QList<store::ZipEntry>& hits) {
+void TFUBIN::pick(mainwindow::SlipWindow& main, const QList<store::ZipEntry>& hits) {
     auto picker = std::make_unique<TFUBIN>(main);
     picker->fill(hits);
     picker->exec();
@@ -158,9 +156,7 @@ void TFUBIN::pickRow() {
         const QTableWidgetItem* item = row < 0 ? nullptr : SGU->item(row, col);
         return item ? item->text() : QString();
     };
-    if (main_.YUBIN->text().isEmpty()) main_.YUBIN->setText(text(0));
-    if (main_.ADD1->text().isEmpty()) main_.ADD1->setText(text(1));
-    main_.ADD2->setFocus();
+    main_.takePostalEntry(text(0), text(1));
     accept();
 }
 
@@ -172,7 +168,7 @@ bool TFUBIN::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (key == Qt::Key_Escape) {
-            main_.NAME1->setFocus();
+            main_.focusCustomerName();
             reject();
             return true;
         }

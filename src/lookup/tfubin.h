@@ -10,7 +10,7 @@
 class QTableWidget;
 
 namespace mainwindow {
-class TMIRUSOKA;
+class SlipWindow;
 }
 
 namespace lookup {
@@ -18,10 +18,10 @@ namespace lookup {
 class TFUBIN : public QDialog {
     Q_OBJECT
 public:
-    explicit TFUBIN(mainwindow::TMIRUSOKA& main);
+    explicit TFUBIN(mainwindow::SlipWindow& main);
 
     // Creates a picker over the hits, shows it modally and releases it.
-    static void pick(mainwindow::TMIRUSOKA& main, const QList<store::ZipEntry>& hits);
+    static void pick(mainwindow::SlipWindow& main, const QList<store::ZipEntry>& hits);
 
     // One row per hit from row 0 (code as 123-4567, address), at least 13
     // rows, and the grid sized for them.
@@ -46,7 +46,7 @@ private:
     // Rewrites "UBIN.ixi" when the geometry differs from what it holds.
     void UBIN_INI_WRITE();
 
-    mainwindow::TMIRUSOKA& main_;
+    mainwindow::SlipWindow& main_;
     bool firstActivation_ = true;
     bool geometryWritten_ = false;
     int rowHeight_ = 20;

@@ -2,10 +2,10 @@
 // matches, and its position file.
 #include "lookup/tserch.h"
 
-#include "controls/string_grid.h"
+#include "controls/list_window.h"
 #include "controls/window_state.h"
 #include "lookup/slip_open.h"
-#include "mainwindow/tmirusoka.h"
+#include "mainwindow/slip_window.h"
 #include "platform/dialog_hook.h"
 #include "platform/text_file.h"
 #include "platform/window_files.h"
@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 namespace lookup {
 namespace {
@@ -55,7 +54,7 @@ SlipSearchQuery slipSearchQuery(const SlipSearchFields& fields) {
     return q;
 }
 
-TSERCH::TSERCH(mainwindow::TMIRUSOKA& main)
+TSERCH::TSERCH(mainwindow::SlipWindow& main)
     : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint), main_(main),
       query_([&main] { return main.DB_CALL(); }) {
     setWindowTitle(QStringLiteral("伝票検索"));
@@ -85,6 +84,8 @@ TSERCH::TSERCH(mainwindow::TMIRUSOKA& main)
     move(203, 133);
     resize(509, 412);
     readPosition();
+    controls::watchActivation(
+        this, [this] { FormActivate(); }, [this] { return isVisible() && !isActiveWindow(); });
 }
 
 QLineEdit* TSERCH::addField(const QString& label, bool inputMethod, QLabel** labelOut) {
@@ -174,21 +175,8 @@ void TSERCH::CLEAR() {
 
 void TSERCH::FormActivate() {
     firstActivation_ = false;
-    HINMEI_LABEL->setText(main_.SG1->cells(2, 0));
-    SUNPOU_LABEL->setText(main_.SG1->cells(4, 0));
-}
-
-bool TSERCH::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) FormActivate();
-    return QWidget::event(e);
-}
-
-void TSERCH::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    // Without a window manager no activation may come.
-    QTimer::singleShot(0, this, [this] {
-        if (isVisible() && !isActiveWindow()) FormActivate();
-    });
+    HINMEI_LABEL->setText(main_.slipCaption(2));
+    SUNPOU_LABEL->setText(main_.slipCaption(4));
 }
 
 void TSERCH::closeEvent(QCloseEvent* e) {

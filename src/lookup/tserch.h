@@ -15,7 +15,7 @@ class QLineEdit;
 class QPushButton;
 
 namespace mainwindow {
-class TMIRUSOKA;
+class SlipWindow;
 }
 
 namespace lookup {
@@ -37,7 +37,7 @@ SlipSearchQuery slipSearchQuery(const SlipSearchFields& fields);
 class TSERCH : public QWidget {
     Q_OBJECT
 public:
-    explicit TSERCH(mainwindow::TMIRUSOKA& main);
+    explicit TSERCH(mainwindow::SlipWindow& main);
 
     QLineEdit *KNAME = nullptr, *UBIN = nullptr, *ADD1 = nullptr, *TEL = nullptr, *MAIL = nullptr,
               *KTANTO = nullptr, *HINMEI = nullptr, *SUNPOU = nullptr;
@@ -57,8 +57,6 @@ public:
     bool firstActivationPending() const { return firstActivation_; }
 
 protected:
-    bool event(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -70,7 +68,7 @@ private:
     // is still stored; the position moves there only when it was loaded.
     void step(int direction);
 
-    mainwindow::TMIRUSOKA& main_;
+    mainwindow::SlipWindow& main_;
     store::QueryHelper query_;
     QString settingsFolder_;
     QStringList results_;

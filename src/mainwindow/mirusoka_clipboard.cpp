@@ -39,7 +39,7 @@ bool isTextEditorColumn(int col) {
 
 } // namespace
 
-std::function<void(QWidget* source)> TMIRUSOKA::runDrag = [](QWidget* source) {
+std::function<void(QWidget* source)> SlipWindow::runDrag = [](QWidget* source) {
     // The drop targets read the lines from the grids themselves.
     auto* drag = new QDrag(source);
     drag->setMimeData(new QMimeData);
@@ -139,9 +139,11 @@ void TMIRUSOKA::N41Click() {
 }
 
 void TMIRUSOKA::SG1StartDrag() {
-    if (partsWindow.exists && partsWindow.exists() && partsWindow.visible && partsWindow.visible() &&
-        partsWindow.raise)
-        partsWindow.raise();
+    partsWindow.whenShown(partsWindow.bringToFront);
+}
+
+controls::StringGrid* TMIRUSOKA::partsGrid() const {
+    return partsWindow.grid ? partsWindow.grid() : nullptr;
 }
 
 void TMIRUSOKA::SG1EndDrag() {
@@ -149,9 +151,7 @@ void TMIRUSOKA::SG1EndDrag() {
 }
 
 void TMIRUSOKA::SG1DragDrop(const QPoint& pos) {
-    const bool partsShown =
-        partsWindow.exists && partsWindow.exists() && partsWindow.visible && partsWindow.visible();
-    if (!partsShown) return;
+    if (!partsWindow.isShown()) return;
     // A line of the slip dropped back on the slip.
     if (SG1DragAuto) {
         SG1DragAuto = false;
@@ -161,7 +161,7 @@ void TMIRUSOKA::SG1DragDrop(const QPoint& pos) {
     if (!SG1->viewport()->rect().contains(at)) return;
     const int index = SG1->rowAt(at.y());
     if (index < 0 || SG1->columnAt(at.x()) < 0) return;
-    DRAG_DROP(partsWindow.grid ? partsWindow.grid() : nullptr, index + 1);
+    DRAG_DROP(partsGrid(), index + 1);
     if (SG1->Row() >= 1 && SG1->Row() + 1 < SG1->RowCount()) SG1->setCurrentCell(SG1->Col(), SG1->Row() + 1);
 }
 
@@ -194,7 +194,7 @@ QString TMIRUSOKA::KAZU_CHECK(const QString& text) {
 }
 
 void TMIRUSOKA::SG2_to_SG1() {
-    controls::StringGrid* grid = partsWindow.grid ? partsWindow.grid() : nullptr;
+    controls::StringGrid* grid = partsGrid();
     const int row = SG1->Row();
     if (!grid || row < 1) return;
     const int part = grid->Row();

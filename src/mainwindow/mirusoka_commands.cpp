@@ -26,10 +26,6 @@ namespace {
 const QString kPrintIni = QStringLiteral("PRINT.ixi");
 const QString kNoCustomerCode = QStringLiteral("顧客コードの指定がありません。");
 
-bool exists(const std::function<bool()>& test) {
-    return test && test();
-}
-
 void run(const std::function<void()>& action) {
     if (action) action();
 }
@@ -47,20 +43,11 @@ bool within(const QWidget* w, const QWidget* outer) {
     return w && outer && (w == outer || outer->isAncestorOf(w));
 }
 
-// A window made once and kept: created on first use, afterwards one step
-// while it is visible and another while it is hidden.
-void createOrReach(const std::function<bool()>& isThere, const std::function<void()>& create,
-                   const std::function<bool()>& visible, const std::function<void()>& whenVisible,
-                   const std::function<void()>& whenHidden) {
-    if (!exists(isThere))
-        run(create);
-    else if (exists(visible))
-        run(whenVisible);
-    else
-        run(whenHidden);
-}
-
 } // namespace
+
+QList<const WindowLink*> TMIRUSOKA::windowLinks() const {
+    return {&customerList, &kanaPalette, &slipSearch, &itemSearch, &partsWindow, &history, &slipList};
+}
 
 QToolButton* TMIRUSOKA::toolButton(const QString& caption) const {
     for (QToolButton* b : findChildren<QToolButton*>())
@@ -198,13 +185,13 @@ void TMIRUSOKA::listDelete(QComboBox* box) {
 
 void TMIRUSOKA::SpeedButton1Click() {
     // 1: the windows that show slip or list data are put away first.
-    if (exists(kanaPalette.exists)) run(kanaPalette.hide);
-    if (exists(customerListWindow.exists)) run(customerListWindow.hide);
-    if (exists(history.exists)) run(history.close);
-    if (exists(itemSearch.exists)) run(itemSearch.close);
-    if (exists(slipList.exists)) run(slipList.close);
+    kanaPalette.hideIfThere();
+    customerList.hideIfThere();
+    history.closeIfThere();
+    itemSearch.closeIfThere();
+    slipList.closeIfThere();
     // The settings may change what the parts window shows: a new one is made.
-    if (exists(partsWindow.exists)) run(partsWindow.closeAndForget);
+    partsWindow.whenThere(partsWindow.closeAndForget);
 
     // 2.
     const int modeBefore = taxMode();
@@ -240,12 +227,12 @@ namespace {
 
 // What 変換, 請求, 集計 and 年間 put away before their window opens.
 void tidyBeforeLeaving(TMIRUSOKA& w, bool closeSlipSearch) {
-    if (exists(w.customerListWindow.exists)) run(w.customerListWindow.hide);
-    if (exists(w.history.exists)) run(w.history.close);
-    if (exists(w.itemSearch.exists)) run(w.itemSearch.close);
-    if (exists(w.slipList.exists)) run(w.slipList.close);
-    if (exists(w.partsWindow.exists)) run(w.partsView.close);
-    if (closeSlipSearch && exists(w.slipSearch.exists)) run(w.slipSearch.close);
+    w.customerList.hideIfThere();
+    w.history.closeIfThere();
+    w.itemSearch.closeIfThere();
+    w.slipList.closeIfThere();
+    w.partsWindow.closeIfThere();
+    if (closeSlipSearch) w.slipSearch.closeIfThere();
 }
 
 // A window that takes this one's place until it closes (and shows this one
@@ -280,9 +267,7 @@ void TMIRUSOKA::SpeedButton7Click() {
 }
 
 void TMIRUSOKA::SpeedButton45Click() {
-    const std::function<void()> create =
-        createSlipList ? [this] { createSlipList(false); } : std::function<void()>();
-    createOrReach(slipList.exists, create, slipListView.visible, slipListView.focusGrid, slipListView.show);
+    slipList.createOrReach(slipList.focusGrid, slipList.show);
 }
 
 void TMIRUSOKA::SpeedButton45MouseUp() {
@@ -291,20 +276,18 @@ void TMIRUSOKA::SpeedButton45MouseUp() {
         platform::showNotice(kNoCustomerCode);
         return;
     }
-    if (!exists(slipList.exists) || !exists(slipListView.visible)) {
-        if (createSlipList) createSlipList(true);
-    } else {
+    if (!slipList.isShown())
+        run(slipList.createForCustomer);
+    else
         run(slipList.close);
-    }
 }
 
 void TMIRUSOKA::SpeedButton23Click() {
-    createOrReach(partsWindow.exists, partsWindow.create, partsView.visible, partsView.hide, partsView.show);
+    partsWindow.createOrReach(partsWindow.hide, partsWindow.show);
 }
 
 void TMIRUSOKA::SpeedButton25Click() {
-    const ToolWindowLink& l = customerListWindow;
-    createOrReach(l.exists, l.create, l.visible, l.focusGrid, l.show);
+    customerList.createOrReach(customerList.focusGrid, customerList.show);
 }
 
 void TMIRUSOKA::SpeedButton25MouseUp() {
@@ -317,22 +300,20 @@ void TMIRUSOKA::NAME1DblClick() {
 }
 
 void TMIRUSOKA::SpeedButton38Click() {
-    const ToolWindowLink& l = kanaPalette;
-    createOrReach(l.exists, l.create, l.visible, l.bringToFront, l.show);
+    kanaPalette.createOrReach(kanaPalette.bringToFront, kanaPalette.show);
 }
 
 void TMIRUSOKA::SpeedButton28Click() {
-    const ToolWindowLink& l = slipSearch;
-    createOrReach(l.exists, l.create, l.visible, l.show, l.show);
+    slipSearch.createOrReach(slipSearch.show, slipSearch.show);
 }
 
 void TMIRUSOKA::openItemSearch() {
-    if (!exists(itemSearch.exists)) {
+    if (!itemSearch.isThere()) {
         run(itemSearch.create);
         return;
     }
     // A window already up is shown again without searching by itself.
-    if (exists(itemSearch.visible)) run(itemSearch.refresh);
+    if (itemSearch.isShown()) run(itemSearch.refresh);
     run(itemSearch.show);
 }
 
@@ -341,12 +322,12 @@ void TMIRUSOKA::SpeedButton31Click() {
         platform::showNotice(kNoCustomerCode);
         return;
     }
-    if (!exists(historyView.exists)) {
-        run(historyView.create);
+    if (!history.isThere()) {
+        run(history.create);
         return;
     }
-    run(historyView.refresh);
-    run(historyView.show);
+    run(history.refresh);
+    run(history.show);
 }
 
 void TMIRUSOKA::SpeedButton26Click() {

@@ -34,8 +34,8 @@ private:
 } // namespace
 
 void TMIRUSOKA::STATUSBAR_WIDTH(int mode) {
-    const StatusWidths widths = statusPanelWidths(mode == 1 ? StatusLayout::Reduced : StatusLayout::Normal,
-                                                  StatusBar1[0]->fontMetrics());
+    statusLayout_ = mode == 1 ? StatusLayout::Reduced : StatusLayout::Normal;
+    const StatusWidths widths = statusWidthsNow();
     if (StatusBar1[0]->width() == widths[0] && StatusBar1[0]->maximumWidth() == widths[0]) return;
     placeStatusPanels(StatusBar1, widths);
     if (mode == 0) {

@@ -152,7 +152,7 @@ void TMIRUSOKA::SpeedButton50Click() {
         platform::showNotice(QStringLiteral("登録できませんでした。"));
         return;
     }
-    if (reloadCustomerList) reloadCustomerList();
+    customerList.whenThere(customerList.reload);
     if (!CONVERT_FLG) platform::showNotice(QStringLiteral("登録しました。"));
 }
 

@@ -86,6 +86,10 @@ void TMIRUSOKA::openCellEditor() {
     } else if (isNumericColumn(col)) {
         INP_NUMERIC(col, row);
         NumEdit1->setFocus();
+        // Entering a cell selects its value even when the editor kept the
+        // focus from the cell before (a click from one number cell to
+        // another), so a typed digit replaces the value.
+        if (NumEdit1->AutoSelect()) NumEdit1->SelectAll();
     }
 }
 
@@ -106,8 +110,7 @@ void TMIRUSOKA::Edit1Change() {
         Edit1->home(false);
         Edit1->end(false);
     }
-    if (partsWindow.exists && partsWindow.exists() && partsWindow.resetJustCopied)
-        partsWindow.resetJustCopied();
+    partsWindow.whenThere(partsWindow.resetJustCopied);
 }
 
 void TMIRUSOKA::NumEdit1Change() {
@@ -119,8 +122,7 @@ void TMIRUSOKA::NumEdit1Change() {
             EDIT_FLG = true;
         }
     }
-    if (partsWindow.exists && partsWindow.exists() && partsWindow.resetJustCopied)
-        partsWindow.resetJustCopied();
+    partsWindow.whenThere(partsWindow.resetJustCopied);
     Keisan();
 }
 
@@ -271,8 +273,7 @@ bool TMIRUSOKA::NumEdit1KeyDown(QKeyEvent* event) {
                 SG1->setFocus();
             if (PIN) {
                 NumP->hide();
-                const bool exists = partsWindow.exists && partsWindow.exists();
-                if (!exists && partsWindow.create) partsWindow.create();
+                if (!partsWindow.isThere() && partsWindow.create) partsWindow.create();
             }
         }
         return true;

@@ -172,8 +172,7 @@ void TMIRUSOKA::SG1FocusedCell() {
     if (row < 1 || parkingFocus_) return;
     const ParkedEditor parked = std::exchange(parked_, {});
     if (PIN && col == 2) {
-        const bool exists = partsWindow.exists && partsWindow.exists();
-        if (!exists) return;
+        if (!partsWindow.isThere()) return;
         if (!partsWindow.closedWithCloseBox || !partsWindow.closedWithCloseBox()) {
             if (partsWindow.resetJustCopied) partsWindow.resetJustCopied();
             if (partsWindow.bringForward) partsWindow.bringForward();

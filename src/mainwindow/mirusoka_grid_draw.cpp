@@ -11,6 +11,7 @@
 #include "platform/folders.h"
 #include "platform/text_file.h"
 #include "platform/ui_services.h"
+#include "slip/money.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -115,17 +116,22 @@ int toIntDef(const QString& text, int fallback) {
 
 // ---------------------------------------------------------------- drawing helpers
 
-QString TMIRUSOKA::STR_COMMA(const QString& data) const {
+QString SlipWindow::commaText(const QString& data, bool twoDecimals) {
     if (data.isEmpty()) return QString();
-    const double v = toFloat(data);
-    const bool twoDecimals = !NumEdit1 || NumEdit1->DecimalLength() == 2;
-    return platform::formatFloat(twoDecimals ? QStringLiteral("###,##0.##") : QStringLiteral("###,##0.###"),
-                                 v);
+    return slip::formatDecimal(toFloat(data), twoDecimals ? 2 : 3);
 }
 
-void TMIRUSOKA::MIGIYOSE(QPainter& canvas, const QRect& rect, const QString& text) {
+bool TMIRUSOKA::showsTwoDecimals() const {
+    return !NumEdit1 || NumEdit1->DecimalLength() == 2;
+}
+
+QString TMIRUSOKA::STR_COMMA(const QString& data) const {
+    return commaText(data, showsTwoDecimals());
+}
+
+void SlipWindow::MIGIYOSE(QPainter& canvas, const QRect& rect, const QString& text) {
     canvas.fillRect(rect, canvas.brush());
-    if (text.startsWith(QLatin1Char('-'))) canvas.setPen(toQColor(kNegative));
+    if (text.startsWith(slip::kNegativeMark)) canvas.setPen(toQColor(kNegative));
     if (text.contains(QLatin1Char('.'))) canvas.setPen(toQColor(kFraction));
     // Ends 4 pixels inside the right edge; a condensed figure starts 2
     // pixels inside the left one.
@@ -133,13 +139,13 @@ void TMIRUSOKA::MIGIYOSE(QPainter& canvas, const QRect& rect, const QString& tex
                Qt::AlignRight, text);
 }
 
-void TMIRUSOKA::CENTERYOSE(QPainter& canvas, const QRect& rect, const QString& text) {
+void SlipWindow::CENTERYOSE(QPainter& canvas, const QRect& rect, const QString& text) {
     canvas.fillRect(rect, canvas.brush());
     textFitted(canvas, rect, QRect(rect.left() + 1, rect.top() + 4, rect.width() - 2, rect.height() - 4),
                Qt::AlignHCenter, text);
 }
 
-void TMIRUSOKA::CENTERPAR(QPainter& canvas, const QRect& rect, const QString& text) {
+void SlipWindow::CENTERPAR(QPainter& canvas, const QRect& rect, const QString& text) {
     if (text.isEmpty()) {
         canvas.fillRect(rect, canvas.brush());
         return;
@@ -195,13 +201,18 @@ void TMIRUSOKA::SG1DrawCell(QPainter& canvas, int col, int row, const QRect& rec
 }
 
 void TMIRUSOKA::drawColumnText(QPainter& canvas, int col, const QRect& rect, const QString& text) const {
+    drawSlipColumn(canvas, col, rect, text, showsTwoDecimals());
+}
+
+void SlipWindow::drawSlipColumn(QPainter& canvas, int col, const QRect& rect, const QString& text,
+                                bool twoDecimals) {
     switch (col) {
     case 5:
     case 7:
     case 8:
     case 9:
     case 10:
-        MIGIYOSE(canvas, rect, STR_COMMA(text));
+        MIGIYOSE(canvas, rect, commaText(text, twoDecimals));
         break;
     case 1:
     case 6:
@@ -385,21 +396,19 @@ void TMIRUSOKA::N60Click() {
 }
 
 void TMIRUSOKA::FONT_SIZE(int size) {
-    if (followerGrids) {
-        for (const FollowerGrid& follower : followerGrids()) {
-            controls::StringGrid* g = follower.grid;
-            if (!g) continue;
-            QFont f = g->font();
-            f.setPointSize(gridPointSize());
-            g->setFont(f);
-            g->setDefaultRowHeight(SG1->defaultRowHeight());
-            if (!follower.fitNumberColumn) continue;
-            int width = std::max(g->colWidth(0), 30);
-            const QFontMetrics metrics(f);
-            for (int r = 0; r < g->RowCount(); ++r)
-                width = std::max(width, metrics.horizontalAdvance(g->cells(0, r)) + 10);
-            g->setColWidth(0, width);
-        }
+    for (const WindowLink* link : windowLinks()) {
+        controls::StringGrid* g = link->followingGrid ? link->followingGrid() : nullptr;
+        if (!g) continue;
+        QFont f = g->font();
+        f.setPointSize(gridPointSize());
+        g->setFont(f);
+        g->setDefaultRowHeight(SG1->defaultRowHeight());
+        if (!link->fitNumberColumn) continue;
+        int width = std::max(g->colWidth(0), 30);
+        const QFontMetrics metrics(f);
+        for (int r = 0; r < g->RowCount(); ++r)
+            width = std::max(width, metrics.horizontalAdvance(g->cells(0, r)) + 10);
+        g->setColWidth(0, width);
     }
 
     const int headerSize = std::min(size, 11);
@@ -468,8 +477,7 @@ void TMIRUSOKA::SunpouClick() {
         SG1->setColWidth(4, -1);
     }
     SG1->setColWidth(3, -1);
-    if (partsWindow.exists && partsWindow.exists() && partsWindow.closeAndForget)
-        partsWindow.closeAndForget();
+    partsWindow.whenThere(partsWindow.closeAndForget);
 }
 
 void TMIRUSOKA::SpeedButton22Click() {
@@ -481,8 +489,8 @@ void TMIRUSOKA::SpeedButton22Click() {
 
 void TMIRUSOKA::SpeedButton24Click() {
     if (!platform::askYesNo(QStringLiteral("部品セルサイズを既定値に戻します。"))) return;
-    if (!(partsWindow.exists && partsWindow.exists()) && partsWindow.create) partsWindow.create();
-    if (controls::StringGrid* g = partsWindow.grid ? partsWindow.grid() : nullptr) {
+    if (!partsWindow.isThere() && partsWindow.create) partsWindow.create();
+    if (controls::StringGrid* g = partsGrid()) {
         const bool shown = Sunpou->isChecked();
         const int widths[12] = {25, -1, shown ? 225 : 466, -1, shown ? 180 : -1, -1, 35, 60, 60, -1, -1, 39};
         for (int c = 0; c < std::min(12, g->ColCount()); ++c)

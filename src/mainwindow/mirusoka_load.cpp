@@ -34,7 +34,7 @@ bool TMIRUSOKA::databaseIsShared() const {
 
 bool TMIRUSOKA::GET_KVO1_READ_Rec(const QString& mode, const QString& num, const QString& where, bool show,
                                   QVector<store::SlipLineCells>* lines) {
-    if (history.exists && history.exists() && history.close) history.close();
+    history.closeIfThere();
     const store::SlipQuery query = store::slipHeaderQuery(mode, num, where);
     if (!query.valid) return false;
     store::SlipHeader read;

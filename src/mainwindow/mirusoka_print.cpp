@@ -27,12 +27,6 @@ namespace {
 const QString kSenderFile = QStringLiteral("PREV_SENDER.ixi");
 const QString kPrintIni = QStringLiteral("PRINT.ixi");
 
-// Lines one slip of each 伝票行数 item holds.
-int layoutCapacity(int prnS) {
-    static constexpr int kCapacity[] = {5, 7, 24, 36};
-    return prnS >= 0 && prnS < 4 ? kCapacity[prnS] : kCapacity[3];
-}
-
 bool honorificMissing(const QString& keisyou) {
     return keisyou.isEmpty() || keisyou == QStringLiteral(" ") || keisyou == QStringLiteral("　");
 }
@@ -109,14 +103,7 @@ void TMIRUSOKA::printAgain() {
         printThenSettle(QStringLiteral("[封筒長形３号]="), layouts.FUUTOU3, layouts.FUUTOU);
         return;
     }
-    // The slip again, as previewed: no unsaved question, no capacity rule.
-    if (!printChecks()) return;
-    if (NIGOU->isChecked()) {
-        if (confirmNoDate()) runFormTwo(layouts.PRINT_KVO);
-        return;
-    }
-    runLayout(slipLayout(false));
-    platform::restoreCursor();
+    printSlip(print::SlipSender::PrintAgain);
 }
 
 // ---------------------------------------------------------------- the 5-line layout
@@ -125,9 +112,7 @@ print::SlipSnapshot TMIRUSOKA::printSnapshot() {
     print::SlipSnapshot s;
     s.rows = SG1Table();
     s.lastRow = LAST_GYO;
-    const QCheckBox* kinds[] = {NOUHIN, SEIKYUU, JURYOU, HIKAE, HATYUU, IRAI};
-    for (int k = 0; k < 6; ++k)
-        s.kinds[k] = kinds[k]->isChecked();
+    s.kinds = kindsTicked();
     s.hatyuuCaption = HATYUU->text();
     s.iraiCaption = IRAI->text();
     s.a5 = A5->isChecked();
@@ -286,12 +271,12 @@ void TMIRUSOKA::runFormTwoLayout(bool toPreview, const SlipTable& rows) {
 }
 
 TMIRUSOKA::SlipLayoutRun TMIRUSOKA::lineLayoutOf(int prnS) {
-    switch (prnS) {
-    case 0:
+    switch (print::lineLayout(prnS)) {
+    case print::SlipRouteLayout::FiveLine:
         return print::printFiveLine;
-    case 1:
+    case print::SlipRouteLayout::SevenLine:
         return print::printSevenLine;
-    case 2:
+    case print::SlipRouteLayout::Lines24:
         return lines24;
     default:
         return lines36;
@@ -321,46 +306,36 @@ void TMIRUSOKA::runLayout(const std::function<void()>& layout) {
     if (layout) layout();
 }
 
-const std::function<void()>& TMIRUSOKA::slipLayout(bool preview) const {
-    switch (PRN_S->currentIndex()) {
-    case 0:
+const std::function<void()>& TMIRUSOKA::slipLayout(print::SlipRouteLayout layout, bool preview) const {
+    switch (layout) {
+    case print::SlipRouteLayout::FiveLine:
         return preview ? layouts.PP_PRINTA4 : layouts.PRINTA4;
-    case 1:
+    case print::SlipRouteLayout::SevenLine:
         return preview ? layouts.PP_PRINT7 : layouts.PRINT7;
-    case 2:
+    case print::SlipRouteLayout::Lines24:
         return preview ? layouts.PP_PRINT24 : layouts.PRINT24;
     default:
         return preview ? layouts.PP_PRINT36 : layouts.PRINT36;
     }
 }
 
-bool TMIRUSOKA::formTwoKindTicked() const {
-    return NOUHIN->isChecked() || SEIKYUU->isChecked() || JURYOU->isChecked() || HIKAE->isChecked();
+std::array<bool, 6> TMIRUSOKA::kindsTicked() const {
+    const QCheckBox* const boxes[] = {NOUHIN, SEIKYUU, JURYOU, HIKAE, HATYUU, IRAI};
+    std::array<bool, 6> ticked{};
+    for (std::size_t k = 0; k < ticked.size(); ++k)
+        ticked[k] = boxes[k]->isChecked();
+    return ticked;
 }
 
-bool TMIRUSOKA::printChecks() {
-    if (honorificMissing(KEISYOU->currentText())) platform::showNotice(QStringLiteral("敬称がありません。"));
-    Keisan();
-    // A refused rate has told the user why; such totals are not printed.
-    if (!totals.totalsValid) return false;
-    if (!formTwoKindTicked() && !HATYUU->isChecked() && !IRAI->isChecked()) {
-        platform::showNotice(QStringLiteral("伝票の種類の指定がありません。"));
-        platform::restoreCursor();
-        return false;
-    }
-    return true;
-}
-
-bool TMIRUSOKA::applyCapacityRule() {
-    if (!formTwoAvailable()) return true;
-    // Order forms alone print in as many row groups as the lines need.
-    if (SG_GYOKAZU(SG1) <= layoutCapacity(PRN_S->currentIndex()) || !formTwoKindTicked()) return true;
-    if (!NIGOU->isChecked() &&
-        !platform::askYesNo(QStringLiteral("印刷行数が設定を超えましたので、様式２号で印刷します。")))
-        return false;
-    NIGOU->setChecked(true);
-    platform::processMessages();
-    return true;
+print::SlipRouteInput TMIRUSOKA::slipRouteInput(print::SlipSender sender) const {
+    print::SlipRouteInput in;
+    in.kinds = kindsTicked();
+    in.formTwo = NIGOU->isChecked();
+    in.formTwoAvailable = formTwoAvailable();
+    in.lines = SG_GYOKAZU(SG1);
+    in.lineChoice = PRN_S->currentIndex();
+    in.sender = sender;
+    return in;
 }
 
 void TMIRUSOKA::runFormTwo(const std::function<void(const SlipTable&)>& layout) {
@@ -375,61 +350,62 @@ bool TMIRUSOKA::confirmNoDate() {
     return !DATE_CHECK->isChecked() || platform::askYesNo(QStringLiteral("「日付なし」で印刷します。"));
 }
 
-TMIRUSOKA::SlipRoute TMIRUSOKA::routeSlip() {
-    if (!applyCapacityRule()) return SlipRoute::Stop;
-    GET_GENGO();
-    if (NIGOU->isChecked() && formTwoKindTicked())
-        return confirmNoDate() ? SlipRoute::FormTwo : SlipRoute::Stop;
-    ENDHANTEI();
-    return SlipRoute::Layout;
-}
+void TMIRUSOKA::printSlip(print::SlipSender sender) {
+    using print::SlipSender;
+    const bool preview = sender == SlipSender::Preview;
+    if (preview) PRN_CANCEL = 1;
+    if (honorificMissing(KEISYOU->currentText())) platform::showNotice(QStringLiteral("敬称がありません。"));
+    Keisan();
+    // A refused rate has told the user why; such totals are not printed.
+    if (!totals.totalsValid) return;
+    const print::SlipRoute route = print::routeSlip(slipRouteInput(sender));
+    if (route.layout == print::SlipRouteLayout::NoKind) {
+        platform::showNotice(QStringLiteral("伝票の種類の指定がありません。"));
+        platform::restoreCursor();
+        return;
+    }
+    if (sender == SlipSender::Print && EDIT_FLG &&
+        !platform::askYesNo(QStringLiteral("未登録ですが印刷しますか？\r\n\r\n") +
+                            (SINKI_FLG ? QStringLiteral("伝票№は空白となります。") : QString())))
+        return;
+    if (preview) platform::writeLinesCp932(SettingsFolder + kSenderFile, {QStringLiteral("[]=ROOT")});
 
-void TMIRUSOKA::SpeedButton6Click() {
-    if (!printChecks()) return;
-    if (EDIT_FLG && !platform::askYesNo(QStringLiteral("未登録ですが印刷しますか？\r\n\r\n") +
-                                        (SINKI_FLG ? QStringLiteral("伝票№は空白となります。") : QString())))
-        return;
     const bool nigouBefore = NIGOU->isChecked();
-    switch (routeSlip()) {
-    case SlipRoute::Stop:
+    if (route.askCapacity &&
+        !platform::askYesNo(QStringLiteral("印刷行数が設定を超えましたので、様式２号で印刷します。")))
         return;
-    case SlipRoute::FormTwo:
-        runFormTwo(layouts.PRINT_KVO);
+    if (route.tickFormTwo) {
+        NIGOU->setChecked(true);
+        platform::processMessages();
+    }
+    // Printing again keeps the era and the last line the preview left.
+    if (sender != SlipSender::PrintAgain) GET_GENGO();
+
+    if (route.layout == print::SlipRouteLayout::FormTwo) {
+        // A declined date question leaves 様式２号 as the capacity rule set it.
+        if (!confirmNoDate()) return;
+        runFormTwo(preview ? layouts.PP_PRINT_KVO : layouts.PRINT_KVO);
+        if (preview && PRN_CANCEL != 1) openPreviewWindow(*this);
         NIGOU->setChecked(nigouBefore);
         if (PRN_CANCEL != 1) platform::restoreCursor();
         platform::processMessages();
         return;
-    case SlipRoute::Layout:
-        runLayout(slipLayout(false));
-        platform::restoreCursor();
-        return;
     }
+    if (sender != SlipSender::PrintAgain) ENDHANTEI();
+    runLayout(slipLayout(route.layout, preview));
+    if (preview) {
+        if (PRN_CANCEL != 0) return;
+        openPreviewWindow(*this);
+    }
+    platform::restoreCursor();
+}
+
+void TMIRUSOKA::SpeedButton6Click() {
+    printSlip(print::SlipSender::Print);
 }
 
 void TMIRUSOKA::SpeedButton30Click() {
-    PRN_CANCEL = 1;
-    if (!printChecks()) return;
-    platform::writeLinesCp932(SettingsFolder + kSenderFile, {QStringLiteral("[]=ROOT")});
-    const bool nigouBefore = NIGOU->isChecked();
-    switch (routeSlip()) {
-    case SlipRoute::Stop:
-        return;
-    case SlipRoute::FormTwo:
-        runFormTwo(layouts.PP_PRINT_KVO);
-        if (PRN_CANCEL != 1) {
-            openPreviewWindow(*this);
-            platform::restoreCursor();
-        }
-        NIGOU->setChecked(nigouBefore);
-        return;
-    case SlipRoute::Layout:
-        runLayout(slipLayout(true));
-        if (PRN_CANCEL == 0) {
-            openPreviewWindow(*this);
-            platform::restoreCursor();
-        }
-        return;
-    }
+    printSlip(print::SlipSender::Preview);
 }
 
 void TMIRUSOKA::SpeedButton16Click() {

@@ -18,7 +18,13 @@ namespace mainwindow {
 
 void TMIRUSOKA::closeEvent(QCloseEvent* event) {
     // A failed start ends without the closing questions.
+    if (terminating_) closeOtherWindows();
     event->setAccepted(terminating_ || FormClose());
+}
+
+void TMIRUSOKA::closeOtherWindows() {
+    for (const WindowLink* link : windowLinks())
+        if (link->shutDown) link->shutDown();
 }
 
 bool TMIRUSOKA::offerSaveBeforeLeaving() {
@@ -42,6 +48,9 @@ bool TMIRUSOKA::FormClose() {
     if (!platform::askYesNo(QStringLiteral("終了します。"))) return false;
     // A slip that was to be saved and was not keeps the window open.
     if (!offerSaveBeforeLeaving()) return false;
+    // The program ends with this window: nothing stays on screen over the
+    // database the closing closes.
+    closeOtherWindows();
 
     const QString destination =
         backupToDocuments() ? QStringLiteral("『 ドキュメント 』 → 『 MIRUSOKA請求書2020バックアップ 』")

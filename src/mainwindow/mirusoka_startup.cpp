@@ -433,6 +433,8 @@ void TMIRUSOKA::setupControls() {
 
     // 14: saved column widths.
     SET_SG1_COL_WIDTH();
+
+    setReadableMinimum();
 }
 
 bool TMIRUSOKA::HTTP_UPDATE(bool /*manual*/) {

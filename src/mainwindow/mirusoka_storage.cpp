@@ -73,7 +73,7 @@ bool TMIRUSOKA::QTOUROKU(const QString& number) {
                 SINKI_FLG = false;
                 savedAsNew = true;
             }
-            if (saved && slipList.exists && slipList.exists() && slipList.refresh) slipList.refresh();
+            if (saved) slipList.whenThere(slipList.refresh);
         }
     } catch (const std::exception&) {
         messages << QStringLiteral("登録エラー(202)");
@@ -102,7 +102,7 @@ void TMIRUSOKA::SpeedButton5Click() {
     if (!Bangou->text().isEmpty() && !platform::askYesNo(QStringLiteral("上書きしますか？"))) return;
     if (!QTOUROKU(Bangou->text())) return;
     EDIT_FLG = false;
-    if (slipList.exists && slipList.exists() && slipList.close) slipList.close();
+    slipList.closeIfThere();
 }
 
 void TMIRUSOKA::SpeedButton44Click() {
@@ -120,8 +120,8 @@ void TMIRUSOKA::SpeedButton44Click() {
             platform::showNotice(m);
         return;
     }
-    if (slipList.exists && slipList.exists() && slipList.close) slipList.close();
-    if (history.exists && history.exists() && history.close) history.close();
+    slipList.closeIfThere();
+    history.closeIfThere();
     SpeedButton11Click(SpeedButton44);
     platform::showNotice(QStringLiteral("削除しました。"));
 }

@@ -2,17 +2,20 @@
 #include "controls/aligned_edits.h"
 #include "controls/string_grid.h"
 #include "controls/tsanumedit.h"
+#include "mainwindow/key_filter.h"
 #include "mainwindow/status_panels.h"
 #include "mainwindow/tmirusoka.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
@@ -278,17 +281,56 @@ void TMIRUSOKA::buildControls() {
     // sum cuts the last ones off instead of squeezing them onto each other.
     auto* panels = new QWidget(this);
     for (int i = 0; i < 10; ++i)
-        StatusBar1[i] = new QLabel(panels);
+        StatusBar1[i] = new controls::FittedLabel(panels);
     panels->setFixedHeight(StatusBar1[0]->sizeHint().height());
     for (QLabel* panel : StatusBar1)
         panel->setFixedHeight(panels->height());
-    placeStatusPanels(StatusBar1, statusPanelWidths(StatusLayout::Start, StatusBar1[0]->fontMetrics()));
+    placeStatusPanels(StatusBar1, statusWidthsNow());
     statusBar()->addWidget(panels, 1);
+    // A narrower bar narrows the panels, down to their floor.
+    filterEvents(panels, [this](QObject*, QEvent* event) {
+        if (event->type() == QEvent::Resize)
+            placeStatusPanels(StatusBar1, statusWidthsNow(static_cast<QResizeEvent*>(event)->size().width()));
+        return false;
+    });
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(2500);
     connect(Timer1, &QTimer::timeout, this, &TMIRUSOKA::Timer1Timer);
     Timer1->start();
+}
+
+StatusWidths TMIRUSOKA::statusWidthsNow(int room) const {
+    // A bar not yet laid out has no width that means anything.
+    const QWidget* bar = StatusBar1[0]->parentWidget();
+    if (room < 0) room = bar->isVisible() ? bar->width() : 0;
+    return statusWidthsInRoom(statusLayout_, StatusBar1[0]->fontMetrics(), room);
+}
+
+void TMIRUSOKA::setReadableMinimum() {
+    QWidget* central = centralWidget();
+    // Every header field lies above the grid; the function-key bar below it
+    // has its slots at fixed places too.
+    int right = 0;
+    for (QWidget* child : central->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child != SG1 && child != P2 && child->geometry().bottom() < SG1->y())
+            right = std::max(right, child->geometry().right() + 1);
+    if (P2)
+        for (QWidget* child : P2->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            right = std::max(right, child->geometry().right() + 1);
+    constexpr int kMargin = 15; // as on the left
+
+    // The status panels that can show a text, at their floor, in every
+    // layout; the empty ones at the end may be cut off by the bar.
+    int panels = 0;
+    for (const StatusLayout layout : {StatusLayout::Start, StatusLayout::Normal, StatusLayout::Reduced})
+        panels = std::max(panels, statusSmallestRoom(layout, StatusBar1[0]->fontMetrics()));
+    constexpr int kStatusAir = 24; // the bar's margins and its size grip
+
+    constexpr int kLines = 3; // the caption row and a few lines of the grid
+    const int bottomBar = P2 ? P2->height() : 0;
+    central->setMinimumSize(std::max(right + kMargin, panels + kStatusAir),
+                            SG1->y() + (kLines + 1) * (SG1->defaultRowHeight() + 1) + 2 + bottomBar + 10);
 }
 
 } // namespace mainwindow

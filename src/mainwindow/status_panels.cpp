@@ -56,6 +56,32 @@ StatusWidths statusPanelWidths(StatusLayout layout, const QFontMetrics& metrics)
     return widths;
 }
 
+namespace {
+
+// Where the last panel that can show a text ends.
+int textExtent(StatusLayout layout, const StatusWidths& widths) {
+    int extent = 0;
+    for (int i = 0, x = 0; i < 10; x += std::max(0, widths[i]), ++i)
+        if (widths[i] > 0 && !statusWidestText(layout, i).isEmpty()) extent = x + widths[i];
+    return extent;
+}
+
+} // namespace
+
+StatusWidths statusWidthsInRoom(StatusLayout layout, const QFontMetrics& metrics, int room) {
+    StatusWidths widths = statusPanelWidths(layout, metrics);
+    const int extent = textExtent(layout, widths);
+    if (room <= 0 || room >= extent) return widths;
+    const double factor = std::max(kStatusFloor, double(room) / extent);
+    for (int i = 0; i < 9; ++i)
+        widths[i] = qFloor(widths[i] * factor);
+    return widths;
+}
+
+int statusSmallestRoom(StatusLayout layout, const QFontMetrics& metrics) {
+    return qCeil(textExtent(layout, statusPanelWidths(layout, metrics)) * kStatusFloor);
+}
+
 void placeStatusPanels(const std::array<QLabel*, 10>& panels, const StatusWidths& widths) {
     int x = 0;
     for (size_t i = 0; i < panels.size(); ++i) {

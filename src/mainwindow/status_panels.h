@@ -28,6 +28,17 @@ QString statusWidestText(StatusLayout layout, int panel);
 // text (1 where they all do), so that they keep their proportions.
 StatusWidths statusPanelWidths(StatusLayout layout, const QFontMetrics& metrics);
 
+// Panels are condensed no further than this: below it a figure is hard to
+// read.
+inline constexpr double kStatusFloor = 0.85;
+
+// A layout's widths in a bar `room` pixels wide: where the panels that can
+// show a text need more, panels 0 to 8 shrink by one factor, no further than
+// kStatusFloor, and their texts are drawn condensed.
+StatusWidths statusWidthsInRoom(StatusLayout layout, const QFontMetrics& metrics, int room);
+// The room those panels need at the floor.
+int statusSmallestRoom(StatusLayout layout, const QFontMetrics& metrics);
+
 // Gives each panel its width and lines them up from the left edge of their
 // common parent; a panel 0 wide is hidden. Panels past the right end are cut
 // off by the bar, never pushed onto one another.

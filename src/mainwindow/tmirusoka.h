@@ -2,11 +2,15 @@
 // The main window: one slip at a time, its header controls and line grid,
 // the database connection every other window borrows, and start-up.
 #include "mainwindow/function_keys.h"
+#include "mainwindow/slip_window.h"
+#include "mainwindow/status_panels.h"
+#include "mainwindow/window_links.h"
 #include "platform/printer_wrapper.h"
 #include "platform/text_file.h"
 #include "preview/page_recorder.h"
 #include "preview/preview_sender.h"
 #include "print/slip_layout.h"
+#include "print/slip_route.h"
 #include "print/slip_snapshot.h"
 #include "slip/slip_compute.h"
 #include "slip/subtotals.h"
@@ -56,7 +60,7 @@ namespace mainwindow {
 // The window is written in terms of the slip's own types and routines.
 using namespace slip;
 
-class TMIRUSOKA : public QMainWindow, public preview::PreviewSender {
+class TMIRUSOKA : public QMainWindow, public preview::PreviewSender, public SlipWindow {
     Q_OBJECT
 public:
     static constexpr const char* kAppTitle = "MIRUSOKA請求書2020";
@@ -64,59 +68,43 @@ public:
     explicit TMIRUSOKA(QWidget* parent = nullptr);
     ~TMIRUSOKA() override;
 
-    // Creation (run by the constructor) and the first activation.
-    void FormCreate();
     void FormActivate();
     void Timer1Timer();
 
     // The connection other windows borrow (null after Q_DB_NIL).
-    store::SqliteDatabase* DB_CALL() const { return DB.get(); }
-    QString CALL_DB_PATH() const { return DB_PATH; }
-    QString CALL_MYDOC_PATH() const { return SettingsFolder; }
+    store::SqliteDatabase* DB_CALL() const override { return DB.get(); }
+    QString CALL_DB_PATH() const override { return DB_PATH; }
+    QString CALL_MYDOC_PATH() const override { return SettingsFolder; }
     bool Q_DB_NIL();
 
     // Query helpers over the window's connection.
-    int SQL_EXE(const QString& sql, const store::SqlParams& params = {}) {
+    int SQL_EXE(const QString& sql, const store::SqlParams& params = {}) override {
         return query_.SQL_EXE(sql, params);
     }
     bool TABLE_CHK(const QString& name) { return query_.TABLE_CHK(name); }
     int GET_ID_SQL(const QString& table, bool reserve) { return query_.GET_ID_SQL(table, reserve); }
-    int SQL_COUNT_2(const QString& sql, const store::SqlParams& params = {}) {
+    int SQL_COUNT_2(const QString& sql, const store::SqlParams& params = {}) override {
         return query_.SQL_COUNT_2(sql, params);
     }
-    std::unique_ptr<store::SqliteTable>& SQL_TABLE() { return query_.SQL_TABLE; }
+    std::unique_ptr<store::SqliteTable>& SQL_TABLE() override { return query_.SQL_TABLE; }
     store::QueryHelper& query() { return query_; }
 
     // Settings files in the settings folder.
-    QString INI_IN(const QString& fileName, const QString& key) const;
-    QString INI_IN_KIDOU_PATH(const QString& fileName, const QString& key) const;
+    QString INI_IN(const QString& fileName, const QString& key) const override;
 
     int DIALOG_CALL(const QString& caption, const QString& message, const QString& yesCaption,
-                    const QString& noCaption, int defaultNo);
+                    const QString& noCaption, int defaultNo) override;
 
-    // Settings and list files of the main window.
-    void SET2_YOMIKOMI();
     platform::LinesWrite SET2_KAKIDASI();
-    void SEIKYUU_YOMIKOMI();
     platform::LinesWrite SEIKYUU_KAKIDASI();
     platform::LinesWrite COUNTER_KAKIDASI();
-    void COMBO_YOMIKOMI(QComboBox* box, const QString& path);
     platform::LinesWrite COMBO_KAKIDASI(QComboBox* box, const QString& path);
 
-    // Tax rate of the slip date.
-    void SET_ZEIRITU();
-    void DTP1Change();
-
-    // Update check: makes no network call yet; reads the run counter.
-    bool HTTP_UPDATE(bool manual);
-
-    // State (public so that other windows and tests read it as the
-    // original's published fields were read).
+    // State the window's parts share; the tests read and set it.
     QString DocumentsFolder;
     QString SettingsFolder;
     QString DB_PATH;
     std::unique_ptr<store::SqliteDatabase> DB;
-    QString BUILD_NO;
     int OS_MAJOR = 10, OS_MINOR = 0;
     int RUN_COUNTER = -2;
     bool CREATE_FLG = false;
@@ -133,7 +121,6 @@ public:
     bool KAISI_NASI = false;
     bool SINKI_FLG = true;
     bool EDIT_FLG = false;
-    bool CONVERT_FLG = false;
     bool RENZOKU_FLG = false;
     bool NO_PRN_DIALOG = false;
     bool PIN = false;
@@ -150,8 +137,6 @@ public:
     // totals.totalsValid is false after a run that refused the rate: such
     // totals must not be saved or printed.
     SlipTotals totals;
-    // The last run met a reduced-rate line (the layouts mark such slips).
-    bool KEIGEN_FLG = false;
     // Status bar layout: 0 normal, 1 with the per-rate taxes.
     void STATUSBAR_WIDTH(int mode);
     // Helpers of the layouts and other windows over the slip's fields.
@@ -159,7 +144,6 @@ public:
     Money GET_CYUMONN_KIN(const QString& kind);
     QString ZEIKIN() const { return mainwindow::ZEIKIN(totals); }
     QString KOMI() const { return mainwindow::KOMI(totals); }
-    int KIRISUTE_CALL() const { return HASUU; }
     // ---- end of slip computation ----
 
     // ---- Category subtotals for printing (mirusoka_compute.cpp) ----
@@ -193,15 +177,8 @@ public:
     void DEL_SG1();
     void SG_INS(controls::StringGrid* grid, int index);
 
-    // Grid events.
-    bool SG1SelectCell(int col, int row);
-    void SG1MouseUp();
-    // True when the key was consumed.
+    // The grid's keys; true when the key was consumed.
     bool SG1KeyDown(QKeyEvent* event);
-    void SG1RowMoved(int from, int to);
-    // The grid received focus or its current cell moved while focused:
-    // the editor of the current column opens.
-    void SG1FocusedCell();
 
     // Line tools: numbering, indent, remove indent.
     void SpeedButton61Click();
@@ -209,23 +186,12 @@ public:
     void SpeedButton63Click();
     QToolButton *SpeedButton61 = nullptr, *SpeedButton62 = nullptr, *SpeedButton63 = nullptr;
 
-    // Cell drawing helpers shared with the other windows' grids; they draw
-    // with the painter's font, brush (background) and pen (text colour).
-    // STR_COMMA and CENTERPAR throw std::invalid_argument for a text that
-    // is not a number.
-    QString STR_COMMA(const QString& data) const;
-    static void MIGIYOSE(QPainter& canvas, const QRect& rect, const QString& text);
-    static void CENTERYOSE(QPainter& canvas, const QRect& rect, const QString& text);
-    static void CENTERPAR(QPainter& canvas, const QRect& rect, const QString& text);
+    // Figures with the numeric editor's decimals; throws
+    // std::invalid_argument for a text that is not a number.
+    QString STR_COMMA(const QString& data) const override;
     void SG1DrawCell(QPainter& canvas, int col, int row, const QRect& rect, bool selected, bool fixed);
-    // A cell's text as the slip grid and the parts grid show their columns:
-    // figures grouped and right-aligned, kind and unit centred, texts
-    // left-aligned and clipped, the rate as a percentage. Throws
-    // std::invalid_argument for a figure that is no number.
-    void drawColumnText(QPainter& canvas, int col, const QRect& rect, const QString& text) const;
-    // A numeric cell that does not hold a number is emptied (with the
-    // amounts that depend on it) and the slip recomputed.
-    void SG1CellChanged(int col, int row);
+    // A cell's text as the slip grid and the parts grid show their columns.
+    void drawColumnText(QPainter& canvas, int col, const QRect& rect, const QString& text) const override;
 
     // Colour commands and the colour dialog they use (false: cancelled).
     void SpeedButton2Click();
@@ -233,8 +199,7 @@ public:
     void SpeedButton17Click();
     std::function<bool(qint32& colour)> ColorDialog1;
     // Through ColorDialog1 when set, else the platform's colour dialog.
-    bool chooseColour(qint32& colour);
-    QToolButton *SpeedButton2 = nullptr, *SpeedButton15 = nullptr, *SpeedButton17 = nullptr;
+    bool chooseColour(qint32& colour) override;
 
     // Grid font size 9..20 (the design size is 9).
     int gridPointSize() const;
@@ -242,54 +207,15 @@ public:
     void setGridFont(int size);
     void N57Click();
     void N60Click();
-    void FONT_SIZE(int size);
-    // Grids of other windows that follow the slip grid's font; the
-    // number column of some is fitted to its text. Set by those windows.
-    struct FollowerGrid {
-        controls::StringGrid* grid = nullptr;
-        bool fitNumberColumn = false;
-    };
-    std::function<QList<FollowerGrid>()> followerGrids;
 
-    // Column widths.
-    // Width of a slip-grid column at creation and after the default command.
-    static int SG1DesignWidth(int col, bool kindColumn, bool shapeShown);
-    void SET_SG1_COL_WIDTH();
-    void SunpouClick();
+    // Column widths: the default command and the two presets.
     void SpeedButton22Click();
-    void SpeedButton24Click();
     void N25Click();
     void N26Click();
     void N27Click();
     void N28Click();
-    void FormResize();
     void FRESIZE();
-    bool fresizeRunning = false;
-    QToolButton *SpeedButton22 = nullptr, *SpeedButton24 = nullptr;
-    // The grid's width from its visible columns, once the window is up.
-    void fitSG1Width();
 
-    // The parts window as the grid and editors see it; each link is empty
-    // while there is no parts window.
-    struct PartsWindowLink {
-        std::function<bool()> exists;
-        // Closed with its close box since it was last shown.
-        std::function<bool()> closedWithCloseBox;
-        std::function<void()> resetJustCopied;
-        // Shows it and gives its parts grid the focus.
-        std::function<void()> bringForward;
-        // Creates and shows it as the parts command does.
-        std::function<void()> create;
-        std::function<void()> closeAndForget;
-        std::function<controls::StringGrid*()> grid;
-        // Shown on screen (a hidden window takes no drops).
-        std::function<bool()> visible;
-        // Brought to the front without taking the focus.
-        std::function<void()> raise;
-    };
-    PartsWindowLink partsWindow;
-    // Creation of the grid's handlers and buttons (with the window).
-    void buildSlipGrid(QWidget* central);
     // One more row at the end, numbered with its index.
     void appendNumberedRow();
     // ---- end of grid ----
@@ -303,80 +229,29 @@ public:
     // Opens the text / numeric editor over the grid's current cell.
     void INP_EDIT(int col, int row);
     void INP_NUMERIC(int col, int row);
-    void Edit1Change();
-    void NumEdit1Change();
-    void Edit1Exit();
-    void NumEdit1Exit();
-    // Key handlers: true when the key was consumed.
-    bool Edit1KeyDown(QKeyEvent* event);
-    void Edit1KeyUp(QKeyEvent* event);
-    bool NumEdit1KeyDown(QKeyEvent* event);
-    // The wheel over a control of this window; true: taken by the window.
-    bool FormMouseWheel(QWidget* over, int delta);
-    void FormDeactivate();
-    bool NameXKeyDown(QKeyEvent* event);
     // Editor menu: insert and delete a line.
     void N13Click();
     void N14Click();
+    // The wheel over a control of this window; true: taken by the window.
+    bool FormMouseWheel(QWidget* over, int delta);
     // An editor's panel is visible.
     bool editShowing() const;
     bool numShowing() const;
-    // Alt in the item or shape editor: the item search is made on first
-    // use, searches again when it is already up, and is shown.
-    void openItemSearch();
-    // Creation of the panels, editors and their menu (with the window).
-    void buildCellEditors(QWidget* central);
-    // Re-opens whichever editor shows on the current cell.
-    void reopenShowingEditor();
-    // Opens the editor of the current cell's column, which takes the focus.
-    void openCellEditor();
-    // Makes a cell current and gives the grid the focus.
-    void moveToCell(int col, int row);
-    // Tab and Shift+Tab in the grid or an editor move to the cell the
-    // grid's Tab reaches; true when the key was one of them.
-    bool tabToCell(QKeyEvent* event);
-    // Hides an editor's panel. When the window's focus was inside it, the
-    // grid takes the focus back (its focused cell re-opens the editor), so
-    // that the focus never wanders on to another control.
-    void hideEditorPanel(QFrame* panel);
-    // The editor whose panel hid while it held the focus: when the grid's
-    // focused cell re-opens it on the same cell, its caret and selection
-    // come back as they were, so typing goes on where it stopped.
-    struct ParkedEditor {
-        QWidget* editor = nullptr;
-        QPoint cell;
-        int cursor = 0, selectionStart = -1, selectionLength = 0;
-        bool allSelected = false;
-    };
-    void resumeParkedEditor(const ParkedEditor& parked);
-    // Up, Down, Page Up and Page Down re-open the same kind of editor on
-    // another line; true when the key was one of them.
-    bool moveEditorLine(int key, void (TMIRUSOKA::*open)(int, int));
     // ---- end of editors ----
 
     // ---- Header fields, clearing, tax controls (mirusoka_header.cpp, mirusoka_tax.cpp) ----
-    QToolButton* SpeedButton11 = nullptr;           // 白紙
-    controls::TCompoString* CompoString1 = nullptr; // reading of NAME1
+    QToolButton* SpeedButton11 = nullptr; // 白紙
     // Era name and year of the slip date, filled by GET_GENGO.
     QString GENGOU, GENGOU_NEN;
     // Clears the slip; asks first only when sender is the 白紙 button.
     void SpeedButton11Click(QObject* sender);
     void KOKYAKU_CLEAR();
-    // Default tax mode of the layout settings: 0 外税, 1 内税, 2 非課税, -1 none.
-    int layoutTaxMode() const;
-    // Selects that tax mode (外税 when none) and the rounding of "[HASUU_CHK]=".
-    void applyLayoutTaxDefaults();
     // 0 外税, 1 内税, 2 非課税 (0 when none is selected).
     int taxMode() const;
     // Rate index 0/1/2 (5/8/10 %): the rate fields, the box and its colour.
     void setRateIndex(int index);
-    QString ZEIRITU_CHK() const;
     void DTP1CloseUp();
     void ZEI_RITUCloseUp();
-    void ZEI_RITUChange();
-    // Restyling the rate box is slow: while a slip is replaced on screen its
-    // colour waits for the last rate, set when the hold ends.
-    QScopeGuard<std::function<void()>> holdRateColour();
     void SOTOZEIClick();
     void RadioButton1Click();
     void HIKAZEIClick();
@@ -395,13 +270,8 @@ public:
     // Reads customer code into KyakuRec and the taxation box; with show
     // also the closing day, balances and opening-balance date.
     bool GET_KOKYAKU_READ_Rec(const QString& code, bool show);
-    // The taxation of KyakuRec just read, and with show its terms.
-    void takeCustomer(bool show);
-    // Closing day, balances and opening-balance date of KyakuRec; false
-    // when it has no opening date (the date fields are then left alone).
-    bool showCustomerTerms();
     // Puts customer code into the customer block (the customer list's choice).
-    void to_MIRUSOKA(const QString& code);
+    void to_MIRUSOKA(const QString& code) override;
     // 顧客登録.
     void SpeedButton50Click();
     // Writes the customer block as row code (a new customer when empty).
@@ -411,44 +281,27 @@ public:
     void N93Click();
     void N96Click();
     void N58Click();
-    QMenu* KcodeMenu = nullptr;
     bool GET_KAISI_DATE();
     int GET_KAISI_DATE_PUBLIC();
     double CALL_KAISI_DATE();
-    // Reloads the customer list after a registration; empty while there
-    // is no list window.
-    std::function<void()> reloadCustomerList;
     // ---- end of customer ----
 
     // ---- Own slip number (mirusoka_own_number.cpp) ----
-    QString ownNumberPrefix() const;
-    void BANGOU_CALL_ORG();
     // After a new slip was saved; false, after its notice, when the number
     // file could not be written or the number is at its largest.
     bool BANGOU_KOUSIN();
     void N98Click();
     void N99Click();
     bool BANGOU_CALL();
-    QMenu* OldNumMenu = nullptr;
     // ---- end of own number ----
 
     // ---- Shutdown (mirusoka_shutdown.cpp) ----
-    // The closing questions, the settings and list files and the backup
-    // offer; false: the user chose not to close.
-    bool FormClose();
     // Before the slip on screen is left (walking, closing, another
     // window's open): compares it with the stored slip and offers to save
     // it when it was changed. False when the user chose to save and the
     // slip was not saved (refused, failed, or declined at the overwrite
     // question): the leave stops and the slip stays marked as changed.
-    bool offerSaveBeforeLeaving();
-    // The closing backup of the settings folder, with its notices; the
-    // connection is closed afterwards.
-    void closingBackup();
-    // The settings folder lies in the program-files folder
-    // ($programfiles); such a folder is backed up into the documents.
-    bool settingsInProgramFiles() const;
-    bool backupToDocuments() const;
+    bool offerSaveBeforeLeaving() override;
     // ---- end of shutdown ----
 
     // The application ends at the first activation without the closing
@@ -477,7 +330,6 @@ public:
               *HIKAE = nullptr, *HATYUU = nullptr, *IRAI = nullptr, *NIGOU = nullptr, *A5 = nullptr,
               *Sunpou = nullptr;
     QRadioButton *SOTOZEI = nullptr, *UTIZEI = nullptr, *HIKAZEI = nullptr;
-    QLabel* Label7 = nullptr;
     QFrame *Shape1 = nullptr, *Shape2 = nullptr, *Shape4 = nullptr, *Shape5 = nullptr;
     QToolButton *SpeedButton50 = nullptr, *SpeedButton12 = nullptr, *SpeedButton31 = nullptr;
     std::array<QLabel*, 10> StatusBar1{};
@@ -492,8 +344,6 @@ public:
     //      (mirusoka_load.cpp, mirusoka_storage.cpp) ----
     // The header last read; its num is where 前 and 次 start (0 before any).
     store::SlipHeader DataRec;
-    // The stored header as re-read by the change check.
-    store::SlipHeader DataRec2;
     // Reads one kvo1 row into DataRec and, with show, puts the slip header
     // and its customer block into the window. With lines, the slip's lines
     // are read too before anything on screen changes: a slip whose header or
@@ -504,29 +354,16 @@ public:
     // the slip counts as stored, also when it has no lines.
     void KVO2_TO_SG1(int num);
     void showSlipLines(const QVector<store::SlipLineCells>& lines);
-    // What leaving the slip on screen for a stored one came to.
-    enum class SlipLeave {
-        Loaded,  // the stored slip is on screen, stored and unedited
-        Stopped, // yes to the save offer, and the slip was not saved
-        NotRead, // no such slip, or its header could not be read
-    };
     // The one way from the slip on screen to a stored slip (walking, and
-    // every window that opens a slip): the save offer, then the header
-    // that GET_KVO1_READ_Rec finds by mode and num, and its lines. Unless
-    // Loaded, the slip on screen stays, edited mark included.
-    SlipLeave leaveForStoredSlip(const QString& mode, const QString& num);
+    // every window that opens a slip); see SlipWindow.
+    SlipLeave leaveForStoredSlip(const QString& mode, const QString& num) override;
     // 先頭, 前, 次, 最後.
     void SpeedButton40Click();
     void SpeedButton41Click();
     void SpeedButton42Click();
     void SpeedButton43Click();
     // The change check before leaving a stored slip: sets EDIT_FLG.
-    void SYOGO();
-    bool SYOGO_GET_KVO1_READ_Rec(const QString& num);
-    bool SYOGO_GET_KVO2_READ_Rec(const QString& num);
-    // Saves the slip on screen; number is the stored slip's number text
-    // (ignored for a new slip). Reports every failure itself.
-    bool QTOUROKU(const QString& number);
+    void SYOGO() override;
     void SpeedButton5Click();  // 伝票登録
     void SpeedButton44Click(); // 削除
     void SpeedButton12Click(); // 新№
@@ -535,31 +372,16 @@ public:
         return true;
     }
     void CALL_SINKI() { SINKI_FLG = false; }
-    bool SET_EDIT() {
+    bool SET_EDIT() override {
         EDIT_FLG = true;
         return true;
     }
-    bool CALL_EDIT() const { return EDIT_FLG; }
-    // The screen as a stored slip would hold it (KCODE empty counts as 999).
-    store::SlipHeader screenHeader() const;
-    // Grid rows 1 .. END_GYO(SG1), columns 1 to 11.
-    QVector<store::SlipLineCells> screenLines() const;
-    // A window that lists or shows stored slips (the slip list, the
-    // history): each link is empty while that window does not exist.
-    struct SlipWindowLink {
-        std::function<bool()> exists;
-        std::function<void()> refresh; // the slip list's QDATA_ITIRAN
-        std::function<void()> close;
-    };
-    SlipWindowLink slipList;
-    SlipWindowLink history;
+    bool CALL_EDIT() const override { return EDIT_FLG; }
     // How long a save or delete waits for another installation's
     // transaction on the file to end.
     static inline int saveBusyWaitMs = 5000;
     // The database file lies outside the settings folder (a shared one).
     bool databaseIsShared() const;
-    QToolButton *SpeedButton5 = nullptr, *SpeedButton40 = nullptr, *SpeedButton41 = nullptr,
-                *SpeedButton42 = nullptr, *SpeedButton43 = nullptr, *SpeedButton44 = nullptr;
     // ---- end of stored slips ----
 
     // ---- Printing and preview (mirusoka_print.cpp) ----
@@ -585,8 +407,6 @@ public:
     // The slip as the layouts read it; the caller has run Keisan,
     // ENDHANTEI and GET_GENGO.
     print::SlipSnapshot printSnapshot();
-    // SG1's cells, captions included, as plain rows.
-    SlipTable SG1Table();
 
     // The 5-line layout on the printer and into PP1.
     void PRINTA4();
@@ -633,55 +453,21 @@ public:
     // Shows the preview window over PP1 modally; tests replace it.
     static std::function<void(TMIRUSOKA&)> openPreviewWindow;
 
-    // The customer list as continuous printing walks it; empty while
-    // there is no list window.
-    struct CustomerListLink {
-        // Rows including the caption row 0.
-        std::function<int()> rowCount;
-        std::function<QString(int row)> code;
-        std::function<QString(int row)> mark;
-        // Selects the row and loads its customer into this window; false
-        // when the load was refused.
-        std::function<bool(int row)> selectAndLoad;
-    };
-    CustomerListLink customerList;
     // Prints and saves the slip once for every marked customer: "BOTH",
     // "DENP" (slip only) or "RYO" (receipt only).
-    void RENZOKU_PRN(const QString& mode);
+    void RENZOKU_PRN(const QString& mode) override;
     QToolButton *SpeedButton6 = nullptr, *SpeedButton16 = nullptr, *SpeedButton30 = nullptr;
     // ---- end of printing ----
 
     // ---- Tool bar and window commands (mirusoka_commands.cpp) ----
-    // A window of the system as the tool bar reaches it. Every member is
-    // empty until that window exists in the program (src/app fills them);
-    // a command whose window is not there does nothing.
-    struct ToolWindowLink {
-        std::function<bool()> exists;
-        std::function<bool()> visible;
-        // Creates the window (on first use) and shows it.
-        std::function<void()> create;
-        std::function<void()> show;
-        std::function<void()> hide;
-        std::function<void()> close;
-        // Gives the window's list grid the focus.
-        std::function<void()> focusGrid;
-        std::function<void()> bringToFront;
-        // Runs the window's show step again (the history reloads).
-        std::function<void()> refresh;
-    };
-    // The windows the commands open or tidy away. The slip list and the
-    // history are reached through slipList and history, the parts window
-    // through partsWindow and partsView.
-    ToolWindowLink customerListWindow; // 顧客, double click on NAME1
-    ToolWindowLink kanaPalette;        // 50音
-    ToolWindowLink slipSearch;         // 検索
-    ToolWindowLink itemSearch;         // opened by the item editor
-    ToolWindowLink partsView;          // visible / show / hide of the parts window
-    ToolWindowLink historyView;        // 顧客履歴
-    // 売上: create the slip list, show it, give its grid the focus; with
-    // oneCustomer a new list of the slips of KCODE's customer.
-    std::function<void(bool oneCustomer)> createSlipList;
-    ToolWindowLink slipListView; // visible / show / focusGrid
+    // The other windows of the program, one link each; src/app fills them.
+    CustomerListLink customerList; // 顧客, double click on NAME1, continuous printing
+    WindowLink kanaPalette;        // 50音
+    WindowLink slipSearch;         // 検索
+    WindowLink itemSearch;         // opened by the item editor
+    PartsLink partsWindow;         // 部品, and the grid's and editors' parts
+    WindowLink history;            // 顧客履歴; closed when a slip header is read
+    SlipListLink slipList;         // 売上
     // Modal windows: the settings window, and the conversion window (true
     // when it loaded an older estimate into the slip).
     std::function<void()> runSettingsWindow;
@@ -695,13 +481,11 @@ public:
     // empty until envelope and label printing exist.
     std::function<void()> printEnvelope;
     std::function<void()> printPostalLabel;
-    void SpeedButton25MouseUp();
 
     void SpeedButton1Click();    // 設定
     void SpeedButton3Click();    // 変換
     void SpeedButton111Click();  // 請求
     void SpeedButton8Click();    // 集計
-    void SpeedButton7Click();    // 年間
     void SpeedButton45Click();   // 売上
     void SpeedButton45MouseUp(); // 売上, right button
     void SpeedButton23Click();   // 部品
@@ -716,19 +500,12 @@ public:
     void listAdd(QComboBox* box);
     void listDelete(QComboBox* box);
     QMenu* ListMenu = nullptr;
-    // The window's key preview; true when the key was consumed.
-    bool FormKeyDown(QObject* receiver, QKeyEvent* event);
-    // Enter that the focused control left alone; true when consumed.
-    bool enterMovesFocus(QKeyEvent* event);
     // Modifiers of the last key pressed in the window.
     Qt::KeyboardModifiers KEY_SHIFT;
-    // The tool-bar button of a caption (null when there is none).
-    QToolButton* toolButton(const QString& caption) const;
     // ---- end of tool bar and window commands ----
 
     // ---- Function-key bar and the shortcut menu (mirusoka_fkeys.cpp) ----
     QFrame* P2 = nullptr;
-    QLabel* StaticText1 = nullptr;
     std::array<QLabel*, 12> slotLabels{}; // StaticText7 .. StaticText18
     QMenu* PopupMenu13 = nullptr;
     // The slot whose label was last released with the right button.
@@ -739,8 +516,6 @@ public:
     // Runs the command of a slot label / of MainMenu1's item.
     void slotClick(int slot);
     void menuItemClick(int item);
-    // Labels show the hints of stHints.
-    void showSlotHints();
     // Mark-up of the current row; empty until mark-up pricing exists.
     std::function<void()> markUpCurrentRow;
     // ---- end of function-key bar ----
@@ -752,7 +527,6 @@ public:
     void N40Click();
     // Editor menu: 行複写, 行貼り付け, セルコピー, セル貼り付け, セル削除,
     // タイトルへコピー, ドラッグモード; the menu's opening.
-    void N16Click();
     void N15Click();
     void N7Click();
     void N9Click();
@@ -760,52 +534,264 @@ public:
     void N61Click();
     void N41Click();
     void PopupMenu5Popup();
-    // The clipboard's comma text into the current line; from the editor
-    // menu the showing editor is re-placed.
-    void pasteLine(bool reopenEditor);
     QAction* N61 = nullptr;
     // The grid's right-click menu.
     QMenu* PopupMenu1 = nullptr;
     // Drag modes: while one is on, a left press on that control drags the
     // current line out.
     bool SG1DragAuto = false, Edit1DragAuto = false, NumEdit1DragAuto = false;
-    bool anyDragModeOn() const { return SG1DragAuto || Edit1DragAuto || NumEdit1DragAuto; }
+    bool anyDragModeOn() const override { return SG1DragAuto || Edit1DragAuto || NumEdit1DragAuto; }
     // What the parts window does once a line was dropped on it.
-    void dragModesOff() { SG1DragAuto = Edit1DragAuto = NumEdit1DragAuto = false; }
-    void SG1StartDrag();
-    void SG1EndDrag();
+    void dragModesOff() override { SG1DragAuto = Edit1DragAuto = NumEdit1DragAuto = false; }
     // A drop at pos, in the grid's own coordinates (caption row included).
     void SG1DragDrop(const QPoint& pos);
-    // The parts grid's current part into the slip at the drop row.
-    void DRAG_DROP(controls::StringGrid* grid, int row);
     // The parts grid's current part into the slip's current line.
     void SG2_to_SG1();
-    // The text when it reads as a non-zero number, else empty.
-    static QString KAZU_CHECK(const QString& text);
-    // Runs a drag of a line out of source until it is dropped or given up;
-    // tests replace it, as no pointer moves offscreen.
-    static std::function<void(QWidget* source)> runDrag;
     // Text sort and numeric sort of the list grids, from row 1.
     static void Sort5(int col, controls::StringGrid* grid);
     static void SORT_NUMERIC(controls::StringGrid* grid, int col);
-    // The column-width preset commands, as the grid and editor menus carry them.
-    void addWidthPresetItems(QMenu* menu);
-    // Creation of the grid menu and the drag and drop handlers.
-    void buildRowClipboard();
     // ---- end of row clipboard ----
 
     // ---- Mark-up pricing (mirusoka_markup.cpp) ----
     // The current row's price from its cost (掛率 command, function keys).
     void N24Click();
-    // 掛率一括: every row.
-    void KAKERITU_IKATUClick();
     void KAKERITU_ALL();
     QToolButton* KAKERITU_IKATU = nullptr;
-    // Creation of the button and the fields' handlers (with the window).
-    void setupMarkup();
     // ---- end of mark-up pricing ----
 
     // ---- Postal-code lookup (mirusoka_postal.cpp) ----
+    bool ZIP_FOUND = false;
+    // The pick list over several hits, shown modally; registered by the
+    // program (empty: several hits show nothing).
+    std::function<void(const QList<store::ZipEntry>& hits)> openPostalPicker;
+    // ---- end of postal-code lookup ----
+
+    // ---- What other windows ask of this one (mirusoka_services.cpp) ----
+    bool isSlipWindowShown() const override;
+    QRect slipWindowFrame() const override;
+    void activateSlipWindow() override;
+    QFont slipGridFont() const override;
+    int slipRowHeight() const override;
+    QString slipCaption(int col) const override;
+    int slipColumnWidth(int col) const override;
+    bool shapeColumnShown() const override;
+    void setShapeColumnShown(bool shown) override;
+    QString customerCode() const override;
+    QString customerName() const override;
+    void clearCustomerCode() override;
+    void takePostalEntry(const QString& code, const QString& address) override;
+    QString slipNumberText() const override;
+    void addSlipLine(const LineCells& cells) override;
+    void partToSlip(bool insertLine) override;
+    QString currentLineCell(int col) const override;
+    void hideCellEditors() override;
+    bool pinMode() const override { return PIN; }
+    void setPinMode(bool on) override { PIN = on; }
+    bool insertMode() const override { return INS_MODE; }
+    void setInsertMode(bool on) override { INS_MODE = on; }
+    QString itemEditorText() const override;
+    void focusSlipGrid() override;
+    void focusCustomerName() override;
+    // ---- end of services ----
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // -- Creation, settings files, state
+    // Creation (run by the constructor) and the first activation.
+    void FormCreate();
+    QString INI_IN_KIDOU_PATH(const QString& fileName, const QString& key) const;
+    // Settings and list files of the main window.
+    void SET2_YOMIKOMI();
+    void SEIKYUU_YOMIKOMI();
+    void COMBO_YOMIKOMI(QComboBox* box, const QString& path);
+    // Tax rate of the slip date.
+    void SET_ZEIRITU();
+    void DTP1Change();
+    // Update check: makes no network call yet; reads the run counter.
+    bool HTTP_UPDATE(bool manual);
+    QString BUILD_NO;
+    bool CONVERT_FLG = false;
+
+    // -- Slip computation
+    // The last run met a reduced-rate line (the layouts mark such slips).
+    bool KEIGEN_FLG = false;
+    int KIRISUTE_CALL() const { return HASUU; }
+
+    // -- Grid rows, cells, keys, drawing, fonts and widths
+    // Grid events.
+    bool SG1SelectCell(int col, int row);
+    void SG1MouseUp();
+    void SG1RowMoved(int from, int to);
+    // The grid received focus or its current cell moved while focused:
+    // the editor of the current column opens.
+    void SG1FocusedCell();
+    // A numeric cell that does not hold a number is emptied (with the
+    // amounts that depend on it) and the slip recomputed.
+    void SG1CellChanged(int col, int row);
+    QToolButton *SpeedButton2 = nullptr, *SpeedButton15 = nullptr, *SpeedButton17 = nullptr;
+    // The grid font's size, which the other windows' grids that follow it
+    // take too.
+    void FONT_SIZE(int size);
+    // Column widths.
+    // Width of a slip-grid column at creation and after the default command.
+    static int SG1DesignWidth(int col, bool kindColumn, bool shapeShown);
+    void SET_SG1_COL_WIDTH();
+    void SunpouClick();
+    void SpeedButton24Click();
+    void FormResize();
+    bool fresizeRunning = false;
+    QToolButton *SpeedButton22 = nullptr, *SpeedButton24 = nullptr;
+    // The grid's width from its visible columns, once the window is up.
+    void fitSG1Width();
+    // Creation of the grid's handlers and buttons (with the window).
+    void buildSlipGrid(QWidget* central);
+
+    // -- In-place cell editors
+    void Edit1Change();
+    void NumEdit1Change();
+    void Edit1Exit();
+    void NumEdit1Exit();
+    // Key handlers: true when the key was consumed.
+    bool Edit1KeyDown(QKeyEvent* event);
+    void Edit1KeyUp(QKeyEvent* event);
+    bool NumEdit1KeyDown(QKeyEvent* event);
+    void FormDeactivate();
+    bool NameXKeyDown(QKeyEvent* event);
+    // Alt in the item or shape editor: the item search is made on first
+    // use, searches again when it is already up, and is shown.
+    void openItemSearch();
+    // Creation of the panels, editors and their menu (with the window).
+    void buildCellEditors(QWidget* central);
+    // Re-opens whichever editor shows on the current cell.
+    void reopenShowingEditor();
+    // Opens the editor of the current cell's column, which takes the focus.
+    void openCellEditor();
+    // Makes a cell current and gives the grid the focus.
+    void moveToCell(int col, int row);
+    // Tab and Shift+Tab in the grid or an editor move to the cell the
+    // grid's Tab reaches; true when the key was one of them.
+    bool tabToCell(QKeyEvent* event);
+    // Hides an editor's panel. When the window's focus was inside it, the
+    // grid takes the focus back (its focused cell re-opens the editor), so
+    // that the focus never wanders on to another control.
+    void hideEditorPanel(QFrame* panel);
+    // The editor whose panel hid while it held the focus: when the grid's
+    // focused cell re-opens it on the same cell, its caret and selection
+    // come back as they were, so typing goes on where it stopped.
+    struct ParkedEditor {
+        QWidget* editor = nullptr;
+        QPoint cell;
+        int cursor = 0, selectionStart = -1, selectionLength = 0;
+        bool allSelected = false;
+    };
+    void resumeParkedEditor(const ParkedEditor& parked);
+    // Up, Down, Page Up and Page Down re-open the same kind of editor on
+    // another line; true when the key was one of them.
+    bool moveEditorLine(int key, void (TMIRUSOKA::*open)(int, int));
+
+    // -- Header fields, clearing, tax controls
+    controls::TCompoString* CompoString1 = nullptr; // reading of NAME1
+    // Default tax mode of the layout settings: 0 外税, 1 内税, 2 非課税, -1 none.
+    int layoutTaxMode() const;
+    // Selects that tax mode (外税 when none) and the rounding of "[HASUU_CHK]=".
+    void applyLayoutTaxDefaults();
+    QString ZEIRITU_CHK() const;
+    void ZEI_RITUChange();
+    // Restyling the rate box is slow: while a slip is replaced on screen its
+    // colour waits for the last rate, set when the hold ends.
+    QScopeGuard<std::function<void()>> holdRateColour();
+
+    // -- Customer block and customer rows
+    // The taxation of KyakuRec just read, and with show its terms.
+    void takeCustomer(bool show);
+    // Closing day, balances and opening-balance date of KyakuRec; false
+    // when it has no opening date (the date fields are then left alone).
+    bool showCustomerTerms();
+    QMenu* KcodeMenu = nullptr;
+
+    // -- Own slip number
+    QString ownNumberPrefix() const;
+    void BANGOU_CALL_ORG();
+    QMenu* OldNumMenu = nullptr;
+
+    // -- Shutdown
+    // The closing questions, the settings and list files and the backup
+    // offer; false: the user chose not to close.
+    bool FormClose();
+    // The closing backup of the settings folder, with its notices; the
+    // connection is closed afterwards.
+    void closingBackup();
+    // The settings folder lies in the program-files folder
+    // ($programfiles); such a folder is backed up into the documents.
+    bool settingsInProgramFiles() const;
+    bool backupToDocuments() const;
+    // Every other window closes for good (the program ends).
+    void closeOtherWindows();
+
+    // -- Controls
+    QLabel* Label7 = nullptr;
+
+    // -- Stored slips
+    // The stored header as re-read by the change check.
+    store::SlipHeader DataRec2;
+    bool SYOGO_GET_KVO1_READ_Rec(const QString& num);
+    bool SYOGO_GET_KVO2_READ_Rec(const QString& num);
+    // Saves the slip on screen; number is the stored slip's number text
+    // (ignored for a new slip). Reports every failure itself.
+    bool QTOUROKU(const QString& number);
+    // The screen as a stored slip would hold it (KCODE empty counts as 999).
+    store::SlipHeader screenHeader() const;
+    // Grid rows 1 .. END_GYO(SG1), columns 1 to 11.
+    QVector<store::SlipLineCells> screenLines() const;
+    QToolButton *SpeedButton5 = nullptr, *SpeedButton40 = nullptr, *SpeedButton41 = nullptr,
+                *SpeedButton42 = nullptr, *SpeedButton43 = nullptr, *SpeedButton44 = nullptr;
+
+    // -- Printing and preview
+    // SG1's cells, captions included, as plain rows.
+    SlipTable SG1Table();
+
+    // -- Tool bar and window commands
+    void SpeedButton25MouseUp();
+    void SpeedButton7Click(); // 年間
+    // The window's key preview; true when the key was consumed.
+    bool FormKeyDown(QObject* receiver, QKeyEvent* event);
+    // Enter that the focused control left alone; true when consumed.
+    bool enterMovesFocus(QKeyEvent* event);
+    // The tool-bar button of a caption (null when there is none).
+    QToolButton* toolButton(const QString& caption) const;
+
+    // -- Function-key bar and the shortcut menu
+    QLabel* StaticText1 = nullptr;
+    // Labels show the hints of stHints.
+    void showSlotHints();
+
+    // -- Row clipboard, drag and drop, list sorts
+    // Editor menu: 行複写.
+    void N16Click();
+    // The clipboard's comma text into the current line; from the editor
+    // menu the showing editor is re-placed.
+    void pasteLine(bool reopenEditor);
+    void SG1StartDrag();
+    void SG1EndDrag();
+    // The parts grid's current part into the slip at the drop row.
+    void DRAG_DROP(controls::StringGrid* grid, int row);
+    // The text when it reads as a non-zero number, else empty.
+    static QString KAZU_CHECK(const QString& text);
+    // The column-width preset commands, as the grid and editor menus carry them.
+    void addWidthPresetItems(QMenu* menu);
+    // Creation of the grid menu and the drag and drop handlers.
+    void buildRowClipboard();
+
+    // -- Mark-up pricing
+    // 掛率一括: every row.
+    void KAKERITU_IKATUClick();
+    // Creation of the button and the fields' handlers (with the window).
+    void setupMarkup();
+
+    // -- Postal-code lookup
     // Enter in YUBIN fills ADD1 from the dictionary; Enter in ADD1 fills
     // YUBIN. True when the key was consumed.
     bool YUBINKeyDown(QKeyEvent* event);
@@ -815,19 +801,22 @@ public:
     // One reverse search over a dictionary already read; sets ZIP_FOUND
     // on a hit.
     void YUBIN_OUT(const store::ZipDictionary& dictionary, const QString& key);
-    bool ZIP_FOUND = false;
-    // The pick list over several hits, shown modally; registered by the
-    // program (empty: several hits show nothing).
-    std::function<void(const QList<store::ZipEntry>& hits)> openPostalPicker;
     void setupPostalLookup();
-    // ---- end of postal-code lookup ----
 
-protected:
-    void changeEvent(QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
-private:
+    // Figures show two decimals (else three), as the numeric editor takes them.
+    bool showsTwoDecimals() const;
+    // Every link to another window.
+    QList<const WindowLink*> windowLinks() const;
+    // The parts window's grid; null while there is none.
+    controls::StringGrid* partsGrid() const;
     void buildControls();
+    // The smallest window that still shows every header field, the status
+    // panels and a few lines whole.
+    void setReadableMinimum();
+    // The status panels' widths in their current layout, in a bar room
+    // pixels wide (by default the bar's own width once it is shown).
+    StatusWidths statusWidthsNow(int room = -1) const;
+    StatusLayout statusLayout_ = StatusLayout::Start;
     void setupHeaderHandlers();
     void setupTaxHandlers();
     void setupCustomerCommands();
@@ -837,23 +826,19 @@ private:
     void setupPrinting();
     void setupCommands();
     void buildFunctionKeyBar();
-    // Steps shared by print, preview and print again; false: stop.
-    bool printChecks();
-    // The capacity rule; false: the user declined Form No. 2.
-    bool applyCapacityRule();
-    // The capacity rule, the era, and either the date question of Form
-    // No. 2 or the last line of the chosen layout.
-    enum class SlipRoute { Stop, FormTwo, Layout };
-    SlipRoute routeSlip();
+    // Print, preview and print again of the slip: their checks and
+    // questions around the one routing decision.
+    void printSlip(print::SlipSender sender);
+    print::SlipRouteInput slipRouteInput(print::SlipSender sender) const;
+    // The kind boxes in kind-code order.
+    std::array<bool, 6> kindsTicked() const;
     // "日付なし" is not ticked, or the user prints without a date.
     bool confirmNoDate();
     // Form No. 2 from SG1 or, with categories, from SGD.
     void runFormTwo(const std::function<void(const SlipTable&)>& layout);
     void runLayout(const std::function<void()>& layout);
-    // The printer or preview layout of the 伝票行数 item.
-    const std::function<void()>& slipLayout(bool preview) const;
-    // One of the kinds 1 to 4 (the slips proper) is ticked.
-    bool formTwoKindTicked() const;
+    // The printer or preview routine of a line layout.
+    const std::function<void()>& slipLayout(print::SlipRouteLayout layout, bool preview) const;
     using SlipLayoutRun = std::function<print::LayoutResult(platform::PrinterWrapper&, print::PageSink&,
                                                             const print::LayoutRequest&)>;
     // Runs a slip layout on the printer or into PP1 and takes its result.

@@ -38,8 +38,27 @@ struct CanvasFont {
     bool underline = false;
     bool strikeOut = false;
     QColor color = Qt::black;
+    // Horizontal scale of the glyphs: below 1 a figure is drawn condensed
+    // to fit its box, at the same height.
+    qreal widthScale = 1;
+    // Direction of the text in tenths of a degree counter-clockwise, as the
+    // platform's font escapement: 900 runs the text upwards from its point,
+    // the cell lying to the right of the point.
+    int escapement = 0;
     bool operator==(const CanvasFont&) const = default;
 };
+
+// The one fitting rule of figures, on screen and on paper: the horizontal
+// scale at which something `width` pixels wide fits into `room` pixels, 1
+// when it fits as it is.
+qreal fitScale(qreal width, qreal room);
+// Paper never condenses a figure below this scale; a figure that still
+// does not fit is set smaller.
+inline constexpr qreal kMinWidthScale = 0.55;
+
+// The text as the paper shows it: the "\" of the layouts is the yen sign of
+// the Japanese code page and is drawn as the yen character.
+QString drawnText(const QString& text);
 
 struct CanvasPen {
     QColor color = Qt::black;
@@ -80,7 +99,12 @@ public:
     // Font, pen and brush of another canvas (a new page continues the last).
     void copyStateFrom(const Canvas& other);
 
+    // The width drawn, in the current font and its width scale.
     int textWidth(const QString& text) const;
+    // Fits text into roomPx device pixels by the fitting rule: condensed
+    // down to kMinWidthScale, then a point smaller at a time, never below
+    // 2 points. Sets the font's width scale and size; the width reached.
+    int fitText(const QString& text, int roomPx);
     int textHeight(const QString& text) const;
 
     // Text with its top-left corner at (x, y); an opaque brush fills the
@@ -136,6 +160,35 @@ private:
     void applyPen();
     void applyBrush();
     QPainter& painter_;
+};
+
+// Puts a drawing made for a page lying across onto a page standing up,
+// turned a quarter counter-clockwise (the drawing's top runs along the
+// page's left edge), as a printer puts a landscape page on upright paper.
+// The drawing's frame is the page's height wide and the page's width high.
+// It starts from the target's drawing state and leaves its own there when
+// it goes, so that the next page continues from it.
+class QuarterTurnCanvas : public Canvas {
+public:
+    // pageHeight: the height of the target's page in its pixels.
+    QuarterTurnCanvas(Canvas& target, int pageHeight);
+    ~QuarterTurnCanvas() override;
+
+    void textOut(int x, int y, const QString& text) override;
+    void stretchDraw(const QRect& target, const QImage& image) override;
+
+protected:
+    void line(const QPoint& from, const QPoint& to) override;
+    void drawRect(const QRect& r, const QSize& corner) override;
+    void fill(const QRect& r) override;
+
+private:
+    QPoint turned(const QPoint& p) const { return QPoint(p.y(), pageHeight_ - p.x()); }
+    QRect turned(const QRect& r) const;
+    void passState();
+
+    Canvas& target_;
+    int pageHeight_;
 };
 
 } // namespace platform

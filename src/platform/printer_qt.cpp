@@ -1,7 +1,9 @@
 #include "platform/folders.h"
 #include "platform/printer_wrapper.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -14,6 +16,27 @@ namespace {
 // dpi keeps thin lines and small text sharp without large files.
 constexpr int kPdfResolution = 600;
 
+// A folder PDF output can go to, made when missing: the print dialog
+// refuses a file in a folder that does not exist.
+bool usableFolder(const QString& folder) {
+    if (folder.isEmpty() || !QDir().mkpath(folder)) return false;
+    const QFileInfo info(folder);
+    return info.isDir() && info.isWritable();
+}
+
+QString defaultPdfFileName() {
+    const QString name = QStringLiteral("print.pdf");
+    for (const QString& folder : {documentsFolder(), withTrailingSlash(QDir::homePath())})
+        if (usableFolder(folder)) return folder + name;
+    return withTrailingSlash(QDir::tempPath()) + name;
+}
+
+// The file itself where its folder is there or can be made, else the
+// default file.
+QString usablePdfFileName(const QString& path) {
+    return !path.isEmpty() && usableFolder(folderOf(path)) ? path : defaultPdfFileName();
+}
+
 } // namespace
 
 struct QtPrinterWrapper::Impl {
@@ -22,7 +45,7 @@ struct QtPrinterWrapper::Impl {
 };
 
 QtPrinterWrapper::QtPrinterWrapper() : d_(std::make_unique<Impl>()) {
-    d_->pdfFileName = documentsFolder() + QStringLiteral("print.pdf");
+    d_->pdfFileName = defaultPdfFileName();
     selectDefault();
     applyToDevice(settings());
 }
@@ -33,7 +56,9 @@ QtPrinterWrapper::~QtPrinterWrapper() {
 
 void QtPrinterWrapper::setPdfFileName(const QString& path) {
     d_->pdfFileName = path;
-    if (d_->printer.outputFormat() == QPrinter::PdfFormat) d_->printer.setOutputFileName(path);
+    if (d_->printer.outputFormat() != QPrinter::PdfFormat) return;
+    d_->pdfFileName = usablePdfFileName(path);
+    d_->printer.setOutputFileName(d_->pdfFileName);
 }
 
 QString QtPrinterWrapper::pdfFileName() const {
@@ -61,6 +86,7 @@ void QtPrinterWrapper::applyToDevice(const PrinterSettings& settings) {
     if (isPdfEntry(settings.printer)) {
         p.setOutputFormat(QPrinter::PdfFormat);
         p.setResolution(kPdfResolution);
+        d_->pdfFileName = usablePdfFileName(d_->pdfFileName);
         p.setOutputFileName(d_->pdfFileName);
         // A PDF page has no unprintable edge.
         p.setFullPage(true);
@@ -79,6 +105,10 @@ void QtPrinterWrapper::applyToDevice(const PrinterSettings& settings) {
 bool QtPrinterWrapper::execDialog(QWidget* parent, const QString& title, PrinterSettings& settings) {
     QPrinter& p = d_->printer;
     QPrintDialog dialog(&p, parent);
+    // Building the dialog switches the printer to a queue (the named or the
+    // default one) before the dialog looks for PDF output: the starting
+    // choice is put back so that it opens on it, PDF included.
+    applyToDevice(settings);
     dialog.setWindowTitle(title);
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
     if (dialog.exec() != QDialog::Accepted) {

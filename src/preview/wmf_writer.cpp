@@ -2,6 +2,7 @@
 
 #include "platform/text_codec.h"
 
+#include <QFontMetricsF>
 #include <QtEndian>
 #include <algorithm>
 
@@ -141,12 +142,18 @@ void WmfCanvas::useFont(const platform::CanvasFont& font) {
         // mapping finds it; the reader emboldens a bold request itself.
         QByteArray face = platform::truncateCp932(platform::toCp932(font.name), 31);
         face.append(QByteArray(32 - face.size(), '\0'));
+        // A condensed figure asks the reader for narrower characters: the
+        // font's average width at the same scale.
+        const int width = font.widthScale == 1
+                              ? 0
+                              : std::max(1, qRound(QFontMetricsF(platform::qtFont(font)).averageCharWidth() *
+                                                   font.widthScale));
         selectObject(FontSlot, META_CREATEFONTINDIRECT,
                      Params()
                          .i16(font.height)
-                         .i16(0)
-                         .i16(0)
-                         .i16(0)
+                         .i16(width)
+                         .i16(font.escapement)
+                         .i16(font.escapement)
                          .i16(font.bold ? 700 : 400)
                          .u8(font.italic)
                          .u8(font.underline)

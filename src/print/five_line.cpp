@@ -122,7 +122,7 @@ void drawTotals(const Slip& s) {
     dataNumberFont(c, s.ini, 12);
     c.font.color = dataColour(s.ini);
     for (int b = 0; b < 3; ++b)
-        if (!t.box[b].isEmpty()) textRight(c, s.page, 2670, s.page.y(ys[b]), t.box[b]);
+        figureRight(c, s.page, 2340 + kFigureGap, 2670, s.page.y(ys[b]), t.box[b]);
 }
 
 } // namespace

@@ -82,21 +82,24 @@ void drawAmountBox(const Page& p) {
     p.labelStyle();
     textCentred(c, b, 250, 700, p.bandY(830, QStringLiteral("発行日")), amountBoxLabel(p));
 
+    const QString included = QStringLiteral("(消費税込み)");
+    const int includedSize = absolute(f.gross) < slip::moneyFromWhole(100000000) ? 7 : 5;
+    // The amount and its note share the box right of the caption line.
+    c.setFontSize(includedSize);
+    const int noteW = p.taxFree() ? 0 : truncInt((c.textWidth(included) + b.w(60)) / (long double)b.xScale);
     c.setFontSize(14);
     p.figureStyle();
     const QString amount = boxAmount(f.gross);
-    c.textOut(b.x(800), p.bandY(830, kYen), amount);
-    const int w = c.textWidth(amount);
+    const int w = figureLeft(c, b, 800, 1500 - kFigureGap - noteW, p.bandY(830, kYen), amount);
     if (p.taxFree()) return;
 
-    c.setFontSize(absolute(f.gross) < slip::moneyFromWhole(100000000) ? 7 : 5);
-    const QString included = QStringLiteral("(消費税込み)");
+    c.setFontSize(includedSize);
     p.labelStyle();
     c.textOut(truncInt(860 * (long double)b.xScale + b.xBase + w), p.bandY(830, included), included);
     p.figureStyle();
-    c.textOut(b.x(1600), b.y(930),
-              QStringLiteral("( 税抜き金額 ") + boxAmount(f.net) + QStringLiteral("　　消費税額 ") +
-                  boxAmount(f.tax) + QStringLiteral(" )"));
+    figureLeft(c, b, 1600, 2700, b.y(930),
+               QStringLiteral("( 税抜き金額 ") + boxAmount(f.net) + QStringLiteral("　　消費税額 ") +
+                   boxAmount(f.tax) + QStringLiteral(" )"));
 }
 
 void drawPhrases(const Page& p) {
@@ -323,7 +326,7 @@ void drawTotalRow(const Page& p, int index, double top) {
     dataNumberFont(c, ini, 12);
     if (!row.drawn) return;
     const QString text = formatLineAmount(row.amount);
-    textRight(c, b, 2690, p.rowY(top, text), text);
+    figureRight(c, b, formTwoColumns().priceRight + kFigureGap, 2690, p.rowY(top, text), text);
 }
 
 void drawLines(const Page& p) {

@@ -159,10 +159,12 @@ void drawTotals(const Body& b, int lastRow) {
     const TotalTexts t = pageTotals(snap, b.ini, b.kind, rows);
     dataNumberFont(c, b.ini, 12);
     c.font.color = dataColour(b.ini);
+    // Each figure stays inside its box, right of the box's caption.
+    const int lefts[] = {1440, 1890, 2340};
     const int rights[] = {1760, 2210, 2670};
     const int y = b.page.y(b.layout.gridBottom() + 30);
     for (int i = 0; i < 3; ++i)
-        if (!t.box[i].isEmpty()) textRight(c, b.page, rights[i], y, t.box[i]);
+        figureRight(c, b.page, lefts[i] + kFigureGap, rights[i], y, t.box[i]);
 }
 
 } // namespace

@@ -21,8 +21,21 @@ PrinterStepResult PrinterSetup(platform::PrinterWrapper& printer, const QString&
                                const PrinterStepOptions& options, QWidget* dialogParent) {
     const QString path = platform::withTrailingSlash(settingsFolder) + options.choiceFile;
     printer.setOrientation(options.startOrientation);
-    const platform::ChoiceOutcome outcome =
-        platform::applyPrinterChoice(printer, platform::readPrinterChoice(path));
+    // Without a choice file the run starts from its own orientation and
+    // paper, not from the defaults of an empty file.
+    const bool firstRun = !platform::fileExists(path);
+    platform::PrinterChoice choice = platform::readPrinterChoice(path);
+    if (firstRun) choice.orientation = options.startOrientation;
+    const platform::ChoiceOutcome outcome = platform::applyPrinterChoice(printer, choice);
+    if (firstRun && options.startPaper) {
+        const QList<QPageSize> sizes = printer.paperSizes();
+        for (qsizetype i = 0; i < sizes.size(); ++i)
+            if (sizes.at(i).isEquivalentTo(*options.startPaper)) {
+                printer.setPaperSizeIndex(int(i));
+                printer.applySettings();
+                break;
+            }
+    }
     // A printer that has gone must be chosen again, also where the dialog
     // is normally skipped: printing on whatever is the default now would
     // send the slips somewhere the user did not choose.
@@ -63,8 +76,10 @@ std::vector<SlipJob> planSlips(const SequenceParams& p) {
 
 bool runSlips(PageSink& sink, const std::vector<SlipJob>& slips,
               const std::function<void(platform::Canvas&, const SlipJob&)>& drawSlip) {
-    if (!sink.beginDoc()) return false;
     try {
+        // Opening the document can fail half-way too (the recorder asks the
+        // printer for the first page): it must be undone like any other step.
+        if (!sink.beginDoc()) return false;
         int page = 0;
         for (const SlipJob& job : slips) {
             if (job.page != page) {

@@ -5,10 +5,12 @@
 // group) are put on pages. The layouts draw one slip at a time inside it.
 #include "platform/printer_wrapper.h"
 
+#include <QPageSize>
 #include <QSize>
 #include <QString>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -61,6 +63,8 @@ inline const QString kPrint7File = QStringLiteral("PRINT7.ixi");
 struct PrinterStepOptions {
     QString choiceFile; // in the settings folder
     platform::PageOrientation startOrientation = platform::PageOrientation::Portrait;
+    // The paper of a first run, before a choice file exists (A5 runs).
+    std::optional<QPageSize> startPaper;
     bool showDialog = true;
     // The choice is written back after the dialog (when it was shown, or
     // always for the preview and Form No. 2).
@@ -106,7 +110,8 @@ std::vector<SlipJob> planSlips(const SequenceParams& params);
 
 // Draws the planned slips into the sink: beginDoc, a new page whenever a
 // slip starts one, endDoc. drawSlip gets the canvas of the slip's page.
-// Whatever drawSlip throws aborts the document and passes to the caller.
+// Whatever beginDoc or drawSlip throws aborts the document and passes to
+// the caller.
 // False when the sink refused to begin.
 bool runSlips(PageSink& sink, const std::vector<SlipJob>& slips,
               const std::function<void(platform::Canvas&, const SlipJob&)>& drawSlip);

@@ -165,6 +165,35 @@ void textRight(platform::Canvas& canvas, const LogicalPage& page, double right, 
     canvas.textOut(page.x(right) - canvas.textWidth(text), y, text);
 }
 
+namespace {
+
+// Fits text into the room between two LU edges and draws it with draw(),
+// the font restored afterwards; the width drawn.
+template <typename Draw>
+int drawFigure(platform::Canvas& canvas, const LogicalPage& page, double left, double right,
+               const QString& text, Draw draw) {
+    if (text.isEmpty()) return 0;
+    const platform::CanvasFont before = canvas.font;
+    canvas.fitText(text.trimmed(), page.x(right) - page.x(left));
+    const int width = canvas.textWidth(text);
+    draw(width);
+    canvas.font = before;
+    return width;
+}
+
+} // namespace
+
+void figureRight(platform::Canvas& canvas, const LogicalPage& page, double left, double right, int y,
+                 const QString& text) {
+    drawFigure(canvas, page, left, right, text,
+               [&](int width) { canvas.textOut(page.x(right) - width, y, text); });
+}
+
+int figureLeft(platform::Canvas& canvas, const LogicalPage& page, double left, double right, int y,
+               const QString& text) {
+    return drawFigure(canvas, page, left, right, text, [&](int) { canvas.textOut(page.x(left), y, text); });
+}
+
 void textCentred(platform::Canvas& canvas, const LogicalPage& page, double left, double right, int y,
                  const QString& text) {
     const int w = canvas.textWidth(text);
@@ -453,7 +482,7 @@ void drawTableRow(platform::Canvas& c, const LogicalPage& page, const PrintIni& 
 
     dataNumberFont(c, ini, 12);
     const QString qty = formatCellNumber(rows.cell(slip::SlipCells::skazu, r), 3);
-    textRight(c, page, col.qtyRight, centredY(qty), qty);
+    figureRight(c, page, col.shapeRight + kFigureGap, col.qtyRight, centredY(qty), qty);
 
     if (!textFace.isEmpty()) c.font.name = textFace;
     c.setFontSize(dataTextSize(ini));
@@ -466,7 +495,7 @@ void drawTableRow(platform::Canvas& c, const LogicalPage& page, const PrintIni& 
     if (!pricedKind(kind)) return;
     const int priceCol = kind == kHatyuu ? slip::SlipCells::gentan : slip::SlipCells::tanka;
     const QString price = formatCellNumber(rows.cell(priceCol, r), 2);
-    textRight(c, page, col.priceTextRight, centredY(price), price);
+    figureRight(c, page, col.priceLeft + kFigureGap, col.priceTextRight, centredY(price), price);
     const QColor colour = c.font.color;
     const bool subtotal = row.subtotals && rows.cell(slip::SlipCells::rui, r) == QStringLiteral("計");
     if (subtotal) {
@@ -482,7 +511,7 @@ void drawTableRow(platform::Canvas& c, const LogicalPage& page, const PrintIni& 
         const auto amount = slip::amountOfCell(cell);
         if (!amount) throw std::invalid_argument("amount cell is not a number");
         const QString text = formatLineAmount(*amount);
-        textRight(c, page, col.amountTextRight, centredY(text), text);
+        figureRight(c, page, col.priceRight + kFigureGap, col.amountTextRight, centredY(text), text);
     }
     c.font.color = colour;
 }
@@ -681,10 +710,7 @@ QString formatCellNumber(const QString& cell, int decimals) {
     if (cell.isEmpty()) return QString();
     const auto v = slip::floatFromText(cell);
     if (!v || !std::isfinite(double(*v))) throw std::invalid_argument("cell is not a number");
-    const QString pattern = QStringLiteral("###,##0.") + QString(decimals, QLatin1Char('#'));
-    if (cell.startsWith(QLatin1Char('-')))
-        return kTriangle + platform::formatFloat(pattern, std::fabs(double(*v)));
-    return platform::formatFloat(pattern, double(*v));
+    return slip::formatDecimal(double(*v), decimals);
 }
 
 } // namespace print

@@ -23,7 +23,7 @@ inline const QString kPGothic = QStringLiteral("ＭＳＰ ゴシック");
 inline const QString kPMincho = QStringLiteral("ＭＳ Ｐ明朝");
 // A negative figure prints as this mark and its absolute value; totals
 // carry the yen sign as the slips' fonts show it.
-inline const QString kTriangle = QStringLiteral("▲");
+inline const QString kTriangle = slip::kNegativeMark;
 inline const QString kYen = QStringLiteral("\\");
 
 // Font sizes read from the settings are held to this range.
@@ -85,6 +85,19 @@ QColor dataColour(const PrintIni& ini);
 // Placing texts and lines at logical positions.
 // A text whose right edge is at LU right, top at device y.
 void textRight(platform::Canvas& canvas, const LogicalPage& page, double right, int y, const QString& text);
+// A figure whose right edge is at LU right, kept inside the room that
+// starts at LU left: a figure wider than the room is drawn condensed (then
+// smaller) by the canvas's fitting rule, never over the line or caption
+// beside it. Leading blanks of a padded figure do not count. The font is
+// as it was afterwards.
+void figureRight(platform::Canvas& canvas, const LogicalPage& page, double left, double right, int y,
+                 const QString& text);
+// The same for a figure whose left edge is at LU left and whose room ends
+// at LU right; the width drawn, in device pixels.
+int figureLeft(platform::Canvas& canvas, const LogicalPage& page, double left, double right, int y,
+               const QString& text);
+// Room kept between a figure and the rule or box edge beside it, LU.
+inline constexpr int kFigureGap = 16;
 // A text centred between LU left and right, top at device y.
 void textCentred(platform::Canvas& canvas, const LogicalPage& page, double left, double right, int y,
                  const QString& text);

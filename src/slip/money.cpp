@@ -4,6 +4,7 @@
 #include "platform/dialog_hook.h"
 #include "platform/ui_services.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -397,8 +398,14 @@ QString formatGrouped(Money value) {
     const quint64 abs = negative ? 0 - static_cast<quint64>(value) : static_cast<quint64>(value);
     const quint64 whole = (abs + kMoneyScale / 2) / kMoneyScale;
     QString out = platform::groupThousands(QString::number(whole));
-    if (negative && whole != 0) out.prepend(QLatin1Char('-'));
+    if (negative && whole != 0) out.prepend(kNegativeMark);
     return out;
+}
+
+QString formatDecimal(double value, int decimals) {
+    const QString pattern = QStringLiteral("###,##0.") + QString(std::max(0, decimals), QLatin1Char('#'));
+    if (std::signbit(value)) return kNegativeMark + platform::formatFloat(pattern, std::fabs(value));
+    return platform::formatFloat(pattern, value);
 }
 
 } // namespace slip

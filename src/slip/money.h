@@ -117,7 +117,16 @@ std::optional<qint64> taxWhole(long double x, Money rate, int hasuu);
 // (0 when it does not fit).
 Money ZEIKIN2(Money amount, Money zeiritu, int hasuu);
 
-// "###,##0": whole number (half away from zero) with "," every three digits.
+// Every figure shown to a person, on paper or on screen, marks a negative
+// value with this sign before its absolute value, never with a minus.
+inline const QString kNegativeMark = QStringLiteral("▲");
+
+// "###,##0": whole number (half away from zero) with "," every three
+// digits; a negative one as the mark and its absolute value.
 QString formatGrouped(Money value);
+// A quantity or price: "###,##0." with up to `decimals` decimals, no
+// trailing zeros; a negative value (a minus zero included) as the mark and
+// its absolute value.
+QString formatDecimal(double value, int decimals);
 
 } // namespace slip

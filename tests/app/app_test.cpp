@@ -8,7 +8,9 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 #include <functional>
 
@@ -322,6 +324,106 @@ TEST(Program, FailedMigrationExitsNonZero) {
     ASSERT_TRUE(program.waitForFinished(20000));
     EXPECT_EQ(program.exitCode(), 1);
     EXPECT_TRUE(logLines(home).last().startsWith("警告\tError(157)"))
+        << logLines(home).join("|").toStdString();
+}
+
+// An X display of its own (Xvfb, no window manager) that xdotool drives as
+// a person would; name() is empty where either program is missing.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty() ||
+            QStandardPaths::findExecutable("xdotool").isEmpty())
+            return;
+        for (int n = 150; n < 200 && name_.isEmpty(); ++n) {
+            if (QFile::exists(QString("/tmp/.X%1-lock").arg(n))) continue;
+            const QString name = ":" + QString::number(n);
+            server_.start("Xvfb", {name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+            if (!server_.waitForStarted(5000)) return;
+            name_ = name;
+            // Another test may have taken the number meanwhile: the server ends.
+            if (!waitFor(
+                    [this] { return server_.state() != QProcess::Running || run({"getdisplaygeometry"}).ok; },
+                    5000) ||
+                server_.state() != QProcess::Running) {
+                stop();
+                name_.clear();
+            }
+        }
+    }
+    ~VirtualDisplay() { stop(); }
+    QString name() const { return name_; }
+
+    struct Result {
+        bool ok = false;
+        QString output;
+    };
+    // xdotool with args on this display, given at most ms to finish.
+    Result run(const QStringList& args, int ms = 10000) const {
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", name_);
+        tool.setProcessEnvironment(env);
+        tool.start("xdotool", args);
+        if (!tool.waitForFinished(ms)) {
+            tool.kill();
+            tool.waitForFinished(2000);
+            return {};
+        }
+        return {tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0,
+                QString::fromUtf8(tool.readAllStandardOutput()).trimmed()};
+    }
+    // The id of the first visible window whose title matches, once it shows.
+    QString windowNamed(const QString& pattern) const {
+        const Result r = run({"search", "--sync", "--onlyvisible", "--name", pattern});
+        return r.ok ? r.output.section('\n', 0, 0) : QString();
+    }
+
+private:
+    void stop() {
+        if (server_.state() == QProcess::NotRunning) return;
+        server_.terminate();
+        if (!server_.waitForFinished(5000)) server_.kill();
+        server_.waitForFinished(2000);
+    }
+
+    QProcess server_;
+    QString name_;
+};
+
+// Closing the main window ends the program, also while the customer list
+// and the parts window (which stays on top) are open.
+TEST(Program, EndsWithItsMainWindowWhileOtherWindowsAreOpen) {
+    VirtualDisplay display;
+    if (display.name().isEmpty()) GTEST_SKIP() << "needs Xvfb and xdotool";
+    TempFolder home;
+    prepareDatabase(home);
+    QProcessEnvironment env = programEnvironment(home, "6,7");
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DISPLAY", display.name());
+    QProcess program;
+    ASSERT_TRUE(startProgram(program, env));
+    const QString main = display.windowNamed("MIRUSOKA");
+    ASSERT_FALSE(main.isEmpty()) << program.readAllStandardError().toStdString();
+    // A double click on the customer name field (at its place in the
+    // window) opens the customer list; Ctrl+5 the parts window.
+    display.run({"mousemove", "--window", main, "300", "62", "click", "--repeat", "2", "1"});
+    ASSERT_FALSE(display.windowNamed("^顧客一覧$").isEmpty());
+    display.run({"windowfocus", "--sync", main});
+    display.run({"key", "ctrl+5"});
+    ASSERT_FALSE(display.windowNamed("^部品$").isEmpty());
+    // Ctrl+1 closes the main window: yes to closing, no backup.
+    display.run({"windowfocus", "--sync", main});
+    display.run({"key", "ctrl+1"});
+    const bool ended = program.waitForFinished(20000);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
+    ASSERT_TRUE(ended) << "the program kept running";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(logLines(home).value(0).startsWith("確認\t終了します。\t6"))
         << logLines(home).join("|").toStdString();
 }
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -89,6 +90,58 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"TRightEdit", [] { return std::make_unique<TRightEdit>(); }, Qt::AlignRight, Side::Right},
         EditCase{"TLeftEdit", [] { return std::make_unique<TLeftEdit>(); }, Qt::AlignLeft, Side::Left}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A figure too wide for its box or panel is shown whole: a change of its
+// first digit or of its last one shows, and it is condensed to the room.
+TEST(FittedFigures, TooWideAFigureIsShownWhole) {
+    const QString wide = QStringLiteral("\\123,456,789,000,000 ");
+    QString firstChanged = wide, lastChanged = wide;
+    firstChanged[1] = u'9';
+    lastChanged[wide.size() - 2] = u'8';
+
+    TRightEdit total;
+    total.setReadOnly(true);
+    total.resize(130, 22);
+    QLabel plain;
+    controls::FittedLabel panel;
+    for (QLabel* label : std::initializer_list<QLabel*>{&plain, &panel})
+        label->resize(90, 18);
+    const auto shows = [](QWidget& w, const auto& set) {
+        set();
+        return w.grab().toImage();
+    };
+    struct Case {
+        const char* what;
+        QWidget* widget;
+        std::function<void(const QString&)> set;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"total box", &total, [&](const QString& t) { total.setText(t); }, true},
+        {"status panel", &panel, [&](const QString& t) { panel.setText(t); }, true},
+        // The fault shown: a plain label cuts the figure.
+        {"plain label", &plain, [&](const QString& t) { plain.setText(t); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GT(c.widget->fontMetrics().horizontalAdvance(wide), c.widget->width());
+        const QImage base = shows(*c.widget, [&] { c.set(wide); });
+        const QImage first = shows(*c.widget, [&] { c.set(firstChanged); });
+        const QImage last = shows(*c.widget, [&] { c.set(lastChanged); });
+        if (c.whole) {
+            EXPECT_NE(base, first) << "the leading digits are out of sight";
+            EXPECT_NE(base, last) << "the trailing digits are out of sight";
+        } else {
+            EXPECT_TRUE(base == first || base == last);
+        }
+    }
+
+    // A figure that fits is drawn as before, at its own width.
+    total.setText(QStringLiteral("\\1,000 "));
+    const Ink ink = inkOf(total);
+    EXPECT_GT(ink.left, total.width() / 2);
+    EXPECT_LT(total.width() - 1 - ink.right, 20);
+}
 
 TEST(AlignedEditTyping, KeysReachTheTextAsInAPlainEdit) {
     TCenterEdit centre;

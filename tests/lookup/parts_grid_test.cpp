@@ -1,11 +1,11 @@
-// The parts grid offscreen on a started main window: cost rate, the grid's
+// The parts grid offscreen over the fake main window: cost rate, the grid's
 // own cell editing, the overlay editors' and the grid's keys, the row
 // commands, the width preset and what marks the list changed.
 #include "controls/aligned_edits.h"
 #include "controls/tsanumedit.h"
+#include "lookup/fake_slip_window.h"
 #include "lookup/parts_grid.h"
 #include "mainwindow/main_settings.h"
-#include "mainwindow/window_fixture.h"
 #include "platform/text_file.h"
 #include "test_support.h"
 
@@ -23,19 +23,19 @@
 #include <memory>
 
 using lookup::PartsGrid;
+using lookup_fixture::FakeSlipWindow;
 using testing_support::ScriptedDialogs;
-using window_fixture::StartedWindow;
 
 namespace {
 
 struct Fixture {
-    StartedWindow w;
+    FakeSlipWindow main;
     QWidget window;
     std::unique_ptr<PartsGrid> grid;
 
     explicit Fixture(bool shapeShown = true) {
-        w->Sunpou->setChecked(shapeShown);
-        grid = std::make_unique<PartsGrid>(*w.w, &window);
+        main.shapeShown = shapeShown;
+        grid = std::make_unique<PartsGrid>(main, &window);
         window.resize(700, 600);
         window.show();
     }
@@ -544,7 +544,7 @@ TEST(PartsGridWidthPreset, RoundTripKeepsWideWidths) {
             dialogs.messages(),
             QStringList({"現在表示の部品セル幅設定を保存します。\r\nよろしいですか？", "登録しました。"}));
     }
-    const auto lines = platform::readLinesCp932(f.w.folder + "SEL_WIDTH3.ixi");
+    const auto lines = platform::readLinesCp932(f.main.folder + "SEL_WIDTH3.ixi");
     ASSERT_TRUE(lines);
     EXPECT_EQ(*lines, QStringList({"[品名幅]=1024", "[寸法幅]=-1", "[単位幅]=41", "[単価幅]=77",
                                    "[原単価幅]=66", "[原価率幅]=45"}));
@@ -560,24 +560,27 @@ TEST(PartsGridWidthPreset, RoundTripKeepsWideWidths) {
     EXPECT_EQ(f.g().colWidth(7), 77);
     EXPECT_EQ(f.g().colWidth(8), 66);
     EXPECT_EQ(f.g().colWidth(11), 45);
-    // The slip's shape box follows the hidden shape column.
-    EXPECT_FALSE(f.w->Sunpou->isChecked());
+    // The slip's shape box follows the hidden shape column, and the slip
+    // takes the keys.
+    EXPECT_FALSE(f.main.shapeShown);
+    EXPECT_EQ(f.main.focus, QStringList{"name"});
 }
 
 TEST(PartsGridWidthPreset, AFailedWriteIsReportedNotRegistered) {
     Fixture f;
     // A folder in the file's place: nothing can be written there.
-    ASSERT_TRUE(QDir().mkpath(f.w.folder + "SEL_WIDTH3.ixi/held"));
+    ASSERT_TRUE(QDir().mkpath(f.main.folder + "SEL_WIDTH3.ixi/held"));
     ScriptedDialogs dialogs({6, 1});
     f.g().N46Click();
     EXPECT_EQ(dialogs.messages(), QStringList({"現在表示の部品セル幅設定を保存します。\r\nよろしいですか？",
                                                "登録できませんでした。"}));
-    EXPECT_TRUE(QFileInfo(f.w.folder + "SEL_WIDTH3.ixi/held").isDir());
+    EXPECT_TRUE(QFileInfo(f.main.folder + "SEL_WIDTH3.ixi/held").isDir());
 }
 
 TEST(PartsGridWidthPreset, ValuesThatAreNoNumberTakeTheDefaults) {
     Fixture f;
-    platform::writeLinesCp932(f.w.folder + "SEL_WIDTH3.ixi", {"[品名幅]=abc", "[単位幅]=", "[原価率幅]=x"});
+    platform::writeLinesCp932(f.main.folder + "SEL_WIDTH3.ixi",
+                              {"[品名幅]=abc", "[単位幅]=", "[原価率幅]=x"});
     f.g().setColWidth(6, 50);
     ScriptedDialogs dialogs({6});
     f.g().N48Click();
@@ -594,18 +597,20 @@ TEST(PartsGridLayout, CaptionsAndDefaultWidths) {
             EXPECT_EQ(f.g().colWidth(c), expected[c]) << c << " shown " << shown;
         EXPECT_EQ(f.g().RowCount(), PartsGrid::kMinRows);
         EXPECT_EQ(f.g().cells(0, 0), "№");
-        EXPECT_EQ(f.g().cells(2, 0), f.w->SG1->cells(2, 0));
+        EXPECT_EQ(f.g().cells(2, 0), "品名");
         EXPECT_EQ(f.g().cells(8, 0), "原単価");
         EXPECT_EQ(f.g().cells(0, 30), "30");
     }
 }
 
 TEST(PartsGridLayout, CaptionsFromThePrintSettings) {
-    StartedWindow w([](const QString& folder) {
+    FakeSlipWindow main([](const QString& folder) {
         platform::writeLinesCp932(folder + "PRINT.ixi", {"[数量]=数", "[単位]=", "[単価]=売価"});
     });
+    main.captions[2] = "商品名";
     QWidget window;
-    PartsGrid g(*w.w, &window);
+    PartsGrid g(main, &window);
+    EXPECT_EQ(g.cells(2, 0), "商品名");
     EXPECT_EQ(g.cells(5, 0), "数");
     EXPECT_EQ(g.cells(6, 0), "単位");
     EXPECT_EQ(g.cells(7, 0), "売価");
@@ -630,7 +635,6 @@ TEST(PartsGridDrag, AMoveOfMoreThanFivePixelsArmsTheGrid) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f;
-        f.w->EditP->show();
         QWidget* vp = f.g().viewport();
         const QPointF at(f.g().columnViewportPosition(2) + 40, f.g().rowViewportPosition(4) + 8);
         QMouseEvent down(QEvent::MouseButtonPress, at, vp->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
@@ -641,15 +645,16 @@ TEST(PartsGridDrag, AMoveOfMoreThanFivePixelsArmsTheGrid) {
                          Qt::NoModifier);
         QApplication::sendEvent(vp, &move);
         EXPECT_EQ(f.g().dragArmed(), c.armed);
-        EXPECT_EQ(f.w->EditP->isHidden(), c.armed);
+        // The slip's editors make way for the drag.
+        EXPECT_EQ(f.main.editorHides, c.armed ? 1 : 0);
     }
 }
 
 TEST(PartsGridDrag, AnArmedGridDragsItsRowAtTheNextPress) {
     Fixture f;
     int drags = 0;
-    const auto saved = mainwindow::TMIRUSOKA::runDrag;
-    mainwindow::TMIRUSOKA::runDrag = [&](QWidget* source) {
+    const auto saved = mainwindow::SlipWindow::runDrag;
+    mainwindow::SlipWindow::runDrag = [&](QWidget* source) {
         EXPECT_EQ(source, &f.g());
         ++drags;
     };
@@ -674,7 +679,7 @@ TEST(PartsGridDrag, AnArmedGridDragsItsRowAtTheNextPress) {
     send(QEvent::MouseButtonPress, below, Qt::LeftButton);
     EXPECT_EQ(drags, 1);
     EXPECT_EQ(f.g().Row(), 7);
-    mainwindow::TMIRUSOKA::runDrag = saved;
+    mainwindow::SlipWindow::runDrag = saved;
 }
 
 } // namespace

@@ -37,7 +37,7 @@ struct Linked {
     lookup::PartsWindowHolder holder;
 
     Linked() {
-        lookup::linkPartsWindow(*w.w, holder);
+        lookup::linkPartsWindow(w->partsWindow, *w.w, holder);
         w->partsWindow.create();
         if (parts().KIDOU_FLG) parts().FormActivate();
         for (int c = 0; c < kPart.size(); ++c)

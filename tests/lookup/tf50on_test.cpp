@@ -2,9 +2,9 @@
 // customer finds in the list, slip finds into the main window.
 #include "controls/string_grid.h"
 #include "controls/window_state.h"
+#include "lookup/fake_slip_window.h"
 #include "lookup/tf50on.h"
 #include "lookup/tfkokyaku.h"
-#include "mainwindow/window_fixture.h"
 #include "platform/text_file.h"
 #include "store/slip_record.h"
 #include "test_support.h"
@@ -18,8 +18,8 @@
 
 using lookup::TF50ON;
 using lookup::TFKOKYAKU;
+using lookup_fixture::FakeSlipWindow;
 using testing_support::ScriptedDialogs;
-using window_fixture::StartedWindow;
 
 namespace {
 
@@ -69,14 +69,14 @@ void fixture(const QString& folder) {
 }
 
 struct Palette {
-    StartedWindow w{fixture};
+    FakeSlipWindow main{fixture};
     std::unique_ptr<TFKOKYAKU> list;
     std::unique_ptr<TF50ON> palette;
     int listRequests = 0;
 
     TFKOKYAKU* ensureList() {
         if (!list) {
-            list = std::make_unique<TFKOKYAKU>(*w.w);
+            list = std::make_unique<TFKOKYAKU>(main);
             list->FormActivate();
         }
         list->show();
@@ -84,8 +84,8 @@ struct Palette {
     }
 
     explicit Palette(bool mainShown = true) {
-        if (mainShown) w->show();
-        palette = std::make_unique<TF50ON>(*w.w, [this] {
+        main.shown = mainShown;
+        palette = std::make_unique<TF50ON>(main, [this] {
             ++listRequests;
             return ensureList();
         });
@@ -245,11 +245,9 @@ TEST(KanaPalette, SlipFindsByName) {
         p.palette->Edit4->setText(QString::fromUtf8(c.text));
         ScriptedDialogs dialogs(c.found ? QList<int>() : QList<int>{6});
         press(p.palette->Edit4, Qt::Key_Return);
-        EXPECT_EQ(p.w->Bangou->text(), c.slip);
+        EXPECT_EQ(p.main.number, c.slip);
         EXPECT_EQ(dialogs.shown(), c.found ? QStringList() : QStringList{kNotFound});
-        if (c.found) {
-            EXPECT_EQ(p.w->SG1->cells(2, 1), "品" + QString(c.slip));
-        }
+        EXPECT_EQ(p.main.slipsShown, c.found ? QList<qint64>{QString(c.slip).toLongLong()} : QList<qint64>());
     }
 }
 
@@ -260,21 +258,21 @@ TEST(KanaPalette, SlipNameWalksOlderAndNewerFromTheSlipOnScreen) {
     ScriptedDialogs dialogs({6});
     // A new slip has no number to walk from.
     p.nextOf(e)->click();
-    EXPECT_EQ(p.w->Bangou->text(), "");
+    EXPECT_EQ(p.main.number, "");
     press(e, Qt::Key_Return);
-    EXPECT_EQ(p.w->Bangou->text(), "10");
+    EXPECT_EQ(p.main.number, "10");
     p.nextOf(e)->click();
-    EXPECT_EQ(p.w->Bangou->text(), "5");
+    EXPECT_EQ(p.main.number, "5");
     p.nextOf(e)->click();
-    EXPECT_EQ(p.w->Bangou->text(), "3");
+    EXPECT_EQ(p.main.number, "3");
     EXPECT_TRUE(dialogs.shown().isEmpty());
     p.nextOf(e)->click();
-    EXPECT_EQ(p.w->Bangou->text(), "3");
+    EXPECT_EQ(p.main.number, "3");
     EXPECT_EQ(dialogs.shown(), QStringList{kNotFound});
     rightRelease(p.nextOf(e));
-    EXPECT_EQ(p.w->Bangou->text(), "5");
+    EXPECT_EQ(p.main.number, "5");
     rightRelease(p.nextOf(e));
-    EXPECT_EQ(p.w->Bangou->text(), "10");
+    EXPECT_EQ(p.main.number, "10");
 }
 
 TEST(KanaPalette, SlipFindsByNumberAndOwnNumber) {
@@ -295,7 +293,7 @@ TEST(KanaPalette, SlipFindsByNumberAndOwnNumber) {
             p.nextOf(p.palette->S_BAN)->click();
         else
             press(p.palette->S_BAN, Qt::Key_Return);
-        EXPECT_EQ(p.w->Bangou->text(), c.slip);
+        EXPECT_EQ(p.main.number, c.slip);
         // Only the notice: a text that is no number is no SQL error.
         EXPECT_EQ(dialogs.shown(), *c.slip ? QStringList() : QStringList{kNotFound});
     }
@@ -303,30 +301,31 @@ TEST(KanaPalette, SlipFindsByNumberAndOwnNumber) {
 
 TEST(KanaPalette, EditedSlipIsOfferedForSavingOnlyWhenTheTargetExists) {
     Palette p;
-    const QString db = p.w.folder + "Tamv.tvd";
     p.palette->S_BAN->setText("3");
     {
         ScriptedDialogs dialogs;
         press(p.palette->S_BAN, Qt::Key_Return);
-        ASSERT_EQ(p.w->Bangou->text(), "3");
+        ASSERT_EQ(p.main.number, "3");
     }
-    p.w->NAME1->setText("山田商店 改");
+    p.main.edited = true;
+    const int offersBefore = p.main.saveOffers;
     {
         // A missing target leaves the edited slip alone, unasked.
         ScriptedDialogs dialogs({6});
         p.palette->S_BAN->setText("99");
         press(p.palette->S_BAN, Qt::Key_Return);
         EXPECT_EQ(dialogs.shown(), QStringList{kNotFound});
-        EXPECT_EQ(p.w->NAME1->text(), "山田商店 改");
+        EXPECT_EQ(p.main.saveOffers, offersBefore);
+        EXPECT_TRUE(p.main.edited);
+        EXPECT_EQ(p.main.number, "3");
     }
     {
-        ScriptedDialogs dialogs({7});
+        ScriptedDialogs dialogs;
         p.palette->S_BAN->setText("8");
         press(p.palette->S_BAN, Qt::Key_Return);
-        EXPECT_EQ(dialogs.messages(), QStringList{"変更を登録しますか？"});
-        EXPECT_EQ(p.w->Bangou->text(), "8");
+        EXPECT_EQ(p.main.saveOffers, offersBefore + 1);
+        EXPECT_EQ(p.main.number, "8");
     }
-    EXPECT_EQ(window_fixture::value(db, "SELECT name1 FROM kvo1 WHERE num=3"), "山田商店");
 }
 
 TEST(KanaPalette, SlipFindsNeedTheMainWindow) {
@@ -337,7 +336,7 @@ TEST(KanaPalette, SlipFindsNeedTheMainWindow) {
     ScriptedDialogs dialogs;
     p.palette->S_BANEnter();
     p.palette->oldNumberClick();
-    EXPECT_EQ(p.w->Bangou->text(), "");
+    EXPECT_EQ(p.main.number, "");
     // The customer finds still work.
     p.palette->Edit5->setText("青");
     press(p.palette->Edit5, Qt::Key_Return);
@@ -367,15 +366,14 @@ TEST(KanaPalette, FirstActivationPlacesItBesideTheMainWindow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StartedWindow w{fixture};
-        w->show();
-        w->setGeometry(c.mainLeft, 40, c.mainWidth, 300);
-        TF50ON palette(*w.w, [] { return nullptr; });
+        FakeSlipWindow main{fixture};
+        main.frame = QRect(c.mainLeft, 40, c.mainWidth, 300);
+        TF50ON palette(main, [] { return nullptr; });
         palette.resize(palette.width(), c.paletteHeight);
         const int startWidth = palette.width();
         palette.show();
         palette.FormActivate();
-        const QRect mainFrame = w->frameGeometry();
+        const QRect mainFrame = main.frame;
         const int paletteFrameWidth = palette.frameGeometry().width();
         switch (c.place) {
         case Squeezed:

@@ -4,8 +4,8 @@
 
 #include "controls/string_grid.h"
 #include "controls/window_state.h"
+#include "lookup/fake_slip_window.h"
 #include "lookup/parts_grid.h"
-#include "mainwindow/window_fixture.h"
 #include "platform/text_codec.h"
 #include "test_support.h"
 
@@ -21,10 +21,10 @@
 #include <memory>
 
 using lookup::TFBUHIN;
+using lookup_fixture::FakeSlipWindow;
 using testing_support::readBytes;
 using testing_support::ScriptedDialogs;
 using testing_support::writeBytes;
-using window_fixture::StartedWindow;
 
 namespace {
 
@@ -45,7 +45,7 @@ QByteArray listOf(const QStringList& items) {
 // The main window, and a parts window over its settings folder whose list
 // locks never really wait.
 struct PartsFixture {
-    StartedWindow main;
+    FakeSlipWindow main;
     std::unique_ptr<TFBUHIN> parts;
     int pauses = 0;
     int lockAgeSeconds = 0;
@@ -55,7 +55,7 @@ struct PartsFixture {
     QString file(const QString& name) const { return main.folder + name; }
 
     TFBUHIN& make() {
-        parts = std::make_unique<TFBUHIN>(*main.w);
+        parts = std::make_unique<TFBUHIN>(main);
         parts->lockClock.sleepMs = [this](int) { ++pauses; };
         parts->lockClock.stamp = [this](const QString& path) {
             return QFileInfo(path).isDir() ? QDateTime::currentDateTime().addSecs(-lockAgeSeconds)
@@ -393,8 +393,8 @@ TEST(PartsWindow, SettingsFileRoundTrip) {
             TFBUHIN& w = f.activated();
             for (int i = 0; i < c.clicks; ++i)
                 w.KIRIKAE_BTNClick();
-            f.main->PIN = c.autoMode;
-            f.main->INS_MODE = c.insertMode;
+            f.main.pin = c.autoMode;
+            f.main.insert = c.insertMode;
             w.move(40, 30);
             w.resize(640, 600);
             w.close();
@@ -408,11 +408,11 @@ TEST(PartsWindow, SettingsFileRoundTrip) {
         EXPECT_TRUE(QFile::exists(f.file("buhin_cell.ixi")));
 
         // The main window's modes come from the file when a window is made.
-        f.main->PIN = !c.autoMode;
-        f.main->INS_MODE = !c.insertMode;
+        f.main.pin = !c.autoMode;
+        f.main.insert = !c.insertMode;
         TFBUHIN& again = f.make();
-        EXPECT_EQ(f.main->PIN, c.autoMode);
-        EXPECT_EQ(f.main->INS_MODE, c.insertMode);
+        EXPECT_EQ(f.main.pin, c.autoMode);
+        EXPECT_EQ(f.main.insert, c.insertMode);
         EXPECT_EQ(again.AUTOBTN->text(), c.autoMode ? "入" : "切");
         EXPECT_EQ(again.AUTOBTN->toolTip(), c.autoMode ? "自動表示モードです。" : "通常表示モードです。");
         EXPECT_EQ(again.INSBTN->text(), c.insertMode ? "挿" : "次");
@@ -438,7 +438,7 @@ TEST(PartsWindow, UnchangedSettingsFileIsNotRewritten) {
     writeBytes(f.file("BUHIN.ixi"), shuffled);
     f.parts->close();
     EXPECT_EQ(readBytes(f.file("BUHIN.ixi")), shuffled);
-    f.main->PIN = !f.main->PIN;
+    f.main.pin = !f.main.pin;
     f.parts->close();
     EXPECT_NE(readBytes(f.file("BUHIN.ixi")), shuffled);
 }

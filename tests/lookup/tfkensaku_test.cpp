@@ -4,6 +4,7 @@
 #include "controls/aligned_edits.h"
 #include "controls/string_grid.h"
 #include "controls/window_state.h"
+#include "lookup/fake_slip_window.h"
 #include "lookup/tfkensaku.h"
 #include "mainwindow/window_fixture.h"
 #include "platform/text_file.h"
@@ -20,6 +21,7 @@
 #include <memory>
 
 using lookup::TFKENSAKU;
+using lookup_fixture::FakeSlipWindow;
 using testing_support::ScriptedDialogs;
 using window_fixture::StartedWindow;
 
@@ -33,23 +35,41 @@ void fixture(const QString& folder) {
         item_slips::addSlip(db, 10 + i, 43000 + i * 7, {{"同一品", "", "個", "1", "1"}});
 }
 
-struct Search {
-    StartedWindow w{fixture};
-    std::unique_ptr<TFKENSAKU> window;
+// The search over the fake main window.
+struct OverFake {
+    FakeSlipWindow main{fixture};
+    OverFake() { main.widths[4] = 120; }
+    mainwindow::SlipWindow& slipWindow() { return main; }
+    void type(const QString& text, int selStart, int selLength) {
+        main.itemText = selStart >= 0 ? text.mid(selStart, selLength) : text;
+    }
+};
 
-    Search() {
+// The search over a real main window, where the point is what happens to
+// the slip.
+struct OverRealWindow {
+    StartedWindow w{fixture};
+    OverRealWindow() {
         w->show();
         w->SG1->setColWidth(4, 120);
     }
-    // Types text into the slip's item editor and shows (or re-runs) the search.
+    mainwindow::SlipWindow& slipWindow() { return *w.w; }
     // The slip's cell is left as it was: only the editor's text matters here.
-    void run(const QString& text, int selStart = -1, int selLength = 0) {
+    void type(const QString& text, int selStart, int selLength) {
         {
             const QSignalBlocker quiet(w->Edit1);
             w->Edit1->setText(text);
         }
         if (selStart >= 0) w->Edit1->setSelection(selStart, selLength);
-        if (!window) window = std::make_unique<TFKENSAKU>(*w.w);
+    }
+};
+
+template <typename Over> struct SearchOver : Over {
+    std::unique_ptr<TFKENSAKU> window;
+    // Types text into the slip's item editor and shows (or re-runs) the search.
+    void run(const QString& text, int selStart = -1, int selLength = 0) {
+        this->type(text, selStart, selLength);
+        if (!window) window = std::make_unique<TFKENSAKU>(this->slipWindow());
         if (window->isVisible()) {
             window->QHINMEI_KENSAKU();
         } else {
@@ -70,6 +90,8 @@ struct Search {
         return -1;
     }
 };
+using Search = SearchOver<OverFake>;
+using RealSearch = SearchOver<OverRealWindow>;
 
 // ---------------------------------------------------------------- search
 
@@ -105,7 +127,7 @@ TEST(ItemSearch, FindsByNormalisedTextNewestFirst) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedDialogs dialogs;
-        s.w->SG1->setColWidth(4, c.shapeShown ? 120 : -1);
+        s.main.widths[4] = c.shapeShown ? 120 : -1;
         s.run(c.typed ? QString::fromUtf8(c.typed) : QString(5000, QChar(u'ボ')) + "'%_\\", c.selStart,
               c.selLength);
         EXPECT_EQ(s.column(2), c.items);
@@ -134,6 +156,17 @@ TEST(ItemSearch, TenSlipsGiveTenRowsNewestFirst) {
     EXPECT_EQ(s.grid().cells(8, 2), "");
 }
 
+// The current row is yellow in a text column too: the grid's selection
+// colour does not show through it.
+TEST(ItemSearch, CurrentRowShowsTheYellowBar) {
+    Search s;
+    ScriptedDialogs dialogs;
+    s.run("ボルト");
+    s.grid().setCurrentCell(3, 2);
+    EXPECT_EQ(lookup_fixture::cellBackground(s.grid(), 3, 2), QColor(Qt::yellow));
+    EXPECT_NE(lookup_fixture::cellBackground(s.grid(), 3, 3), QColor(Qt::yellow));
+}
+
 TEST(ItemSearch, RowsShowTheStoredLineAndItsSlip) {
     Search s;
     ScriptedDialogs dialogs;
@@ -153,9 +186,9 @@ TEST(ItemSearch, RowsShowTheStoredLineAndItsSlip) {
     EXPECT_EQ(s.grid().cells(8, plain), "3");
     EXPECT_EQ(s.grid().colWidth(8), -1);
     // The item and shape columns take the slip's captions and widths.
-    EXPECT_EQ(s.grid().cells(2, 0), s.w->SG1->cells(2, 0));
-    EXPECT_EQ(s.grid().cells(3, 0), s.w->SG1->cells(4, 0));
-    EXPECT_EQ(s.grid().colWidth(2), s.w->SG1->colWidth(2));
+    EXPECT_EQ(s.grid().cells(2, 0), "品名");
+    EXPECT_EQ(s.grid().cells(3, 0), "形状・寸法");
+    EXPECT_EQ(s.grid().colWidth(2), 326);
     EXPECT_EQ(s.grid().colWidth(3), 120);
     EXPECT_EQ(s.grid().Row(), 1);
 }
@@ -164,10 +197,10 @@ TEST(ItemSearch, EmptyEditorKeepsTheResultsAndABrokenDatabaseShowsTheError) {
     Search s;
     ScriptedDialogs dialogs;
     s.run("座金");
-    s.w->Edit1->clear();
+    s.main.itemText.clear();
     s.window->QHINMEI_KENSAKU();
     EXPECT_EQ(s.column(2), QStringList{"座金"});
-    s.w->DB_CALL()->execSQL("ALTER TABLE kvo2 RENAME TO kvo2_gone");
+    s.main.db->execSQL("ALTER TABLE kvo2 RENAME TO kvo2_gone");
     {
         ScriptedDialogs error({6});
         s.run("座金");
@@ -179,7 +212,7 @@ TEST(ItemSearch, EmptyEditorKeepsTheResultsAndABrokenDatabaseShowsTheError) {
 // ---------------------------------------------------------------- copy
 
 TEST(ItemSearchCopy, CopiesOneLineAndRecomputes) {
-    Search s;
+    RealSearch s;
     ScriptedDialogs dialogs;
     controls::StringGrid& slip = *s.w->SG1;
     // A line whose amount was never computed: the copy's Keisan computes it.
@@ -248,7 +281,7 @@ TEST(ItemSearchOpen, AsksOrOffersToSaveBeforeLoading) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Search s;
+        RealSearch s;
         const QString db = s.w.folder + "Tamv.tvd";
         if (c.screen != Screen::Blank) {
             ScriptedDialogs load;
@@ -281,25 +314,26 @@ TEST(ItemSearchOpen, ASlipDeletedSinceTheSearchLeavesTheScreen) {
     Search s;
     {
         ScriptedDialogs load;
-        s.w->GET_KVO1_READ_Rec(QString(), "2", QString(), true);
-        s.w->KVO2_TO_SG1(2);
         s.run("六角");
     }
-    s.w->NAME1->setText("編集中");
+    s.main.number = "2";
+    s.main.edited = true;
     const int row = s.rowOf("六角ボルト");
     ASSERT_GT(row, 0);
     s.grid().setCurrentCell(1, row);
-    s.w->DB_CALL()->execSQL("DELETE FROM kvo1 WHERE num=1");
+    s.main.db->execSQL("DELETE FROM kvo1 WHERE num=1");
     ScriptedDialogs dialogs({6});
     s.window->MenuItem8Click();
     EXPECT_EQ(dialogs.shown(), QStringList{"確認|請求№ [ A-1 ] は見つかりませんでした。"});
-    EXPECT_EQ(s.w->Bangou->text(), "2");
-    EXPECT_EQ(s.w->NAME1->text(), "編集中");
+    EXPECT_TRUE(s.main.slipsShown.isEmpty());
+    EXPECT_EQ(s.main.saveOffers, 0);
+    EXPECT_TRUE(s.main.edited);
     // A row without a number opens nothing.
     ScriptedDialogs none;
     s.grid().setCurrentCell(1, s.column(2).size() + 1);
     s.window->MenuItem8Click();
-    EXPECT_EQ(s.w->Bangou->text(), "2");
+    EXPECT_TRUE(s.main.slipsShown.isEmpty());
+    EXPECT_EQ(s.main.number, "2");
 }
 
 // ---------------------------------------------------------------- files
@@ -322,13 +356,13 @@ TEST(ItemSearchFiles, WidthFileReadWithItsFallbacks) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Search s;
-        if (!c.bytes.isEmpty()) testing_support::writeBytes(s.w.folder + "kensaku_cell.ixi", c.bytes);
+        if (!c.bytes.isEmpty()) testing_support::writeBytes(s.main.folder + "kensaku_cell.ixi", c.bytes);
         ScriptedDialogs dialogs;
         s.run("座金");
         for (int col = 0; col < 8; ++col) {
             // -2 and -3 stand for the slip grid's item and shape widths.
-            const int expected = c.widths[col] == -2   ? s.w->SG1->colWidth(2)
-                                 : c.widths[col] == -3 ? s.w->SG1->colWidth(4)
+            const int expected = c.widths[col] == -2   ? s.main.widths[2]
+                                 : c.widths[col] == -3 ? s.main.widths[4]
                                                        : c.widths[col];
             EXPECT_EQ(s.grid().colWidth(col), expected) << col;
         }
@@ -337,18 +371,21 @@ TEST(ItemSearchFiles, WidthFileReadWithItsFallbacks) {
 
 TEST(ItemSearchFiles, GeometryReadWithClampsAndWrittenOncePerRun) {
     Search s;
-    const QString geometry = s.w.folder + "KENSAKU.ixi";
-    const QString widths = s.w.folder + "kensaku_cell.ixi";
+    const QString geometry = s.main.folder + "KENSAKU.ixi";
+    const QString widths = s.main.folder + "kensaku_cell.ixi";
     const QSize area = controls::workAreaSize();
     platform::writeLinesCp932(geometry,
                               {"[TOP]=-40", "[LEFT]=-3", "[WIDTH]=" + QString::number(area.width() + 500),
                                "[HEIGHT]=300", "[SG_WIDTH]=40", "[SG_HEIGHT]=30"});
     ScriptedDialogs dialogs;
-    s.window = std::make_unique<TFKENSAKU>(*s.w.w);
+    // A window already on screen, as the main window is.
+    QWidget framed;
+    framed.show();
+    s.window = std::make_unique<TFKENSAKU>(s.main);
     EXPECT_EQ(s.window->pos(), QPoint(0, 0));
-    // The stored sizes are the outer ones: the frame (known from the main
-    // window before this one is framed) comes off for the client area.
-    const QSize frame = s.w.w->frameGeometry().size() - s.w.w->size();
+    // The stored sizes are the outer ones: the frame (known from the window
+    // on screen before this one is framed) comes off for the client area.
+    const QSize frame = framed.frameGeometry().size() - framed.size();
     ASSERT_NE(frame, QSize(0, 0));
     EXPECT_EQ(s.window->width(), area.width() - frame.width());
     EXPECT_EQ(s.window->height(), 300 - frame.height());
@@ -387,9 +424,9 @@ TEST(ItemSearchKeys, EscapeClosesTheWindow) {
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(s.window->SGS, &esc);
     EXPECT_FALSE(s.window->isVisible());
-    EXPECT_TRUE(QFile::exists(s.w.folder + "kensaku_cell.ixi"));
+    EXPECT_TRUE(QFile::exists(s.main.folder + "kensaku_cell.ixi"));
     // Shown again: it searches again.
-    s.w->Edit1->setText("同一");
+    s.main.itemText = "同一";
     s.window->show();
     EXPECT_EQ(s.column(2).size(), 10);
 }

@@ -1,6 +1,7 @@
 // Deleting customers from the list: the usage period, the delete as a
 // table of situations, and continuous printing walking the real list.
 #include "controls/string_grid.h"
+#include "lookup/fake_slip_window.h"
 #include "lookup/tfkokyaku.h"
 #include "mainwindow/window_fixture.h"
 #include "platform/day_number.h"
@@ -14,6 +15,7 @@
 #include <utime.h>
 
 using lookup::TFKOKYAKU;
+using lookup_fixture::FakeSlipWindow;
 using testing_support::ScriptedDialogs;
 using window_fixture::StartedWindow;
 
@@ -95,22 +97,23 @@ TEST(CustomerDelete, ByUsageLockAndCommit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        StartedWindow w(addCustomers);
-        if (c.slipDay) w->SQL_EXE("INSERT INTO kvo1(num, date, kcode) VALUES(1, ?, 1001)", {c.slipDay});
+        FakeSlipWindow main(addCustomers);
+        if (c.slipDay) main.SQL_EXE("INSERT INTO kvo1(num, date, kcode) VALUES(1, ?, 1001)", {c.slipDay});
         if (c.setup == Case::FailingCommit) {
-            w->SQL_EXE("PRAGMA foreign_keys=ON");
-            w->SQL_EXE("CREATE TABLE ref(k integer REFERENCES kokyaku(kcode) DEFERRABLE INITIALLY DEFERRED)");
-            w->SQL_EXE("INSERT INTO ref VALUES(1001)");
+            main.SQL_EXE("PRAGMA foreign_keys=ON");
+            main.SQL_EXE(
+                "CREATE TABLE ref(k integer REFERENCES kokyaku(kcode) DEFERRABLE INITIALLY DEFERRED)");
+            main.SQL_EXE("INSERT INTO ref VALUES(1001)");
         }
-        if (c.setup == Case::NoFiscalYear) w->SQL_EXE("UPDATE kaisi_date SET date=0");
-        const QString lock = w.folder + "__BUSY__";
+        if (c.setup == Case::NoFiscalYear) main.SQL_EXE("UPDATE kaisi_date SET date=0");
+        const QString lock = main.folder + "__BUSY__";
         if (c.setup == Case::StaleLock) {
             ASSERT_TRUE(QDir().mkdir(lock));
             const utimbuf old{std::time(nullptr) - 60, std::time(nullptr) - 60};
             ASSERT_EQ(utime(lock.toLocal8Bit().constData(), &old), 0);
         }
-        w->KCODE->setText(c.shownCode);
-        TFKOKYAKU list(*w.w);
+        main.code = c.shownCode;
+        TFKOKYAKU list(main);
         list.FormActivate();
         list.N12Click();
         list.SG_K->setCurrentCell(2, 1);
@@ -121,23 +124,24 @@ TEST(CustomerDelete, ByUsageLockAndCommit) {
         EXPECT_EQ(dialogs.messages(), QStringList{kAsk} + c.notices);
 
         const QString left =
-            window_fixture::value(w->DB_PATH, "SELECT count(*) FROM kokyaku WHERE kcode=1001");
+            window_fixture::value(main.dbPath(), "SELECT count(*) FROM kokyaku WHERE kcode=1001");
         EXPECT_EQ(left, c.deleted ? "0" : "1");
         EXPECT_EQ(list.SG_K->cells(0, 1), c.deleted ? "1002" : "1001");
         // Only a delete reloads the list (and so clears the marks).
         EXPECT_EQ(list.SG_K->cells(8, 1), c.deleted ? "" : "1");
-        EXPECT_EQ(w->KCODE->text(), c.codeAfter);
+        EXPECT_EQ(main.code, c.codeAfter);
         EXPECT_FALSE(QDir(lock).exists()) << "the lock is released";
-        EXPECT_EQ(window_fixture::value(w->DB_PATH, "SELECT count(*) FROM kokyaku"), c.deleted ? "3" : "4");
+        EXPECT_EQ(window_fixture::value(main.dbPath(), "SELECT count(*) FROM kokyaku"),
+                  c.deleted ? "3" : "4");
     }
 }
 
 TEST(CustomerDelete, LockedDatabaseDeletesNothing) {
-    StartedWindow w(addCustomers);
-    w->DB->setBusyTimeout(50);
-    store::SqliteDatabase other(w->DB_PATH);
+    FakeSlipWindow main(addCustomers);
+    main.db->setBusyTimeout(50);
+    store::SqliteDatabase other(main.dbPath());
     other.execSQL("BEGIN IMMEDIATE TRANSACTION");
-    TFKOKYAKU list(*w.w);
+    TFKOKYAKU list(main);
     list.FormActivate();
     list.SG_K->setCurrentCell(2, 1);
     {
@@ -146,13 +150,13 @@ TEST(CustomerDelete, LockedDatabaseDeletesNothing) {
         EXPECT_EQ(dialogs.messages(), QStringList({kAsk, "SQL Error(002)"}));
     }
     other.execSQL("ROLLBACK");
-    EXPECT_EQ(window_fixture::value(w->DB_PATH, "SELECT count(*) FROM kokyaku WHERE kcode=1001"), "1");
-    EXPECT_FALSE(QDir(w.folder + "__BUSY__").exists());
+    EXPECT_EQ(window_fixture::value(main.dbPath(), "SELECT count(*) FROM kokyaku WHERE kcode=1001"), "1");
+    EXPECT_FALSE(QDir(main.folder + "__BUSY__").exists());
 }
 
 TEST(CustomerDelete, DeclinedOrEmptyRowDoesNothing) {
-    StartedWindow w(addCustomers);
-    TFKOKYAKU list(*w.w);
+    FakeSlipWindow main(addCustomers);
+    TFKOKYAKU list(main);
     list.FormActivate();
     list.SG_K->setCurrentCell(2, 1);
     {
@@ -164,7 +168,7 @@ TEST(CustomerDelete, DeclinedOrEmptyRowDoesNothing) {
         ScriptedDialogs none;
         list.MenuItem6Click();
     }
-    EXPECT_EQ(window_fixture::value(w->DB_PATH, "SELECT count(*) FROM kokyaku"), "4");
+    EXPECT_EQ(window_fixture::value(main.dbPath(), "SELECT count(*) FROM kokyaku"), "4");
 }
 
 TEST(ContinuousPrinting, WalksTheMarkedRowsOfTheList) {

@@ -2,8 +2,8 @@
 // sorts, reload, the hand-over, the delete with its usage check, the
 // export's bytes and continuous printing through the list.
 #include "controls/string_grid.h"
+#include "lookup/fake_slip_window.h"
 #include "lookup/tfkokyaku.h"
-#include "mainwindow/window_fixture.h"
 #include "platform/day_number.h"
 #include "platform/text_codec.h"
 #include "store/customer_delete.h"
@@ -20,8 +20,8 @@
 #include <memory>
 
 using lookup::TFKOKYAKU;
+using lookup_fixture::FakeSlipWindow;
 using testing_support::ScriptedDialogs;
-using window_fixture::StartedWindow;
 
 namespace {
 
@@ -44,8 +44,8 @@ void addCustomers(const QString& folder) {
 }
 
 struct ListWindow {
-    StartedWindow w{addCustomers};
-    std::unique_ptr<TFKOKYAKU> list = std::make_unique<TFKOKYAKU>(*w.w);
+    FakeSlipWindow main{addCustomers};
+    std::unique_ptr<TFKOKYAKU> list = std::make_unique<TFKOKYAKU>(main);
     ListWindow() { list->FormActivate(); }
     controls::StringGrid& grid() const { return *list->SG_K; }
     QString cell(int col, int row) const { return grid().cells(col, row); }
@@ -99,13 +99,13 @@ TEST(CustomerList, CountCaptionOfEmptyAndLargeTables) {
         const char* caption;
     } cases[] = {{0, "顧客名　　　[  件 ]"}, {1234, "顧客名　　　[ 1,234 件 ]"}};
     for (const auto& c : cases) {
-        StartedWindow w;
-        w->SQL_EXE("DELETE FROM kokyaku");
-        w->SQL_EXE("BEGIN");
+        FakeSlipWindow main;
+        main.SQL_EXE("DELETE FROM kokyaku");
+        main.SQL_EXE("BEGIN");
         for (int i = 0; i < c.customers; ++i)
-            w->SQL_EXE("INSERT INTO kokyaku(kcode, furi) VALUES(?, 'ｱ')", {2000 + i});
-        w->SQL_EXE("COMMIT");
-        TFKOKYAKU list(*w.w);
+            main.SQL_EXE("INSERT INTO kokyaku(kcode, furi) VALUES(?, 'ｱ')", {2000 + i});
+        main.SQL_EXE("COMMIT");
+        TFKOKYAKU list(main);
         list.FormActivate();
         EXPECT_EQ(list.SG_K->cells(2, 0), QString::fromUtf8(c.caption));
         EXPECT_EQ(list.SG_K->cells(0, 1), c.customers ? "2000" : "");
@@ -142,7 +142,7 @@ TEST(CustomerList, MarksSortAndReload) {
     l.list->FormActivate();
     EXPECT_EQ(l.codes().first(), "999");
     // A registration elsewhere reloads at the next activation.
-    ASSERT_TRUE(store::KOKYAKU_NOTIFY(l.w.folder, QDateTime::currentDateTime().addSecs(60)));
+    ASSERT_TRUE(store::KOKYAKU_NOTIFY(l.main.folder, QDateTime::currentDateTime().addSecs(60)));
     l.list->FormActivate();
     EXPECT_EQ(l.codes().first(), "1004");
     for (int r = 1; r < g.RowCount(); ++r)
@@ -205,27 +205,32 @@ TEST(CustomerList, HandOverToTheMainWindow) {
         const char* what;
         const char* shownName;
         QList<int> answers;
-        const char* expectedName;
+        bool handedOver;
     } cases[] = {
-        {"nothing shown: no question", "", {}, "学校"},
-        {"a name shown, yes", "誰か", {6}, "学校"},
-        {"a name shown, no", "誰か", {7}, "誰か"},
+        {"nothing shown: no question", "", {}, true},
+        {"a name shown, yes", "誰か", {6}, true},
+        {"a name shown, no", "誰か", {7}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ListWindow l;
-        l.w->show();
-        l.w->NAME1->setText(QString::fromUtf8(c.shownName));
+        l.main.name = QString::fromUtf8(c.shownName);
         l.grid().setCurrentCell(2, l.rowOf("1001"));
         ScriptedDialogs dialogs(c.answers);
         press(&l.grid(), Qt::Key_Return);
-        EXPECT_EQ(l.w->NAME1->text(), QString::fromUtf8(c.expectedName));
-        EXPECT_EQ(dialogs.shown().size(), c.answers.size()) << dialogs.shown().join("\n").toStdString();
+        EXPECT_EQ(l.main.handedOver, c.handedOver ? QStringList{"1001"} : QStringList());
+        // The slip takes the keys after a hand-over.
+        EXPECT_EQ(l.main.focus, c.handedOver ? QStringList{"grid"} : QStringList());
+        EXPECT_EQ(dialogs.messages(),
+                  c.answers.isEmpty()
+                      ? QStringList()
+                      : QStringList{"顧客データを読み込みます。\r\n\r\n既存のデータは上書きされます。"});
     }
 }
 
 TEST(CustomerList, HandOverWithoutTheMainWindowGoesToTheHooks) {
     ListWindow l;
+    l.main.shown = false;
     QStringList statement, tally;
     l.list->statementWindow = {[] { return false; }, [&](const QString& c) { statement << c; }};
     l.list->salesTally = {[] { return true; }, [&](const QString& c) { tally << c; }};
@@ -239,6 +244,7 @@ TEST(CustomerList, HandOverWithoutTheMainWindowGoesToTheHooks) {
     l.grid().setCurrentCell(2, l.rowOf("1003"));
     l.list->SG_KDblClick();
     EXPECT_EQ(statement, QStringList({"1003"}));
+    EXPECT_TRUE(l.main.handedOver.isEmpty());
 }
 
 // The window's files that cannot be written are reported, each by name, and
@@ -247,7 +253,7 @@ TEST(CustomerList, ClosesWhenItsFilesCannotBeWritten) {
     ListWindow l;
     l.list->show();
     // Folders in the files' places stop the writes, also for root.
-    const QStringList files{l.w.folder + "KOKYAKU.ixi", l.w.folder + "kokyaku_cell.ixi"};
+    const QStringList files{l.main.folder + "KOKYAKU.ixi", l.main.folder + "kokyaku_cell.ixi"};
     for (const QString& f : files)
         ASSERT_TRUE(QDir().mkpath(f));
     l.list->move(l.list->x() + 7, l.list->y());
@@ -268,7 +274,7 @@ TEST(CustomerList, ExportIsCp932WithTenTabsPerRow) {
     QString chosen;
     TFKOKYAKU::chooseExportFile = [&](QWidget*, const QString& proposed) {
         chosen = proposed;
-        return l.w.folder + "list.txt";
+        return l.main.folder + "list.txt";
     };
     {
         ScriptedDialogs dialogs({6, 1});
@@ -289,7 +295,7 @@ TEST(CustomerList, ExportIsCp932WithTenTabsPerRow) {
     expected += "999\t\xbc\xae\t" + sjis("8f948cfb") + "\t\t\t\t\t\t1\t\t\r\n";
     for (int r = 6; r < l.grid().RowCount(); ++r)
         expected += "\t\t\t\t\t\t\t\t\t\t\r\n";
-    EXPECT_EQ(testing_support::readBytes(l.w.folder + "list.txt"), expected);
+    EXPECT_EQ(testing_support::readBytes(l.main.folder + "list.txt"), expected);
 }
 
 TEST(CustomerList, ExportStopsWithAMessageWhenItCannotWriteEverything) {
@@ -311,13 +317,12 @@ TEST(CustomerList, ExportStopsWithAMessageWhenItCannotWriteEverything) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ListWindow l;
-        const QString target = l.w.folder + "list.txt";
+        const QString target = l.main.folder + "list.txt";
         QString message = c.message;
         if (c.name) {
-            l.w->DB_CALL()->execSQL("UPDATE kokyaku SET kname1=? WHERE kcode=1002",
-                                    {QString::fromUtf8(c.name)});
+            l.main.db->execSQL("UPDATE kokyaku SET kname1=? WHERE kcode=1002", {QString::fromUtf8(c.name)});
         } else {
-            l.w->DB_CALL()->execSQL("UPDATE kokyaku SET add1='東京都😀区' WHERE kcode=1002");
+            l.main.db->execSQL("UPDATE kokyaku SET add1='東京都😀区' WHERE kcode=1002");
             message = "[ 東京都😀区 ] の「😀」はファイルに出力できません。\r\n\r\n出力を中止しました。";
         }
         if (c.folderInTheWay) {

@@ -3,6 +3,7 @@
 // letters, opening a slip over an edited one, copying a line, and the
 // window's files.
 #include "controls/string_grid.h"
+#include "lookup/fake_slip_window.h"
 #include "lookup/tfrireki.h"
 #include "mainwindow/window_fixture.h"
 #include "platform/text_file.h"
@@ -17,6 +18,7 @@
 #include <memory>
 
 using lookup::TFRIREKI;
+using lookup_fixture::FakeSlipWindow;
 using testing_support::ScriptedDialogs;
 using window_fixture::StartedWindow;
 
@@ -70,16 +72,35 @@ void fixture(const QString& folder) {
     addSlip(db, 6, 45020, 1002, "鈴木", "", {{"品G", "", "1", "", "30", "5"}});
 }
 
-struct History {
+// The history over the fake main window.
+struct OverFake {
+    FakeSlipWindow main{fixture};
+    explicit OverFake(const QString& code) { main.code = code; }
+    mainwindow::SlipWindow& slipWindow() { return main; }
+    void linked(std::unique_ptr<TFRIREKI>&) {}
+};
+
+// The history over a real main window, where the point is what happens
+// to the slip; loading a slip header closes the history, as the program
+// links them.
+struct OverRealWindow {
     StartedWindow w{fixture};
-    std::unique_ptr<TFRIREKI> h;
-    explicit History(const QString& code = "1001") {
+    explicit OverRealWindow(const QString& code) {
         w->show();
         w->KCODE->setText(code);
-        h = std::make_unique<TFRIREKI>(*w.w);
-        // Loading a slip header closes the history, as the program wires it.
-        w->history.exists = [this] { return h != nullptr; };
-        w->history.close = [this] { h->close(); };
+    }
+    mainwindow::SlipWindow& slipWindow() { return *w.w; }
+    void linked(std::unique_ptr<TFRIREKI>& h) {
+        w->history.exists = [&h] { return h != nullptr; };
+        w->history.close = [&h] { h->close(); };
+    }
+};
+
+template <typename Over> struct HistoryOver : Over {
+    std::unique_ptr<TFRIREKI> h;
+    explicit HistoryOver(const QString& code = "1001") : Over(code) {
+        h = std::make_unique<TFRIREKI>(this->slipWindow());
+        this->linked(h);
     }
     void open() {
         h->show();
@@ -103,6 +124,8 @@ struct History {
         return -1;
     }
 };
+using History = HistoryOver<OverFake>;
+using RealHistory = HistoryOver<OverRealWindow>;
 
 TEST(CustomerHistory, NewestSlipFirstThenHigherNumberThenLineOrder) {
     History p;
@@ -116,10 +139,14 @@ TEST(CustomerHistory, NewestSlipFirstThenHigherNumberThenLineOrder) {
                   "4|2023/03/15|1|品B||1|本|50|30|50|30|1",
               }));
     EXPECT_EQ(p.grid().Row(), 1);
-    EXPECT_EQ(p.grid().cells(4, 0), p.w->SG1->cells(4, 0));
-    EXPECT_EQ(p.grid().cells(3, 0), p.w->SG1->cells(2, 0));
+    p.main.captions[2] = "商品";
+    p.main.captions[4] = "寸法";
+    p.main.captions[7] = "売価";
+    p.h->FormShow();
+    EXPECT_EQ(p.grid().cells(3, 0), "商品");
+    EXPECT_EQ(p.grid().cells(4, 0), "寸法");
     for (int c = 5; c <= 10; ++c)
-        EXPECT_EQ(p.grid().cells(c, 0), p.w->SG1->cells(c, 0));
+        EXPECT_EQ(p.grid().cells(c, 0), p.main.captions[c]);
     EXPECT_TRUE(dialogs.shown().isEmpty());
 }
 
@@ -130,9 +157,9 @@ TEST(CustomerHistory, SundryCustomerShowsTheNameOfEachLinesSlip) {
     EXPECT_EQ(p.grid().cells(4, 0), "顧客名");
     EXPECT_EQ(p.rows({2, 3, 4}), (QStringList{"5|品F|諸口'様B", "4|品E|諸口様A"}));
     // Back to a customer of its own: the shape caption returns.
-    p.w->KCODE->setText("1002");
+    p.main.code = "1002";
     p.h->FormShow();
-    EXPECT_EQ(p.grid().cells(4, 0), p.w->SG1->cells(4, 0));
+    EXPECT_EQ(p.grid().cells(4, 0), "形状・寸法");
     EXPECT_EQ(p.rows({3, 4}), QStringList{"品G|"});
 }
 
@@ -162,11 +189,22 @@ TEST(CustomerHistory, ReloadEmptiesTheEarlierRows) {
     ScriptedDialogs dialogs;
     p.open();
     ASSERT_EQ(p.rows({3}).size(), 4);
-    p.w->KCODE->setText("1002");
+    p.main.code = "1002";
     p.h->FormShow();
     EXPECT_EQ(p.rows({3}), QStringList{"品G"});
     for (int r = 2; r < p.grid().RowCount(); ++r)
         EXPECT_EQ(p.grid().cells(12, r), "") << r;
+}
+
+// The current row carries its yellow bar in a text column too: the grid's
+// selection colour does not show through it.
+TEST(CustomerHistory, CurrentRowShowsTheYellowBar) {
+    History p;
+    ScriptedDialogs dialogs;
+    p.open();
+    p.grid().setCurrentCell(3, 2);
+    EXPECT_EQ(lookup_fixture::cellBackground(p.grid(), 3, 2), QColor(Qt::yellow));
+    EXPECT_NE(lookup_fixture::cellBackground(p.grid(), 3, 3), QColor(Qt::yellow));
 }
 
 TEST(CustomerHistory, NumberColumnShowsOnlyForWideNumbers) {
@@ -176,7 +214,7 @@ TEST(CustomerHistory, NumberColumnShowsOnlyForWideNumbers) {
     EXPECT_EQ(p.grid().colWidth(0), -1);
     EXPECT_EQ(p.grid().colWidth(3), 280);
     {
-        store::SqliteDatabase db(p.w.folder + "Tamv.tvd");
+        store::SqliteDatabase db(p.main.dbPath());
         QList<Line> many;
         for (int i = 0; i < 120; ++i)
             many.append({"品", "", "1", "", "1", "1"});
@@ -192,7 +230,7 @@ TEST(CustomerHistory, ReloadsNeverNarrowTheItemColumnFurther) {
     History p;
     ScriptedDialogs dialogs;
     {
-        store::SqliteDatabase db(p.w.folder + "Tamv.tvd");
+        store::SqliteDatabase db(p.main.dbPath());
         QList<Line> many;
         for (int i = 0; i < 120; ++i)
             many.append({"品", "", "1", "", "1", "1"});
@@ -218,24 +256,24 @@ TEST(CustomerHistory, ReloadsNeverNarrowTheItemColumnFurther) {
     for (const auto& l : loads) {
         SCOPED_TRACE(l.what);
         l.before();
-        p.w->KCODE->setText(l.code);
+        p.main.code = l.code;
         p.h->FormShow();
         EXPECT_EQ(p.grid().colWidth(0), l.col0);
         EXPECT_EQ(p.grid().colWidth(3), l.col3);
     }
     // Widths written with the number column shown read back to the same
     // item column at the next run's load.
-    p.w->KCODE->setText("1001");
+    p.main.code = "1001";
     p.h->FormShow();
     p.h->close();
-    TFRIREKI next(*p.w.w);
+    TFRIREKI next(p.main);
     next.show();
     next.FormActivate();
     EXPECT_EQ(next.SGR->colWidth(3), 200);
 }
 
 TEST(CustomerHistory, OpeningASlipUsesItsNumberAndClosesTheHistory) {
-    History p;
+    RealHistory p;
     ScriptedDialogs dialogs;
     p.open();
     p.grid().setCurrentCell(3, p.rowOfItem("C:\\品C"));
@@ -250,7 +288,7 @@ TEST(CustomerHistory, OpeningASlipUsesItsNumberAndClosesTheHistory) {
 
 TEST(CustomerHistory, OpeningOverAnEditedSlipOffersToSaveIt) {
     const QString db = "Tamv.tvd";
-    History p;
+    RealHistory p;
     ScriptedDialogs first;
     p.open();
     p.grid().setCurrentCell(3, p.rowOfItem("品A"));
@@ -295,15 +333,16 @@ TEST(CustomerHistory, ASlipDeletedMeanwhileLeavesTheScreen) {
     ScriptedDialogs dialogs({6});
     p.open();
     {
-        store::SqliteDatabase other(p.w.folder + "Tamv.tvd");
+        store::SqliteDatabase other(p.main.dbPath());
         ASSERT_TRUE(store::deleteSlip(other, 2).saved);
     }
-    p.w->NAME1->setText("画面の伝票");
+    p.main.edited = true;
     p.grid().setCurrentCell(3, p.rowOfItem("C:\\品C"));
     p.h->N1Click();
     EXPECT_EQ(dialogs.shown(), QStringList{"確認|この伝票は削除されています。"});
-    EXPECT_EQ(p.w->NAME1->text(), "画面の伝票");
-    EXPECT_EQ(p.w->Bangou->text(), "");
+    EXPECT_EQ(p.main.saveOffers, 0);
+    EXPECT_TRUE(p.main.slipsShown.isEmpty());
+    EXPECT_TRUE(p.main.edited);
 }
 
 TEST(CustomerHistory, EmptyRowsOpenAndCopyNothing) {
@@ -313,13 +352,13 @@ TEST(CustomerHistory, EmptyRowsOpenAndCopyNothing) {
     p.grid().setCurrentCell(3, 3);
     p.h->N1Click();
     p.h->N55Click();
-    EXPECT_EQ(p.w->Bangou->text(), "");
-    EXPECT_EQ(mainwindow::TMIRUSOKA::END_GYO(p.w->SG1), 0);
-    EXPECT_FALSE(p.w->CALL_EDIT());
+    EXPECT_TRUE(p.main.slipsShown.isEmpty());
+    EXPECT_TRUE(p.main.lines.isEmpty());
+    EXPECT_FALSE(p.main.CALL_EDIT());
 }
 
 TEST(CustomerHistory, CopyingALineLeavesTheQuantityToTheUser) {
-    History p;
+    RealHistory p;
     ScriptedDialogs dialogs;
     controls::StringGrid& sg = *p.w->SG1;
     // A line already on the slip moves down under the copied one.
@@ -356,7 +395,7 @@ TEST(CustomerHistory, CopyingALineLeavesTheQuantityToTheUser) {
 // The quantity typed after a copy reaches the slip, not the history the
 // user picked the line from.
 TEST(CustomerHistory, CopyingALineBringsTheSlipUp) {
-    History p;
+    RealHistory p;
     ScriptedDialogs dialogs;
     p.open();
     p.h->activateWindow();
@@ -374,15 +413,16 @@ TEST(CustomerHistory, SundryLinesCopyTheCustomerNameAsShape) {
     ScriptedDialogs dialogs;
     p.open();
     p.grid().setCurrentCell(3, p.rowOfItem("品E"));
-    p.w->SG1->setCurrentCell(2, 1);
     p.h->N55Click();
-    EXPECT_EQ(p.w->SG1->cells(4, 1), "諸口様A");
+    ASSERT_EQ(p.main.lines.size(), 1);
+    EXPECT_EQ(p.main.lines.first(),
+              (mainwindow::LineCells{{2, "品E"}, {4, "諸口様A"}, {6, ""}, {7, "10"}, {8, "5"}}));
 }
 
 TEST(CustomerHistory, FilesWrittenAtCloseAfterTheFirstActivation) {
     History p;
-    const QString geometry = p.w.folder + "RIREKI.ixi";
-    const QString widths = p.w.folder + "rireki_cell.ixi";
+    const QString geometry = p.main.folder + "RIREKI.ixi";
+    const QString widths = p.main.folder + "rireki_cell.ixi";
     ScriptedDialogs dialogs;
     p.h->close();
     EXPECT_FALSE(QFile::exists(geometry));
@@ -419,9 +459,9 @@ TEST(CustomerHistory, WidthFileReadWhole) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        StartedWindow w(fixture);
-        ASSERT_TRUE(platform::writeCellWidthFile(w.folder + "rireki_cell.ixi", c.stored));
-        TFRIREKI h(*w.w);
+        FakeSlipWindow main(fixture);
+        ASSERT_TRUE(platform::writeCellWidthFile(main.folder + "rireki_cell.ixi", c.stored));
+        TFRIREKI h(main);
         EXPECT_EQ(h.SGR->colWidth(3), c.col3);
         EXPECT_EQ(h.SGR->colWidth(11), -1);
     }

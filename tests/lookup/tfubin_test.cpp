@@ -1,6 +1,6 @@
 // The postal-code picker offscreen: filling, sizing, picking, Esc and its
 // geometry file.
-#include "controls/string_grid.h"
+#include "lookup/fake_slip_window.h"
 #include "lookup/tfubin.h"
 #include "mainwindow/window_fixture.h"
 #include "platform/text_file.h"
@@ -13,6 +13,7 @@
 #include <QTest>
 
 using lookup::TFUBIN;
+using lookup_fixture::FakeSlipWindow;
 using testing_support::ScriptedDialogs;
 using window_fixture::StartedWindow;
 
@@ -27,8 +28,9 @@ QString cell(const TFUBIN& p, int col, int row) {
 }
 
 TEST(Tfubin, FillsFromRowZeroWithThirteenRowsAtLeast) {
-    StartedWindow w;
-    TFUBIN p(*w.w);
+    FakeSlipWindow main;
+    main.rowHeight = 24;
+    TFUBIN p(main);
     EXPECT_EQ(p.windowTitle(), "郵便番号辞書");
     p.fill(kTwo);
     EXPECT_EQ(p.SGU->rowCount(), 13);
@@ -43,7 +45,7 @@ TEST(Tfubin, FillsFromRowZeroWithThirteenRowsAtLeast) {
     const QFontMetrics fm(p.SGU->font());
     EXPECT_EQ(p.SGU->columnWidth(0), fm.horizontalAdvance("123-4567") + 10);
     EXPECT_EQ(p.SGU->columnWidth(1), std::max(200, fm.horizontalAdvance("テスト県見本市二番町") + 10));
-    EXPECT_EQ(p.SGU->height(), (w->SG1->defaultRowHeight() + 1) * 13 + 2);
+    EXPECT_EQ(p.SGU->height(), (24 + 1) * 13 + 2);
     EXPECT_EQ(p.width(), p.SGU->width() + 1);
     p.close();
 }
@@ -80,30 +82,28 @@ TEST(Tfubin, PickFillsOnlyEmptyFields) {
 }
 
 TEST(Tfubin, DoubleClickPicksEscAndRightClickDoNot) {
-    StartedWindow w;
+    FakeSlipWindow main;
     {
-        TFUBIN p(*w.w);
+        TFUBIN p(main);
         p.fill(kTwo);
         p.show();
         const QRect r = p.SGU->visualRect(p.SGU->model()->index(1, 1));
         QTest::mouseClick(p.SGU->viewport(), Qt::RightButton, Qt::NoModifier, r.center());
         EXPECT_TRUE(p.isVisible());
-        EXPECT_EQ(w->ADD1->text(), "");
+        EXPECT_TRUE(main.postalEntries.isEmpty());
         QTest::mouseDClick(p.SGU->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
         EXPECT_FALSE(p.isVisible());
-        EXPECT_EQ(w->ADD1->text(), "テスト県見本市二番町");
-        EXPECT_EQ(w->YUBIN->text(), "123-4567");
+        EXPECT_EQ(main.postalEntries, QStringList{"123-4567|テスト県見本市二番町"});
     }
-    w->ADD1->clear();
-    w->YUBIN->clear();
-    TFUBIN p(*w.w);
+    TFUBIN p(main);
     p.fill(kTwo);
     p.show();
     QTest::keyClick(p.SGU, Qt::Key_Escape);
     EXPECT_FALSE(p.isVisible());
     EXPECT_EQ(p.result(), QDialog::Rejected);
-    EXPECT_EQ(w->ADD1->text(), "");
-    EXPECT_EQ(w->YUBIN->text(), "");
+    EXPECT_EQ(main.postalEntries.size(), 1);
+    // The customer name takes the keys again.
+    EXPECT_EQ(main.focus, QStringList{"name"});
 }
 
 TEST(Tfubin, LeftComesFromTheGeometryFileInsideTheWorkArea) {
@@ -117,10 +117,10 @@ TEST(Tfubin, LeftComesFromTheGeometryFileInsideTheWorkArea) {
                  {"[LEFT]=100000", -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        StartedWindow w([&c](const QString& folder) {
+        FakeSlipWindow main([&c](const QString& folder) {
             platform::writeLinesCp932(folder + "UBIN.ixi", {"[TOP]=5", c.line});
         });
-        TFUBIN p(*w.w);
+        TFUBIN p(main);
         const int areaWidth = p.screen()->availableGeometry().width();
         EXPECT_EQ(p.x(), c.left < 0 ? areaWidth - p.width() : c.left);
         // The top is never read back.
@@ -129,11 +129,11 @@ TEST(Tfubin, LeftComesFromTheGeometryFileInsideTheWorkArea) {
 }
 
 TEST(Tfubin, ListTallerThanTheWorkAreaFillsItsHeight) {
-    StartedWindow w;
+    FakeSlipWindow main;
     QList<store::ZipEntry> many;
     for (int i = 0; i < 200; ++i)
         many.append({QString::number(1000000 + i), "見本町"});
-    TFUBIN p(*w.w);
+    TFUBIN p(main);
     p.fill(many);
     EXPECT_EQ(p.SGU->height(), 548);
     p.show();
@@ -146,16 +146,16 @@ TEST(Tfubin, ListTallerThanTheWorkAreaFillsItsHeight) {
 }
 
 TEST(Tfubin, ClosingWritesTheGeometryFileOnce) {
-    StartedWindow w;
-    const QString file = w.folder + "UBIN.ixi";
+    FakeSlipWindow main;
+    const QString file = main.folder + "UBIN.ixi";
     {
-        TFUBIN p(*w.w);
+        TFUBIN p(main);
         p.fill(kTwo);
         // Closed before it was shown: nothing written.
         p.reject();
     }
     EXPECT_FALSE(QFile::exists(file));
-    TFUBIN p(*w.w);
+    TFUBIN p(main);
     p.fill(kTwo);
     p.show();
     QTest::keyClick(p.SGU, Qt::Key_Escape);
@@ -167,7 +167,7 @@ TEST(Tfubin, ClosingWritesTheGeometryFileOnce) {
                                    "[HEIGHT]=" + QString::number(p.frameGeometry().height()),
                                    "[SG_WIDTH]=" + QString::number(p.SGU->width()),
                                    "[SG_HEIGHT]=" + QString::number(p.SGU->height())}));
-    EXPECT_FALSE(QFile::exists(w.folder + "kokyaku_cell.ixi"));
+    EXPECT_FALSE(QFile::exists(main.folder + "kokyaku_cell.ixi"));
     // A second close of the same picker leaves the file alone.
     QFile::remove(file);
     p.reject();

@@ -1,8 +1,8 @@
 // The slip search offscreen over a fixture database: the filters alone and
 // combined, stepping through the matches, clearing, the labels, the
 // position file, and opening a slip over an edited one.
-#include "controls/string_grid.h"
 #include "controls/window_state.h"
+#include "lookup/fake_slip_window.h"
 #include "lookup/tserch.h"
 #include "mainwindow/window_fixture.h"
 #include "platform/text_file.h"
@@ -17,6 +17,7 @@
 #include <memory>
 
 using lookup::TSERCH;
+using lookup_fixture::FakeSlipWindow;
 using testing_support::ScriptedDialogs;
 using window_fixture::StartedWindow;
 
@@ -91,18 +92,17 @@ void fixture(const QString& folder) {
 }
 
 struct Search {
-    StartedWindow w{fixture};
+    FakeSlipWindow main{fixture};
     std::unique_ptr<TSERCH> s;
     Search() {
-        w->show();
-        s = std::make_unique<TSERCH>(*w.w);
+        s = std::make_unique<TSERCH>(main);
         s->show();
         s->FormActivate();
     }
     QList<QLineEdit*> fields() const {
         return {s->KNAME, s->UBIN, s->ADD1, s->TEL, s->MAIL, s->KTANTO, s->HINMEI, s->SUNPOU};
     }
-    QString onScreen() const { return w->Bangou->text(); }
+    QString onScreen() const { return main.number; }
 };
 
 void press(QWidget* target, int key) {
@@ -179,7 +179,7 @@ TEST(SlipSearch, FiltersAloneAndCombined) {
         }
     }
     // Nothing was written or dropped on the way.
-    EXPECT_EQ(window_fixture::value(p.w.folder + "Tamv.tvd", "SELECT COUNT(*) FROM kvo1"), "5");
+    EXPECT_EQ(window_fixture::value(p.main.dbPath(), "SELECT COUNT(*) FROM kvo1"), "5");
 }
 
 TEST(SlipSearch, NeedlesAreBoundNotWritten) {
@@ -207,7 +207,7 @@ TEST(SlipSearch, EnterInAnyFieldSearchesAndIsSwallowed) {
     Search p;
     for (QLineEdit* e : p.fields()) {
         p.s->CLEAR();
-        p.w->Bangou->clear();
+        p.main.number.clear();
         e->setText("%");
         ScriptedDialogs dialogs;
         press(e, Qt::Key_Return);
@@ -235,7 +235,7 @@ TEST(SlipSearch, NextAndPriorStopAtEitherEnd) {
         EXPECT_EQ(p.onScreen(), n);
     }
     EXPECT_EQ(p.s->position(), 3);
-    EXPECT_EQ(p.w->SG1->cells(2, 1), "ボルト");
+    EXPECT_EQ(p.main.slipsShown, (QList<qint64>{4, 3, 2, 1}));
     EXPECT_TRUE(dialogs.shown().isEmpty());
     {
         ScriptedDialogs end({6});
@@ -298,10 +298,10 @@ TEST(SlipSearch, ANotFoundKeepsTheEarlierList) {
 
 TEST(SlipSearch, ItemAndShapeLabelsFollowTheSlipGridCaptions) {
     Search p;
-    EXPECT_EQ(p.s->HINMEI_LABEL->text(), p.w->SG1->cells(2, 0));
-    EXPECT_EQ(p.s->SUNPOU_LABEL->text(), p.w->SG1->cells(4, 0));
-    p.w->SG1->setCells(2, 0, "商品名");
-    p.w->SG1->setCells(4, 0, "規格");
+    EXPECT_EQ(p.s->HINMEI_LABEL->text(), "品名");
+    EXPECT_EQ(p.s->SUNPOU_LABEL->text(), "形状・寸法");
+    p.main.captions[2] = "商品名";
+    p.main.captions[4] = "規格";
     p.s->FormActivate();
     EXPECT_EQ(p.s->HINMEI_LABEL->text(), "商品名");
     EXPECT_EQ(p.s->SUNPOU_LABEL->text(), "規格");
@@ -318,15 +318,15 @@ TEST(SlipSearch, StaysOnTopAndCloseOnlyHides) {
 }
 
 TEST(SlipSearch, PositionFileWrittenOnEveryCloseAfterTheFirstActivation) {
-    StartedWindow w(fixture);
-    const QString file = w.folder + "SERCHFORM.ixi";
+    FakeSlipWindow main(fixture);
+    const QString file = main.folder + "SERCHFORM.ixi";
     {
-        TSERCH s(*w.w);
+        TSERCH s(main);
         s.show();
         s.close();
         EXPECT_FALSE(QFile::exists(file));
     }
-    TSERCH s(*w.w);
+    TSERCH s(main);
     s.show();
     s.FormActivate();
     s.move(300, 200);
@@ -355,9 +355,9 @@ TEST(SlipSearch, PositionFileReadWithTheClamps) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        StartedWindow w(fixture);
-        if (c.bytes) testing_support::writeBytes(w.folder + "SERCHFORM.ixi", c.bytes);
-        TSERCH s(*w.w);
+        FakeSlipWindow main(fixture);
+        if (c.bytes) testing_support::writeBytes(main.folder + "SERCHFORM.ixi", c.bytes);
+        TSERCH s(main);
         EXPECT_EQ(s.y(), c.top);
         EXPECT_EQ(s.x(), c.left);
         EXPECT_EQ(s.size(), QSize(509, 412));
@@ -394,7 +394,7 @@ TEST(SlipSearch, SlipsDeletedMeanwhileAreSteppedOver) {
         }
         {
             // Another installation deletes slips.
-            store::SqliteDatabase other(p.w.folder + "Tamv.tvd");
+            store::SqliteDatabase other(p.main.dbPath());
             for (const int num : c.deleted)
                 ASSERT_TRUE(store::deleteSlip(other, num).saved);
         }
@@ -410,44 +410,49 @@ TEST(SlipSearch, SlipsDeletedMeanwhileAreSteppedOver) {
 
 TEST(SlipSearch, AnEditedSlipIsOfferedForSavingFirst) {
     const QString question = "確認|変更を登録しますか？";
-    Search p;
-    const QString db = p.w.folder + "Tamv.tvd";
-    p.s->HINMEI->setText("%");
+    // The real main window: its offer and save are what the search relies on.
+    StartedWindow w{fixture};
+    w->show();
+    TSERCH search(*w.w);
+    search.show();
+    search.FormActivate();
+    const QString db = w.folder + "Tamv.tvd";
+    search.HINMEI->setText("%");
     {
         ScriptedDialogs dialogs;
-        p.s->SEARCH();
-        ASSERT_EQ(p.onScreen(), "4");
+        search.SEARCH();
+        ASSERT_EQ(w->Bangou->text(), "4");
     }
     {
         // No: the change is dropped and the next slip opens.
-        p.w->NAME1->setText("Abc商会 改");
+        w->NAME1->setText("Abc商会 改");
         ScriptedDialogs dialogs({7});
-        p.s->NEXT();
+        search.NEXT();
         EXPECT_EQ(dialogs.shown(), QStringList{question});
-        EXPECT_EQ(p.onScreen(), "3");
+        EXPECT_EQ(w->Bangou->text(), "3");
         EXPECT_EQ(window_fixture::value(db, "SELECT name1 FROM kvo1 WHERE num=4"), "Abc商会");
     }
     {
         // Yes: saved over the stored slip, then the next opens.
-        p.w->NAME1->setText("C:\\dir 工業 改");
+        w->NAME1->setText("C:\\dir 工業 改");
         ScriptedDialogs dialogs({6, 6, 6});
-        p.s->NEXT();
+        search.NEXT();
         EXPECT_EQ(dialogs.messages(), (QStringList{"変更を登録しますか？", "上書きしますか？",
                                                    "『 売上げ伝票 』 を登録しました。"}));
-        EXPECT_EQ(p.onScreen(), "2");
-        EXPECT_EQ(p.s->position(), 2);
+        EXPECT_EQ(w->Bangou->text(), "2");
+        EXPECT_EQ(search.position(), 2);
         EXPECT_EQ(window_fixture::value(db, "SELECT name1 FROM kvo1 WHERE num=3"), "C:\\\\dir 工業 改");
     }
     {
         // A save that fails keeps the edited slip on screen.
-        p.w->NAME1->clear();
+        w->NAME1->clear();
         ScriptedDialogs dialogs({6, 6});
-        p.s->NEXT();
+        search.NEXT();
         EXPECT_EQ(dialogs.messages(), (QStringList{"変更を登録しますか？", "顧客名が未入力です。"}));
-        EXPECT_EQ(p.onScreen(), "2");
-        EXPECT_EQ(p.w->NAME1->text(), "");
-        EXPECT_EQ(p.s->position(), 2);
-        EXPECT_TRUE(p.w->CALL_EDIT());
+        EXPECT_EQ(w->Bangou->text(), "2");
+        EXPECT_EQ(w->NAME1->text(), "");
+        EXPECT_EQ(search.position(), 2);
+        EXPECT_TRUE(w->CALL_EDIT());
     }
 }
 

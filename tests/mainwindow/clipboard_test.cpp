@@ -63,7 +63,7 @@ struct FakeParts {
         window.partsWindow.exists = [] { return true; };
         window.partsWindow.visible = [this] { return shown; };
         window.partsWindow.grid = [this] { return &grid; };
-        window.partsWindow.raise = [this] { ++raised; };
+        window.partsWindow.bringToFront = [this] { ++raised; };
     }
     ~FakeParts() { window.partsWindow = {}; }
     void setPart(int col, const QString& text) { grid.setCells(col, 1, text); }

@@ -22,7 +22,6 @@ using grid_fixture::ActiveWindow;
 using grid_fixture::focused;
 using grid_fixture::press;
 using testing_support::ScriptedDialogs;
-using Link = mainwindow::TMIRUSOKA::ToolWindowLink;
 
 namespace {
 
@@ -30,8 +29,8 @@ namespace {
 struct FakeWindow {
     bool created = false, shown = false;
     QStringList calls;
-    Link link() {
-        Link l;
+    // Fills the steps every window link has.
+    void linkInto(mainwindow::WindowLink& l) {
         l.exists = [this] { return created; };
         l.visible = [this] { return created && shown; };
         l.create = [this] { created = shown = true, calls << "create"; };
@@ -41,7 +40,6 @@ struct FakeWindow {
         l.focusGrid = [this] { calls << "focusGrid"; };
         l.bringToFront = [this] { calls << "front"; };
         l.refresh = [this] { calls << "refresh"; };
-        return l;
     }
 };
 
@@ -194,9 +192,9 @@ TEST(SettingsCommand, PutsOtherWindowsAwayAndForgetsTheParts) {
     window_fixture::StartedWindow w;
     FakeWindow kana, customers, search;
     kana.created = customers.created = search.created = true;
-    w->kanaPalette = kana.link();
-    w->customerListWindow = customers.link();
-    w->itemSearch = search.link();
+    kana.linkInto(w->kanaPalette);
+    customers.linkInto(w->customerList);
+    search.linkInto(w->itemSearch);
     QStringList closed;
     w->slipList.exists = [] { return true; };
     w->slipList.close = [&] { closed << "slip list"; };
@@ -232,11 +230,13 @@ TEST(WindowCommands, SlipListRightButtonNeedsACustomerAndToggles) {
     window_fixture::StartedWindow w;
     FakeWindow list;
     QList<bool> created;
-    w->slipList.exists = [&] { return list.created; };
-    w->slipList.close = [&] { list.shown = false, list.calls << "close"; };
-    w->slipListView = list.link();
-    w->createSlipList = [&](bool oneCustomer) {
-        created << oneCustomer;
+    list.linkInto(w->slipList);
+    w->slipList.create = [&] {
+        created << false;
+        list.created = list.shown = true;
+    };
+    w->slipList.createForCustomer = [&] {
+        created << true;
         list.created = list.shown = true;
     };
     w->SpeedButton45MouseUp();
@@ -261,12 +261,10 @@ TEST(WindowCommands, CreatedOnceThenShownToggledOrFocused) {
     ScriptedDialogs dialogs;
     window_fixture::StartedWindow w;
     FakeWindow customers, kana, search, parts;
-    w->customerListWindow = customers.link();
-    w->kanaPalette = kana.link();
-    w->slipSearch = search.link();
-    w->partsView = parts.link();
-    w->partsWindow.exists = [&] { return parts.created; };
-    w->partsWindow.create = [&] { parts.created = parts.shown = true, parts.calls << "create"; };
+    customers.linkInto(w->customerList);
+    kana.linkInto(w->kanaPalette);
+    search.linkInto(w->slipSearch);
+    parts.linkInto(w->partsWindow);
     for (int i = 0; i < 3; ++i) {
         w->NAME1DblClick();
         w->SpeedButton38Click();
@@ -288,7 +286,7 @@ TEST(WindowCommands, HistoryNeedsACustomerAndReloads) {
     ScriptedDialogs dialogs({6});
     window_fixture::StartedWindow w;
     FakeWindow history;
-    w->historyView = history.link();
+    history.linkInto(w->history);
     w->SpeedButton31Click();
     EXPECT_EQ(dialogs.messages(), QStringList{"顧客コードの指定がありません。"});
     w->KCODE->setText("1001");
@@ -307,8 +305,8 @@ TEST(WindowCommands, TalliesAndStatementsTakeTheWindowsPlace) {
 
     FakeWindow search, customers;
     search.created = customers.created = customers.shown = true;
-    w->slipSearch = search.link();
-    w->customerListWindow = customers.link();
+    search.linkInto(w->slipSearch);
+    customers.linkInto(w->customerList);
     int tallies = 0, statements = 0;
     w->openSalesTally = [&] { ++tallies; };
     w->openStatements = [&] { ++statements; };

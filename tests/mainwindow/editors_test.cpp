@@ -362,6 +362,43 @@ INSTANTIATE_TEST_SUITE_P(
                       NumKeyCase{"PageUpToFirst", true, 8, 3, Qt::Key_PageUp, 8, 1, 31}),
     [](const ::testing::TestParamInfo<NumKeyCase>& info) { return std::string(info.param.name); });
 
+// A number cell entered by a click has its value selected whole, so a typed
+// digit replaces it, whichever cell the cursor was on before.
+TEST(EditorNumericKeys, ClickedNumberCellTakesATypedDigitInPlaceOfItsValue) {
+    const struct {
+        const char* what;
+        int fromCol, fromRow;
+        bool byTab; // leave the quantity with Tab instead of clicking elsewhere
+    } cases[] = {
+        {"Tab to the next cell", 5, 2, true},
+        {"click on the price", 7, 2, false},
+        {"click on the cost", 8, 2, false},
+        {"click on the item", 2, 2, false},
+        {"click on the quantity of another line", 5, 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ActiveWindow w;
+        ASSERT_TRUE(w.active);
+        Grid* g = w.grid();
+        clickCell(g, 5, 2);
+        ASSERT_TRUE(w->NumEdit1->hasFocus());
+        press(Qt::Key_3);
+        ASSERT_EQ(g->cells(5, 2), "3");
+        if (c.byTab)
+            press(Qt::Key_Tab);
+        else
+            clickCell(g, c.fromCol, c.fromRow);
+        ASSERT_NE(QPoint(g->Col(), g->Row()), QPoint(5, 2));
+        clickCell(g, 5, 2);
+        ASSERT_EQ(QPoint(g->Col(), g->Row()), QPoint(5, 2));
+        ASSERT_TRUE(w->NumEdit1->hasFocus());
+        EXPECT_TRUE(w->NumEdit1->IsAllSelected());
+        press(Qt::Key_5);
+        EXPECT_EQ(g->cells(5, 2), "5");
+    }
+}
+
 TEST(EditorNumericKeys, DeleteAndBackspace) {
     ActiveWindow w;
     ASSERT_TRUE(w.active);

@@ -24,6 +24,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QtMath>
 
 using grid_fixture::ActiveWindow;
 using testing_support::ScriptedDialogs;
@@ -114,15 +115,17 @@ TEST(GridFigures, WholeInTheNumericEditor) {
     }
 }
 
-// Every shown panel holds its text, and no panel lies over another, also
-// when the window is narrower than the panels together.
+// Every shown panel holds its text, condensed no further than the floor,
+// and no panel lies over another, also when the window is narrower than the
+// panels together.
 void expectPanelsHoldTheirTexts(const mainwindow::TMIRUSOKA& w) {
     int lastRight = -1;
     for (int i = 0; i < 10; ++i) {
         const QLabel* panel = w.StatusBar1[i];
         if (panel->isHidden()) continue;
         SCOPED_TRACE(std::to_string(i) + " " + panel->text().toStdString());
-        EXPECT_GE(panel->width(), panel->fontMetrics().horizontalAdvance(panel->text()));
+        EXPECT_GE(panel->width(),
+                  qFloor(panel->fontMetrics().horizontalAdvance(panel->text()) * mainwindow::kStatusFloor));
         EXPECT_GT(panel->x(), lastRight);
         lastRight = panel->geometry().right();
     }
@@ -141,7 +144,7 @@ TEST(StatusPanels, ElevenDigitTotalsInBothLayouts) {
     w->Keisan();
     ASSERT_EQ(w->StatusBar1[3]->text(), "税込合計 = 99,000,000,000");
     ASSERT_EQ(w->StatusBar1[4]->text(), "原価計 = 99,999,999,900");
-    ASSERT_EQ(w->StatusBar1[5]->text(), "粗利計 = -9,999,999,900");
+    ASSERT_EQ(w->StatusBar1[5]->text(), "粗利計 = ▲9,999,999,900");
     expectPanelsHoldTheirTexts(*w.w);
 
     w->STATUSBAR_WIDTH(1);
@@ -158,6 +161,64 @@ TEST(StatusPanels, ElevenDigitTotalsInBothLayouts) {
     EXPECT_EQ(w->StatusBar1[7]->text(), "");
     EXPECT_FALSE(w->StatusBar1[1]->isHidden());
     expectPanelsHoldTheirTexts(*w.w);
+}
+
+// Made as small as it goes, the window still shows every header field and
+// every status panel whole, and a few lines of the grid; a total beyond the
+// panels' designed figures is condensed into its panel and box.
+TEST(StatusPanels, SmallestWindowKeepsFieldsAndPanelsReadable) {
+    IpaWindow w;
+    w->show();
+    for (const int layout : {0, 1}) {
+        SCOPED_TRACE(layout);
+        w->STATUSBAR_WIDTH(layout);
+        for (int i = 0; i < 10; ++i)
+            w->StatusBar1[i]->setText(mainwindow::statusWidestText(
+                layout ? mainwindow::StatusLayout::Reduced : mainwindow::StatusLayout::Normal, i));
+        w->resize(200, 150);
+        QCoreApplication::processEvents();
+        const QWidget* central = w->centralWidget();
+        EXPECT_GT(w->width(), 200);
+        for (const QWidget* field : central->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (field->isHidden() || field->geometry().bottom() >= w->SG1->y()) continue;
+            SCOPED_TRACE(field->metaObject()->className());
+            EXPECT_TRUE(central->rect().contains(field->geometry()));
+        }
+        EXPECT_GE(w->SG1->height(), 3 * w->SG1->defaultRowHeight());
+        const QStatusBar* bar = w->statusBar();
+        for (const QLabel* panel : w->StatusBar1) {
+            // Empty panels at the end may be cut off.
+            if (panel->isHidden() || panel->text().isEmpty()) continue;
+            const QRect inBar(panel->mapTo(bar, QPoint(0, 0)), panel->size());
+            EXPECT_TRUE(bar->rect().contains(inBar)) << panel->text().toStdString();
+        }
+        expectPanelsHoldTheirTexts(*w.w);
+    }
+    w->STATUSBAR_WIDTH(0);
+
+    // ¥123,456,789,000,000: the box and the panels show it from its first
+    // digit to its last.
+    ScriptedDialogs dialogs;
+    w->SG1->setCells(2, 1, "品物");
+    w->SG1->setCells(5, 1, "1000");
+    w->SG1->setCells(7, 1, "123456789000");
+    w->Keisan();
+    ASSERT_EQ(w->TOTALKIN->text(), "\\123,456,789,000,000 ");
+    const auto shownWith = [](QWidget* widget, const std::function<void()>& change) {
+        const QImage before = widget->grab().toImage();
+        change();
+        const QImage after = widget->grab().toImage();
+        return before != after;
+    };
+    QLineEdit* box = w->TOTALKIN;
+    EXPECT_TRUE(shownWith(box, [&] { box->setText("\\923,456,789,000,000 "); })) << "first digit hidden";
+    EXPECT_TRUE(shownWith(box, [&] { box->setText("\\923,456,789,000,009 "); })) << "last digit hidden";
+    QLabel* gross = w->StatusBar1[3];
+    const QString text = gross->text();
+    ASSERT_GT(gross->fontMetrics().horizontalAdvance(text), gross->width()) << text.toStdString();
+    EXPECT_TRUE(shownWith(gross, [&] { gross->setText(QString(text).replace("= 1", "= 9")); }));
+    EXPECT_TRUE(
+        shownWith(gross, [&] { gross->setText(QString(gross->text()).replace(text.size() - 1, 1, "9")); }));
 }
 
 // The widths keep the designed proportions: one factor for the panels of a
@@ -198,6 +259,38 @@ TEST(StatusPanels, WidenedByOneFactorOnlyAsNeeded) {
     EXPECT_GT(mainwindow::statusPanelWidths(StatusLayout::Reduced, metrics)[7], 150);
 }
 
+// A bar narrower than the panels narrows them by one factor, down to the
+// floor; past the floor the empty panels at the end are cut off instead.
+TEST(StatusPanels, NarrowerBarCondensesThePanelsDownToTheFloor) {
+    using mainwindow::StatusLayout;
+    platform::installFontSubstitutions();
+    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
+    font.setPixelSize(12);
+    const QFontMetrics metrics(font);
+    for (StatusLayout layout : {StatusLayout::Start, StatusLayout::Normal, StatusLayout::Reduced}) {
+        const auto full = mainwindow::statusPanelWidths(layout, metrics);
+        const int smallest = mainwindow::statusSmallestRoom(layout, metrics);
+        EXPECT_EQ(mainwindow::statusWidthsInRoom(layout, metrics, 5000), full);
+        for (const int room : {smallest + (smallest / 10), smallest, smallest / 2}) {
+            SCOPED_TRACE(std::to_string(int(layout)) + " in " + std::to_string(room));
+            const auto widths = mainwindow::statusWidthsInRoom(layout, metrics, room);
+            int textEnd = 0;
+            for (int i = 0, x = 0; i < 10; x += widths[i], ++i) {
+                if (full[i] > 0) {
+                    EXPECT_GE(widths[i], qFloor(full[i] * mainwindow::kStatusFloor)) << i;
+                    EXPECT_LE(widths[i], full[i]) << i;
+                }
+                if (widths[i] > 0 && !mainwindow::statusWidestText(layout, i).isEmpty())
+                    textEnd = x + widths[i];
+            }
+            if (room >= smallest) {
+                EXPECT_LE(textEnd, room);
+            }
+            EXPECT_EQ(widths[9], full[9]);
+        }
+    }
+}
+
 int columnsWidth(const controls::StringGrid* g) {
     int width = 0;
     for (int c = 0; c < g->ColCount(); ++c)
@@ -221,7 +314,7 @@ TEST(GridWidth, FollowsTheColumnsAndScrollsWhenWiderThanTheWindow) {
         int windowWidth, itemWidth;
         bool scrolls;
     } steps[] = {
-        {1400, 326, false}, {1400, 1000, true}, {2200, 1000, false}, {2200, 100, false}, {700, 100, true},
+        {1400, 326, false}, {1400, 1000, true}, {2200, 1000, false}, {2200, 100, false}, {700, 600, true},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(std::to_string(s.windowWidth) + " " + std::to_string(s.itemWidth));

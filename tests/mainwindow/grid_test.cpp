@@ -483,7 +483,8 @@ struct CommaCase {
 TEST(GridDraw, NumberFormatFollowsTheNumericEditor) {
     StartedWindow w;
     const CommaCase cases[] = {{2, "1234", "1,234"},
-                               {2, "-1200", "-1,200"},
+                               {2, "-1200", "▲1,200"},
+                               {3, "-0.5", "▲0.5"},
                                {2, "1200.5", "1,200.5"},
                                {2, "1.126", "1.13"},
                                {3, "1.126", "1.126"},
@@ -768,16 +769,18 @@ TEST(GridFont, SavedSizeAppliedAtStartAndPassedOn) {
     EXPECT_EQ(w->SG1->defaultRowHeight(), 21);
     EXPECT_EQ(w->SG1->font().pointSize(), 10);
     EXPECT_EQ(w->TITLE->font().pointSize(), 10);
-    // A grid of another window follows, its number column fitted.
+    // The grids of other windows follow, the number column of one fitted.
     Grid other(3);
     other.setRowCount(3);
     other.setCells(0, 1, "1234567890123");
     other.setColWidth(0, 10);
     Grid plain(3);
     plain.setColWidth(0, 10);
-    w->followerGrids = [&] {
-        return QList<mainwindow::TMIRUSOKA::FollowerGrid>{{&other, true}, {&plain, false}};
-    };
+    w->slipList.followingGrid = [&] { return &other; };
+    w->slipList.fitNumberColumn = true;
+    w->history.followingGrid = [&] { return &plain; };
+    // A window without a grid just now is passed over.
+    w->itemSearch.followingGrid = [] { return nullptr; };
     w->N57Click();
     EXPECT_EQ(other.font().pointSize(), 11);
     EXPECT_EQ(other.defaultRowHeight(), 22);

@@ -476,17 +476,19 @@ TEST_F(PrintDispatch, PreviewWindowPrintsAgainByTheRootRouting) {
         {"small receipt", 1, 0, {"[領収証小]=1"}, "", false, 0, false, {}, {"PRINT_RYOSYUU_S"}},
         {"envelope", 0, 1, {}, "", false, 0, false, {}, {"FUUTOU"}},
         {"long envelope", 0, 1, {"[封筒長形３号]=1"}, "", false, 0, false, {}, {"FUUTOU3"}},
-        {"slip, 5 lines", 0, 0, {}, "様", false, 0, false, {}, {"PRINTA4"}},
+        {"slip longer than 5 lines: Form No. 2 unasked", 0, 0, {}, "様", false, 0, false, {}, {"PRINT_KVO"}},
         {"slip, 24 lines", 0, 0, {}, "様", false, 2, false, {}, {"PRINT24"}},
         {"slip, no honorific", 0, 0, {}, "", false, 3, false, {kNoHonorific}, {"PRINT36"}},
-        {"slip, Form No. 2 whatever the kinds", 0, 0, {}, "様", true, 0, true, {}, {"PRINT_KVO"}},
+        {"slip, Form No. 2", 0, 0, {}, "様", true, 2, false, {}, {"PRINT_KVO"}},
+        {"order form, Form No. 2 ticked: the chosen layout", 0, 0, {}, "様", true, 0, true, {}, {"PRINTA4"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         start([&](const QString& f) { platform::writeLinesCp932(f + "PRINT.ixi", c.printIni); });
         preview::registerPreviewSender("ROOT", &w());
-        // A changed slip longer than its layout: neither the unsaved question
-        // nor the capacity rule belongs to printing again.
+        // A changed slip longer than its layout: the unsaved question does
+        // not belong to printing again, nor does the capacity question (the
+        // preview was made after a yes).
         fillLines(9);
         w().EDIT_FLG = true;
         w().SINKI_FLG = true;
@@ -506,6 +508,42 @@ TEST_F(PrintDispatch, PreviewWindowPrintsAgainByTheRootRouting) {
             EXPECT_EQ(calls, c.calls);
         }
         preview::registerPreviewSender("ROOT", nullptr);
+    }
+}
+
+// Whatever the preview routed to, its print button prints the same layout.
+TEST_F(PrintDispatch, PrintAgainRepeatsThePreviewsLayout) {
+    struct Case {
+        const char* what;
+        bool slipKind, orderKind, nigou;
+        int lines, prnS;
+        QList<int> answers; // to the preview's questions
+        QStringList calls;
+    };
+    const Case cases[] = {
+        {"order form, Form No. 2 ticked", false, true, true, 3, 0, {}, {"PP_PRINTA4", "PRINTA4"}},
+        {"order forms, long, Form No. 2 ticked", false, true, true, 9, 1, {}, {"PP_PRINT7", "PRINT7"}},
+        {"slip, Form No. 2 ticked", true, false, true, 3, 0, {}, {"PP_PRINT_KVO", "PRINT_KVO"}},
+        {"slip and order form, Form No. 2", true, true, true, 3, 2, {}, {"PP_PRINT_KVO", "PRINT_KVO"}},
+        {"slip too long, moved to Form No. 2", true, false, false, 9, 1, {6}, {"PP_PRINT_KVO", "PRINT_KVO"}},
+        {"slip that fits", true, false, false, 9, 2, {}, {"PP_PRINT24", "PRINT24"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start();
+        fillLines(c.lines);
+        w().NOUHIN->setChecked(c.slipKind);
+        w().HATYUU->setChecked(c.orderKind);
+        w().NIGOU->setChecked(c.nigou);
+        w().PRN_S->setCurrentIndex(c.prnS);
+        TMIRUSOKA::openPreviewWindow = [](TMIRUSOKA& win) { win.printAgain(); };
+        // The capacity question comes once, for the preview; printing again
+        // asks nothing.
+        ScriptedDialogs dialogs(c.answers);
+        w().SpeedButton30Click();
+        EXPECT_EQ(dialogs.messages(), c.answers.isEmpty() ? QStringList{} : QStringList{kCapacity});
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(w().NIGOU->isChecked(), c.nigou) << "the tick is put back after the preview";
     }
 }
 
@@ -800,6 +838,32 @@ TEST_F(FiveLineDispatch, ALongSlipMovesToFormTwoAndTheOrderKindsFollow) {
     }
     EXPECT_EQ(w().PRN_CANCEL, 1);
     EXPECT_FALSE(logged("beginDoc"));
+}
+
+TEST_F(FiveLineDispatch, AnOrderFormPreviewWithFormTwoTickedPrintsAgain) {
+    TMIRUSOKA& win = startReal();
+    win.layouts.PRINT_KVO = [&win](const slip::SlipTable& rows) { win.PRINT_KVO(rows); };
+    win.layouts.PP_PRINT_KVO = [&win](const slip::SlipTable& rows) { win.PP_PRINT_KVO(rows); };
+    w().NOUHIN->setChecked(false);
+    w().HATYUU->setChecked(true);
+    w().NIGOU->setChecked(true);
+    preview::registerPreviewSender("ROOT", &w());
+    TMIRUSOKA::openPreviewWindow = [](TMIRUSOKA& owner) {
+        preview::TPREV prev(owner.SettingsFolder);
+        prev.printAgain();
+    };
+    ScriptedDialogs none;
+    w().SpeedButton30Click();
+    preview::registerPreviewSender("ROOT", nullptr);
+    EXPECT_EQ(none.messages(), QStringList{});
+    EXPECT_EQ(w().PRN_CANCEL, 0);
+    EXPECT_TRUE(logged("endDoc"));
+    EXPECT_GT(QFileInfo(folder() + "slip.pdf").size(), 0);
+    ASSERT_GE(w().PP1().PageCount(), 1);
+    QStringList texts;
+    for (const preview::TextOp& t : w().PP1().GetPage(0).texts())
+        texts << t.text;
+    EXPECT_TRUE(texts.contains("発注書")) << texts.join("|").toStdString();
 }
 
 TEST_F(FiveLineDispatch, FailedRunIsReportedAndTheNextOneWorks) {

@@ -1,8 +1,8 @@
 #pragma once
 // A settings folder with a current database, for the tests that create the
 // main window.
+#include "mainwindow/schema_fixture.h"
 #include "mainwindow/tmirusoka.h"
-#include "store/sqlite_db.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -10,44 +10,6 @@
 #include <memory>
 
 namespace window_fixture {
-
-// The first column of the first row of a query on a database file, "" for no row.
-inline QString value(const QString& dbPath, const QString& sql) {
-    store::SqliteDatabase db(dbPath);
-    store::SqliteTable t = db.getTable(sql);
-    return t.eof() ? QString() : t.fieldAsString(0);
-}
-
-// The current schema with its seeds, through a plain connection.
-inline void createCurrentSchema(const QString& path) {
-    store::SqliteDatabase db(path);
-    db.execSQL(
-        "CREATE TABLE kvo1(num integer PRIMARY KEY, del text, date integer, title text, hasuu integer, "
-        "zeisyori integer, zeinuki numeric, kazei numeric, zei numeric, zeikomi numeric, genka numeric, "
-        "kcode integer, name1 text, name2 text, zip text, add1 text, add2 text, keisyou text, ktanto text, "
-        "tel text, fax text, furi text, tanto text, ikatu text, old_num text, mail text, zeiritu text,"
-        "kazei5 integer default 0, tax5 integer default 0, kazei8 integer default 0, tax8 integer default 0, "
-        "kazei10 integer default 0, tax10 integer default 0)");
-    db.execSQL(
-        "CREATE TABLE kvo2(id integer PRIMARY KEY, num integer, gyo integer, del text, skcode integer, "
-        "sdate integer, rui text, hinmei text, hikazei text, sunpou text, skazu numeric, tani text, "
-        "tanka numeric, gentan numeric, skin numeric, genka numeric, ritu text)");
-    db.execSQL(
-        "CREATE TABLE kokyaku(kcode integer PRIMARY KEY, del text, furi text, kname1 text, kname2 text, "
-        "zip text, add1 text, add2 text, keisyou text, tantou text, tel text, fax text, hasuu integer, "
-        "zeisyori integer, sime integer, kzan numeric, szan numeric, kaisi numeric, ikatu text, "
-        "mei_prn text, kmail text)");
-    db.execSQL(
-        "INSERT INTO kokyaku VALUES(999, null, 'ｼｮｸﾁ', '諸口', '', '', '', '', '様', '', '', '', 0, 0, 31, "
-        "0, 0, 0, '', '', '')");
-    for (const char* t : {"kvo_bangou", "meisai_bangou", "kokyaku_bangou"})
-        db.execSQL(QString("CREATE TABLE %1 (id integer PRIMARY KEY, id2 text)").arg(t));
-    db.execSQL("INSERT INTO kvo_bangou VALUES(1, 'dummy')");
-    db.execSQL("INSERT INTO meisai_bangou VALUES(1, 'dummy')");
-    db.execSQL("INSERT INTO kokyaku_bangou VALUES(1001, 'dummy')");
-    db.execSQL("CREATE TABLE kaisi_date (date integer PRIMARY KEY)");
-    db.execSQL("INSERT INTO kaisi_date VALUES(43922)"); // 2020-04-01
-}
 
 // Points the program at a new settings folder inside home holding a
 // current database; returns the folder.

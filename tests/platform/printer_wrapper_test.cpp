@@ -3,6 +3,7 @@
 #include "test_support.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
@@ -206,6 +207,44 @@ TEST_F(RealPrinterWithoutQueues, OffersPdfOnly) {
     EXPECT_EQ(printer.paperSizes().value(printer.paperSizeIndex()).id(), QPageSize::A4);
     EXPECT_FALSE(printer.setIndex(1));
     EXPECT_TRUE(printer.setupDialogTitle().contains(QStringLiteral("プリンタがインストールされていません")));
+}
+
+// The print dialog will not take a PDF file in a folder that is not there:
+// the file offered always lies in a folder that exists and can be written.
+TEST_F(RealPrinterWithoutQueues, PdfFileLiesInAFolderThatExists) {
+    TempFolder home;
+    const QByteArray savedHome = qgetenv("HOME"), savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", home.file("config").toLocal8Bit());
+    const auto usable = [](const QString& file) {
+        const QFileInfo folder(QFileInfo(file).absolutePath());
+        return folder.isDir() && folder.isWritable();
+    };
+    {
+        // A new machine: no documents folder yet.
+        ASSERT_FALSE(QFileInfo::exists(home.file("Documents")));
+        QtPrinterWrapper printer;
+        EXPECT_TRUE(usable(printer.pdfFileName())) << printer.pdfFileName().toStdString();
+        EXPECT_TRUE(printer.pdfFileName().startsWith(home.path())) << printer.pdfFileName().toStdString();
+
+        // A chosen file whose folder has gone is made again.
+        printer.setPdfFileName(home.file("gone/slips/slip.pdf"));
+        printer.applySettings();
+        EXPECT_EQ(printer.pdfFileName(), home.file("gone/slips/slip.pdf"));
+        EXPECT_TRUE(usable(printer.pdfFileName()));
+        printPages(printer, {"x"});
+        EXPECT_GT(pdfPageCount(readBytes(printer.pdfFileName())), 0);
+
+        // One that cannot be made gives way to the default file.
+        printer.setPdfFileName("/proc/no-such-folder/slip.pdf");
+        printer.applySettings();
+        EXPECT_TRUE(usable(printer.pdfFileName())) << printer.pdfFileName().toStdString();
+    }
+    qputenv("HOME", savedHome);
+    if (savedConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", savedConfig);
 }
 
 TEST_F(RealPrinterWithoutQueues, PageSizeFollowsPaperAndOrientation) {

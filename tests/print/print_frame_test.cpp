@@ -148,6 +148,24 @@ TEST(RecorderSink, AFailedRecordingLeavesTheRecorderReadyForTheNext) {
     EXPECT_EQ(recorder.GetPage(2).texts().at(0).text, "11");
 }
 
+TEST(RecorderSink, AFailedBeginLeavesTheRecorderReadyForTheNext) {
+    bool printerGone = true;
+    preview::TPrintPreview recorder([&] {
+        if (printerGone) throw std::runtime_error("no printer");
+        return a4Info();
+    });
+    RecorderSink sink(recorder);
+    const auto slips = planSlips({"1", 5, 1, 3, 20});
+    EXPECT_THROW(runSlips(sink, slips, [](platform::Canvas&, const SlipJob&) { FAIL(); }),
+                 std::runtime_error);
+    EXPECT_FALSE(recorder.Printing());
+
+    printerGone = false;
+    ASSERT_TRUE(runSlips(sink, slips, [](platform::Canvas& c, const SlipJob&) { c.textOut(10, 10, "ok"); }));
+    ASSERT_EQ(recorder.PageCount(), 1);
+    EXPECT_EQ(recorder.GetPage(0).texts().at(0).text, "ok");
+}
+
 TEST(PrinterSink, PagesReachThePrinterAndAnAbortLeavesNoFile) {
     TempFolder dir;
     FakePrinterWrapper printer({"Front"});
@@ -271,6 +289,36 @@ TEST(PrintIniTest, NumbersAreHeldToTheirRange) {
     EXPECT_EQ(ini.color("[ﾃﾞｰﾀ文字色]=", 0), QColor(255, 0, 0));
     EXPECT_FALSE(ini.isOne("[A5縦]=")); // "1 " is not "1"
     EXPECT_EQ(PrintIni::load("/nonexistent/PRINT.ixi").text("[社名]="), "");
+}
+
+TEST(PrinterSetupTest, AFirstRunStartsFromItsOwnPaperAndOrientation) {
+    const struct {
+        const char* description;
+        const char* file; // nullptr: no choice file yet
+        PageOrientation orientation;
+        bool a5;
+    } cases[] = {
+        {"first run", nullptr, PageOrientation::Landscape, true},
+        {"a saved choice wins", "[ORIENT]=0\r\n[PRINTER]=0\r\n[PAPER]=0\r\n", PageOrientation::Portrait,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        TempFolder dir;
+        if (c.file) writeBytes(dir.file("PRINT7.ixi"), c.file);
+        FakePrinterWrapper printer({"Office"});
+        PrinterStepOptions o;
+        o.choiceFile = kPrint7File;
+        o.showDialog = false;
+        o.rewriteFile = false;
+        o.startOrientation = PageOrientation::Landscape;
+        o.startPaper = QPageSize(QPageSize::A5);
+        ASSERT_EQ(PrinterSetup(printer, dir.path(), o, nullptr), PrinterStepResult::Ok);
+        EXPECT_EQ(printer.orientation(), c.orientation);
+        EXPECT_EQ(
+            printer.paperSizes().value(printer.paperSizeIndex()).isEquivalentTo(QPageSize(QPageSize::A5)),
+            c.a5);
+    }
 }
 
 } // namespace

@@ -40,12 +40,13 @@ TEST(SlipBlocks, AmountFormats) {
         {slip::moneyFromWhole(800), 10, "       800"},
         {slip::moneyFromWhole(1234567), 0, "1,234,567"},
         {slip::moneyFromWhole(0), 0, "0"},
-        {slip::moneyFromWhole(-3000), 0, "-3,000"},
+        {slip::moneyFromWhole(-3000), 0, "▲3,000"},
+        {slip::moneyFromWhole(-10), 10, "       ▲10"},
         {15000, 0, "2"}, // 1.5 yen: half away from zero
         {slip::moneyFromWhole(12345678901LL), 10, "12,345,678,901"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(print::formatAmount(c.value, c.width), QString(c.expected)) << c.expected;
+        EXPECT_EQ(print::formatAmount(c.value, c.width), QString::fromUtf8(c.expected)) << c.expected;
 }
 
 TEST(SlipBlocks, QuantityAndPriceCells) {

@@ -403,22 +403,35 @@ TEST(MoneyZeikin2, TaxAtTheSlipRateUnderEachMode) {
             << c.amount << " mode " << c.hasuu;
 }
 
-TEST(MoneyGrouping, DigitGroupingWithoutDecimals) {
+TEST(MoneyGrouping, DigitGroupingWithoutDecimalsAndTheMarkForNegatives) {
     const std::pair<Money, const char*> cases[] = {
         {slip::moneyFromWhole(1234567), "1,234,567"},
         {0, "0"},
-        {slip::moneyFromWhole(-1234), "-1,234"},
+        {slip::moneyFromWhole(-1234), "▲1,234"},
         {slip::moneyFromWhole(999), "999"},
         {slip::moneyFromWhole(1000), "1,000"},
-        {slip::moneyFromWhole(-100000), "-100,000"},
+        {slip::moneyFromWhole(-100000), "▲100,000"},
         {25000, "3"},
-        {-25000, "-3"},
+        {-25000, "▲3"},
         {24999, "2"},
         {-4000, "0"},
         {std::numeric_limits<qint64>::max(), "922,337,203,685,478"},
     };
     for (const auto& [v, text] : cases)
-        EXPECT_EQ(slip::formatGrouped(v), QString::fromLatin1(text)) << v;
+        EXPECT_EQ(slip::formatGrouped(v), QString::fromUtf8(text)) << v;
+}
+
+TEST(MoneyGrouping, DecimalFiguresMarkNegativesAndKeepTheirDecimals) {
+    const struct {
+        double value;
+        int decimals;
+        const char* text;
+    } cases[] = {
+        {-2.5, 3, "▲2.5"}, {1234.5, 2, "1,234.5"}, {-1234567.125, 3, "▲1,234,567.125"}, {-0.0, 2, "▲0"},
+        {0, 2, "0"},       {1.126, 2, "1.13"},     {-95000000, 2, "▲95,000,000"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(slip::formatDecimal(c.value, c.decimals), QString::fromUtf8(c.text)) << c.value;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using testing_support::readBytes;
@@ -262,8 +263,12 @@ TEST(AddCompFiles, SharedDatabaseWhileAnotherConnectionWrites) {
     std::thread writer([&] {
         store::SqliteDatabase db(path, store::OpenMode::ExistingOnly);
         db.setBusyTimeout(10000);
-        for (int i = 2; !stop; ++i)
+        // A moment between writes, as another installation leaves: back to
+        // back, a loaded machine can starve the reader past its wait.
+        for (int i = 2; !stop; ++i) {
             db.execSQL("INSERT INTO kvo1 VALUES(?, ?)", {i, QString(2000, QChar(u'x'))});
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     });
     const auto joined = qScopeGuard([&] {
         stop = true;

@@ -1,18 +1,24 @@
 // Saves new slips into a database file as one installation would, for the
 // tests that run several of these at once or end one abruptly.
 //
-//   slip_store_saver <database> <slips> <lines per slip> <tag>
+//   slip_store_saver <database> <slips> <lines per slip> <tag> [pause ms]
+//
+// With a pause the saver leaves the file alone for a moment between slips,
+// as a person at another installation does; without it, it saves back to
+// back.
 #include "store/slip_record.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <cstdio>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 5) return 2;
+    if (args.size() != 5 && args.size() != 6) return 2;
     const int slips = args.at(2).toInt();
     const int lines = args.at(3).toInt();
+    const int pauseMs = args.size() == 6 ? args.at(5).toInt() : 0;
     try {
         store::SqliteDatabase db(args.at(1), store::OpenMode::ExistingOnly);
         db.setBusyTimeout(60000);
@@ -34,6 +40,7 @@ int main(int argc, char** argv) {
             }
             std::printf("%d\n", r.number);
             std::fflush(stdout);
+            if (pauseMs > 0) QThread::msleep(static_cast<unsigned long>(pauseMs));
         }
     } catch (const store::SqliteError& e) {
         std::fprintf(stderr, "%s\n", e.what());

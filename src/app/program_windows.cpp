@@ -1,0 +1,139 @@
+#include "app/program_windows.h"
+
+#include "controls/string_grid.h"
+#include "lookup/tf50on.h"
+#include "lookup/tfkensaku.h"
+#include "lookup/tfkokyaku.h"
+#include "lookup/tfrireki.h"
+#include "lookup/tfubin.h"
+#include "lookup/tserch.h"
+#include "mainwindow/tmirusoka.h"
+
+#include <QLineEdit>
+
+namespace app {
+namespace {
+
+// Closes the window with its closing steps and destroys it.
+template <typename Window> void shutDown(std::unique_ptr<Window>& w) {
+    if (!w) return;
+    w->close();
+    w.reset();
+}
+
+// The steps of a window made on first use and kept; closing it hides it.
+template <typename Window>
+void linkKeptWindow(mainwindow::WindowLink& link, std::unique_ptr<Window>& w, mainwindow::TMIRUSOKA& main) {
+    link.exists = [&w] { return w != nullptr; };
+    link.visible = [&w] { return w && w->isVisible(); };
+    link.create = [&w, &main] {
+        w = std::make_unique<Window>(main);
+        w->show();
+    };
+    link.show = [&w] {
+        w->show();
+        w->raise();
+    };
+    link.hide = [&w] { w->hide(); };
+    link.close = [&w] { w->close(); };
+    link.shutDown = [&w] { shutDown(w); };
+}
+
+} // namespace
+
+ProgramWindows::ProgramWindows(mainwindow::TMIRUSOKA& main) : main_(main) {
+    main_.openPostalPicker = [this](const QList<store::ZipEntry>& hits) {
+        lookup::TFUBIN::pick(main_, hits);
+    };
+    linkCustomerList();
+    linkKanaPalette();
+    linkItemSearch();
+    lookup::linkPartsWindow(main_.partsWindow, main_, parts_);
+    linkKeptWindows();
+}
+
+ProgramWindows::~ProgramWindows() {
+    main_.openPostalPicker = nullptr;
+    main_.customerList = {};
+    main_.kanaPalette = {};
+    main_.itemSearch = {};
+    main_.partsWindow = {};
+    main_.slipSearch = {};
+    main_.history = {};
+}
+
+void ProgramWindows::linkCustomerList() {
+    mainwindow::CustomerListLink& l = main_.customerList;
+    l.exists = [this] { return customerList_ != nullptr; };
+    l.visible = [this] { return customerList_ && customerList_->isVisible(); };
+    l.create = [this] {
+        customerList_ = std::make_unique<lookup::TFKOKYAKU>(main_);
+        customerList_->show();
+        // Showing a window activates it at once, so the list is loaded
+        // before a kana jump or a find that made it looks into it.
+        if (customerList_->firstActivationPending()) customerList_->FormActivate();
+    };
+    l.show = [this] {
+        customerList_->show();
+        customerList_->FRESIZE();
+    };
+    l.hide = [this] { customerList_->hide(); };
+    l.close = l.hide;
+    l.focusGrid = [this] {
+        customerList_->raise();
+        customerList_->SG_K->setFocus();
+    };
+    l.bringToFront = [this] { customerList_->raise(); };
+    l.reload = [this] { customerList_->QKYAKU_ITIRAN(); };
+    l.rowCount = [this] { return customerList_ ? customerList_->SG_K->RowCount() : 0; };
+    l.code = [this](int row) { return customerList_->SG_K->cells(0, row); };
+    l.mark = [this](int row) { return customerList_->SG_K->cells(lookup::TFKOKYAKU::kMarkColumn, row); };
+    l.selectAndLoad = [this](int row) { return customerList_->selectAndLoad(row); };
+    l.shutDown = [this] { shutDown(customerList_); };
+}
+
+void ProgramWindows::linkKanaPalette() {
+    // Its finds bring the customer list up first.
+    mainwindow::WindowLink& l = main_.kanaPalette;
+    l.exists = [this] { return kanaPalette_ != nullptr; };
+    l.visible = [this] { return kanaPalette_ && kanaPalette_->isVisible(); };
+    l.show = [this] {
+        kanaPalette_->show();
+        kanaPalette_->S_BAN->setFocus();
+    };
+    l.create = [this] {
+        kanaPalette_ = std::make_unique<lookup::TF50ON>(main_, [this] {
+            const mainwindow::CustomerListLink& list = main_.customerList;
+            if (!customerList_)
+                list.create();
+            else if (!customerList_->isVisible())
+                list.show();
+            return customerList_.get();
+        });
+        main_.kanaPalette.show();
+    };
+    l.hide = [this] { kanaPalette_->hide(); };
+    l.close = l.hide;
+    l.bringToFront = [this] { kanaPalette_->raise(); };
+    l.shutDown = [this] { shutDown(kanaPalette_); };
+}
+
+void ProgramWindows::linkItemSearch() {
+    // Made by the first Alt in the item or shape editor; showing it searches.
+    mainwindow::WindowLink& l = main_.itemSearch;
+    linkKeptWindow(l, itemSearch_, main_);
+    l.refresh = [this] { itemSearch_->QHINMEI_KENSAKU(); };
+}
+
+void ProgramWindows::linkKeptWindows() {
+    linkKeptWindow(main_.slipSearch, slipSearch_, main_);
+    mainwindow::WindowLink& history = main_.history;
+    linkKeptWindow(history, history_, main_);
+    // A hidden window loads when it is shown.
+    history.refresh = [this] {
+        if (history_->isVisible()) history_->FormShow();
+    };
+    history.followingGrid = [this]() -> controls::StringGrid* { return history_ ? history_->SGR : nullptr; };
+}
+
+} // namespace app

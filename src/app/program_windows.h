@@ -1,0 +1,54 @@
+#pragma once
+// The program's secondary windows: each is made on first use and kept
+// until the program ends, and the main window reaches each through its
+// link, which this fills.
+#include "lookup/tfbuhin.h"
+
+#include <memory>
+
+namespace mainwindow {
+class TMIRUSOKA;
+}
+namespace lookup {
+class TF50ON;
+class TFKENSAKU;
+class TFKOKYAKU;
+class TFRIREKI;
+class TSERCH;
+} // namespace lookup
+
+namespace app {
+
+class ProgramWindows {
+public:
+    // main must outlive this.
+    explicit ProgramWindows(mainwindow::TMIRUSOKA& main);
+    // Empties the main window's links.
+    ~ProgramWindows();
+    ProgramWindows(const ProgramWindows&) = delete;
+    ProgramWindows& operator=(const ProgramWindows&) = delete;
+
+    // The windows made so far (null before their first use).
+    lookup::TFKOKYAKU* customerList() const { return customerList_.get(); }
+    lookup::TF50ON* kanaPalette() const { return kanaPalette_.get(); }
+    lookup::TFKENSAKU* itemSearch() const { return itemSearch_.get(); }
+    lookup::TFBUHIN* partsWindow() const { return parts_.current.get(); }
+    lookup::TSERCH* slipSearch() const { return slipSearch_.get(); }
+    lookup::TFRIREKI* history() const { return history_.get(); }
+
+private:
+    void linkCustomerList();
+    void linkKanaPalette();
+    void linkItemSearch();
+    void linkKeptWindows();
+
+    mainwindow::TMIRUSOKA& main_;
+    std::unique_ptr<lookup::TFKOKYAKU> customerList_;
+    std::unique_ptr<lookup::TF50ON> kanaPalette_;
+    std::unique_ptr<lookup::TFKENSAKU> itemSearch_;
+    lookup::PartsWindowHolder parts_;
+    std::unique_ptr<lookup::TSERCH> slipSearch_;
+    std::unique_ptr<lookup::TFRIREKI> history_;
+};
+
+} // namespace app
