@@ -3,6 +3,7 @@
 #include "platform/dialog_hook.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace store {
 bool isPlainIdentifier(const QString& name) {
@@ -120,6 +121,12 @@ QString UnescapeBackslash(const QString& s) {
 }
 
 QString SqlStoredText(const QString& s) {
+    // Most texts hold none of the characters that change: a save stores
+    // every cell of every line.
+    const bool plain = std::none_of(s.cbegin(), s.cend(), [](QChar c) {
+        return c == u'\r' || c == u'\n' || c == u'\t' || c == u'\v' || c == u'\\';
+    });
+    if (plain) return s;
     QString r = StripControlChars(s);
     r.replace(QLatin1String("\\"), QLatin1String("\\\\"));
     return r;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <optional>
+#include <sqlite3.h>
 
 namespace store {
 namespace {
@@ -124,10 +125,18 @@ int drawNumber(Transaction& tx) {
 
 // The grid cells of the lines, a column the table lacks throwing.
 void readLineCells(SqliteTable& t, bool zeroPrint, QVector<SlipLineCells>& lines) {
+    // The columns are found once, not for every cell.
+    int index[11];
+    for (int c = 0; c < 11; ++c) {
+        index[c] = t.fieldIndex(QLatin1String(kLineColumns[c]));
+        if (index[c] < 0)
+            throw SqliteError(SQLITE_RANGE,
+                              QStringLiteral("no such field: ") + QLatin1String(kLineColumns[c]));
+    }
     for (; !t.eof(); t.next()) {
         SlipLineCells cells;
         for (int c = 0; c < 11; ++c) {
-            const QString stored = t.fieldAsString(QLatin1String(kLineColumns[c]));
+            const QString stored = t.fieldAsString(index[c]);
             const int col = c + 1;
             // Numbers and marks are shown as stored; texts had their
             // backslashes doubled.
@@ -229,7 +238,9 @@ SaveResult saveSlip(SqliteDatabase& db, const SlipToSave& slip, bool isNew, int 
                                          QStringLiteral("登録できませんでした。(002)"));
         qint64 id = top.count() == 1 ? top.fieldAsString(0).toLongLong() : 0;
         for (int g = 0; g < slip.lines.size(); ++g) {
-            SqlParams p = {++id, n, g + 1, QString(), slip.header.kcode, slip.header.date};
+            SqlParams p;
+            p.reserve(17);
+            p << ++id << n << g + 1 << QString() << slip.header.kcode << slip.header.date;
             for (const QString& cell : slip.lines.at(g))
                 p.append(text(cell));
             tx.exec(QStringLiteral("INSERT INTO kvo2 VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"), p,

@@ -25,6 +25,8 @@ public:
     Statement& operator=(const Statement&) = delete;
 
     void bind(const SqlParams& params) {
+        // A kept statement still holds the values of its last run.
+        if (params.size() < sqlite3_bind_parameter_count(stmt_)) sqlite3_clear_bindings(stmt_);
         for (int i = 0; i < params.size(); ++i) {
             const QVariant& v = params.at(i);
             int rc;
@@ -129,9 +131,9 @@ sqlite3_stmt* SqliteDatabase::takeStatement(const QString& sql) {
 }
 
 void SqliteDatabase::releaseStatement(const QString& sql, sqlite3_stmt* stmt) {
-    // A reset statement holds no lock and no read of its own.
+    // A reset statement holds no lock and no read of its own; its values
+    // are replaced by the next run's.
     sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
     if (statements_.contains(sql)) {
         sqlite3_finalize(stmt);
         return;

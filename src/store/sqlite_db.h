@@ -104,8 +104,8 @@ public:
     static QString libraryVersion();
 
     // A statement prepared from sql: one kept from an earlier run (reset,
-    // nothing bound) or a new one. Throws SqliteError. Give it back with
-    // releaseStatement once it is done with.
+    // still holding that run's values) or a new one. Throws SqliteError.
+    // Give it back with releaseStatement once it is done with.
     sqlite3_stmt* takeStatement(const QString& sql);
     // Keeps the statement for the next run of sql, the oldest kept one
     // going when there are too many.

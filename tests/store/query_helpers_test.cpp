@@ -195,6 +195,16 @@ TEST(KeptStatements, ARepeatedStatementIsPreparedOnceAndFewAreKept) {
     EXPECT_LE(keptStatements(t.db->handle()), 64);
 }
 
+// Values left out bind NULL, as with a new statement, not the last run's.
+TEST(KeptStatements, ValuesLeftOutAreNullAgain) {
+    TestDb t;
+    t.exec("CREATE TABLE v (a text, b text)");
+    t.exec("INSERT INTO v VALUES (?, ?)", {"1", "x"});
+    t.exec("INSERT INTO v VALUES (?, ?)", {"2"});
+    EXPECT_EQ(t.column("SELECT a FROM v WHERE b IS NULL"), QStringList{"2"});
+    EXPECT_EQ(t.column("SELECT a FROM v WHERE b = ?", {"x"}), QStringList{"1"});
+}
+
 TEST(KeptStatements, HoldNoLockAndLetTheirTableGo) {
     TestDb t;
     addSmallTable(t);
