@@ -25,7 +25,7 @@ public:
         state.selected = !state.fixed && index == grid_->currentIndex();
         state.focused = state.selected && grid_->hasFocus();
         grid_->paintCell(*painter, option.rect, index.column(), index.row() + 1,
-                         index.data(Qt::DisplayRole).toString(), state);
+                         grid_->cells(index.column(), index.row() + 1), state);
     }
 
 private:
@@ -93,6 +93,7 @@ QString StringGrid::cells(int col, int row) const {
         const QTableWidgetItem* h = horizontalHeaderItem(col);
         return h ? h->text() : QString();
     }
+    if (rowTexts_) return row >= 1 && row < RowCount() && col >= 0 && col < columnCount() ? rowTexts_(col, row) : QString();
     const QTableWidgetItem* it = item(row - 1, col);
     return it ? it->text() : QString();
 }
@@ -105,7 +106,7 @@ void StringGrid::setCells(int col, int row, const QString& text) {
         horizontalHeaderItem(col)->setText(text);
         return;
     }
-    if (row < 1 || row > rowCount()) return;
+    if (row < 1 || row > rowCount() || rowTexts_) return;
     QTableWidgetItem* it = item(row - 1, col);
     if (!it) {
         if (text.isEmpty()) return;
@@ -118,6 +119,7 @@ void StringGrid::setCells(int col, int row, const QString& text) {
 }
 
 void StringGrid::setAllCells(int rowsIncludingCaption, const std::function<QString(int col, int row)>& text) {
+    rowTexts_ = nullptr;
     setRowCount(rowsIncludingCaption);
     {
         const QSignalBlocker gridSignals(this);
@@ -135,6 +137,14 @@ void StringGrid::setAllCells(int rowsIncludingCaption, const std::function<QStri
             }
         }
     }
+    viewport()->update();
+}
+
+void StringGrid::setRowTexts(int rowsIncludingCaption, std::function<QString(int col, int row)> text) {
+    // While texts are asked for, rows hold no cells.
+    if (!rowTexts_) clearContents();
+    rowTexts_ = std::move(text);
+    setRowCount(rowsIncludingCaption);
     viewport()->update();
 }
 

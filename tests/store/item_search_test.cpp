@@ -21,8 +21,8 @@ struct ItemDb : TestDb {
         const auto found = store::findItemLines(*db, store::itemSearchKey(typed), withShape);
         EXPECT_TRUE(found.has_value());
         QStringList out;
-        for (const store::ItemLine& l : found.value_or(QVector<store::ItemLine>()))
-            out << l.hinmei;
+        for (int i = 0; found && i < found->size(); ++i)
+            out << found->at(i).hinmei;
         return out;
     }
 };
@@ -96,8 +96,8 @@ TEST(ItemSearchScan, OrderIsTheDatabasesDateThenItemOrder) {
     const auto all = store::findItemLines(*t.db, QString(), true);
     ASSERT_TRUE(all.has_value());
     QStringList ours;
-    for (const store::ItemLine& l : *all)
-        ours << l.hinmei;
+    for (int i = 0; i < all->size(); ++i)
+        ours << all->at(i).hinmei;
     QStringList sqlite;
     for (const QString& stored : t.column("SELECT hinmei FROM kvo2 ORDER BY sdate DESC, hinmei"))
         sqlite << store::UnescapeBackslash(stored);
