@@ -1,6 +1,8 @@
 #include "controls/string_grid.h"
 #include "controls/comma_text.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -93,7 +95,9 @@ QString StringGrid::cells(int col, int row) const {
         const QTableWidgetItem* h = horizontalHeaderItem(col);
         return h ? h->text() : QString();
     }
-    if (rowTexts_) return row >= 1 && row < RowCount() && col >= 0 && col < columnCount() ? rowTexts_(col, row) : QString();
+    if (rowTexts_)
+        return row >= 1 && row < RowCount() && col >= 0 && col < columnCount() ? rowTexts_(col, row)
+                                                                               : QString();
     const QTableWidgetItem* it = item(row - 1, col);
     return it ? it->text() : QString();
 }
@@ -260,6 +264,12 @@ void StringGrid::paintCell(QPainter& painter, const QRect& sectionRect, int col,
 
 void StringGrid::keyPressEvent(QKeyEvent* event) {
     if (OnKeyDown && OnKeyDown(event)) {
+        event->accept();
+        return;
+    }
+    // The view copies what its model holds; texts asked for are not there.
+    if (rowTexts_ && event->matches(QKeySequence::Copy)) {
+        QGuiApplication::clipboard()->setText(cells(Col(), Row()));
         event->accept();
         return;
     }

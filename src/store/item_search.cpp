@@ -156,8 +156,8 @@ ItemLine ItemHits::at(int i) const {
     if (h.dated)
         line.date = platform::formatDateTime(QStringLiteral("yyyy/MM/dd"), platform::fromDayNumber(h.day));
     // Stored item texts as written (backslash pairs halved).
-    for (const auto& [field, target] : {std::pair{Hinmei, &line.hinmei}, std::pair{Sunpou, &line.sunpou},
-                                        std::pair{Tani, &line.tani}}) {
+    for (const auto& [field, target] :
+         {std::pair{Hinmei, &line.hinmei}, std::pair{Sunpou, &line.sunpou}, std::pair{Tani, &line.tani}}) {
         if (h.sizes[field] >= 0) *target = storedText(data(h, field), h.sizes[field]);
     }
     line.tanka = text(h, Tanka);

@@ -38,9 +38,9 @@ private:
     struct Hit {
         double day = 0;
         qint64 slip = 0;
-        qint64 at = 0;               // where the line's texts start in bytes_, one after another
-        qint32 sizes[FieldCount]{};  // -1: NULL
-        quint32 seq = 0;             // the order read, which breaks ties as a stable sort would
+        qint64 at = 0;              // where the line's texts start in bytes_, one after another
+        qint32 sizes[FieldCount]{}; // -1: NULL
+        quint32 seq = 0;            // the order read, which breaks ties as a stable sort would
         bool dated = false;
     };
     const char* data(const Hit& h, Field f) const;

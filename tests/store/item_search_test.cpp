@@ -104,6 +104,29 @@ TEST(ItemSearchScan, OrderIsTheDatabasesDateThenItemOrder) {
     EXPECT_EQ(ours, sqlite);
 }
 
+// Lines of one date and one item stay in the order they were stored, in a
+// result long enough that the sort cannot keep it by chance.
+TEST(ItemSearchScan, LinesAlikeInDateAndItemKeepTheirStoredOrder) {
+    ItemDb t;
+    QList<QByteArray> prices;
+    for (int i = 0; i < 60; ++i)
+        prices << QByteArray::number((i * 37) % 60);
+    QList<item_slips::Line> lines;
+    for (const QByteArray& price : prices)
+        lines.append({"同じ品", "", "個", price.constData(), "1"});
+    item_slips::addSlip(*t.db, 20, 45000, lines.mid(0, 40));
+    item_slips::addSlip(*t.db, 21, 45000, lines.mid(40));
+    const auto found = store::findItemLines(*t.db, store::itemSearchKey("同じ"), true);
+    ASSERT_TRUE(found.has_value());
+    QStringList shown;
+    for (int i = 0; i < found->size(); ++i)
+        shown << found->at(i).tanka;
+    QStringList stored;
+    for (const QByteArray& price : prices)
+        stored << QString::fromLatin1(price);
+    EXPECT_EQ(shown, stored);
+}
+
 TEST(ItemSearchScan, ABrokenDatabaseGivesNothing) {
     ItemDb t;
     t.exec("ALTER TABLE kvo2 RENAME TO kvo2_gone");
