@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 #include <QVector>
 #include <cmath>
 #include <cstdlib>
@@ -185,6 +186,11 @@ void PainterCanvas::textOut(int x, int y, const QString& given) {
     const QFontMetricsF m(f);
     // A condensed text is drawn narrower towards its left edge.
     painter_.save();
+    if (font.escapement != 0) {
+        painter_.translate(x, y);
+        painter_.rotate(-font.escapement / 10.0);
+        painter_.translate(-x, -y);
+    }
     if (font.widthScale != 1) {
         painter_.translate(x, 0);
         painter_.scale(font.widthScale, 1);
@@ -233,6 +239,61 @@ void PainterCanvas::fill(const QRect& r) {
 void PainterCanvas::stretchDraw(const QRect& target, const QImage& image) {
     if (image.isNull()) return;
     painter_.drawImage(target, image);
+}
+
+QuarterTurnCanvas::QuarterTurnCanvas(Canvas& target, int pageHeight)
+    : Canvas(target.pixelsPerInch()), target_(target), pageHeight_(pageHeight) {
+    copyStateFrom(target);
+    font.escapement = 0;
+}
+
+QuarterTurnCanvas::~QuarterTurnCanvas() {
+    target_.copyStateFrom(*this);
+}
+
+QRect QuarterTurnCanvas::turned(const QRect& r) const {
+    // The corner (x, y) and the far corner (x + w, y + h) trade places.
+    return QRect(r.y(), pageHeight_ - r.x() - r.width(), r.height(), r.width());
+}
+
+void QuarterTurnCanvas::passState() {
+    target_.copyStateFrom(*this);
+    target_.font.escapement = (font.escapement + 900) % 3600;
+}
+
+void QuarterTurnCanvas::textOut(int x, int y, const QString& text) {
+    passState();
+    const QPoint at = turned(QPoint(x, y));
+    target_.textOut(at.x(), at.y(), text);
+}
+
+void QuarterTurnCanvas::stretchDraw(const QRect& target, const QImage& image) {
+    if (image.isNull()) return;
+    // Negative: a quarter counter-clockwise on a page whose y runs down.
+    target_.stretchDraw(turned(target), image.transformed(QTransform().rotate(-90)));
+}
+
+void QuarterTurnCanvas::line(const QPoint& from, const QPoint& to) {
+    passState();
+    const QPoint a = turned(from), b = turned(to);
+    target_.moveTo(a.x(), a.y());
+    target_.lineTo(b.x(), b.y());
+}
+
+void QuarterTurnCanvas::drawRect(const QRect& r, const QSize& corner) {
+    passState();
+    const QRect t = turned(r);
+    const int x2 = t.x() + t.width(), y2 = t.y() + t.height();
+    if (corner.isEmpty())
+        target_.rectangle(t.x(), t.y(), x2, y2);
+    else
+        target_.roundRect(t.x(), t.y(), x2, y2, corner.height(), corner.width());
+}
+
+void QuarterTurnCanvas::fill(const QRect& r) {
+    passState();
+    const QRect t = turned(r);
+    target_.fillRect(t.x(), t.y(), t.x() + t.width(), t.y() + t.height());
 }
 
 } // namespace platform

@@ -41,6 +41,10 @@ struct CanvasFont {
     // Horizontal scale of the glyphs: below 1 a figure is drawn condensed
     // to fit its box, at the same height.
     qreal widthScale = 1;
+    // Direction of the text in tenths of a degree counter-clockwise, as the
+    // platform's font escapement: 900 runs the text upwards from its point,
+    // the cell lying to the right of the point.
+    int escapement = 0;
     bool operator==(const CanvasFont&) const = default;
 };
 
@@ -156,6 +160,35 @@ private:
     void applyPen();
     void applyBrush();
     QPainter& painter_;
+};
+
+// Puts a drawing made for a page lying across onto a page standing up,
+// turned a quarter counter-clockwise (the drawing's top runs along the
+// page's left edge), as a printer puts a landscape page on upright paper.
+// The drawing's frame is the page's height wide and the page's width high.
+// It starts from the target's drawing state and leaves its own there when
+// it goes, so that the next page continues from it.
+class QuarterTurnCanvas : public Canvas {
+public:
+    // pageHeight: the height of the target's page in its pixels.
+    QuarterTurnCanvas(Canvas& target, int pageHeight);
+    ~QuarterTurnCanvas() override;
+
+    void textOut(int x, int y, const QString& text) override;
+    void stretchDraw(const QRect& target, const QImage& image) override;
+
+protected:
+    void line(const QPoint& from, const QPoint& to) override;
+    void drawRect(const QRect& r, const QSize& corner) override;
+    void fill(const QRect& r) override;
+
+private:
+    QPoint turned(const QPoint& p) const { return QPoint(p.y(), pageHeight_ - p.x()); }
+    QRect turned(const QRect& r) const;
+    void passState();
+
+    Canvas& target_;
+    int pageHeight_;
 };
 
 } // namespace platform

@@ -1,3 +1,4 @@
+#include "platform/canvas.h"
 #include "platform/folders.h"
 #include "print/five_line.h"
 #include "print/layout_job.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 
 namespace print {
 namespace {
@@ -103,8 +105,14 @@ LayoutResult printSheets(platform::PrinterWrapper& printer, PageSink& sink, cons
     if (a5Mode) step.startPaper = QPageSize(QPageSize::A5);
     if (const auto ended = layoutPrinterStep(printer, sink, request, step)) return *ended;
 
+    // The A5 slip lies across its page. A page that comes out standing up
+    // (portrait chosen in the dialog, or paper fed sideways and printed
+    // upright) gets the slip turned a quarter, at its own size and
+    // proportions: squeezed across, its texts run into each other.
+    const QSize device = printer.pageSizePixels();
+    const bool turned = a5Mode && device.height() > device.width();
     const LogicalPage page =
-        makeLogicalPage(printer.pageSizePixels(), a5Mode ? kLogicalHeightA5 : kLogicalHeightA4);
+        makeLogicalPage(turned ? device.transposed() : device, a5Mode ? kLogicalHeightA5 : kLogicalHeightA4);
     SheetRun run = readSheetRun(ini);
     run.a5Mode = a5Mode;
     run.a5Ticked = a5Mode || (params.sharesA5Box && slip.a5);
@@ -121,7 +129,10 @@ LayoutResult printSheets(platform::PrinterWrapper& printer, PageSink& sink, cons
     sequence.lastRow = slip.lastRow;
     sequence.gridLastRow = slip.rows.rowCount() - 1;
     LayoutResult result = runLayoutSlips(sink, slip, planSlips(sequence), sequence.rowsPerSlip,
-                                         [&](platform::Canvas& canvas, const SlipJob& job) {
+                                         [&](platform::Canvas& pageCanvas, const SlipJob& job) {
+                                             std::optional<platform::QuarterTurnCanvas> across;
+                                             if (turned) across.emplace(pageCanvas, device.height());
+                                             platform::Canvas& canvas = across ? *across : pageCanvas;
                                              LogicalPage at = page;
                                              at.xBase = slipX;
                                              at.yBase = job.position == 0 ? upperY : lowerY;

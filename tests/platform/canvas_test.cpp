@@ -5,6 +5,7 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QPainter>
+#include <QTransform>
 #include <gtest/gtest.h>
 
 namespace {
@@ -190,4 +191,133 @@ TEST(CanvasColours, WindowsColourValues) {
     EXPECT_EQ(platform::colorFromRef(8388608), QColor(0, 0, 128));
     EXPECT_EQ(platform::colorFromRef(32768), QColor(0, 128, 0));
     EXPECT_EQ(platform::colorRef(QColor(255, 128, 64)), 4227327u);
+}
+
+TEST(CanvasText, AnEscapementOf900RunsTheTextUpFromItsPoint) {
+    QImage image = blank(300, 400);
+    {
+        QPainter painter(&image);
+        platform::PainterCanvas canvas(painter, 96);
+        canvas.font.name = QStringLiteral("ＭＳ ゴシック");
+        canvas.font.height = -40;
+        canvas.font.escapement = 900;
+        canvas.brush.style = platform::BrushStyle::Clear;
+        canvas.textOut(100, 300, QStringLiteral("納品書"));
+    }
+    // The cell lies right of the point and the text rises from it.
+    const QRect ink = ink::bounds(image, qRgb(255, 255, 255));
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_GE(ink.left(), 100);
+    EXPECT_LE(ink.right(), 100 + 60);
+    EXPECT_LE(ink.bottom(), 300);
+    EXPECT_GE(ink.bottom(), 300 - 10);
+    EXPECT_GE(ink.top(), 300 - 3 * 40 - 2);
+    EXPECT_GT(ink.height(), 2 * ink.width());
+}
+
+namespace {
+
+// Shapes, a picture and a text of every kind the layouts draw, on a page
+// 200 wide and 100 high.
+void drawScene(platform::Canvas& c, bool withText) {
+    c.pen.width = 1;
+    c.brush.color = Qt::red;
+    c.rectangle(10, 20, 50, 60);
+    c.brush.color = Qt::green;
+    c.fillRect(60, 70, 90, 95);
+    c.pen.color = Qt::blue;
+    c.pen.width = 3;
+    c.moveTo(5, 85);
+    c.lineTo(55, 85);
+    QImage picture(2, 1, QImage::Format_RGB32);
+    picture.setPixel(0, 0, qRgb(255, 0, 255));
+    picture.setPixel(1, 0, qRgb(0, 255, 255));
+    c.stretchDraw(QRect(120, 10, 40, 20), picture);
+    if (withText) {
+        c.font.name = QStringLiteral("ＭＳ ゴシック");
+        c.font.height = -20;
+        c.font.color = Qt::black;
+        c.brush.style = platform::BrushStyle::Clear;
+        c.textOut(100, 50, QStringLiteral("控控"));
+    }
+}
+
+} // namespace
+
+TEST(CanvasTurn, ADrawingTurnedAQuarterIsThePictureTurnedCounterClockwise) {
+    QImage across = blank(200, 100);
+    {
+        QPainter painter(&across);
+        platform::PainterCanvas canvas(painter, 96);
+        drawScene(canvas, false);
+    }
+    QImage upright = blank(100, 200);
+    {
+        QPainter painter(&upright);
+        platform::PainterCanvas page(painter, 96);
+        platform::QuarterTurnCanvas turned(page, 200);
+        drawScene(turned, false);
+    }
+    // The slip's top left corner goes to the page's bottom left: the red
+    // square (10, 20) - (50, 60) covers x 20 to 59 and y 150 to 189.
+    EXPECT_EQ(ink::bounds(upright, QRect(0, 100, 70, 100), qRgb(255, 255, 255)),
+              QRect(QPoint(20, 150), QPoint(59, 189)));
+    EXPECT_EQ(upright.pixel(40, 170), qRgb(255, 0, 0));
+    // The picture's right half (cyan) stands above its left half (magenta).
+    EXPECT_EQ(upright.pixel(20, 50), qRgb(0, 255, 255));
+    EXPECT_EQ(upright.pixel(20, 70), qRgb(255, 0, 255));
+    const QImage expected = across.transformed(QTransform().rotate(-90));
+    ASSERT_EQ(expected.size(), upright.size());
+    int differing = 0;
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x)
+            if (expected.pixel(x, y) != upright.pixel(x, y)) ++differing;
+    EXPECT_EQ(differing, 0);
+}
+
+TEST(CanvasTurn, TextTurnsWithTheDrawing) {
+    const auto textInk = [](bool turn) {
+        QImage image = turn ? blank(100, 200) : blank(200, 100);
+        QPainter painter(&image);
+        platform::PainterCanvas page(painter, 96);
+        if (turn) {
+            platform::QuarterTurnCanvas turned(page, 200);
+            drawScene(turned, true);
+        } else {
+            drawScene(page, true);
+        }
+        painter.end();
+        return ink::bounds(image, turn ? QRect(45, 45, 35, 61) : QRect(95, 45, 60, 35), qRgb(255, 255, 255));
+    };
+    const QRect across = textInk(false), upright = textInk(true);
+    ASSERT_FALSE(across.isEmpty());
+    // (x, y) on the slip is (y, 200 - x) on the page.
+    EXPECT_NEAR(upright.left(), across.top(), 2);
+    EXPECT_NEAR(upright.right(), across.bottom(), 2);
+    EXPECT_NEAR(upright.top(), 200 - across.right() - 1, 2);
+    EXPECT_NEAR(upright.bottom(), 200 - across.left() - 1, 2);
+}
+
+TEST(CanvasTurn, TheDrawingStateGoesOnOnThePage) {
+    QImage image = blank(100, 200);
+    QPainter painter(&image);
+    platform::PainterCanvas page(painter, 600);
+    page.font.name = QStringLiteral("ＭＳ 明朝");
+    page.pen.width = 4;
+    {
+        platform::QuarterTurnCanvas turned(page, 200);
+        // It starts where the page stands, upright for its own drawing.
+        EXPECT_EQ(turned.font.name, QStringLiteral("ＭＳ 明朝"));
+        EXPECT_EQ(turned.font.escapement, 0);
+        EXPECT_EQ(turned.pen.width, 4);
+        turned.setFontSize(18);
+        turned.font.color = Qt::blue;
+        turned.textOut(10, 10, QStringLiteral("請求書"));
+        EXPECT_EQ(page.font.escapement, 900);
+        // Widths are the slip's own, whichever way it is drawn.
+        EXPECT_EQ(turned.textWidth(QStringLiteral("請求書")), page.textWidth(QStringLiteral("請求書")));
+    }
+    EXPECT_EQ(page.fontSize(), 18);
+    EXPECT_EQ(page.font.color, QColor(Qt::blue));
+    EXPECT_EQ(page.font.escapement, 0);
 }

@@ -13,6 +13,8 @@
 #include <QtEndian>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 using preview::TPrintPreview;
 
@@ -139,6 +141,29 @@ TEST_F(PageExport, WmfHasThePlaceableHeaderAndWellFormedRecords) {
     EXPECT_GE(u16(wmf, 32), 3); // object table: pen, brush, font
     EXPECT_EQ(texts, QStringList({QStringLiteral("納　品　書"), QStringLiteral("株式会社見本商事"),
                                   QStringLiteral("頁1")}));
+}
+
+// A text drawn up the page (a slip turned onto a page standing up) asks the
+// reader for a font of the same direction.
+TEST_F(PageExport, WmfFontsKeepTheTextDirection) {
+    for (const int escapement : {0, 900}) {
+        SCOPED_TRACE(escapement);
+        recorder.BeginDoc();
+        recorder.GetCanvas().setFontSize(11);
+        recorder.GetCanvas().font.escapement = escapement;
+        recorder.GetCanvas().textOut(300, 3000, QStringLiteral("伝票№"));
+        recorder.EndDoc();
+        const QByteArray wmf = preview::exportSheetWmf(recorder.GetPage(0), info);
+        std::vector<std::pair<int, int>> fonts; // escapement, orientation
+        for (qsizetype at = 22 + 18; at + 6 <= wmf.size();) {
+            const quint32 words = u32(wmf, at);
+            if (words < 3) break;
+            if (u16(wmf, at + 4) == 0x02FB)
+                fonts.emplace_back(qint16(u16(wmf, at + 10)), qint16(u16(wmf, at + 12)));
+            at += qsizetype(words) * 2;
+        }
+        EXPECT_EQ(fonts, (std::vector<std::pair<int, int>>{{escapement, escapement}}));
+    }
 }
 
 TEST_F(PageExport, JpegIsBaselineAtQuality90OfTheWholeSheet) {

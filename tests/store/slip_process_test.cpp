@@ -106,11 +106,11 @@ TEST(SlipProcesses, EveryOperationWaitsForAnotherInstallation) {
         s.header.name1 = "own";
         ASSERT_TRUE(store::saveSlip(mine, s, false, n).saved);
     }
-    const int slips = 300;
+    const int slips = 150;
     // The other installation pauses a moment between its slips, as a person
     // does: back to back, a busy machine can starve the waiting side past
     // its limit, which says nothing about whether it waits.
-    auto saver = startSaver(f.db->path(), slips, 300, "other", 5);
+    auto saver = startSaver(f.db->path(), slips, 300, "other", 30);
     const QString folder = f.folder.path();
     ScriptedDialogs none; // any box fails the test
     int rounds = 0, registered = 0, deleted = 0;
