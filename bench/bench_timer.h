@@ -3,11 +3,14 @@
 #include <QElapsedTimer>
 #include <cstdio>
 
-template <typename Body> void timeRuns(const char* what, int runs, Body&& body) {
+// The mean in milliseconds.
+template <typename Body> double timeRuns(const char* what, int runs, Body&& body) {
     body();
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < runs; ++i)
         body();
-    std::printf("%-36s %8.2f ms\n", what, t.nsecsElapsed() / 1e6 / runs);
+    const double ms = t.nsecsElapsed() / 1e6 / runs;
+    std::printf("%-36s %8.2f ms\n", what, ms);
+    return ms;
 }

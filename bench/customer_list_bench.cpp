@@ -1,7 +1,8 @@
 // Times the customer list on a large customer table: opening the list
-// (load and first activation) with 3,000 and with 30,000 customers, and on
-// 30,000 a kana jump that lands near the end and a name find that walks to
-// the last row.
+// (load and first activation) and loading it again with 3,000 and with
+// 30,000 customers, each beside the bare peer (the plain SELECT of the
+// shown columns filling a QTableWidget), and on 30,000 a kana jump that
+// lands near the end and a name find that walks to the last row.
 //
 //   customer_list_bench [runs]   (5)
 #include "bench_timer.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
@@ -52,6 +54,30 @@ void fillCustomers(store::SqliteDatabase& db, int count) {
     db.execSQL("COMMIT");
 }
 
+// The bare peer: the shown columns in reading order, one item per cell.
+void plainFill(store::SqliteDatabase& db, QTableWidget& table) {
+    sqlite3* h = db.handle();
+    sqlite3_stmt* st = nullptr;
+    bench::check(sqlite3_prepare_v2(h,
+                                    "SELECT kcode, furi, kname1, kname2, zip, add1, add2, tel FROM kokyaku "
+                                    "ORDER BY furi",
+                                    -1, &st, nullptr),
+                 h);
+    table.clearContents();
+    table.setRowCount(0);
+    int row = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        if (row >= table.rowCount()) table.setRowCount(row + 1024);
+        for (int c = 0; c < 8; ++c) {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+            table.setItem(row, c, new QTableWidgetItem(QString::fromUtf8(p, sqlite3_column_bytes(st, c))));
+        }
+        ++row;
+    }
+    table.setRowCount(row);
+    sqlite3_finalize(st);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -69,12 +95,19 @@ int main(int argc, char** argv) {
             list = std::make_unique<lookup::TFKOKYAKU>(w);
             list->FormActivate();
         };
+        QTableWidget plain(0, 8);
         for (int count : {3000, 30000}) {
             fillCustomers(*w.DB_CALL(), count);
             char label[64];
             std::snprintf(label, sizeof label, "open the list, %d customers", count);
-            timeRuns(label, runs, open);
+            const double openMs = timeRuns(label, runs, open);
             if (list->SG_K->cells(0, 1).isEmpty()) throw std::runtime_error("list not loaded");
+            std::snprintf(label, sizeof label, "load again, %d customers", count);
+            const double loadMs = timeRuns(label, runs, [&] { list->QKYAKU_ITIRAN(); });
+            std::snprintf(label, sizeof label, "plain SELECT + fill, %d", count);
+            const double bareMs = timeRuns(label, runs, [&] { plainFill(*w.DB_CALL(), plain); });
+            if (plain.rowCount() != list->SG_K->RowCount() - 1) throw std::runtime_error("row counts differ");
+            std::printf("  open %.2fx, load %.2fx the plain fill\n", openMs / bareMs, loadMs / bareMs);
         }
         list->show();
         lookup::TF50ON palette(w, [&list] { return list.get(); });

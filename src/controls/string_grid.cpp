@@ -1,6 +1,8 @@
 #include "controls/string_grid.h"
 #include "controls/comma_text.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -25,7 +27,7 @@ public:
         state.selected = !state.fixed && index == grid_->currentIndex();
         state.focused = state.selected && grid_->hasFocus();
         grid_->paintCell(*painter, option.rect, index.column(), index.row() + 1,
-                         index.data(Qt::DisplayRole).toString(), state);
+                         grid_->cells(index.column(), index.row() + 1), state);
     }
 
 private:
@@ -93,6 +95,9 @@ QString StringGrid::cells(int col, int row) const {
         const QTableWidgetItem* h = horizontalHeaderItem(col);
         return h ? h->text() : QString();
     }
+    if (rowTexts_)
+        return row >= 1 && row < RowCount() && col >= 0 && col < columnCount() ? rowTexts_(col, row)
+                                                                               : QString();
     const QTableWidgetItem* it = item(row - 1, col);
     return it ? it->text() : QString();
 }
@@ -105,7 +110,7 @@ void StringGrid::setCells(int col, int row, const QString& text) {
         horizontalHeaderItem(col)->setText(text);
         return;
     }
-    if (row < 1 || row > rowCount()) return;
+    if (row < 1 || row > rowCount() || rowTexts_) return;
     QTableWidgetItem* it = item(row - 1, col);
     if (!it) {
         if (text.isEmpty()) return;
@@ -118,6 +123,7 @@ void StringGrid::setCells(int col, int row, const QString& text) {
 }
 
 void StringGrid::setAllCells(int rowsIncludingCaption, const std::function<QString(int col, int row)>& text) {
+    rowTexts_ = nullptr;
     setRowCount(rowsIncludingCaption);
     {
         const QuietCells quiet(*this);
@@ -140,6 +146,14 @@ StringGrid::QuietCells::~QuietCells() {
     gridSignals_.unblock();
     modelSignals_.unblock();
     grid_.viewport()->update();
+}
+
+void StringGrid::setRowTexts(int rowsIncludingCaption, std::function<QString(int col, int row)> text) {
+    // While texts are asked for, rows hold no cells.
+    if (!rowTexts_) clearContents();
+    rowTexts_ = std::move(text);
+    setRowCount(rowsIncludingCaption);
+    viewport()->update();
 }
 
 QString StringGrid::commaText(int row) const {
@@ -254,6 +268,12 @@ void StringGrid::paintCell(QPainter& painter, const QRect& sectionRect, int col,
 
 void StringGrid::keyPressEvent(QKeyEvent* event) {
     if (OnKeyDown && OnKeyDown(event)) {
+        event->accept();
+        return;
+    }
+    // The view copies what its model holds; texts asked for are not there.
+    if (rowTexts_ && event->matches(QKeySequence::Copy)) {
+        QGuiApplication::clipboard()->setText(cells(Col(), Row()));
         event->accept();
         return;
     }

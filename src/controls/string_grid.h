@@ -49,6 +49,13 @@ public:
         QSignalBlocker modelSignals_;
     };
 
+    // Gives the grid rowsIncludingCaption rows whose texts are not kept in
+    // cells but asked of text(col, row) whenever they are drawn or read:
+    // a long read-only list costs nothing per cell. The cells of rows 1..
+    // are emptied and setCells on them does nothing until setAllCells (or
+    // setRowTexts with no function) ends this.
+    void setRowTexts(int rowsIncludingCaption, std::function<QString(int col, int row)> text);
+
     // The row's cells joined by commas; a cell holding a blank, a control
     // character, a comma or a double quote is quoted (quotes doubled).
     QString commaText(int row) const;
@@ -132,6 +139,7 @@ private:
     void paintCell(QPainter& painter, const QRect& sectionRect, int col, int row, const QString& text,
                    DrawState state) const;
 
+    std::function<QString(int col, int row)> rowTexts_;
     int defaultRowHeight_ = 20;
     QColor fixedColor_ = QColor(0xC0, 0xC0, 0xC0);
     bool editorMode_ = false;

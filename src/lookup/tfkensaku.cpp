@@ -52,8 +52,8 @@ TFKENSAKU::TFKENSAKU(mainwindow::SlipWindow& main) : QWidget(nullptr, Qt::Window
     resize(870, 420);
     buildGrid();
     CELL_WIDTH_SET();
-    for (int r = 1; r < SGS->RowCount(); ++r)
-        SGS->setCells(0, r, QString::number(r));
+    // The hits are drawn straight from the scan's buffer, cell by cell as shown.
+    SGS->setRowTexts(SGS->RowCount(), [this](int col, int row) { return cellText(col, row); });
     controls::restoreWindowGeometry(this, SGS, settingsFile(kGeometryFile));
     const int gridHeight =
         platform::geometryNumber(main_.INI_IN(kGeometryFile, QStringLiteral("[SG_HEIGHT]=")));
@@ -143,37 +143,16 @@ void TFKENSAKU::QHINMEI_KENSAKU() {
     const QString key = store::itemSearchKey(store::StripControlChars(needle));
     const bool withShape = main_.slipColumnWidth(4) != -1;
 
-    std::optional<QVector<store::ItemLine>> hits;
+    // The earlier result goes before the scan, so that two are never held.
+    hits_ = store::ItemHits();
+    std::optional<store::ItemHits> hits;
     if (store::SqliteDatabase* db = main_.DB_CALL()) hits = store::findItemLines(*db, key, withShape);
     if (!hits) platform::showNotice(QStringLiteral("SQL Error(001)"), QStringLiteral("確認"), kOwnerTag);
-    const QVector<store::ItemLine> rows = hits.value_or(QVector<store::ItemLine>());
+    if (hits) hits_ = std::move(*hits);
 
     SGS->setUpdatesEnabled(false);
     const int fit = SGS->height() / (SGS->defaultRowHeight() + 1) + 1;
-    SGS->setAllCells(std::max<int>(fit, rows.size() + 1), [&rows](int col, int row) {
-        if (col == 0) return QString::number(row);
-        if (row > rows.size()) return QString();
-        const store::ItemLine& l = rows[row - 1];
-        switch (col) {
-        case kDateCol:
-            return l.date;
-        case 2:
-            return l.hinmei;
-        case 3:
-            return l.sunpou;
-        case 4:
-            return l.tani;
-        case 5:
-            return l.tanka;
-        case 6:
-            return l.gentan;
-        case kNumberCol:
-            return l.oldNum.isEmpty() ? l.num : l.oldNum;
-        case kSlipCol:
-            return l.num;
-        }
-        return QString();
-    });
+    SGS->setRowCount(std::max(fit, hits_.size() + 1));
 
     SGS->setColWidth(kSlipCol, -1);
     SGS->setColWidth(2, main_.slipColumnWidth(2));
@@ -187,6 +166,31 @@ void TFKENSAKU::QHINMEI_KENSAKU() {
     fitToColumns();
     platform::restoreCursor();
     platform::processMessages();
+}
+
+QString TFKENSAKU::cellText(int col, int row) const {
+    if (col == 0) return QString::number(row);
+    if (row < 1 || row > hits_.size()) return QString();
+    const store::ItemLine l = hits_.at(row - 1);
+    switch (col) {
+    case kDateCol:
+        return l.date;
+    case 2:
+        return l.hinmei;
+    case 3:
+        return l.sunpou;
+    case 4:
+        return l.tani;
+    case 5:
+        return l.tanka;
+    case 6:
+        return l.gentan;
+    case kNumberCol:
+        return l.oldNum.isEmpty() ? l.num : l.oldNum;
+    case kSlipCol:
+        return l.num;
+    }
+    return QString();
 }
 
 // ---------------------------------------------------------------- commands

@@ -3,6 +3,8 @@
 // when the slip shows that column) holds the text being typed into the
 // slip, newest first; a line is copied into the slip or its slip opened.
 // Made on first use and kept; closing hides it.
+#include "store/item_search.h"
+
 #include <QPoint>
 #include <QString>
 #include <QVector>
@@ -55,6 +57,8 @@ private:
     void buildGrid();
     void buildMenu();
     void drawCell(QPainter& canvas, int col, int row, const QRect& rect);
+    // The text of a result cell, made from the hit buffer when asked.
+    QString cellText(int col, int row) const;
     bool SGSKeyDown(QKeyEvent* event);
     void SGSDblClick();
     // The window's width follows the visible columns.
@@ -70,6 +74,7 @@ private:
     bool geometryWritten_ = false;
     bool fitting_ = false;
     QPoint lastPress_;
+    store::ItemHits hits_;
 };
 
 } // namespace lookup

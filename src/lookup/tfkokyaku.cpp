@@ -34,7 +34,9 @@ const QString kNameCaption = QStringLiteral("顧客名");
 const QVector<int> kStartWidths = {30, 27, 245, 120, 60, 260, 125, 85, -1, -1};
 // Only the shown columns come from the width file: the mark columns stay hidden.
 constexpr int kStoredWidths = 8;
-const char* const kTextColumns[] = {"kname1", "kname2", "zip", "add1", "add2", "tel"};
+// The shown columns in the grid's order: code, reading, then the texts.
+const QString kShownColumns = QStringLiteral("kcode, furi, kname1, kname2, zip, add1, add2, tel");
+constexpr int kShownCount = 8;
 
 const QColor kFixed(196, 255, 196);
 const QColor kMarked(0, 255, 0);
@@ -119,40 +121,48 @@ bool TFKOKYAKU::KOKYAKU_INI_WRITE() {
 // ---------------------------------------------------------------- loading
 
 QString TFKOKYAKU::IDX(const QString& furi) {
-    return platform::fromCp932(platform::truncateCp932(platform::toCp932(furi), 2));
+    platform::Cp932Codec codec;
+    return IDX(furi, codec);
+}
+
+QString TFKOKYAKU::IDX(const QString& furi, platform::Cp932Codec& codec) {
+    // Two bytes never hold more than the first two characters (four units
+    // when both are surrogate pairs).
+    return codec.decode(platform::truncateCp932(codec.encode(furi.left(4)), 2));
 }
 
 void TFKOKYAKU::QKYAKU_ITIRAN(const QString& table) {
     const int remembered = SG_K->Row();
-    SG_K->clearContents();
     // The name of an earlier year's table begins with a digit.
     const QString from = table.isEmpty()
                              ? QStringLiteral("kokyaku")
                              : QLatin1Char('"') +
                                    QString(table).replace(QStringLiteral("\""), QStringLiteral("\"\"")) +
                                    QLatin1Char('"');
-    const int found =
-        query_.SQL_EXE(QStringLiteral("SELECT * FROM ") + from + QStringLiteral(" ORDER BY furi"));
+    const int found = query_.SQL_EXE(QStringLiteral("SELECT ") + kShownColumns + QStringLiteral(" FROM ") +
+                                     from + QStringLiteral(" ORDER BY furi"));
     int count = 0;
     try {
-        if (found == 1) {
+        if (found != 1) {
+            SG_K->setAllCells(SG_K->RowCount(), [](int, int) { return QString(); });
+        } else {
             store::SqliteTable& t = *query_.SQL_TABLE;
             count = t.count();
-            SG_K->setRowCount(count + 1);
-            SG_K->setUpdatesEnabled(false);
-            for (int row = 1; !t.eof(); t.next(), ++row) {
-                SG_K->setCells(0, row, t.fieldAsString(QStringLiteral("kcode")));
-                SG_K->setCells(1, row,
-                               IDX(store::UnescapeBackslash(t.fieldAsString(QStringLiteral("furi")))));
-                for (int c = 0; c < 6; ++c)
-                    SG_K->setCells(
-                        c + 2, row,
-                        store::UnescapeBackslash(t.fieldAsString(QString::fromLatin1(kTextColumns[c]))));
-            }
-            SG_K->setUpdatesEnabled(true);
+            // One converter for every reading, one pass over the rows; the
+            // print marks and the hidden column start empty.
+            platform::Cp932Codec codec;
+            SG_K->setAllCells(count + 1, [&](int col, int row) {
+                if (row > count || col >= kShownCount) return QString();
+                while (t.row() < row - 1)
+                    t.next();
+                while (t.row() > row - 1)
+                    t.previous();
+                if (col == 0) return t.fieldAsString(0);
+                const QString text = store::UnescapeBackslash(t.fieldAsString(col));
+                return col == 1 ? IDX(text, codec) : text;
+            });
         }
     } catch (const std::exception&) {
-        SG_K->setUpdatesEnabled(true);
         SG_K->clearContents();
         query_.SQL_TABLE.reset();
         platform::showNotice(QStringLiteral("読み込みができませんでした。(Error=67)"), QStringLiteral("確認"),

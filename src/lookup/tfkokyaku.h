@@ -17,6 +17,9 @@ class StringGrid;
 namespace mainwindow {
 class SlipWindow;
 }
+namespace platform {
+class Cp932Codec;
+}
 
 namespace lookup {
 
@@ -73,6 +76,7 @@ public:
 
     // The first two CP932 bytes of a reading, never half a character.
     static QString IDX(const QString& furi);
+    static QString IDX(const QString& furi, platform::Cp932Codec& codec);
 
     // Moment of the latest load, as a day number.
     double lastLoad() const { return lastLoad_; }

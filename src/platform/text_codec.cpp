@@ -54,11 +54,10 @@ namespace {
 
 // Encodes text; a character CP932 cannot hold becomes '?', or, with
 // firstUnencodable given, ends the encoding there.
-QByteArray encodeCp932(const QString& text, QString* firstUnencodable) {
+QByteArray encodeCp932(const QString& text, QString* firstUnencodable, Iconv& cv) {
     const QString s = normaliseForCp932(text);
     QByteArray out;
     out.reserve(s.size() * 2);
-    Iconv cv("CP932", "UTF-8");
     for (qsizetype i = 0; i < s.size(); ++i) {
         const QChar c = s.at(i);
         if (c.unicode() < 0x80) {
@@ -81,24 +80,10 @@ QByteArray encodeCp932(const QString& text, QString* firstUnencodable) {
     return out;
 }
 
-} // namespace
-
-QByteArray toCp932(const QString& text) {
-    return encodeCp932(text, nullptr);
-}
-
-std::optional<QByteArray> toCp932Checked(const QString& text, QString* unencodable) {
-    QString first;
-    QByteArray bytes = encodeCp932(text, &first);
-    if (unencodable) *unencodable = first;
-    if (!first.isEmpty()) return std::nullopt;
-    return bytes;
-}
-
-QString fromCp932(const QByteArray& bytes) {
+// Bytes that are not valid CP932 become U+FFFD.
+QString decodeCp932(const QByteArray& bytes, Iconv& cv) {
     QString out;
     out.reserve(bytes.size());
-    Iconv cv("UTF-8", "CP932");
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype n = bytes.size();
     for (qsizetype i = 0; i < n;) {
@@ -119,6 +104,44 @@ QString fromCp932(const QByteArray& bytes) {
         }
     }
     return out;
+}
+
+} // namespace
+
+QByteArray toCp932(const QString& text) {
+    Iconv cv("CP932", "UTF-8");
+    return encodeCp932(text, nullptr, cv);
+}
+
+std::optional<QByteArray> toCp932Checked(const QString& text, QString* unencodable) {
+    QString first;
+    Iconv cv("CP932", "UTF-8");
+    QByteArray bytes = encodeCp932(text, &first, cv);
+    if (unencodable) *unencodable = first;
+    if (!first.isEmpty()) return std::nullopt;
+    return bytes;
+}
+
+QString fromCp932(const QByteArray& bytes) {
+    Iconv cv("UTF-8", "CP932");
+    return decodeCp932(bytes, cv);
+}
+
+struct Cp932Codec::Converters {
+    Iconv encoder{"CP932", "UTF-8"};
+    Iconv decoder{"UTF-8", "CP932"};
+};
+
+Cp932Codec::Cp932Codec() : converters_(std::make_unique<Converters>()) {}
+
+Cp932Codec::~Cp932Codec() = default;
+
+QByteArray Cp932Codec::encode(const QString& text) {
+    return encodeCp932(text, nullptr, converters_->encoder);
+}
+
+QString Cp932Codec::decode(const QByteArray& bytes) {
+    return decodeCp932(bytes, converters_->decoder);
 }
 
 int cp932Length(const QString& text) {

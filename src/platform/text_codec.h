@@ -4,6 +4,7 @@
 // the same; inside the program every text is a QString.
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace platform {
@@ -25,5 +26,22 @@ int cp932Length(const QString& text);
 
 // Cuts CP932 bytes to at most maxBytes without splitting a double-byte character.
 QByteArray truncateCp932(const QByteArray& bytes, int maxBytes);
+
+// The conversions above with one converter each way kept open: a list that
+// converts a text on every row opens them once, not once per text.
+class Cp932Codec {
+public:
+    Cp932Codec();
+    ~Cp932Codec();
+    Cp932Codec(const Cp932Codec&) = delete;
+    Cp932Codec& operator=(const Cp932Codec&) = delete;
+    // As toCp932 and fromCp932.
+    QByteArray encode(const QString& text);
+    QString decode(const QByteArray& bytes);
+
+private:
+    struct Converters;
+    std::unique_ptr<Converters> converters_;
+};
 
 } // namespace platform

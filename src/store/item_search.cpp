@@ -114,47 +114,6 @@ void itemSearchHit(sqlite3_context* context, int argc, sqlite3_value** argv) {
     sqlite3_result_int(context, filter->matcher.indexIn(filter->lineKey) >= 0);
 }
 
-// The bytes of a found line's texts, kept in one buffer until the order is
-// known, so that each hit costs no allocation of its own.
-struct Span {
-    qsizetype at = 0;
-    int size = -1; // -1: NULL
-};
-
-class HitTexts {
-public:
-    Span add(sqlite3_stmt* st, int col) {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-        if (p == nullptr) return Span();
-        const int n = sqlite3_column_bytes(st, col);
-        const Span span{static_cast<qsizetype>(bytes_.size()), n};
-        bytes_.append(p, n);
-        return span;
-    }
-    const char* data(Span s) const { return bytes_.data() + s.at; }
-    QString text(Span s) const { return s.size < 0 ? QString() : QString::fromUtf8(data(s), s.size); }
-    // A stored item text as written (backslash pairs halved).
-    QString storedText(Span s) const { return s.size < 0 ? QString() : store::storedText(data(s), s.size); }
-    // Byte order, as SQLite compares texts; NULL before any text.
-    bool less(Span a, Span b) const {
-        if (a.size < 0 || b.size < 0) return a.size < 0 && b.size >= 0;
-        const int common = std::memcmp(data(a), data(b), std::min(a.size, b.size));
-        return common != 0 ? common < 0 : a.size < b.size;
-    }
-
-private:
-    std::string bytes_;
-};
-
-// A found line with what its order needs, as SQLite would order it: a
-// missing date after every date, then by the item's stored bytes.
-struct Found {
-    bool dated = false;
-    double day = 0;
-    sqlite3_int64 slip = 0;
-    Span hinmei, sunpou, tani, tanka, gentan, num;
-};
-
 } // namespace
 
 QString itemSearchKey(const QString& text) {
@@ -172,7 +131,43 @@ QString itemSearchKey(const QString& text) {
     return key;
 }
 
-std::optional<QVector<ItemLine>> findItemLines(SqliteDatabase& db, const QString& key, bool withShape) {
+const char* ItemHits::data(const Hit& h, Field f) const {
+    qint64 at = h.at;
+    for (int k = 0; k < f; ++k)
+        at += std::max(h.sizes[k], 0);
+    return bytes_.data() + at;
+}
+
+QString ItemHits::text(const Hit& h, Field f) const {
+    return h.sizes[f] < 0 ? QString() : QString::fromUtf8(data(h, f), h.sizes[f]);
+}
+
+// Byte order of the item texts, as SQLite compares texts; NULL before any text.
+bool ItemHits::itemLess(const Hit& a, const Hit& b) const {
+    const int na = a.sizes[Hinmei], nb = b.sizes[Hinmei];
+    if (na < 0 || nb < 0) return na < 0 && nb >= 0;
+    const int common = std::memcmp(data(a, Hinmei), data(b, Hinmei), static_cast<size_t>(std::min(na, nb)));
+    return common != 0 ? common < 0 : na < nb;
+}
+
+ItemLine ItemHits::at(int i) const {
+    const Hit& h = hits_[static_cast<size_t>(i)];
+    ItemLine line;
+    if (h.dated)
+        line.date = platform::formatDateTime(QStringLiteral("yyyy/MM/dd"), platform::fromDayNumber(h.day));
+    // Stored item texts as written (backslash pairs halved).
+    for (const auto& [field, target] :
+         {std::pair{Hinmei, &line.hinmei}, std::pair{Sunpou, &line.sunpou}, std::pair{Tani, &line.tani}}) {
+        if (h.sizes[field] >= 0) *target = storedText(data(h, field), h.sizes[field]);
+    }
+    line.tanka = text(h, Tanka);
+    line.gentan = text(h, Gentan);
+    line.num = text(h, Num);
+    line.oldNum = ownNumbers_.value(h.slip);
+    return line;
+}
+
+std::optional<ItemHits> findItemLines(SqliteDatabase& db, const QString& key, bool withShape) {
     sqlite3* h = db.handle();
     sqlite3_stmt* lines = nullptr;
     sqlite3_stmt* slip = nullptr;
@@ -200,58 +195,42 @@ std::optional<QVector<ItemLine>> findItemLines(SqliteDatabase& db, const QString
     if (!key.isEmpty() && sqlite3_bind_pointer(lines, 1, &filter, kFilterType, nullptr) != SQLITE_OK)
         return std::nullopt;
 
-    HitTexts texts;
-    std::vector<Found> found;
+    ItemHits found;
     int rc;
     while ((rc = sqlite3_step(lines)) == SQLITE_ROW) {
-        Found f;
-        f.dated = sqlite3_column_type(lines, 0) != SQLITE_NULL;
-        if (f.dated) f.day = sqlite3_column_double(lines, 0);
-        f.hinmei = texts.add(lines, 1);
-        f.sunpou = texts.add(lines, 2);
-        f.tani = texts.add(lines, 3);
-        f.tanka = texts.add(lines, 4);
-        f.gentan = texts.add(lines, 5);
-        f.num = texts.add(lines, 6);
-        f.slip = sqlite3_column_int64(lines, 6);
-        found.push_back(f);
+        ItemHits::Hit hit;
+        hit.dated = sqlite3_column_type(lines, 0) != SQLITE_NULL;
+        if (hit.dated) hit.day = sqlite3_column_double(lines, 0);
+        hit.at = static_cast<qint64>(found.bytes_.size());
+        for (int f = 0; f < ItemHits::FieldCount; ++f) {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(lines, f + 1));
+            hit.sizes[f] = p == nullptr ? -1 : sqlite3_column_bytes(lines, f + 1);
+            if (p != nullptr) found.bytes_.append(p, static_cast<size_t>(hit.sizes[f]));
+        }
+        hit.slip = sqlite3_column_int64(lines, 6);
+        hit.seq = static_cast<quint32>(found.hits_.size());
+        found.hits_.push_back(hit);
     }
     if (rc != SQLITE_DONE) return std::nullopt;
 
     // Few slips carry an own number: one pass over them beats a look-up per hit.
-    QHash<sqlite3_int64, QString> ownNumbers;
-    if (!found.empty()) {
+    if (!found.hits_.empty()) {
         while ((rc = sqlite3_step(slip)) == SQLITE_ROW)
-            ownNumbers.insert(sqlite3_column_int64(slip, 0), columnText(slip, 1));
+            found.ownNumbers_.insert(sqlite3_column_int64(slip, 0), columnText(slip, 1));
         if (rc != SQLITE_DONE) return std::nullopt;
     }
 
-    std::stable_sort(found.begin(), found.end(), [&texts](const Found& a, const Found& b) {
-        if (a.dated != b.dated) return a.dated;
-        if (a.day != b.day) return a.day > b.day;
-        return texts.less(a.hinmei, b.hinmei);
-    });
-    QHash<double, QString> dates;
-    QVector<ItemLine> result(static_cast<qsizetype>(found.size()));
-    for (size_t i = 0; i < found.size(); ++i) {
-        const Found& f = found[i];
-        ItemLine& line = result[static_cast<qsizetype>(i)];
-        if (f.dated) {
-            auto date = dates.find(f.day);
-            if (date == dates.end())
-                date = dates.insert(f.day, platform::formatDateTime(QStringLiteral("yyyy/MM/dd"),
-                                                                    platform::fromDayNumber(f.day)));
-            line.date = *date;
-        }
-        line.hinmei = texts.storedText(f.hinmei);
-        line.sunpou = texts.storedText(f.sunpou);
-        line.tani = texts.storedText(f.tani);
-        line.tanka = texts.text(f.tanka);
-        line.gentan = texts.text(f.gentan);
-        line.num = texts.text(f.num);
-        line.oldNum = ownNumbers.value(f.slip);
-    }
-    return result;
+    // As SQLite orders them: a missing date after every date, newest first,
+    // then by the item's stored bytes; the reading order breaks ties.
+    std::sort(found.hits_.begin(), found.hits_.end(),
+              [&found](const ItemHits::Hit& a, const ItemHits::Hit& b) {
+                  if (a.dated != b.dated) return a.dated;
+                  if (a.day != b.day) return a.day > b.day;
+                  if (found.itemLess(a, b)) return true;
+                  if (found.itemLess(b, a)) return false;
+                  return a.seq < b.seq;
+              });
+    return found;
 }
 
 } // namespace store

@@ -1,7 +1,11 @@
 #include "controls/string_grid.h"
 #include "test_support.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QSignalSpy>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -88,6 +92,75 @@ TEST(StringGridFill, NoSignalPerCell) {
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(modelChanged.count(), 0);
     EXPECT_EQ(grid.cells(2, 2), "h");
+}
+
+// ---------------------------------------------------------------- texts asked for
+
+// A text made from its place, so that any cell can be checked.
+QString placeText(int col, int row) {
+    return QString::number(col) + ":" + QString::number(row);
+}
+
+TEST(StringGridRowTexts, CellsAreAskedOfTheFunctionUntilAFillEndsIt) {
+    controls::StringGrid grid(3);
+    grid.setCells(1, 0, "caption");
+    grid.setRowCount(3);
+    grid.setCells(1, 1, "own cell");
+    grid.setRowTexts(5, placeText);
+    EXPECT_EQ(grid.RowCount(), 5);
+    EXPECT_EQ(
+        shown(grid),
+        (QVector<QStringList>{
+            {"0:1", "1:1", "2:1"}, {"0:2", "1:2", "2:2"}, {"0:3", "1:3", "2:3"}, {"0:4", "1:4", "2:4"}}));
+    // The cell it had is gone, the caption row stays its own, and no cell
+    // outside the grid is asked for.
+    EXPECT_EQ(grid.item(0, 1), nullptr);
+    EXPECT_EQ(grid.cells(1, 0), "caption");
+    const struct { int col, row; } outside[] = {{1, 5}, {1, -1}, {3, 1}, {-1, 1}};
+    for (const auto& o : outside)
+        EXPECT_EQ(grid.cells(o.col, o.row), "") << o.col << "," << o.row;
+    // Texts are not kept in cells meanwhile.
+    grid.setCells(1, 2, "typed");
+    EXPECT_EQ(grid.cells(1, 2), "1:2");
+    EXPECT_EQ(grid.item(1, 1), nullptr);
+    // A fill ends it: cells are the grid's own again.
+    fill(grid, 3, {{"a", "b"}});
+    EXPECT_EQ(shown(grid), (QVector<QStringList>{{"1", "a", "b"}, {"2", "", ""}}));
+    grid.setCells(1, 2, "typed");
+    EXPECT_EQ(grid.cells(1, 2), "typed");
+}
+
+// A million rows cost what the rows shown cost: drawing asks only for them.
+TEST(StringGridRowTexts, DrawingAsksOnlyForTheRowsShown) {
+    controls::StringGrid grid(3);
+    grid.resize(300, 200);
+    int asked = 0, lastRowAsked = 0;
+    grid.setRowTexts(1000001, [&](int col, int row) {
+        ++asked;
+        lastRowAsked = std::max(lastRowAsked, row);
+        return placeText(col, row);
+    });
+    grid.show();
+    grid.setCurrentCell(1, 500000);
+    asked = 0;
+    lastRowAsked = 0;
+    grid.grab();
+    const int rowsShown = 200 / (grid.defaultRowHeight() + 1) + 1;
+    EXPECT_GT(asked, 0);
+    EXPECT_LE(asked, 3 * (rowsShown + 1) * 2);
+    EXPECT_GE(lastRowAsked, 500000);
+    EXPECT_LE(lastRowAsked, 500000 + rowsShown);
+}
+
+// The copy key copies the current cell as it does from a grid of cells.
+TEST(StringGridRowTexts, CopyKeyCopiesTheCurrentCell) {
+    controls::StringGrid grid(3);
+    grid.setRowTexts(5, placeText);
+    grid.setCurrentCell(2, 3);
+    QApplication::clipboard()->clear();
+    QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, "c");
+    QApplication::sendEvent(&grid, &copy);
+    EXPECT_EQ(QApplication::clipboard()->text(), "2:3");
 }
 
 } // namespace

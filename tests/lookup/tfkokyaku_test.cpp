@@ -88,9 +88,34 @@ TEST(CustomerList, IndexCutsOnCharacterBoundaries) {
     const struct {
         const char* furi;
         const char* idx;
-    } cases[] = {{"ｶﾞｯｺｳ", "ｶﾞ"}, {"ｱ", "ｱ"}, {"ｱさくら", "ｱ"}, {"さくら", "さ"}, {"ab", "ab"}, {"", ""}};
+    } cases[] = {{"ｶﾞｯｺｳ", "ｶﾞ"},
+                 {"ｱ", "ｱ"},
+                 {"ｱさくら", "ｱ"},
+                 {"さくら", "さ"},
+                 {"ab", "ab"},
+                 {"", ""},
+                 // A character the file cannot hold takes one byte, as '?'.
+                 {"𠀋ｱｲ", "?ｱ"},
+                 {"ｱ𠀋ｲ", "ｱ?"},
+                 {"𠀋𠀋ｱ", "??"},
+                 {"〜ｱ", "～"}};
     for (const auto& c : cases)
         EXPECT_EQ(TFKOKYAKU::IDX(QString::fromUtf8(c.furi)), QString::fromUtf8(c.idx)) << c.furi;
+}
+
+// A reload over a list that was longer shows nothing of the earlier rows.
+TEST(CustomerList, ReloadOfFewerCustomersLeavesNoEarlierRow) {
+    ListWindow l;
+    ASSERT_EQ(l.codes().size(), 5);
+    l.main.db->execSQL("DELETE FROM kokyaku WHERE kcode IN (1003, 1004)");
+    l.main.db->execSQL("UPDATE kokyaku SET kname2='分校' WHERE kcode=1001");
+    l.list->QKYAKU_ITIRAN();
+    EXPECT_EQ(l.codes(), QStringList({"1002", "1001", "999"}));
+    EXPECT_EQ(l.cell(3, l.rowOf("1001")), "分校");
+    EXPECT_EQ(l.cell(2, 0), "顧客名　　　[ 3 件 ]");
+    for (int r = 4; r < l.grid().RowCount(); ++r)
+        for (int c = 0; c < TFKOKYAKU::kColumns; ++c)
+            EXPECT_EQ(l.cell(c, r), "") << c << "," << r;
 }
 
 TEST(CustomerList, CountCaptionOfEmptyAndLargeTables) {

@@ -112,6 +112,32 @@ TEST(TextCodec, InvalidBytesBecomeReplacementCharacters) {
     }
 }
 
+// One codec for many texts gives what a conversion of each alone gives,
+// whatever came before: a failed character or a bad byte leaves nothing
+// behind for the next text.
+TEST(TextCodec, OneCodecForManyTextsConvertsEachAsAlone) {
+    platform::Cp932Codec codec;
+    const QString texts[] = {QString::fromUtf8("諸口"),
+                             QString::fromUtf8("𠀋ｱ"),
+                             QString::fromUtf8("ｼｮｸﾁ"),
+                             QString::fromUtf8("〜−"),
+                             QString(),
+                             QString::fromUtf8("😀"),
+                             QString::fromUtf8("A諸1ｼ")};
+    for (int round = 0; round < 2; ++round) {
+        for (const QString& text : texts) {
+            SCOPED_TRACE(text.toStdString());
+            EXPECT_EQ(codec.encode(text), toCp932(text));
+        }
+        for (const CodecCase& c : kRoundTrip) {
+            SCOPED_TRACE(c.utf8);
+            EXPECT_EQ(codec.decode(hex(c.cp932Hex)), QString::fromUtf8(c.utf8));
+        }
+        for (const char* bytes : {"8f948f", "80bc", "418f"})
+            EXPECT_EQ(codec.decode(hex(bytes)), fromCp932(hex(bytes))) << bytes;
+    }
+}
+
 TEST(TextCodec, Cp932LengthCountsBytes) {
     const std::pair<const char*, int> cases[] = {
         {"", 0}, {"abc", 3}, {"諸口", 4}, {"ｼｮｸﾁ", 4}, {"A諸ｼ", 4}, {"😀", 1}, {"〜", 2},

@@ -21,8 +21,8 @@ struct ItemDb : TestDb {
         const auto found = store::findItemLines(*db, store::itemSearchKey(typed), withShape);
         EXPECT_TRUE(found.has_value());
         QStringList out;
-        for (const store::ItemLine& l : found.value_or(QVector<store::ItemLine>()))
-            out << l.hinmei;
+        for (int i = 0; found && i < found->size(); ++i)
+            out << found->at(i).hinmei;
         return out;
     }
 };
@@ -96,12 +96,35 @@ TEST(ItemSearchScan, OrderIsTheDatabasesDateThenItemOrder) {
     const auto all = store::findItemLines(*t.db, QString(), true);
     ASSERT_TRUE(all.has_value());
     QStringList ours;
-    for (const store::ItemLine& l : *all)
-        ours << l.hinmei;
+    for (int i = 0; i < all->size(); ++i)
+        ours << all->at(i).hinmei;
     QStringList sqlite;
     for (const QString& stored : t.column("SELECT hinmei FROM kvo2 ORDER BY sdate DESC, hinmei"))
         sqlite << store::UnescapeBackslash(stored);
     EXPECT_EQ(ours, sqlite);
+}
+
+// Lines of one date and one item stay in the order they were stored, in a
+// result long enough that the sort cannot keep it by chance.
+TEST(ItemSearchScan, LinesAlikeInDateAndItemKeepTheirStoredOrder) {
+    ItemDb t;
+    QList<QByteArray> prices;
+    for (int i = 0; i < 60; ++i)
+        prices << QByteArray::number((i * 37) % 60);
+    QList<item_slips::Line> lines;
+    for (const QByteArray& price : prices)
+        lines.append({"同じ品", "", "個", price.constData(), "1"});
+    item_slips::addSlip(*t.db, 20, 45000, lines.mid(0, 40));
+    item_slips::addSlip(*t.db, 21, 45000, lines.mid(40));
+    const auto found = store::findItemLines(*t.db, store::itemSearchKey("同じ"), true);
+    ASSERT_TRUE(found.has_value());
+    QStringList shown;
+    for (int i = 0; i < found->size(); ++i)
+        shown << found->at(i).tanka;
+    QStringList stored;
+    for (const QByteArray& price : prices)
+        stored << QString::fromLatin1(price);
+    EXPECT_EQ(shown, stored);
 }
 
 TEST(ItemSearchScan, ABrokenDatabaseGivesNothing) {
