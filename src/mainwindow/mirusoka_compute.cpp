@@ -46,6 +46,10 @@ void TMIRUSOKA::STATUSBAR_WIDTH(int mode) {
 
 void TMIRUSOKA::Keisan() {
     if (KIDOU_FLG || inKeisan_) return;
+    if (keisanHeld_ > 0) {
+        keisanWanted_ = true;
+        return;
+    }
     inKeisan_ = true;
     KeisanSettings s;
     s.date = platform::dayNumber(DTP1->date());
@@ -70,6 +74,15 @@ void TMIRUSOKA::Keisan() {
     STATUSBAR_WIDTH(0);
     SG1->viewport()->update();
     inKeisan_ = false;
+}
+
+QScopeGuard<std::function<void()>> TMIRUSOKA::holdKeisan() {
+    ++keisanHeld_;
+    return QScopeGuard<std::function<void()>>([this] {
+        if (--keisanHeld_ > 0 || !keisanWanted_) return;
+        keisanWanted_ = false;
+        Keisan();
+    });
 }
 
 Money TMIRUSOKA::GET_CYUMONN_KIN(const QString& kind) {

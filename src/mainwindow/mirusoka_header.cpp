@@ -190,6 +190,10 @@ void TMIRUSOKA::KOKYAKU_CLEAR() {
 
 void TMIRUSOKA::SpeedButton11Click(QObject* sender) {
     if (sender == SpeedButton11 && !platform::askYesNo(QStringLiteral("白紙に戻します。"))) return;
+    clearSlip(QDate::currentDate());
+}
+
+void TMIRUSOKA::clearSlip(const QDate& date) {
     const auto colour = holdRateColour();
     SINKI_FLG = true;
 
@@ -207,10 +211,7 @@ void TMIRUSOKA::SpeedButton11Click(QObject* sender) {
 
     for (QLineEdit* e : {KCODE, NAME1, NAME2, TITLE, ADD1, ADD2, YUBIN, Tel, FAX})
         e->clear();
-    DTP1->setDate(QDate::currentDate());
-    DTP1Change();
-    DATE_TXT->setText(platform::formatDateTime(QStringLiteral("yyyy年MM月dd日"), DTP1->date().startOfDay()));
-    SET_ZEIRITU();
+    setSlipDate(date);
     for (QLineEdit* e : {FURI, TOTALKIN, Tel, KTANTO, Bangou, OLD_NUM})
         e->clear();
     Tanto->setCurrentIndex(-1);

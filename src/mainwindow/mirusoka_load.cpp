@@ -66,12 +66,9 @@ bool TMIRUSOKA::GET_KVO1_READ_Rec(const QString& mode, const QString& num, const
         QRadioButton* modes[] = {SOTOZEI, UTIZEI, HIKAZEI};
         modes[rec.zeisyori == 1 || rec.zeisyori == 2 ? rec.zeisyori : 0]->setChecked(true);
     };
-    SpeedButton11Click(nullptr);
+    // Emptied straight to the slip's date: the date control is set once.
+    clearSlip(platform::fromDayNumber(rec.date).date());
     Bangou->setText(QString::number(rec.num));
-    DTP1->setDate(platform::fromDayNumber(rec.date).date());
-    DTP1Change();
-    DATE_TXT->setText(platform::formatDateTime(QStringLiteral("yyyy年MM月dd日"), DTP1->date().startOfDay()));
-    SET_ZEIRITU();
     HASUU = rec.hasuu;
     ComboBox1->setCurrentIndex(rec.hasuu);
     showTaxMode();
@@ -180,11 +177,16 @@ void TMIRUSOKA::showSlipLines(const QVector<store::SlipLineCells>& lines) {
 
 TMIRUSOKA::SlipLeave TMIRUSOKA::leaveForStoredSlip(const QString& mode, const QString& num) {
     if (!offerSaveBeforeLeaving()) return SlipLeave::Stopped;
-    // Nothing on screen changes before the header is read: a slip not
-    // found leaves the one on screen as it was, edited mark included.
-    QVector<store::SlipLineCells> lines;
-    if (!GET_KVO1_READ_Rec(mode, num, QString(), true, &lines)) return SlipLeave::NotRead;
-    showSlipLines(lines);
+    {
+        // The emptied slip and the one read are computed once, when all of
+        // it is on screen.
+        const auto computed = holdKeisan();
+        // Nothing on screen changes before the header is read: a slip not
+        // found leaves the one on screen as it was, edited mark included.
+        QVector<store::SlipLineCells> lines;
+        if (!GET_KVO1_READ_Rec(mode, num, QString(), true, &lines)) return SlipLeave::NotRead;
+        showSlipLines(lines);
+    }
     SINKI_FLG = false;
     EDIT_FLG = false;
     return SlipLeave::Loaded;

@@ -86,6 +86,14 @@ void TMIRUSOKA::DTP1Change() {
     SET_ZEIRITU();
 }
 
+void TMIRUSOKA::setSlipDate(const QDate& date) {
+    // A new date runs DTP1Change through the control's signal; the same
+    // date still puts the rate of the date back.
+    const bool same = DTP1->date() == date;
+    DTP1->setDate(date);
+    if (same) DTP1Change();
+}
+
 QString TMIRUSOKA::ZEIRITU_CHK() const {
     return rateForDateText(platform::dayNumber(DTP1->date()), ZEIRITU);
 }

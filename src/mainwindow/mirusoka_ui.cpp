@@ -304,7 +304,14 @@ StatusWidths TMIRUSOKA::statusWidthsNow(int room) const {
     // A bar not yet laid out has no width that means anything.
     const QWidget* bar = StatusBar1[0]->parentWidget();
     if (room < 0) room = bar->isVisible() ? bar->width() : 0;
-    return statusWidthsInRoom(statusLayout_, StatusBar1[0]->fontMetrics(), room);
+    // Measuring the widest texts is slow and every computation asks: a
+    // layout is measured again only in another font.
+    auto& measured = measuredStatus_[static_cast<size_t>(statusLayout_)];
+    const QFont font = StatusBar1[0]->font();
+    const int dpi = StatusBar1[0]->logicalDpiY();
+    if (!measured || measured->font != font || measured->dpi != dpi)
+        measured = MeasuredStatus{font, dpi, statusPanelWidths(statusLayout_, StatusBar1[0]->fontMetrics())};
+    return statusWidthsInRoom(statusLayout_, measured->widths, room);
 }
 
 void TMIRUSOKA::setReadableMinimum() {

@@ -69,7 +69,11 @@ int textExtent(StatusLayout layout, const StatusWidths& widths) {
 } // namespace
 
 StatusWidths statusWidthsInRoom(StatusLayout layout, const QFontMetrics& metrics, int room) {
-    StatusWidths widths = statusPanelWidths(layout, metrics);
+    return statusWidthsInRoom(layout, statusPanelWidths(layout, metrics), room);
+}
+
+StatusWidths statusWidthsInRoom(StatusLayout layout, const StatusWidths& measured, int room) {
+    StatusWidths widths = measured;
     const int extent = textExtent(layout, widths);
     if (room <= 0 || room >= extent) return widths;
     const double factor = std::max(kStatusFloor, double(room) / extent);

@@ -36,6 +36,8 @@ inline constexpr double kStatusFloor = 0.85;
 // show a text need more, panels 0 to 8 shrink by one factor, no further than
 // kStatusFloor, and their texts are drawn condensed.
 StatusWidths statusWidthsInRoom(StatusLayout layout, const QFontMetrics& metrics, int room);
+// The same from the layout's widths already measured by statusPanelWidths.
+StatusWidths statusWidthsInRoom(StatusLayout layout, const StatusWidths& measured, int room);
 // The room those panels need at the floor.
 int statusSmallestRoom(StatusLayout layout, const QFontMetrics& metrics);
 

@@ -21,6 +21,7 @@
 #include "store/slip_record.h"
 #include "store/zip_dictionary.h"
 
+#include <QFont>
 #include <QImage>
 #include <QMainWindow>
 #include <QPoint>
@@ -34,6 +35,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QDate;
 class QDateEdit;
 class QFrame;
 class QKeyEvent;
@@ -245,6 +247,8 @@ public:
     QString GENGOU, GENGOU_NEN;
     // Clears the slip; asks first only when sender is the 白紙 button.
     void SpeedButton11Click(QObject* sender);
+    // The empty slip of 白紙, dated date.
+    void clearSlip(const QDate& date);
     void KOKYAKU_CLEAR();
     // 0 外税, 1 内税, 2 非課税 (0 when none is selected).
     int taxMode() const;
@@ -703,6 +707,11 @@ private:
     // Restyling the rate box is slow: while a slip is replaced on screen its
     // colour waits for the last rate, set when the hold ends.
     QScopeGuard<std::function<void()>> holdRateColour();
+    // The date control set to date, with the date's text and rate.
+    void setSlipDate(const QDate& date);
+    // While held, Keisan only notes that it was asked for; it runs once
+    // when the hold ends.
+    QScopeGuard<std::function<void()>> holdKeisan();
 
     // -- Customer block and customer rows
     // The taxation of KyakuRec just read, and with show its terms.
@@ -817,6 +826,13 @@ private:
     // pixels wide (by default the bar's own width once it is shown).
     StatusWidths statusWidthsNow(int room = -1) const;
     StatusLayout statusLayout_ = StatusLayout::Start;
+    struct MeasuredStatus {
+        QFont font;
+        int dpi = 0;
+        StatusWidths widths{};
+    };
+    // statusPanelWidths per layout, with the font it was measured in.
+    mutable std::array<std::optional<MeasuredStatus>, 3> measuredStatus_;
     void setupHeaderHandlers();
     void setupTaxHandlers();
     void setupCustomerCommands();
@@ -883,6 +899,8 @@ private:
     // a second run inside the first.
     bool inKeisan_ = false;
     int rateColourHeld_ = 0;
+    int keisanHeld_ = 0;
+    bool keisanWanted_ = false;
     // The grid is being given the focus while an editor's panel hides: its
     // focused cell opens no editor until the panels are placed again.
     bool parkingFocus_ = false;

@@ -278,6 +278,28 @@ TEST(SlipWindowWalk, ShowingASlipRestylesTheRateBoxOnlyForAnotherRate) {
     }
 }
 
+// A step goes straight from one slip to the next: the date control never
+// shows today's date on the way, and the totals of the emptied slip never
+// reach the screen.
+TEST(SlipWindowWalk, AStepShowsNoEmptySlipOnTheWay) {
+    StartedWindow w(threeSlips);
+    ScriptedDialogs dialogs;
+    w->SpeedButton40Click(); // slip 3, dated as slip 7
+    QStringList dates, totals;
+    QObject::connect(w->DTP1, &QDateEdit::dateChanged,
+                     [&](const QDate& d) { dates << d.toString(Qt::ISODate); });
+    QObject::connect(w->TOTALKIN, &QLineEdit::textChanged, [&](const QString& t) { totals << t; });
+    w->SpeedButton42Click();
+    ASSERT_EQ(w->Bangou->text(), "7");
+    EXPECT_EQ(dates, QStringList{});
+    EXPECT_EQ(w->DTP1->date(), QDate(2023, 2, 15));
+    EXPECT_EQ(w->DATE_TXT->text(), "2023年02月15日");
+    const QString shown = w->TOTALKIN->text();
+    EXPECT_FALSE(shown.isEmpty());
+    totals.removeAll(QString());
+    EXPECT_EQ(totals, QStringList{shown});
+}
+
 TEST(SlipWindowWalk, ASlipsCustomerRowIsReadOnce) {
     StartedWindow w(threeSlips);
     ScriptedDialogs dialogs;
