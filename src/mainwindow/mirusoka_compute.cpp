@@ -46,10 +46,7 @@ void TMIRUSOKA::STATUSBAR_WIDTH(int mode) {
 
 void TMIRUSOKA::Keisan() {
     if (KIDOU_FLG || inKeisan_) return;
-    if (keisanHeld_ > 0) {
-        keisanWanted_ = true;
-        return;
-    }
+    if (keisanCall_.deferredWhileHeld()) return;
     inKeisan_ = true;
     KeisanSettings s;
     s.date = platform::dayNumber(DTP1->date());
@@ -74,15 +71,6 @@ void TMIRUSOKA::Keisan() {
     STATUSBAR_WIDTH(0);
     SG1->viewport()->update();
     inKeisan_ = false;
-}
-
-QScopeGuard<std::function<void()>> TMIRUSOKA::holdKeisan() {
-    ++keisanHeld_;
-    return QScopeGuard<std::function<void()>>([this] {
-        if (--keisanHeld_ > 0 || !keisanWanted_) return;
-        keisanWanted_ = false;
-        Keisan();
-    });
 }
 
 Money TMIRUSOKA::GET_CYUMONN_KIN(const QString& kind) {

@@ -194,7 +194,7 @@ void TMIRUSOKA::SpeedButton11Click(QObject* sender) {
 }
 
 void TMIRUSOKA::clearSlip(const QDate& date) {
-    const auto colour = holdRateColour();
+    const auto colour = rateColour_.hold();
     SINKI_FLG = true;
 
     // An empty slip: as many numbered lines as fit, and some more.

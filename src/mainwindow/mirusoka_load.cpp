@@ -55,7 +55,7 @@ bool TMIRUSOKA::GET_KVO1_READ_Rec(const QString& mode, const QString& num, const
         if (lineStatus == store::ReadStatus::BadRow) platform::showNotice(QStringLiteral("Read Error(102)"));
         if (lineStatus == store::ReadStatus::BadRow || lineStatus == store::ReadStatus::Failed) return false;
     }
-    const auto colour = holdRateColour();
+    const auto colour = rateColour_.hold();
     DataRec = read;
     setRateIndex(rateIndexOfCode(DataRec.zeiritu));
     IKKATU->setCurrentIndex(DataRec.ikatu ? 1 : 0);
@@ -178,9 +178,7 @@ void TMIRUSOKA::showSlipLines(const QVector<store::SlipLineCells>& lines) {
 TMIRUSOKA::SlipLeave TMIRUSOKA::leaveForStoredSlip(const QString& mode, const QString& num) {
     if (!offerSaveBeforeLeaving()) return SlipLeave::Stopped;
     {
-        // The emptied slip and the one read are computed once, when all of
-        // it is on screen.
-        const auto computed = holdKeisan();
+        const auto computed = keisanCall_.hold();
         // Nothing on screen changes before the header is read: a slip not
         // found leaves the one on screen as it was, edited mark included.
         QVector<store::SlipLineCells> lines;

@@ -54,7 +54,7 @@ void TMIRUSOKA::setRateIndex(int index) {
 
 void TMIRUSOKA::ZEI_RITUChange() {
     const int index = ZEI_RITU->currentIndex();
-    if (index < 0 || index > 2 || rateColourHeld_ > 0) return;
+    if (index < 0 || index > 2 || rateColour_.deferredWhileHeld()) return;
     // The list keeps the usual selection colours: with only the box's colour
     // given, the highlighted item would be white on the light rate colour.
     const QPalette usual = QApplication::palette();
@@ -68,13 +68,6 @@ void TMIRUSOKA::ZEI_RITUChange() {
     // Setting a style sheet restyles the box and its list even when it is
     // the same one, and every slip shown sets the rate several times.
     if (ZEI_RITU->styleSheet() != sheet) ZEI_RITU->setStyleSheet(sheet);
-}
-
-QScopeGuard<std::function<void()>> TMIRUSOKA::holdRateColour() {
-    ++rateColourHeld_;
-    return QScopeGuard<std::function<void()>>([this] {
-        if (--rateColourHeld_ == 0) ZEI_RITUChange();
-    });
 }
 
 void TMIRUSOKA::SET_ZEIRITU() {

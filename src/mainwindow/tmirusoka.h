@@ -1,6 +1,7 @@
 #pragma once
 // The main window: one slip at a time, its header controls and line grid,
 // the database connection every other window borrows, and start-up.
+#include "mainwindow/deferred_call.h"
 #include "mainwindow/function_keys.h"
 #include "mainwindow/slip_window.h"
 #include "mainwindow/status_panels.h"
@@ -25,7 +26,6 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QPoint>
-#include <QScopeGuard>
 #include <QStringList>
 #include <array>
 #include <functional>
@@ -704,14 +704,8 @@ private:
     void applyLayoutTaxDefaults();
     QString ZEIRITU_CHK() const;
     void ZEI_RITUChange();
-    // Restyling the rate box is slow: while a slip is replaced on screen its
-    // colour waits for the last rate, set when the hold ends.
-    QScopeGuard<std::function<void()>> holdRateColour();
     // The date control set to date, with the date's text and rate.
     void setSlipDate(const QDate& date);
-    // While held, Keisan only notes that it was asked for; it runs once
-    // when the hold ends.
-    QScopeGuard<std::function<void()>> holdKeisan();
 
     // -- Customer block and customer rows
     // The taxation of KyakuRec just read, and with show its terms.
@@ -898,9 +892,12 @@ private:
     // Keisan's notices let events run; a change they cause must not start
     // a second run inside the first.
     bool inKeisan_ = false;
-    int rateColourHeld_ = 0;
-    int keisanHeld_ = 0;
-    bool keisanWanted_ = false;
+    // Restyling the rate box is slow: while a slip is replaced on screen its
+    // colour waits for the last rate.
+    DeferredCall rateColour_{[this] { ZEI_RITUChange(); }};
+    // The emptied slip and the one read are computed once, when all of it
+    // is on screen.
+    DeferredCall keisanCall_{[this] { Keisan(); }};
     // The grid is being given the focus while an editor's panel hides: its
     // focused cell opens no editor until the panels are placed again.
     bool parkingFocus_ = false;
