@@ -55,19 +55,7 @@ void TMIRUSOKA::setRateIndex(int index) {
 void TMIRUSOKA::ZEI_RITUChange() {
     const int index = ZEI_RITU->currentIndex();
     if (index < 0 || index > 2 || rateColour_.deferredWhileHeld()) return;
-    // The list keeps the usual selection colours: with only the box's colour
-    // given, the highlighted item would be white on the light rate colour.
-    const QPalette usual = QApplication::palette();
-    const QString sheet =
-        QStringLiteral("QComboBox { background-color: %1; selection-background-color: %2; "
-                       "selection-color: %3; } "
-                       "QComboBox QAbstractItemView { background-color: %4; color: %5; }")
-            .arg(QLatin1String(kRateColours[index]), usual.color(QPalette::Highlight).name(),
-                 usual.color(QPalette::HighlightedText).name(), usual.color(QPalette::Base).name(),
-                 usual.color(QPalette::Text).name());
-    // Setting a style sheet restyles the box and its list even when it is
-    // the same one, and every slip shown sets the rate several times.
-    if (ZEI_RITU->styleSheet() != sheet) ZEI_RITU->setStyleSheet(sheet);
+    ZEI_RITU->setFill(QColor(QLatin1String(kRateColours[index])));
 }
 
 void TMIRUSOKA::SET_ZEIRITU() {

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -47,7 +48,7 @@ TEST(HeaderRate, FiveTenthsRefusedFromReiwaDate) {
     EXPECT_EQ(w->ZEI_RITU->currentIndex(), 2);
     EXPECT_EQ(w->ZEIRITU, 1000);
     EXPECT_EQ(w->ZEIKOMI_RITU, 11000);
-    EXPECT_TRUE(w->ZEI_RITU->styleSheet().contains("#80ff80"));
+    EXPECT_EQ(w->ZEI_RITU->fill().name(), "#80ff80");
     EXPECT_TRUE(w->EDIT_FLG);
 }
 
@@ -67,7 +68,10 @@ TEST(HeaderRate, RateByDateTable) {
         EXPECT_EQ(w->ZEI_RITU->currentIndex(), c.index) << c.date.toString().toStdString();
         EXPECT_EQ(w->ZEIRITU, c.rate);
         EXPECT_EQ(w->ZEIKOMI_RITU, 10000 + c.rate);
-        EXPECT_TRUE(w->ZEI_RITU->styleSheet().contains(c.colour));
+        EXPECT_EQ(w->ZEI_RITU->fill().name(), c.colour);
+        // The colour is on screen, left of the rate's text.
+        const QImage drawn = w->ZEI_RITU->grab().toImage();
+        EXPECT_EQ(drawn.pixelColor(4, drawn.height() / 2).name(), c.colour);
         EXPECT_EQ(w->DATE_TXT->text(), c.date.toString("yyyy年MM月dd日"));
     }
 }
