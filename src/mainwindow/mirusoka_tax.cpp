@@ -211,9 +211,17 @@ void TMIRUSOKA::GET_GENGO() {
 
 void TMIRUSOKA::setupTaxHandlers() {
     connect(DTP1, &QDateEdit::dateChanged, this, [this] { DTP1Change(); });
-    // The calendar closes when a day is picked in it.
-    connect(DTP1->calendarWidget(), &QCalendarWidget::clicked, this, [this] { DTP1CloseUp(); });
-    connect(DTP1->calendarWidget(), &QCalendarWidget::activated, this, [this] { DTP1CloseUp(); });
+    // The calendar closes when a day is picked in it. It is made when the
+    // mouse first opens it (keys never reach the date, see below): once it
+    // exists the date edit keeps its selection in step with every date
+    // set, which each slip shown would pay for.
+    filterEvents(DTP1, [this, hooked = false](QObject*, QEvent* event) mutable {
+        if (hooked || event->type() != QEvent::MouseButtonPress) return false;
+        hooked = true;
+        connect(DTP1->calendarWidget(), &QCalendarWidget::clicked, this, [this] { DTP1CloseUp(); });
+        connect(DTP1->calendarWidget(), &QCalendarWidget::activated, this, [this] { DTP1CloseUp(); });
+        return false;
+    });
     connect(ZEI_RITU, &QComboBox::activated, this, [this] { ZEI_RITUCloseUp(); });
     connect(ZEI_RITU, &QComboBox::currentIndexChanged, this, [this] { ZEI_RITUChange(); });
     connect(SOTOZEI, &QRadioButton::clicked, this, [this] { SOTOZEIClick(); });
