@@ -1,5 +1,6 @@
 #include "app/program_windows.h"
 
+#include "app/settings_link.h"
 #include "controls/string_grid.h"
 #include "lookup/tf50on.h"
 #include "lookup/tfkensaku.h"
@@ -50,6 +51,7 @@ ProgramWindows::ProgramWindows(mainwindow::TMIRUSOKA& main) : main_(main) {
     linkItemSearch();
     lookup::linkPartsWindow(main_.partsWindow, main_, parts_);
     linkKeptWindows();
+    linkSettingsWindow(main_);
 }
 
 ProgramWindows::~ProgramWindows() {
@@ -60,6 +62,7 @@ ProgramWindows::~ProgramWindows() {
     main_.partsWindow = {};
     main_.slipSearch = {};
     main_.history = {};
+    main_.runSettingsWindow = nullptr;
 }
 
 void ProgramWindows::linkCustomerList() {
