@@ -1,8 +1,11 @@
 #include "test_support.h"
 
+#include "store/lock_directory.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <cctype>
 
 namespace testing_support {
@@ -64,6 +67,20 @@ QByteArray readBytes(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
+}
+
+SealedFolder::SealedFolder(QString path) : path_(std::move(path)) {
+    QFile::setPermissions(path_, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+    if (store::folderTakesEntries(path_)) immutable_ = QProcess::execute("chattr", {"+i", path_}) == 0;
+}
+
+SealedFolder::~SealedFolder() {
+    if (immutable_) QProcess::execute("chattr", {"-i", path_});
+    QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+bool SealedFolder::sealed() const {
+    return !store::folderTakesEntries(path_);
 }
 
 } // namespace testing_support

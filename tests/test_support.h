@@ -54,4 +54,19 @@ QByteArray readBytes(const QString& path);
 // room for the temporary name of a write beside it.
 void writeUnwritableFile(const QString& path, const QByteArray& bytes);
 
+// Makes a folder take no new entries for its life: by its mode, and where
+// that does not bind (the super-user) by the immutable attribute.
+class SealedFolder {
+public:
+    explicit SealedFolder(QString path);
+    ~SealedFolder();
+    SealedFolder(const SealedFolder&) = delete;
+    SealedFolder& operator=(const SealedFolder&) = delete;
+    bool sealed() const;
+
+private:
+    QString path_;
+    bool immutable_ = false;
+};
+
 } // namespace testing_support

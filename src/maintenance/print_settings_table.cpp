@@ -355,8 +355,9 @@ constexpr std::array<LineSpec, 157> kLines = {{
     unchangedText("[納品書2文言2]=", Box::YOSIKI2_NOHIN2_TXT),
     special("[s領収証y位置]=", Box::SRYOSYUU_Y),
     flag("[領収証小]=", Box::RYOSYUU_SMALL_CHK, kOnlyFor),
-    {"[クロス模様]=", Box::CROSS_CHK, LineForm::Flag, ReadRule::Special},
-    {"[領収証控え模様なし]=", Box::HIKAE_MOYOU_CHK, LineForm::Flag, ReadRule::Special},
+    // Both also turned on by files of earlier editions (readSettingsFile).
+    flag("[クロス模様]=", Box::CROSS_CHK, kUnchanged),
+    flag("[領収証控え模様なし]=", Box::HIKAE_MOYOU_CHK, kUnchanged),
     special("[模様色]=", Box::RYO_COLOR),
     alias("[領収証色]=", Box::RYOSYUU_IRO),
     value("[領収証BMP]=", Box::MOYOU_FILE),
