@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
@@ -46,14 +47,19 @@ TSetHanyou::TSetHanyou(mainwindow::SlipWindow& main, SettingsLinks links, QWidge
     buildToolBar();
     buildProfileBar();
     buildTabs();
+    // The window may be made smaller than its boxes: the tabs scroll.
+    layout()->setSizeConstraint(QLayout::SetNoConstraint);
     bindEditors();
+    // The boxes as the window was designed, before any file is read.
+    showSettings(PrintSettings());
     FormCreate();
     controls::watchActivation(
         this, [this] { FormActivate(); }, [this] { return ACTIVATE_FLG && isVisible(); });
 }
 
 TSetHanyou::~TSetHanyou() {
-    platform::registerOwnerWindow(QString::fromLatin1(kOwnerTag), nullptr);
+    if (platform::ownerWindow(QString::fromLatin1(kOwnerTag)) == this)
+        platform::registerOwnerWindow(QString::fromLatin1(kOwnerTag), nullptr);
 }
 
 bool TSetHanyou::run(mainwindow::SlipWindow& main, const SettingsLinks& links) {
