@@ -3,6 +3,7 @@
 // the text the file cannot hold.
 #include "maintenance/print_settings.h"
 
+#include "every_box.h"
 #include "platform/text_codec.h"
 #include "platform/text_file.h"
 #include "test_support.h"
@@ -432,40 +433,7 @@ TEST(PrintFileRead, MissingFileGivesTheWindowItsOpeningValues) {
 TEST(PrintFileRead, EveryBoxRoundTrips) {
     for (const int phase : {0, 1}) {
         SCOPED_TRACE(phase == 0 ? "even boxes on" : "odd boxes on");
-        PrintSettings s;
-        for (int i = 0; i < maintenance::kBoxCount; ++i) {
-            const Box box = static_cast<Box>(i);
-            const maintenance::BoxSpec& spec = maintenance::boxSpec(box);
-            switch (spec.kind) {
-            case BoxKind::Text:
-                s.setText(box, "値" + QString::number(i));
-                break;
-            case BoxKind::Font:
-                s.setText(box, "書体" + QString::number(i));
-                break;
-            case BoxKind::Size:
-                s.setText(box, QString::number(i));
-                break;
-            case BoxKind::Number:
-                s.setNumber(box, std::clamp(i * (phase ? -1 : 1), spec.low, spec.high));
-                break;
-            case BoxKind::Tenth:
-                s.setNumber(box, (phase ? -i : i) % 300);
-                break;
-            case BoxKind::Colour:
-                s.setNumber(box, i * 65793 + phase);
-                break;
-            case BoxKind::Check:
-                s.setOn(box, (i + phase) % 2 == 0);
-                break;
-            }
-        }
-        // The one-of-three groups hold one choice, as the window keeps them.
-        for (const Box b :
-             {Box::SOTO_CHK, Box::UTI_CHK, Box::HIKAZEI_CHK, Box::KIRI_CHK, Box::AGE_CHK, Box::GONYU_CHK})
-            s.setOn(b, false);
-        s.setOn(phase ? Box::UTI_CHK : Box::HIKAZEI_CHK, true);
-        s.setOn(phase ? Box::GONYU_CHK : Box::AGE_CHK, true);
+        const PrintSettings s = every_box::everyBoxSet(phase);
         PrintSettings back;
         const QStringList lines = maintenance::settingsLines(s);
         back = readLines(lines);

@@ -1,6 +1,7 @@
 // The settings window offscreen: opening, 登録 with its backup and
 // restore, what the main window follows, the profiles and closing.
 #include "controls/window_state.h"
+#include "every_box.h"
 #include "maintenance/print_settings.h"
 #include "platform/dialog_hook.h"
 #include "settings_window_fixture.h"
@@ -495,6 +496,32 @@ TEST(SettingsClose, BeforeTheFirstActivationWritesNothing) {
     EXPECT_TRUE(dialogs.shown().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(w.file("SET.ixi")));
     EXPECT_FALSE(QFileInfo::exists(w.file("TEMP_PRINT.ixi")));
+}
+
+// Opening and saving unchanged changes nothing: every box passes through
+// its control as it is.
+TEST(SettingsWindowOpen, EveryBoxThroughTheWindowUnchanged) {
+    for (const int phase : {0, 1}) {
+        SCOPED_TRACE(phase);
+        const maintenance::PrintSettings set = every_box::everyBoxSet(phase);
+        const QByteArray bytes = maintenance::settingsBytes(set);
+        ScriptedDialogs dialogs({6});
+        SettingsWindow w([&](const QString& folder) {
+            writeBytes(folder + "PRINT.ixi", bytes);
+            writeBytes(folder + "1_PRINT2.ixi", bytes);
+        });
+        const maintenance::PrintSettings shown = w->screen();
+        for (int i = 0; i < maintenance::kBoxCount; ++i) {
+            const Box box = static_cast<Box>(i);
+            const char* name = maintenance::boxSpec(box).name;
+            EXPECT_EQ(shown.text(box), set.text(box)) << name;
+            EXPECT_EQ(shown.number(box), set.number(box)) << name;
+            EXPECT_EQ(shown.on(box), set.on(box)) << name;
+        }
+        w->SpeedButton16Click();
+        EXPECT_EQ(dialogs.shown(), QStringList{kSaved});
+        EXPECT_EQ(readBytes(w.file("PRINT.ixi")), bytes);
+    }
 }
 
 // Unreadable bytes in PRINT.ixi open like any file; saving unchanged writes
