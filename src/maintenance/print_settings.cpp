@@ -54,7 +54,9 @@ void readPlain(PrintSettings& s, const BoxSpec& spec, const print::PrintIni& ini
     }
 }
 
-void readLine(PrintSettings& s, const LineSpec& line, const print::PrintIni& ini) {
+// ownFile: the file was written by this window, so a line it lacks was off
+// or empty when it was written, not unknown to an earlier edition.
+void readLine(PrintSettings& s, const LineSpec& line, const print::PrintIni& ini, bool ownFile) {
     const QString key = keyOf(line);
     const BoxSpec& spec = boxSpec(line.box);
     switch (line.read) {
@@ -71,8 +73,9 @@ void readLine(PrintSettings& s, const LineSpec& line, const print::PrintIni& ini
     case ReadRule::Unchanged: {
         const QString v = ini.text(key);
         if (spec.kind == BoxKind::Check) {
-            if (v == QString::fromUtf8(line.onText)) s.setOn(line.box, true);
-        } else if (!v.isEmpty()) {
+            if (ownFile || v == QString::fromUtf8(line.onText))
+                s.setOn(line.box, v == QString::fromUtf8(line.onText));
+        } else if (ownFile || !v.isEmpty()) {
             s.setText(line.box, v);
         }
         break;
@@ -217,8 +220,13 @@ QByteArray settingsBytes(const PrintSettings& s) {
 
 SettingsRead readSettingsFile(PrintSettings& s, const QString& folder, const QString& fileName) {
     const print::PrintIni ini = print::PrintIni::load(folder + fileName);
+    // Every file this window writes holds the rounding line; the files of
+    // earlier editions may lack it.
+    const bool ownFile = platform::readSettingsBytes(folder + fileName)
+                             .value_or(QByteArray())
+                             .contains(platform::toCp932(QStringLiteral("[HASUU_CHK]=")));
     for (const LineSpec& line : settingsLineSpecs())
-        readLine(s, line, ini);
+        readLine(s, line, ini, ownFile);
     readOlderEditions(s, folder, ini);
 
     // 伝票小計色: only an empty value takes the usual fallback.

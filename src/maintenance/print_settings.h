@@ -119,10 +119,12 @@ struct SettingsRead {
 };
 
 // Reads fileName of folder (folder with its trailing "/") over s: every
-// box from its key, a missing or unreadable key giving its fallback, boxes
-// read as "unchanged" left alone; the files of earlier editions that lie in
-// folder take part as they always did. A missing file reads as every key
-// missing.
+// box from its key, a missing or unreadable key giving its fallback; the
+// files of earlier editions that lie in folder take part as they always
+// did. A missing file reads as every key missing. A file of an earlier
+// edition leaves the boxes read as "unchanged" alone when their line is
+// missing or empty; a file this window wrote (it holds "[HASUU_CHK]=")
+// reads back as it was written.
 SettingsRead readSettingsFile(PrintSettings& s, const QString& folder, const QString& fileName);
 
 // The clear values; 住所枠y位置 is cleared only while "MADO.ixi" exists.

@@ -125,6 +125,8 @@ public:
     // ---- what the tests replace
     SettingsWriter writer = writeSettingsFile;
     store::LockClock lockClock;
+    // The colour dialog on a colour value; false: cancelled.
+    std::function<bool(qint32& colour)> ColorDialog1;
     // The font dialog on face and size; false: cancelled.
     std::function<bool(QString& face, int& size)> FontDialog1;
     // The picture dialog on a file path; false: cancelled.
@@ -186,6 +188,8 @@ private:
     QStringList memo() const;
     void captionsFromMemo();
     bool enterMovesFocus(QKeyEvent* event);
+    // ColorDialog1 when set, else the platform's colour dialog.
+    bool runColourDialog(qint32& colour);
     // FontDialog1 when set, else the platform's font dialog.
     bool runFontDialog(QString& face, int& points);
     bool ask(const QString& question);

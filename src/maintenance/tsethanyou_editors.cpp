@@ -4,10 +4,11 @@
 #include "maintenance/setting_boxes.h"
 #include "maintenance/tsethanyou.h"
 #include "mainwindow/key_filter.h"
-#include "mainwindow/slip_window.h"
+#include "platform/canvas.h"
 #include "platform/shell_open.h"
 
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QDateEdit>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -151,7 +152,16 @@ void TSetHanyou::pickColour(Box box) {
     auto* shown = static_cast<ColourBox*>(control(box));
     if (shown->colour() == kWhite) shown->setColour(0);
     qint32 colour = shown->colour();
-    if (main_.chooseColour(colour)) shown->setColour(colour);
+    if (runColourDialog(colour)) shown->setColour(colour);
+}
+
+bool TSetHanyou::runColourDialog(qint32& colour) {
+    if (ColorDialog1) return ColorDialog1(colour);
+    // Over this window, which stays in front of the main window.
+    const QColor chosen = QColorDialog::getColor(platform::colorFromRef(static_cast<quint32>(colour)), this);
+    if (!chosen.isValid()) return false;
+    colour = static_cast<qint32>(platform::colorRef(chosen));
+    return true;
 }
 
 void TSetHanyou::pickFontWithSize(Box name, Box size) {

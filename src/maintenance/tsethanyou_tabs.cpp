@@ -115,7 +115,14 @@ QWidget* TSetHanyou::labelled(Box box, const QString& caption) {
     label->setObjectName(QStringLiteral("label_") + QString::fromUtf8(boxSpec(box).name));
     label->setMinimumWidth(180);
     h->addWidget(label);
-    h->addWidget(control, 1);
+    // Numbers and colours take the room they need; texts the rest.
+    if (boxSpec(box).kind == BoxKind::Text || boxSpec(box).kind == BoxKind::Font) {
+        h->addWidget(control, 1);
+    } else {
+        control->setFixedWidth(100);
+        h->addWidget(control);
+        h->addStretch(1);
+    }
     return row;
 }
 

@@ -462,6 +462,29 @@ TEST(PrintFileRead, UnchangedFlagsKeepTheirBoxWhenAbsent) {
     EXPECT_EQ(readLines({"[請求書2文言1]=新しい文例"}, start).text(Box::YOSIKI2_KVO1_TXT), "新しい文例");
 }
 
+// A file this window wrote is read back as written: a flag line it lacks
+// was off, an empty phrase was empty.
+TEST(PrintFileRead, OwnFileReadsBackAsWritten) {
+    PrintSettings start;
+    for (const Box b : {Box::RIEKI_CHK, Box::UTI_HYOUJI_CHK, Box::KAKKO_CHK, Box::CONVERT_CHK, Box::MADO_CHK})
+        start.setOn(b, true);
+    start.setText(Box::YOSIKI2_KVO1_TXT, "前の文例");
+    const PrintSettings read = readLines(
+        {"[請求書2文言1]=", "[コンバートボタン表示]=0", "[住所枠窓付き封筒用]=0", "[HASUU_CHK]=0"}, start);
+    for (const Box b : {Box::RIEKI_CHK, Box::UTI_HYOUJI_CHK, Box::KAKKO_CHK, Box::CONVERT_CHK, Box::MADO_CHK})
+        EXPECT_FALSE(read.on(b)) << maintenance::boxSpec(b).name;
+    EXPECT_EQ(read.text(Box::YOSIKI2_KVO1_TXT), "");
+    // Written anew after a clear, as a profile is loaded: the same file.
+    PrintSettings stored = every_box::everyBoxSet(0);
+    stored.setOn(Box::UTI_HYOUJI_CHK, false);
+    stored.setOn(Box::KAKKO_CHK, false);
+    stored.setOn(Box::HIKAE_MOYOU_CHK, false);
+    stored.setText(Box::YOSIKI2_NOHIN2_TXT, "");
+    PrintSettings cleared = every_box::everyBoxSet(1);
+    maintenance::clearSettings(cleared, false);
+    EXPECT_EQ(readLines(maintenance::settingsLines(stored), cleared), stored);
+}
+
 TEST(PrintFileRead, ValueRules) {
     struct Case {
         const char* what;

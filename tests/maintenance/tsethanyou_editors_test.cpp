@@ -61,7 +61,7 @@ TEST(SettingsColours, QuestionThenDialog) {
         SettingsWindow w;
         colourBox(w, c.box)->setColour(c.before);
         QList<qint32> offered;
-        w.main.colourDialog = [&](qint32& colour) {
+        w->ColorDialog1 = [&](qint32& colour) {
             offered << colour;
             if (!c.chosen) return false;
             colour = *c.chosen;
@@ -85,7 +85,7 @@ TEST(SettingsColours, BoxesAndTheirLabelsOpenTheirEditor) {
             SCOPED_TRACE(std::string(maintenance::boxSpec(b).name) + (onLabel ? " label" : " box"));
             ScriptedDialogs dialogs({6});
             SettingsWindow w;
-            w.main.colourDialog = [](qint32& colour) {
+            w->ColorDialog1 = [](qint32& colour) {
                 colour = 77;
                 return true;
             };

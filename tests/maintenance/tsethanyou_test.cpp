@@ -393,6 +393,29 @@ TEST(SettingsProfiles, SlotClickOffersToStoreTheSlotLeftThenLoads) {
     EXPECT_TRUE(QFileInfo::exists(w.file("DUMMY_PRINT2.ixi")));
 }
 
+// A set stored in a slot and loaded back after clearing is the set stored.
+TEST(SettingsProfiles, StoredSetLoadsBackAsStored) {
+    ScriptedDialogs dialogs({7, 7, 6, 6, 6, 6, 6});
+    SettingsWindow w(withPrintFile({"[社名]=本社"}));
+    w.settle();
+    w.edit(Box::K_NAME)->setText("支社");
+    w.check(Box::CONVERT_CHK)->setChecked(true);
+    w->SBClick(2);
+    w->SpeedButton16Click();
+    const QByteArray stored = readBytes(w.file("2_PRINT2.ixi"));
+    ASSERT_EQ(stored, screenBytes(w));
+    w->SBClick(1);
+    EXPECT_EQ(w.edit(Box::K_NAME)->text(), "本社");
+    w->SBClick(2);
+    EXPECT_EQ(w.edit(Box::K_NAME)->text(), "支社");
+    EXPECT_EQ(screenBytes(w), stored);
+    EXPECT_EQ(dialogs.shown(),
+              (QStringList{storeQuestion(1),
+                           "確認|読み込むデータが有りませんが\r\n\r\n表示しているデータをクリアしますか？",
+                           storeQuestion(2), kSaved, kSaved, "確認|表示データをクリアしますか？",
+                           "確認|表示データをクリアしますか？"}));
+}
+
 TEST(SettingsProfiles, SlotWithoutProfileOffersToClear) {
     for (const bool clear : {true, false}) {
         ScriptedDialogs dialogs({clear ? 6 : 7});
