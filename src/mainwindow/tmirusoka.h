@@ -10,6 +10,7 @@
 #include "platform/text_file.h"
 #include "preview/page_recorder.h"
 #include "preview/preview_sender.h"
+#include "print/envelopes/envelopes.h"
 #include "print/slip_layout.h"
 #include "print/slip_route.h"
 #include "print/slip_snapshot.h"
@@ -454,6 +455,25 @@ public:
     void SpeedButton16Click();
     void SpeedButton16MouseUp();
     void SpeedButton18MouseUp();
+    // ---- Envelopes and the postal label (mirusoka_envelopes.cpp) ----
+    void setupEnvelopes();
+    // 封筒: the honorific notice, the question, then the envelope chosen by
+    // "[封筒長形３号]=".
+    void SpeedButton18Click();
+    // The envelope and the long No. 3 envelope on the printer and into PP1.
+    void FUUTOU();
+    void FUUTOU_PP();
+    void FUUTOU3();
+    void FUUTOU3_PP();
+    // The postal label, after its item box (printer only).
+    void YUBIN_PRN();
+    // The customer block as the envelopes and the label print it.
+    print::Addressee envelopeAddressee() const;
+    using EnvelopeRun = std::function<print::LayoutResult(platform::PrinterWrapper&, print::PageSink&,
+                                                          const print::EnvelopeRequest&)>;
+    void runEnvelope(bool toPreview, const EnvelopeRun& layout);
+    // ---- end of envelopes ----
+
     // Shows the preview window over PP1 modally; tests replace it.
     static std::function<void(TMIRUSOKA&)> openPreviewWindow;
 
@@ -853,9 +873,14 @@ private:
                                                             const print::LayoutRequest&)>;
     // Runs a slip layout on the printer or into PP1 and takes its result.
     void runSlipLayout(bool toPreview, const SlipLayoutRun& layout);
+    // The request of every layout run: the folder, the dialog's parent, the
+    // busy cursor once the printer is settled.
+    print::RunRequest runRequest();
     print::LayoutRequest layoutRequest(bool toPreview);
     print::LayoutResult runOnSink(bool toPreview, bool appending, const print::LayoutRequest& request,
                                   const SlipLayoutRun& layout);
+    using SinkJob = std::function<print::LayoutResult(platform::PrinterWrapper&, print::PageSink&)>;
+    print::LayoutResult runOnSink(bool toPreview, bool appending, const SinkJob& job);
     void runFormTwoLayout(bool toPreview, const SlipTable& rows);
     // The line layout of a 伝票行数 item, without its question.
     static SlipLayoutRun lineLayoutOf(int prnS);

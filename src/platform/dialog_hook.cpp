@@ -2,7 +2,10 @@
 
 #include "platform/ui_services.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
@@ -13,6 +16,7 @@ namespace {
 struct ScriptState {
     bool active = false;
     QList<int> answers;
+    QStringList texts;
     QList<DialogRecord> records;
     int unanswered = 0;
     QString logPath;
@@ -89,10 +93,28 @@ bool askYesNo(const QString& message, const QString& caption, const QString& own
                {caption, message, QStringLiteral("はい(Y)"), QStringLiteral("いいえ(N)"), 0, ownerTag}) == 6;
 }
 
+QString inputText(const QString& caption, const QString& prompt, const QString& proposed) {
+    processMessages();
+    const DialogRequest request{caption, prompt, QStringLiteral("OK"), QStringLiteral("キャンセル"), 0,
+                                QString()};
+    ScriptState& s = script();
+    if (s.active) {
+        if (showDialog(request) != 6) return proposed;
+        return s.texts.isEmpty() ? proposed : s.texts.takeFirst();
+    }
+    QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                                        : QApplication::activeWindow();
+    bool ok = false;
+    const QString typed = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, proposed, &ok);
+    appendLog(request, ok ? 6 : 0);
+    return ok ? typed : proposed;
+}
+
 void DialogScript::start(const QList<int>& answers) {
     ScriptState& s = script();
     s.active = true;
     s.answers = answers;
+    s.texts.clear();
     s.records.clear();
     s.unanswered = 0;
 }
@@ -112,10 +134,15 @@ void DialogScript::startFromEnvironment() {
     s.logPath = log;
 }
 
+void DialogScript::typeTexts(const QStringList& texts) {
+    script().texts = texts;
+}
+
 void DialogScript::stop() {
     ScriptState& s = script();
     s.active = false;
     s.answers.clear();
+    s.texts.clear();
 }
 
 bool DialogScript::active() {

@@ -9,6 +9,7 @@
 // gets one line per box: caption TAB message (CR LF as \n) TAB answer.
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -52,10 +53,19 @@ int showNotice(const QString& message, const QString& caption = QStringLiteral("
 bool askYesNo(const QString& message, const QString& caption = QStringLiteral("確認"),
               const QString& ownerTag = QString());
 
+// The text-input box (caption, prompt, proposed text). OK gives the text
+// as typed; Cancel or closing gives the proposed text back. Scripted, it
+// is a box like the others: the next answer 6 is OK, anything else Cancel;
+// OK takes the next text given to DialogScript::typeTexts (the proposed
+// text when there is none).
+QString inputText(const QString& caption, const QString& prompt, const QString& proposed);
+
 class DialogScript {
 public:
     // Starts scripting with these answers (replacing any earlier script).
     static void start(const QList<int>& answers);
+    // What the scripted input boxes confirmed with OK type, in order.
+    static void typeTexts(const QStringList& texts);
     // Reads MIRUSOKA_ANSWERS and MIRUSOKA_DIALOG_LOG; scripting starts only
     // when MIRUSOKA_ANSWERS is set.
     static void startFromEnvironment();

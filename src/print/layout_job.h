@@ -18,7 +18,11 @@ class PageSink;
 // always asks and keeps it, and goes on when the file cannot be written.
 // The result to return when the run ends here, nullopt when it goes on.
 std::optional<LayoutResult> layoutPrinterStep(platform::PrinterWrapper& printer, const PageSink& sink,
-                                              const LayoutRequest& request, PrinterStepOptions step);
+                                              const RunRequest& request, PrinterStepOptions step);
+
+// Draws one page: begins the document, draws, ends it. Whatever fails
+// aborts the document and comes back as a failed result.
+LayoutResult runOnePage(PageSink& sink, const std::function<void(platform::Canvas&)>& draw);
 
 // Checks the cells of the planned slips' rows, then draws them. A cell that
 // is not a number fails the run before the document begins.

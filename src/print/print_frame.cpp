@@ -8,24 +8,39 @@
 
 namespace print {
 
-LogicalPage makeLogicalPage(const QSize& pageSize, int logicalHeight) {
+LogicalPage makeLogicalPage(const QSize& pageSize, int logicalHeight, int logicalWidth) {
     LogicalPage page;
     page.pageWidth = pageSize.width();
     page.pageHeight = pageSize.height();
-    page.xScale = float(page.pageWidth) / float(kLogicalWidth);
+    page.xScale = float(page.pageWidth) / float(logicalWidth);
     page.yScale = float(page.pageHeight) / float(logicalHeight);
+    return page;
+}
+
+TenthMmPage makeTenthMmPage(int dpiX, int dpiY) {
+    TenthMmPage page;
+    page.xScale = double(dpiX) / 254.0;
+    page.yScale = double(dpiY) / 254.0;
     return page;
 }
 
 PrinterStepResult PrinterSetup(platform::PrinterWrapper& printer, const QString& settingsFolder,
                                const PrinterStepOptions& options, QWidget* dialogParent) {
+    const bool keepsChoice = !options.choiceFile.isEmpty();
     const QString path = platform::withTrailingSlash(settingsFolder) + options.choiceFile;
-    printer.setOrientation(options.startOrientation);
+    if (options.startOrientation) printer.setOrientation(*options.startOrientation);
+    if (!keepsChoice) {
+        printer.applySettings();
+        return options.showDialog && !printer.setupDialog(dialogParent) ? PrinterStepResult::Cancelled
+                                                                        : PrinterStepResult::Ok;
+    }
     // Without a choice file the run starts from its own orientation and
     // paper, not from the defaults of an empty file.
     const bool firstRun = !platform::fileExists(path);
-    platform::PrinterChoice choice = platform::readPrinterChoice(path);
-    if (firstRun) choice.orientation = options.startOrientation;
+    platform::PrinterChoice choice = platform::readPrinterChoice(path, options.keyPrefix);
+    if ((firstRun && options.startOrientation) ||
+        (options.fileTurnsLandscapeOnly && choice.orientation != platform::PageOrientation::Landscape))
+        choice.orientation = printer.orientation();
     const platform::ChoiceOutcome outcome = platform::applyPrinterChoice(printer, choice);
     if (firstRun && options.startPaper) {
         const QList<QPageSize> sizes = printer.paperSizes();
@@ -42,7 +57,7 @@ PrinterStepResult PrinterSetup(platform::PrinterWrapper& printer, const QString&
     const bool dialog = options.showDialog || outcome == platform::ChoiceOutcome::PrinterGone;
     if (dialog && !printer.setupDialog(dialogParent)) return PrinterStepResult::Cancelled;
     if (options.rewriteFile || dialog) {
-        if (!platform::writePrinterChoice(path, platform::currentPrinterChoice(printer)) &&
+        if (!platform::writePrinterChoice(path, platform::currentPrinterChoice(printer), options.keyPrefix) &&
             options.fileErrorEndsRun)
             return PrinterStepResult::FileError;
     }

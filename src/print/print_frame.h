@@ -54,15 +54,39 @@ struct LogicalPage {
 };
 
 // Scales of a page of pageSize device pixels over a logical page of
-// logicalHeight units (4066 for A4, 2033 for the A5 page).
-LogicalPage makeLogicalPage(const QSize& pageSize, int logicalHeight);
+// logicalHeight units (4066 for A4, 2033 for the A5 page) and logicalWidth
+// units (4066 for the envelope lying across).
+LogicalPage makeLogicalPage(const QSize& pageSize, int logicalHeight, int logicalWidth = kLogicalWidth);
+
+// The layouts measured in 0.1 mm on paper from the printable area's top
+// left corner: the device's pixels per inch / 254, whatever the page size.
+struct TenthMmPage {
+    double xScale = 1, yScale = 1;
+    int xBase = 0, yBase = 0; // origin, device pixels
+
+    // Device position of a point in 0.1 mm (truncated toward zero).
+    int x(double X) const { return truncInt(X * xScale) + xBase; }
+    int y(double Y) const { return truncInt(Y * yScale) + yBase; }
+    // A length in 0.1 mm as device pixels (no origin).
+    int w(double X) const { return truncInt(X * xScale); }
+    int h(double Y) const { return truncInt(Y * yScale); }
+};
+TenthMmPage makeTenthMmPage(int dpiX, int dpiY);
 
 inline const QString kPrint24File = QStringLiteral("PRINT24.ixi");
 inline const QString kPrint7File = QStringLiteral("PRINT7.ixi");
 
 struct PrinterStepOptions {
-    QString choiceFile; // in the settings folder
-    platform::PageOrientation startOrientation = platform::PageOrientation::Portrait;
+    // In the settings folder; empty: the run keeps no choice and starts from
+    // whatever the printer holds (nothing is read or written).
+    QString choiceFile;
+    // Inside the brackets of the file's keys ("封筒" for "[封筒ORIENT]=").
+    QString keyPrefix;
+    // Set before the file is applied; none keeps the printer's orientation.
+    std::optional<platform::PageOrientation> startOrientation = platform::PageOrientation::Portrait;
+    // The file's orientation can only turn the page to landscape; any other
+    // value keeps the orientation the printer has.
+    bool fileTurnsLandscapeOnly = false;
     // The paper of a first run, before a choice file exists (A5 runs).
     std::optional<QPageSize> startPaper;
     bool showDialog = true;

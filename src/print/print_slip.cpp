@@ -54,7 +54,7 @@ QString badNumberMessage(const SlipSnapshot& slip, int firstRow, int lastRow) {
 }
 
 std::optional<LayoutResult> layoutPrinterStep(platform::PrinterWrapper& printer, const PageSink& sink,
-                                              const LayoutRequest& request, PrinterStepOptions step) {
+                                              const RunRequest& request, PrinterStepOptions step) {
     const bool preview = sink.isPreview();
     // The preview always asks and always keeps the choice; continuous
     // printing asks for its first customer only.
@@ -73,13 +73,10 @@ std::optional<LayoutResult> layoutPrinterStep(platform::PrinterWrapper& printer,
     return std::nullopt;
 }
 
-LayoutResult runLayoutSlips(PageSink& sink, const SlipSnapshot& slip, const std::vector<SlipJob>& slips,
-                            int rowsPerSlip,
-                            const std::function<void(platform::Canvas&, const SlipJob&)>& drawSlip) {
-    if (!slips.empty()) {
-        const QString bad = badNumberMessage(slip, 1, slips.back().rowStart + rowsPerSlip - 1);
-        if (!bad.isEmpty()) return failed(bad);
-    }
+namespace {
+
+LayoutResult runDocument(PageSink& sink, const std::vector<SlipJob>& slips,
+                         const std::function<void(platform::Canvas&, const SlipJob&)>& drawSlip) {
     try {
         if (!runSlips(sink, slips, drawSlip)) return failed(QStringLiteral("印刷を開始できませんでした。"));
     } catch (const std::exception& e) {
@@ -88,6 +85,22 @@ LayoutResult runLayoutSlips(PageSink& sink, const SlipSnapshot& slip, const std:
     LayoutResult result;
     result.outcome = LayoutOutcome::Printed;
     return result;
+}
+
+} // namespace
+
+LayoutResult runOnePage(PageSink& sink, const std::function<void(platform::Canvas&)>& draw) {
+    return runDocument(sink, {SlipJob{}}, [&](platform::Canvas& canvas, const SlipJob&) { draw(canvas); });
+}
+
+LayoutResult runLayoutSlips(PageSink& sink, const SlipSnapshot& slip, const std::vector<SlipJob>& slips,
+                            int rowsPerSlip,
+                            const std::function<void(platform::Canvas&, const SlipJob&)>& drawSlip) {
+    if (!slips.empty()) {
+        const QString bad = badNumberMessage(slip, 1, slips.back().rowStart + rowsPerSlip - 1);
+        if (!bad.isEmpty()) return failed(bad);
+    }
+    return runDocument(sink, slips, drawSlip);
 }
 
 LayoutResult printSheets(platform::PrinterWrapper& printer, PageSink& sink, const LayoutRequest& request,

@@ -21,6 +21,7 @@ namespace print {
 inline const QString kGothic = QStringLiteral("ＭＳ ゴシック");
 inline const QString kPGothic = QStringLiteral("ＭＳＰ ゴシック");
 inline const QString kPMincho = QStringLiteral("ＭＳ Ｐ明朝");
+inline const QString kMincho = QStringLiteral("ＭＳ 明朝");
 // A negative figure prints as this mark and its absolute value; totals
 // carry the yen sign as the slips' fonts show it.
 inline const QString kTriangle = slip::kNegativeMark;

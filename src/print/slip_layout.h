@@ -15,8 +15,8 @@ namespace print {
 
 class PageSink;
 
-struct LayoutRequest {
-    SlipSnapshot slip;
+// What every layout run gets besides what it prints.
+struct RunRequest {
     QString settingsFolder;
     // Continuous printing after its first customer: the printer routines
     // skip their setup dialog (the preview routines never do).
@@ -29,6 +29,10 @@ struct LayoutRequest {
     // Called once the printer is settled, before anything is drawn (the
     // window shows its busy cursor from here, not over the dialog).
     std::function<void()> printerSettled;
+};
+
+struct LayoutRequest : RunRequest {
+    SlipSnapshot slip;
 };
 
 enum class LayoutOutcome {

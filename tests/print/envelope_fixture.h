@@ -1,0 +1,98 @@
+#pragma once
+// Envelope and label runs on fake printers whose pixels are the layouts'
+// own units: the envelope's page lying across (4066 x 2878) at scale 1, and
+// 254 dpi, where a pixel is 0.1 mm. Texts of the recorded page are looked
+// up by their text.
+#include "print/envelopes/envelopes.h"
+#include "run_fixture.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace envelope_fixture {
+
+using print_fixture::LayoutRun;
+using print_fixture::SizedPrinter;
+
+inline constexpr int kTenthMmDpi = 254;
+
+inline std::unique_ptr<platform::FakePrinterWrapper> envelopePage(const QStringList& installed = {"Office"}) {
+    return std::make_unique<SizedPrinter>(QSize(4066, 2878), print_fixture::kDpi, installed);
+}
+// A page of size (0.1 mm) at 0.1 mm a pixel: the long No. 3 envelope lying
+// across (235 x 120 mm) by default.
+inline std::unique_ptr<platform::FakePrinterWrapper> tenthMmPage(const QSize& size = QSize(2350, 1200),
+                                                                 const QStringList& installed = {"Office"}) {
+    return std::make_unique<SizedPrinter>(size, kTenthMmDpi, installed);
+}
+
+inline print::Addressee fullAddressee() {
+    print::Addressee to;
+    to.yubin = "123-4567";
+    to.add1 = "東京都千代田区丸の内1-1";
+    to.add2 = "みるそかビル";
+    to.name1 = "株式会社山田商店";
+    to.name2 = "購買部";
+    to.keisyou = "御中";
+    to.tel = "03-1234-5678";
+    return to;
+}
+
+// The issuer of "PRINT.ixi" as the pictures show it.
+inline const QString kCompanyIni = "[社名]=株式会社みるそか\r\n[支店]=東京営業所\r\n[〒]=〒100-0005\r\n"
+                                   "[住所]=東京都千代田区丸の内1-2-3\r\n[住所2]=みるそかビル5F\r\n"
+                                   "[tel]=TEL 03-1234-5678\r\n[fax]=FAX 03-1234-5679\r\n"
+                                   "[TEXT1]=確かな品質を、確かな価格で\r\n[TEXT2]=毎度ありがとうございます\r\n";
+
+// The page recorded last.
+struct Recorded {
+    const preview::RecordedPage& page;
+
+    explicit Recorded(const LayoutRun& run) : page(run.recorder.GetPage(run.recorder.PageCount() - 1)) {}
+    std::vector<preview::TextOp> all(const QString& text) const {
+        std::vector<preview::TextOp> out;
+        for (const auto& t : page.texts())
+            if (t.text == text) out.push_back(t);
+        return out;
+    }
+    std::optional<preview::TextOp> find(const QString& text) const {
+        const auto found = all(text);
+        if (found.empty()) return std::nullopt;
+        return found.front();
+    }
+    // Where text was drawn, (-1, -1) when it was not.
+    QPoint at(const QString& text) const {
+        const auto op = find(text);
+        return op ? op->at : QPoint(-1, -1);
+    }
+    // The texts drawn that are not empty, in order.
+    QStringList texts() const {
+        QStringList out;
+        for (const auto& t : page.texts())
+            if (!t.text.isEmpty()) out << t.text;
+        return out;
+    }
+    // The height of an op's text in its own font.
+    int height(const preview::TextOp& op) const {
+        preview::RecordedPage scratch(page.size(), page.dpiX(), page.dpiY());
+        preview::RecordingCanvas canvas(scratch);
+        canvas.font = op.font;
+        return canvas.textHeight(op.text);
+    }
+    int width(const preview::TextOp& op) const {
+        preview::RecordedPage scratch(page.size(), page.dpiX(), page.dpiY());
+        preview::RecordingCanvas canvas(scratch);
+        canvas.font = op.font;
+        return canvas.textWidth(op.text);
+    }
+    // Saves the page (at most 2000 pixels across) as a PNG for a person to
+    // look at; the inked samples of the file read back.
+    int savePicture(const QString& name) const {
+        const double shrink = std::min(1.0, 2000.0 / page.size().width());
+        return print_fixture::savePagePicture(page, page.size() * shrink, name);
+    }
+};
+
+} // namespace envelope_fixture
