@@ -22,10 +22,6 @@ std::vector<NameLine> nameLines(const Addressee& to) {
 
 namespace envelope_parts {
 
-int offsetMm(const PrintIni& ini, const QString& key) {
-    return ini.number(key, 0, -kOffsetLimitMm, kOffsetLimitMm);
-}
-
 bool windowEnvelope(const Addressee& to) {
     return to.name1.isEmpty() && to.add1.isEmpty() &&
            platform::askYesNo(QStringLiteral("窓付き封筒ですか？\r\n\r\n\r\n通常の封筒の場合は「いいえ」を選択"));
@@ -33,6 +29,14 @@ bool windowEnvelope(const Addressee& to) {
 
 bool senderLeftOut(const PrintIni& ini) {
     return ini.text(QStringLiteral("[封筒自社名]=")) == QStringLiteral("印刷しない");
+}
+
+CompanyBlock senderBlock(const BlockFrame& frame) {
+    CompanyBlock block;
+    block.frame = frame;
+    block.colourKey = QStringLiteral("[封筒自社名色]=");
+    block.colourDefault = 0xFF0000;
+    return block;
 }
 
 int fittedText(platform::Canvas& canvas, int x, int y, const QString& text, int rightPx) {

@@ -13,8 +13,6 @@
 namespace print {
 namespace {
 
-using envelope_parts::offsetMm;
-
 // The page lying across.
 constexpr int kPageWidth = kLogicalHeightA4, kPageHeight = kLogicalWidth;
 
@@ -61,7 +59,12 @@ LayoutResult printEnvelope(platform::PrinterWrapper& printer, PageSink& sink, co
         canvas.font.bold = false;
         if (!window) drawAddressee(canvas, page, request.to);
         if (envelope_parts::senderLeftOut(ini)) return;
-        // SENDER: the company block at sender
+        // The company name in the addressee's face unless one is set.
+        CompanyBlock block = envelope_parts::senderBlock(BlockFrame::onPage(sender));
+        block.fax = false;
+        block.freeLines = FreeLineSpread::None;
+        block.nameFace.clear();
+        block.draw(canvas, ini, readCompanyTexts(ini), request.logo);
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // What the envelopes and the label share inside this folder.
+#include "print/company_block.h"
 #include "print/envelopes/envelopes.h"
 
 #include <QString>
@@ -14,17 +15,15 @@ class PrintIni;
 
 namespace envelope_parts {
 
-// Millimetre offsets of the envelopes and the label, held so that a wild
-// value in a settings file cannot throw a text far off the page.
-inline constexpr int kOffsetLimitMm = 1000;
-int offsetMm(const PrintIni& ini, const QString& key);
-
 // Without name 1 and address line 1 the envelope may be a window envelope:
 // the user is asked. True for a window envelope (sender block only).
 bool windowEnvelope(const Addressee& to);
 
 // "[封筒自社名]=" is "印刷しない": the envelopes leave out the sender block.
 bool senderLeftOut(const PrintIni& ini);
+
+// The envelopes' sender block, in "[封筒自社名色]=" (blue by default).
+CompanyBlock senderBlock(const BlockFrame& frame);
 
 // Draws text with its top left corner at (x, y). A text that would run
 // past rightPx is narrowed, then set smaller, by the canvas's fitting rule

@@ -14,8 +14,6 @@
 namespace print {
 namespace {
 
-using envelope_parts::offsetMm;
-
 const QString kZipMark = QStringLiteral("〒");
 
 void drawAddressee(platform::Canvas& canvas, const TenthMmPage& page, int rightPx, const Addressee& to) {
@@ -55,14 +53,14 @@ LayoutResult printLongEnvelope(platform::PrinterWrapper& printer, PageSink& sink
 
     const PrintIni ini =
         PrintIni::load(platform::withTrailingSlash(request.settingsFolder) + QStringLiteral("PRINT.ixi"));
-    TenthMmPage page = makeTenthMmPage(printer.resolution(), printer.resolution());
+    const int dpi = printer.resolution();
+    TenthMmPage page = makeTenthMmPage(dpi, dpi);
     page.xBase = truncInt(10.0 * offsetMm(ini, QStringLiteral("[封筒宛先x位置]=")) * page.xScale + page.w(-40));
     page.yBase = page.h(10.0 * offsetMm(ini, QStringLiteral("[封筒宛先y位置]=")));
     // The sender block moves across with the addressee, not down with it.
-    TenthMmPage sender = page;
-    sender.xBase = page.xBase + page.w(10.0 * offsetMm(ini, QStringLiteral("[封筒自社名x位置]="))) +
-                   page.w(window ? 300 : 550);
-    sender.yBase = page.h(10.0 * offsetMm(ini, QStringLiteral("[封筒自社名y位置]="))) + page.h(450);
+    const int senderX = page.xBase + page.w(10.0 * offsetMm(ini, QStringLiteral("[封筒自社名x位置]="))) +
+                        page.w(window ? 300 : 550);
+    const int senderY = page.h(10.0 * offsetMm(ini, QStringLiteral("[封筒自社名y位置]="))) + page.h(450);
     const int rightPx = printer.pageSizePixels().width();
 
     return runOnePage(sink, [&](platform::Canvas& canvas) {
@@ -73,7 +71,8 @@ LayoutResult printLongEnvelope(platform::PrinterWrapper& printer, PageSink& sink
         if (!window) drawAddressee(canvas, page, rightPx, request.to);
         if (envelope_parts::senderLeftOut(ini)) return;
         canvas.font.name = kGothic;
-        // SENDER: the company block at sender
+        envelope_parts::senderBlock(BlockFrame::tenthMm(dpi, dpi, senderX, senderY))
+            .draw(canvas, ini, readCompanyTexts(ini), request.logo);
     });
 }
 

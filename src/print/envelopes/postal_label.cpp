@@ -166,8 +166,8 @@ LayoutResult printPostalLabel(platform::PrinterWrapper& printer, PageSink& sink,
     const PrintIni yubin =
         PrintIni::load(platform::withTrailingSlash(request.settingsFolder) + kLabelFile);
     TenthMmPage page = makeTenthMmPage(printer.resolution(), printer.resolution());
-    page.xBase = page.w(10.0 * envelope_parts::offsetMm(yubin, QStringLiteral("[x位置]=")));
-    page.yBase = page.h(10.0 * envelope_parts::offsetMm(yubin, QStringLiteral("[y位置]=")));
+    page.xBase = page.w(10.0 * offsetMm(yubin, QStringLiteral("[x位置]=")));
+    page.yBase = page.h(10.0 * offsetMm(yubin, QStringLiteral("[y位置]=")));
     return runOnePage(sink, [&](platform::Canvas& canvas) { drawLabel(canvas, page, yubin, request); });
 }
 
