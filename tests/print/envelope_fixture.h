@@ -74,6 +74,13 @@ struct Recorded {
             if (!t.text.isEmpty()) out << t.text;
         return out;
     }
+    // Where the pictures were drawn.
+    std::vector<QRect> images() const {
+        std::vector<QRect> out;
+        for (const auto& op : page.ops())
+            if (const auto* i = std::get_if<preview::ImageOp>(&op)) out.push_back(i->target);
+        return out;
+    }
     // The height of an op's text in its own font.
     int height(const preview::TextOp& op) const {
         preview::RecordedPage scratch(page.size(), page.dpiX(), page.dpiY());

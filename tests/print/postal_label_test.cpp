@@ -97,7 +97,9 @@ TEST(PostalLabel, TheFormIsFilledAtItsPlaces) {
     EXPECT_EQ(page.find("ボルト")->font.height, pixelsOf(9));
     EXPECT_EQ(row(page, 280), QStringList({"1450:5", "1400:4", "1350:3", "1300:2", "1250:1", "1200:\\"}));
     for (const auto& t : page.page.texts())
-        if (t.at == QPoint(1450, 280)) EXPECT_EQ(t.font.height, pixelsOf(12));
+        if (t.at == QPoint(1450, 280)) {
+            EXPECT_EQ(t.font.height, pixelsOf(12));
+        }
     EXPECT_EQ(row(page, 485), QStringList({"840:0", "887:0", "934:1", "981:2", "1028:0", "1100:3", "1315:1",
                                            "1362:2", "1409:3", "1456:4", "1503:5"}));
 
