@@ -57,8 +57,9 @@ int main(int argc, char** argv) {
                               "[tel]=TEL 03-1234-5678\r\n[fax]=FAX 03-1234-5679\r\n"
                               "[TEXT1]=確かな品質を、確かな価格で\r\n[TEXT2]=毎度ありがとうございます\r\n"));
     writeCp932(folder + QStringLiteral("YUBIN.ixi"),
-               QStringLiteral("[郵便送り状印刷]=1\r\n[社名]=株式会社 見本商事\r\n[〒]=100-0005\r\n"
-                              "[住所]=東京都千代田区丸の内1-2-3\r\n[tel]=03-1234-5679\r\n[口座番号]=00120312345\r\n"));
+               QStringLiteral(
+                   "[郵便送り状印刷]=1\r\n[社名]=株式会社 見本商事\r\n[〒]=100-0005\r\n"
+                   "[住所]=東京都千代田区丸の内1-2-3\r\n[tel]=03-1234-5679\r\n[口座番号]=00120312345\r\n"));
 
     platform::FakePrinterWrapper printer({QStringLiteral("Office")});
     const auto info = [&] { return print::printerPageInfo(printer); };
@@ -94,7 +95,8 @@ int main(int argc, char** argv) {
         const char* choiceFile; // rewritten by every run
     } documents[] = {
         {"envelope", [&] { return print::printEnvelope(printer, sink, envelope); }, nullptr},
-        {"long No. 3 envelope", [&] { return print::printLongEnvelope(printer, sink, envelope); }, "PRINTF.ixi"},
+        {"long No. 3 envelope", [&] { return print::printLongEnvelope(printer, sink, envelope); },
+         "PRINTF.ixi"},
         {"postal label", [&] { return print::printPostalLabel(printer, sink, label); }, "PRINTU.ixi"},
     };
     for (const auto& d : documents) {
@@ -116,7 +118,8 @@ int main(int argc, char** argv) {
     std::printf("preview picture %d x %d\n", shown.width(), shown.height());
     timeRuns("preview envelope page at zoom 1", 10, [&] { preview::previewSheetImage(page, geometry, 1.0); });
     const preview::RecordedPage empty(page.size(), page.dpiX(), page.dpiY());
-    timeRuns("  the same sheet with an empty page", 10, [&] { preview::previewSheetImage(empty, geometry, 1.0); });
+    timeRuns("  the same sheet with an empty page", 10,
+             [&] { preview::previewSheetImage(empty, geometry, 1.0); });
     timeRuns("  bare: QPainter sheet and texts", 10, [&] {
         QImage image(shown, QImage::Format_RGB888);
         image.fill(Qt::white);

@@ -21,7 +21,8 @@ void TMIRUSOKA::setupEnvelopes() {
     layouts.FUUTOU3 = [this] { FUUTOU3(); };
     // The preview of whichever envelope the setting chooses at the time.
     layouts.PP_FUUTOU = [this] {
-        INI_IN(QStringLiteral("PRINT.ixi"), kLongEnvelopeKey) == QStringLiteral("1") ? FUUTOU3_PP() : FUUTOU_PP();
+        INI_IN(QStringLiteral("PRINT.ixi"), kLongEnvelopeKey) == QStringLiteral("1") ? FUUTOU3_PP()
+                                                                                     : FUUTOU_PP();
     };
     printEnvelope = [this] { SpeedButton18Click(); };
     printPostalLabel = [this] { YUBIN_PRN(); };
@@ -40,10 +41,11 @@ print::Addressee TMIRUSOKA::envelopeAddressee() const {
 }
 
 void TMIRUSOKA::SpeedButton18Click() {
-    if (print::honorificBlank(KEISYOU->currentText())) platform::showNotice(QStringLiteral("敬称がありません。"));
+    if (print::honorificBlank(KEISYOU->currentText()))
+        platform::showNotice(QStringLiteral("敬称がありません。"));
     if (!platform::askYesNo(QStringLiteral("封筒に宛名を印字します。"))) return;
     runLayout(INI_IN(QStringLiteral("PRINT.ixi"), kLongEnvelopeKey) == QStringLiteral("1") ? layouts.FUUTOU3
-                                                                                          : layouts.FUUTOU);
+                                                                                           : layouts.FUUTOU);
 }
 
 void TMIRUSOKA::FUUTOU() {
@@ -77,8 +79,8 @@ void TMIRUSOKA::YUBIN_PRN() {
     static_cast<print::RunRequest&>(request) = runRequest();
     request.to = envelopeAddressee();
     request.total = totals.KINGAKU_KEI;
-    request.itemName = platform::inputText(QStringLiteral("15×4 1/2"), QStringLiteral("品名を入力してください。"),
-                                           SG1->cells(2, 1));
+    request.itemName = platform::inputText(QStringLiteral("15×4 1/2"),
+                                           QStringLiteral("品名を入力してください。"), SG1->cells(2, 1));
     applyLayoutResult(runOnSink(false, false, [&](platform::PrinterWrapper& p, print::PageSink& sink) {
         return print::printPostalLabel(p, sink, request);
     }));

@@ -363,7 +363,8 @@ void TMIRUSOKA::printSlip(print::SlipSender sender) {
     using print::SlipSender;
     const bool preview = sender == SlipSender::Preview;
     if (preview) PRN_CANCEL = 1;
-    if (print::honorificBlank(KEISYOU->currentText())) platform::showNotice(QStringLiteral("敬称がありません。"));
+    if (print::honorificBlank(KEISYOU->currentText()))
+        platform::showNotice(QStringLiteral("敬称がありません。"));
     Keisan();
     // A refused rate has told the user why; such totals are not printed.
     if (!totals.totalsValid) return;

@@ -4,9 +4,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QHash>
 #include <QInputDialog>
 #include <QLineEdit>
-#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -95,15 +95,15 @@ bool askYesNo(const QString& message, const QString& caption, const QString& own
 
 QString inputText(const QString& caption, const QString& prompt, const QString& proposed) {
     processMessages();
-    const DialogRequest request{caption, prompt, QStringLiteral("OK"), QStringLiteral("キャンセル"), 0,
-                                QString()};
+    const DialogRequest request{caption, prompt,   QStringLiteral("OK"), QStringLiteral("キャンセル"),
+                                0,       QString()};
     ScriptState& s = script();
     if (s.active) {
         if (showDialog(request) != 6) return proposed;
         return s.texts.isEmpty() ? proposed : s.texts.takeFirst();
     }
-    QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
-                                                        : QApplication::activeWindow();
+    QWidget* parent =
+        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
     bool ok = false;
     const QString typed = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, proposed, &ok);
     appendLog(request, ok ? 6 : 0);

@@ -29,7 +29,8 @@ PrinterChoice readPrinterChoice(const QString& path, const QString& keyPrefix = 
 
 // Rewrites the file whole (through a file beside it, so a failed write
 // leaves the old one); false when it could not be written.
-bool writePrinterChoice(const QString& path, const PrinterChoice& choice, const QString& keyPrefix = QString());
+bool writePrinterChoice(const QString& path, const PrinterChoice& choice,
+                        const QString& keyPrefix = QString());
 
 // What the wrapper holds now, for the file.
 PrinterChoice currentPrinterChoice(const PrinterWrapper& printer);

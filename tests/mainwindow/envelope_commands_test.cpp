@@ -33,8 +33,8 @@ protected:
     void SetUp() override {
         savedFactory_ = std::exchange(TMIRUSOKA::makePrinter,
                                       [] { return std::make_unique<platform::FakePrinterWrapper>(); });
-        savedOpen_ = std::exchange(TMIRUSOKA::openPreviewWindow,
-                                   [this](TMIRUSOKA& w) { previews << w.FUUTOU_PREV; });
+        savedOpen_ =
+            std::exchange(TMIRUSOKA::openPreviewWindow, [this](TMIRUSOKA& w) { previews << w.FUUTOU_PREV; });
     }
     void TearDown() override {
         TMIRUSOKA::makePrinter = savedFactory_;
@@ -56,7 +56,9 @@ protected:
     }
     TMIRUSOKA& w() { return *sw_->w; }
     QString folder() const { return sw_->folder; }
-    platform::FakePrinterWrapper& printer() { return static_cast<platform::FakePrinterWrapper&>(*w().printer); }
+    platform::FakePrinterWrapper& printer() {
+        return static_cast<platform::FakePrinterWrapper&>(*w().printer);
+    }
     // Texts of the last recorded preview page.
     QStringList previewTexts() {
         QStringList out;
@@ -116,7 +118,9 @@ TEST_F(EnvelopeCommands, EnvelopeButtonAsksThenPrintsTheChosenEnvelope) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
-        start([&](const QString& f) { writeSettings(f + "PRINT.ixi", QString("[封筒長形３号]=%1\r\n").arg(c.setting)); });
+        start([&](const QString& f) {
+            writeSettings(f + "PRINT.ixi", QString("[封筒長形３号]=%1\r\n").arg(c.setting));
+        });
         QStringList calls;
         w().layouts.FUUTOU = [&] { calls << "FUUTOU"; };
         w().layouts.FUUTOU3 = [&] { calls << "FUUTOU3"; };
@@ -136,7 +140,9 @@ TEST_F(EnvelopeCommands, RightButtonPreviewsTheChosenEnvelope) {
     for (const bool longEnvelope : {false, true}) {
         SCOPED_TRACE(longEnvelope ? "long No. 3" : "envelope");
         start([&](const QString& f) {
-            writeSettings(f + "PRINT.ixi", QString("[封筒長形３号]=%1\r\n[社名]=株式会社みるそか\r\n").arg(longEnvelope ? "1" : ""));
+            writeSettings(
+                f + "PRINT.ixi",
+                QString("[封筒長形３号]=%1\r\n[社名]=株式会社みるそか\r\n").arg(longEnvelope ? "1" : ""));
         });
         w().KEISYOU->setCurrentText("");
         ScriptedDialogs none;

@@ -81,9 +81,14 @@ TEST(PrinterChoiceFile, EachLayoutsFileRoundTrips) {
         PrinterChoice choice;
         const char* bytes; // UTF-8 of what is written
     } cases[] = {
-        {"PRINT7.ixi", "", {L, 2, 1, "Back"}, "[ORIENT]=1\r\n[PRINTER]=2\r\n[PAPER]=1\r\n[PRINTERNAME]=Back\r\n"},
+        {"PRINT7.ixi",
+         "",
+         {L, 2, 1, "Back"},
+         "[ORIENT]=1\r\n[PRINTER]=2\r\n[PAPER]=1\r\n[PRINTERNAME]=Back\r\n"},
         {"PRINT24.ixi", "", {P, -1, -1, ""}, "[ORIENT]=0\r\n[PRINTER]=-1\r\n[PAPER]=-1\r\n"},
-        {"PRINTF.ixi", "封筒", {L, 0, 3, "事務所"},
+        {"PRINTF.ixi",
+         "封筒",
+         {L, 0, 3, "事務所"},
          "[封筒ORIENT]=1\r\n[封筒PRINTER]=0\r\n[封筒PAPER]=3\r\n[封筒PRINTERNAME]=事務所\r\n"},
         {"PRINTU.ixi", "郵便", {P, 1, 0, ""}, "[郵便ORIENT]=0\r\n[郵便PRINTER]=1\r\n[郵便PAPER]=0\r\n"},
     };
@@ -96,7 +101,8 @@ TEST(PrinterChoiceFile, EachLayoutsFileRoundTrips) {
         EXPECT_EQ(readBytes(path), platform::toCp932(QString::fromUtf8(c.bytes)));
         EXPECT_EQ(readPrinterChoice(path, prefix), c.choice);
         const QString other = prefix.isEmpty() ? QStringLiteral("封筒") : QString();
-        EXPECT_EQ(readPrinterChoice(path, other), PrinterChoice{}) << "read with the prefix " << other.toStdString();
+        EXPECT_EQ(readPrinterChoice(path, other), PrinterChoice{})
+            << "read with the prefix " << other.toStdString();
     }
 }
 

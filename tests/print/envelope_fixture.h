@@ -41,10 +41,11 @@ inline print::Addressee fullAddressee() {
 }
 
 // The issuer of "PRINT.ixi" as the pictures show it.
-inline const QString kCompanyIni = "[社名]=株式会社みるそか\r\n[支店]=東京営業所\r\n[〒]=〒100-0005\r\n"
-                                   "[住所]=東京都千代田区丸の内1-2-3\r\n[住所2]=みるそかビル5F\r\n"
-                                   "[tel]=TEL 03-1234-5678\r\n[fax]=FAX 03-1234-5679\r\n"
-                                   "[TEXT1]=確かな品質を、確かな価格で\r\n[TEXT2]=毎度ありがとうございます\r\n";
+inline const QString kCompanyIni =
+    "[社名]=株式会社みるそか\r\n[支店]=東京営業所\r\n[〒]=〒100-0005\r\n"
+    "[住所]=東京都千代田区丸の内1-2-3\r\n[住所2]=みるそかビル5F\r\n"
+    "[tel]=TEL 03-1234-5678\r\n[fax]=FAX 03-1234-5679\r\n"
+    "[TEXT1]=確かな品質を、確かな価格で\r\n[TEXT2]=毎度ありがとうございます\r\n";
 
 // The page recorded last.
 struct Recorded {

@@ -147,7 +147,12 @@ TEST(Envelope, WindowEnvelope) {
          false,
          {"〒123-4567", "みるそかビル", "山田商店", "購買部　御中"},
          2470},
-        {"address given: not asked", "", "丸の内", {}, false, {"〒123-4567", "丸の内", "みるそかビル", "購買部　御中"},
+        {"address given: not asked",
+         "",
+         "丸の内",
+         {},
+         false,
+         {"〒123-4567", "丸の内", "みるそかビル", "購買部　御中"},
          2470},
     };
     for (const auto& c : cases) {
@@ -173,23 +178,37 @@ TEST(Envelope, SettingsMoveAndColourTheBlocks) {
     const struct {
         const char* description;
         const char* ini;
-        QPoint address;   // address line 1
-        QPoint company;   // company name; (-1, -1): not drawn
+        QPoint address; // address line 1
+        QPoint company; // company name; (-1, -1): not drawn
         QColor colour;
     } cases[] = {
         {"defaults", "", {794, 1500}, {2470, 2320}, QColor(0, 0, 255)},
-        {"addressee offsets", "[封筒宛先x位置]=10\r\n[封筒宛先y位置]=5\r\n", {934, 1570}, {2470, 2320},
+        {"addressee offsets",
+         "[封筒宛先x位置]=10\r\n[封筒宛先y位置]=5\r\n",
+         {934, 1570},
+         {2470, 2320},
          QColor(0, 0, 255)},
-        {"sender offsets and colour", "[封筒自社名x位置]=-10\r\n[封筒自社名y位置]=-5\r\n[封筒自社名色]=255\r\n",
-         {794, 1500}, {2330, 2250}, QColor(255, 0, 0)},
+        {"sender offsets and colour",
+         "[封筒自社名x位置]=-10\r\n[封筒自社名y位置]=-5\r\n[封筒自社名色]=255\r\n",
+         {794, 1500},
+         {2330, 2250},
+         QColor(255, 0, 0)},
         {"sender left out", "[封筒自社名]=印刷しない\r\n", {794, 1500}, {-1, -1}, QColor()},
-        {"other words print the sender", "[封筒自社名]=印刷しない \r\n", {794, 1500}, {2470, 2320},
+        {"other words print the sender",
+         "[封筒自社名]=印刷しない \r\n",
+         {794, 1500},
+         {2470, 2320},
          QColor(0, 0, 255)},
         {"numbers that are none count 0, a bad colour is blue",
-         "[封筒宛先x位置]=abc\r\n[封筒自社名y位置]=1.5\r\n[封筒自社名色]=-1\r\n", {794, 1500}, {2470, 2320},
+         "[封筒宛先x位置]=abc\r\n[封筒自社名y位置]=1.5\r\n[封筒自社名色]=-1\r\n",
+         {794, 1500},
+         {2470, 2320},
          QColor(0, 0, 255)},
-        {"wild offsets are held to a metre", "[封筒宛先x位置]=99999999\r\n[封筒自社名y位置]=-99999999\r\n",
-         {14794, 1500}, {2470, -11680}, QColor(0, 0, 255)},
+        {"wild offsets are held to a metre",
+         "[封筒宛先x位置]=99999999\r\n[封筒自社名y位置]=-99999999\r\n",
+         {14794, 1500},
+         {2470, -11680},
+         QColor(0, 0, 255)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);

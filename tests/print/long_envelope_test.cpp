@@ -61,8 +61,15 @@ TEST(LongEnvelope, NameLinesAndAMissingPostalCode) {
         const char *yubin, *name1, *name2;
         QStringList texts; // "x:text" below the postal code's row, in order
     } cases[] = {
-        {"no postal code: address line 1 stays", "", "山田商店", "", {"360:東京都千代田区丸の内1-1", "410:みるそかビル", "360:山田商店　御中"}},
-        {"two names", "1234567", "山田商店", "購買部",
+        {"no postal code: address line 1 stays",
+         "",
+         "山田商店",
+         "",
+         {"360:東京都千代田区丸の内1-1", "410:みるそかビル", "360:山田商店　御中"}},
+        {"two names",
+         "1234567",
+         "山田商店",
+         "購買部",
          {"360:東京都千代田区丸の内1-1", "410:みるそかビル", "360:山田商店", "410:購買部　御中"}},
         {"no name", "1234567", "", "", {"360:東京都千代田区丸の内1-1", "410:みるそかビル"}},
     };
@@ -130,7 +137,11 @@ TEST(LongEnvelope, OffsetsAndTheWindowEnvelope) {
         {"sender offsets", "[封筒自社名x位置]=-3\r\n[封筒自社名y位置]=2\r\n", false, {360, 200}, {1694, 727}},
         {"window envelope: 25 mm further left", "", true, {-1, -1}, {1474, 707}},
         {"sender left out", "[封筒自社名]=印刷しない\r\n", false, {360, 200}, {-1, -1}},
-        {"garbage counts 0", "[封筒宛先x位置]=x1\r\n\xff[封筒自社名y位置]=\r\n", false, {360, 200}, {1724, 707}},
+        {"garbage counts 0",
+         "[封筒宛先x位置]=x1\r\n\xff[封筒自社名y位置]=\r\n",
+         false,
+         {360, 200},
+         {1724, 707}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
@@ -165,8 +176,8 @@ TEST(LongEnvelope, PrinterChoiceFile) {
         {"0 keeps the printer's orientation", "[封筒ORIENT]=0\r\n", true, true,
          platform::PageOrientation::Landscape, platform::PageOrientation::Landscape,
          "[封筒ORIENT]=1\r\n[封筒PRINTER]=0\r\n[封筒PAPER]=0\r\n[封筒PRINTERNAME]=Office\r\n"},
-        {"garbage", "\x01[封筒PRINTER]=-\r\n[封筒ORIENT]=yes\r\n", true, true, platform::PageOrientation::Portrait,
-         platform::PageOrientation::Portrait,
+        {"garbage", "\x01[封筒PRINTER]=-\r\n[封筒ORIENT]=yes\r\n", true, true,
+         platform::PageOrientation::Portrait, platform::PageOrientation::Portrait,
          "[封筒ORIENT]=0\r\n[封筒PRINTER]=0\r\n[封筒PAPER]=0\r\n[封筒PRINTERNAME]=Office\r\n"},
         {"cancel: nothing written", "[封筒PRINTER]=1\r\n", true, false, platform::PageOrientation::Portrait,
          platform::PageOrientation::Portrait, nullptr},

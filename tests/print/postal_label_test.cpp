@@ -20,9 +20,10 @@ using testing_support::readBytes;
 using testing_support::ScriptedDialogs;
 using testing_support::writeBytes;
 
-const QString kYubinIni = "[郵便送り状印刷]=1\r\n[社名]=株式会社みるそか\r\n[〒]=100-0005\r\n"
-                          "[住所]=東京都千代田区丸の内1-2-3\r\n[住所2]=みるそかビル5F\r\n[tel]=03-1234-5679\r\n"
-                          "[口座番号]=00120312345\r\n";
+const QString kYubinIni =
+    "[郵便送り状印刷]=1\r\n[社名]=株式会社みるそか\r\n[〒]=100-0005\r\n"
+    "[住所]=東京都千代田区丸の内1-2-3\r\n[住所2]=みるそかビル5F\r\n[tel]=03-1234-5679\r\n"
+    "[口座番号]=00120312345\r\n";
 
 struct LabelRun : LayoutRun {
     // A label sheet of 160 x 100 mm.
@@ -246,7 +247,8 @@ TEST(PostalLabel, AmountDigitsRunRightToLeft) {
         {slip::moneyFromWhole(12345), {"1450:5", "1400:4", "1350:3", "1300:2", "1250:1", "1200:\\"}},
         {slip::moneyFromWhole(-12345),
          {"1450:5", "1400:4", "1350:3", "1300:2", "1250:1", "1200:▲", "1150:\\"}},
-        {*slip::moneyFromText("1234.5"), {"1450:5", "1400:.", "1350:4", "1300:3", "1250:2", "1200:1", "1150:\\"}},
+        {*slip::moneyFromText("1234.5"),
+         {"1450:5", "1400:.", "1350:4", "1300:3", "1250:2", "1200:1", "1150:\\"}},
         {0, {"1450:0", "1400:\\"}},
     };
     for (const auto& c : cases) {
@@ -265,12 +267,15 @@ TEST(PostalLabel, AccountDigitsFillElevenBoxes) {
         const char* account;
         QStringList row;
     } cases[] = {
-        {"00120312345", {"840:0", "887:0", "934:1", "981:2", "1028:0", "1100:3", "1315:1", "1362:2", "1409:3",
-                         "1456:4", "1503:5"}},
-        {"00120-3-12345", {"840:0", "887:0", "934:1", "981:2", "1028:0", "1100:3", "1315:1", "1362:2",
-                           "1409:3", "1456:4", "1503:5"}},
-        {"123456789012", {"840:1", "887:2", "934:3", "981:4", "1028:5", "1100:6", "1315:7", "1362:8", "1409:9",
-                          "1456:0", "1503:1"}},
+        {"00120312345",
+         {"840:0", "887:0", "934:1", "981:2", "1028:0", "1100:3", "1315:1", "1362:2", "1409:3", "1456:4",
+          "1503:5"}},
+        {"00120-3-12345",
+         {"840:0", "887:0", "934:1", "981:2", "1028:0", "1100:3", "1315:1", "1362:2", "1409:3", "1456:4",
+          "1503:5"}},
+        {"123456789012",
+         {"840:1", "887:2", "934:3", "981:4", "1028:5", "1100:6", "1315:7", "1362:8", "1409:9", "1456:0",
+          "1503:1"}},
         {"１２", {"840:1", "887:2"}},
         {"口座なし", {}},
     };
@@ -318,8 +323,8 @@ TEST(PostalLabel, PrinterChoiceFile) {
         platform::PageOrientation orientationBefore, orientationInDialog;
         const char* after; // nullptr: as before
     } cases[] = {
-        {"no file: the default printer, orientation kept", nullptr, true, platform::PageOrientation::Landscape,
-         platform::PageOrientation::Landscape,
+        {"no file: the default printer, orientation kept", nullptr, true,
+         platform::PageOrientation::Landscape, platform::PageOrientation::Landscape,
          "[郵便ORIENT]=1\r\n[郵便PRINTER]=0\r\n[郵便PAPER]=0\r\n[郵便PRINTERNAME]=Office\r\n"},
         {"landscape from the file", "[郵便ORIENT]=1\r\n[郵便PRINTER]=1\r\n[郵便PAPER]=1\r\n", true,
          platform::PageOrientation::Portrait, platform::PageOrientation::Landscape,
@@ -330,8 +335,8 @@ TEST(PostalLabel, PrinterChoiceFile) {
         {"keys without the prefix are not the label's", "[ORIENT]=1\r\n[PRINTER]=1\r\n", true,
          platform::PageOrientation::Portrait, platform::PageOrientation::Portrait,
          "[郵便ORIENT]=0\r\n[郵便PRINTER]=0\r\n[郵便PAPER]=0\r\n[郵便PRINTERNAME]=Office\r\n"},
-        {"garbage", "\xff\xfe[郵便PRINTER]=x\r\n[郵便PAPER]=99999\r\n", true, platform::PageOrientation::Portrait,
-         platform::PageOrientation::Portrait,
+        {"garbage", "\xff\xfe[郵便PRINTER]=x\r\n[郵便PAPER]=99999\r\n", true,
+         platform::PageOrientation::Portrait, platform::PageOrientation::Portrait,
          "[郵便ORIENT]=0\r\n[郵便PRINTER]=0\r\n[郵便PAPER]=0\r\n[郵便PRINTERNAME]=Office\r\n"},
         {"cancelled: nothing printed, nothing written", "[郵便PRINTER]=1\r\n", false,
          platform::PageOrientation::Portrait, platform::PageOrientation::Portrait, nullptr},
@@ -369,7 +374,8 @@ TEST(PostalLabel, NoPrinterInstalledPrintsIntoPdf) {
     r.to = fullAddressee();
     r.itemName = "ボルト";
     ScriptedDialogs none;
-    ASSERT_EQ(print::printPostalLabel(run.printer, run.printerSink, r).outcome, print::LayoutOutcome::Printed);
+    ASSERT_EQ(print::printPostalLabel(run.printer, run.printerSink, r).outcome,
+              print::LayoutOutcome::Printed);
     EXPECT_GT(QFileInfo(pdf).size(), 1000);
     EXPECT_TRUE(run.printer.log().contains("endDoc"));
     EXPECT_TRUE(readBytes(run.dir.file("PRINTU.ixi")).contains(platform::toCp932("[郵便PRINTER]=0")));

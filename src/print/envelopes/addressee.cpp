@@ -24,7 +24,8 @@ namespace envelope_parts {
 
 bool windowEnvelope(const Addressee& to) {
     return to.name1.isEmpty() && to.add1.isEmpty() &&
-           platform::askYesNo(QStringLiteral("窓付き封筒ですか？\r\n\r\n\r\n通常の封筒の場合は「いいえ」を選択"));
+           platform::askYesNo(
+               QStringLiteral("窓付き封筒ですか？\r\n\r\n\r\n通常の封筒の場合は「いいえ」を選択"));
 }
 
 bool senderLeftOut(const PrintIni& ini) {

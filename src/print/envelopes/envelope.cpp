@@ -34,7 +34,8 @@ void drawAddressee(platform::Canvas& canvas, const LogicalPage& page, const Addr
 
 } // namespace
 
-LayoutResult printEnvelope(platform::PrinterWrapper& printer, PageSink& sink, const EnvelopeRequest& request) {
+LayoutResult printEnvelope(platform::PrinterWrapper& printer, PageSink& sink,
+                           const EnvelopeRequest& request) {
     const bool window = envelope_parts::windowEnvelope(request.to);
     PrinterStepOptions step;
     step.startOrientation = platform::PageOrientation::Landscape;
@@ -50,7 +51,8 @@ LayoutResult printEnvelope(platform::PrinterWrapper& printer, PageSink& sink, co
 
     LogicalPage sender = page;
     sender.yBase = page.h(kUnitsPerMm * offsetMm(ini, QStringLiteral("[封筒自社名y位置]="))) + page.h(1960);
-    sender.xBase = page.w((window ? 350 : 770) + kUnitsPerMm * offsetMm(ini, QStringLiteral("[封筒自社名x位置]=")));
+    sender.xBase =
+        page.w((window ? 350 : 770) + kUnitsPerMm * offsetMm(ini, QStringLiteral("[封筒自社名x位置]=")));
 
     return runOnePage(sink, [&](platform::Canvas& canvas) {
         canvas.font.name = kMincho;

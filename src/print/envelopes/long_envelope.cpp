@@ -55,7 +55,8 @@ LayoutResult printLongEnvelope(platform::PrinterWrapper& printer, PageSink& sink
         PrintIni::load(platform::withTrailingSlash(request.settingsFolder) + QStringLiteral("PRINT.ixi"));
     const int dpi = printer.resolution();
     TenthMmPage page = makeTenthMmPage(dpi, dpi);
-    page.xBase = truncInt(10.0 * offsetMm(ini, QStringLiteral("[封筒宛先x位置]=")) * page.xScale + page.w(-40));
+    page.xBase =
+        truncInt(10.0 * offsetMm(ini, QStringLiteral("[封筒宛先x位置]=")) * page.xScale + page.w(-40));
     page.yBase = page.h(10.0 * offsetMm(ini, QStringLiteral("[封筒宛先y位置]=")));
     // The sender block moves across with the addressee, not down with it.
     const int senderX = page.xBase + page.w(10.0 * offsetMm(ini, QStringLiteral("[封筒自社名x位置]="))) +

@@ -163,8 +163,7 @@ LayoutResult printPostalLabel(platform::PrinterWrapper& printer, PageSink& sink,
     step.fileTurnsLandscapeOnly = true;
     if (const auto ended = layoutPrinterStep(printer, sink, request, step)) return *ended;
 
-    const PrintIni yubin =
-        PrintIni::load(platform::withTrailingSlash(request.settingsFolder) + kLabelFile);
+    const PrintIni yubin = PrintIni::load(platform::withTrailingSlash(request.settingsFolder) + kLabelFile);
     TenthMmPage page = makeTenthMmPage(printer.resolution(), printer.resolution());
     page.xBase = page.w(10.0 * offsetMm(yubin, QStringLiteral("[x位置]=")));
     page.yBase = page.h(10.0 * offsetMm(yubin, QStringLiteral("[y位置]=")));
