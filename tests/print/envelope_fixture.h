@@ -3,10 +3,12 @@
 // own units: the envelope's page lying across (4066 x 2878) at scale 1, and
 // 254 dpi, where a pixel is 0.1 mm. Texts of the recorded page are looked
 // up by their text.
+#include "platform/text_codec.h"
 #include "print/envelopes/envelopes.h"
 #include "run_fixture.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -47,21 +49,68 @@ inline const QString kCompanyIni =
     "[tel]=TEL 03-1234-5678\r\n[fax]=FAX 03-1234-5679\r\n"
     "[TEXT1]=確かな品質を、確かな価格で\r\n[TEXT2]=毎度ありがとうございます\r\n";
 
+// A run of one of the envelopes into the recorder, with "PRINT.ixi".
+using EnvelopeLayout = print::LayoutResult (*)(platform::PrinterWrapper&, print::PageSink&,
+                                               const print::EnvelopeRequest&);
+struct EnvelopeRun : LayoutRun {
+    EnvelopeLayout layout;
+
+    EnvelopeRun(EnvelopeLayout l, std::unique_ptr<platform::FakePrinterWrapper> fake)
+        : LayoutRun(std::move(fake)), layout(l) {}
+    void writeIni(const QString& text) {
+        testing_support::writeBytes(dir.file("PRINT.ixi"), platform::toCp932(text));
+    }
+    print::EnvelopeRequest request(const print::Addressee& to = fullAddressee()) const {
+        print::EnvelopeRequest r;
+        r.settingsFolder = dir.path();
+        r.to = to;
+        return r;
+    }
+    print::LayoutResult record(const print::EnvelopeRequest& r) { return layout(printer, previewSink, r); }
+};
+
+// One run of a layout that keeps its printer in a choice file, with the
+// printers "Office" and "Back": the file before it (nullptr: none), the
+// printer's orientation before it, the sink, the dialog's answer; the
+// orientation the dialog opened with and the file afterwards (nullptr: as
+// it was before).
+struct ChoiceCase {
+    const char* description;
+    const char* before;
+    bool preview, ok;
+    platform::PageOrientation printerHad, inDialog;
+    const char* after;
+};
+inline void expectChoiceFile(LayoutRun& run, const QString& fileName, const ChoiceCase& c,
+                             const std::function<print::LayoutResult(print::PageSink&)>& print) {
+    using testing_support::readBytes;
+    run.printer.setInstalled({"Office", "Back"});
+    const QString file = run.dir.file(fileName);
+    if (c.before) testing_support::writeBytes(file, platform::toCp932(QString::fromUtf8(c.before)));
+    const QByteArray before = readBytes(file);
+    run.printer.setOrientation(c.printerHad);
+    run.printer.applySettings();
+    platform::PageOrientation inDialog{};
+    run.printer.setDialogAnswer([&](platform::PrinterSettings& s) {
+        inDialog = s.orientation;
+        return c.ok;
+    });
+    testing_support::ScriptedDialogs none;
+    const auto result = print(c.preview ? static_cast<print::PageSink&>(run.previewSink) : run.printerSink);
+    EXPECT_EQ(result.outcome, c.ok ? print::LayoutOutcome::Printed : print::LayoutOutcome::Cancelled);
+    EXPECT_EQ(inDialog, c.inDialog);
+    EXPECT_EQ(run.recorder.PageCount(), c.ok && c.preview ? 1 : 0);
+    EXPECT_EQ(readBytes(file), c.after ? platform::toCp932(QString::fromUtf8(c.after)) : before);
+}
+
 // The page recorded last.
 struct Recorded {
     const preview::RecordedPage& page;
 
     explicit Recorded(const LayoutRun& run) : page(run.recorder.GetPage(run.recorder.PageCount() - 1)) {}
-    std::vector<preview::TextOp> all(const QString& text) const {
-        std::vector<preview::TextOp> out;
-        for (const auto& t : page.texts())
-            if (t.text == text) out.push_back(t);
-        return out;
-    }
+    std::vector<preview::TextOp> all(const QString& text) const { return print_fixture::textOps(page, text); }
     std::optional<preview::TextOp> find(const QString& text) const {
-        const auto found = all(text);
-        if (found.empty()) return std::nullopt;
-        return found.front();
+        return print_fixture::firstTextOp(page, text);
     }
     // Where text was drawn, (-1, -1) when it was not.
     QPoint at(const QString& text) const {

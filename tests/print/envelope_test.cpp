@@ -13,31 +13,20 @@ namespace {
 using envelope_fixture::envelopePage;
 using envelope_fixture::fullAddressee;
 using envelope_fixture::kCompanyIni;
-using envelope_fixture::LayoutRun;
 using envelope_fixture::Recorded;
 using print_fixture::pixelsOf;
 using testing_support::ScriptedDialogs;
-using testing_support::writeBytes;
 
 const QString kWindowQuestion = "窓付き封筒ですか？\r\n\r\n\r\n通常の封筒の場合は「いいえ」を選択";
 
-struct EnvelopeRun : LayoutRun {
-    explicit EnvelopeRun(std::unique_ptr<platform::FakePrinterWrapper> fake = envelopePage())
-        : LayoutRun(std::move(fake)) {}
-    void writeIni(const QString& text) { writeBytes(dir.file("PRINT.ixi"), platform::toCp932(text)); }
-    print::EnvelopeRequest request(const print::Addressee& to = fullAddressee()) const {
-        print::EnvelopeRequest r;
-        r.settingsFolder = dir.path();
-        r.to = to;
-        return r;
-    }
-    print::LayoutResult record(const print::EnvelopeRequest& r) {
-        return print::printEnvelope(printer, previewSink, r);
-    }
+// The envelope on its page lying across at scale 1.
+struct PlainRun : envelope_fixture::EnvelopeRun {
+    explicit PlainRun(std::unique_ptr<platform::FakePrinterWrapper> fake = envelopePage())
+        : EnvelopeRun(print::printEnvelope, std::move(fake)) {}
 };
 
 TEST(Envelope, AddresseeAndSenderAtTheirPlaces) {
-    EnvelopeRun run;
+    PlainRun run;
     run.writeIni(kCompanyIni);
     auto r = run.request();
     r.logo = QImage(240, 90, QImage::Format_RGB32);
@@ -97,7 +86,7 @@ TEST(Envelope, NameLinesFollowTheNamesGiven) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
-        EnvelopeRun run;
+        PlainRun run;
         auto to = fullAddressee();
         to.name1 = c.name1;
         to.name2 = c.name2;
@@ -115,7 +104,7 @@ TEST(Envelope, NameLinesFollowTheNamesGiven) {
 }
 
 TEST(Envelope, NoPostalCodeLeavesTheOtherLinesInPlace) {
-    EnvelopeRun run;
+    PlainRun run;
     auto to = fullAddressee();
     to.yubin.clear();
     ScriptedDialogs none;
@@ -157,7 +146,7 @@ TEST(Envelope, WindowEnvelope) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
-        EnvelopeRun run;
+        PlainRun run;
         run.writeIni(kCompanyIni);
         auto to = fullAddressee();
         to.name1 = c.name1;
@@ -212,7 +201,7 @@ TEST(Envelope, SettingsMoveAndColourTheBlocks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
-        EnvelopeRun run;
+        PlainRun run;
         run.writeIni(kCompanyIni + QString::fromUtf8(c.ini));
         auto r = run.request();
         r.logo = QImage(20, 20, QImage::Format_RGB32);
@@ -232,7 +221,7 @@ TEST(Envelope, SettingsMoveAndColourTheBlocks) {
 // Over-long lines are narrowed, then set smaller, to end at the page's
 // edge, never below the floor; empty ones print nothing.
 TEST(Envelope, LongAndEmptyAddresseeLines) {
-    EnvelopeRun run;
+    PlainRun run;
     auto to = fullAddressee();
     to.add1 = QString("東京都千代田区丸の内一丁目").repeated(8);
     to.name1 = QString("非常に長い会社名").repeated(12);
@@ -254,7 +243,7 @@ TEST(Envelope, LongAndEmptyAddresseeLines) {
     EXPECT_EQ(page.find("〒123-4567")->font.height, pixelsOf(14));
     EXPECT_EQ(page.find("〒123-4567")->font.widthScale, 1);
 
-    EnvelopeRun empty;
+    PlainRun empty;
     ScriptedDialogs ordinary({7});
     ASSERT_EQ(empty.record(empty.request(print::Addressee{})).outcome, print::LayoutOutcome::Printed);
     EXPECT_EQ(Recorded(empty).texts(), QStringList());
@@ -263,7 +252,7 @@ TEST(Envelope, LongAndEmptyAddresseeLines) {
 // Landscape is set before the dialog; nothing is written; Cancel draws
 // nothing and leaves the previous preview's pages.
 TEST(Envelope, PrinterStepWithoutChoiceFile) {
-    EnvelopeRun run;
+    PlainRun run;
     platform::PageOrientation inDialog{};
     bool ok = true;
     run.printer.setDialogAnswer([&](platform::PrinterSettings& s) {
@@ -288,7 +277,7 @@ TEST(Envelope, PrinterStepWithoutChoiceFile) {
 // A sheet turned to portrait in the dialog still takes the page lying
 // across, scaled to that sheet.
 TEST(Envelope, PortraitSheetIsScaledToItsSize) {
-    EnvelopeRun run(std::make_unique<platform::FakePrinterWrapper>(QStringList{"Office"}));
+    PlainRun run(std::make_unique<platform::FakePrinterWrapper>(QStringList{"Office"}));
     run.printer.setDialogAnswer([](platform::PrinterSettings& s) {
         s.orientation = platform::PageOrientation::Portrait;
         return true;
@@ -303,7 +292,7 @@ TEST(Envelope, PortraitSheetIsScaledToItsSize) {
 }
 
 TEST(Envelope, NoPrinterInstalledPrintsIntoPdf) {
-    EnvelopeRun run(std::make_unique<platform::FakePrinterWrapper>(QStringList{}));
+    PlainRun run(std::make_unique<platform::FakePrinterWrapper>(QStringList{}));
     const QString pdf = run.dir.file("envelope.pdf");
     run.printer.setPdfFileName(pdf);
     ScriptedDialogs none;

@@ -10,25 +10,12 @@ namespace {
 
 using envelope_fixture::fullAddressee;
 using envelope_fixture::kCompanyIni;
-using envelope_fixture::LayoutRun;
 using envelope_fixture::Recorded;
 using envelope_fixture::tenthMmPage;
-using testing_support::readBytes;
 using testing_support::ScriptedDialogs;
-using testing_support::writeBytes;
 
-struct LongRun : LayoutRun {
-    LongRun() : LayoutRun(tenthMmPage()) {}
-    void writeIni(const QString& text) { writeBytes(dir.file("PRINT.ixi"), platform::toCp932(text)); }
-    print::EnvelopeRequest request(const print::Addressee& to = fullAddressee()) const {
-        print::EnvelopeRequest r;
-        r.settingsFolder = dir.path();
-        r.to = to;
-        return r;
-    }
-    print::LayoutResult record(const print::EnvelopeRequest& r) {
-        return print::printLongEnvelope(printer, previewSink, r);
-    }
+struct LongRun : envelope_fixture::EnvelopeRun {
+    LongRun() : EnvelopeRun(print::printLongEnvelope, tenthMmPage()) {}
 };
 
 // Each line 2 mm below the one before, by the height of the text above.
@@ -160,13 +147,7 @@ TEST(LongEnvelope, OffsetsAndTheWindowEnvelope) {
 // "PRINTF.ixi" with the prefix 封筒: read before the dialog (landscape only
 // from "1"), written after OK in either run, untouched after Cancel.
 TEST(LongEnvelope, PrinterChoiceFile) {
-    const struct {
-        const char* description;
-        const char* before; // nullptr: no file
-        bool preview, ok;
-        platform::PageOrientation printerHad, inDialog;
-        const char* after; // nullptr: as before
-    } cases[] = {
+    const envelope_fixture::ChoiceCase cases[] = {
         {"no file: default printer, orientation kept", nullptr, true, true,
          platform::PageOrientation::Landscape, platform::PageOrientation::Landscape,
          "[封筒ORIENT]=1\r\n[封筒PRINTER]=0\r\n[封筒PAPER]=0\r\n[封筒PRINTERNAME]=Office\r\n"},
@@ -185,24 +166,9 @@ TEST(LongEnvelope, PrinterChoiceFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
         LongRun run;
-        run.printer.setInstalled({"Office", "Back"});
-        const QString file = run.dir.file("PRINTF.ixi");
-        if (c.before) writeBytes(file, platform::toCp932(QString::fromUtf8(c.before)));
-        const QByteArray before = readBytes(file);
-        run.printer.setOrientation(c.printerHad);
-        run.printer.applySettings();
-        platform::PageOrientation inDialog{};
-        run.printer.setDialogAnswer([&](platform::PrinterSettings& s) {
-            inDialog = s.orientation;
-            return c.ok;
+        envelope_fixture::expectChoiceFile(run, "PRINTF.ixi", c, [&](print::PageSink& sink) {
+            return print::printLongEnvelope(run.printer, sink, run.request());
         });
-        ScriptedDialogs none;
-        const auto result = print::printLongEnvelope(
-            run.printer, c.preview ? static_cast<print::PageSink&>(run.previewSink) : run.printerSink,
-            run.request());
-        EXPECT_EQ(result.outcome, c.ok ? print::LayoutOutcome::Printed : print::LayoutOutcome::Cancelled);
-        EXPECT_EQ(inDialog, c.inDialog);
-        EXPECT_EQ(readBytes(file), c.after ? platform::toCp932(QString::fromUtf8(c.after)) : before);
     }
 }
 

@@ -26,7 +26,7 @@ const QString kYubinIni =
     "[口座番号]=00120312345\r\n";
 
 struct LabelRun : LayoutRun {
-    // A label sheet of 160 x 100 mm.
+    // A label sheet of 160 x 100 mm; the tests record it.
     LabelRun() : LayoutRun(tenthMmPage(QSize(1600, 1000))) {}
     void writeYubin(const QString& text) { writeBytes(dir.file("YUBIN.ixi"), platform::toCp932(text)); }
     print::PostalLabelRequest request() const {
@@ -39,6 +39,14 @@ struct LabelRun : LayoutRun {
     }
     print::LayoutResult print(const print::PostalLabelRequest& r) {
         return print::printPostalLabel(printer, previewSink, r);
+    }
+    // Records the label of the request changed by change; its page.
+    Recorded printed(const std::function<void(print::PostalLabelRequest&)>& change) {
+        auto r = request();
+        change(r);
+        ScriptedDialogs none;
+        EXPECT_EQ(print(r).outcome, print::LayoutOutcome::Printed);
+        return Recorded(*this);
     }
 };
 
@@ -125,12 +133,7 @@ TEST(PostalLabel, PostalCodeBoxesTakeOnlyDigits) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.yubin);
         LabelRun run;
-        auto r = run.request();
-        r.to.yubin = c.yubin;
-        r.to.tel.clear();
-        ScriptedDialogs none;
-        ASSERT_EQ(run.print(r).outcome, print::LayoutOutcome::Printed);
-        EXPECT_EQ(row(Recorded(run), 200), c.row);
+        EXPECT_EQ(row(run.printed([&](auto& r) { r.to.yubin = c.yubin; }), 200), c.row);
     }
 }
 
@@ -150,11 +153,7 @@ TEST(PostalLabel, TelephoneBoxesSplitAtHyphens) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tel);
         LabelRun run;
-        auto r = run.request();
-        r.to.tel = c.tel;
-        ScriptedDialogs none;
-        ASSERT_EQ(run.print(r).outcome, print::LayoutOutcome::Printed);
-        EXPECT_EQ(row(Recorded(run), 599), c.row);
+        EXPECT_EQ(row(run.printed([&](auto& r) { r.to.tel = c.tel; }), 599), c.row);
     }
 }
 
@@ -172,13 +171,11 @@ TEST(PostalLabel, NameRowsFollowTheSecondNameAndAddress) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
         LabelRun run;
-        auto r = run.request();
-        r.to.name1 = c.name1;
-        r.to.name2 = c.name2;
-        r.to.add2 = c.add2;
-        ScriptedDialogs none;
-        ASSERT_EQ(run.print(r).outcome, print::LayoutOutcome::Printed);
-        const Recorded page(run);
+        const Recorded page = run.printed([&](auto& r) {
+            r.to.name1 = c.name1;
+            r.to.name2 = c.name2;
+            r.to.add2 = c.add2;
+        });
         QStringList names;
         for (const auto& t : page.page.texts())
             if (!t.text.isEmpty() && (t.text == c.name1 || t.text == c.name2))
@@ -225,12 +222,9 @@ TEST(PostalLabel, ItemNameSplitsAtTheFirstAmpersand) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item);
         LabelRun run;
-        auto r = run.request();
-        r.itemName = c.item;
-        ScriptedDialogs none;
-        ASSERT_EQ(run.print(r).outcome, print::LayoutOutcome::Printed);
+        const Recorded page = run.printed([&](auto& r) { r.itemName = c.item; });
         QStringList texts;
-        for (const auto& t : Recorded(run).page.texts())
+        for (const auto& t : page.page.texts())
             if (!t.text.isEmpty() && t.font.height == pixelsOf(9))
                 texts << QString("%1,%2:%3").arg(t.at.x()).arg(t.at.y()).arg(t.text);
         EXPECT_EQ(texts, c.texts);
@@ -254,11 +248,7 @@ TEST(PostalLabel, AmountDigitsRunRightToLeft) {
     for (const auto& c : cases) {
         SCOPED_TRACE(slip::moneyToText(c.total).toStdString());
         LabelRun run;
-        auto r = run.request();
-        r.total = c.total;
-        ScriptedDialogs none;
-        ASSERT_EQ(run.print(r).outcome, print::LayoutOutcome::Printed);
-        EXPECT_EQ(row(Recorded(run), 280), c.row);
+        EXPECT_EQ(row(run.printed([&](auto& r) { r.total = c.total; }), 280), c.row);
     }
 }
 
@@ -283,9 +273,7 @@ TEST(PostalLabel, AccountDigitsFillElevenBoxes) {
         SCOPED_TRACE(c.account);
         LabelRun run;
         run.writeYubin(QString("[口座番号]=%1\r\n").arg(c.account));
-        ScriptedDialogs none;
-        ASSERT_EQ(run.print(run.request()).outcome, print::LayoutOutcome::Printed);
-        EXPECT_EQ(row(Recorded(run), 485), c.row);
+        EXPECT_EQ(row(run.printed([](auto&) {}), 485), c.row);
     }
 }
 
@@ -316,51 +304,31 @@ TEST(PostalLabel, OffsetsOfTheSettingsFile) {
 // The label's printer: "PRINTU.ixi" with the prefix 郵便, read before the
 // dialog, written after OK, untouched after Cancel.
 TEST(PostalLabel, PrinterChoiceFile) {
-    const struct {
-        const char* description;
-        const char* before; // nullptr: no file
-        bool ok;
-        platform::PageOrientation orientationBefore, orientationInDialog;
-        const char* after; // nullptr: as before
-    } cases[] = {
-        {"no file: the default printer, orientation kept", nullptr, true,
+    const envelope_fixture::ChoiceCase cases[] = {
+        {"no file: the default printer, orientation kept", nullptr, true, true,
          platform::PageOrientation::Landscape, platform::PageOrientation::Landscape,
          "[郵便ORIENT]=1\r\n[郵便PRINTER]=0\r\n[郵便PAPER]=0\r\n[郵便PRINTERNAME]=Office\r\n"},
-        {"landscape from the file", "[郵便ORIENT]=1\r\n[郵便PRINTER]=1\r\n[郵便PAPER]=1\r\n", true,
+        {"landscape from the file", "[郵便ORIENT]=1\r\n[郵便PRINTER]=1\r\n[郵便PAPER]=1\r\n", true, true,
          platform::PageOrientation::Portrait, platform::PageOrientation::Landscape,
          "[郵便ORIENT]=1\r\n[郵便PRINTER]=1\r\n[郵便PAPER]=1\r\n[郵便PRINTERNAME]=Back\r\n"},
-        {"0 keeps what the printer has", "[郵便ORIENT]=0\r\n", true, platform::PageOrientation::Landscape,
-         platform::PageOrientation::Landscape,
+        {"0 keeps what the printer has", "[郵便ORIENT]=0\r\n", true, true,
+         platform::PageOrientation::Landscape, platform::PageOrientation::Landscape,
          "[郵便ORIENT]=1\r\n[郵便PRINTER]=0\r\n[郵便PAPER]=0\r\n[郵便PRINTERNAME]=Office\r\n"},
-        {"keys without the prefix are not the label's", "[ORIENT]=1\r\n[PRINTER]=1\r\n", true,
+        {"keys without the prefix are not the label's", "[ORIENT]=1\r\n[PRINTER]=1\r\n", true, true,
          platform::PageOrientation::Portrait, platform::PageOrientation::Portrait,
          "[郵便ORIENT]=0\r\n[郵便PRINTER]=0\r\n[郵便PAPER]=0\r\n[郵便PRINTERNAME]=Office\r\n"},
-        {"garbage", "\xff\xfe[郵便PRINTER]=x\r\n[郵便PAPER]=99999\r\n", true,
+        {"garbage", "\xff\xfe[郵便PRINTER]=x\r\n[郵便PAPER]=99999\r\n", true, true,
          platform::PageOrientation::Portrait, platform::PageOrientation::Portrait,
          "[郵便ORIENT]=0\r\n[郵便PRINTER]=0\r\n[郵便PAPER]=0\r\n[郵便PRINTERNAME]=Office\r\n"},
-        {"cancelled: nothing printed, nothing written", "[郵便PRINTER]=1\r\n", false,
+        {"cancelled: nothing printed, nothing written", "[郵便PRINTER]=1\r\n", true, false,
          platform::PageOrientation::Portrait, platform::PageOrientation::Portrait, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
         LabelRun run;
-        run.printer.setInstalled({"Office", "Back"});
-        const QString file = run.dir.file("PRINTU.ixi");
-        if (c.before) writeBytes(file, platform::toCp932(QString::fromUtf8(c.before)));
-        const QByteArray before = readBytes(file);
-        run.printer.setOrientation(c.orientationBefore);
-        run.printer.applySettings();
-        platform::PageOrientation inDialog{};
-        run.printer.setDialogAnswer([&](platform::PrinterSettings& s) {
-            inDialog = s.orientation;
-            return c.ok;
+        envelope_fixture::expectChoiceFile(run, "PRINTU.ixi", c, [&](print::PageSink& sink) {
+            return print::printPostalLabel(run.printer, sink, run.request());
         });
-        ScriptedDialogs none;
-        const auto result = run.print(run.request());
-        EXPECT_EQ(result.outcome, c.ok ? print::LayoutOutcome::Printed : print::LayoutOutcome::Cancelled);
-        EXPECT_EQ(inDialog, c.orientationInDialog);
-        EXPECT_EQ(run.recorder.PageCount(), c.ok ? 1 : 0);
-        EXPECT_EQ(readBytes(file), c.after ? platform::toCp932(QString::fromUtf8(c.after)) : before);
     }
 }
 

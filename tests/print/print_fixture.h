@@ -102,6 +102,19 @@ inline const QString kPictureIni =
     "[振込先]=みるそか銀行 丸の内支店\r\n[口座番号]=普通 1234567\r\n[名義]=ｶ)ﾐﾙｿｶ\r\n"
     "[パンチ穴線]=1\r\n";
 
+// Every text op of a page whose text is exactly text, and the first one.
+inline std::vector<preview::TextOp> textOps(const preview::RecordedPage& page, const QString& text) {
+    std::vector<preview::TextOp> out;
+    for (const auto& t : page.texts())
+        if (t.text == text) out.push_back(t);
+    return out;
+}
+inline std::optional<preview::TextOp> firstTextOp(const preview::RecordedPage& page, const QString& text) {
+    const auto found = textOps(page, text);
+    if (found.empty()) return std::nullopt;
+    return found.front();
+}
+
 // Saves a recorded page drawn at size as a PNG in the working folder for a
 // person to look at; how many of the sampled pixels of the file read back
 // are inked (0 when it could not be written).
@@ -131,17 +144,8 @@ struct Sheet {
 
     std::vector<preview::TextOp> texts() const { return page.texts(); }
     // Every text op whose text is exactly text.
-    std::vector<preview::TextOp> all(const QString& text) const {
-        std::vector<preview::TextOp> out;
-        for (const auto& t : page.texts())
-            if (t.text == text) out.push_back(t);
-        return out;
-    }
-    std::optional<preview::TextOp> find(const QString& text) const {
-        const auto found = all(text);
-        if (found.empty()) return std::nullopt;
-        return found.front();
-    }
+    std::vector<preview::TextOp> all(const QString& text) const { return textOps(page, text); }
+    std::optional<preview::TextOp> find(const QString& text) const { return firstTextOp(page, text); }
     bool has(const QString& text) const { return find(text).has_value(); }
     // The texts drawn whose top-left corner lies in the box.
     QStringList textsIn(const QRect& box) const {
