@@ -66,7 +66,7 @@ void TMIRUSOKA::FUUTOU3_PP() {
 
 void TMIRUSOKA::runEnvelope(bool toPreview, const EnvelopeRun& layout) {
     print::EnvelopeRequest request;
-    static_cast<print::RunRequest&>(request) = runRequest();
+    static_cast<print::PrintRequest&>(request) = runRequest();
     request.to = envelopeAddressee();
     request.logo = LOGO;
     applyLayoutResult(runOnSink(toPreview, false, [&](platform::PrinterWrapper& p, print::PageSink& sink) {
@@ -76,11 +76,15 @@ void TMIRUSOKA::runEnvelope(bool toPreview, const EnvelopeRun& layout) {
 
 void TMIRUSOKA::YUBIN_PRN() {
     print::PostalLabelRequest request;
-    static_cast<print::RunRequest&>(request) = runRequest();
+    static_cast<print::PrintRequest&>(request) = runRequest();
     request.to = envelopeAddressee();
     request.total = totals.KINGAKU_KEI;
-    request.itemName = platform::inputText(QStringLiteral("15×4 1/2"),
-                                           QStringLiteral("品名を入力してください。"), SG1->cells(2, 1));
+    // Cancel keeps the first line's item; the label goes on either way.
+    const QString firstItem = SG1->cells(2, 1);
+    request.itemName =
+        platform::askText(
+            {QStringLiteral("15×4 1/2"), QStringLiteral("品名を入力してください。"), firstItem, {}})
+            .value_or(firstItem);
     applyLayoutResult(runOnSink(false, false, [&](platform::PrinterWrapper& p, print::PageSink& sink) {
         return print::printPostalLabel(p, sink, request);
     }));

@@ -201,15 +201,15 @@ print::LayoutResult TMIRUSOKA::runOnSink(bool toPreview, bool appending, const p
     });
 }
 
-print::LayoutResult TMIRUSOKA::runOnSink(bool toPreview, bool appending, const SinkJob& job) {
+print::LayoutResult TMIRUSOKA::runOnSink(bool toPreview, bool appending, const SinkRun& run) {
     print::LayoutResult result;
     try {
         if (toPreview) {
             print::RecorderSink sink(PP1(), appending);
-            result = job(*printer, sink);
+            result = run(*printer, sink);
         } else {
             print::PrinterSink sink(*printer);
-            result = job(*printer, sink);
+            result = run(*printer, sink);
         }
     } catch (const std::exception& e) {
         result.outcome = print::LayoutOutcome::Failed;
@@ -219,8 +219,8 @@ print::LayoutResult TMIRUSOKA::runOnSink(bool toPreview, bool appending, const S
     return result;
 }
 
-print::RunRequest TMIRUSOKA::runRequest() {
-    print::RunRequest request;
+print::PrintRequest TMIRUSOKA::runRequest() {
+    print::PrintRequest request;
     request.settingsFolder = SettingsFolder;
     // Printing again from the preview: the dialog belongs over the preview,
     // or the main window would come up in front of it.
@@ -231,7 +231,7 @@ print::RunRequest TMIRUSOKA::runRequest() {
 
 print::LayoutRequest TMIRUSOKA::layoutRequest(bool toPreview) {
     print::LayoutRequest request;
-    static_cast<print::RunRequest&>(request) = runRequest();
+    static_cast<print::PrintRequest&>(request) = runRequest();
     request.slip = printSnapshot();
     request.noPrnDialog = !toPreview && NO_PRN_DIALOG;
     return request;

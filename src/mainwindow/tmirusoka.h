@@ -467,6 +467,9 @@ public:
     void FUUTOU3_PP();
     // The postal label, after its item box (printer only).
     void YUBIN_PRN();
+    // The request of every layout run: the folder, the dialog's parent, the
+    // busy cursor once the printer is settled.
+    print::PrintRequest runRequest();
     // The customer block as the envelopes and the label print it.
     print::Addressee envelopeAddressee() const;
     using EnvelopeRun = std::function<print::LayoutResult(platform::PrinterWrapper&, print::PageSink&,
@@ -873,14 +876,12 @@ private:
                                                             const print::LayoutRequest&)>;
     // Runs a slip layout on the printer or into PP1 and takes its result.
     void runSlipLayout(bool toPreview, const SlipLayoutRun& layout);
-    // The request of every layout run: the folder, the dialog's parent, the
-    // busy cursor once the printer is settled.
-    print::RunRequest runRequest();
     print::LayoutRequest layoutRequest(bool toPreview);
     print::LayoutResult runOnSink(bool toPreview, bool appending, const print::LayoutRequest& request,
                                   const SlipLayoutRun& layout);
-    using SinkJob = std::function<print::LayoutResult(platform::PrinterWrapper&, print::PageSink&)>;
-    print::LayoutResult runOnSink(bool toPreview, bool appending, const SinkJob& job);
+    // Any layout run on the printer or into PP1 (appending to its pages).
+    using SinkRun = std::function<print::LayoutResult(platform::PrinterWrapper&, print::PageSink&)>;
+    print::LayoutResult runOnSink(bool toPreview, bool appending, const SinkRun& run);
     void runFormTwoLayout(bool toPreview, const SlipTable& rows);
     // The line layout of a 伝票行数 item, without its question.
     static SlipLayoutRun lineLayoutOf(int prnS);

@@ -16,7 +16,7 @@ namespace {
 struct ScriptState {
     bool active = false;
     QList<int> answers;
-    QStringList texts;
+    QList<std::optional<QString>> texts;
     QList<DialogRecord> records;
     int unanswered = 0;
     QString logPath;
@@ -29,6 +29,20 @@ ScriptState& script() {
 
 DialogPresenter& presenter() {
     static DialogPresenter p;
+    return p;
+}
+
+std::optional<QString> askWithInputDialog(const TextRequest& request) {
+    bool ok = false;
+    QWidget* owner = ownerWindow(request.ownerTag);
+    const QString text = QInputDialog::getText(owner ? owner : QApplication::activeWindow(), request.caption,
+                                               request.prompt, QLineEdit::Normal, request.proposed, &ok);
+    if (!ok) return std::nullopt;
+    return text;
+}
+
+TextPresenter& textPresenter() {
+    static TextPresenter p = askWithInputDialog;
     return p;
 }
 
@@ -82,6 +96,31 @@ int showDialog(const DialogRequest& request) {
     return answer;
 }
 
+void setTextPresenter(TextPresenter p) {
+    textPresenter() = p ? std::move(p) : TextPresenter(askWithInputDialog);
+}
+
+std::optional<QString> askText(const TextRequest& request) {
+    processMessages();
+    const DialogRequest shown{
+        request.caption, request.prompt, QStringLiteral("OK"), QStringLiteral("キャンセル"), 0,
+        request.ownerTag};
+    ScriptState& s = script();
+    std::optional<QString> text;
+    if (s.active) {
+        const bool scripted = !s.texts.isEmpty();
+        if (scripted)
+            text = s.texts.takeFirst();
+        else
+            ++s.unanswered;
+        s.records.append(DialogRecord{shown, text ? 6 : 0, scripted});
+    } else {
+        text = textPresenter()(request);
+    }
+    appendLog(shown, text ? 6 : 0);
+    return text;
+}
+
 int showNotice(const QString& message, const QString& caption, const QString& ownerTag) {
     processMessages();
     return showDialog({caption, message, QStringLiteral("確認"), QString(), 0, ownerTag});
@@ -91,23 +130,6 @@ bool askYesNo(const QString& message, const QString& caption, const QString& own
     processMessages();
     return showDialog(
                {caption, message, QStringLiteral("はい(Y)"), QStringLiteral("いいえ(N)"), 0, ownerTag}) == 6;
-}
-
-QString inputText(const QString& caption, const QString& prompt, const QString& proposed) {
-    processMessages();
-    const DialogRequest request{caption, prompt,   QStringLiteral("OK"), QStringLiteral("キャンセル"),
-                                0,       QString()};
-    ScriptState& s = script();
-    if (s.active) {
-        if (showDialog(request) != 6) return proposed;
-        return s.texts.isEmpty() ? proposed : s.texts.takeFirst();
-    }
-    QWidget* parent =
-        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
-    bool ok = false;
-    const QString typed = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, proposed, &ok);
-    appendLog(request, ok ? 6 : 0);
-    return ok ? typed : proposed;
 }
 
 void DialogScript::start(const QList<int>& answers) {
@@ -134,8 +156,8 @@ void DialogScript::startFromEnvironment() {
     s.logPath = log;
 }
 
-void DialogScript::typeTexts(const QStringList& texts) {
-    script().texts = texts;
+void DialogScript::queueTexts(const QList<std::optional<QString>>& texts) {
+    script().texts.append(texts);
 }
 
 void DialogScript::stop() {
@@ -155,7 +177,7 @@ int DialogScript::unanswered() {
     return script().unanswered;
 }
 int DialogScript::remainingAnswers() {
-    return static_cast<int>(script().answers.size());
+    return static_cast<int>(script().answers.size() + script().texts.size());
 }
 
 } // namespace platform

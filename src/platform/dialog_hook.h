@@ -9,8 +9,8 @@
 // gets one line per box: caption TAB message (CR LF as \n) TAB answer.
 #include <QList>
 #include <QString>
-#include <QStringList>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -53,19 +53,30 @@ int showNotice(const QString& message, const QString& caption = QStringLiteral("
 bool askYesNo(const QString& message, const QString& caption = QStringLiteral("確認"),
               const QString& ownerTag = QString());
 
-// The text-input box (caption, prompt, proposed text). OK gives the text
-// as typed; Cancel or closing gives the proposed text back. Scripted, it
-// is a box like the others: the next answer 6 is OK, anything else Cancel;
-// OK takes the next text given to DialogScript::typeTexts (the proposed
-// text when there is none).
-QString inputText(const QString& caption, const QString& prompt, const QString& proposed);
+// A modal box asking for one line of text, with OK and Cancel.
+struct TextRequest {
+    QString caption;
+    QString prompt;
+    QString proposed;
+    QString ownerTag; // as in DialogRequest
+};
+using TextPresenter = std::function<std::optional<QString>(const TextRequest&)>;
+// Replaces the box (a platform input dialog until then).
+void setTextPresenter(TextPresenter presenter);
+// The text as confirmed with OK; nullopt on Cancel or when the box is
+// closed. Under a script it is answered from the text queue; a box with no
+// text left is cancelled and counts as unanswered. Recorded among the
+// message boxes as caption and prompt.
+std::optional<QString> askText(const TextRequest& request);
 
 class DialogScript {
 public:
-    // Starts scripting with these answers (replacing any earlier script).
+    // Starts scripting with these answers (replacing any earlier script
+    // and its texts).
     static void start(const QList<int>& answers);
-    // What the scripted input boxes confirmed with OK type, in order.
-    static void typeTexts(const QStringList& texts);
+    // Answers for the next text boxes, in order: a text confirms it,
+    // nullopt cancels.
+    static void queueTexts(const QList<std::optional<QString>>& texts);
     // Reads MIRUSOKA_ANSWERS and MIRUSOKA_DIALOG_LOG; scripting starts only
     // when MIRUSOKA_ANSWERS is set.
     static void startFromEnvironment();
@@ -74,6 +85,7 @@ public:
     static const QList<DialogRecord>& records();
     // Boxes that found no answer left in the queue.
     static int unanswered();
+    // Answers and texts not used yet.
     static int remainingAnswers();
 };
 

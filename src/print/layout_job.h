@@ -18,11 +18,12 @@ class PageSink;
 // always asks and keeps it, and goes on when the file cannot be written.
 // The result to return when the run ends here, nullopt when it goes on.
 std::optional<LayoutResult> layoutPrinterStep(platform::PrinterWrapper& printer, const PageSink& sink,
-                                              const RunRequest& request, PrinterStepOptions step);
+                                              const PrintRequest& request, PrinterStepOptions step);
 
-// Draws one page: begins the document, draws, ends it. Whatever fails
-// aborts the document and comes back as a failed result.
-LayoutResult runOnePage(PageSink& sink, const std::function<void(platform::Canvas&)>& draw);
+// A document on the sink: begun, drawn by draw, ended. Whatever draw throws
+// abandons the document (so that the next one can begin) and fails the run
+// with its message.
+LayoutResult runDocument(PageSink& sink, const std::function<void()>& draw);
 
 // Checks the cells of the planned slips' rows, then draws them. A cell that
 // is not a number fails the run before the document begins.

@@ -54,7 +54,7 @@ QString badNumberMessage(const SlipSnapshot& slip, int firstRow, int lastRow) {
 }
 
 std::optional<LayoutResult> layoutPrinterStep(platform::PrinterWrapper& printer, const PageSink& sink,
-                                              const RunRequest& request, PrinterStepOptions step) {
+                                              const PrintRequest& request, PrinterStepOptions step) {
     const bool preview = sink.isPreview();
     // The preview always asks and always keeps the choice; continuous
     // printing asks for its first customer only.
@@ -75,8 +75,8 @@ std::optional<LayoutResult> layoutPrinterStep(platform::PrinterWrapper& printer,
 
 namespace {
 
-LayoutResult runDocument(PageSink& sink, const std::vector<SlipJob>& slips,
-                         const std::function<void(platform::Canvas&, const SlipJob&)>& drawSlip) {
+LayoutResult runJobs(PageSink& sink, const std::vector<SlipJob>& slips,
+                     const std::function<void(platform::Canvas&, const SlipJob&)>& drawSlip) {
     try {
         if (!runSlips(sink, slips, drawSlip)) return failed(QStringLiteral("印刷を開始できませんでした。"));
     } catch (const std::exception& e) {
@@ -89,8 +89,8 @@ LayoutResult runDocument(PageSink& sink, const std::vector<SlipJob>& slips,
 
 } // namespace
 
-LayoutResult runOnePage(PageSink& sink, const std::function<void(platform::Canvas&)>& draw) {
-    return runDocument(sink, {SlipJob{}}, [&](platform::Canvas& canvas, const SlipJob&) { draw(canvas); });
+LayoutResult runDocument(PageSink& sink, const std::function<void()>& draw) {
+    return runJobs(sink, {SlipJob{}}, [&](platform::Canvas&, const SlipJob&) { draw(); });
 }
 
 LayoutResult runLayoutSlips(PageSink& sink, const SlipSnapshot& slip, const std::vector<SlipJob>& slips,
@@ -100,7 +100,7 @@ LayoutResult runLayoutSlips(PageSink& sink, const SlipSnapshot& slip, const std:
         const QString bad = badNumberMessage(slip, 1, slips.back().rowStart + rowsPerSlip - 1);
         if (!bad.isEmpty()) return failed(bad);
     }
-    return runDocument(sink, slips, drawSlip);
+    return runJobs(sink, slips, drawSlip);
 }
 
 LayoutResult printSheets(platform::PrinterWrapper& printer, PageSink& sink, const LayoutRequest& request,

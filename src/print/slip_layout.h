@@ -15,8 +15,8 @@ namespace print {
 
 class PageSink;
 
-// What every layout run gets besides what it prints.
-struct RunRequest {
+// What every layout run is told besides what it draws.
+struct PrintRequest {
     QString settingsFolder;
     // Continuous printing after its first customer: the printer routines
     // skip their setup dialog (the preview routines never do).
@@ -31,7 +31,7 @@ struct RunRequest {
     std::function<void()> printerSettled;
 };
 
-struct LayoutRequest : RunRequest {
+struct LayoutRequest : PrintRequest {
     SlipSnapshot slip;
 };
 

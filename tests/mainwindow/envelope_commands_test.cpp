@@ -248,7 +248,8 @@ TEST_F(EnvelopeCommands, CustomerRightButtonPrintsTheLabelOnlyWhenEnabled) {
             if (c.yubin) writeSettings(f + "YUBIN.ixi", QString::fromUtf8(c.yubin));
         });
         w().SG1->setCells(2, 1, "六角ボルト");
-        ScriptedDialogs dialogs(c.enabled ? QList<int>{6} : QList<int>{});
+        ScriptedDialogs dialogs;
+        if (c.enabled) platform::DialogScript::queueTexts({QString("ナット")});
         emit button("顧客")->customContextMenuRequested(QPoint(2, 2));
         EXPECT_EQ(dialogs.shown(), c.enabled ? QStringList{"15×4 1/2|" + kItemPrompt} : QStringList{});
         EXPECT_EQ(documentsPrinted(), c.enabled ? 1 : 0);
@@ -261,7 +262,8 @@ TEST_F(EnvelopeCommands, LabelCancelledInTheDialogPrintsNothing) {
     start([](const QString& f) { writeSettings(f + "YUBIN.ixi", "[郵便送り状印刷]=1\r\n"); });
     printer().setDialogAnswer([](platform::PrinterSettings&) { return false; });
     // Cancel in the item box keeps the proposal and goes on to the printer.
-    ScriptedDialogs dialogs({7});
+    ScriptedDialogs dialogs;
+    platform::DialogScript::queueTexts({std::nullopt});
     emit button("顧客")->customContextMenuRequested(QPoint(2, 2));
     EXPECT_EQ(dialogs.messages(), QStringList{kItemPrompt});
     EXPECT_EQ(printer().log().count("setupDialog cancelled"), 1);

@@ -93,33 +93,6 @@ TEST_F(DialogHook, AskYesNoIsTrueOnlyForTheFirstButton) {
     EXPECT_EQ(records[4].request.caption, QStringLiteral("削除"));
 }
 
-// An input box is a box like the others: OK takes the typed text, Cancel
-// or closing gives the proposed text back.
-TEST_F(DialogHook, InputBoxTakesTheTypedTextOnlyOnOk) {
-    testing_support::ScriptedDialogs dialogs({6, 6, 7, 0});
-    DialogScript::typeTexts({QStringLiteral("ナット"), QString()});
-    const QString caption = QStringLiteral("15×4 1/2"), prompt = QStringLiteral("品名を入力してください。");
-    EXPECT_EQ(platform::inputText(caption, prompt, QStringLiteral("ボルト")), QStringLiteral("ナット"));
-    EXPECT_EQ(platform::inputText(caption, prompt, QStringLiteral("ボルト")), QString());
-    EXPECT_EQ(platform::inputText(caption, prompt, QStringLiteral("ボルト")), QStringLiteral("ボルト"));
-    EXPECT_EQ(platform::inputText(caption, prompt, QStringLiteral("座金")), QStringLiteral("座金"));
-    const QList<DialogRecord>& records = DialogScript::records();
-    ASSERT_EQ(records.size(), 4);
-    EXPECT_EQ(records[0].request.caption, caption);
-    EXPECT_EQ(records[0].request.message, prompt);
-    EXPECT_EQ(records[0].request.yesCaption, QStringLiteral("OK"));
-    EXPECT_EQ(records[0].request.noCaption, QStringLiteral("キャンセル"));
-}
-
-TEST_F(DialogHook, InputBoxOkWithoutATypedTextKeepsTheProposal) {
-    testing_support::ScriptedDialogs dialogs({6});
-    EXPECT_EQ(platform::inputText("c", "p", QStringLiteral("ボルト")), QStringLiteral("ボルト"));
-    // A new script forgets the texts of the one before.
-    DialogScript::typeTexts({QStringLiteral("残り")});
-    DialogScript::start({6});
-    EXPECT_EQ(platform::inputText("c", "p", QStringLiteral("元")), QStringLiteral("元"));
-}
-
 TEST_F(DialogHook, AnswersComeFromTheEnvironment) {
     struct Case {
         const char* env;

@@ -54,7 +54,8 @@ LayoutResult printEnvelope(platform::PrinterWrapper& printer, PageSink& sink,
     sender.xBase =
         page.w((window ? 350 : 770) + kUnitsPerMm * offsetMm(ini, QStringLiteral("[封筒自社名x位置]=")));
 
-    return runOnePage(sink, [&](platform::Canvas& canvas) {
+    return runDocument(sink, [&] {
+        platform::Canvas& canvas = sink.canvas();
         canvas.font.name = kMincho;
         canvas.setFontSize(14);
         canvas.font.color = Qt::black;

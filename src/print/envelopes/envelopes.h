@@ -37,7 +37,7 @@ struct NameLine {
 };
 std::vector<NameLine> nameLines(const Addressee& to);
 
-struct EnvelopeRequest : RunRequest {
+struct EnvelopeRequest : PrintRequest {
     Addressee to;
     QImage logo;
 };
@@ -55,7 +55,7 @@ LayoutResult printEnvelope(platform::PrinterWrapper& printer, PageSink& sink, co
 LayoutResult printLongEnvelope(platform::PrinterWrapper& printer, PageSink& sink,
                                const EnvelopeRequest& request);
 
-struct PostalLabelRequest : RunRequest {
+struct PostalLabelRequest : PrintRequest {
     Addressee to;
     // As typed in the item box (the first line's item by default).
     QString itemName;

@@ -64,7 +64,8 @@ LayoutResult printLongEnvelope(platform::PrinterWrapper& printer, PageSink& sink
     const int senderY = page.h(10.0 * offsetMm(ini, QStringLiteral("[封筒自社名y位置]="))) + page.h(450);
     const int rightPx = printer.pageSizePixels().width();
 
-    return runOnePage(sink, [&](platform::Canvas& canvas) {
+    return runDocument(sink, [&] {
+        platform::Canvas& canvas = sink.canvas();
         canvas.font.name = kMincho;
         canvas.setFontSize(14);
         canvas.font.color = Qt::black;

@@ -167,7 +167,10 @@ LayoutResult printPostalLabel(platform::PrinterWrapper& printer, PageSink& sink,
     TenthMmPage page = makeTenthMmPage(printer.resolution(), printer.resolution());
     page.xBase = page.w(10.0 * offsetMm(yubin, QStringLiteral("[x位置]=")));
     page.yBase = page.h(10.0 * offsetMm(yubin, QStringLiteral("[y位置]=")));
-    return runOnePage(sink, [&](platform::Canvas& canvas) { drawLabel(canvas, page, yubin, request); });
+    return runDocument(sink, [&] {
+        platform::Canvas& canvas = sink.canvas();
+        drawLabel(canvas, page, yubin, request);
+    });
 }
 
 } // namespace print
