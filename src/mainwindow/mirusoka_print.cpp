@@ -80,6 +80,7 @@ void TMIRUSOKA::setupPrinting() {
     connect(SpeedButton16, &QToolButton::clicked, this, [this] { SpeedButton16Click(); });
     SpeedButton16->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(SpeedButton16, &QWidget::customContextMenuRequested, this, [this] { SpeedButton16MouseUp(); });
+    setupReceipts();
 }
 
 // ---------------------------------------------------------------- the sender
@@ -199,14 +200,20 @@ void TMIRUSOKA::PP_PRINT36() {
 
 print::LayoutResult TMIRUSOKA::runOnSink(bool toPreview, bool appending, const print::LayoutRequest& request,
                                          const SlipLayoutRun& layout) {
+    return runOnSink(toPreview, appending, [&](platform::PrinterWrapper& p, print::PageSink& sink) {
+        return layout(p, sink, request);
+    });
+}
+
+print::LayoutResult TMIRUSOKA::runOnSink(bool toPreview, bool appending, const SinkRun& run) {
     print::LayoutResult result;
     try {
         if (toPreview) {
             print::RecorderSink sink(PP1(), appending);
-            result = layout(*printer, sink, request);
+            result = run(*printer, sink);
         } else {
             print::PrinterSink sink(*printer);
-            result = layout(*printer, sink, request);
+            result = run(*printer, sink);
         }
     } catch (const std::exception& e) {
         result.outcome = print::LayoutOutcome::Failed;
