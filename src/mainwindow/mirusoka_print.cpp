@@ -77,6 +77,7 @@ void TMIRUSOKA::setupPrinting() {
     SpeedButton16->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(SpeedButton16, &QWidget::customContextMenuRequested, this, [this] { SpeedButton16MouseUp(); });
     setupEnvelopes();
+    setupReceipts();
 }
 
 // ---------------------------------------------------------------- the sender

@@ -492,6 +492,17 @@ public:
     QToolButton *SpeedButton6 = nullptr, *SpeedButton16 = nullptr, *SpeedButton30 = nullptr;
     // ---- end of printing ----
 
+    // ---- Receipts (mirusoka_receipts.cpp) ----
+    // The proviso typed in the last receipt's box, offered at the next.
+    QString TADASIGAKI;
+    // The receipt and the small receipt on the printer and into PP1, each
+    // with its date question and proviso box.
+    void PRINT_RYOSYUU();
+    void PP_PRINT_RYOSYUU();
+    void PRINT_RYOSYUU_S();
+    void PP_PRINT_RYOSYUU_S();
+    // ---- end of receipts ----
+
     // ---- Tool bar and window commands (mirusoka_commands.cpp) ----
     // The other windows of the program, one link each; src/app fills them.
     CustomerListLink customerList; // 顧客, double click on NAME1, continuous printing
@@ -863,6 +874,8 @@ private:
 
     void setupStorageHandlers();
     void setupPrinting();
+    void setupReceipts();
+    void runReceipt(bool small, bool toPreview);
     void setupCommands();
     void buildFunctionKeyBar();
     // Print, preview and print again of the slip: their checks and

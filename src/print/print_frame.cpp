@@ -24,6 +24,16 @@ TenthMmPage makeTenthMmPage(int dpiX, int dpiY) {
     return page;
 }
 
+RunPage runPage(const QSize& device, bool a5Mode) {
+    RunPage run;
+    run.a5 = a5Mode;
+    run.turned = a5Mode && device.height() > device.width();
+    run.deviceHeight = device.height();
+    run.page = makeLogicalPage(run.turned ? device.transposed() : device,
+                               a5Mode ? kLogicalHeightA5 : kLogicalHeightA4);
+    return run;
+}
+
 PrinterStepResult PrinterSetup(platform::PrinterWrapper& printer, const QString& settingsFolder,
                                const PrinterStepOptions& options, QWidget* dialogParent) {
     const bool keepsChoice = !options.choiceFile.isEmpty();
@@ -56,7 +66,7 @@ PrinterStepResult PrinterSetup(platform::PrinterWrapper& printer, const QString&
     // send the slips somewhere the user did not choose.
     const bool dialog = options.showDialog || outcome == platform::ChoiceOutcome::PrinterGone;
     if (dialog && !printer.setupDialog(dialogParent)) return PrinterStepResult::Cancelled;
-    if (options.rewriteFile || dialog) {
+    if (!options.keepFile && (options.rewriteFile || dialog)) {
         if (!platform::writePrinterChoice(path, platform::currentPrinterChoice(printer), options.keyPrefix) &&
             options.fileErrorEndsRun)
             return PrinterStepResult::FileError;
@@ -89,12 +99,23 @@ std::vector<SlipJob> planSlips(const SequenceParams& p) {
     return slips;
 }
 
-bool runSlips(PageSink& sink, const std::vector<SlipJob>& slips,
-              const std::function<void(platform::Canvas&, const SlipJob&)>& drawSlip) {
+bool drawDocument(PageSink& sink, const std::function<void()>& draw) {
     try {
         // Opening the document can fail half-way too (the recorder asks the
         // printer for the first page): it must be undone like any other step.
         if (!sink.beginDoc()) return false;
+        draw();
+        sink.endDoc();
+    } catch (...) {
+        sink.abortDoc();
+        throw;
+    }
+    return true;
+}
+
+bool runSlips(PageSink& sink, const std::vector<SlipJob>& slips,
+              const std::function<void(platform::Canvas&, const SlipJob&)>& drawSlip) {
+    return drawDocument(sink, [&] {
         int page = 0;
         for (const SlipJob& job : slips) {
             if (job.page != page) {
@@ -103,12 +124,7 @@ bool runSlips(PageSink& sink, const std::vector<SlipJob>& slips,
             }
             drawSlip(sink.canvas(), job);
         }
-        sink.endDoc();
-    } catch (...) {
-        sink.abortDoc();
-        throw;
-    }
-    return true;
+    });
 }
 
 } // namespace print

@@ -73,6 +73,18 @@ struct TenthMmPage {
 };
 TenthMmPage makeTenthMmPage(int dpiX, int dpiY);
 
+// The logical page of a run on a device page of the given size. An A5 page
+// lies across; one that comes out standing up (portrait chosen in the
+// dialog, or paper fed sideways) gets the drawing turned a quarter at its
+// own proportions, since squeezed across its texts run into each other.
+struct RunPage {
+    LogicalPage page;
+    bool a5 = false;
+    bool turned = false;
+    int deviceHeight = 0; // of the device page, for the turn
+};
+RunPage runPage(const QSize& device, bool a5Mode);
+
 inline const QString kPrint24File = QStringLiteral("PRINT24.ixi");
 inline const QString kPrint7File = QStringLiteral("PRINT7.ixi");
 
@@ -96,6 +108,9 @@ struct PrinterStepOptions {
     // A choice file that cannot be written ends the run (printer routines);
     // the preview goes on silently.
     bool fileErrorEndsRun = true;
+    // The choice is read but never written back (previews of a layout whose
+    // printer routine alone keeps the choice).
+    bool keepFile = false;
 };
 
 enum class PrinterStepResult { Ok, Cancelled, FileError };
@@ -131,6 +146,11 @@ struct SequenceParams {
 // with a blank slip or page. Empty when no kind is given or the grid has no
 // rows.
 std::vector<SlipJob> planSlips(const SequenceParams& params);
+
+// Begins the document on the sink, draws it, ends it. Whatever beginDoc or
+// draw throws abandons the document and passes to the caller. False when
+// the sink refused to begin.
+bool drawDocument(PageSink& sink, const std::function<void()>& draw);
 
 // Draws the planned slips into the sink: beginDoc, a new page whenever a
 // slip starts one, endDoc. drawSlip gets the canvas of the slip's page.

@@ -372,7 +372,7 @@ TEST_F(PrintDispatch, CapacityRuleWaitsForFormTwo) {
     }
 }
 
-TEST_F(PrintDispatch, NewWindowHasEverySlipLayout) {
+TEST_F(PrintDispatch, NewWindowHasEverySlipAndReceiptLayout) {
     start();
     TMIRUSOKA fresh;
     EXPECT_TRUE(fresh.formTwoAvailable());
@@ -382,7 +382,9 @@ TEST_F(PrintDispatch, NewWindowHasEverySlipLayout) {
     EXPECT_TRUE(fresh.layouts.PP_PRINT36);
     EXPECT_TRUE(fresh.layouts.PRINT7);
     EXPECT_TRUE(fresh.layouts.PP_PRINT7);
-    EXPECT_FALSE(fresh.layouts.PRINT_RYOSYUU);
+    EXPECT_TRUE(fresh.layouts.PRINT_RYOSYUU);
+    EXPECT_TRUE(fresh.layouts.PRINT_RYOSYUU_S);
+    EXPECT_TRUE(fresh.layouts.PP_RYOSYUU);
 }
 
 // ---------------------------------------------------------------- receipts and envelopes
