@@ -28,6 +28,13 @@ bool windowEnvelope(const Addressee& to) {
                QStringLiteral("窓付き封筒ですか？\r\n\r\n\r\n通常の封筒の場合は「いいえ」を選択"));
 }
 
+void addresseeFont(platform::Canvas& canvas) {
+    canvas.font.name = kMincho;
+    canvas.setFontSize(14);
+    canvas.font.color = Qt::black;
+    canvas.font.bold = false;
+}
+
 bool senderLeftOut(const PrintIni& ini) {
     return ini.text(QStringLiteral("[封筒自社名]=")) == QStringLiteral("印刷しない");
 }

@@ -56,10 +56,7 @@ LayoutResult printEnvelope(platform::PrinterWrapper& printer, PageSink& sink,
 
     return runDocument(sink, [&] {
         platform::Canvas& canvas = sink.canvas();
-        canvas.font.name = kMincho;
-        canvas.setFontSize(14);
-        canvas.font.color = Qt::black;
-        canvas.font.bold = false;
+        envelope_parts::addresseeFont(canvas);
         if (!window) drawAddressee(canvas, page, request.to);
         if (envelope_parts::senderLeftOut(ini)) return;
         // The company name in the addressee's face unless one is set.

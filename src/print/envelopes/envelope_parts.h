@@ -19,6 +19,9 @@ namespace envelope_parts {
 // the user is asked. True for a window envelope (sender block only).
 bool windowEnvelope(const Addressee& to);
 
+// The addressee's font: "ＭＳ 明朝", 14 points, black, regular.
+void addresseeFont(platform::Canvas& canvas);
+
 // "[封筒自社名]=" is "印刷しない": the envelopes leave out the sender block.
 bool senderLeftOut(const PrintIni& ini);
 

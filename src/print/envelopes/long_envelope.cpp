@@ -66,10 +66,7 @@ LayoutResult printLongEnvelope(platform::PrinterWrapper& printer, PageSink& sink
 
     return runDocument(sink, [&] {
         platform::Canvas& canvas = sink.canvas();
-        canvas.font.name = kMincho;
-        canvas.setFontSize(14);
-        canvas.font.color = Qt::black;
-        canvas.font.bold = false;
+        envelope_parts::addresseeFont(canvas);
         if (!window) drawAddressee(canvas, page, rightPx, request.to);
         if (envelope_parts::senderLeftOut(ini)) return;
         canvas.font.name = kGothic;
