@@ -101,13 +101,13 @@ int main(int argc, char** argv) {
     };
     for (const auto& d : documents) {
         const QByteArray what = QStringLiteral("record %1").arg(QString::fromUtf8(d.name)).toUtf8();
-        timeRuns(what.constData(), 50, [&] { check(d.run()); });
+        timeRuns(what.constData(), 200, [&] { check(d.run()); });
         const preview::RecordedPage& page = recorder.GetPage(0);
         std::printf("  %d texts\n", int(page.texts().size()));
-        timeRuns("  bare: the texts measured, recorded", 50, [&] { redrawTexts(bare, page); });
+        timeRuns("  bare: the texts measured, recorded", 200, [&] { redrawTexts(bare, page); });
         if (!d.choiceFile) continue;
         const QString path = folder + QString::fromUtf8(d.choiceFile);
-        timeRuns("  bare: its printer file rewritten", 50,
+        timeRuns("  bare: its printer file rewritten", 200,
                  [&] { platform::writePrinterChoice(path, platform::currentPrinterChoice(printer)); });
     }
 
