@@ -28,23 +28,9 @@ const QString kQuestion = "領収証を印刷します。\r\n2020/03/05日付け
 const QString kPattern = "\r\n\r\n模様は実際の印刷と違う場合があります。";
 const QString kProvisoBox = "但し書き|但し書き入力してください。";
 
+// The preview window records the receipt flag and the pages it was given.
 class ReceiptWindow : public ::testing::Test {
 protected:
-    void SetUp() override {
-        savedFactory_ = TMIRUSOKA::makePrinter;
-        savedOpen_ = TMIRUSOKA::openPreviewWindow;
-        TMIRUSOKA::makePrinter = [] {
-            return std::make_unique<platform::FakePrinterWrapper>(QStringList{"Office"});
-        };
-        TMIRUSOKA::openPreviewWindow = [this](TMIRUSOKA& w) {
-            previews << QString("%1 %2").arg(w.RYOSYUU_PREV).arg(w.PP1().PageCount());
-        };
-    }
-    void TearDown() override {
-        TMIRUSOKA::makePrinter = savedFactory_;
-        TMIRUSOKA::openPreviewWindow = savedOpen_;
-    }
-
     // A window with one line of 10,000 dated 2020-03-05 for 山田商店 様;
     // printIni, when given, is "PRINT.ixi".
     TMIRUSOKA& start(const QStringList& printIni = {}) {
@@ -87,9 +73,10 @@ protected:
     bool answer = true;
 
 private:
+    window_fixture::FakePrinting fakes_{
+        {"Office"},
+        [this](TMIRUSOKA& w) { previews << QString("%1 %2").arg(w.RYOSYUU_PREV).arg(w.PP1().PageCount()); }};
     std::unique_ptr<StartedWindow> sw_;
-    TMIRUSOKA::PrinterFactory savedFactory_;
-    std::function<void(TMIRUSOKA&)> savedOpen_;
 };
 
 TEST_F(ReceiptWindow, PrintAsksTheDateAndTheProvisoAndKeepsTheProviso) {
