@@ -39,13 +39,7 @@ SlipRun readSlipRun(const PrintIni& ini) {
         run.textY = offsetMm(ini, QStringLiteral("[住所文字y位置]=")) * kUnitsPerMm;
     }
     run.numberPrefix = ini.text(QStringLiteral("[番号付加]="));
-    run.companyName = ini.text(QStringLiteral("[社名]="));
-    run.branch = ini.text(QStringLiteral("[支店]="));
-    run.companyZip = ini.text(QStringLiteral("[〒]="));
-    run.address = ini.text(QStringLiteral("[住所]="));
-    run.address2 = ini.text(QStringLiteral("[住所2]="));
-    run.tel = ini.text(QStringLiteral("[tel]="));
-    run.companyNameSize = fontSizeSetting(ini, QStringLiteral("[社名SIZE]="), 15);
+    run.company = readCompanyTexts(ini);
     run.accounts.bank = ini.text(QStringLiteral("[振込先]="));
     run.accounts.account = ini.text(QStringLiteral("[口座番号]="));
     run.accounts.holder = ini.text(QStringLiteral("[名義]="));
@@ -274,15 +268,7 @@ void drawSlipHeader(platform::Canvas& c, const LogicalPage& page, const PrintIni
     c.font.color = colour;
     slipCompanyBlock(page).drawLogo(c, ini, slip.logo);
     drawFreeTexts(c, page, ini);
-    CompanyTexts company;
-    company.name = run.companyName;
-    company.branch = run.branch;
-    company.zip = run.companyZip;
-    company.address = run.address;
-    company.address2 = run.address2;
-    company.tel = run.tel;
-    company.nameSize = run.companyNameSize;
-    drawCompanyBlock(c, page, ini, company);
+    drawCompanyBlock(c, page, ini, run.company);
 }
 
 void drawKindPhrase(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini, int code,

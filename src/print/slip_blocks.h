@@ -44,8 +44,7 @@ struct SlipRun {
     bool windowMode = false;
     int frameX = 0, frameY = 0, textY = 0;
     QString numberPrefix;
-    QString companyName, branch, companyZip, address, address2, tel;
-    int companyNameSize = 15;
+    CompanyTexts company;
     BankAccounts accounts;
     int corner = 30;    // device pixels
     int frameWidth = 8; // device pixels

@@ -106,12 +106,11 @@ TEST(CompanyBlock, CompactFormWithOtherPositionsAndNoLogoFaxOrFreeLines) {
     block.frame = print::BlockFrame::onPage(sheet.logical);
     block.frame.x = -140;
     block.frame.y = 930;
-    block.positions.name = {1900, -90};
-    block.positions.branch = {1900, -10};
-    block.positions.zip = {1900, 50};
-    block.positions.address = {1900, 110};
-    block.positions.address2 = {1900, 170};
-    block.positions.tel = {1900, 230};
+    // Positions of its own: a line every 60 units down from (1000, 100).
+    QPointF* const lines[] = {&block.positions.name,    &block.positions.branch,   &block.positions.zip,
+                              &block.positions.address, &block.positions.address2, &block.positions.tel};
+    for (int i = 0; i < 6; ++i)
+        *lines[i] = QPointF(1000, 100 + 60 * i);
     block.logo = block.fax = false;
     block.freeLines = FreeLineSpread::None;
     block.nameFace.clear();
@@ -129,7 +128,7 @@ TEST(CompanyBlock, CompactFormWithOtherPositionsAndNoLogoFaxOrFreeLines) {
     EXPECT_FALSE(sheet.has("自由"));
     const auto name = sheet.find("みるそか");
     ASSERT_TRUE(name);
-    EXPECT_EQ(name->at, QPoint(1760, 854));
+    EXPECT_EQ(name->at, QPoint(860, 1044));
     EXPECT_EQ(name->font.name, print::kMincho);
     EXPECT_TRUE(name->font.bold);
     EXPECT_EQ(name->font.height, pixelsOf(15));
@@ -137,7 +136,7 @@ TEST(CompanyBlock, CompactFormWithOtherPositionsAndNoLogoFaxOrFreeLines) {
     // Every line is drawn, also an empty one, in its place.
     const auto texts = sheet.texts();
     ASSERT_EQ(texts.size(), 6u);
-    const QPoint at[] = {{1760, 854}, {1760, 920}, {1760, 980}, {1760, 1040}, {1760, 1100}, {1788, 1160}};
+    const QPoint at[] = {{860, 1044}, {860, 1090}, {860, 1150}, {860, 1210}, {860, 1270}, {888, 1330}};
     for (std::size_t i = 0; i < texts.size(); ++i) {
         EXPECT_EQ(texts[i].at, at[i]) << i;
         EXPECT_EQ(texts[i].font.name, i == 0 ? print::kMincho : print::kGothic) << i;

@@ -7,6 +7,7 @@
 #include "print/receipts/receipt_layouts.h"
 #include "print_fixture.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace receipt_fixture {
@@ -25,6 +26,37 @@ inline print::ReceiptValue receiptValue() {
     v.date = QDate(2020, 3, 5);
     v.eraName = "令和";
     v.eraYear = "2";
+    return v;
+}
+
+// The figures of a receipt in whole yen.
+struct Figures {
+    bool nonTaxable = false;
+    qint64 amount = 0, net = 0, tax = 0;
+    bool taxed = false;
+};
+inline print::ReceiptValue withFigures(const Figures& f) {
+    print::ReceiptValue v = receiptValue();
+    v.nonTaxable = f.nonTaxable;
+    v.amount = slip::moneyFromWhole(f.amount);
+    v.net = slip::moneyFromWhole(f.net);
+    v.tax = slip::moneyFromWhole(f.tax);
+    v.taxed = f.taxed;
+    return v;
+}
+
+// The date of a receipt and its era.
+struct Dated {
+    QDate date;
+    bool noDate = false;
+    QString eraName, eraYear;
+};
+inline print::ReceiptValue withDate(const Dated& d) {
+    print::ReceiptValue v = receiptValue();
+    v.date = d.date;
+    v.noDate = d.noDate;
+    v.eraName = d.eraName;
+    v.eraYear = d.eraYear;
     return v;
 }
 
@@ -86,6 +118,22 @@ inline int figureEnd(const print_fixture::Sheet& sheet, const preview::TextOp& o
     preview::TextOp measured = op;
     if (!withYen && measured.text.endsWith("円")) measured.text.chop(1);
     return sheet.rightEdge(measured);
+}
+
+// The texts whose top-left corner lies in box, left to right, and their x.
+struct Row {
+    QStringList texts;
+    QList<int> xs;
+};
+inline Row rowIn(const print_fixture::Sheet& sheet, const QRect& box) {
+    auto ops = sheet.opsIn(box);
+    std::sort(ops.begin(), ops.end(), [](const auto& a, const auto& b) { return a.at.x() < b.at.x(); });
+    Row row;
+    for (const auto& op : ops) {
+        row.texts << op.text;
+        row.xs << op.at.x();
+    }
+    return row;
 }
 
 // The lines drawn from (x1, y) to (x2, y).

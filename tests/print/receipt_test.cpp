@@ -162,9 +162,7 @@ TEST(Receipt, A5PagesCarryTheStubOnTheSecondPageWithoutCutMarks) {
 TEST(Receipt, BreakdownByTaxMode) {
     struct Case {
         const char* what;
-        bool nonTaxable;
-        qint64 amount, net, tax;
-        bool taxed;
+        receipt_fixture::Figures figures;
         const char* ini;
         const char* amountText; // "" when no amount line
         const char* netText;    // "" when none
@@ -173,26 +171,45 @@ TEST(Receipt, BreakdownByTaxMode) {
         bool taxWithYen;
     };
     const Case cases[] = {
-        {"external tax", false, 11000, 10000, 1000, true, "", "￥11,000-", "10,000円", false, "1,000円",
+        {"external tax",
+         {false, 11000, 10000, 1000, true},
+         "",
+         "￥11,000-",
+         "10,000円",
+         false,
+         "1,000円",
          false},
-        {"non-taxable", true, 5000, 5000, 0, false, "", "￥5,000-", "5,000円", true, "非課税", true},
-        {"non-taxable of 0", true, 0, 0, 0, false, "", "", "0円", true, "非課税", true},
-        {"taxable totals of 0", false, 0, 0, 0, false, "", "", "", false, "", false},
-        {"return", false, -11000, -10000, -1000, true, "", "￥▲11,000-", "▲10,000円", false, "▲1,000円",
+        {"non-taxable", {true, 5000, 5000, 0, false}, "", "￥5,000-", "5,000円", true, "非課税", true},
+        {"non-taxable of 0", {true, 0, 0, 0, false}, "", "", "0円", true, "非課税", true},
+        {"taxable totals of 0", {false, 0, 0, 0, false}, "", "", "", false, "", false},
+        {"return",
+         {false, -11000, -10000, -1000, true},
+         "",
+         "￥▲11,000-",
+         "▲10,000円",
+         false,
+         "▲1,000円",
          false},
-        {"mixed rates show the whole tax", false, 12080, 11000, 1080, true, "", "￥12,080-", "11,000円",
-         false, "1,080円", false},
-        {"no breakdown", false, 11000, 10000, 1000, true, "[RYO_UTIWAKE_NON]=1\r\n", "￥11,000-", "", false,
-         "", false},
+        {"mixed rates show the whole tax",
+         {false, 12080, 11000, 1080, true},
+         "",
+         "￥12,080-",
+         "11,000円",
+         false,
+         "1,080円",
+         false},
+        {"no breakdown",
+         {false, 11000, 10000, 1000, true},
+         "[RYO_UTIWAKE_NON]=1\r\n",
+         "￥11,000-",
+         "",
+         false,
+         "",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto v = receiptValue();
-        v.nonTaxable = c.nonTaxable;
-        v.amount = slip::moneyFromWhole(c.amount);
-        v.net = slip::moneyFromWhole(c.net);
-        v.tax = slip::moneyFromWhole(c.tax);
-        v.taxed = c.taxed;
+        const auto v = receipt_fixture::withFigures(c.figures);
         const ReceiptPages pages(v, c.ini);
         const auto sheet = pages.sheet();
         for (const int dy : {0, 2010}) {
@@ -218,58 +235,36 @@ TEST(Receipt, BreakdownByTaxMode) {
 
 TEST(Receipt, DateDigitsByLengthEraAndNoDate) {
     struct Case {
-        QDate date;
-        bool era, noDate;
-        QString eraName, eraYear;
+        receipt_fixture::Dated dated;
+        bool era;
         QStringList drawn; // texts on the date line, left to right
         QList<int> xs;
     };
     const Case cases[] = {
-        {QDate(2021, 9, 5),
+        {{QDate(2021, 9, 5), false, "", ""},
          false,
-         false,
-         "",
-         "",
          {"2021", "年", "9", "月", "5", "日"},
          {680, 800, 910, 950, 1060, 1090}},
-        {QDate(2021, 12, 25),
+        {{QDate(2021, 12, 25), false, "", ""},
          false,
-         false,
-         "",
-         "",
          {"2021", "年", "12", "月", "25", "日"},
          {680, 800, 890, 950, 1030, 1090}},
-        {QDate(2019, 6, 1),
+        {{QDate(2019, 6, 1), false, "令和", "元"},
          true,
-         false,
-         "令和",
-         "元",
          {"令和", "元", "年", "6", "月", "1", "日"},
          {600, 730, 800, 910, 950, 1060, 1090}},
-        {QDate(2020, 3, 5), true, true, "令和", "2", {"令和", "年", "月", "日"}, {600, 800, 950, 1090}},
-        {QDate(2020, 3, 5), false, true, "", "", {"年", "月", "日"}, {800, 950, 1090}},
+        {{QDate(2020, 3, 5), true, "令和", "2"}, true, {"令和", "年", "月", "日"}, {600, 800, 950, 1090}},
+        {{QDate(2020, 3, 5), true, "", ""}, false, {"年", "月", "日"}, {800, 950, 1090}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.date.toString().toStdString());
-        auto v = receiptValue();
-        v.date = c.date;
-        v.noDate = c.noDate;
-        v.eraName = c.eraName;
-        v.eraYear = c.eraYear;
+        SCOPED_TRACE(c.dated.date.toString().toStdString());
+        const auto v = receipt_fixture::withDate(c.dated);
         const ReceiptPages pages(v, c.era ? "[年号印刷]=1\r\n" : "");
         const auto sheet = pages.sheet();
         for (const int dy : {0, 2010}) {
-            auto ops = sheet->opsIn(QRect(0, 1080 + dy, 1199, 1));
-            std::sort(ops.begin(), ops.end(),
-                      [](const auto& a, const auto& b) { return a.at.x() < b.at.x(); });
-            QStringList texts;
-            QList<int> xs;
-            for (const auto& op : ops) {
-                texts << op.text;
-                xs << op.at.x();
-            }
-            EXPECT_EQ(texts, c.drawn);
-            EXPECT_EQ(xs, c.xs);
+            const auto row = receipt_fixture::rowIn(*sheet, QRect(0, 1080 + dy, 1199, 1));
+            EXPECT_EQ(row.texts, c.drawn);
+            EXPECT_EQ(row.xs, c.xs);
         }
     }
 }

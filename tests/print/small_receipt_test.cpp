@@ -122,9 +122,7 @@ TEST(SmallReceipt, StubAndReceiptTexts) {
 TEST(SmallReceipt, BreakdownOfStubAndReceiptByTaxMode) {
     struct Case {
         const char* what;
-        bool nonTaxable;
-        qint64 amount, net, tax;
-        bool taxed;
+        receipt_fixture::Figures figures;
         const char* ini;
         QStringList stub;    // amount, net, tax of the stub ("" none)
         QStringList receipt; // net, tax of the receipt ("" none)
@@ -132,52 +130,32 @@ TEST(SmallReceipt, BreakdownOfStubAndReceiptByTaxMode) {
     };
     const Case cases[] = {
         {"external tax",
-         false,
-         11000,
-         10000,
-         1000,
-         true,
+         {false, 11000, 10000, 1000, true},
          "",
          {"￥11,000-", "10,000円", "1,000円"},
          {"10,000円", "1,000円"},
          false},
         {"non-taxable",
-         true,
-         5000,
-         5000,
-         0,
-         false,
+         {true, 5000, 5000, 0, false},
          "",
          {"￥5,000-", "5,000円", "非課税"},
          {"5,000円", "非課税"},
          true},
-        {"taxable totals of 0", false, 0, 0, 0, false, "", {"", "0円", "0円"}, {"", "0円"}, false},
+        {"taxable totals of 0", {false, 0, 0, 0, false}, "", {"", "0円", "0円"}, {"", "0円"}, false},
         {"mixed rates show the whole tax",
-         false,
-         12080,
-         11000,
-         1080,
-         true,
+         {false, 12080, 11000, 1080, true},
          "",
          {"￥12,080-", "11,000円", "1,080円"},
          {"11,000円", "1,080円"},
          false},
         {"return",
-         false,
-         -11000,
-         -10000,
-         -1000,
-         true,
+         {false, -11000, -10000, -1000, true},
          "",
          {"￥▲11,000-", "▲10,000円", "▲1,000円"},
          {"▲10,000円", "▲1,000円"},
          false},
         {"no breakdown",
-         false,
-         11000,
-         10000,
-         1000,
-         true,
+         {false, 11000, 10000, 1000, true},
          "[RYO_UTIWAKE_NON]=1\r\n",
          {"￥11,000-", "", ""},
          {"", ""},
@@ -185,12 +163,7 @@ TEST(SmallReceipt, BreakdownOfStubAndReceiptByTaxMode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto v = receiptValue();
-        v.nonTaxable = c.nonTaxable;
-        v.amount = slip::moneyFromWhole(c.amount);
-        v.net = slip::moneyFromWhole(c.net);
-        v.tax = slip::moneyFromWhole(c.tax);
-        v.taxed = c.taxed;
+        const auto v = receipt_fixture::withFigures(c.figures);
         const auto sheet = smallReceipt(v, c.ini);
         const auto one = [&](const QRect& box) {
             const auto ops = sheet->opsIn(box);
@@ -213,58 +186,41 @@ TEST(SmallReceipt, BreakdownOfStubAndReceiptByTaxMode) {
 
 TEST(SmallReceipt, DatesEraAndNoDate) {
     struct Case {
-        QDate date;
-        bool era, noDate;
-        QString eraName, eraYear;
+        receipt_fixture::Dated dated;
+        bool era;
         QStringList line; // the date line's texts left to right
         QList<int> xs;
         QString stub; // "" none
     };
     const Case cases[] = {
-        {QDate(2021, 9, 5),
+        {{QDate(2021, 9, 5), false, "", ""},
          false,
-         false,
-         "",
-         "",
          {"2021", "年", "9", "月", "5", "日"},
          {1040, 1170, 1260, 1300, 1400, 1430},
          "2021年 9月 5日"},
-        {QDate(2021, 12, 25),
+        {{QDate(2021, 12, 25), false, "", ""},
          false,
-         false,
-         "",
-         "",
          {"2021", "年", "12", "月", "25", "日"},
          {1040, 1170, 1240, 1300, 1370, 1430},
          "2021年 12月 25日"},
-        {QDate(2019, 6, 1),
+        {{QDate(2019, 6, 1), false, "令和", "元"},
          true,
-         false,
-         "令和",
-         "元",
          {"令和", "元", "年", "6", "月", "1", "日"},
          {960, 1100, 1170, 1260, 1300, 1400, 1430},
          "令和元 年 6月 1日"},
-        {QDate(2020, 3, 5), true, true, "令和", "2", {"令和", "年", "月", "日"}, {960, 1170, 1300, 1430}, ""},
+        {{QDate(2020, 3, 5), true, "令和", "2"},
+         true,
+         {"令和", "年", "月", "日"},
+         {960, 1170, 1300, 1430},
+         ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.date.toString().toStdString());
-        auto v = receiptValue();
-        v.date = c.date;
-        v.noDate = c.noDate;
-        v.eraName = c.eraName;
-        v.eraYear = c.eraYear;
+        SCOPED_TRACE(c.dated.date.toString().toStdString());
+        const auto v = receipt_fixture::withDate(c.dated);
         const auto sheet = smallReceipt(v, c.era ? "[年号印刷]=1\r\n" : "");
-        auto ops = sheet->opsIn(QRect(900, 710, 619, 1));
-        std::sort(ops.begin(), ops.end(), [](const auto& a, const auto& b) { return a.at.x() < b.at.x(); });
-        QStringList line;
-        QList<int> xs;
-        for (const auto& op : ops) {
-            line << op.text;
-            xs << op.at.x();
-        }
-        EXPECT_EQ(line, c.line);
-        EXPECT_EQ(xs, c.xs);
+        const auto row = receipt_fixture::rowIn(*sheet, QRect(900, 710, 619, 1));
+        EXPECT_EQ(row.texts, c.line);
+        EXPECT_EQ(row.xs, c.xs);
         const auto stub = sheet->opsIn(QRect(0, 710, 769, 1));
         EXPECT_EQ(stub.empty() ? QString() : stub.front().text, c.stub);
     }

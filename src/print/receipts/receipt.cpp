@@ -72,17 +72,8 @@ void drawReceiptCopy(platform::Canvas& c, const LogicalPage& page, const PrintIn
         figureLeft(c, page, 800, 2700 - kFigureGap, page.y(800), receiptAmountText(v));
     }
 
-    setFont(c, kMincho, 11, colour);
-    textAt(c, page, 2100, 370, QStringLiteral("№ "));
-    c.font.color = Qt::black;
-    textAt(c, page, 2200, 370, v.number);
-    ruleAt(c, page, colour, 1, platform::PenStyle::Dot, 2100, 2550, 430);
-
-    setFont(c, kMincho, 11, colour);
-    textAt(c, page, 620, 970, QStringLiteral("但し"));
-    setFont(c, kPMincho, 11, Qt::black);
-    textAt(c, page, 800, 970, v.proviso);
-    ruleAt(c, page, colour, 3, platform::PenStyle::Solid, 600, 2000, 1040);
+    drawNumberBlock(c, page, colour, v.number, 2100, 370);
+    drawProvisoLine(c, page, colour, v.proviso, 620, 970, 3);
 
     drawDateLine(c, page, look, v, kDateLine, 1080, colour);
 

@@ -92,6 +92,25 @@ void ruleAt(platform::Canvas& c, const LogicalPage& page, const QColor& colour, 
     hLine(c, page, x1, x2, y);
 }
 
+void drawNumberBlock(platform::Canvas& c, const LogicalPage& page, const QColor& colour,
+                     const QString& number, double x, double y) {
+    setFont(c, kMincho, 11, colour);
+    textAt(c, page, x, y, QStringLiteral("№ "));
+    c.font.color = Qt::black;
+    textAt(c, page, x + 100, y, number);
+    ruleAt(c, page, colour, 1, platform::PenStyle::Dot, x, x + 450, y + 60);
+}
+
+void drawProvisoLine(platform::Canvas& c, const LogicalPage& page, const QColor& colour,
+                     const QString& proviso, double x, double y, int ruleWidth, double fitLU) {
+    setFont(c, kMincho, 11, colour);
+    textAt(c, page, x, y, QStringLiteral("但し"));
+    setFont(c, kPMincho, 11, Qt::black);
+    if (fitLU > 0) fitToWidth(c, proviso, page.w(fitLU));
+    textAt(c, page, x + 180, y, proviso);
+    ruleAt(c, page, colour, ruleWidth, platform::PenStyle::Solid, x - 20, x + 1380, y + 70);
+}
+
 void drawDateLine(platform::Canvas& c, const LogicalPage& page, const ReceiptLook& look,
                   const ReceiptValue& v, const DateLineX& x, double y, const QColor& colour) {
     setFont(c, kMincho, 11, colour);

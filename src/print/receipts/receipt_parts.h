@@ -39,6 +39,15 @@ void textAt(platform::Canvas& canvas, const LogicalPage& page, double x, double 
 void ruleAt(platform::Canvas& canvas, const LogicalPage& page, const QColor& colour, int width,
             platform::PenStyle style, double x1, double x2, double y);
 
+// "№ " at (x, y) in colour, the number 100 further in black, "ＭＳ 明朝"
+// 11, and the dotted rule under both, 450 long.
+void drawNumberBlock(platform::Canvas& canvas, const LogicalPage& page, const QColor& colour,
+                     const QString& number, double x, double y);
+// "但し" at (x, y) in colour, the proviso 180 further in "ＭＳ Ｐ明朝" 11
+// (shrunk to fitLU when given), and the solid rule under both.
+void drawProvisoLine(platform::Canvas& canvas, const LogicalPage& page, const QColor& colour,
+                     const QString& proviso, double x, double y, int ruleWidth, double fitLU = 0);
+
 // Where the parts of a date line stand (LU): the era name, the 年 月 日
 // labels, the closing phrase, the year or the era year, the month and the
 // day by their number of digits.

@@ -136,21 +136,12 @@ void drawSmallReceipt(platform::Canvas& c, const LogicalPage& page, const PrintI
 
     setFont(c, kMincho, 9, Qt::black);
     stubCentred(c, page, page.y(220), QStringLiteral("№ ") + v.number);
-    setFont(c, kMincho, 11, colour);
-    textAt(c, page, 2300, 100, QStringLiteral("№ "));
-    c.font.color = Qt::black;
-    textAt(c, page, 2400, 100, v.number);
-    ruleAt(c, page, colour, 1, platform::PenStyle::Dot, 2300, 2750, 160);
+    drawNumberBlock(c, page, colour, v.number, 2300, 100);
 
-    setFont(c, kMincho, 11, colour);
-    textAt(c, page, 970, 620, QStringLiteral("但し"));
     setFont(c, kPMincho, 7, Qt::black);
     fitToWidth(c, v.proviso, page.w(770));
     stubCentred(c, page, page.y(620), v.proviso);
-    setFont(c, kPMincho, 11, Qt::black);
-    fitToWidth(c, v.proviso, page.w(1200));
-    textAt(c, page, 1150, 620, v.proviso);
-    ruleAt(c, page, colour, 2, platform::PenStyle::Solid, 950, 2350, 690);
+    drawProvisoLine(c, page, colour, v.proviso, 970, 620, 2, 1200);
 
     drawDateLine(c, page, look, v, kDateLine, 710, colour);
     if (!v.noDate) {
