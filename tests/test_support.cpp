@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include "platform/text_codec.h"
 #include "store/lock_directory.h"
 
 #include <QDir>
@@ -48,6 +49,13 @@ std::string testNameOf(const char* description) {
     for (const char* c = description; *c; ++c)
         name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
     return name;
+}
+
+QByteArray cp932Lines(const QStringList& lines) {
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += platform::toCp932(line) + "\r\n";
+    return bytes;
 }
 
 void writeBytes(const QString& path, const QByteArray& bytes) {

@@ -46,6 +46,9 @@ private:
 // everything else '_'.
 std::string testNameOf(const char* description);
 
+// The lines as a settings or list file holds them: CP932, each ended by CR LF.
+QByteArray cp932Lines(const QStringList& lines);
+
 // Writes bytes to a file (creating folders); fails the test when it cannot.
 void writeBytes(const QString& path, const QByteArray& bytes);
 QByteArray readBytes(const QString& path);

@@ -206,25 +206,39 @@ bool TSetHanyou::enterMovesFocus(QKeyEvent* event) {
 
 // ---------------------------------------------------------------- boxes
 
+// The control a box's kind is shown in.
+enum class Control { Edit, Spin, Colour, Check };
+
+static Control controlOf(BoxKind kind) {
+    switch (kind) {
+    case BoxKind::Number:
+    case BoxKind::Tenth:
+        return Control::Spin;
+    case BoxKind::Colour:
+        return Control::Colour;
+    case BoxKind::Check:
+        return Control::Check;
+    default:
+        return Control::Edit;
+    }
+}
+
 PrintSettings TSetHanyou::screen() const {
     PrintSettings s;
     for (int i = 0; i < kBoxCount; ++i) {
         const Box box = static_cast<Box>(i);
         QWidget* w = control(box);
-        switch (boxSpec(box).kind) {
-        case BoxKind::Text:
-        case BoxKind::Font:
-        case BoxKind::Size:
+        switch (controlOf(boxSpec(box).kind)) {
+        case Control::Edit:
             s.setText(box, static_cast<QLineEdit*>(w)->text());
             break;
-        case BoxKind::Number:
-        case BoxKind::Tenth:
+        case Control::Spin:
             s.setNumber(box, static_cast<QSpinBox*>(w)->value());
             break;
-        case BoxKind::Colour:
+        case Control::Colour:
             s.setNumber(box, static_cast<ColourBox*>(w)->colour());
             break;
-        case BoxKind::Check:
+        case Control::Check:
             s.setOn(box, static_cast<QCheckBox*>(w)->isChecked());
             break;
         }
@@ -236,20 +250,17 @@ void TSetHanyou::showSettings(const PrintSettings& s) {
     for (int i = 0; i < kBoxCount; ++i) {
         const Box box = static_cast<Box>(i);
         QWidget* w = control(box);
-        switch (boxSpec(box).kind) {
-        case BoxKind::Text:
-        case BoxKind::Font:
-        case BoxKind::Size:
+        switch (controlOf(boxSpec(box).kind)) {
+        case Control::Edit:
             static_cast<QLineEdit*>(w)->setText(s.text(box));
             break;
-        case BoxKind::Number:
-        case BoxKind::Tenth:
+        case Control::Spin:
             static_cast<QSpinBox*>(w)->setValue(s.number(box));
             break;
-        case BoxKind::Colour:
+        case Control::Colour:
             static_cast<ColourBox*>(w)->setColour(s.number(box));
             break;
-        case BoxKind::Check:
+        case Control::Check:
             static_cast<QCheckBox*>(w)->setChecked(s.on(box));
             break;
         }

@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <array>
 #include <functional>
+#include <initializer_list>
 
 class QCheckBox;
 class QDateEdit;
@@ -19,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QTabWidget;
+class QVBoxLayout;
 class QToolButton;
 
 namespace mainwindow {
@@ -166,6 +168,8 @@ private:
     QWidget* makeBox(Box box);
     // A row of a box with its label.
     QWidget* labelled(Box box, const QString& caption = QString());
+    // A titled group of boxes with their labels, added to page.
+    QVBoxLayout* addGroup(QVBoxLayout* page, const QString& title, std::initializer_list<Box> boxes);
     // A colour box with the button that edits it.
     QWidget* colourButton(Box box);
     void bindEditors();

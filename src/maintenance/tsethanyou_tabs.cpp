@@ -126,6 +126,15 @@ QWidget* TSetHanyou::labelled(Box box, const QString& caption) {
     return row;
 }
 
+QVBoxLayout* TSetHanyou::addGroup(QVBoxLayout* page, const QString& title, std::initializer_list<Box> boxes) {
+    auto* g = new QGroupBox(title);
+    auto* gv = new QVBoxLayout(g);
+    for (const Box b : boxes)
+        gv->addWidget(labelled(b));
+    page->addWidget(g);
+    return gv;
+}
+
 QWidget* TSetHanyou::colourButton(Box box) {
     auto* row = new QWidget;
     auto* h = new QHBoxLayout(row);
@@ -271,12 +280,7 @@ QWidget* TSetHanyou::buildCaptionsTab() {
     auto* page = new QWidget;
     QVBoxLayout* v = column(page);
     auto group = [&](const QString& title, std::initializer_list<Box> boxes) {
-        auto* g = new QGroupBox(title);
-        auto* gv = new QVBoxLayout(g);
-        for (const Box b : boxes)
-            gv->addWidget(labelled(b));
-        v->addWidget(g);
-        return gv;
+        return addGroup(v, title, boxes);
     };
     group(QStringLiteral("項目名の変更"), {Box::HINMEI, Box::SUNPOU, Box::SUNPOU_HABA, Box::SUNPOU_HABA2,
                                            Box::KAZU_TXT, Box::TANI_TXT, Box::TANKA_TXT, Box::KIN_TXT});
@@ -404,17 +408,10 @@ QWidget* TSetHanyou::buildFramesTab() {
     v->addWidget(frame);
     v->addWidget(labelled(Box::ZERO_CHK));
     v->addWidget(labelled(Box::SEIREKI_CHK));
-    auto* envelope = new QGroupBox(QStringLiteral("封筒"));
-    auto* ev = new QVBoxLayout(envelope);
-    for (const Box b : {Box::FUUTOU_JISYA_CHK, Box::FUUTOU_ATESAKI_X, Box::FUUTOU_ATESAKI_Y,
-                        Box::FUUTOU_JISYA_X, Box::FUUTOU_JISYA_Y, Box::JISYA_COLOR})
-        ev->addWidget(labelled(b));
-    v->addWidget(envelope);
-    auto* punch = new QGroupBox(QStringLiteral("パンチ穴"));
-    auto* pv = new QVBoxLayout(punch);
-    for (const Box b : {Box::PUNCH_CHK, Box::UpDown32, Box::UpDown52, Box::UpDown56})
-        pv->addWidget(labelled(b));
-    v->addWidget(punch);
+    addGroup(v, QStringLiteral("封筒"),
+             {Box::FUUTOU_JISYA_CHK, Box::FUUTOU_ATESAKI_X, Box::FUUTOU_ATESAKI_Y, Box::FUUTOU_JISYA_X,
+              Box::FUUTOU_JISYA_Y, Box::JISYA_COLOR});
+    addGroup(v, QStringLiteral("パンチ穴"), {Box::PUNCH_CHK, Box::UpDown32, Box::UpDown52, Box::UpDown56});
     return page;
 }
 
@@ -422,12 +419,7 @@ QWidget* TSetHanyou::buildReceiptsTab() {
     auto* page = new QWidget;
     QVBoxLayout* v = column(page);
     auto group = [&](const QString& title, std::initializer_list<Box> boxes) {
-        auto* g = new QGroupBox(title);
-        auto* gv = new QVBoxLayout(g);
-        for (const Box b : boxes)
-            gv->addWidget(labelled(b));
-        v->addWidget(g);
-        return gv;
+        return addGroup(v, title, boxes);
     };
     group(QStringLiteral("消費税"), {Box::SOTO_CHK, Box::UTI_CHK, Box::HIKAZEI_CHK});
     group(QStringLiteral("端数処理"), {Box::KIRI_CHK, Box::AGE_CHK, Box::GONYU_CHK});

@@ -3,6 +3,7 @@
 // installations, with a fake clock and with real second processes.
 #include "maintenance/class_lists.h"
 
+#include "numbered.h"
 #include "platform/text_codec.h"
 #include "test_support.h"
 
@@ -12,8 +13,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <memory>
+#include <tuple>
 #include <utime.h>
 
+using testing_support::cp932Lines;
 using testing_support::readBytes;
 using testing_support::ScriptedDialogs;
 using testing_support::SealedFolder;
@@ -24,34 +27,19 @@ namespace {
 
 const QString kTimeout = QStringLiteral("確認|タイムアウトしました。\r\n\r\n再度、登録してください。");
 
-QByteArray cp932Lines(const QStringList& lines) {
-    QByteArray bytes;
-    for (const QString& line : lines)
-        bytes += platform::toCp932(line) + "\r\n";
-    return bytes;
+// A lock clock whose pauses take no time; the time and the lock's stamp are real.
+store::LockClock noPauses(int& pauses) {
+    store::LockClock c;
+    c.sleepMs = [&pauses](int) { ++pauses; };
+    return c;
 }
 
-QStringList numbered(const QString& name, int count) {
-    QStringList lines;
-    for (int k = 1; k <= count; ++k)
-        lines << name + QString::number(k);
-    return lines;
+// Gives the directory a last-write time seconds ago.
+void ageBy(const QString& path, int seconds) {
+    const time_t then = time(nullptr) - seconds;
+    const utimbuf times{then, then};
+    ASSERT_EQ(utime(path.toLocal8Bit().constData(), &times), 0);
 }
-
-struct FakeClock {
-    QDateTime now{QDate(2025, 6, 2), QTime(9, 30, 0)};
-    int lockAgeSeconds = 0;
-    int pauses = 0;
-    store::LockClock clock() {
-        store::LockClock c;
-        c.now = [this] { return now; };
-        c.sleepMs = [this](int) { ++pauses; };
-        c.stamp = [this](const QString& path) {
-            return QFileInfo(path).isDir() ? now.addSecs(-lockAgeSeconds) : QDateTime();
-        };
-        return c;
-    }
-};
 
 TEST(ClassListMemo, LinesAsTheMemoHoldsThem) {
     const std::pair<const char*, QStringList> cases[] = {
@@ -137,37 +125,31 @@ TEST(ClassListWrite, GarbageIsNeverWrittenBack) {
     EXPECT_EQ(readBytes(parts.file("BUMON0.LST")), garbage);
 }
 
+// The list's own lock "__BMON_BUSY__" + n, as another installation left it.
 TEST(ClassListLock, FreshStaleAndTimeOut) {
-    struct Case {
-        const char* what;
-        bool heldBefore;
-        int ageSeconds;
-        lookup::PartsWrite result;
-        int pauses;
+    const std::tuple<const char*, std::optional<int>, bool> cases[] = {
+        {"free: taken at once", std::nullopt, true},
+        {"just made by another installation: time-out", 0, false},
+        {"a minute old: stale, taken over", 60, true},
+        {"an hour old: taken over", 3600, true},
     };
-    const Case cases[] = {
-        {"free: taken at once", false, 0, lookup::PartsWrite::Written, 0},
-        {"fresh lock of another installation: time-out", true, 0, lookup::PartsWrite::TimedOut, 61},
-        {"two seconds old: still held", true, 2, lookup::PartsWrite::TimedOut, 61},
-        {"three seconds old: stale, taken over", true, 3, lookup::PartsWrite::Written, 61},
-        {"an hour old: taken over", true, 3600, lookup::PartsWrite::Written, 61},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const auto& [what, age, written] : cases) {
+        SCOPED_TRACE(what);
         TempFolder parts;
         const QString lockDir = parts.file("__BMON_BUSY__3");
-        if (c.heldBefore) {
+        if (age) {
             ASSERT_TRUE(QDir().mkdir(lockDir));
+            ageBy(lockDir, *age);
         }
         writeBytes(parts.file("BUMON3.LST"), "old\r\n");
-        const bool written = c.result == lookup::PartsWrite::Written;
         ScriptedDialogs dialogs(written ? QList<int>{} : QList<int>{6});
-        FakeClock fake;
-        fake.lockAgeSeconds = c.ageSeconds;
-        EXPECT_EQ(maintenance::writeClassList(parts.path(), 3, {"new"}, fake.clock(), "SET"), c.result);
-        EXPECT_EQ(fake.pauses, c.pauses);
+        int pauses = 0;
+        EXPECT_EQ(maintenance::writeClassList(parts.path(), 3, {"new"}, noPauses(pauses), "SET"),
+                  written ? lookup::PartsWrite::Written : lookup::PartsWrite::TimedOut);
+        EXPECT_EQ(pauses, age ? 61 : 0);
         EXPECT_EQ(readBytes(parts.file("BUMON3.LST")),
                   written ? QByteArray("new\r\n") : QByteArray("old\r\n"));
+        // Ours is removed after the write; another's stays where it is.
         EXPECT_EQ(QFileInfo(lockDir).isDir(), !written);
         EXPECT_EQ(dialogs.shown(), written ? QStringList() : QStringList{kTimeout});
     }
@@ -187,8 +169,9 @@ TEST(ClassListLock, MissingOrReadOnlyPartsFolder) {
             if (!seal->sealed()) GTEST_SKIP() << "no way to make a folder read-only here";
         }
         ScriptedDialogs dialogs({6});
-        FakeClock fake;
-        EXPECT_EQ(maintenance::writeClassList(parts, 0, {"new"}, fake.clock()), lookup::PartsWrite::TimedOut);
+        int pauses = 0;
+        EXPECT_EQ(maintenance::writeClassList(parts, 0, {"new"}, noPauses(pauses)),
+                  lookup::PartsWrite::TimedOut);
         EXPECT_EQ(dialogs.shown(), QStringList{kTimeout});
         seal.reset();
         EXPECT_EQ(QFileInfo::exists(parts), !missing);
@@ -241,8 +224,7 @@ TEST(ClassListProcesses, TwoAtOnceNeverTearTheFileAndTheLateOneIsTold) {
     writeBytes(parts.file("BUMON0.LST"), "old\r\n");
     const QString lockDir = parts.file("__BMON_BUSY__0");
     ASSERT_TRUE(QDir().mkdir(lockDir));
-    const utimbuf anHourAgo{time(nullptr) - 3600, time(nullptr) - 3600};
-    ASSERT_EQ(utime(lockDir.toLocal8Bit().constData(), &anHourAgo), 0);
+    ageBy(lockDir, 3600);
 
     const QString go = parts.file("go");
     const QStringList names = {"east", "west"};

@@ -5,6 +5,7 @@
 #include "maintenance/print_settings.h"
 
 #include <algorithm>
+#include <gtest/gtest.h>
 
 namespace every_box {
 
@@ -45,6 +46,17 @@ inline maintenance::PrintSettings everyBoxSet(int phase) {
     s.setOn(phase ? Box::UTI_CHK : Box::HIKAZEI_CHK, true);
     s.setOn(phase ? Box::GONYU_CHK : Box::AGE_CHK, true);
     return s;
+}
+
+// Every box of b holds what it holds in a.
+inline void expectSameBoxes(const maintenance::PrintSettings& a, const maintenance::PrintSettings& b) {
+    for (int i = 0; i < maintenance::kBoxCount; ++i) {
+        const maintenance::Box box = static_cast<maintenance::Box>(i);
+        const char* name = maintenance::boxSpec(box).name;
+        EXPECT_EQ(b.text(box), a.text(box)) << name;
+        EXPECT_EQ(b.number(box), a.number(box)) << name;
+        EXPECT_EQ(b.on(box), a.on(box)) << name;
+    }
 }
 
 } // namespace every_box

@@ -14,17 +14,11 @@
 using maintenance::Box;
 using maintenance::BoxKind;
 using maintenance::PrintSettings;
+using testing_support::cp932Lines;
 using testing_support::TempFolder;
 using testing_support::writeBytes;
 
 namespace {
-
-QByteArray cp932Lines(const QStringList& lines) {
-    QByteArray bytes;
-    for (const QString& line : lines)
-        bytes += platform::toCp932(line) + "\r\n";
-    return bytes;
-}
 
 // The boxes after reading a file of these lines into a window as it opens.
 PrintSettings readLines(const QStringList& lines, PrintSettings start = PrintSettings()) {
@@ -437,13 +431,7 @@ TEST(PrintFileRead, EveryBoxRoundTrips) {
         PrintSettings back;
         const QStringList lines = maintenance::settingsLines(s);
         back = readLines(lines);
-        for (int i = 0; i < maintenance::kBoxCount; ++i) {
-            const Box box = static_cast<Box>(i);
-            const char* name = maintenance::boxSpec(box).name;
-            EXPECT_EQ(back.text(box), s.text(box)) << name;
-            EXPECT_EQ(back.number(box), s.number(box)) << name;
-            EXPECT_EQ(back.on(box), s.on(box)) << name;
-        }
+        every_box::expectSameBoxes(s, back);
         // And the file written again is the same.
         EXPECT_EQ(maintenance::settingsLines(back), lines);
     }

@@ -19,12 +19,7 @@ namespace settings_fixture {
 
 using maintenance::Box;
 
-inline QByteArray cp932Lines(const QStringList& lines) {
-    QByteArray bytes;
-    for (const QString& line : lines)
-        bytes += platform::toCp932(line) + "\r\n";
-    return bytes;
-}
+using testing_support::cp932Lines;
 
 // What the window did to the main window: "col5=数量", "kind1=納品書", "ratio=1".
 struct RecordedLinks {
@@ -102,6 +97,21 @@ struct SettingsWindow {
     QuickClock quick;
     std::unique_ptr<maintenance::TSetHanyou> w;
 };
+
+// A writer that writes the files whose path ends with none of failing,
+// and fails for the others as a full disk would: nothing of them is written.
+inline maintenance::SettingsWriter failingFor(const QStringList& failing) {
+    return [failing](const QString& path, const QStringList& lines) {
+        for (const QString& end : failing) {
+            if (!path.endsWith(end)) continue;
+            platform::LinesWrite failed;
+            failed.status = platform::LinesWrite::Status::Failed;
+            failed.path = path;
+            return failed;
+        }
+        return maintenance::writeSettingsFile(path, lines);
+    };
+}
 
 // A key as the keyboard sends it to the control with the focus.
 inline void press(QWidget* target, int key, const QString& text = QString()) {

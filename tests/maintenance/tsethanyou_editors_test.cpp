@@ -1,5 +1,6 @@
 // The settings window's editors and its class-name lists, offscreen.
 #include "maintenance/setting_boxes.h"
+#include "numbered.h"
 #include "platform/shell_open.h"
 #include "settings_window_fixture.h"
 
@@ -300,18 +301,11 @@ TEST(SettingsWebSite, OpensThePageOnYes) {
 
 // ---------------------------------------------------------------- class names
 
-QStringList names(const QString& prefix, int count) {
-    QStringList out;
-    for (int k = 1; k <= count; ++k)
-        out << prefix + QString::number(k);
-    return out;
-}
-
 TEST(SettingsClassNames, DepartmentsCaptionTheButtons) {
     ScriptedDialogs dialogs;
     SettingsWindow w([](const QString& folder) {
-        writeBytes(folder + "BUMON0.LST", cp932Lines(names("部門", 20)));
-        writeBytes(folder + "BUMON3.LST", cp932Lines(names("ボルト", 20)));
+        writeBytes(folder + "BUMON0.LST", cp932Lines(numbered("部門", 20)));
+        writeBytes(folder + "BUMON3.LST", cp932Lines(numbered("ボルト", 20)));
     });
     EXPECT_EQ(w->BUMON[0]->text(), "部門1");
     EXPECT_EQ(w->BUMON[19]->text(), "部門20");
@@ -320,7 +314,7 @@ TEST(SettingsClassNames, DepartmentsCaptionTheButtons) {
     // A category list opened and left unchanged keeps the department names.
     w->BUMONClick(3);
     EXPECT_EQ(w->BUMON_NO, 3);
-    EXPECT_EQ(w->BUMON_MEMO->toPlainText(), names("ボルト", 20).join('\n'));
+    EXPECT_EQ(w->BUMON_MEMO->toPlainText(), numbered("ボルト", 20).join('\n'));
     EXPECT_TRUE(w->BUMON[2]->isChecked());
     w->BUMONClick(5);
     EXPECT_EQ(w->BUMON[2]->text(), "部門3");
@@ -342,9 +336,9 @@ TEST(SettingsClassNames, EditedDepartmentsAreWrittenWhenLeft) {
     EXPECT_TRUE(w->BUMON_HENKOU);
     EXPECT_EQ(w->BUMON[0]->text(), "旧部門");
     EXPECT_EQ(w->BUMON[1]->text(), "");
-    w->BUMON_MEMO->setPlainText(names("部", 25).join('\n') + "\n");
+    w->BUMON_MEMO->setPlainText(numbered("部", 25).join('\n') + "\n");
     w->BUMONClick(1);
-    EXPECT_EQ(readBytes(w.file("BUMON0.LST")), cp932Lines(names("部", 20)));
+    EXPECT_EQ(readBytes(w.file("BUMON0.LST")), cp932Lines(numbered("部", 20)));
     EXPECT_EQ(w->BUMON[19]->text(), "部20");
     // Blanks typed around a name are kept.
     w->BUMON_MEMO->setPlainText(" 六角 \n");
@@ -368,7 +362,7 @@ TEST(SettingsClassNames, SavingWithTheMemoShownStoresTheList) {
 TEST(SettingsClassNames, ListNotWrittenStays) {
     ScriptedDialogs dialogs({6});
     SettingsWindow w(
-        [](const QString& folder) { writeBytes(folder + "BUMON0.LST", cp932Lines(names("部門", 20))); });
+        [](const QString& folder) { writeBytes(folder + "BUMON0.LST", cp932Lines(numbered("部門", 20))); });
     w->BUMONClick(4);
     w->BUMON_MEMO->setPlainText("新しい名前");
     ASSERT_TRUE(QDir().mkdir(w.file("__BMON_BUSY__4")));
@@ -389,7 +383,7 @@ TEST(SettingsClassNames, ListNotWrittenStays) {
 TEST(SettingsClassNames, SharedPartsFolderFromNetworkIxi) {
     ScriptedDialogs dialogs;
     testing_support::TempFolder shared;
-    writeBytes(shared.file("BUMON0.LST"), cp932Lines(names("共有", 20)));
+    writeBytes(shared.file("BUMON0.LST"), cp932Lines(numbered("共有", 20)));
     SettingsWindow w([&](const QString& folder) {
         writeBytes(folder + "NETWORK.ixi", cp932Lines({"[BUHIN_PATH]=" + shared.path()}));
     });

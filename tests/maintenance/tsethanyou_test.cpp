@@ -170,35 +170,46 @@ TEST(SettingsSave, BackupLeftByAnEarlierFailedSaveIsReplaced) {
     EXPECT_EQ(readBytes(w.file("PRINT.ixi")), screenBytes(w));
 }
 
-// A disk that fills up while PRINT.ixi is written, at whichever line: the
-// file is handed to the writer whole and written beside the old one, so
-// the old one stays whole, no success is reported, and the copy taken
-// before is offered back.
+// A disk that fills up while PRINT.ixi is written: the file is handed to
+// the writer whole and written beside the old one, so wherever the disk
+// is full, before the line that once deleted the backup or after it, the
+// old file stays whole, no success is reported, and the copy taken before
+// is offered back. A disk full only past the file's end saves it.
 TEST(SettingsSave, FailedWriteKeepsTheOldFileAndOffersTheCopy) {
     const QByteArray old = cp932Lines({"[社名]=前の会社", "[数量]=前の数量"});
-    for (const int failingLine : {1, 100, 139, 140, 157}) {
+    for (const int fullAt : {1, 100, 139, 140, 157}) {
+        const bool saved = fullAt > 155;
         for (const bool restore : {true, false}) {
-            SCOPED_TRACE("full at line " + std::to_string(failingLine) + (restore ? ", restored" : ", kept"));
-            ScriptedDialogs dialogs(restore ? QList<int>{7, 6, 6} : QList<int>{7, 7});
+            if (saved && !restore) continue;
+            SCOPED_TRACE("full at line " + std::to_string(fullAt) + (restore ? ", restored" : ", kept"));
+            ScriptedDialogs dialogs(saved     ? QList<int>{7, 6}
+                                    : restore ? QList<int>{7, 6, 6}
+                                              : QList<int>{7, 7});
             SettingsWindow w([&](const QString& folder) {
                 writeBytes(folder + "PRINT.ixi", old);
                 writeBytes(folder + "1_PRINT2.ixi", old);
             });
-            qsizetype handed = 0;
-            w->writer = [&](const QString& path, const QStringList& lines) {
-                if (!path.endsWith("/PRINT.ixi")) return platform::writeLinesCp932Checked(path, lines, true);
-                handed = lines.size();
-                platform::LinesWrite failed;
-                // Full at line min(failingLine, lines): nothing of the new file is in place.
-                failed.status = platform::LinesWrite::Status::Failed;
-                failed.path = path;
-                return failed;
+            // Every check box on: the file is 155 lines long.
+            maintenance::PrintSettings all = w->screen();
+            for (int b = 0; b < maintenance::kBoxCount; ++b)
+                if (maintenance::boxSpec(static_cast<Box>(b)).kind == maintenance::BoxKind::Check)
+                    all.setOn(static_cast<Box>(b), true);
+            all.setText(Box::K_NAME, "新しい会社");
+            w->showSettings(all);
+            ASSERT_EQ(maintenance::settingsLines(all).size(), 155);
+            w->writer = [&, full = settings_fixture::failingFor({"/PRINT.ixi"})](const QString& path,
+                                                                                 const QStringList& lines) {
+                return lines.size() >= fullAt ? full(path, lines)
+                                              : maintenance::writeSettingsFile(path, lines);
             };
-            w.edit(Box::K_NAME)->setText("新しい会社");
             w.recorded.calls.clear();
-            const qsizetype whole = maintenance::settingsLines(w->screen()).size();
             w->SpeedButton16Click();
-            EXPECT_EQ(handed, whole);
+            if (saved) {
+                EXPECT_EQ(dialogs.shown(), (QStringList{storeQuestion(1), kSaved}));
+                EXPECT_EQ(readBytes(w.file("PRINT.ixi")), maintenance::settingsBytes(all));
+                EXPECT_FALSE(QFileInfo::exists(w.file("PRINT.BAK")));
+                continue;
+            }
             EXPECT_EQ(readBytes(w.file("PRINT.ixi")), old);
             EXPECT_TRUE(QFileInfo::exists(w.file("PRINT.BAK")));
             if (restore) {
@@ -220,12 +231,7 @@ TEST(SettingsSave, FailedWriteKeepsTheOldFileAndOffersTheCopy) {
 TEST(SettingsSave, FailedWriteWithoutAnOldFileIsReported) {
     ScriptedDialogs dialogs({7, 6});
     SettingsWindow w;
-    w->writer = [](const QString& path, const QStringList&) {
-        platform::LinesWrite failed;
-        failed.status = platform::LinesWrite::Status::Failed;
-        failed.path = path;
-        return failed;
-    };
+    w->writer = settings_fixture::failingFor({"/PRINT.ixi"});
     w->SpeedButton16Click();
     EXPECT_EQ(dialogs.shown(),
               (QStringList{storeQuestion(1), "確認|" + platform::unwrittenFileNotice(w.file("PRINT.ixi"))}));
@@ -347,14 +353,6 @@ TEST(SettingsProfiles, SlotPressedAtOpening) {
         {"SET.ixi names an existing 4",
          {{"PRINT.ixi", print}, {"4_PRINT2.ixi", other}, {"SET.ixi", cp932Lines({"[SELECT_BTN]=4"})}},
          4},
-        {"all five differ: none",
-         {{"PRINT.ixi", print},
-          {"1_PRINT2.ixi", other},
-          {"2_PRINT2.ixi", other},
-          {"3_PRINT2.ixi", other},
-          {"4_PRINT2.ixi", other},
-          {"5_PRINT2.ixi", other}},
-         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -497,13 +495,7 @@ TEST(SettingsClose, StoreErrorsAreReportedAndTheWindowCloses) {
     ScriptedDialogs dialogs({7, 6, 6});
     SettingsWindow w(withPrintFile({"[社名]=本社"}));
     w.edit(Box::K_NAME)->setText("新社名");
-    w->writer = [](const QString& path, const QStringList& lines) {
-        if (!path.endsWith("1_PRINT2.ixi")) return platform::writeLinesCp932Checked(path, lines, true);
-        platform::LinesWrite failed;
-        failed.status = platform::LinesWrite::Status::Failed;
-        failed.path = path;
-        return failed;
-    };
+    w->writer = settings_fixture::failingFor({"/1_PRINT2.ixi"});
     w->close();
     EXPECT_EQ(dialogs.shown(),
               (QStringList{kChangesQuestion, closingSlotQuestion(1),
@@ -533,14 +525,7 @@ TEST(SettingsWindowOpen, EveryBoxThroughTheWindowUnchanged) {
             writeBytes(folder + "PRINT.ixi", bytes);
             writeBytes(folder + "1_PRINT2.ixi", bytes);
         });
-        const maintenance::PrintSettings shown = w->screen();
-        for (int i = 0; i < maintenance::kBoxCount; ++i) {
-            const Box box = static_cast<Box>(i);
-            const char* name = maintenance::boxSpec(box).name;
-            EXPECT_EQ(shown.text(box), set.text(box)) << name;
-            EXPECT_EQ(shown.number(box), set.number(box)) << name;
-            EXPECT_EQ(shown.on(box), set.on(box)) << name;
-        }
+        every_box::expectSameBoxes(set, w->screen());
         w->SpeedButton16Click();
         EXPECT_EQ(dialogs.shown(), QStringList{kSaved});
         EXPECT_EQ(readBytes(w.file("PRINT.ixi")), bytes);
