@@ -12,6 +12,11 @@ bool isPlainIdentifier(const QString& name) {
     return re.match(name).hasMatch();
 }
 
+QString quotedIdentifier(const QString& name) {
+    return QLatin1Char('"') + QString(name).replace(QLatin1String("\""), QLatin1String("\"\"")) +
+           QLatin1Char('"');
+}
+
 QueryHelper::QueryHelper(std::function<SqliteDatabase*()> connection, QString ownerTag, bool silentTableCheck)
     : connection_(std::move(connection)), ownerTag_(std::move(ownerTag)),
       silentTableCheck_(silentTableCheck) {}

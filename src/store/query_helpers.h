@@ -82,5 +82,8 @@ QString likeContainsPattern(const QString& typed);
 // A name that may be put into SQL text as it is: letters, digits and "_",
 // not starting with a digit.
 bool isPlainIdentifier(const QString& name);
+// Any name as an SQL identifier: in double quotes, its own quotes doubled
+// (an earlier year's customer table begins with a digit).
+QString quotedIdentifier(const QString& name);
 
 } // namespace store
