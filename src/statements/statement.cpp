@@ -38,21 +38,19 @@ Money figureOrThrow(const QString& text) {
     return *m;
 }
 
-bool isZero(const QString& text) {
-    const std::optional<Money> m = slip::moneyFromText(text);
-    return m && *m == 0;
-}
-
 // The columns of the detail query that the rows read, found once.
 struct DetailColumns {
     int num, sdate, hinmei, hikazei, sunpou, skazu, tani, tanka, gentan, skin, genka, ritu;
     int zeisyori, zei, denkei, oldNum, tax10, tax8;
 
-    explicit DetailColumns(const SqliteTable& t) {
-        const auto at = [&t](const char* name) {
-            const int i = t.fieldIndex(QLatin1String(name));
+    explicit DetailColumns(const store::SqliteRow& r) {
+        QStringList names;
+        for (int i = 0; i < r.columnCount(); ++i)
+            names << r.columnName(i).toLower();
+        const auto at = [&names](const char* name) {
+            const qsizetype i = names.indexOf(QLatin1String(name));
             if (i < 0) throw BadDetail();
-            return i;
+            return static_cast<int>(i);
         };
         num = at("num");
         sdate = at("sdate");
@@ -75,56 +73,62 @@ struct DetailColumns {
     }
 };
 
+// The rows of the detail query's result, one result row after the other:
+// a slip's lines, then its closing rows once the next slip begins or the
+// result ends. The closing rows take the slip's values, which each of its
+// lines carries alike.
 class RowWriter {
 public:
-    RowWriter(const SqliteTable& t, bool bulk, const RowLayout& layout)
-        : t_(t), c_(t), bulk_(bulk), layout_(layout) {}
+    RowWriter(bool bulk, const RowLayout& layout) : bulk_(bulk), layout_(layout) {}
 
-    QVector<StatementRow> run(SqliteTable& t) {
-        QString slip;
-        for (t.moveFirst(); !t.eof(); t.next()) {
-            const QString num = t.fieldAsString(c_.num);
-            if (slip.isEmpty()) {
-                slip = num;
-            } else if (num != slip) {
-                closeSlip(last_, false);
-                slip = num;
-            }
-            writeLine();
-            last_ = Closing{date(),
-                            slipNumber(),
-                            t.fieldAsString(c_.zeisyori),
-                            t.fieldAsString(c_.zei),
-                            t.fieldAsString(c_.denkei),
-                            t.fieldAsString(c_.tax10),
-                            t.fieldAsString(c_.tax8)};
+    void add(const store::SqliteRow& r) {
+        if (!c_) c_.emplace(r);
+        const QByteArrayView num = r.utf8(c_->num);
+        if (!inSlip_ || num != QByteArrayView(slip_)) {
+            if (inSlip_) closeSlip(false);
+            inSlip_ = true;
+            slip_ = num.toByteArray();
+            closing_ = Closing{date(r),         slipNumber(r),      r.text(c_->zeisyori),
+                               r.text(c_->zei), r.text(c_->denkei), r.text(c_->tax10),
+                               r.text(c_->tax8)};
         }
-        if (!slip.isEmpty()) closeSlip(last_, true);
-        return rows_;
+        writeLine(r);
+    }
+
+    QVector<StatementRow> finish() {
+        if (inSlip_) closeSlip(true);
+        return std::move(rows_);
     }
 
 private:
-    // What a slip's closing rows take from its last line.
     struct Closing {
         QString date, slipNumber, zeisyori, zei, denkei, tax10, tax8;
     };
 
-    QString field(int col) const { return t_.fieldAsString(col); }
-    QString date() const {
+    QString date(const store::SqliteRow& r) {
         bool ok = false;
-        const double day = field(c_.sdate).toDouble(&ok);
-        if (!ok || !std::isfinite(day) || std::fabs(day) > 3e6) throw BadDetail();
-        return platform::dateFromDayNumber(static_cast<int>(std::trunc(day)))
-            .toString(QStringLiteral("yyyy/MM/dd"));
+        const double value = r.utf8(c_->sdate).toDouble(&ok);
+        if (!ok || !std::isfinite(value) || std::fabs(value) > 3e6) throw BadDetail();
+        const int day = static_cast<int>(std::trunc(value));
+        // A period has few days and many lines: each day's text is made once.
+        if (day != lastDay_ || lastDayText_.isEmpty()) {
+            lastDay_ = day;
+            lastDayText_ = platform::dateFromDayNumber(day).toString(QStringLiteral("yyyy/MM/dd"));
+        }
+        return lastDayText_;
     }
-    QString slipNumber() const {
-        const QString own = store::UnescapeBackslash(field(c_.oldNum));
-        return own.isEmpty() ? field(c_.num) : own;
+    QString slipNumber(const store::SqliteRow& r) const {
+        const QString own = store::UnescapeBackslash(r.text(c_->oldNum));
+        return own.isEmpty() ? r.text(c_->num) : own;
     }
     // A price or an amount: empty for 0 unless zeros are shown.
-    QString figure(int col, bool zeroShown) const {
-        const QString text = field(col);
-        return !zeroShown && isZero(text) ? QString() : text;
+    static QString figure(const store::SqliteRow& r, int col, bool zeroShown) {
+        const QByteArrayView bytes = r.utf8(col);
+        // A stored figure that starts with a digit other than 0 is no 0.
+        if (bytes.isEmpty() || (bytes.front() >= '1' && bytes.front() <= '9')) return r.text(col);
+        const QString text = r.text(col);
+        const std::optional<Money> m = slip::moneyFromText(text);
+        return !zeroShown && m && *m == 0 ? QString() : text;
     }
 
     StatementRow& next(RowKind kind) {
@@ -135,24 +139,26 @@ private:
         return rows_.last();
     }
 
-    void writeLine() {
-        StatementRow& r = next(RowKind::Line);
-        r.cells[kDate] = date();
-        r.cells[kSlipNumber] = slipNumber();
-        QString item = store::UnescapeBackslash(field(c_.hinmei));
-        if (field(c_.hikazei) == QLatin1String("8")) item += QLatin1Char(' ') + layout_.reducedMark;
-        r.cells[kItem] = item;
-        r.cells[kShape] = store::UnescapeBackslash(field(c_.sunpou));
-        r.cells[kQuantity] = figure(c_.skazu, false);
-        r.cells[kUnit] = store::UnescapeBackslash(field(c_.tani));
-        r.cells[kPrice] = figure(c_.tanka, layout_.zeroPrint);
-        r.cells[kUnitCost] = figure(c_.gentan, layout_.zeroPrint);
-        r.cells[kAmount] = figure(c_.skin, layout_.zeroPrint);
-        r.cells[kCostTotal] = figure(c_.genka, layout_.zeroPrint);
-        r.cells[kRatio] = field(c_.ritu);
+    void writeLine(const store::SqliteRow& r) {
+        StatementRow& row = next(RowKind::Line);
+        auto& cells = row.cells;
+        cells[kDate] = date(r);
+        cells[kSlipNumber] = closing_.slipNumber;
+        cells[kItem] = store::UnescapeBackslash(r.text(c_->hinmei));
+        if (r.utf8(c_->hikazei) == QByteArrayView("8"))
+            cells[kItem] += QLatin1Char(' ') + layout_.reducedMark;
+        cells[kShape] = store::UnescapeBackslash(r.text(c_->sunpou));
+        cells[kQuantity] = figure(r, c_->skazu, false);
+        cells[kUnit] = store::UnescapeBackslash(r.text(c_->tani));
+        cells[kPrice] = figure(r, c_->tanka, layout_.zeroPrint);
+        cells[kUnitCost] = figure(r, c_->gentan, layout_.zeroPrint);
+        cells[kAmount] = figure(r, c_->skin, layout_.zeroPrint);
+        cells[kCostTotal] = figure(r, c_->genka, layout_.zeroPrint);
+        cells[kRatio] = r.text(c_->ritu);
     }
 
-    void closeSlip(const Closing& s, bool lastSlip) {
+    void closeSlip(bool lastSlip) {
+        const Closing& s = closing_;
         if (!bulk_) {
             const QString label = taxLabel(s.zeisyori, s.tax10, s.tax8, s.zei);
             StatementRow& tax = next(RowKind::Tax);
@@ -170,12 +176,15 @@ private:
         if (layout_.blankAfterTotal && !lastSlip) next(RowKind::Blank);
     }
 
-    const SqliteTable& t_;
-    DetailColumns c_;
+    std::optional<DetailColumns> c_;
     bool bulk_;
     const RowLayout& layout_;
-    Closing last_;
+    bool inSlip_ = false;
+    QByteArray slip_;
+    Closing closing_;
     QVector<StatementRow> rows_;
+    int lastDay_ = 0;
+    QString lastDayText_;
 };
 
 const QRegularExpression& yearPrefixPattern() {
@@ -263,19 +272,18 @@ QString taxLabel(const QString& zeisyori, const QString& tax10, const QString& t
 }
 
 DetailQuery detailQuery(qint64 kcode, const BillingPeriod& period) {
-    // One join in place of a look-up of the slip per column and line.
-    return {QStringLiteral(
-                "SELECT kvo2.*, kvo1.zeisyori AS zeisyori, kvo1.zei AS zei, kvo1.zeikomi AS denkei, "
-                "kvo1.old_num AS old_num, kvo1.tax10 AS tax10, kvo1.tax8 AS tax8 FROM kvo2 LEFT JOIN kvo1 "
-                "ON kvo1.num=kvo2.num WHERE kvo2.skcode=? AND kvo2.sdate>=? AND kvo2.sdate<=? "
-                "ORDER BY kvo2.sdate, kvo2.num, kvo2.gyo"),
-            {kcode, period.start, period.end}};
-}
-
-QVector<StatementRow> detailRows(SqliteTable& t, bool bulk, const RowLayout& layout) {
-    if (t.count() == 0) return {};
-    RowWriter writer(t, bulk, layout);
-    return writer.run(t);
+    // One join in place of a look-up of the slip per column and line, and
+    // only the columns the rows show.
+    return {
+        QStringLiteral(
+            "SELECT kvo2.num AS num, kvo2.sdate AS sdate, kvo2.hinmei AS hinmei, kvo2.hikazei AS hikazei, "
+            "kvo2.sunpou AS sunpou, kvo2.skazu AS skazu, kvo2.tani AS tani, kvo2.tanka AS tanka, "
+            "kvo2.gentan AS gentan, kvo2.skin AS skin, kvo2.genka AS genka, kvo2.ritu AS ritu, "
+            "kvo1.zeisyori AS zeisyori, kvo1.zei AS zei, kvo1.zeikomi AS denkei, kvo1.old_num AS old_num, "
+            "kvo1.tax10 AS tax10, kvo1.tax8 AS tax8 FROM kvo2 LEFT JOIN kvo1 ON kvo1.num=kvo2.num "
+            "WHERE kvo2.skcode=? AND kvo2.sdate>=? AND kvo2.sdate<=? ORDER BY kvo2.sdate, kvo2.num, "
+            "kvo2.gyo"),
+        {kcode, period.start, period.end}};
 }
 
 int lastFilledRow(const QVector<StatementRow>& rows) {
@@ -349,14 +357,14 @@ std::optional<QVector<StatementRow>> readDetailRows(store::QueryHelper& q, qint6
                                                     const BillingPeriod& period, bool bulk,
                                                     const RowLayout& layout) {
     const DetailQuery d = detailQuery(kcode, period);
-    const int found = q.SQL_EXE(d.sql, d.params);
-    if (found == 0) return QVector<StatementRow>();
-    if (found != 1) return std::nullopt;
-    const std::unique_ptr<SqliteTable> t = std::move(q.SQL_TABLE);
+    RowWriter writer(bulk, layout);
     try {
-        return detailRows(*t, bulk, layout);
+        // The rows are built as the query steps: a long period's lines are
+        // never all held twice.
+        if (q.SQL_VISIT(d.sql, d.params, [&writer](const store::SqliteRow& r) { writer.add(r); }) < 0)
+            return std::nullopt;
+        return writer.finish();
     } catch (const BadDetail&) {
-    } catch (const store::SqliteError&) {
     }
     platform::showNotice(QStringLiteral("明細データ読込みエラー(ME007)"), kOkCaption, q.ownerTag());
     return std::nullopt;

@@ -132,11 +132,14 @@ struct DetailQuery {
 };
 DetailQuery detailQuery(qint64 kcode, const BillingPeriod& period);
 
-// The rows of a detail query's result: each slip's lines, then (per-slip
-// customers) its tax row, its total row unless switched off, and a blank
-// row between slips when asked for. Texts are shown unescaped. Throws
-// BadDetail.
-QVector<StatementRow> detailRows(store::SqliteTable& t, bool bulk, const RowLayout& layout);
+// The rows of the period, built as the detail query steps: each slip's
+// lines, then (per-slip customers) its tax row, its total row unless
+// switched off, and a blank row between slips when asked for. Texts are
+// shown unescaped. Nothing after a notice: the query's own, or
+// "明細データ読込みエラー(ME007)" for a date or a tax that is no number.
+std::optional<QVector<StatementRow>> readDetailRows(store::QueryHelper& q, qint64 kcode,
+                                                    const BillingPeriod& period, bool bulk,
+                                                    const RowLayout& layout);
 
 // The last row that holds text (1 for the first row), 0 when none does.
 int lastFilledRow(const QVector<StatementRow>& rows);
@@ -165,11 +168,8 @@ struct PeriodChoice {
     BillingPeriod periodFor(const QString& simeText) const;
 };
 
+// Nothing after the query's notice when it fails.
 std::optional<PeriodSums> readPeriodSums(store::QueryHelper& q, qint64 kcode, const BillingPeriod& period);
-// Nothing after a notice: the query's own, or "明細データ読込みエラー(ME007)".
-std::optional<QVector<StatementRow>> readDetailRows(store::QueryHelper& q, qint64 kcode,
-                                                    const BillingPeriod& period, bool bulk,
-                                                    const RowLayout& layout);
 
 enum class LoadStatus {
     Skipped,    // an empty code or the sundry customer: nothing happens

@@ -63,6 +63,20 @@ int QueryHelper::SQL_EXE(const QString& sql, const SqlParams& params) {
     }
 }
 
+int QueryHelper::SQL_VISIT(const QString& sql, const SqlParams& params,
+                           const std::function<void(const SqliteRow&)>& visit) {
+    lastError_ = 0;
+    try {
+        SqliteDatabase* db = connection_();
+        if (db == nullptr) throw SqliteError(-1, QStringLiteral("no connection"));
+        return db->visitRows(sql, params, visit) > 0 ? 1 : 0;
+    } catch (const SqliteError& e) {
+        lastError_ = e.code();
+        platform::showNotice(QStringLiteral("SQL Error(001)"), QStringLiteral("確認"), ownerTag_);
+        return -1;
+    }
+}
+
 bool QueryHelper::TABLE_CHK(const QString& name) {
     try {
         SqliteDatabase* db = connection_();
@@ -120,6 +134,8 @@ QString SqlQuote(const QString& s) {
 }
 
 QString UnescapeBackslash(const QString& s) {
+    // Most texts hold no backslash: they come back as they are, uncopied.
+    if (!s.contains(QLatin1Char('\\'))) return s;
     QString r = s;
     r.replace(QLatin1String("\\\\"), QLatin1String("\\"));
     return r;

@@ -65,7 +65,8 @@ TEST(BillingPeriod, MonthsOfTheFiscalYearWithTheirPaymentDates) {
 // skipped and none billed twice, in leap and common years, for every
 // closing day, in the year shown and the years before it.
 TEST(BillingPeriod, TwelveMonthsTileTheYearWithoutGapOrOverlap) {
-    for (const char* fiscal : {"2019/04/01", "2020/04/01", "2023/04/01", "2024/01/01", "2021/10/01", "2023/03/01"}) {
+    for (const char* fiscal :
+         {"2019/04/01", "2020/04/01", "2023/04/01", "2024/01/01", "2021/10/01", "2023/03/01"}) {
         for (const int shift : {0, -1, -4}) {
             const QDate stored = QDate::fromString(fiscal, "yyyy/MM/dd");
             const QDate shown = statements::shownFiscalStart(stored, shift);
@@ -86,8 +87,8 @@ TEST(BillingPeriod, TwelveMonthsTileTheYearWithoutGapOrOverlap) {
                             EXPECT_EQ(first, shown) << what.toStdString();
                         } else {
                             const QDate before = shown.addMonths(-1);
-                            EXPECT_EQ(first.addDays(-1),
-                                      QDate(before.year(), before.month(), std::min(sime, before.daysInMonth())))
+                            EXPECT_EQ(first.addDays(-1), QDate(before.year(), before.month(),
+                                                               std::min(sime, before.daysInMonth())))
                                 << what.toStdString();
                         }
                     } else {
@@ -108,8 +109,8 @@ TEST(BillingPeriod, ClosingDayTexts) {
     const struct {
         const char* text;
         int day;
-    } cases[] = {{"", 31}, {"abc", 31}, {"0", 31}, {"-5", 31}, {"31", 31}, {"32", 31},
-                 {"1", 1}, {"15", 15}, {"28", 28}, {"29", 29}, {"30", 30}};
+    } cases[] = {{"", 31}, {"abc", 31}, {"0", 31},  {"-5", 31}, {"31", 31}, {"32", 31},
+                 {"1", 1}, {"15", 15},  {"28", 28}, {"29", 29}, {"30", 30}};
     for (const auto& c : cases)
         EXPECT_EQ(closingDayOf(QString::fromLatin1(c.text)), c.day) << c.text;
 }

@@ -38,9 +38,11 @@ struct Stored {
 
 // The customers: per slip with closing day 20, per slip at month end, and
 // in bulk with each rounding mode.
-const statement_fixture::Customer kCustomers[] = {
-    {1001, "二十日締め", 20, false, 0, 0}, {1002, "月末締め", 31, false, 1, 0}, {1003, "一括切捨", 31, true, 0, 2},
-    {1004, "一括切上", 15, true, 1, 2},    {1005, "一括四捨五入", 31, true, 2, 2}};
+const statement_fixture::Customer kCustomers[] = {{1001, "二十日締め", 20, false, 0, 0},
+                                                  {1002, "月末締め", 31, false, 1, 0},
+                                                  {1003, "一括切捨", 31, true, 0, 2},
+                                                  {1004, "一括切上", 15, true, 1, 2},
+                                                  {1005, "一括四捨五入", 31, true, 2, 2}};
 
 Money wholeTax(Money base, int percent, int hasuu) {
     // The base in ten-thousandths of a yen, the tax in whole yen by integer arithmetic.
@@ -128,8 +130,8 @@ TEST(StatementFigures, AddUpTheSlipsOwnTotals) {
             statements::PeriodChoice choice;
             choice.fiscalStart = QDate(2020, 4, 1);
             choice.month = month;
-            const statements::LoadResult r =
-                statements::loadStatement(q, QString::number(c.code), QString(), choice, statements::RowLayout());
+            const statements::LoadResult r = statements::loadStatement(q, QString::number(c.code), QString(),
+                                                                       choice, statements::RowLayout());
             ASSERT_EQ(r.status, statements::LoadStatus::Loaded);
             const statements::Statement& st = r.statement;
             Money net = 0, tax = 0, gross = 0, k5 = 0, k8 = 0, k10 = 0;

@@ -31,7 +31,8 @@ TEST(StateFile, WrittenInFileOrderAndReadBack) {
     const QString path = dir.file("KVO.SET");
     ASSERT_TRUE(platform::writeLinesCp932(path, stateLines(s)));
     const QByteArray expected = platform::toCp932(
-        "[code]=1001\r\n[選択月]=5\r\n[任意日付]=1\r\n[任意日付_1]=43952\r\n[任意日付_2]=43982\r\n[繰越]=0\r\n"
+        "[code]=1001\r\n[選択月]=5\r\n[任意日付]=1\r\n[任意日付_1]=43952\r\n[任意日付_2]=43982\r\n[繰越]="
+        "0\r\n"
         "[支払日]=1\r\n[支払日_1]=44012\r\n[発行日]=0\r\n[発行日_1]=43983\r\n[年度]=2020/04/01\r\n");
     EXPECT_EQ(testing_support::readBytes(path), expected);
 
@@ -71,9 +72,16 @@ TEST(StateFile, DayNumbersWithinTheCalendar) {
     const struct {
         const char* text;
         std::optional<int> day;
-    } cases[] = {{"43952", 43952},   {"2", 2},        {"0", std::nullopt}, {"-5", std::nullopt},
-                 {"2958465", 2958465}, {"2958466", std::nullopt}, {"99999999999", std::nullopt},
-                 {"", std::nullopt}, {"4395x", std::nullopt}, {"43952.5", std::nullopt}};
+    } cases[] = {{"43952", 43952},
+                 {"2", 2},
+                 {"0", std::nullopt},
+                 {"-5", std::nullopt},
+                 {"2958465", 2958465},
+                 {"2958466", std::nullopt},
+                 {"99999999999", std::nullopt},
+                 {"", std::nullopt},
+                 {"4395x", std::nullopt},
+                 {"43952.5", std::nullopt}};
     for (const auto& c : cases)
         EXPECT_EQ(stateDay(c.text), c.day) << c.text;
 }

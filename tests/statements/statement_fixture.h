@@ -26,13 +26,14 @@ struct Customer {
 // A customer row; table is the customer table (an earlier year's too).
 inline void addCustomer(store::SqliteDatabase& db, const Customer& c,
                         const QString& table = QStringLiteral("kokyaku")) {
-    db.execSQL(QStringLiteral("INSERT INTO \"%1\" (kcode, del, furi, kname1, kname2, zip, add1, add2, "
-                              "keisyou, tantou, tel, fax, hasuu, zeisyori, sime, kzan, szan, kaisi, ikatu, "
-                              "mei_prn, kmail) VALUES(?, '', 'ﾔﾏﾀﾞ', ?, '', '', '', '', '様', '', '', '', ?, ?, "
-                              "?, 0, 0, 0, ?, '', '')")
-                   .arg(table),
-               {c.code, store::SqlStoredText(c.name), c.hasuu, c.zeisyori, c.sime,
-                c.bulk ? QStringLiteral("true") : QString()});
+    db.execSQL(
+        QStringLiteral("INSERT INTO \"%1\" (kcode, del, furi, kname1, kname2, zip, add1, add2, "
+                       "keisyou, tantou, tel, fax, hasuu, zeisyori, sime, kzan, szan, kaisi, ikatu, "
+                       "mei_prn, kmail) VALUES(?, '', 'ﾔﾏﾀﾞ', ?, '', '', '', '', '様', '', '', '', ?, ?, "
+                       "?, 0, 0, 0, ?, '', '')")
+            .arg(table),
+        {c.code, store::SqlStoredText(c.name), c.hasuu, c.zeisyori, c.sime,
+         c.bulk ? QStringLiteral("true") : QString()});
 }
 
 struct Line {
@@ -62,21 +63,23 @@ struct Slip {
 // form), without a transaction of its own.
 inline void addSlip(store::SqliteDatabase& db, const Slip& s) {
     const auto money = [](qint64 yen) { return QString::number(yen); };
-    db.execSQL(QStringLiteral("INSERT INTO kvo1 (num, del, date, hasuu, zeisyori, zeinuki, kazei, zei, zeikomi, "
-                              "genka, kcode, name1, ikatu, old_num, zeiritu, kazei5, tax5, kazei8, tax8, "
-                              "kazei10, tax10) VALUES(?, '', ?, 0, ?, ?, ?, ?, ?, 0, ?, '山田商店', ?, ?, '2', ?, "
-                              "?, ?, ?, ?, ?)"),
-               {s.num, s.date, s.zeisyori, money(s.zeinuki), money(s.kazei10 + s.kazei8 + s.kazei5),
-                money(s.zei), money(s.zeikomi), s.kcode, s.bulk ? QStringLiteral("true") : QString(),
-                store::SqlStoredText(s.oldNum), money(s.kazei5), money(s.tax5), money(s.kazei8), money(s.tax8),
-                money(s.kazei10), money(s.tax10)});
+    db.execSQL(
+        QStringLiteral("INSERT INTO kvo1 (num, del, date, hasuu, zeisyori, zeinuki, kazei, zei, zeikomi, "
+                       "genka, kcode, name1, ikatu, old_num, zeiritu, kazei5, tax5, kazei8, tax8, "
+                       "kazei10, tax10) VALUES(?, '', ?, 0, ?, ?, ?, ?, ?, 0, ?, '山田商店', ?, ?, '2', ?, "
+                       "?, ?, ?, ?, ?)"),
+        {s.num, s.date, s.zeisyori, money(s.zeinuki), money(s.kazei10 + s.kazei8 + s.kazei5), money(s.zei),
+         money(s.zeikomi), s.kcode, s.bulk ? QStringLiteral("true") : QString(),
+         store::SqlStoredText(s.oldNum), money(s.kazei5), money(s.tax5), money(s.kazei8), money(s.tax8),
+         money(s.kazei10), money(s.tax10)});
     int gyo = 0;
     for (const Line& l : s.lines)
-        db.execSQL(QStringLiteral("INSERT INTO kvo2 (num, gyo, del, skcode, sdate, rui, hinmei, hikazei, sunpou, "
-                                  "skazu, tani, tanka, gentan, skin, genka, ritu) VALUES(?, ?, '', ?, ?, '', ?, ?, "
-                                  "?, ?, '個', ?, ?, ?, '', '')"),
-                   {s.num, ++gyo, s.kcode, s.date, store::SqlStoredText(l.item), l.mark,
-                    store::SqlStoredText(l.shape), l.qty, l.price, l.cost, l.amount});
+        db.execSQL(
+            QStringLiteral("INSERT INTO kvo2 (num, gyo, del, skcode, sdate, rui, hinmei, hikazei, sunpou, "
+                           "skazu, tani, tanka, gentan, skin, genka, ritu) VALUES(?, ?, '', ?, ?, '', ?, ?, "
+                           "?, ?, '個', ?, ?, ?, '', '')"),
+            {s.num, ++gyo, s.kcode, s.date, store::SqlStoredText(l.item), l.mark,
+             store::SqlStoredText(l.shape), l.qty, l.price, l.cost, l.amount});
 }
 
 // A slip at 10 % with tax added: one line per amount, each of quantity 1.

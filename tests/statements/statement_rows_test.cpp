@@ -35,7 +35,9 @@ void addSlips(store::SqliteDatabase& db, int code) {
     s7.date = day(2020, 5, 10);
     s7.kcode = code;
     s7.oldNum = "A-1";
-    s7.lines = {{"座金", "", "10", "100", "1000"}, {"値引なし", "", "0", "0", "0"}, {"工賃", "", "1", "2000", "2000"}};
+    s7.lines = {{"座金", "", "10", "100", "1000"},
+                {"値引なし", "", "0", "0", "0"},
+                {"工賃", "", "1", "2000", "2000"}};
     s7.zeinuki = s7.kazei10 = 3000;
     s7.tax10 = s7.zei = 300;
     s7.zeikomi = 3300;
@@ -61,8 +63,8 @@ void addSlips(store::SqliteDatabase& db, int code) {
 QString described(const statements::StatementRow& r) {
     const char kinds[] = {'L', 'T', 'S', 'B'};
     const auto& c = r.cells;
-    return QString(QLatin1Char(kinds[static_cast<int>(r.kind)])) + ':' + c[1] + '|' + c[2] + '|' + c[3] + '|' +
-           c[4] + '|' + c[10];
+    return QString(QLatin1Char(kinds[static_cast<int>(r.kind)])) + ':' + c[1] + '|' + c[2] + '|' + c[3] +
+           '|' + c[4] + '|' + c[10];
 }
 
 const QString kTotal = "S:||9999999|-　伝　票　計　-|";
@@ -131,13 +133,16 @@ TEST_P(DetailRows, OrderKindsAndTexts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, DetailRows,
-    ::testing::Values(LayoutCase{"per slip", false, false, false}, LayoutCase{"per slip blank row", false, false, true},
+    ::testing::Values(LayoutCase{"per slip", false, false, false},
+                      LayoutCase{"per slip blank row", false, false, true},
                       LayoutCase{"per slip no totals", false, true, false},
                       LayoutCase{"per slip no totals blank row asked", false, true, true},
                       LayoutCase{"bulk", true, false, false}, LayoutCase{"bulk blank row", true, false, true},
                       LayoutCase{"bulk no totals", true, true, false},
                       LayoutCase{"bulk no totals blank row asked", true, true, true}),
-    [](const ::testing::TestParamInfo<LayoutCase>& info) { return testing_support::testNameOf(info.param.what); });
+    [](const ::testing::TestParamInfo<LayoutCase>& info) {
+        return testing_support::testNameOf(info.param.what);
+    });
 
 struct Fixture {
     FakeSlipWindow main;
@@ -147,7 +152,8 @@ struct Fixture {
         addSlips(*main.db, 1001);
     }
     QVector<statements::StatementRow> rows(const statements::RowLayout& layout = {}) {
-        const auto r = statements::readDetailRows(q, 1001, {day(2020, 5, 1), day(2020, 5, 31)}, false, layout);
+        const auto r =
+            statements::readDetailRows(q, 1001, {day(2020, 5, 1), day(2020, 5, 31)}, false, layout);
         return r.value_or(QVector<statements::StatementRow>());
     }
 };
@@ -212,9 +218,8 @@ TEST(DetailRowCells, SortByItemKeepsEachRowWholeAndBlankRowsLast) {
     EXPECT_EQ(rows[13].kind, RowKind::Blank);
     // Every row is still there once, kinds following their markers.
     QStringList sortedNumbers = numbers;
-    std::sort(sortedNumbers.begin(), sortedNumbers.end(), [](const QString& a, const QString& b) {
-        return a.toInt() < b.toInt();
-    });
+    std::sort(sortedNumbers.begin(), sortedNumbers.end(),
+              [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
     QStringList all;
     for (int i = 1; i <= 14; ++i)
         all << QString::number(i);
@@ -222,8 +227,8 @@ TEST(DetailRowCells, SortByItemKeepsEachRowWholeAndBlankRowsLast) {
     for (const auto& r : rows) {
         const RowKind kind = r.cells[3] == statements::kTotalRowMarker ? RowKind::SlipTotal
                              : r.cells[3] == statements::kTaxRowMarker ? RowKind::Tax
-                             : r.cells[4].isEmpty()                     ? RowKind::Blank
-                                                                        : RowKind::Line;
+                             : r.cells[4].isEmpty()                    ? RowKind::Blank
+                                                                       : RowKind::Line;
         EXPECT_EQ(r.kind, kind) << r.cells[4].toStdString();
     }
     EXPECT_EQ(statements::lastFilledRow(rows), 12);

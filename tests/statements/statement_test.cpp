@@ -8,9 +8,9 @@
 using lookup_fixture::FakeSlipWindow;
 using slip::Money;
 using slip::moneyFromWhole;
+using statement_fixture::day;
 using statements::Amounts;
 using statements::LoadStatus;
-using statement_fixture::day;
 using testing_support::ScriptedDialogs;
 
 namespace {
@@ -26,15 +26,28 @@ TEST(BulkTax, EachRateByTheCustomersRoundingMode) {
         int hasuu;
         qint64 tax;
     } cases[] = {
-        {12345, slip::kRate10, 0, 1234},  {12345, slip::kRate10, 1, 1235},  {12345, slip::kRate10, 2, 1235},
-        {12344, slip::kRate10, 0, 1234},  {12344, slip::kRate10, 1, 1235},  {12344, slip::kRate10, 2, 1234},
+        {12345, slip::kRate10, 0, 1234},
+        {12345, slip::kRate10, 1, 1235},
+        {12345, slip::kRate10, 2, 1235},
+        {12344, slip::kRate10, 0, 1234},
+        {12344, slip::kRate10, 1, 1235},
+        {12344, slip::kRate10, 2, 1234},
         // Returns: away from zero rounds down.
-        {-12345, slip::kRate10, 0, -1234}, {-12345, slip::kRate10, 1, -1235}, {-12345, slip::kRate10, 2, -1235},
-        {8000, slip::kRate5, 0, 400},     {8000, slip::kRate5, 1, 400},     {8000, slip::kRate5, 2, 400},
-        {12345, slip::kRate8, 0, 987},    {12345, slip::kRate8, 1, 988},    {12345, slip::kRate8, 2, 988},
-        {12345, slip::kRate5, 0, 617},    {12345, slip::kRate5, 1, 618},    {12345, slip::kRate5, 2, 617},
+        {-12345, slip::kRate10, 0, -1234},
+        {-12345, slip::kRate10, 1, -1235},
+        {-12345, slip::kRate10, 2, -1235},
+        {8000, slip::kRate5, 0, 400},
+        {8000, slip::kRate5, 1, 400},
+        {8000, slip::kRate5, 2, 400},
+        {12345, slip::kRate8, 0, 987},
+        {12345, slip::kRate8, 1, 988},
+        {12345, slip::kRate8, 2, 988},
+        {12345, slip::kRate5, 0, 617},
+        {12345, slip::kRate5, 1, 618},
+        {12345, slip::kRate5, 2, 617},
         // Any other mode rounds half away from zero.
-        {12345, slip::kRate10, 7, 1235},  {0, slip::kRate10, 1, 0},
+        {12345, slip::kRate10, 7, 1235},
+        {0, slip::kRate10, 1, 0},
         // A product that is whole in decimal stays whole.
         {1000, slip::kRate8, 1, 80},
     };
@@ -107,10 +120,16 @@ TEST(AmountBoxes, CarryOverAndTotalAsMoney) {
         bool carry; // a change of the previous billing or the payment, else of the carry-over
         QStringList after;
     } cases[] = {
-        {{"50000", "30000", "", "90000", "10000", ""}, true, {"50000", "30000", "20000", "90000", "10000", "120000"}},
-        {{"", "30000", "20000", "90000", "10000", ""}, true, {"", "30000", "-30000", "90000", "10000", "70000"}},
+        {{"50000", "30000", "", "90000", "10000", ""},
+         true,
+         {"50000", "30000", "20000", "90000", "10000", "120000"}},
+        {{"", "30000", "20000", "90000", "10000", ""},
+         true,
+         {"", "30000", "-30000", "90000", "10000", "70000"}},
         // A typed carry-over is billed as typed.
-        {{"50000", "30000", "5", "90000", "10000", ""}, false, {"50000", "30000", "5", "90000", "10000", "100005"}},
+        {{"50000", "30000", "5", "90000", "10000", ""},
+         false,
+         {"50000", "30000", "5", "90000", "10000", "100005"}},
         // Beyond 32 bits and with decimals nothing is lost.
         {{"3000000000", "1", "", "2147483648.5", "214748364.85", ""},
          true,
@@ -184,12 +203,27 @@ TEST(Loading, ACustomerThatCannotBeReadIsTold) {
         QStringList messages;
     } cases[] = {
         {"unknown code", "4711", "", {"Read Error(178)", "顧客が見つかりませんでした。"}},
-        {"letters", "10a1", "", {"顧客データが取得できませんでした。(KE002)", "顧客が見つかりませんでした。"}},
+        {"letters",
+         "10a1",
+         "",
+         {"顧客データが取得できませんでした。(KE002)", "顧客が見つかりませんでした。"}},
         {"sign", "-1001", "", {"顧客データが取得できませんでした。(KE002)", "顧客が見つかりませんでした。"}},
-        {"quotes in the code", "1001' OR '1'='1", "", {"顧客データが取得できませんでした。(KE002)", "顧客が見つかりませんでした。"}},
-        {"year table missing", "1001", "20190401_", {"顧客データが取得できませんでした。(KE002)", "顧客が見つかりませんでした。"}},
-        {"year prefix with quotes", "1001", "2019\"0401_", {"顧客データが取得できませんでした。(KE002)", "顧客が見つかりませんでした。"}},
-        {"year prefix no date", "1001", "20191341_", {"顧客データが取得できませんでした。(KE002)", "顧客が見つかりませんでした。"}},
+        {"quotes in the code",
+         "1001' OR '1'='1",
+         "",
+         {"顧客データが取得できませんでした。(KE002)", "顧客が見つかりませんでした。"}},
+        {"year table missing",
+         "1001",
+         "20190401_",
+         {"顧客データが取得できませんでした。(KE002)", "顧客が見つかりませんでした。"}},
+        {"year prefix with quotes",
+         "1001",
+         "2019\"0401_",
+         {"顧客データが取得できませんでした。(KE002)", "顧客が見つかりませんでした。"}},
+        {"year prefix no date",
+         "1001",
+         "20191341_",
+         {"顧客データが取得できませんでした。(KE002)", "顧客が見つかりませんでした。"}},
         {"empty rounding mode", "1002", "", {"Read Error(178)", "顧客が見つかりませんでした。"}},
     };
     for (const auto& c : cases) {
@@ -302,7 +336,8 @@ TEST(Loading, YearPrefixesAreDatesOnly) {
                  {"20190401_\"; DROP TABLE kvo1; --", ""},
                  {"abcdefgh_", ""}};
     for (const auto& c : cases)
-        EXPECT_EQ(statements::customerTableOf(QString::fromUtf8(c.prefix)), QString::fromUtf8(c.table)) << c.prefix;
+        EXPECT_EQ(statements::customerTableOf(QString::fromUtf8(c.prefix)), QString::fromUtf8(c.table))
+            << c.prefix;
     EXPECT_EQ(statements::yearPrefixOf(QDate(2019, 4, 1)), "20190401_");
 }
 
@@ -339,7 +374,8 @@ TEST(Loading, FiveThousandSlipsInOnePeriod) {
     statement_fixture::addCustomer(*l.main.db, {});
     l.main.db->execSQL("BEGIN");
     for (int n = 1; n <= 5000; ++n)
-        statement_fixture::addSlip(*l.main.db, statement_fixture::taxedSlip(n, day(2020, 5, 1 + n % 31), {100, n}));
+        statement_fixture::addSlip(*l.main.db,
+                                   statement_fixture::taxedSlip(n, day(2020, 5, 1 + n % 31), {100, n}));
     l.main.db->execSQL("COMMIT");
     ScriptedDialogs dialogs;
     const statements::LoadResult r = l.load("1001");

@@ -62,7 +62,8 @@ TEST(StatementClose, WritesItsFilesShowsTheMainWindowAndHidesTheList) {
 
 TEST(StatementClose, WithoutACustomerTheLastStateStays) {
     ScriptedDialogs dialogs;
-    Window w([](const QString& folder) { testing_support::writeBytes(folder + "KVO.SET", "[code]=1002\r\n"); });
+    Window w(
+        [](const QString& folder) { testing_support::writeBytes(folder + "KVO.SET", "[code]=1002\r\n"); });
     w->close();
     EXPECT_EQ(fileBytes(w, "KVO.SET"), QByteArray("[code]=1002\r\n"));
     EXPECT_TRUE(QFile::exists(w.main.folder + "KVO.ixi"));
@@ -140,8 +141,9 @@ TEST(StatementRestore, TheLastStatementComesBack) {
 TEST(StatementRestore, ACustomPeriodIsTickedBeforeTheLoad) {
     ScriptedDialogs dialogs;
     Window w([](const QString& folder) {
-        testing_support::writeBytes(folder + "KVO.SET", platform::toCp932("[code]=1001\r\n[選択月]=5\r\n[任意日付]=1\r\n"
-                                                                          "[任意日付_1]=43953\r\n[任意日付_2]=43980\r\n"));
+        testing_support::writeBytes(folder + "KVO.SET",
+                                    platform::toCp932("[code]=1001\r\n[選択月]=5\r\n[任意日付]=1\r\n"
+                                                      "[任意日付_1]=43953\r\n[任意日付_2]=43980\r\n"));
     });
     EXPECT_TRUE(w->SET_READ());
     EXPECT_TRUE(w->CUSTOM_DATE->isChecked());
@@ -161,20 +163,33 @@ TEST(StatementRestore, BadStateFiles) {
     } cases[] = {
         {"garbage", "garbage\r\nmore garbage", {}, {}, "", 0},
         {"empty code", "[code]=\r\n[選択月]=5\r\n", {}, {}, "", 0},
-        {"letters in the code", "[code]=10a\r\n[選択月]=5\r\n", {6, 6},
-         {"顧客データが取得できませんでした。(KE002)", "顧客が見つかりませんでした。"}, "", 5},
-        {"quotes in the code", "[code]=1' OR 1=1 --\r\n", {6, 6},
-         {"顧客データが取得できませんでした。(KE002)", "顧客が見つかりませんでした。"}, "", 0},
+        {"letters in the code",
+         "[code]=10a\r\n[選択月]=5\r\n",
+         {6, 6},
+         {"顧客データが取得できませんでした。(KE002)", "顧客が見つかりませんでした。"},
+         "",
+         5},
+        {"quotes in the code",
+         "[code]=1' OR 1=1 --\r\n",
+         {6, 6},
+         {"顧客データが取得できませんでした。(KE002)", "顧客が見つかりませんでした。"},
+         "",
+         0},
         {"month no number", "[code]=1001\r\n[選択月]=x\r\n", {}, {}, "", 0},
         {"month out of range", "[code]=1001\r\n[選択月]=13\r\n", {}, {}, "", 0},
-        {"dates out of range", "[code]=1001\r\n[選択月]=5\r\n[任意日付_1]=99999999\r\n[支払日_1]=-3\r\n", {}, {},
-         "1001", 5},
+        {"dates out of range",
+         "[code]=1001\r\n[選択月]=5\r\n[任意日付_1]=99999999\r\n[支払日_1]=-3\r\n",
+         {},
+         {},
+         "1001",
+         5},
         {"year no date", "[code]=1001\r\n[選択月]=5\r\n[年度]=2019/13/45\r\n", {}, {}, "", 5},
         {"year table with quotes", "[code]=1001\r\n[年度]=2019\"/04/01\r\n", {}, {}, "", 0},
         {"no code line", "[選択月]=5\r\n", {}, {}, "", 5},
     };
     for (const auto& c : cases) {
-        Window w([&c](const QString& folder) { testing_support::writeBytes(folder + "KVO.SET", cp932(c.file)); });
+        Window w(
+            [&c](const QString& folder) { testing_support::writeBytes(folder + "KVO.SET", cp932(c.file)); });
         const QString beforeStart = w->DATE_TXT->text();
         ScriptedDialogs dialogs(c.answers);
         w->SpeedButton1Click();
@@ -238,9 +253,15 @@ TEST(StatementEarlierYear, AYearThatIsNotThereLoadsNothing) {
         bool table;
         QStringList messages;
     } cases[] = {
-        {"no table", "2019/04/01", false, {"前回の年度データは見つかりませんでした。", "データがありません。"}},
+        {"no table",
+         "2019/04/01",
+         false,
+         {"前回の年度データは見つかりませんでした。", "データがありません。"}},
         {"a later year", "2021/04/01", false, {"前回のデータは読込めませんでした。", "データがありません。"}},
-        {"not a first day", "2019/05/01", true, {"前回の年度データは見つかりませんでした。", "データがありません。"}},
+        {"not a first day",
+         "2019/05/01",
+         true,
+         {"前回の年度データは見つかりませんでした。", "データがありません。"}},
     };
     for (const auto& c : cases) {
         Window w([&c](const QString& folder) {
@@ -297,7 +318,8 @@ TEST(StatementNumberButton, CallsUpAndAdvancesTheNumber) {
         w->Button1->click();
         EXPECT_EQ(w->OLD_NUM->text(), c.after) << c.what;
         EXPECT_EQ(testing_support::readBytes(file), c.fileAfter.value_or(QByteArray())) << c.what;
-        EXPECT_EQ(dialogs.messages(), c.answers.isEmpty() ? QStringList() : QStringList{"『 請求番号 』を更新します。"})
+        EXPECT_EQ(dialogs.messages(),
+                  c.answers.isEmpty() ? QStringList() : QStringList{"『 請求番号 』を更新します。"})
             << c.what;
     }
 }
@@ -352,7 +374,8 @@ TEST(StatementNumberButton, StoreAndStop) {
 
 // ---------------------------------------------------------------- export and sort
 
-const QString kAsk = "『 タブ区切りデータファイル 』をデスクトップに出力します。\r\nこのファイルはエクセルで開けます。";
+const QString kAsk =
+    "『 タブ区切りデータファイル 』をデスクトップに出力します。\r\nこのファイルはエクセルで開けます。";
 const QString kOverwrite = "『 meisai.tsv 』はすでに存在します。\r\n上書きしますか？";
 
 TEST(StatementExport, TheGridRowByRowOnTheDesktop) {
@@ -367,10 +390,11 @@ TEST(StatementExport, TheGridRowByRowOnTheDesktop) {
     ScriptedDialogs dialogs({6, 6});
     w->SV1->trigger();
     EXPECT_EQ(dialogs.messages(), QStringList({kAsk, "出力しました。"}));
-    QByteArray expected = cp932("1002\t一括商会\t\r\n"
-                                "日付\t伝票№\t\t品名\t形状・寸法\t数量\t単位\t単価\t原単価\t金額\t原価計\t率\t\r\n"
-                                "2020/05/03\t4\t\t品目1\t\t1\t個\t12345\t\t12345\t\t\t\r\n"
-                                "\t\t9999999\t-　伝　票　計　-\t\t\t\t\t\t12345\t\t\t\r\n");
+    QByteArray expected =
+        cp932("1002\t一括商会\t\r\n"
+              "日付\t伝票№\t\t品名\t形状・寸法\t数量\t単位\t単価\t原単価\t金額\t原価計\t率\t\r\n"
+              "2020/05/03\t4\t\t品目1\t\t1\t個\t12345\t\t12345\t\t\t\r\n"
+              "\t\t9999999\t-　伝　票　計　-\t\t\t\t\t\t12345\t\t\t\r\n");
     for (int r = 3; r < w->gridRows(); ++r)
         expected += QByteArray(12, '\t') + "\r\n";
     EXPECT_EQ(testing_support::readBytes(path), expected);
@@ -434,8 +458,9 @@ TEST(StatementSort, ByItemAfterTheQuestion) {
     }
     ScriptedDialogs yes({6});
     w->N1->trigger();
-    EXPECT_EQ(yes.messages(), QStringList{"『 商品名でソート 』します。\r\nこれは『 TSVファイル 』出力用です。 "
-                                          "\r\n小計や空白行もソートしてしまいます。"});
+    EXPECT_EQ(yes.messages(),
+              QStringList{"『 商品名でソート 』します。\r\nこれは『 TSVファイル 』出力用です。 "
+                          "\r\n小計や空白行もソートしてしまいます。"});
     // The total rows' label sorts first; the rows keep their numbers.
     EXPECT_EQ(w.cell(3, 1), "9999999");
     EXPECT_NE(w.cell(0, 1), "1");

@@ -48,8 +48,8 @@ TEST(StatementWindow, CreationShowsTheFiscalYearAndTodaysMonth) {
     EXPECT_EQ(w->DATE_TXT2->text(), dateText(p.end));
     EXPECT_EQ(w->DATE_TXT5->text(), today.toString("yyyy/MM/dd"));
     EXPECT_EQ(w->DATE_TXT6->text(), today.toString("yyyy/MM/dd"));
-    const QStringList captions = {"№",    "日付", "伝票№", "",       "品名", "形状・寸法", "数量",
-                                  "単位", "単価", "原単価", "金額", "原価計", "率",       ""};
+    const QStringList captions = {"№",    "日付", "伝票№",  "",     "品名",   "形状・寸法", "数量",
+                                  "単位", "単価", "原単価", "金額", "原価計", "率",         ""};
     for (int c = 0; c < 14; ++c)
         EXPECT_EQ(w.cell(c, 0), captions[c]) << c;
     EXPECT_EQ(w->SG0->colWidth(3), -1);
@@ -92,9 +92,10 @@ TEST(StatementWindow, NoFiscalYearStartClosesTheWindowAtOnce) {
         EXPECT_TRUE(w->creationFailed()) << c.what;
         EXPECT_FALSE(w->isVisible()) << c.what;
         EXPECT_EQ(w.closed, 1) << c.what;
-        EXPECT_EQ(dialogs.shown(),
-                  QStringList{"確認|会計年度を取得できませんでした。\r\n\r\n『 設定 』→『 消費税・領収証他 』→『 "
-                              "会計年度設定登録 』を行ってください。\r\n\r\n戻ります。"})
+        EXPECT_EQ(
+            dialogs.shown(),
+            QStringList{"確認|会計年度を取得できませんでした。\r\n\r\n『 設定 』→『 消費税・領収証他 』→『 "
+                        "会計年度設定登録 』を行ってください。\r\n\r\n戻ります。"})
             << c.what;
         w.w.reset();
         // A window that never showed writes none of its files.
@@ -383,7 +384,7 @@ TEST(StatementWindow, CustomerListAndPaletteButtons) {
 TEST(StatementMisc, DigitGroupingOfReceiptTexts) {
     const struct {
         const char *in, *out;
-    } cases[] = {{"999", "999"}, {"1000", "1,000"}, {"1234567", "1,234,567"}, {"123456", "123,456"},
+    } cases[] = {{"999", "999"}, {"1000", "1,000"},   {"1234567", "1,234,567"}, {"123456", "123,456"},
                  {"", ""},       {"-1234", "-1,234"}, {"ab1234", "ab1,234"}};
     for (const auto& c : cases)
         EXPECT_EQ(statements::TKVO::CAMMA(c.in), c.out) << c.in;
