@@ -107,8 +107,9 @@ TEST(SqlVisit, FailuresAreTheQuerysAndWhatTheVisitThrowsPassesOn) {
                  std::runtime_error);
     EXPECT_EQ(visited, 1);
     // The statement was given back: the next run starts afresh.
-    EXPECT_EQ(t.q.SQL_VISIT("SELECT id FROM t ORDER BY id", {}, [&visited](const store::SqliteRow&) { ++visited; }),
-              1);
+    EXPECT_EQ(
+        t.q.SQL_VISIT("SELECT id FROM t ORDER BY id", {}, [&visited](const store::SqliteRow&) { ++visited; }),
+        1);
     EXPECT_EQ(visited, 3);
 }
 
