@@ -6,6 +6,7 @@
 #include "mainwindow/slip_window.h"
 #include "mainwindow/window_links.h"
 #include "platform/day_number.h"
+#include "platform/ui_services.h"
 #include "print/print_ini.h"
 #include "statements/statement_controls.h"
 #include "statements/tkvo.h"
@@ -93,7 +94,8 @@ void TKVO::KVO_CALL(const QString& code) {
 
 void TKVO::takeCustomer(const QString& code) {
     KVO_CALL(code);
-    SG0->setFocus();
+    // The grid's focus brings this window up over the list.
+    platform::focusControl(SG0);
     SG0->viewport()->update();
 }
 

@@ -179,19 +179,19 @@ void TKVO::buildToolBar() {
 
 void TKVO::buildHeader() {
     KCODE = readOnlyCentred(this, 10, 46, 64);
-    KNAME = readOnlyText(this, 78, 46, 250);
-    label(this, QStringLiteral("締日"), 338, 48, 30);
-    SIME = readOnlyCentred(this, 370, 46, 36);
-    label(this, QStringLiteral("課税処理"), 414, 48, 56);
-    ZEISYORI = readOnlyCentred(this, 472, 46, 84);
-    CenterEdit2 = readOnlyCentred(this, 560, 46, 82);
-    label(this, QStringLiteral("会計年度"), 652, 48, 56);
-    BEGIN_TXT = readOnlyCentred(this, 710, 46, 85);
-    label(this, QStringLiteral("から"), 799, 48, 28);
-    END_TXT = readOnlyCentred(this, 829, 46, 85);
+    KNAME = readOnlyText(this, 78, 46, 220);
+    label(this, QStringLiteral("締日"), 308, 48, 30);
+    SIME = readOnlyCentred(this, 340, 46, 36);
+    label(this, QStringLiteral("課税処理"), 384, 48, 56);
+    ZEISYORI = readOnlyCentred(this, 442, 46, 84);
+    CenterEdit2 = readOnlyCentred(this, 530, 46, 82);
+    label(this, QStringLiteral("会計年度"), 620, 48, 56);
+    BEGIN_TXT = readOnlyCentred(this, 678, 46, 85);
+    label(this, QStringLiteral("から"), 767, 48, 28);
+    END_TXT = readOnlyCentred(this, 797, 46, 85);
     SpeedButton1 = new QPushButton(QStringLiteral("前回データ"), this);
     SpeedButton1->setToolTip(QStringLiteral("前回終了時のデータを呼び出します。"));
-    SpeedButton1->setGeometry(926, 45, 96, 26);
+    SpeedButton1->setGeometry(894, 45, 96, 26);
     // The frame one pixel outside the button on every side.
     auto* shape = new QFrame(this);
     shape->setFrameShape(QFrame::Box);
