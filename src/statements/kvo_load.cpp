@@ -18,14 +18,7 @@
 namespace statements {
 namespace {
 
-const QString kDateFormat = QStringLiteral("yyyy/MM/dd");
 const QColor kCustomColour(0xFF, 0xFF, 0x80);
-
-void setBase(QWidget* w, const QColor& colour) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, colour);
-    w->setPalette(p);
-}
 
 QString taxModeText(int zeisyori) {
     return zeisyori == 0   ? QStringLiteral("外税処理")
@@ -141,9 +134,9 @@ void TKVO::SP1Click(int month) {
 void TKVO::CUSTOM_DATEMouseUp() {
     const bool custom = CUSTOM_DATE->isChecked();
     for (QWidget* w : {static_cast<QWidget*>(DATE_TXT), static_cast<QWidget*>(DATE_TXT2)})
-        setBase(w, custom ? kCustomColour : QColor(Qt::white));
+        paintBase(w, custom ? kCustomColour : QColor(Qt::white));
     for (QWidget* w : {static_cast<QWidget*>(DATE1), static_cast<QWidget*>(DATE2)})
-        setBase(w, custom ? QColor(Qt::white) : kCustomColour);
+        paintBase(w, custom ? QColor(Qt::white) : kCustomColour);
     KIKAN_MONTH();
     // The customer goes with the old period: the user picks one again.
     const BillingPeriod period = statement_.period;

@@ -21,17 +21,10 @@
 namespace statements {
 namespace {
 
-const QString kDateFormat = QStringLiteral("yyyy/MM/dd");
 const QString kStateFile = QStringLiteral("KVO.SET");
 const QString kBoxStateFile = QStringLiteral("KVO2.SET");
 const QString kCaption = QStringLiteral("確認");
 const QColor kEarlierYear(0x00, 0xFF, 0x40);
-
-void setBase(QWidget* w, const QColor& colour) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, colour);
-    w->setPalette(p);
-}
 
 // Writes the lines whole; a failure is told and gives false.
 bool writeOrTell(const QString& path, const QStringList& lines, const QString& ownerTag) {
@@ -165,8 +158,8 @@ bool TKVO::NENDO_HENKOU(const QString& text) {
         NENDO_SHIFT = shift;
         BEGIN_TXT->setText(first.toString(kDateFormat));
         END_TXT->setText(first.addYears(1).addDays(-1).toString(kDateFormat));
-        setBase(BEGIN_TXT, kEarlierYear);
-        setBase(END_TXT, kEarlierYear);
+        paintBase(BEGIN_TXT, kEarlierYear);
+        paintBase(END_TXT, kEarlierYear);
         KIKAN_MONTH();
         clearAmounts();
         if (neighbours_.customerList && neighbours_.customerList->isThere() && neighbours_.reloadCustomers)

@@ -32,18 +32,18 @@
 namespace statements {
 
 const QString TKVO::kOwnerTag = QStringLiteral("KVO");
+const QString TKVO::kDateFormat = QStringLiteral("yyyy/MM/dd");
 
-namespace {
-
-const QString kGeometryFile = QStringLiteral("KVO.ixi");
-const QString kDateFormat = QStringLiteral("yyyy/MM/dd");
-constexpr int kStatusBarHeight = 22;
-
-void setBase(QWidget* w, const QColor& colour) {
+void TKVO::paintBase(QWidget* w, const QColor& colour) {
     QPalette p = w->palette();
     p.setColor(QPalette::Base, colour);
     w->setPalette(p);
 }
+
+namespace {
+
+const QString kGeometryFile = QStringLiteral("KVO.ixi");
+constexpr int kStatusBarHeight = 22;
 
 QLabel* label(QWidget* parent, const QString& text, int x, int y, int w) {
     auto* l = new QLabel(text, parent);
@@ -325,9 +325,9 @@ void TKVO::connectControls() {
          {static_cast<QWidget*>(SIME), static_cast<QWidget*>(BEGIN_TXT), static_cast<QWidget*>(END_TXT)}) {
         mainwindow::filterEvents(w, [w](QObject*, QEvent* e) {
             if (e->type() == QEvent::FocusIn)
-                setBase(w, mainwindow::toQColor(mainwindow::gridColours().focus));
+                paintBase(w, mainwindow::toQColor(mainwindow::gridColours().focus));
             else if (e->type() == QEvent::FocusOut)
-                setBase(w, Qt::white);
+                paintBase(w, Qt::white);
             return false;
         });
     }

@@ -53,6 +53,8 @@ public:
 
     static constexpr int kGridColumns = kColumns;
     static const QString kOwnerTag; // "KVO"
+    // Dates as the window's boxes show them.
+    static const QString kDateFormat; // "yyyy/MM/dd"
 
     TKVO(mainwindow::SlipWindow& main, Neighbours neighbours);
     ~TKVO() override;
@@ -175,6 +177,8 @@ private:
     void clearAmounts();
     void focusGridRow1();
     QString settingsFile(const QString& name) const;
+    // A box's background colour.
+    static void paintBase(QWidget* w, const QColor& colour);
 
     mainwindow::SlipWindow& main_;
     Neighbours neighbours_;

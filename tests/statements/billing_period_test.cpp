@@ -1,19 +1,17 @@
 // The billing period: the months of a fiscal year for every kind of
 // closing day, how they meet, and the payment date proposed.
 #include "platform/day_number.h"
+#include "statement_fixture.h"
 #include "statements/billing_period.h"
 #include "test_support.h"
 
+using statement_fixture::dayText;
 using statements::BillingPeriod;
 using statements::closingDayOf;
 using statements::monthPeriod;
 using statements::paymentDate;
 
 namespace {
-
-QString text(int day) {
-    return platform::dateFromDayNumber(day).toString("yyyy/MM/dd");
-}
 
 int day(const char* yyyyMMdd) {
     return platform::dayNumber(QDate::fromString(QString::fromLatin1(yyyyMMdd), "yyyy/MM/dd"));
@@ -55,9 +53,9 @@ TEST(BillingPeriod, MonthsOfTheFiscalYearWithTheirPaymentDates) {
         const QDate start = QDate::fromString(c.fiscalStart, "yyyy/MM/dd");
         const BillingPeriod p = monthPeriod(start, c.month, closingDayOf(QString::fromLatin1(c.sime)));
         const QString what = QString("%1 sime %2 month %3").arg(c.fiscalStart, c.sime).arg(c.month);
-        EXPECT_EQ(text(p.start), c.start) << what.toStdString();
-        EXPECT_EQ(text(p.end), c.end) << what.toStdString();
-        EXPECT_EQ(text(paymentDate(p, QString::fromLatin1(c.sime))), c.payment) << what.toStdString();
+        EXPECT_EQ(dayText(p.start), c.start) << what.toStdString();
+        EXPECT_EQ(dayText(p.end), c.end) << what.toStdString();
+        EXPECT_EQ(dayText(paymentDate(p, QString::fromLatin1(c.sime))), c.payment) << what.toStdString();
     }
 }
 
@@ -118,11 +116,11 @@ TEST(BillingPeriod, ClosingDayTexts) {
 TEST(BillingPeriod, PaymentDateRuleFollowsTheClosingDayTextExactly) {
     const BillingPeriod custom{day("2020/05/16"), day("2020/06/10")};
     // "31" counts from the start; any other text (even an empty one) from the end.
-    EXPECT_EQ(text(paymentDate(custom, "31")), "2020/07/15");
-    EXPECT_EQ(text(paymentDate(custom, "")), "2020/07/10");
-    EXPECT_EQ(text(paymentDate(custom, "20")), "2020/07/10");
+    EXPECT_EQ(dayText(paymentDate(custom, "31")), "2020/07/15");
+    EXPECT_EQ(dayText(paymentDate(custom, "")), "2020/07/10");
+    EXPECT_EQ(dayText(paymentDate(custom, "20")), "2020/07/10");
     // The day is held to the month's length.
-    EXPECT_EQ(text(paymentDate({day("2021/01/01"), day("2021/01/31")}, "25")), "2021/02/28");
+    EXPECT_EQ(dayText(paymentDate({day("2021/01/01"), day("2021/01/31")}, "25")), "2021/02/28");
 }
 
 } // namespace

@@ -14,6 +14,11 @@ inline int day(int y, int m, int d) {
     return platform::dayNumber(QDate(y, m, d));
 }
 
+// A day number as the statement shows it, "yyyy/MM/dd".
+inline QString dayText(int day) {
+    return platform::dateFromDayNumber(day).toString(QStringLiteral("yyyy/MM/dd"));
+}
+
 struct Customer {
     int code = 1001;
     QString name = QStringLiteral("山田商店");

@@ -22,10 +22,6 @@ using testing_support::ScriptedDialogs;
 
 namespace {
 
-QString dateText(int d) {
-    return platform::dateFromDayNumber(d).toString("yyyy/MM/dd");
-}
-
 QColor base(const QWidget* w) {
     return w->palette().color(QPalette::Base);
 }
@@ -42,10 +38,10 @@ TEST(StatementWindow, CreationShowsTheFiscalYearAndTodaysMonth) {
     EXPECT_TRUE(w->SP[today.month() - 1]->isChecked());
     // Without a customer the period is the calendar month of the fiscal year.
     const statements::BillingPeriod p = statements::monthPeriod(QDate(2020, 4, 1), today.month(), 31);
-    EXPECT_EQ(w->DATE1->text(), dateText(p.start));
-    EXPECT_EQ(w->DATE2->text(), dateText(p.end));
-    EXPECT_EQ(w->DATE_TXT->text(), dateText(p.start));
-    EXPECT_EQ(w->DATE_TXT2->text(), dateText(p.end));
+    EXPECT_EQ(w->DATE1->text(), statement_fixture::dayText(p.start));
+    EXPECT_EQ(w->DATE2->text(), statement_fixture::dayText(p.end));
+    EXPECT_EQ(w->DATE_TXT->text(), statement_fixture::dayText(p.start));
+    EXPECT_EQ(w->DATE_TXT2->text(), statement_fixture::dayText(p.end));
     EXPECT_EQ(w->DATE_TXT5->text(), today.toString("yyyy/MM/dd"));
     EXPECT_EQ(w->DATE_TXT6->text(), today.toString("yyyy/MM/dd"));
     const QStringList captions = {"№",    "日付", "伝票№",  "",     "品名",   "形状・寸法", "数量",
@@ -162,7 +158,8 @@ TEST(StatementWindow, AMonthWithoutACustomerOnlyNotesTheMonth) {
     EXPECT_EQ(w->DATE2->text(), before2);
     // The next load takes the month noted.
     w->KVO_CALL("1002");
-    EXPECT_EQ(w->DATE1->text(), dateText(statements::monthPeriod(QDate(2020, 4, 1), month, 31).start));
+    EXPECT_EQ(w->DATE1->text(),
+              statement_fixture::dayText(statements::monthPeriod(QDate(2020, 4, 1), month, 31).start));
 }
 
 TEST(StatementWindow, ABulkCustomerIsTaxedOnThePeriod) {
