@@ -102,17 +102,8 @@ TEST(StatementFigures, AddUpTheSlipsOwnTotals) {
         h.name1 = c.name;
         h.ikatu = c.bulk;
         h.zeiritu = "2";
-        const slip::SlipTotals& t = s.totals;
-        h.zeinuki = t.ZEINUKI_KEI;
-        h.kazei = t.KAZEI5 + t.KAZEI8 + t.KAZEI10;
-        h.zei = t.ZEI_KEI;
-        h.zeikomi = t.ZEINUKI_KEI + t.ZEI_KEI;
-        h.kazei5 = t.KAZEI5;
-        h.tax5 = t.TAX5;
-        h.kazei8 = t.KAZEI8;
-        h.tax8 = t.TAX8;
-        h.kazei10 = t.KAZEI10;
-        h.tax10 = t.TAX10;
+        // Stored as the slip window stores a computed slip.
+        store::setHeaderTotals(h, s.totals);
         for (int r = 1; r <= lines; ++r) {
             store::SlipLineCells cells;
             for (int col = 0; col < 11; ++col)
