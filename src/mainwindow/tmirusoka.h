@@ -1,6 +1,7 @@
 #pragma once
 // The main window: one slip at a time, its header controls and line grid,
 // the database connection every other window borrows, and start-up.
+#include "controls/colour_combo.h"
 #include "mainwindow/deferred_call.h"
 #include "mainwindow/function_keys.h"
 #include "mainwindow/slip_window.h"
@@ -248,7 +249,10 @@ public:
     // Clears the slip; asks first only when sender is the 白紙 button.
     void SpeedButton11Click(QObject* sender);
     // The empty slip of 白紙, dated date.
-    void clearSlip(const QDate& date);
+    // storedLines >= 0: a stored slip of that many lines is put in right
+    // after, so the header fields and the line cells it fills are not
+    // emptied on the way.
+    void clearSlip(const QDate& date, int storedLines = -1);
     void KOKYAKU_CLEAR();
     // 0 外税, 1 内税, 2 非課税 (0 when none is selected).
     int taxMode() const;
@@ -325,8 +329,10 @@ public:
               *KTANTO = nullptr, *Tel = nullptr, *FAX = nullptr, *FURI = nullptr, *MAIL = nullptr,
               *SIMEBI = nullptr, *KAISIBI = nullptr, *TOTALKIN = nullptr, *KAKERITU = nullptr,
               *MARUME = nullptr;
-    QComboBox *NameX = nullptr, *KEISYOU = nullptr, *Tanto = nullptr, *IKKATU = nullptr, *ZEI_RITU = nullptr,
-              *ComboBox1 = nullptr, *PRN_S = nullptr;
+    QComboBox *NameX = nullptr, *KEISYOU = nullptr, *Tanto = nullptr, *IKKATU = nullptr, *ComboBox1 = nullptr,
+              *PRN_S = nullptr;
+    // The tax rate, its box in the rate's colour.
+    controls::ColourCombo* ZEI_RITU = nullptr;
     // Balances of the customer: carried, never shown or typed in.
     controls::TSaNumEdit *KZAN = nullptr, *SZAN = nullptr;
     QDateEdit *DTP1 = nullptr, *DTP5 = nullptr;
