@@ -106,7 +106,7 @@ QString TKVO::settingsFile(const QString& name) const {
 bool TKVO::FormCreate() {
     settingsFolder_ = main_.CALL_MYDOC_PATH();
     move(0, 0);
-    resize(std::max(main_.slipWindowFrame().width(), 1040), 640);
+    resize(main_.slipWindowFrame().width(), 640);
     buildControls();
     buildGrid();
     CELL_WIDTH_SET();
