@@ -11,6 +11,7 @@
 #include "platform/text_file.h"
 #include "preview/page_recorder.h"
 #include "preview/preview_sender.h"
+#include "print/envelopes/envelopes.h"
 #include "print/slip_layout.h"
 #include "print/slip_route.h"
 #include "print/slip_snapshot.h"
@@ -460,6 +461,28 @@ public:
     void SpeedButton16Click();
     void SpeedButton16MouseUp();
     void SpeedButton18MouseUp();
+    // ---- Envelopes and the postal label (mirusoka_envelopes.cpp) ----
+    void setupEnvelopes();
+    // 封筒: the honorific notice, the question, then the envelope chosen by
+    // "[封筒長形３号]=".
+    void SpeedButton18Click();
+    // The envelope and the long No. 3 envelope on the printer and into PP1.
+    void FUUTOU();
+    void FUUTOU_PP();
+    void FUUTOU3();
+    void FUUTOU3_PP();
+    // The postal label, after its item box (printer only).
+    void YUBIN_PRN();
+    // The request of every layout run: the folder, the dialog's parent, the
+    // busy cursor once the printer is settled.
+    print::PrintRequest runRequest();
+    // The customer block as the envelopes and the label print it.
+    print::Addressee envelopeAddressee() const;
+    using EnvelopeRun = std::function<print::LayoutResult(platform::PrinterWrapper&, print::PageSink&,
+                                                          const print::EnvelopeRequest&)>;
+    void runEnvelope(bool toPreview, const EnvelopeRun& layout);
+    // ---- end of envelopes ----
+
     // Shows the preview window over PP1 modally; tests replace it.
     static std::function<void(TMIRUSOKA&)> openPreviewWindow;
 
@@ -468,6 +491,17 @@ public:
     void RENZOKU_PRN(const QString& mode) override;
     QToolButton *SpeedButton6 = nullptr, *SpeedButton16 = nullptr, *SpeedButton30 = nullptr;
     // ---- end of printing ----
+
+    // ---- Receipts (mirusoka_receipts.cpp) ----
+    // The proviso typed in the last receipt's box, offered at the next.
+    QString TADASIGAKI;
+    // The receipt and the small receipt on the printer and into PP1, each
+    // with its date question and proviso box.
+    void PRINT_RYOSYUU();
+    void PP_PRINT_RYOSYUU();
+    void PRINT_RYOSYUU_S();
+    void PP_PRINT_RYOSYUU_S();
+    // ---- end of receipts ----
 
     // ---- Tool bar and window commands (mirusoka_commands.cpp) ----
     // The other windows of the program, one link each; src/app fills them.
@@ -840,6 +874,8 @@ private:
 
     void setupStorageHandlers();
     void setupPrinting();
+    void setupReceipts();
+    void runReceipt(bool small, bool toPreview);
     void setupCommands();
     void buildFunctionKeyBar();
     // Print, preview and print again of the slip: their checks and
@@ -862,6 +898,9 @@ private:
     print::LayoutRequest layoutRequest(bool toPreview);
     print::LayoutResult runOnSink(bool toPreview, bool appending, const print::LayoutRequest& request,
                                   const SlipLayoutRun& layout);
+    // Any layout run on the printer or into PP1 (appending to its pages).
+    using SinkRun = std::function<print::LayoutResult(platform::PrinterWrapper&, print::PageSink&)>;
+    print::LayoutResult runOnSink(bool toPreview, bool appending, const SinkRun& run);
     void runFormTwoLayout(bool toPreview, const SlipTable& rows);
     // The line layout of a 伝票行数 item, without its question.
     static SlipLayoutRun lineLayoutOf(int prnS);

@@ -11,7 +11,6 @@
 #include <QDate>
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -38,11 +37,7 @@ constexpr double kZoomMax = 2.0;
 
 std::optional<QString> askNameWithDialog(const QString& title, const QString& prompt,
                                          const QString& proposed) {
-    bool ok = false;
-    const QString name = QInputDialog::getText(platform::ownerWindow(kOwnerTag), title, prompt,
-                                               QLineEdit::Normal, proposed, &ok);
-    if (!ok) return std::nullopt;
-    return name;
+    return platform::askText({title, prompt, proposed, kOwnerTag});
 }
 
 TPREV::NameInput& nameInput() {
