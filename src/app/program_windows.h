@@ -16,6 +16,9 @@ class TFKOKYAKU;
 class TFRIREKI;
 class TSERCH;
 } // namespace lookup
+namespace statements {
+class TKVO;
+}
 
 namespace app {
 
@@ -35,12 +38,15 @@ public:
     lookup::TFBUHIN* partsWindow() const { return parts_.current.get(); }
     lookup::TSERCH* slipSearch() const { return slipSearch_.get(); }
     lookup::TFRIREKI* history() const { return history_.get(); }
+    // The statement window opened last by 請求 (kept, hidden, once closed).
+    statements::TKVO* statementWindow() const { return statements_.get(); }
 
 private:
     void linkCustomerList();
     void linkKanaPalette();
     void linkItemSearch();
     void linkKeptWindows();
+    void linkStatements();
 
     mainwindow::TMIRUSOKA& main_;
     std::unique_ptr<lookup::TFKOKYAKU> customerList_;
@@ -49,6 +55,7 @@ private:
     lookup::PartsWindowHolder parts_;
     std::unique_ptr<lookup::TSERCH> slipSearch_;
     std::unique_ptr<lookup::TFRIREKI> history_;
+    std::unique_ptr<statements::TKVO> statements_;
 };
 
 } // namespace app

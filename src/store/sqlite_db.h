@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <stdexcept>
 
 struct sqlite3;
@@ -60,6 +61,22 @@ private:
     friend class SqliteDatabase;
 };
 
+// The row a query is at while its rows are visited: its fields as the
+// engine holds them, good only during the visit.
+class SqliteRow {
+public:
+    explicit SqliteRow(sqlite3_stmt* stmt) : stmt_(stmt) {}
+    int columnCount() const;
+    QString columnName(int index) const;
+    // The field as text (NULL reads as ""); as UTF-8 bytes without a copy.
+    QString text(int index) const;
+    QByteArrayView utf8(int index) const;
+    bool isNull(int index) const;
+
+private:
+    sqlite3_stmt* stmt_;
+};
+
 // How long a statement waits for another installation that holds the
 // file (a save, a registration, a check at its start) before it fails.
 constexpr int kBusyWaitMs = 10000;
@@ -94,6 +111,11 @@ public:
     // Runs one query and returns all its rows. Throws SqliteError; busy as
     // execSQL.
     SqliteTable getTable(const QString& sql, const SqlParams& params = {});
+    // Runs one query and hands its rows to visit one at a time, keeping
+    // none; the number of rows. Throws SqliteError, and passes on what visit
+    // throws; busy as execSQL until the first row was visited.
+    int visitRows(const QString& sql, const SqlParams& params,
+                  const std::function<void(const SqliteRow&)>& visit);
     // True when sqlite_master lists the table (name compared in lower case).
     bool tableExists(const QString& name);
 

@@ -60,6 +60,59 @@ TEST(SqlExe, DispatchesOnTheUpperCaseFirstWord) {
     }
 }
 
+// A long result read once: its rows one at a time, none kept.
+TEST(SqlVisit, HandsOverEveryRowInOrderAndKeepsNone) {
+    ScriptedDialogs dialogs;
+    TestDb t;
+    addSmallTable(t);
+    t.exec("INSERT INTO t VALUES (3, NULL), (4, 'a\\b')");
+    ASSERT_EQ(t.q.SQL_EXE("SELECT id FROM t WHERE id=1"), 1);
+    QStringList seen;
+    EXPECT_EQ(t.q.SQL_VISIT("SELECT id, name FROM t WHERE id>=? ORDER BY id DESC", {qint64(2)},
+                            [&seen](const store::SqliteRow& r) {
+                                EXPECT_EQ(r.columnCount(), 2);
+                                EXPECT_EQ(r.columnName(1), "name");
+                                seen << r.text(0) + "|" + r.text(1) + (r.isNull(1) ? "|null" : "") + "|" +
+                                            QString::number(r.utf8(1).size());
+                            }),
+              1);
+    EXPECT_EQ(seen, QStringList({"4|a\\b|3", "3||null|0", "2|b|1"}));
+    // The rows of the query before stay.
+    EXPECT_EQ(rowsOf(t.q), 1);
+    EXPECT_EQ(t.q.SQL_VISIT("SELECT id FROM t WHERE id>9", {}, [](const store::SqliteRow&) { FAIL(); }), 0);
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
+TEST(SqlVisit, FailuresAreTheQuerysAndWhatTheVisitThrowsPassesOn) {
+    TestDb t;
+    addSmallTable(t);
+    {
+        ScriptedDialogs dialogs({6});
+        EXPECT_EQ(t.q.SQL_VISIT("SELECT nothing FROM t", {}, [](const store::SqliteRow&) {}), -1);
+        EXPECT_EQ(dialogs.messages(), QStringList{"SQL Error(001)"});
+    }
+    {
+        // A field that is not there is the query's failure.
+        ScriptedDialogs dialogs({6});
+        EXPECT_EQ(t.q.SQL_VISIT("SELECT id FROM t", {}, [](const store::SqliteRow& r) { r.utf8(5); }), -1);
+        EXPECT_EQ(dialogs.messages(), QStringList{"SQL Error(001)"});
+    }
+    ScriptedDialogs dialogs;
+    int visited = 0;
+    EXPECT_THROW(t.q.SQL_VISIT("SELECT id FROM t ORDER BY id", {},
+                               [&visited](const store::SqliteRow&) {
+                                   ++visited;
+                                   throw std::runtime_error("stop");
+                               }),
+                 std::runtime_error);
+    EXPECT_EQ(visited, 1);
+    // The statement was given back: the next run starts afresh.
+    EXPECT_EQ(
+        t.q.SQL_VISIT("SELECT id FROM t ORDER BY id", {}, [&visited](const store::SqliteRow&) { ++visited; }),
+        1);
+    EXPECT_EQ(visited, 3);
+}
+
 TEST(SqlExe, ResultTableFollowsTheLastQuery) {
     TestDb t;
     addSmallTable(t);
