@@ -96,7 +96,9 @@ public:
     void SpeedButton25Click(); // WebSite
     // The profile slot buttons 設定１ .. 設定５.
     void SBClick(int slot);
-    void SET_BTN_SELECT();
+    // Offers to store the screen into the current slot; false when the
+    // screen holds text the file cannot hold (the user was told).
+    bool SET_BTN_SELECT();
     void HENKOU_CHK();
     bool SET_INI_WRITE();
 

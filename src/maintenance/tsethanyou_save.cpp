@@ -123,9 +123,12 @@ void TSetHanyou::SBClick(int slot) {
         SELECT_BTN = slot;
         return;
     }
-    // 1.
+    // 1: a screen whose text the file cannot hold stays, on its slot.
     OLD_SELECT_BTN = SELECT_BTN;
-    SET_BTN_SELECT();
+    if (!SET_BTN_SELECT()) {
+        pressSlot(SELECT_BTN);
+        return;
+    }
     // 2.
     SELECT_BTN = slot;
     pressSlot(slot);
@@ -140,14 +143,15 @@ void TSetHanyou::SBClick(int slot) {
     }
 }
 
-void TSetHanyou::SET_BTN_SELECT() {
-    if (ACTIVATE_FLG || OLD_SELECT_BTN <= 0 || SELECT_BTN <= 0) return;
-    if (SET_TOUROKU(SettingsFolder + kSlotScratch) == Written::Refused) return;
+bool TSetHanyou::SET_BTN_SELECT() {
+    if (ACTIVATE_FLG || OLD_SELECT_BTN <= 0 || SELECT_BTN <= 0) return true;
+    if (SET_TOUROKU(SettingsFolder + kSlotScratch) == Written::Refused) return false;
     const QString profile = SettingsFolder + profileFileName(SELECT_BTN);
     // Byte for byte: a screen showing the sample company is offered too.
-    if (fileHoldsLines(profile, settingsBytes(screen()))) return;
+    if (fileHoldsLines(profile, settingsBytes(screen()))) return true;
     if (ask(QStringLiteral("『 設定") + QString::number(SELECT_BTN) + QStringLiteral(" 』を保存しますか？")))
         SET_TOUROKU(profile);
+    return true;
 }
 
 void TSetHanyou::HENKOU_CHK() {

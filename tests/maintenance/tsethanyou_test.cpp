@@ -414,6 +414,24 @@ TEST(SettingsProfiles, StoredSetLoadsBackAsStored) {
                            "確認|表示データをクリアしますか？"}));
 }
 
+// Text the file cannot hold keeps the screen on its slot: nothing is
+// offered, cleared or loaded over it.
+TEST(SettingsProfiles, RefusedTextStaysOnItsSlot) {
+    ScriptedDialogs dialogs({6});
+    SettingsWindow w([](const QString& folder) {
+        writeBytes(folder + "PRINT.ixi", cp932Lines({"[社名]=本社"}));
+        writeBytes(folder + "1_PRINT2.ixi", cp932Lines({"[社名]=本社"}));
+        writeBytes(folder + "2_PRINT2.ixi", cp932Lines({"[社名]=支社"}));
+    });
+    w.edit(Box::K_NAME)->setText("本社😀");
+    w->SBClick(2);
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].startsWith("[ 社  名 ]"));
+    EXPECT_EQ(w->SELECT_BTN, 1);
+    EXPECT_EQ(w.pressedSlot(), 1);
+    EXPECT_EQ(w.edit(Box::K_NAME)->text(), "本社😀");
+}
+
 TEST(SettingsProfiles, SlotWithoutProfileOffersToClear) {
     for (const bool clear : {true, false}) {
         ScriptedDialogs dialogs({clear ? 6 : 7});
