@@ -21,6 +21,12 @@ maintenance::SettingsLinks settingsLinksOf(mainwindow::TMIRUSOKA& main) {
     };
     links.fiscalYearStart = [&main] { return main.CALL_KAISI_DATE(); };
     links.fiscalYearMissing = [&main] { return main.KAISI_NASI; };
+    links.fiscalYearRegistered = [&main] { main.KAISI_NASI = false; };
+    links.closeDatabase = [&main] { main.Q_DB_NIL(); };
+    links.writeBackup = [&main](const QString& path) { return main.ADD_COMP_FILES(path); };
+    links.releaseLogo = [&main] { main.LOGO = QImage(); };
+    links.otherCopiesRunning = [&main] { return main.otherCopiesRunning(); };
+    links.endProgram = [&main] { main.endAtOnce(); };
     return links;
 }
 

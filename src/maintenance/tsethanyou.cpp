@@ -158,7 +158,9 @@ void TSetHanyou::closeEvent(QCloseEvent* event) {
     // Closing runs its checks once, whichever way the window is closed.
     if (!closing_) {
         closing_ = true;
-        if (!ACTIVATE_FLG) {
+        // A command that ended the program replaced the files: nothing of
+        // the screen is written over them.
+        if (!ACTIVATE_FLG && !END_FLG) {
             HENKOU_CHK();
             SET_INI_WRITE();
         }
@@ -304,6 +306,10 @@ bool TSetHanyou::ask(const QString& question) {
 
 void TSetHanyou::notice(const QString& message) {
     platform::showNotice(message, QStringLiteral("確認"), QString::fromLatin1(kOwnerTag));
+}
+
+void TSetHanyou::warn(const QString& message) {
+    platform::showNotice(message, QStringLiteral("警告"), QString::fromLatin1(kOwnerTag));
 }
 
 } // namespace maintenance

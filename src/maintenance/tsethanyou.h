@@ -7,6 +7,7 @@
 #include "lookup/parts_files.h"
 #include "maintenance/print_settings.h"
 #include "maintenance/settings_files.h"
+#include "store/backup.h"
 #include "store/lock_directory.h"
 
 #include <QDialog>
@@ -42,6 +43,19 @@ struct SettingsLinks {
     std::function<double()> fiscalYearStart;
     // The main window found no fiscal-year start.
     std::function<bool()> fiscalYearMissing;
+    // A fiscal-year start was registered.
+    std::function<void()> fiscalYearRegistered;
+    // Closes the database connection every window borrows.
+    std::function<void()> closeDatabase;
+    // Writes a backup archive of the settings folder to path (the database
+    // closed); a failed copy of shared files was reported by name.
+    std::function<store::BackupResult(const QString& path)> writeBackup;
+    // Lets the logo picture go before its file may be replaced.
+    std::function<void()> releaseLogo;
+    // Another running copy of the program uses the settings folder.
+    std::function<bool()> otherCopiesRunning;
+    // Ends the program at once, without the main window's closing steps.
+    std::function<void()> endProgram;
 };
 
 // A box that shows a colour (red in the low byte) and reports presses.
@@ -67,6 +81,8 @@ public:
     int SELECT_BTN = 0;
     int OLD_SELECT_BTN = 0;
     bool BUMON_HENKOU = false;
+    // Set once a restore ends the program: closing leaves the main window hidden.
+    bool END_FLG = false;
     // The class-name list in the editor: 0 departments, 1 .. 20 categories, 99 none.
     int BUMON_NO = 99;
 
@@ -117,6 +133,15 @@ public:
     // The one-of-three groups and the A5 boxes, after a click on box.
     void exclusiveClick(Box box);
 
+    // ---- fiscal year and the database as a whole
+    void SpeedButton20Click(); // 会計年度設定登録ボタン
+    void SpeedButton22Click(); // 初期化
+    void SpeedButton23Click(); // リストア
+    // 1 restored, 0 the file dialog was cancelled, -1 declined or failed.
+    int RESTORE();
+    // The backup file dialog on a folder; false: cancelled.
+    std::function<bool(const QString& folder, QString& path)> OpenDialog1;
+
     // ---- class-name lists
     void SpeedButton2Click(); // 大分類
     void BUMONClick(int n);   // 小分類 n
@@ -138,7 +163,8 @@ public:
 
     // ---- controls
     QTabWidget* PageControl1 = nullptr;
-    QToolButton *SpeedButton4 = nullptr, *SpeedButton16 = nullptr, *SpeedButton25 = nullptr;
+    QToolButton *SpeedButton4 = nullptr, *SpeedButton16 = nullptr, *SpeedButton25 = nullptr,
+                *SpeedButton22 = nullptr, *SpeedButton23 = nullptr, *SpeedButton20 = nullptr;
     std::array<QToolButton*, kProfileSlots> SB{};
     QToolButton *SpeedButton2 = nullptr, *SpeedButton3 = nullptr;
     std::array<QToolButton*, 20> BUMON{};
@@ -152,6 +178,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -198,7 +225,15 @@ private:
     bool runColourDialog(qint32& colour);
     // FontDialog1 when set, else the platform's font dialog.
     bool runFontDialog(QString& face, int& points);
+    // The backup of "_init_" or "_restore_" in "BACKUP/"; false after the
+    // failed archive was removed.
+    bool writeMaintenanceBackup(const QString& kind);
+    // The closing notice of a command that ends the program, then the end.
+    void endWith(const QString& notice);
+    // The "net_" members of a restore back into the shared folder.
+    void restoreNetworkMembers(const QStringList& members, const QString& databaseInUse);
     bool ask(const QString& question);
+    void warn(const QString& message);
     void notice(const QString& message);
 
     mainwindow::SlipWindow& main_;

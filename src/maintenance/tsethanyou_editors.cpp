@@ -145,6 +145,27 @@ void TSetHanyou::bindEditors() {
         if (index == 0 && isVisible()) control(Box::TEXT1)->setFocus();
     });
     connect(DTP_BEGIN, &QDateEdit::dateChanged, this, [this](const QDate& d) { showFiscalYear(d); });
+    // Keys typed into the picker are swallowed; a date comes from its calendar.
+    DTP_BEGIN->installEventFilter(this);
+    for (QLineEdit* inner : DTP_BEGIN->findChildren<QLineEdit*>())
+        inner->installEventFilter(this);
+}
+
+bool TSetHanyou::eventFilter(QObject* watched, QEvent* event) {
+    const bool picker = watched == DTP_BEGIN || (watched && watched->parent() == DTP_BEGIN);
+    if (picker) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::InputMethod:
+        case QEvent::Wheel:
+            return true;
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TSetHanyou::pickColour(Box box) {

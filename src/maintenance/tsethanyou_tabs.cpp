@@ -154,12 +154,18 @@ void TSetHanyou::buildToolBar() {
     auto* bar = new QHBoxLayout;
     SpeedButton4 = toolButton(this, QStringLiteral("戻る"), QStringLiteral("設定プログラムを終了します。"));
     SpeedButton16 = toolButton(this, QStringLiteral("登録"), QStringLiteral("各設定を登録します。"));
+    SpeedButton22 = toolButton(this, QStringLiteral("初期化"), QStringLiteral("データベースの削除"));
+    SpeedButton23 = toolButton(this, QStringLiteral("リストア"), QStringLiteral("バックアップを復元します。"));
     SpeedButton25 = toolButton(this, QStringLiteral("WebSite"));
     connect(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
     connect(SpeedButton16, &QToolButton::clicked, this, [this] { SpeedButton16Click(); });
+    connect(SpeedButton22, &QToolButton::clicked, this, [this] { SpeedButton22Click(); });
+    connect(SpeedButton23, &QToolButton::clicked, this, [this] { SpeedButton23Click(); });
     connect(SpeedButton25, &QToolButton::clicked, this, [this] { SpeedButton25Click(); });
     bar->addWidget(SpeedButton4);
     bar->addWidget(SpeedButton16);
+    bar->addWidget(SpeedButton22);
+    bar->addWidget(SpeedButton23);
     bar->addStretch(1);
     bar->addWidget(SpeedButton25);
     v->addLayout(bar);
@@ -425,11 +431,15 @@ QWidget* TSetHanyou::buildReceiptsTab() {
     group(QStringLiteral("端数処理"), {Box::KIRI_CHK, Box::AGE_CHK, Box::GONYU_CHK});
 
     auto* year = new QGroupBox(QStringLiteral("会計年度を設定"));
-    auto* yh = new QHBoxLayout(year);
+    auto* yv = new QVBoxLayout(year);
+    auto* yh = new QHBoxLayout;
+    yv->addLayout(yh);
     DTP_BEGIN = new QDateEdit(year);
     DTP_BEGIN->setObjectName(QStringLiteral("DTP_BEGIN"));
     DTP_BEGIN->setCalendarPopup(true);
     DTP_BEGIN->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    // Only the drop-down button shows: a date is picked, never typed.
+    DTP_BEGIN->setFixedWidth(22);
     DTP_TXT = new QLineEdit(year);
     DTP_END = new QLineEdit(year);
     for (QLineEdit* e : {DTP_TXT, DTP_END}) {
@@ -444,6 +454,12 @@ QWidget* TSetHanyou::buildReceiptsTab() {
     yh->addWidget(DTP_END);
     yh->addWidget(new QLabel(QStringLiteral("まで")));
     yh->addStretch(1);
+    SpeedButton20 = toolButton(year, QStringLiteral("会計年度設定登録ボタン"));
+    SpeedButton20->setObjectName(QStringLiteral("SpeedButton20"));
+    SpeedButton20->setStyleSheet(QStringLiteral("color: red;"));
+    connect(SpeedButton20, &QToolButton::clicked, this, [this] { SpeedButton20Click(); });
+    yv->addWidget(SpeedButton20, 0, Qt::AlignLeft);
+    yv->addWidget(note(QStringLiteral("↑会計年度の設定を変更したらクリックする。"), year));
     v->addWidget(year);
 
     QVBoxLayout* receipts =

@@ -200,6 +200,8 @@ void TMIRUSOKA::SpeedButton1Click() {
 
     // 3-4.
     run(runSettingsWindow);
+    // A restore or an initialisation ended the program meanwhile.
+    if (endsWithoutClosing()) return;
     Keisan();
 
     // 5.

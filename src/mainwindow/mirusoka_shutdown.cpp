@@ -80,6 +80,17 @@ bool TMIRUSOKA::FormClose() {
     return true;
 }
 
+store::BackupResult TMIRUSOKA::ADD_COMP_FILES(const QString& archivePath) {
+    return store::ADD_COMP_FILES(
+        {SettingsFolder, DB_PATH,
+         INI_IN(QStringLiteral("NETWORK.ixi"), QStringLiteral("[BUHIN_PATH]=")).trimmed()},
+        archivePath);
+}
+
+bool TMIRUSOKA::otherCopiesRunning() const {
+    return usedLock_ && usedLock_->otherLiveCopies() > 0;
+}
+
 void TMIRUSOKA::closingBackup() {
     const QString suffix = INI_IN(QStringLiteral("PRINT.ixi"), QStringLiteral("[BAK付加]="));
     Q_DB_NIL();
@@ -87,10 +98,7 @@ void TMIRUSOKA::closingBackup() {
     const QString folder = store::closingBackupFolder(SettingsFolder, DocumentsFolder, toDocuments);
     if (toDocuments) platform::forceDirectories(folder);
     const QString path = folder + store::closingBackupName(QDateTime::currentDateTime(), suffix);
-    const store::BackupResult result = store::ADD_COMP_FILES(
-        {SettingsFolder, DB_PATH,
-         INI_IN(QStringLiteral("NETWORK.ixi"), QStringLiteral("[BUHIN_PATH]=")).trimmed()},
-        path);
+    const store::BackupResult result = ADD_COMP_FILES(path);
     switch (result) {
     case store::BackupResult::Written:
         platform::showNotice(

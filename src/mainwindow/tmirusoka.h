@@ -17,6 +17,7 @@
 #include "print/slip_snapshot.h"
 #include "slip/slip_compute.h"
 #include "slip/subtotals.h"
+#include "store/backup.h"
 #include "store/customer_record.h"
 #include "store/lock_directory.h"
 #include "store/query_helpers.h"
@@ -316,6 +317,14 @@ public:
     // The application ends at the first activation without the closing
     // handler (failed start, or an installer was started).
     bool endsWithoutClosing() const { return terminating_; }
+    // Ends the program at once: only the windows' destruction steps run (no
+    // closing question, no settings files, no backup offer).
+    void endAtOnce() { endApplication(); }
+    // Writes a backup archive of the settings folder (with the shared
+    // database and parts lists) to path; the connection must be closed.
+    store::BackupResult ADD_COMP_FILES(const QString& archivePath);
+    // Another running copy of the program holds the settings folder.
+    bool otherCopiesRunning() const;
 
     // How long the start-up checks wait for a database that another
     // installation holds (a long check or migration) before they fail.

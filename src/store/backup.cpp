@@ -30,12 +30,6 @@ bool isSharedDatabaseFile(const QString& name) {
            !lower.endsWith(QStringLiteral("-wal")) && !lower.endsWith(QStringLiteral("-shm"));
 }
 
-bool isPartsList(const QString& name) {
-    const QString upper = name.toUpper();
-    return name.toLower().contains(QStringLiteral(".lst")) &&
-           (upper.startsWith(QStringLiteral("BUMON")) || upper.startsWith(QStringLiteral("BUHIN")));
-}
-
 // The copies a backup of a shared installation leaves in folder.
 void removeCopies(const QString& folder, bool databases, bool partsLists) {
     for (const QString& name : filesOf(folder)) {
@@ -89,12 +83,12 @@ bool makeCopies(const QString& source, const QString& folder, bool (*passes)(con
 
 } // namespace
 
-void copyDatabase(const QString& from, const QString& to) {
-    SqliteDatabase source(from, OpenMode::ExistingOnly);
-    // A writer holds the file for the length of one save.
-    source.setBusyTimeout(10000);
-    QFile::remove(to);
-    SqliteDatabase target(to);
+namespace {
+
+// Copies every page of source into target in one step, under one read lock
+// of source: a consistent copy. A connection that holds either file is
+// waited for while it keeps doing so for less than waitMs.
+void backupPages(SqliteDatabase& source, SqliteDatabase& target, int waitMs) {
     sqlite3_backup* backup = sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
     if (!backup)
         throw SqliteError(sqlite3_errcode(target.handle()),
@@ -105,14 +99,38 @@ void copyDatabase(const QString& from, const QString& to) {
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        // All pages in one step, under one read lock: a consistent copy.
         rc = sqlite3_backup_step(backup, -1);
-        if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || waited.elapsed() >= kBusyWaitMs) break;
+        if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || waited.elapsed() >= waitMs) break;
         sqlite3_sleep(10);
     }
     const int finished = sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE) throw SqliteError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
     if (finished != SQLITE_OK) throw SqliteError(finished, QString::fromUtf8(sqlite3_errstr(finished)));
+}
+
+} // namespace
+
+void copyDatabase(const QString& from, const QString& to) {
+    SqliteDatabase source(from, OpenMode::ExistingOnly);
+    // A writer holds the file for the length of one save.
+    source.setBusyTimeout(10000);
+    QFile::remove(to);
+    SqliteDatabase target(to);
+    backupPages(source, target, kBusyWaitMs);
+}
+
+void copyDatabaseInto(const QString& from, const QString& to, int waitMs) {
+    SqliteDatabase source(from, OpenMode::ExistingOnly);
+    SqliteDatabase target(to, OpenMode::ExistingOnly);
+    source.setBusyTimeout(waitMs);
+    target.setBusyTimeout(waitMs);
+    backupPages(source, target, waitMs);
+}
+
+bool isPartsListFile(const QString& name) {
+    const QString upper = name.toUpper();
+    return name.toLower().contains(QStringLiteral(".lst")) &&
+           (upper.startsWith(QStringLiteral("BUMON")) || upper.startsWith(QStringLiteral("BUHIN")));
 }
 
 QStringList backupMembers(const QString& folder, bool shared) {
@@ -144,7 +162,7 @@ BackupResult ADD_COMP_FILES(const BackupSources& sources, const QString& archive
     const auto copies = qScopeGuard([&] { removeCopies(folder, shared, partsLists); });
     if (shared && !makeCopies(platform::folderOf(sources.databasePath), folder, isSharedDatabaseFile))
         return BackupResult::Failed;
-    if (partsLists && !makeCopies(partsFolder, folder, isPartsList)) return BackupResult::Failed;
+    if (partsLists && !makeCopies(partsFolder, folder, isPartsListFile)) return BackupResult::Failed;
     const QStringList members = backupMembers(folder, shared || partsLists);
     if (members.isEmpty()) return BackupResult::NothingToWrite;
     try {

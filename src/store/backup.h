@@ -12,6 +12,15 @@ namespace store {
 // at the same moment (SQLite's online backup, never a copy of the file's
 // bytes). Replaces `to`. Throws SqliteError.
 void copyDatabase(const QString& from, const QString& to);
+// The same into the existing database file `to`, through its own journal:
+// the file is never removed or cut short under connections that hold it,
+// and a copy that fails leaves it as it was. Fails as busy (SqliteError)
+// while another connection holds either file longer than waitMs.
+void copyDatabaseInto(const QString& from, const QString& to, int waitMs);
+
+// A parts list or class-name list of the parts folder: lower-cased its
+// name holds ".lst", upper-cased it begins with "BUMON" or "BUHIN".
+bool isPartsListFile(const QString& name);
 
 // The members of a backup of folder, as full paths: files only, no empty
 // ones, whose lower-cased name holds ".bmp", ".ixi", ".lst", ".ls2",

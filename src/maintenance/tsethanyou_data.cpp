@@ -1,0 +1,252 @@
+// The settings window's commands over the data as a whole: the fiscal-year
+// start, initialising the database and restoring a backup archive.
+#include "maintenance/data_maintenance.h"
+#include "maintenance/tsethanyou.h"
+#include "mainwindow/slip_window.h"
+#include "platform/day_number.h"
+#include "platform/delphi_format.h"
+#include "platform/dialog_hook.h"
+#include "platform/folders.h"
+#include "platform/text_file.h"
+#include "platform/ui_services.h"
+#include "store/backup.h"
+#include "store/backup_archive.h"
+#include "store/locked_transaction.h"
+#include "store/sqlite_db.h"
+
+#include <QDateEdit>
+#include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QScopeGuard>
+
+namespace maintenance {
+namespace {
+
+const QString kNetworkFile = QStringLiteral("NETWORK.ixi");
+
+// How long the copy of the shared database waits for other connections.
+constexpr int kShareWaitMs = 1500;
+
+} // namespace
+
+// ---------------------------------------------------------------- fiscal year
+
+void TSetHanyou::SpeedButton20Click() {
+    // 1.
+    const int stored = links_.fiscalYearStart ? static_cast<int>(links_.fiscalYearStart()) : 0;
+    if (stored != 0 &&
+        !ask(QStringLiteral("途中で変更すると開始残高・請求開始残高の調整が必要になる場合があります。\r\n\r\n"
+                            "変更しますか？")))
+        return;
+    // 2.
+    const QDate picked = DTP_BEGIN->date();
+    const QDate start(picked.year(), picked.month(), 1);
+    showFiscalYear(start);
+    if (picked.day() > 1) notice(QStringLiteral("開始日付は１日からです。\r\n\r\n１日に変更しました。"));
+    // 3-5: the old start stays unless the new one is stored whole.
+    QStringList notices;
+    const FiscalYearStore r = replaceFiscalYearStart(main_.DB_CALL(), platform::dayNumber(start), notices);
+    store::showNotices(notices, QString::fromLatin1(kOwnerTag));
+    if (r != FiscalYearStore::Stored) return;
+    KAISI_NASI = false;
+    if (links_.fiscalYearRegistered) links_.fiscalYearRegistered();
+    notice(QStringLiteral("登録しました。"));
+}
+
+// ---------------------------------------------------------------- backups
+
+bool TSetHanyou::writeMaintenanceBackup(const QString& kind) {
+    const QString path = SettingsFolder + QStringLiteral("BACKUP/") + QStringLiteral("MIRUSOKA請求_") + kind +
+                         platform::formatDateTime(QStringLiteral("yyyy年MM月dd日hh時nn分"),
+                                                  QDateTime::currentDateTime()) +
+                         QStringLiteral(".Tamvbak");
+    platform::forceDirectories(SettingsFolder + QStringLiteral("BACKUP/"));
+    const store::BackupResult r =
+        links_.writeBackup ? links_.writeBackup(path) : store::BackupResult::Failed;
+    if (r != store::BackupResult::Failed) return true;
+    QFile::remove(path);
+    return false;
+}
+
+void TSetHanyou::endWith(const QString& message) {
+    notice(message);
+    END_FLG = true;
+    if (links_.endProgram) links_.endProgram();
+    close();
+}
+
+// ---------------------------------------------------------------- initialise
+
+void TSetHanyou::SpeedButton22Click() {
+    // 1.
+    if (!ask(QStringLiteral("データベースを削除します。\r\n\r\n売上・顧客データは全て削除されます。\r\n\r\n実行します。")) ||
+        !ask(QStringLiteral("本当に削除しますか？")))
+        return;
+    const QString path = main_.CALL_DB_PATH();
+    // 2-3.
+    if (links_.closeDatabase) links_.closeDatabase();
+    // 4.
+    if (!writeMaintenanceBackup(QStringLiteral("init_"))) {
+        endWith(QStringLiteral("バックアップができませんでした。\r\n\r\n"
+                               "データベースを共有している場合は、他の接続は閉じてください。\r\n\r\n終了します。"));
+        return;
+    }
+    // 5: the file stays, emptied, for connections that still hold it.
+    platform::setWaitCursor();
+    const EmptyResult r = emptyDatabase(path, kShareWaitMs, lockClock);
+    platform::restoreCursor();
+    if (r != EmptyResult::Emptied) {
+        endWith(QStringLiteral("データベースを初期化できませんでした。\r\n\r\n[ ") + path + QStringLiteral(" ]") +
+                QStringLiteral("\r\n\r\n") +
+                QStringLiteral("データベースを共有している場合は他の接続は閉じてください。") +
+                QStringLiteral("\r\n\r\n") + QStringLiteral("終了します。"));
+        return;
+    }
+    endWith(QStringLiteral("請求書を終了します。"));
+}
+
+// ---------------------------------------------------------------- restore
+
+void TSetHanyou::SpeedButton23Click() {
+    // The database and its files are replaced under nobody's feet.
+    if (links_.otherCopiesRunning && links_.otherCopiesRunning()) {
+        notice(QStringLiteral("他の『 MIRUSOKA請求書 』が同じ設定フォルダで起動しています。\r\n\r\n"
+                              "終了してからリストアしてください。"));
+        return;
+    }
+    // 1.
+    if (!ask(QStringLiteral("最初にバックアップを作成します。"))) return;
+    // 2.
+    if (links_.closeDatabase) links_.closeDatabase();
+    // 3.
+    if (!writeMaintenanceBackup(QStringLiteral("restore_"))) {
+        endWith(QStringLiteral("バックアップができませんでした。\r\n\r\n終了します。"));
+        return;
+    }
+    // 4-5.
+    switch (RESTORE()) {
+    case 1:
+        endWith(QStringLiteral("完了しました。\r\n\r\nMIRUSOKA請求書2014を再起動してください。"));
+        break;
+    case 0:
+        endWith(QStringLiteral("キャンセルされました。\r\n\r\n終了します。"));
+        break;
+    default:
+        endWith(QStringLiteral("リストアできませんでした。\r\n\r\n終了します。"));
+        break;
+    }
+}
+
+int TSetHanyou::RESTORE() {
+    // Where shared data goes back is the database in use, decided now.
+    const QString databaseInUse = main_.CALL_DB_PATH();
+    // 1.
+    if (!ask(QStringLiteral("バックアップデータをリストア(復旧)します。\r\n\r\n既存のデーは全て削除されます。\r\n\r\n"
+                            "実行しますか？")) ||
+        !ask(QStringLiteral("本当によろしいですか？\r\n\r\n次で、リストアするバックアップファイルを選択してください。")))
+        return -1;
+    // 2.
+    const QString backups = SettingsFolder + QStringLiteral("BACKUP/");
+    QString archive;
+    if (OpenDialog1) {
+        if (!OpenDialog1(backups, archive)) return 0;
+    } else {
+        archive = QFileDialog::getOpenFileName(this, QString(), backups,
+                                               QStringLiteral("*.Tamvbak (*.Tamvbak);;*.* (*)"));
+        if (archive.isEmpty()) return 0;
+    }
+    // 3.
+    if (links_.releaseLogo) links_.releaseLogo();
+    platform::setWaitCursor();
+    auto cursor = qScopeGuard([] { platform::restoreCursor(); });
+    const QString unpackFailed = QStringLiteral("リストアできませんでした。\r\n\r\nMIRUSOKA請求書2014を終了します。");
+    // The whole archive is read and checked before anything is removed: a
+    // refused archive changes nothing.
+    RestoreStaging staging(SettingsFolder);
+    try {
+        staging.unpack(archive);
+    } catch (const store::ArchiveError& e) {
+        platform::restoreCursor();
+        notice(unpackFailed + QStringLiteral("\r\n\r\n") + e.message());
+        return -1;
+    }
+    const QStringList members = staging.members();
+    // 4.
+    if (!removeLocalDatabase(SettingsFolder)) {
+        platform::restoreCursor();
+        notice(QStringLiteral("データベースを削除できませんでした。"));
+        return -1;
+    }
+    // 5.
+    removeIndexFiles(SettingsFolder);
+    // 6.
+    if (!staging.moveIn()) {
+        platform::restoreCursor();
+        notice(unpackFailed);
+        return -1;
+    }
+    // 7.
+    platform::restoreCursor();
+    restoreNetworkMembers(members, databaseInUse);
+    // 8.
+    return 1;
+}
+
+void TSetHanyou::restoreNetworkMembers(const QStringList& members, const QString& databaseInUse) {
+    QStringList network;
+    for (const QString& m : members)
+        if (isNetworkMember(m)) network << m;
+    if (network.isEmpty()) return;
+    // 7.1.
+    bool wanted = ask(QStringLiteral("バックアップファイルの中にネットワークのデータが存在しますが\r\n\r\n"
+                                     "ネットワークのデータを復元しますか？\r\n\r\n"
+                                     "現在、他のユーザーがネットワークデータに接続している場合は終了させてください。"));
+    // 7.2-7.3: the folder is the shared database's in use; no folder is
+    // made for what a restored "NETWORK.ixi" names.
+    const QString path = main_.INI_IN(kNetworkFile, QStringLiteral("[NETWORK]=")).trimmed();
+    const QString folder = platform::folderOf(databaseInUse);
+    const bool shared = folder != SettingsFolder;
+    if (path.isEmpty() || !platform::directoryExists(folder)) {
+        warn(QStringLiteral("ネットワークのコピー先フォルダを作成できませんでした。"));
+        return;
+    }
+    if (wanted)
+        wanted = ask(QStringLiteral("コピー先は\r\n\r\n[ ") + platform::folderOf(path) + QStringLiteral(" ] です。") +
+                     QStringLiteral("\r\n\r\n") + QStringLiteral("現在のデータは削除されますが") +
+                     QStringLiteral("\r\n\r\n") + QStringLiteral("実行しますか？"));
+    // 7.4: only an archive of the share this copy works on goes back to it.
+    if (!shared || path != databaseInUse) return;
+    const QString databaseName = QFileInfo(databaseInUse).fileName();
+    const bool partsShared = PartsFolder != SettingsFolder;
+    for (const QString& m : network) {
+        if (!wanted) break;
+        const QString name = networkTargetName(m);
+        bool copied = true;
+        if (name == databaseName) {
+            platform::setWaitCursor();
+            try {
+                store::copyDatabaseInto(SettingsFolder + m, databaseInUse, kShareWaitMs);
+            } catch (const store::SqliteError&) {
+                copied = false;
+            }
+            platform::restoreCursor();
+        } else if (partsShared && store::isPartsListFile(name)) {
+            const std::optional<QByteArray> bytes = platform::readFileBytes(SettingsFolder + m);
+            copied = bytes && platform::writeFileBytes(PartsFolder + name, *bytes, true);
+        } else {
+            continue;
+        }
+        if (!copied) {
+            notice(QStringLiteral("ネットワークの[ ") + name + QStringLiteral(" ]をリストアできませんでした。") +
+                   QStringLiteral("\r\n\r\n") +
+                   QStringLiteral("『 書き込み禁止 』又は『 他のユーザーが接続 』していないか、確認してください。"));
+            break;
+        }
+    }
+    for (const QString& m : network)
+        QFile::remove(SettingsFolder + m);
+}
+
+} // namespace maintenance
