@@ -1,5 +1,6 @@
 #include "app/program_windows.h"
 
+#include "app/maintenance_links.h"
 #include "app/settings_link.h"
 #include "controls/string_grid.h"
 #include "lookup/tf50on.h"
@@ -54,6 +55,7 @@ ProgramWindows::ProgramWindows(mainwindow::TMIRUSOKA& main) : main_(main) {
     linkKeptWindows();
     linkStatements();
     linkSettingsWindow(main_);
+    linkMaintenance(main_);
 }
 
 ProgramWindows::~ProgramWindows() {
@@ -66,6 +68,7 @@ ProgramWindows::~ProgramWindows() {
     main_.history = {};
     main_.openStatements = nullptr;
     main_.runSettingsWindow = nullptr;
+    unlinkMaintenance(main_);
 }
 
 void ProgramWindows::linkCustomerList() {

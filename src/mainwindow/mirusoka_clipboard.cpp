@@ -255,7 +255,7 @@ void TMIRUSOKA::buildRowClipboard() {
     // Shown as it always was, with nothing behind it.
     PopupMenu1->addAction(QStringLiteral("TXT出力"));
     PopupMenu1->addSeparator();
-    add(QStringLiteral("最新版のダウンロード"), nullptr);
+    add(QStringLiteral("最新版のダウンロード"), [this] { N3Click(); });
     SG1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(SG1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu1->exec(SG1->viewport()->mapToGlobal(pos)); });

@@ -447,7 +447,7 @@ void TMIRUSOKA::buildCellEditors(QWidget* central) {
         QStringLiteral("文字サイズを小さくする"), [this] { N60Click(); },
         QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
     PopupMenu2->addSeparator();
-    add(QStringLiteral("最新版のダウンロード"), nullptr);
+    add(QStringLiteral("最新版のダウンロード"), [this] { N4Click(); });
     PopupMenu2->addSeparator();
     add(QStringLiteral("元に戻す"), onFocusedEditor([this] { Edit1->undo(); }, [this] { NumEdit1->Undo(); }),
         QKeySequence(Qt::ALT | Qt::Key_Backspace));
@@ -469,7 +469,7 @@ void TMIRUSOKA::buildCellEditors(QWidget* central) {
     PopupMenu2->addSeparator();
     addWidthPresetItems(PopupMenu2);
     PopupMenu2->addSeparator();
-    add(QStringLiteral("プロキシ設定"), nullptr);
+    add(QStringLiteral("プロキシ設定"), [this] { N11Click(); });
 
     connect(Edit1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu2->exec(Edit1->mapToGlobal(pos)); });

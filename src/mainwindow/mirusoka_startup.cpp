@@ -32,7 +32,6 @@ namespace {
 
 TMIRUSOKA* g_mainWindow = nullptr;
 
-const QString kGridHint = QStringLiteral("マウス右ボタンクリックでサブメニュー、セルサイズ変更可");
 
 // The oldest SQLite this program's statements were written for.
 constexpr int kMinimumSqliteVersion = 3008000;
@@ -437,11 +436,6 @@ void TMIRUSOKA::setupControls() {
     setReadableMinimum();
 }
 
-bool TMIRUSOKA::HTTP_UPDATE(bool /*manual*/) {
-    RUN_COUNTER = readCounter(SettingsFolder);
-    return false;
-}
-
 void TMIRUSOKA::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
@@ -531,13 +525,7 @@ void TMIRUSOKA::FormActivate() {
 }
 
 void TMIRUSOKA::showNetworkBanner() {
-    MSG2->setText(QStringLiteral("　ネットワークデータに接続しています。　"));
-    MSG2->setFixedWidth(QFontMetrics(font()).horizontalAdvance(MSG2->text()) + 100);
-    MSG2->move(SG1->width() / 2 - MSG2->width() / 2, SG1->height() / 2 - MSG2->height());
-    MSG2->setFixedHeight(50);
-    MSG2->raise();
-    MSG2->show();
-    platform::processMessages();
+    showBanner(QStringLiteral("　ネットワークデータに接続しています。　"), Qt::red);
     Timer1->start();
 }
 

@@ -47,6 +47,7 @@ class QLineEdit;
 class QMenu;
 class QRadioButton;
 class QTimer;
+class QColor;
 class QToolButton;
 
 namespace controls {
@@ -325,6 +326,27 @@ public:
     store::BackupResult ADD_COMP_FILES(const QString& archivePath);
     // Another running copy of the program holds the settings folder.
     bool otherCopiesRunning() const;
+
+    // ---- Update and proxy (mirusoka_update.cpp) ----
+    // The update, registered by the program: the check at start (manual
+    // false) or the download on demand (true); true when an installer was
+    // started. Empty: there is no update.
+    std::function<bool(bool manual)> runUpdate;
+    // The proxy dialog, registered by the program.
+    std::function<void()> runProxyDialog;
+    void GO_DOWN_LOAD();
+    void N3Click();  // grid menu: 最新版のダウンロード
+    void N4Click();  // editor menu: 最新版のダウンロード
+    void N11Click(); // editor menu: プロキシ設定
+    // The banner over the middle of the grid, in a colour of its own.
+    void showBanner(const QString& text, const QColor& background);
+    // New text in the shown banner, its left edge kept.
+    void setBannerText(const QString& text);
+    void hideBanner();
+    // Opens the connection on DB_PATH again after Q_DB_NIL.
+    bool reopenDatabase();
+    const QString& buildCode() const { return BUILD_NO; }
+    // ---- end of update ----
 
     // How long the start-up checks wait for a database that another
     // installation holds (a long check or migration) before they fail.
@@ -663,7 +685,7 @@ private:
     // Tax rate of the slip date.
     void SET_ZEIRITU();
     void DTP1Change();
-    // Update check: makes no network call yet; reads the run counter.
+    // Update check: reads the run counter, then runs the update.
     bool HTTP_UPDATE(bool manual);
     QString BUILD_NO;
     bool CONVERT_FLG = false;
@@ -958,6 +980,9 @@ private:
     ParkedEditor parked_;
     preview::TPrintPreview pp1_{[this] { return pageInfo(); }};
 };
+
+// The slip grid's hint, cleared while the update runs.
+inline const QString kGridHint = QStringLiteral("マウス右ボタンクリックでサブメニュー、セルサイズ変更可");
 
 // The main window of this run (null before it is created).
 TMIRUSOKA* mainWindow();

@@ -1,6 +1,8 @@
 #include "platform/shell_open.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
+#include <QProcess>
 #include <QUrl>
 
 namespace platform {
@@ -25,6 +27,12 @@ bool openDocument(const QString& path) {
 bool openWebPage(const QString& url) {
     if (handler()) return handler()(url);
     return QDesktopServices::openUrl(QUrl(url));
+}
+
+bool startProgram(const QString& absolutePath) {
+    const QFileInfo program(absolutePath);
+    if (!program.isAbsolute() || !program.isFile()) return false;
+    return QProcess::startDetached(program.absoluteFilePath(), {}, program.absolutePath());
 }
 
 void setShellOpenHandler(std::function<bool(const QString& path)> h) {

@@ -16,6 +16,10 @@ bool openDocument(const QString& path);
 // Opens a web page in the desktop's browser; false when nothing could open it.
 bool openWebPage(const QString& url);
 
+// Starts the program file at an absolute path, in its own folder, with no
+// arguments and no shell between; false when it could not be started.
+bool startProgram(const QString& absolutePath);
+
 // Tests record what would be opened instead of starting a program. An
 // empty handler restores the desktop's.
 void setShellOpenHandler(std::function<bool(const QString& path)> handler);

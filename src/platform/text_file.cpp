@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -53,11 +54,16 @@ std::optional<QStringList> readLinesCp932(const QString& path) {
     return out;
 }
 
-bool writeFileBytes(const QString& path, const QByteArray& bytes, bool onlyByRename) {
+bool writeFileBytes(const QString& path, const QByteArray& bytes, bool onlyByRename, FileAccess access) {
     QSaveFile f(path);
     // Settings folders on network shares may not allow the rename.
     f.setDirectWriteFallback(!onlyByRename);
     if (!f.open(QIODevice::WriteOnly)) return false;
+    // Closed to others before a byte is in it.
+    if (access == FileAccess::OwnerOnly && ::fchmod(f.handle(), S_IRUSR | S_IWUSR) != 0) {
+        f.cancelWriting();
+        return false;
+    }
     // commit() does not notice when flushing the buffered tail fails (a full
     // disk), so flush here and keep the old file in that case.
     if (f.write(bytes) != bytes.size() || !f.flush()) {
@@ -67,7 +73,8 @@ bool writeFileBytes(const QString& path, const QByteArray& bytes, bool onlyByRen
     return f.commit();
 }
 
-LinesWrite writeLinesCp932Checked(const QString& path, const QStringList& lines, bool onlyByRename) {
+LinesWrite writeLinesCp932Checked(const QString& path, const QStringList& lines, bool onlyByRename,
+                                  FileAccess access) {
     LinesWrite result;
     result.path = path;
     QByteArray data;
@@ -81,7 +88,7 @@ LinesWrite writeLinesCp932Checked(const QString& path, const QStringList& lines,
         data.append(*bytes);
         data.append("\r\n");
     }
-    if (!writeFileBytes(path, data, onlyByRename)) result.status = LinesWrite::Status::Failed;
+    if (!writeFileBytes(path, data, onlyByRename, access)) result.status = LinesWrite::Status::Failed;
     return result;
 }
 

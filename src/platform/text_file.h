@@ -26,7 +26,12 @@ std::optional<QStringList> readLinesCp932(const QString& path);
 // moved over it, so a failed write leaves the old file whole. Where the
 // folder allows no new file the file is written in place, unless
 // onlyByRename. Returns false when it could not be written.
-bool writeFileBytes(const QString& path, const QByteArray& bytes, bool onlyByRename = false);
+// Who may read the file a write leaves: as the folder gives it, or only
+// its owner (a file that holds a password).
+enum class FileAccess { Usual, OwnerOnly };
+
+bool writeFileBytes(const QString& path, const QByteArray& bytes, bool onlyByRename = false,
+                    FileAccess access = FileAccess::Usual);
 
 // What a write of a CP932 text file did.
 struct LinesWrite {
@@ -43,7 +48,8 @@ struct LinesWrite {
 // Rewrites the file as writeFileBytes does: every line in CP932 followed by
 // CR LF. Text that CP932 cannot hold is never written as '?': the file is
 // then left as it was.
-LinesWrite writeLinesCp932Checked(const QString& path, const QStringList& lines, bool onlyByRename = false);
+LinesWrite writeLinesCp932Checked(const QString& path, const QStringList& lines, bool onlyByRename = false,
+                                  FileAccess access = FileAccess::Usual);
 // The same, true only when written.
 bool writeLinesCp932(const QString& path, const QStringList& lines, bool onlyByRename = false);
 

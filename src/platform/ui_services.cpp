@@ -26,6 +26,57 @@ void processMessages() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
 }
 
+namespace {
+
+class InputEater : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::InputMethod:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            return true;
+        case QEvent::Close:
+            // An accepted close event would close the window all the same.
+            event->ignore();
+            return true;
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+};
+
+} // namespace
+
+UserInputBlock::UserInputBlock() {
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        filter_ = new InputEater(app);
+        app->installEventFilter(filter_);
+    }
+}
+
+UserInputBlock::~UserInputBlock() {
+    delete filter_;
+}
+
 void focusControl(QWidget* control) {
     if (control == nullptr) return;
     QWidget* window = control->window();

@@ -1,6 +1,7 @@
 #pragma once
 // Small services of the desktop the program leans on.
 
+class QObject;
 class QWidget;
 
 namespace platform {
@@ -10,6 +11,20 @@ void setWaitCursor();
 void restoreCursor();
 // Lets pending window events run (repaints, timers) while work goes on.
 void processMessages();
+
+// While one lives, the windows take no input (keys, mouse, wheel, drops)
+// and refuse to close; they still repaint. Input that arrives meanwhile is
+// dropped, not run later.
+class UserInputBlock {
+public:
+    UserInputBlock();
+    ~UserInputBlock();
+    UserInputBlock(const UserInputBlock&) = delete;
+    UserInputBlock& operator=(const UserInputBlock&) = delete;
+
+private:
+    QObject* filter_ = nullptr;
+};
 void sleepMs(int ms);
 // Gives a control the keyboard focus. A control of a window that is not the
 // active one brings that window up first, or the keys would go on reaching

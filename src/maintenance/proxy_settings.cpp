@@ -1,0 +1,63 @@
+#include "maintenance/proxy_settings.h"
+
+#include "platform/folders.h"
+
+#include <QFile>
+#include <QUrl>
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace maintenance {
+
+ProxySettings readProxySettings(const QString& settingsFolder) {
+    const QString path = settingsFolder + kProxyFile;
+    auto value = [&](const char* key) { return platform::settingsValue(path, QString::fromLatin1(key)).trimmed(); };
+    return {value("[URL]="), value("[PORT]="), value("[USER_NAME]="), value("[PASSWORD]=")};
+}
+
+int proxyPort(const QString& text) {
+    bool ok = false;
+    const int port = text.trimmed().toInt(&ok);
+    return ok && port >= 1 && port <= 65535 ? port : 0;
+}
+
+QString proxyHost(const QString& text) {
+    const QString host = text.trimmed();
+    if (host.isEmpty()) return {};
+    // Nothing but a name or an address: the text never reaches the client
+    // as a URL of its own.
+    for (const QChar c : host)
+        if (!(c.isLetterOrNumber() || c == u'.' || c == u'-' || c == u'_' || c == u':' || c == u'[' ||
+              c == u']'))
+            return {};
+    QUrl url;
+    url.setHost(host, QUrl::StrictMode);
+    return url.isValid() && !url.host().isEmpty() ? host : QString();
+}
+
+platform::LinesWrite writeProxyFile(const QString& settingsFolder, const ProxySettings& typed) {
+    QStringList lines;
+    if (!typed.url.isEmpty() && !typed.port.isEmpty())
+        lines = {QStringLiteral("[URL]=") + typed.url, QStringLiteral("[PORT]=") + typed.port,
+                 QStringLiteral("[USER_NAME]=") + typed.user, QStringLiteral("[PASSWORD]=") + typed.password};
+    return platform::writeLinesCp932Checked(settingsFolder + kProxyFile, lines, false,
+                                            platform::FileAccess::OwnerOnly);
+}
+
+ProxyRemove removeProxyFile(const QString& settingsFolder) {
+    const QString file = settingsFolder + kProxyFile;
+    const QString backup = settingsFolder + kProxyBackup;
+    if (!QFile::exists(file)) return ProxyRemove::NoFile;
+    ::chmod(QFile::encodeName(file).constData(), S_IRUSR | S_IWUSR);
+    QFile::remove(backup);
+    // One rename: the backup is the file, whole.
+    std::rename(QFile::encodeName(file).constData(), QFile::encodeName(backup).constData());
+    return QFile::exists(file) ? ProxyRemove::Failed : ProxyRemove::Removed;
+}
+
+bool proxyChanged(const ProxySettings& shown, const ProxySettings& now) {
+    return now.url != shown.url || (proxyPort(now.port) != 0 && now.port != shown.port) ||
+           now.user != shown.user || now.password != shown.password;
+}
+
+} // namespace maintenance

@@ -1,0 +1,289 @@
+#include "maintenance/update.h"
+
+#include "maintenance/proxy_settings.h"
+#include "platform/delphi_format.h"
+#include "platform/dialog_hook.h"
+#include "platform/folders.h"
+#include "platform/shell_open.h"
+#include "platform/ui_services.h"
+#include "store/backup_archive.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <cstdio>
+
+namespace maintenance {
+namespace {
+
+// The fixed credentials of the member pages, as user and as password.
+const QString kMemberCredential = QStringLiteral("Wepa_8352");
+
+const QString kCheckFailed10 = QStringLiteral("アップデートの確認が出来ませんでした。(10)");
+
+QByteArray firstBytesToNul(const QByteArray& bytes, qsizetype n) {
+    QByteArray head = bytes.left(n);
+    const qsizetype nul = head.indexOf('\0');
+    if (nul >= 0) head.truncate(nul);
+    return head.trimmed();
+}
+
+bool renameFile(const QString& from, const QString& to) {
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+} // namespace
+
+QString updateServerBase() {
+    const QString set = qEnvironmentVariable("MIRUSOKA_UPDATE_URL");
+    return set.isEmpty() ? QStringLiteral("http://update.invalid") : set;
+}
+
+QString updateUserAgent(const QString& buildCode, int runCount) {
+    // The kernel's version stands where the system's version was sent.
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^(\\d+)\\.(\\d+)")).match(QSysInfo::kernelVersion());
+    const QString version = m.hasMatch() ? m.captured(1) + QLatin1Char('.') + m.captured(2) : QStringLiteral("0.0");
+    const QString bits = QSysInfo::currentCpuArchitecture().contains(QStringLiteral("64")) ? QStringLiteral("64")
+                                                                                           : QStringLiteral("32");
+    return QStringLiteral("TOBERA_") + buildCode + QLatin1Char('_') + version + QLatin1Char('_') + bits +
+           QLatin1Char('_') + QString::number(runCount);
+}
+
+int serverBuild(const QByteArray& versionFile) {
+    bool ok = false;
+    const int build = QString::fromLatin1(firstBytesToNul(versionFile, 8)).toInt(&ok);
+    return ok ? build : 0;
+}
+
+QString checkDigest(const QByteArray& checkText) {
+    return QString::fromLatin1(firstBytesToNul(checkText, 51));
+}
+
+QString md5OfFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    QByteArray block(8192, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = f.read(block.data(), block.size());
+        if (n < 0) return {};
+        if (n == 0) break;
+        hash.addData(QByteArrayView(block.constData(), n));
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+Updater::Updater(UpdateHost host, UpdateReach reach)
+    : host_(std::move(host)), reach_(std::move(reach)), client_(reach_.serverBase) {
+    if (reach_.desktopFolder.isEmpty()) reach_.desktopFolder = platform::desktopFolder();
+    if (reach_.temporaryFolder.isEmpty()) reach_.temporaryFolder = QDir::tempPath();
+    if (!reach_.startInstaller) reach_.startInstaller = platform::startProgram;
+    if (!reach_.openPage) reach_.openPage = platform::openWebPage;
+    if (!reach_.pause) reach_.pause = platform::sleepMs;
+}
+
+void Updater::warn(const QString& message) {
+    platform::showNotice(message, QStringLiteral("警告"));
+}
+
+void Updater::notice(const QString& message) {
+    platform::showNotice(message);
+}
+
+bool Updater::HTTP_UPDATE(bool manual) {
+    // 1-6: a client of its own for every run, the proxy read afresh.
+    client_.options = {};
+    client_.options.connectTimeoutSeconds = reach_.connectTimeoutSeconds;
+    client_.options.stallSeconds = reach_.stallSeconds;
+    client_.onProgress = nullptr;
+    const ProxySettings proxy = readProxySettings(host_.settingsFolder);
+    client_.options.proxy.host = proxyHost(proxy.url);
+    client_.options.proxy.port = proxyPort(proxy.port);
+    client_.options.proxy.user = proxy.user;
+    client_.options.proxy.password = proxy.password;
+    client_.options.userAgent = updateUserAgent(host_.buildCode, host_.runCount);
+
+    // 7: no server, no message. The placeholder names none: it is not
+    // even looked up.
+    if (QUrl(reach_.serverBase).host().endsWith(QStringLiteral(".invalid"))) return false;
+    if (!client_.getText(kProbePath, kMaxTextBytes).ok) return false;
+
+    // 8.
+    if (!reach_.connected()) {
+        notice(QStringLiteral("not coonect Internet"));
+        if (host_.showBanner) host_.showBanner(QStringLiteral("　インターネットに接続していません。　"), Qt::red);
+        reach_.pause(800);
+        if (host_.hideBanner) host_.hideBanner();
+        return false;
+    }
+
+    // 9-10: a folder only this user may enter.
+    QTemporaryDir folder(reach_.temporaryFolder + QStringLiteral("/mirusoka-update-XXXXXX"));
+    if (!folder.isValid()) {
+        warn(kCheckFailed10);
+        return false;
+    }
+
+    // 11.
+    client_.options.user = kMemberCredential;
+    client_.options.password = kMemberCredential;
+
+    // 12.
+    if (!manual) {
+        const platform::HttpResult version = client_.getText(kVersionPath, kMaxTextBytes);
+        if (!version.ok) {
+            notice(QStringLiteral("アップデートの確認ができませんでした。(C-850)"));
+            return false;
+        }
+        if (serverBuild(version.body) <= host_.buildCode.toInt()) return false;
+        QString hint;
+        if (platform::askYesNo(QStringLiteral("アップデートを確認しました。(C-520)\r\n\r\n変更履歴を表示しますか？")))
+            reach_.openPage(reach_.serverBase + kHistoryPath);
+        else
+            hint = QStringLiteral("変更履歴はユーザーのページで確認できます。");
+        if (!platform::askYesNo(QStringLiteral("アップデートを実行しますか？\r\n\r\n") + hint + QStringLiteral("\r\n\r\n") +
+                                QStringLiteral("アップデートできない場合はグリッドのサブメニューから") +
+                                QStringLiteral("\r\n\r\n") +
+                                QStringLiteral("『 MIRUSOKA請求書2014 最新版のダウンロード 』でアップデートして下さい。")))
+            return false;
+    }
+
+    // 13.
+    const platform::HttpResult check = client_.getText(kCheckPath, kMaxTextBytes);
+    if (!check.ok) return false;
+    const QString expected = checkDigest(check.body);
+
+    // 14-19.
+    QString package;
+    if (!download(manual, folder.path() + QLatin1Char('/'), expected, package)) return false;
+
+    // 20.
+    QString installer;
+    if (!unpack(manual, folder.path() + QLatin1Char('/'), package, installer)) return false;
+
+    // 21.
+    if (manual) {
+        notice(QStringLiteral("『 デスクトップ 』に『 ") + kInstallerName + QStringLiteral(" 』をダウンロードしました。\r\n\r\n"
+                                                                      "『 ") +
+               kOldInstallerName +
+               QStringLiteral(" 』を実行すると『 インストール 』を開始します。\r\n\r\n"
+                              "実行する前に、『 MIRUSOKA請求書2014 』は『 終了 』させてください。"));
+        return false;
+    }
+
+    // 22.
+    QFile::remove(package);
+    if (host_.closeDatabase) host_.closeDatabase();
+    platform::processMessages();
+    if (!reach_.startInstaller(installer)) {
+        if (host_.reopenDatabase) host_.reopenDatabase();
+        warn(QStringLiteral("インストーラを起動できませんでした。\r\n\r\n[ ") + installer + QStringLiteral(" ]"));
+        return false;
+    }
+    // The installer runs from the folder after the program has ended.
+    folder.setAutoRemove(false);
+    return true;
+}
+
+bool Updater::download(bool manual, const QString& folder, const QString& expected, QString& package) {
+    // 14.
+    const platform::HttpResult head = client_.head(kPackagePath);
+    if (!head.ok || head.length < 0 || head.length > kMaxPackageBytes) {
+        warn(kCheckFailed10);
+        return false;
+    }
+    const QString size = platform::formatFloat(QStringLiteral("###,##0.#"),
+                                               static_cast<double>(head.length) / 1024 / 1024);
+    // 15-16.
+    if (host_.showBanner) host_.showBanner(QStringLiteral("　ダウンロード中です。　"), Qt::black);
+    client_.onProgress = [this, size](qint64 received) {
+        if (host_.setBannerText)
+            host_.setBannerText(QStringLiteral("　ダウンロード中　[ ") + QString::number(received / 1024 / 1024) +
+                                QStringLiteral(" MB / ") + size + QStringLiteral(" MB 完了 ]　"));
+    };
+    // 17: into a partial file, which takes the package's name only once it
+    // is whole and checked.
+    const QString partial = folder + kPackageName + QStringLiteral(".part");
+    bool whole = false;
+    {
+        QFile out(partial);
+        if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            whole = client_.getToFile(kPackagePath, out, head.length).ok;
+            whole = out.flush() && whole;
+        }
+    }
+    client_.onProgress = nullptr;
+    if (host_.hideBanner) host_.hideBanner();
+    if (!whole || QFileInfo(partial).size() != head.length) {
+        QFile::remove(partial);
+        warn(manual ? QStringLiteral("ダウンロードが出来ませんでした。(05)")
+                    : QStringLiteral("アップデートが出来ませんでした。(05)"));
+        return false;
+    }
+    // 19: only 32 lower-case hexadecimal digits can match.
+    static const QRegularExpression digest(QStringLiteral("^[0-9a-f]{32}$"));
+    if (!digest.match(expected).hasMatch() || md5OfFile(partial) != expected) {
+        QFile::remove(partial);
+        warn(QStringLiteral("アップデートの確認が出来ませんでした。(CSE001)"));
+        return false;
+    }
+    // 18.
+    package = folder + kPackageName;
+    if (!renameFile(partial, package) || !QFileInfo::exists(package)) {
+        warn(QStringLiteral("アップデートの確認が出来ませんでした。(07)"));
+        return false;
+    }
+    return true;
+}
+
+bool Updater::unpack(bool manual, const QString& folder, const QString& package, QString& installer) {
+    // Unpacked inside the private folder; only the installer leaves it.
+    const QString unpacked = folder + QStringLiteral("unpacked/");
+    try {
+        if (!QDir().mkpath(unpacked)) throw store::ArchiveError(unpacked);
+        store::DecompressFiles(package, unpacked);
+    } catch (const store::ArchiveError&) {
+        warn(kCheckFailed10);
+        return false;
+    }
+    const QString unpackedInstaller = unpacked + kInstallerName;
+    if (!QFileInfo(unpackedInstaller).isFile()) {
+        warn(QStringLiteral("アップデートの確認が出来ませんでした。(107)"));
+        return false;
+    }
+    if (!manual) {
+        installer = folder + kInstallerName;
+        if (!renameFile(unpackedInstaller, installer) ||
+            !QFile::setPermissions(installer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+            warn(kCheckFailed10);
+            return false;
+        }
+        return true;
+    }
+    // Manual: onto the desktop, through a file of its own there.
+    const QString desktop = platform::withTrailingSlash(reach_.desktopFolder);
+    platform::forceDirectories(desktop);
+    QFile::remove(desktop + kInstallerName);
+    QFile::remove(desktop + kOldInstallerName);
+    installer = desktop + kInstallerName;
+    const QString copying = installer + QStringLiteral(".part");
+    QFile::remove(copying);
+    const bool placed = QFile::copy(unpackedInstaller, copying) &&
+                        QFile::setPermissions(copying, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                           QFile::ReadGroup | QFile::ReadOther) &&
+                        renameFile(copying, installer);
+    if (!placed) {
+        QFile::remove(copying);
+        warn(kCheckFailed10);
+        return false;
+    }
+    return true;
+}
+
+} // namespace maintenance

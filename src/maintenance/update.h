@@ -1,0 +1,93 @@
+#pragma once
+// The update over HTTP: at start, the server's build is compared with this
+// one, and a newer package is downloaded, checked against its MD5 text,
+// unpacked and its installer started; on demand the package is unpacked
+// onto the desktop instead. The server is reached by plain HTTP and the
+// MD5 comes from the same host, so neither proves anything against a man
+// in the middle: they catch broken downloads, not forged ones.
+#include "platform/http_client.h"
+
+#include <QColor>
+#include <QString>
+#include <functional>
+
+namespace maintenance {
+
+// The update server: $MIRUSOKA_UPDATE_URL, else the placeholder until the
+// real host is known. The one place it is named.
+QString updateServerBase();
+
+// The names on the server and beside the program.
+inline const QString kVersionPath = QStringLiteral("/member/Tamv_2011/Tamv_2011");
+inline const QString kCheckPath = QStringLiteral("/member/Tamv_2011/Tamv_2011_chks");
+inline const QString kPackagePath = QStringLiteral("/member/Tamv_2011/Tamv_2011.jpg");
+inline const QString kHistoryPath = QStringLiteral("/Tamv_2011_rireki.html");
+inline const QString kProbePath = QStringLiteral("/__CONNECT__");
+inline const QString kInstallerName = QStringLiteral("Tamv_2014_DERU.exe");
+inline const QString kOldInstallerName = QStringLiteral("Tamv_2011_DERU.exe");
+inline const QString kPackageName = QStringLiteral("Tamv_2011.jpg");
+
+// The largest package the update takes.
+constexpr qint64 kMaxPackageBytes = 1024LL * 1024 * 1024;
+// Version and check texts are read no further than this.
+constexpr qint64 kMaxTextBytes = 4096;
+
+// "TOBERA_" build "_" kernel major.minor "_" 64 or 32 "_" run counter.
+QString updateUserAgent(const QString& buildCode, int runCount);
+// The build a version file names: its first 8 bytes, cut at a NUL,
+// trimmed; 0 when that is no number.
+int serverBuild(const QByteArray& versionFile);
+// The digest a check text names: its first 51 bytes, cut at a NUL, trimmed.
+QString checkDigest(const QByteArray& checkText);
+// The file's MD5 as 32 lower-case hexadecimal digits, read in 8 KB blocks;
+// "" when it cannot be read.
+QString md5OfFile(const QString& path);
+
+// What the update asks of the main window.
+struct UpdateHost {
+    QString settingsFolder;
+    QString buildCode;
+    int runCount = -1;
+    std::function<void(const QString& text, const QColor& background)> showBanner;
+    std::function<void(const QString& text)> setBannerText;
+    std::function<void()> hideBanner;
+    // The database connection, closed before the installer starts and
+    // opened again when it could not be started.
+    std::function<void()> closeDatabase;
+    std::function<bool()> reopenDatabase;
+};
+
+// What the update reaches outside the program; tests replace it.
+struct UpdateReach {
+    QString serverBase = updateServerBase();
+    QString desktopFolder;    // default: the user's desktop
+    QString temporaryFolder;  // where the private folder is made; default: the system's
+    int connectTimeoutSeconds = 15;
+    int stallSeconds = 30;
+    // The platform reports a connection (the probe answered already).
+    std::function<bool()> connected = [] { return true; };
+    std::function<bool(const QString& absolutePath)> startInstaller;
+    std::function<bool(const QString& url)> openPage;
+    std::function<void(int ms)> pause;
+};
+
+class Updater {
+public:
+    Updater(UpdateHost host, UpdateReach reach = {});
+    // false: the automatic check at start; true: the download on demand.
+    // True only when an installer was started (the database is closed and
+    // the program is to end).
+    bool HTTP_UPDATE(bool manual);
+
+private:
+    bool download(bool manual, const QString& folder, const QString& expected, QString& package);
+    bool unpack(bool manual, const QString& folder, const QString& package, QString& installer);
+    void warn(const QString& message);
+    void notice(const QString& message);
+
+    UpdateHost host_;
+    UpdateReach reach_;
+    platform::HttpClient client_;
+};
+
+} // namespace maintenance

@@ -1,0 +1,550 @@
+// The update against a real HTTP server on this machine (and a proxy in
+// front of it), through the real client: what is asked, what is checked,
+// what is unpacked and started, and every way a server can fail it.
+#include "maintenance/http_test_server.h"
+#include "maintenance/update.h"
+#include "platform/text_codec.h"
+#include "store/backup_archive.h"
+#include "test_support.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+using maintenance::Updater;
+using maintenance_fixture::HttpTestReply;
+using maintenance_fixture::HttpTestRequest;
+using maintenance_fixture::HttpTestServer;
+using testing_support::cp932Lines;
+using testing_support::readBytes;
+using testing_support::ScriptedDialogs;
+using testing_support::TempFolder;
+using testing_support::writeBytes;
+
+namespace {
+
+const QByteArray kInstaller = "#!/bin/sh\nexit 0\n";
+
+// An archive written by the program's own writer, of these members.
+QByteArray packageOf(const QList<std::pair<QString, QByteArray>>& members) {
+    TempFolder dir;
+    QStringList files;
+    for (const auto& [name, bytes] : members) {
+        writeBytes(dir.file(name), bytes);
+        files << dir.file(name);
+    }
+    store::CompressFiles(files, dir.file("p.Tamvbak"));
+    return readBytes(dir.file("p.Tamvbak"));
+}
+
+QByteArray md5(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
+}
+
+// An archive whose one member is named name (which the writer never makes).
+QByteArray packageNaming(const QByteArray& name, const QByteArray& content) {
+    const QByteArray good = packageOf({{"x", content}});
+    qint32 length = static_cast<qint32>(name.size());
+    return good.left(4) + QByteArray(reinterpret_cast<const char*>(&length), 4) + name + good.mid(4 + 4 + 1);
+}
+
+// The update server with everything a successful update needs.
+struct Site {
+    HttpTestServer server;
+    QByteArray package = packageOf({{"Tamv_2014_DERU.exe", kInstaller}, {"readme.txt", "new build"}});
+    Site() {
+        server.serveBytes("/__CONNECT__", "ok");
+        server.serveBytes("/member/Tamv_2011/Tamv_2011", "5031\r\n");
+        server.serve("/member/Tamv_2011/Tamv_2011_chks", [this](const HttpTestRequest&) {
+            return HttpTestReply{200, md5(package) + "\r\n", {}, -1, 0};
+        });
+        server.serve("/member/Tamv_2011/Tamv_2011.jpg", [this](const HttpTestRequest&) {
+            return HttpTestReply{200, package, {}, -1, 0};
+        });
+        server.requireBasic("/member/", "Wepa_8352", "Wepa_8352");
+    }
+    QStringList asked() const {
+        QStringList out;
+        for (const HttpTestRequest& r : server.requests())
+            out << QString::fromLatin1(r.method + ' ' + r.path);
+        return out;
+    }
+};
+
+// The main window as the update sees it, recorded.
+struct Recorder {
+    TempFolder home;
+    QStringList banners;
+    int closes = 0, reopens = 0;
+    QStringList started, pages, pauses;
+    bool startWorks = true;
+
+    maintenance::UpdateHost host(int runCount = 12) {
+        maintenance::UpdateHost h;
+        h.settingsFolder = home.file("settings/");
+        QDir().mkpath(h.settingsFolder);
+        h.buildCode = "5030";
+        h.runCount = runCount;
+        h.showBanner = [this](const QString& text, const QColor& c) { banners << c.name() + ":" + text; };
+        h.setBannerText = [this](const QString& text) {
+            if (banners.isEmpty() || banners.last() != text) banners << text;
+        };
+        h.hideBanner = [this] { banners << "hidden"; };
+        h.closeDatabase = [this] { ++closes; };
+        h.reopenDatabase = [this] {
+            ++reopens;
+            return true;
+        };
+        return h;
+    }
+    maintenance::UpdateReach reach(const QString& base) {
+        maintenance::UpdateReach r;
+        r.serverBase = base;
+        r.desktopFolder = home.file("Desktop");
+        r.temporaryFolder = home.file("tmp");
+        QDir().mkpath(r.temporaryFolder);
+        r.connectTimeoutSeconds = 2;
+        r.stallSeconds = 1;
+        r.startInstaller = [this](const QString& path) {
+            started << path;
+            return startWork(path);
+        };
+        r.openPage = [this](const QString& url) {
+            pages << url;
+            return true;
+        };
+        r.pause = [this](int ms) { pauses << QString::number(ms); };
+        return r;
+    }
+    bool startWork(const QString&) const { return startWorks; }
+    QStringList temporaryEntries() const {
+        return QDir(home.file("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
+};
+
+const QString kHistoryQuestion = "アップデートを確認しました。(C-520)\r\n\r\n変更履歴を表示しますか？";
+QString runQuestion(const QString& hint) {
+    return "アップデートを実行しますか？\r\n\r\n" + hint +
+           "\r\n\r\nアップデートできない場合はグリッドのサブメニューから\r\n\r\n"
+           "『 MIRUSOKA請求書2014 最新版のダウンロード 』でアップデートして下さい。";
+}
+const QString kDesktopNotice =
+    "『 デスクトップ 』に『 Tamv_2014_DERU.exe 』をダウンロードしました。\r\n\r\n"
+    "『 Tamv_2011_DERU.exe 』を実行すると『 インストール 』を開始します。\r\n\r\n"
+    "実行する前に、『 MIRUSOKA請求書2014 』は『 終了 』させてください。";
+const QString kPath = "/member/Tamv_2011/";
+const QStringList kWholeRun{"GET /__CONNECT__", "GET " + kPath + "Tamv_2011", "GET " + kPath + "Tamv_2011_chks",
+                            "HEAD " + kPath + "Tamv_2011.jpg", "GET " + kPath + "Tamv_2011.jpg"};
+
+// ---------------------------------------------------------------- the table
+
+struct UpdateCase {
+    const char* what;
+    bool manual = false;
+    // Changes to the site before the run.
+    std::function<void(Site&)> setUp;
+    QList<int> answers;
+    bool result = false;
+    QStringList messages;
+    QStringList requests; // "METHOD path", in order
+    bool installerStarted = false;
+};
+
+class UpdateCases : public ::testing::TestWithParam<UpdateCase> {};
+
+void PrintTo(const UpdateCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+TEST_P(UpdateCases, AskChecksAndEnds) {
+    const UpdateCase& c = GetParam();
+    Site site;
+    if (c.setUp) c.setUp(site);
+    Recorder rec;
+    ScriptedDialogs dialogs(c.answers);
+    Updater updater(rec.host(), rec.reach(site.server.base()));
+    EXPECT_EQ(updater.HTTP_UPDATE(c.manual), c.result);
+    EXPECT_EQ(dialogs.messages(), c.messages);
+    EXPECT_EQ(site.asked(), c.requests);
+    EXPECT_EQ(rec.started.size(), c.installerStarted ? 1 : 0);
+    // The program's user agent on every request, credentials on the member pages only.
+    const QRegularExpression agent("^TOBERA_5030_\\d+\\.\\d+_(64|32)_12$");
+    for (const HttpTestRequest& r : site.server.requests()) {
+        EXPECT_TRUE(agent.match(QString::fromLatin1(r.header("user-agent"))).hasMatch()) << r.header("user-agent").data();
+        if (r.path == "/__CONNECT__") {
+            EXPECT_TRUE(r.header("authorization").isEmpty());
+        }
+    }
+    if (!c.installerStarted) {
+        // Nothing stays in the temporary folder, nothing was started.
+        EXPECT_TRUE(rec.temporaryEntries().isEmpty()) << rec.temporaryEntries().join(",").toStdString();
+        EXPECT_EQ(rec.closes, 0);
+    }
+}
+
+HttpTestReply reply(int status, const QByteArray& body, qint64 claimed = -1, int stallMs = 0) {
+    return HttpTestReply{status, body, {}, claimed, stallMs};
+}
+
+const QString kCse = "アップデートの確認が出来ませんでした。(CSE001)";
+const QString k10 = "アップデートの確認が出来ませんでした。(10)";
+const QString k05 = "アップデートが出来ませんでした。(05)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UpdateCases,
+    ::testing::Values(
+        UpdateCase{"a newer build installs after both questions", false, nullptr, {6, 6}, true,
+                   {kHistoryQuestion, runQuestion("")}, kWholeRun, true},
+        UpdateCase{"no history puts the hint between the blank lines", false, nullptr, {7, 7}, false,
+                   {kHistoryQuestion, runQuestion("変更履歴はユーザーのページで確認できます。")},
+                   kWholeRun.mid(0, 2)},
+        UpdateCase{"the same build ends silently", false,
+                   [](Site& s) { s.server.serveBytes("/member/Tamv_2011/Tamv_2011", "5030"); }, {}, false, {},
+                   kWholeRun.mid(0, 2)},
+        UpdateCase{"a version that is no number counts as 0", false,
+                   [](Site& s) { s.server.serveBytes("/member/Tamv_2011/Tamv_2011", "<html>5031</html>"); }, {},
+                   false, {}, kWholeRun.mid(0, 2)},
+        UpdateCase{"a failing probe says nothing", false,
+                   [](Site& s) {
+                       s.server.serve("/__CONNECT__", [](const HttpTestRequest&) { return reply(404, "no"); });
+                   },
+                   {}, false, {}, kWholeRun.mid(0, 1)},
+        UpdateCase{"a version file answered 404", false,
+                   [](Site& s) {
+                       s.server.serve("/member/Tamv_2011/Tamv_2011",
+                                      [](const HttpTestRequest&) { return reply(404, "<html>gone</html>"); });
+                   },
+                   {6}, false, {"アップデートの確認ができませんでした。(C-850)"}, kWholeRun.mid(0, 2)},
+        UpdateCase{"a redirect is not followed", false,
+                   [](Site& s) {
+                       s.server.serve("/member/Tamv_2011/Tamv_2011", [](const HttpTestRequest&) {
+                           return HttpTestReply{302, "", {{"Location", "/elsewhere"}}, -1, 0};
+                       });
+                       s.server.serveBytes("/elsewhere", "9999");
+                   },
+                   {6}, false, {"アップデートの確認ができませんでした。(C-850)"}, kWholeRun.mid(0, 2)},
+        UpdateCase{"wrong member credentials are refused with 401", false,
+                   [](Site& s) { s.server.requireBasic("/member/", "Wepa_8352", "other"); }, {6}, false,
+                   {"アップデートの確認ができませんでした。(C-850)"}, kWholeRun.mid(0, 2)},
+        UpdateCase{"a check text that cannot be fetched ends silently", false,
+                   [](Site& s) {
+                       s.server.serve("/member/Tamv_2011/Tamv_2011_chks",
+                                      [](const HttpTestRequest&) { return reply(404, "no"); });
+                   },
+                   {6, 6}, false, {kHistoryQuestion, runQuestion("")}, kWholeRun.mid(0, 3)},
+        UpdateCase{"an upper-case check text never matches", false,
+                   [](Site& s) {
+                       s.server.serveBytes("/member/Tamv_2011/Tamv_2011_chks", md5(s.package).toUpper());
+                   },
+                   {6, 6, 6}, false, {kHistoryQuestion, runQuestion(""), kCse}, kWholeRun},
+        UpdateCase{"an empty check text never matches", false,
+                   [](Site& s) { s.server.serveBytes("/member/Tamv_2011/Tamv_2011_chks", ""); }, {6, 6, 6}, false,
+                   {kHistoryQuestion, runQuestion(""), kCse}, kWholeRun},
+        UpdateCase{"an HTML page for a check text never matches", false,
+                   [](Site& s) {
+                       s.server.serveBytes("/member/Tamv_2011/Tamv_2011_chks",
+                                           "<html><body>" + md5(s.package) + "</body></html>");
+                   },
+                   {6, 6, 6}, false, {kHistoryQuestion, runQuestion(""), kCse}, kWholeRun},
+        UpdateCase{"a check text with spaces and a line end matches", false,
+                   [](Site& s) {
+                       s.server.serveBytes("/member/Tamv_2011/Tamv_2011_chks", "  " + md5(s.package) + "  \r\n");
+                   },
+                   {6, 6}, true, {kHistoryQuestion, runQuestion("")}, kWholeRun, true},
+        UpdateCase{"a 2 GB length is refused before the download", false,
+                   [](Site& s) {
+                       s.server.serve("/member/Tamv_2011/Tamv_2011.jpg", [](const HttpTestRequest& r) {
+                           return reply(200, r.method == "HEAD" ? QByteArray() : QByteArray("x"),
+                                        2LL * 1024 * 1024 * 1024);
+                       });
+                   },
+                   {6, 6, 6}, false, {kHistoryQuestion, runQuestion(""), k10}, kWholeRun.mid(0, 4)},
+        UpdateCase{"a body shorter than its length fails the download", false,
+                   [](Site& s) {
+                       s.server.serve("/member/Tamv_2011/Tamv_2011.jpg", [&s](const HttpTestRequest&) {
+                           return reply(200, s.package.left(s.package.size() / 2), s.package.size());
+                       });
+                   },
+                   {6, 6, 6}, false, {kHistoryQuestion, runQuestion(""), k05}, kWholeRun},
+        UpdateCase{"a length the download does not reach fails it", false,
+                   [](Site& s) {
+                       s.server.serve("/member/Tamv_2011/Tamv_2011.jpg", [&s](const HttpTestRequest& r) {
+                           return r.method == "HEAD" ? reply(200, {}, s.package.size() + 10) : reply(200, s.package);
+                       });
+                   },
+                   {6, 6, 6}, false, {kHistoryQuestion, runQuestion(""), k05}, kWholeRun},
+        UpdateCase{"a download that stalls is given up", false,
+                   [](Site& s) {
+                       s.server.serve("/member/Tamv_2011/Tamv_2011.jpg", [&s](const HttpTestRequest& r) {
+                           return reply(200, s.package, -1, r.method == "HEAD" ? 0 : 4000);
+                       });
+                   },
+                   {6, 6, 6}, false, {kHistoryQuestion, runQuestion(""), k05}, kWholeRun},
+        UpdateCase{"a package climbing out of its folder is not unpacked", false,
+                   [](Site& s) { s.package = packageNaming("../evil", kInstaller); }, {6, 6, 6}, false,
+                   {kHistoryQuestion, runQuestion(""), k10}, kWholeRun},
+        UpdateCase{"an HTML page as the package is not unpacked", false,
+                   [](Site& s) { s.package = "<html><body>maintenance</body></html>"; }, {6, 6, 6}, false,
+                   {kHistoryQuestion, runQuestion(""), k10}, kWholeRun},
+        UpdateCase{"a package without the installer", false,
+                   [](Site& s) { s.package = packageOf({{"readme.txt", "x"}}); }, {6, 6, 6}, false,
+                   {kHistoryQuestion, runQuestion(""), "アップデートの確認が出来ませんでした。(107)"}, kWholeRun},
+        UpdateCase{"the manual download takes any build onto the desktop", true,
+                   [](Site& s) { s.server.serveBytes("/member/Tamv_2011/Tamv_2011", "1"); }, {6}, false,
+                   {kDesktopNotice}, {kWholeRun[0], kWholeRun[2], kWholeRun[3], kWholeRun[4]}},
+        UpdateCase{"a manual download that stalls says so", true,
+                   [](Site& s) {
+                       s.server.serve("/member/Tamv_2011/Tamv_2011.jpg", [&s](const HttpTestRequest& r) {
+                           return reply(200, s.package, -1, r.method == "HEAD" ? 0 : 4000);
+                       });
+                   },
+                   {6}, false, {"ダウンロードが出来ませんでした。(05)"},
+                   {kWholeRun[0], kWholeRun[2], kWholeRun[3], kWholeRun[4]}}),
+    [](const auto& info) { return testing_support::testNameOf(info.param.what); });
+
+// ---------------------------------------------------------------- more
+
+TEST(Update, TheInstallerStartedIsTheCheckedOneInAPrivateFolder) {
+    Site site;
+    Recorder rec;
+    ScriptedDialogs dialogs({6, 6});
+    Updater updater(rec.host(), rec.reach(site.server.base()));
+    ASSERT_TRUE(updater.HTTP_UPDATE(false));
+    ASSERT_EQ(rec.started.size(), 1);
+    const QFileInfo installer(rec.started.first());
+    EXPECT_EQ(installer.fileName(), "Tamv_2014_DERU.exe");
+    EXPECT_TRUE(installer.isAbsolute());
+    EXPECT_EQ(readBytes(installer.filePath()), kInstaller);
+    EXPECT_TRUE(installer.isExecutable());
+    // The folder is the user's alone and holds nothing but the installer.
+    const QFileInfo folder(installer.path());
+    EXPECT_EQ(folder.path(), QDir(rec.home.file("tmp")).absolutePath());
+    EXPECT_EQ(folder.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther),
+              QFile::Permissions());
+    EXPECT_EQ(QDir(folder.filePath()).entryList(QDir::Files), QStringList{"Tamv_2014_DERU.exe"});
+    // The database was closed before the start and not opened again.
+    EXPECT_EQ(rec.closes, 1);
+    EXPECT_EQ(rec.reopens, 0);
+    EXPECT_EQ(rec.pages, QStringList{site.server.base() + "/Tamv_2011_rireki.html"});
+    // The banner showed the download and went.
+    ASSERT_GE(rec.banners.size(), 2);
+    EXPECT_EQ(rec.banners.first(), "#000000:　ダウンロード中です。　");
+    EXPECT_EQ(rec.banners.last(), "hidden");
+}
+
+TEST(Update, AnInstallerThatCannotStartReopensTheDatabase) {
+    Site site;
+    Recorder rec;
+    rec.startWorks = false;
+    ScriptedDialogs dialogs({6, 6, 6});
+    Updater updater(rec.host(), rec.reach(site.server.base()));
+    EXPECT_FALSE(updater.HTTP_UPDATE(false));
+    EXPECT_EQ(rec.closes, 1);
+    EXPECT_EQ(rec.reopens, 1);
+    EXPECT_TRUE(dialogs.messages().last().startsWith("インストーラを起動できませんでした。"));
+    EXPECT_TRUE(rec.temporaryEntries().isEmpty());
+}
+
+TEST(Update, ARealInstallerRuns) {
+    Site site;
+    TempFolder out;
+    const QString marker = out.file("ran");
+    site.package = packageOf({{"Tamv_2014_DERU.exe", "#!/bin/sh\necho \"$PWD\" > '" + marker.toUtf8() + "'\n"}});
+    Recorder rec;
+    maintenance::UpdateReach reach = rec.reach(site.server.base());
+    reach.startInstaller = nullptr; // the program's own start
+    ScriptedDialogs dialogs({6, 6});
+    Updater updater(rec.host(), reach);
+    ASSERT_TRUE(updater.HTTP_UPDATE(false));
+    QElapsedTimer t;
+    t.start();
+    while (!QFileInfo::exists(marker) && t.elapsed() < 10000)
+        QThread::msleep(20);
+    ASSERT_TRUE(QFileInfo::exists(marker));
+    // It ran in its own folder.
+    QThread::msleep(50);
+    EXPECT_TRUE(readBytes(marker).trimmed().startsWith(QDir(rec.home.file("tmp")).absolutePath().toUtf8()));
+}
+
+TEST(Update, NothingClimbsOutOfTheFolderUnderACorrectDigest) {
+    Site site;
+    site.package = packageNaming("../evil", kInstaller);
+    Recorder rec;
+    ScriptedDialogs dialogs({6, 6, 6});
+    Updater updater(rec.host(), rec.reach(site.server.base()));
+    EXPECT_FALSE(updater.HTTP_UPDATE(false));
+    EXPECT_FALSE(QFileInfo::exists(rec.home.file("evil")));
+    EXPECT_FALSE(QFileInfo::exists(rec.home.file("tmp/evil")));
+    EXPECT_TRUE(rec.temporaryEntries().isEmpty());
+}
+
+TEST(Update, TheManualDownloadReplacesTheDesktopInstallers) {
+    Site site;
+    Recorder rec;
+    writeBytes(rec.home.file("Desktop/Tamv_2014_DERU.exe"), "old");
+    writeBytes(rec.home.file("Desktop/Tamv_2011_DERU.exe"), "older");
+    ScriptedDialogs dialogs({6});
+    Updater updater(rec.host(), rec.reach(site.server.base()));
+    EXPECT_FALSE(updater.HTTP_UPDATE(true));
+    EXPECT_EQ(readBytes(rec.home.file("Desktop/Tamv_2014_DERU.exe")), kInstaller);
+    EXPECT_FALSE(QFileInfo::exists(rec.home.file("Desktop/Tamv_2011_DERU.exe")));
+    EXPECT_FALSE(QFileInfo::exists(rec.home.file("Desktop/readme.txt")));
+    EXPECT_TRUE(rec.started.isEmpty());
+}
+
+TEST(Update, WithoutAConnectionTheBannerSaysSo) {
+    Site site;
+    Recorder rec;
+    maintenance::UpdateReach reach = rec.reach(site.server.base());
+    reach.connected = [] { return false; };
+    ScriptedDialogs dialogs({6});
+    Updater updater(rec.host(), reach);
+    EXPECT_FALSE(updater.HTTP_UPDATE(false));
+    EXPECT_EQ(dialogs.messages(), QStringList{"not coonect Internet"});
+    EXPECT_EQ(rec.banners, (QStringList{"#ff0000:　インターネットに接続していません。　", "hidden"}));
+    EXPECT_EQ(rec.pauses, QStringList{"800"});
+}
+
+TEST(Update, ANoServerAtAllSaysNothing) {
+    int port = 0;
+    {
+        HttpTestServer gone;
+        port = gone.port();
+    }
+    Recorder rec;
+    ScriptedDialogs dialogs;
+    Updater updater(rec.host(), rec.reach(QString("http://127.0.0.1:%1").arg(port)));
+    EXPECT_FALSE(updater.HTTP_UPDATE(false));
+}
+
+TEST(Update, ThePlaceholderServerIsNeverAsked) {
+    Recorder rec;
+    ScriptedDialogs dialogs;
+    maintenance::UpdateReach reach = rec.reach("http://update.invalid");
+    QElapsedTimer t;
+    t.start();
+    Updater updater(rec.host(), reach);
+    EXPECT_FALSE(updater.HTTP_UPDATE(false));
+    EXPECT_LT(t.elapsed(), 1000);
+    qunsetenv("MIRUSOKA_UPDATE_URL");
+    EXPECT_EQ(maintenance::updateServerBase(), "http://update.invalid");
+    qputenv("MIRUSOKA_UPDATE_URL", "http://127.0.0.1:9");
+    EXPECT_EQ(maintenance::updateServerBase(), "http://127.0.0.1:9");
+    qunsetenv("MIRUSOKA_UPDATE_URL");
+}
+
+TEST(Update, AMissingCounterSendsMinusOne) {
+    EXPECT_TRUE(QRegularExpression("^TOBERA_5030_\\d+\\.\\d+_(64|32)_-1$")
+                    .match(maintenance::updateUserAgent("5030", -1))
+                    .hasMatch());
+}
+
+// ---------------------------------------------------------------- proxy
+
+struct ProxyCase {
+    const char* what;
+    QStringList file; // PROXY.ixi
+    bool result;
+    int proxyRequests; // requests the proxy saw
+};
+
+class UpdateThroughProxy : public ::testing::TestWithParam<ProxyCase> {};
+
+TEST_P(UpdateThroughProxy, GoesWhereTheSettingsSay) {
+    const ProxyCase& c = GetParam();
+    Site site;
+    HttpTestServer proxy;
+    proxy.actAsProxy("proxyuser", "pass word");
+    Recorder rec;
+    maintenance::UpdateHost host = rec.host();
+    QStringList lines;
+    for (QString line : c.file)
+        lines << line.replace("<port>", QString::number(proxy.port()));
+    writeBytes(host.settingsFolder + "PROXY.ixi", cp932Lines(lines));
+    ScriptedDialogs dialogs(c.result ? QList<int>{6, 6} : QList<int>{});
+    Updater updater(host, rec.reach(site.server.base()));
+    EXPECT_EQ(updater.HTTP_UPDATE(false), c.result);
+    EXPECT_EQ(proxy.requests().size(), c.proxyRequests);
+    for (const HttpTestRequest& r : proxy.requests())
+        EXPECT_TRUE(r.viaProxy);
+    if (c.result) {
+        // The server saw every request come through the proxy, without its credentials.
+        EXPECT_EQ(site.asked(), kWholeRun);
+        for (const HttpTestRequest& r : site.server.requests())
+            EXPECT_TRUE(r.header("proxy-authorization").isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UpdateThroughProxy,
+    ::testing::Values(
+        ProxyCase{"with its credentials", {"[URL]=127.0.0.1", "[PORT]=<port>", "[USER_NAME]=proxyuser",
+                                           "[PASSWORD]=pass word"},
+                  true, 5},
+        ProxyCase{"with a wrong password the probe fails",
+                  {"[URL]=127.0.0.1", "[PORT]=<port>", "[USER_NAME]=proxyuser", "[PASSWORD]=wrong"}, false, 1},
+        ProxyCase{"without a user no credentials are sent",
+                  {"[URL]=127.0.0.1", "[PORT]=<port>", "[USER_NAME]=", "[PASSWORD]=pass word"}, false, 1},
+        ProxyCase{"a server text that is a URL is no host: no proxy",
+                  {"[URL]=http://127.0.0.1:<port>/", "[PORT]=<port>", "[USER_NAME]=proxyuser",
+                   "[PASSWORD]=pass word"},
+                  true, 0}),
+    [](const auto& info) { return testing_support::testNameOf(info.param.what); });
+
+} // namespace
+
+// ---------------------------------------------------------------- the window during a request
+
+namespace {
+
+class PaintCounter : public QWidget {
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+TEST(UpdateRequests, TheWindowRepaintsButTakesNoInputAndStaysOpen) {
+    Site site;
+    site.server.serve("/__CONNECT__", [](const HttpTestRequest&) { return reply(200, "ok", -1, 1500); });
+    PaintCounter window;
+    window.resize(200, 100);
+    auto* button = new QPushButton("push", &window);
+    int pushed = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++pushed; });
+    window.show();
+    QApplication::processEvents();
+    const int paintsBefore = window.paints;
+    bool closed = true;
+    QTimer::singleShot(300, [&] {
+        window.update();
+        closed = window.close();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::keyClick(button, Qt::Key_Space);
+    });
+    Recorder rec;
+    ScriptedDialogs dialogs;
+    maintenance::UpdateReach reach = rec.reach(site.server.base());
+    reach.stallSeconds = 5;
+    Updater updater(rec.host(), reach);
+    // The version file is not there: the probe alone is answered.
+    site.server.serve("/member/Tamv_2011/Tamv_2011", [](const HttpTestRequest&) { return reply(200, "1"); });
+    EXPECT_FALSE(updater.HTTP_UPDATE(false));
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(pushed, 0);
+    EXPECT_GT(window.paints, paintsBefore);
+    // Afterwards the window takes input again.
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(pushed, 1);
+}
+
+} // namespace
