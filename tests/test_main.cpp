@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qunsetenv("MIRUSOKA_ANSWERS");
     qunsetenv("MIRUSOKA_DIALOG_LOG");
+    // No test reaches an update server but the local one it starts.
+    qunsetenv("MIRUSOKA_UPDATE_URL");
     QApplication app(argc, argv);
     platform::DialogScript::start({});
     ::testing::InitGoogleTest(&argc, argv);

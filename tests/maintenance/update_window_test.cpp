@@ -1,0 +1,141 @@
+// The update from the real main window: at its first activation, which
+// ends the program once the installer runs, and from its menus.
+#include "app/program_windows.h"
+#include "controls/string_grid.h"
+#include "maintenance/http_test_server.h"
+#include "mainwindow/window_fixture.h"
+#include "platform/folders.h"
+#include "platform/shell_open.h"
+#include "store/backup_archive.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+
+using maintenance_fixture::HttpTestReply;
+using maintenance_fixture::HttpTestRequest;
+using maintenance_fixture::HttpTestServer;
+using testing_support::readBytes;
+using testing_support::ScriptedDialogs;
+using testing_support::TempFolder;
+using testing_support::writeBytes;
+
+namespace {
+
+// The update server of these tests, named to the program by
+// MIRUSOKA_UPDATE_URL, with temporary files in a folder of the test's.
+struct Published {
+    TempFolder scratch;
+    HttpTestServer server;
+    QByteArray package;
+    explicit Published(const QByteArray& installer) {
+        writeBytes(scratch.file("pkg/Tamv_2014_DERU.exe"), installer);
+        store::CompressFiles({scratch.file("pkg/Tamv_2014_DERU.exe")}, scratch.file("p.Tamvbak"));
+        package = readBytes(scratch.file("p.Tamvbak"));
+        server.serveBytes("/__CONNECT__", "ok");
+        server.serveBytes("/member/Tamv_2011/Tamv_2011", "5031");
+        server.serveBytes("/member/Tamv_2011/Tamv_2011_chks",
+                          QCryptographicHash::hash(package, QCryptographicHash::Md5).toHex());
+        server.serveBytes("/member/Tamv_2011/Tamv_2011.jpg", package);
+        server.requireBasic("/member/", "Wepa_8352", "Wepa_8352");
+        QDir().mkpath(scratch.file("tmp"));
+        qputenv("MIRUSOKA_UPDATE_URL", server.base().toUtf8());
+        qputenv("TMPDIR", scratch.file("tmp").toUtf8());
+    }
+    ~Published() {
+        qunsetenv("MIRUSOKA_UPDATE_URL");
+        qunsetenv("TMPDIR");
+    }
+};
+
+bool waitForFile(const QString& path) {
+    QElapsedTimer t;
+    t.start();
+    while (!QFileInfo::exists(path) && t.elapsed() < 10000)
+        QThread::msleep(20);
+    return QFileInfo::exists(path);
+}
+
+TEST(UpdateAtStart, TheInstallerRunsAndTheProgramEnds) {
+    TempFolder out;
+    const QString marker = out.file("installed");
+    Published site("#!/bin/sh\necho installed > '" + marker.toUtf8() + "'\n");
+    QStringList opened;
+    platform::setShellOpenHandler([&](const QString& url) {
+        opened << url;
+        return true;
+    });
+    TempFolder home;
+    const QString folder = window_fixture::settingsFolderWithDatabase(home);
+    ScriptedDialogs dialogs({6, 6});
+    mainwindow::TMIRUSOKA w;
+    app::ProgramWindows others(w);
+    w.FormActivate();
+    platform::setShellOpenHandler(nullptr);
+
+    EXPECT_TRUE(w.endsWithoutClosing());
+    EXPECT_EQ(w.DB_CALL(), nullptr);
+    EXPECT_TRUE(waitForFile(marker));
+    EXPECT_EQ(opened, QStringList{site.server.base() + "/Tamv_2011_rireki.html"});
+    // No "CNT.ixi" yet: the counter sent is -1.
+    EXPECT_TRUE(site.server.requests().first().header("user-agent").endsWith("_-1"));
+}
+
+TEST(UpdateAtStart, TheSameBuildLeavesTheProgramAsItWas) {
+    Published site("#!/bin/sh\nexit 0\n");
+    site.server.serveBytes("/member/Tamv_2011/Tamv_2011", "5030");
+    TempFolder home;
+    window_fixture::settingsFolderWithDatabase(home);
+    ScriptedDialogs dialogs;
+    mainwindow::TMIRUSOKA w;
+    app::ProgramWindows others(w);
+    w.FormActivate();
+    EXPECT_FALSE(w.endsWithoutClosing());
+    EXPECT_NE(w.DB_CALL(), nullptr);
+    EXPECT_EQ(w.SG1->toolTip(), mainwindow::kGridHint);
+    EXPECT_EQ(site.server.requests().size(), 2);
+}
+
+TEST(UpdateOnDemand, TheMenuPutsTheInstallerOnTheDesktopAndTheProgramGoesOn) {
+    Published site("#!/bin/sh\nexit 0\n");
+    TempFolder home;
+    window_fixture::settingsFolderWithDatabase(home);
+    mainwindow::TMIRUSOKA w;
+    app::ProgramWindows others(w);
+    {
+        // The same build at start: nothing to do.
+        site.server.serveBytes("/member/Tamv_2011/Tamv_2011", "5030");
+        ScriptedDialogs quiet;
+        w.FormActivate();
+    }
+    ScriptedDialogs dialogs({6, 6});
+    w.N3Click();
+    EXPECT_EQ(dialogs.messages().first(),
+              "『 MIRUSOKA請求書2020 』最新版をダウンロードします。\r\n\r\n"
+              "自動アップデートが出来ない場合は、こちらでアップデートを行ってください。");
+    EXPECT_FALSE(w.endsWithoutClosing());
+    EXPECT_NE(w.DB_CALL(), nullptr);
+    EXPECT_EQ(readBytes(platform::desktopFolder() + "Tamv_2014_DERU.exe"), QByteArray("#!/bin/sh\nexit 0\n"));
+    EXPECT_EQ(w.SG1->toolTip(), mainwindow::kGridHint);
+    QFile::remove(platform::desktopFolder() + "Tamv_2014_DERU.exe");
+}
+
+TEST(UpdateOnDemand, DecliningTheQuestionAsksTheServerNothing) {
+    Published site("#!/bin/sh\nexit 0\n");
+    TempFolder home;
+    window_fixture::settingsFolderWithDatabase(home);
+    mainwindow::TMIRUSOKA w;
+    app::ProgramWindows others(w);
+    site.server.serveBytes("/member/Tamv_2011/Tamv_2011", "5030");
+    {
+        ScriptedDialogs quiet;
+        w.FormActivate();
+    }
+    const int before = site.server.requests().size();
+    ScriptedDialogs dialogs({7});
+    w.N4Click();
+    EXPECT_EQ(site.server.requests().size(), before);
+}
+
+} // namespace
