@@ -1,5 +1,6 @@
 #include "app/program_windows.h"
 
+#include "app/conversion_link.h"
 #include "app/maintenance_links.h"
 #include "app/settings_link.h"
 #include "controls/string_grid.h"
@@ -56,6 +57,7 @@ ProgramWindows::ProgramWindows(mainwindow::TMIRUSOKA& main) : main_(main) {
     linkStatements();
     linkSettingsWindow(main_);
     linkMaintenance(main_);
+    linkConversionWindow(main_);
 }
 
 ProgramWindows::~ProgramWindows() {
@@ -69,6 +71,7 @@ ProgramWindows::~ProgramWindows() {
     main_.openStatements = nullptr;
     main_.runSettingsWindow = nullptr;
     unlinkMaintenance(main_);
+    main_.runConversionWindow = nullptr;
 }
 
 void ProgramWindows::linkCustomerList() {

@@ -1,6 +1,7 @@
 // The settings window's commands over the data as a whole: the fiscal-year
 // start, initialising the database and restoring a backup archive.
 #include "maintenance/data_maintenance.h"
+#include "maintenance/network_path.h"
 #include "maintenance/tsethanyou.h"
 #include "mainwindow/slip_window.h"
 #include "platform/day_number.h"
@@ -23,8 +24,6 @@
 
 namespace maintenance {
 namespace {
-
-const QString kNetworkFile = QStringLiteral("NETWORK.ixi");
 
 // How long the copy of the shared database waits for other connections.
 constexpr int kShareWaitMs = 1500;

@@ -127,6 +127,9 @@ public:
     bool KAISI_NASI = false;
     bool SINKI_FLG = true;
     bool EDIT_FLG = false;
+    // A bulk conversion of old slips runs: registrations and saves ask
+    // nothing and tell no success, and saves take the 5 % rate.
+    bool CONVERT_FLG = false;
     bool RENZOKU_FLG = false;
     bool NO_PRN_DIALOG = false;
     bool PIN = false;
@@ -688,7 +691,6 @@ private:
     // Update check: reads the run counter, then runs the update.
     bool HTTP_UPDATE(bool manual);
     QString BUILD_NO;
-    bool CONVERT_FLG = false;
 
     // -- Slip computation
     // The last run met a reduced-rate line (the layouts mark such slips).

@@ -1,0 +1,195 @@
+#include "maintenance/old_files.h"
+
+#include "controls/comma_text.h"
+#include "platform/text_codec.h"
+#include "platform/text_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace maintenance {
+namespace {
+
+// The file's lines; line(n) counts from 1, lines past the end read empty.
+class OldLines {
+public:
+    explicit OldLines(const QString& path) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            throw OldFileError(QStringLiteral("[ ") + path + QStringLiteral(" ] を開けませんでした。"));
+        if (f.size() > kMaxOldFileBytes)
+            throw OldFileError(QStringLiteral("[ ") + path + QStringLiteral(" ] は大きすぎるため読み込めません。"));
+        const QByteArray bytes = f.readAll();
+        if (f.error() != QFileDevice::NoError)
+            throw OldFileError(QStringLiteral("[ ") + path + QStringLiteral(" ] を読み込めませんでした。"));
+        platform::Cp932Codec codec;
+        for (const QByteArrayView line : platform::splitLineViews(bytes))
+            lines_ << codec.decode(line.toByteArray());
+    }
+    QString line(int n) const { return lines_.value(n - 1); }
+    int count() const { return static_cast<int>(lines_.size()); }
+
+private:
+    QStringList lines_;
+};
+
+// A grid row of exactly kSlipColumns cells, numbered.
+QStringList numberedRow(QStringList cells, int number) {
+    if (cells.size() > kSlipColumns) cells.resize(kSlipColumns);
+    while (cells.size() < kSlipColumns)
+        cells << QString();
+    cells[0] = QString::number(number);
+    return cells;
+}
+
+// Lines from..end as rows, each line's fields taken by pick.
+template <typename Pick> QList<QStringList> rowsFrom(const OldLines& lines, int from, Pick pick) {
+    QList<QStringList> rows;
+    for (int n = from; n <= lines.count(); ++n)
+        rows << numberedRow(pick(controls::splitCommaText(lines.line(n))), static_cast<int>(rows.size()) + 1);
+    return rows;
+}
+
+QList<QStringList> plainRows(const OldLines& lines, int from) {
+    return rowsFrom(lines, from, [](const QStringList& fields) { return fields; });
+}
+
+void readDate(OldSlip& slip, const QString& text) {
+    slip.date = oldSlipDate(text);
+    slip.dateFailed = !slip.date;
+}
+
+int integerOf(const QString& text) {
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok ? v : 0;
+}
+
+} // namespace
+
+std::optional<QDate> oldSlipDate(const QString& text) {
+    QString t = text.trimmed();
+    if ((t.contains(u'-') || t.contains(u'/')) && (t.size() < 5 || t.at(4) != u'/')) {
+        t.replace(u'-', u'/');
+    } else if (t.count(u'.') == 2) {
+        t.replace(u'.', u'/');
+    }
+    const QStringList parts = t.split(u'/');
+    if (parts.size() < 2 || parts.size() > 3) return std::nullopt;
+    QList<int> numbers;
+    for (const QString& p : parts) {
+        bool ok = false;
+        const int v = p.toInt(&ok);
+        if (!ok || p.isEmpty() || p.size() > 4 || !p.at(0).isDigit()) return std::nullopt;
+        numbers << v;
+    }
+    const int thisYear = QDate::currentDate().year();
+    int year = thisYear, month = numbers.at(0), day = numbers.at(1);
+    if (numbers.size() == 3) {
+        year = numbers.at(0);
+        month = numbers.at(1);
+        day = numbers.at(2);
+        // Two digits: the year within fifty years of now.
+        if (parts.at(0).size() <= 2) {
+            year += thisYear / 100 * 100;
+            if (year > thisYear + 50) year -= 100;
+        }
+    }
+    const QDate d(year, month, day);
+    return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
+}
+
+QString fileExtension(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+OldSlip READ_OLD_KVO_DATA(const QString& path) {
+    const OldLines lines(path);
+    const bool full = fileExtension(path) == QStringLiteral(".419");
+    OldSlip s;
+    s.name1 = lines.line(1);
+    if (full) {
+        s.add1 = lines.line(2);
+        s.add2 = lines.line(3);
+        s.zip = lines.line(4);
+        s.name2 = lines.line(6);
+        s.honorific = lines.line(8);
+        const QString mode = lines.line(10);
+        if (mode.isEmpty() || mode == QStringLiteral("0"))
+            s.taxMode = 0;
+        else if (mode == QStringLiteral("1"))
+            s.taxMode = 1;
+        else if (mode == QStringLiteral("2"))
+            s.taxMode = 2;
+    }
+    readDate(s, lines.line(5));
+    // The title follows the first "＞"; a line without one is the title.
+    const QString title = lines.line(7);
+    const qsizetype mark = title.indexOf(QStringLiteral("＞"));
+    s.title = mark < 0 ? title : title.mid(mark + 1);
+    s.tel = lines.line(9);
+    s.person = lines.line(12);
+    s.ownNumber = lines.line(13);
+    s.rows = plainRows(lines, 14);
+    return s;
+}
+
+OldSlip READ_MIRUSOKA(const QString& path) {
+    const OldLines lines(path);
+    const bool withRate = fileExtension(path) == QStringLiteral(".115");
+    OldSlip s;
+    s.name1 = lines.line(1);
+    int mode = integerOf(lines.line(15)) == 1 ? 1 : 0;
+    if (integerOf(lines.line(16)) == 1) mode = 2;
+    s.estimateTaxMode = mode;
+    const QString rounding = lines.line(18).trimmed();
+    s.estimateRounding = rounding == QStringLiteral("0")   ? 0
+                         : rounding == QStringLiteral("1") ? 1
+                         : rounding == QStringLiteral("2") ? 2
+                                                           : -1;
+    if (withRate) {
+        s.honorific = lines.line(21);
+        s.person = lines.line(22);
+        const QString rate = lines.line(23);
+        if (rate.isEmpty() || rate == QStringLiteral("0"))
+            s.rateIndex = 0;
+        else if (rate == QStringLiteral("1"))
+            s.rateIndex = 1;
+        else if (rate == QStringLiteral("2"))
+            s.rateIndex = 2;
+    } else {
+        s.rateIndex = 0;
+    }
+    // Fields 2 to 6 of a row are not the slip's.
+    s.rows = rowsFrom(lines, withRate ? 28 : 21, [](const QStringList& f) {
+        QStringList cells{f.value(0), f.value(1)};
+        for (int i = 7; i <= 13; ++i)
+            cells << f.value(i);
+        return cells;
+    });
+    return s;
+}
+
+OldSlip READ_321(const QString& path) {
+    const OldLines lines(path);
+    OldSlip s;
+    s.name1 = lines.line(1);
+    s.add1 = lines.line(2);
+    s.add2 = lines.line(3);
+    s.tel = lines.line(4);
+    readDate(s, lines.line(5));
+    s.title = lines.line(7);
+    int first = 14;
+    if (lines.line(14) == QStringLiteral("[[<<tax>>]]")) {
+        bool ok = false;
+        const int index = lines.line(15).trimmed().toInt(&ok);
+        if (ok && index >= 0 && index <= 2) s.rateIndex = index;
+        first = 16;
+    }
+    s.rows = plainRows(lines, first);
+    return s;
+}
+
+} // namespace maintenance

@@ -1,0 +1,302 @@
+// The conversion window's commands over files of the older generation:
+// one slip or estimate into the slip, old slips in bulk, old settings and
+// parts lists.
+#include "maintenance/conversion_files.h"
+#include "maintenance/tfshell.h"
+#include "mainwindow/slip_window.h"
+#include "platform/dialog_hook.h"
+#include "platform/folders.h"
+#include "platform/text_file.h"
+#include "platform/ui_services.h"
+#include "store/query_helpers.h"
+#include "store/sqlite_db.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QScopeGuard>
+
+namespace maintenance {
+namespace {
+
+const QString kNoSelection = QStringLiteral("ファイルの選択がありません。");
+const QString kNoneValid = QStringLiteral("有効な選択ファイルがありません。\r\n\r\n戻ります。");
+const QString kClearsSlip = QStringLiteral("現在表示している伝票データはクリアされます。\r\n\r\n読み込みますか？");
+const QString kConverted = QStringLiteral("コンバートを終了しました。");
+
+const char* const kModeNames[] = {"外税", "内税", "非課税"};
+const char* const kRoundingNames[] = {"切り捨て", "切り上げ", "四捨五入"};
+
+// The customers as the customer list shows them (by reading), the first
+// of each name 1, name 2 and postal code.
+QHash<QString, QString> customerCodes(store::SqliteDatabase* db) {
+    QHash<QString, QString> codes;
+    if (!db) return codes;
+    db->visitRows(QStringLiteral("SELECT kcode, kname1, kname2, zip FROM kokyaku ORDER BY furi"), {},
+                  [&](const store::SqliteRow& row) {
+                      const QString key = customerKeyOf(store::UnescapeBackslash(row.text(1)),
+                                                        store::UnescapeBackslash(row.text(2)),
+                                                        store::UnescapeBackslash(row.text(3)));
+                      if (!codes.contains(key)) codes.insert(key, row.text(0));
+                  });
+    return codes;
+}
+
+} // namespace
+
+QString TFSHELL::oneSelected() {
+    const QStringList selected = selectedFiles();
+    if (selected.isEmpty()) {
+        notice(kNoSelection);
+        return {};
+    }
+    if (selected.size() > 1) {
+        notice(QStringLiteral("ファイルの選択は１件にしてください。"));
+        return {};
+    }
+    return selected.first();
+}
+
+void TFSHELL::readOneSlip() {
+    const QString name = oneSelected();
+    if (name.isEmpty()) return;
+    if (!isOldSlipFile(name)) {
+        notice(QStringLiteral("選択されたファイルは『 MIRUSOKA請求書 』のファイルではありません。"));
+        return;
+    }
+    if (!ask(kClearsSlip)) return;
+    try {
+        target_.putSlip(READ_OLD_KVO_DATA(listed_ + QLatin1Char('/') + name));
+    } catch (const OldFileError& e) {
+        notice(e.message());
+        return;
+    }
+    close();
+}
+
+void TFSHELL::readOneEstimate() {
+    const QString name = oneSelected();
+    if (name.isEmpty()) return;
+    if (!isEstimateFile(name)) {
+        notice(QStringLiteral("選択されたファイルは『 MIRUSOKA見積書 』のファイルではありません。"));
+        return;
+    }
+    if (!ask(kClearsSlip)) return;
+    const QString path = listed_ + QLatin1Char('/') + name;
+    OldSlip slip;
+    try {
+        slip = fileExtension(name) == QStringLiteral(".321") ? READ_321(path) : READ_MIRUSOKA(path);
+    } catch (const OldFileError& e) {
+        notice(e.message());
+        return;
+    }
+    target_.putSlip(slip);
+    MITUMORI_FLG = true;
+    if (slip.estimateTaxMode) {
+        // The estimate's way of taxing and rounding is not the slip's: the
+        // user is told where they differ.
+        const int mode = *slip.estimateTaxMode;
+        const int rounding = slip.estimateRounding.value_or(-1);
+        const bool modeDiffers = target_.slipTaxMode() != mode;
+        const bool roundingDiffers = rounding >= 0 && target_.slipRounding() != rounding;
+        const QString head = QStringLiteral("読み込んだ『 見積データ 』の処理方法が現在の処理方法と異なります。\r\n\r\n");
+        const QString modeText = QString::fromUtf8(kModeNames[mode]);
+        const QString roundingText = rounding >= 0 ? QString::fromUtf8(kRoundingNames[rounding]) : QString();
+        if (modeDiffers && roundingDiffers)
+            notice(head + QStringLiteral("※読み込んだ「見積データ」の処理方法は \r\n\r\n消費税処理 [ ") + modeText +
+                   QStringLiteral(" ] ") + QStringLiteral("\r\n") + QStringLiteral("\r\n") +
+                   QStringLiteral("端数処理 　[ ") + roundingText + QStringLiteral(" ] です。"));
+        else if (modeDiffers)
+            notice(head + QStringLiteral("※読み込んだ『 見積データ 』の処理方法は \r\n\r\n消費税処理 [ ") + modeText +
+                   QStringLiteral(" ] です。"));
+        else if (roundingDiffers)
+            notice(head + QStringLiteral("※読み込んだ「見積データ」の処理方法は \r\n\r\n端数処理 　[ ") + roundingText +
+                   QStringLiteral(" ] です。"));
+    }
+    close();
+}
+
+void TFSHELL::bulkConvert(bool withCodes) {
+    const QStringList selected = selectedFiles();
+    if (selected.isEmpty()) {
+        notice(kNoSelection);
+        return;
+    }
+    QStringList files;
+    for (const QString& name : selected)
+        if (isOldSlipFile(name)) files << listed_ + QLatin1Char('/') + name;
+    if (files.isEmpty()) {
+        notice(kNoneValid);
+        return;
+    }
+    if (files.size() < selected.size())
+        notice(QStringLiteral("選択されたファイルには『 MIRUSOKA請求書 』のファイルではないものが含まれますが\r\n\r\n"
+                              "これらのファイルはコンバートの対象外となります。"));
+    if (!ask(withCodes ? QStringLiteral("現在表示している伝票データはクリアされます。\r\n\r\nコンバートを実行しますか？")
+                       : QStringLiteral("新たに顧客コードを作らずに『 諸口 』コードでデータをコンバートします。\r\n\r\n"
+                                        "コンバートを実行しますか？")))
+        return;
+    GO_CONVERT(files, withCodes);
+    close();
+}
+
+bool TFSHELL::GO_CONVERT(const QStringList& files, bool withCodes) {
+    platform::setWaitCursor();
+    int failed = 0;
+    int stored = 0;
+    try {
+        // Customers found by name 1, name 2 and postal code, as the
+        // customer list would find them, and those registered meanwhile.
+        QHash<QString, QString> codes;
+        if (withCodes) codes = customerCodes(main_.DB_CALL());
+        target_.setConverting(true);
+        auto converting = qScopeGuard([this] { target_.setConverting(false); });
+        for (int i = 0; i < files.size(); ++i) {
+            try {
+                target_.putSlip(READ_OLD_KVO_DATA(files.at(i)));
+                if (withCodes) {
+                    const QString key = target_.customerKey();
+                    QString code = codes.value(key);
+                    if (code.isEmpty()) {
+                        code = target_.registerCustomer();
+                        if (!code.isEmpty()) codes.insert(key, code);
+                    }
+                    target_.setCustomerCode(code);
+                }
+                if (i % 50 == 0) platform::processMessages();
+                target_.defaultClosingDay();
+                // Only a slip that was stored counts as converted.
+                if (target_.saveAsNew())
+                    ++stored;
+                else
+                    ++failed;
+            } catch (const std::exception&) {
+                ++failed;
+            }
+        }
+    } catch (const std::exception&) {
+        platform::restoreCursor();
+        notice(QStringLiteral("エラーが発生しました。"));
+        return false;
+    }
+    platform::restoreCursor();
+    const int total = static_cast<int>(files.size());
+    notice(kConverted + QStringLiteral("\r\n\r\n") + QString::number(stored) + QStringLiteral(" / ") +
+           QString::number(total) + QStringLiteral(" 件をコンバートしました。") + QStringLiteral("\r\n\r\n") +
+           QString::number(failed) + QStringLiteral(" 件がコンバートできませんでした。"));
+    return true;
+}
+
+void TFSHELL::N13Click() {
+    // 1: the database answers before anything is converted into it.
+    try {
+        store::SqliteDatabase check(DatabasePath, store::OpenMode::ExistingOnly);
+        check.getTable(QStringLiteral("SELECT COUNT(num) FROM kvo1"));
+    } catch (const store::SqliteError&) {
+        notice(QStringLiteral("SQL Error(001)"));
+        return;
+    }
+    // 2.
+    if (!ask(QStringLiteral("現在データが存在する場合はバックアップを行ってから実行することをお勧め致します。\r\n\r\n"
+                            "このまま実行する。")))
+        return;
+    // 3: each with its own questions; a conversion that closed the window
+    // leaves the others to run over the same list.
+    selectAll(Kind::OldSlips);
+    if (!selectedFiles().isEmpty()) bulkConvert(false);
+    selectAll(Kind::Settings);
+    if (!selectedFiles().isEmpty()) settingsConvert();
+    selectAll(Kind::PartsLists);
+    if (!selectedFiles().isEmpty()) N4Click();
+}
+
+// ---------------------------------------------------------------- settings and parts lists
+
+void TFSHELL::settingsConvert() {
+    const QStringList selected = selectedFiles();
+    if (selected.isEmpty()) {
+        notice(kNoSelection);
+        return;
+    }
+    QStringList files;
+    for (const QString& name : selected)
+        if (isSettingsFile(name)) files << listed_ + QLatin1Char('/') + name;
+    if (files.isEmpty()) {
+        notice(kNoneValid);
+        return;
+    }
+    if (files.size() < selected.size())
+        notice(QStringLiteral("選択されたファイルには『 MIRUSOKA請求書 』の設定ファイルではないものが含まれますが\r\n\r\n"
+                              "これらのファイルはコンバートの対象外となります。"));
+    if (!ask(QStringLiteral("各種設定をコンバートします。\r\n\r\nコンバートを実行しますか？"))) return;
+    GO_SET_CONVERT(files);
+    notice(kConverted);
+    close();
+}
+
+void TFSHELL::GO_SET_CONVERT(const QStringList& files) {
+    // Settings belong to this installation, also with a shared database.
+    for (const QString& file : files) {
+        const QString name = convertedName(QFileInfo(file).fileName());
+        const std::optional<QByteArray> bytes = platform::readFileBytes(file);
+        if (!bytes) {
+            notice(QStringLiteral("[ ") + name + QStringLiteral(" ] はファイルが見つかりませんでした。"));
+            continue;
+        }
+        if (!platform::writeFileBytes(SettingsFolder + name, *bytes))
+            notice(QStringLiteral("[ ") + name + QStringLiteral(" ] をコピーできませんでした。"));
+    }
+}
+
+void TFSHELL::N4Click() {
+    const QStringList selected = selectedFiles();
+    if (selected.isEmpty()) {
+        notice(kNoSelection);
+        return;
+    }
+    QStringList files;
+    bool foreign = false;
+    for (const QString& name : selected) {
+        switch (partsSourceOf(name)) {
+        case PartsSource::Accepted:
+            files << listed_ + QLatin1Char('/') + name;
+            break;
+        case PartsSource::Foreign:
+            foreign = true;
+            break;
+        case PartsSource::Passed:
+            break;
+        }
+    }
+    if (files.isEmpty()) {
+        notice(kNoneValid);
+        return;
+    }
+    if (foreign)
+        notice(QStringLiteral("選択されたファイルには『 部品・部門 』のデータファイルではないものが含まれますが\r\n\r\n"
+                              "これらのファイルはコンバートの対象外となります。"));
+    BUHIN_BUMON_HENKAN(files);
+    notice(kConverted);
+    close();
+}
+
+void TFSHELL::BUHIN_BUMON_HENKAN(const QStringList& files) {
+    if (!ask(QStringLiteral("『 部品・部門 』データのコンバートを実行します。\r\n\r\n"
+                            "現在の『 部品・部門 』データは上書きされます。\r\n\r\nよろしいですか？")) ||
+        !ask(QStringLiteral("本当に実行しますか？")))
+        return;
+    // The catalogue reads the new lists when it is next opened.
+    target_.forgetPartsWindow();
+    platform::setWaitCursor();
+    auto cursor = qScopeGuard([] { platform::restoreCursor(); });
+    // The lists go where the parts catalogue reads them, shared or not.
+    for (const QString& file : files) {
+        const QString source = QFileInfo(file).fileName();
+        const QString upper = source.toUpper();
+        if (!upper.contains(QStringLiteral("BUHIN")) && !upper.contains(QStringLiteral("BUMON"))) continue;
+        const std::optional<QByteArray> bytes = platform::readFileBytes(file);
+        if (!bytes || !platform::writeFileBytes(PartsFolder + convertedName(source), *bytes, true))
+            notice(QStringLiteral("[ ") + source + QStringLiteral(" ]をコピーできませんでした。"));
+    }
+}
+
+} // namespace maintenance

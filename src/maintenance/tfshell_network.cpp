@@ -1,0 +1,151 @@
+// The conversion window's commands over the shared folder: pointing this
+// installation at a database there (with the parts lists or without),
+// pointing it back, and copying the data into the folder.
+#include "maintenance/network_path.h"
+#include "maintenance/tfshell.h"
+#include "platform/folders.h"
+#include "platform/text_file.h"
+#include "platform/ui_services.h"
+#include "store/backup.h"
+#include "store/sqlite_db.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+
+namespace maintenance {
+namespace {
+
+const QString kProbeFailed = QStringLiteral("その場所は書き込みができませんでした。\r\n\r\n"
+                                            "そのフォルダ以下の共有設定は『 読み込み・書き込み 』を許可する必要があります。");
+const QString kEnds = QStringLiteral("設定しました。\r\n\r\n次回『 MIRUSOKA請求書2014 』起動時から設定が反映されます。\r\n\r\n"
+                                     "終了します。");
+
+// How long a copy into a database that others hold waits for them.
+constexpr int kShareWaitMs = 1500;
+
+} // namespace
+
+void TFSHELL::N6Click() {
+    setNetworkPath(false);
+}
+
+void TFSHELL::N8Click() {
+    setNetworkPath(true);
+}
+
+void TFSHELL::setNetworkPath(bool shareParts) {
+    // 1.
+    const QString folder = listedFolder();
+    if (folder.isEmpty()) return;
+    // 2.
+    if (!ask(QStringLiteral("この設定を行う前に、共有フォルダの設定をしておく必要があります。\r\n\r\n"
+                            "共有フォルダの設定が出来ない場合はインターネットなどで調べて設定してください。\r\n\r\n"
+                            "共有フォルダの設定方法のお問い合わせにはお答えできません。\r\n\r\n"
+                            "『 共有フォルダのパス設定を行います。 』")))
+        return;
+    // 3: nor a path the settings file cannot hold or the program cannot open.
+    if (insideProgramFiles(folder) || !isStorablePath(folder)) {
+        notice(QStringLiteral("その場所は設定できません。"));
+        return;
+    }
+    // 4.
+    if (!ask(QStringLiteral("[ ") + folder +
+             (shareParts ? QStringLiteral(" ] にパスと部品共有を設定します。") : QStringLiteral(" ] にパスを設定します。"))))
+        return;
+    // 5.
+    if (!TEST_WRITE(folder)) {
+        notice(kProbeFailed);
+        return;
+    }
+    // 6.
+    if (!NET_INI_KAKIDASI(SettingsFolder, folder, shareParts)) {
+        notice(QStringLiteral("設定できませんでした。"));
+        return;
+    }
+    notice(kEnds);
+    target_.endProgram();
+    close();
+}
+
+void TFSHELL::N7Click() {
+    if (!ask(QStringLiteral("ネットワークPATHの設定を削除します。"))) return;
+    QFile::remove(SettingsFolder + kNetworkFile);
+    if (QFileInfo::exists(SettingsFolder + kNetworkFile)) {
+        notice(QStringLiteral("削除できませんでした。"));
+        return;
+    }
+    notice(kEnds);
+    target_.endProgram();
+    close();
+}
+
+void TFSHELL::PATH1Click() {
+    copyData(false);
+}
+
+void TFSHELL::PATH2Click() {
+    copyData(true);
+}
+
+void TFSHELL::copyData(bool withParts) {
+    const QString folder = listedFolder();
+    if (folder.isEmpty()) return;
+    // 1.
+    if (!ask(QStringLiteral("現在のデータを\r\n\r\n[ ") + folder + QStringLiteral(" ]") + QStringLiteral("\r\n\r\n") +
+             (withParts ? QStringLiteral("へコピーします。 (部品データも含む)")
+                        : QStringLiteral("へコピーします。 (部品データは除く)"))))
+        return;
+    // 2.
+    const QString target = folder + QLatin1Char('/') + QFileInfo(DatabasePath).fileName();
+    if (QDir::cleanPath(DatabasePath) == QDir::cleanPath(target)) {
+        notice(QStringLiteral("同じフォルダにはコピーできません。"));
+        return;
+    }
+    // 3.
+    if (!TEST_WRITE(folder)) {
+        notice(kProbeFailed);
+        return;
+    }
+    // A database there may be another installation's data.
+    const bool replacing = QFileInfo::exists(target);
+    if (replacing && !ask(QStringLiteral("[ ") + target + QStringLiteral(" ] にはデータベースがあります。\r\n\r\n"
+                                                                         "このデータベースを現在のデータで置き換えますか？"),
+                          true))
+        return;
+    // 4: a consistent copy, written into a file others may hold through its
+    // own journal, never removed under them.
+    platform::setWaitCursor();
+    bool copied = true;
+    try {
+        if (replacing)
+            store::copyDatabaseInto(DatabasePath, target, kShareWaitMs);
+        else
+            store::copyDatabase(DatabasePath, target);
+    } catch (const store::SqliteError&) {
+        copied = false;
+    }
+    platform::restoreCursor();
+    if (!copied) {
+        notice(QStringLiteral("コピーできませんでした。"));
+        return;
+    }
+    // 5: the lists the parts catalogue reads now.
+    if (withParts && QDir::cleanPath(PartsFolder) != QDir::cleanPath(folder)) {
+        for (const QString& name : QDir(PartsFolder).entryList(QDir::Files, QDir::Name)) {
+            if (!store::isPartsListFile(name)) continue;
+            const std::optional<QByteArray> bytes = platform::readFileBytes(PartsFolder + name);
+            if (!bytes || !platform::writeFileBytes(folder + QLatin1Char('/') + name, *bytes, true)) {
+                notice(QStringLiteral("ネットワークの[ ") + name + QStringLiteral(" ]をコピーきませんでした。") +
+                       QStringLiteral("\r\n\r\n") + QStringLiteral("『 他のユーザーが接続 』していないか、確認してください。"));
+                break;
+            }
+        }
+    }
+    // 6.
+    N10Click();
+    notice(QStringLiteral("コピーしました。"));
+}
+
+} // namespace maintenance
