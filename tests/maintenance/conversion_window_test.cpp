@@ -1,0 +1,320 @@
+// The conversion window over the real main window: old slips and estimates
+// read into the slip and converted in bulk, old settings and parts lists
+// taken over, and the data moved into a shared folder.
+#include "app/conversion_link.h"
+#include "controls/string_grid.h"
+#include "lookup/fake_slip_window.h"
+#include "maintenance/tfshell.h"
+#include "mainwindow/window_fixture.h"
+#include "platform/text_codec.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTreeWidget>
+
+using maintenance::TFSHELL;
+using testing_support::cp932Lines;
+using testing_support::readBytes;
+using testing_support::ScriptedDialogs;
+using testing_support::TempFolder;
+using testing_support::writeBytes;
+using window_fixture::StartedWindow;
+using window_fixture::value;
+
+namespace {
+
+QString fixtures() {
+    return QStringLiteral(MIRUSOKA_FIXTURES "/old-edition");
+}
+
+// The conversion window over the started main window, activated.
+struct Converting {
+    StartedWindow& w;
+    app::MainSlipImport target{*w.w};
+    std::unique_ptr<TFSHELL> s;
+    explicit Converting(StartedWindow& window) : w(window) {
+        s = std::make_unique<TFSHELL>(*w.w, target);
+        s->show();
+        s->FormActivate();
+    }
+    TFSHELL* operator->() const { return s.get(); }
+    void pick(const QString& folder, const QStringList& names) {
+        s->selectFolder(folder);
+        s->selectFiles(names);
+    }
+};
+
+// An old invoice slip file of the given customer and one line.
+QByteArray oldSlip(const QString& name1, const QString& name2, const QString& zip, const QString& item) {
+    // Dated in the years of the older generation, when the rate was 5 %.
+    QStringList lines{name1, "住所", "", zip, "2013/04/01", name2, "件名＞" + item, "様", "", "0", "", "", ""};
+    lines << "1,," + item + ",,,2,個,1000,,,,";
+    return cp932Lines(lines);
+}
+
+// ---------------------------------------------------------------- one file into the slip
+
+TEST(ReadOne, AnOldSlipFillsTheSlipUnchanged) {
+    StartedWindow w;
+    ScriptedDialogs dialogs({6});
+    Converting c(w);
+    c.pick(fixtures(), {"slip.419"});
+    c->readOneSlip();
+    EXPECT_EQ(dialogs.messages(), QStringList{"現在表示している伝票データはクリアされます。\r\n\r\n読み込みますか？"});
+    EXPECT_FALSE(c->isVisible());
+    EXPECT_FALSE(c->MITUMORI_FLG);
+    EXPECT_EQ(w->NAME1->text(), "ルメリア商会");
+    EXPECT_EQ(w->NAME2->text(), "営業部");
+    EXPECT_EQ(w->YUBIN->text(), "100-0001");
+    EXPECT_EQ(w->TITLE->text(), "事務所改装工事");
+    EXPECT_EQ(w->KEISYOU->currentText(), "御中");
+    EXPECT_EQ(w->Tanto->currentText(), "山田");
+    EXPECT_EQ(w->OLD_NUM->text(), "A-17");
+    EXPECT_EQ(w->DTP1->date(), QDate(2013, 10, 15));
+    EXPECT_TRUE(w->UTIZEI->isChecked());
+    EXPECT_EQ(w->SG1->cells(0, 1), "1");
+    EXPECT_EQ(w->SG1->cells(2, 2), "取付, 調整");
+    // The amounts are computed: 12 × 1,200.
+    EXPECT_EQ(w->SG1->cells(9, 1).remove(','), "14400");
+    EXPECT_EQ(w->SG1->Row(), 1);
+    EXPECT_TRUE(w->SINKI_FLG);
+    EXPECT_FALSE(w->EDIT_FLG);
+}
+
+TEST(ReadOne, TheSelectionIsCheckedFirst) {
+    StartedWindow w;
+    struct Case {
+        QStringList selected;
+        QString notice;
+    };
+    for (const Case& k : {Case{{}, "ファイルの選択がありません。"},
+                          Case{{"slip.419", "slip.321"}, "ファイルの選択は１件にしてください。"},
+                          Case{{"estimate.115"}, "選択されたファイルは『 MIRUSOKA請求書 』のファイルではありません。"}}) {
+        ScriptedDialogs dialogs({6});
+        Converting c(w);
+        c.pick(fixtures(), k.selected);
+        c->readOneSlip();
+        EXPECT_EQ(dialogs.messages(), QStringList{k.notice});
+        EXPECT_TRUE(c->isVisible());
+    }
+}
+
+TEST(ReadOne, AnUnreadableDateIsToldAndTheDateKept) {
+    StartedWindow w;
+    TempFolder dir;
+    writeBytes(dir.file("bad.321"), cp932Lines({"名", "", "", "", "2020-13-45", "", "件名", "", "", "", "", "", "",
+                                                "1,,品,,,1,個,100,,,,"}));
+    const QDate before = w->DTP1->date();
+    ScriptedDialogs dialogs({6, 6});
+    Converting c(w);
+    c.pick(dir.path(), {"bad.321"});
+    c->readOneEstimate();
+    EXPECT_EQ(dialogs.messages().at(1), "日付の変換ができませんでした。");
+    EXPECT_EQ(w->DTP1->date(), before);
+    EXPECT_EQ(w->SG1->cells(2, 1), "品");
+    EXPECT_TRUE(c->MITUMORI_FLG);
+}
+
+struct EstimateCase {
+    const char* what;
+    const char* file;
+    int slipRounding; // "[HASUU_CHK]=" of the layout settings
+    int rateIndex;
+    QStringList notices; // after the question
+};
+
+class ReadEstimate : public ::testing::TestWithParam<EstimateCase> {};
+
+const QString kDiffers = "読み込んだ『 見積データ 』の処理方法が現在の処理方法と異なります。\r\n\r\n";
+
+TEST_P(ReadEstimate, IsLoadedMarkedAndComparedWithTheSlip) {
+    const EstimateCase& e = GetParam();
+    StartedWindow w([&](const QString& folder) {
+        writeBytes(folder + "PRINT.ixi", cp932Lines({"[HASUU_CHK]=" + QString::number(e.slipRounding)}));
+    });
+    QList<int> answers{6};
+    for (int i = 0; i < e.notices.size(); ++i)
+        answers << 6;
+    ScriptedDialogs dialogs(answers);
+    Converting c(w);
+    c.pick(fixtures(), {e.file});
+    c->readOneEstimate();
+    EXPECT_TRUE(c->MITUMORI_FLG);
+    EXPECT_FALSE(c->isVisible());
+    EXPECT_EQ(w->ZEI_RITU->currentIndex(), e.rateIndex);
+    EXPECT_EQ(dialogs.messages().mid(1), e.notices);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadEstimate,
+    ::testing::Values(
+        EstimateCase{"mode and rounding differ", "estimate.115", 0, 2,
+                     {kDiffers + "※読み込んだ「見積データ」の処理方法は \r\n\r\n消費税処理 [ 内税 ] \r\n\r\n端数処理 　[ "
+                                 "四捨五入 ] です。"}},
+        EstimateCase{"only the mode differs", "estimate.115", 2, 2,
+                     {kDiffers + "※読み込んだ『 見積データ 』の処理方法は \r\n\r\n消費税処理 [ 内税 ] です。"}},
+        // Today's date takes no 5 %: the slip says so, the rate stays for the user to see.
+        EstimateCase{"an mrs is always five percent", "estimate.mrs", 0, 0,
+                     {"税率５％は設定きません。",
+                      kDiffers + "※読み込んだ『 見積データ 』の処理方法は \r\n\r\n消費税処理 [ 非課税 ] です。"}},
+        EstimateCase{"the second kind compares nothing", "estimate.321", 0, 1, {}}),
+    [](const auto& info) { return testing_support::testNameOf(info.param.what); });
+
+// ---------------------------------------------------------------- in bulk
+
+QString query(const StartedWindow& w, const QString& sql) {
+    return value(w->CALL_DB_PATH(), sql);
+}
+
+TEST(Bulk, WithCodesOneCustomerPerNameAndPostalCode) {
+    StartedWindow w;
+    TempFolder dir;
+    writeBytes(dir.file("a.419"), oldSlip("山田商店", "本店", "100-0001", "釘"));
+    writeBytes(dir.file("b.419"), oldSlip("山田商店", "本店", "100-0001", "板"));
+    writeBytes(dir.file("c.419"), oldSlip("山田商店", "本店", "100-0002", "柱"));
+    writeBytes(dir.file("note.txt"), "not a slip");
+    ScriptedDialogs dialogs({6, 6, 6});
+    Converting c(w);
+    c.pick(dir.path(), {"a.419", "b.419", "c.419", "note.txt"});
+    c->bulkConvert(true);
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{"選択されたファイルには『 MIRUSOKA請求書 』のファイルではないものが含まれますが\r\n\r\n"
+                           "これらのファイルはコンバートの対象外となります。",
+                           "現在表示している伝票データはクリアされます。\r\n\r\nコンバートを実行しますか？",
+                           "コンバートを終了しました。\r\n\r\n3 / 3 件をコンバートしました。\r\n\r\n0 件がコンバートできませんでした。"}));
+    EXPECT_FALSE(c->isVisible());
+    EXPECT_FALSE(w->CONVERT_FLG);
+    EXPECT_EQ(query(w, "SELECT COUNT(*) FROM kokyaku WHERE kname1='山田商店'"), "2");
+    EXPECT_EQ(query(w, "SELECT COUNT(DISTINCT kcode) FROM kvo1"), "2");
+    EXPECT_EQ(query(w, "SELECT group_concat(zeiritu) FROM kvo1"), "0,0,0");
+    EXPECT_EQ(query(w, "SELECT COUNT(*) FROM kvo2 WHERE hinmei IN ('釘','板','柱')"), "3");
+}
+
+TEST(Bulk, UnderTheSundryCodeNoCustomerIsMadeAndOnlyStoredSlipsCount) {
+    StartedWindow w;
+    TempFolder dir;
+    writeBytes(dir.file("a.321"), oldSlip("佐藤", "", "", "釘"));
+    writeBytes(dir.file("b.321"), oldSlip("", "", "", "名無し"));
+    const QString customers = query(w, "SELECT COUNT(*) FROM kokyaku");
+    ScriptedDialogs dialogs({6, 6, 6});
+    Converting c(w);
+    c.pick(dir.path(), {"a.321", "b.321"});
+    c->bulkConvert(false);
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{"新たに顧客コードを作らずに『 諸口 』コードでデータをコンバートします。\r\n\r\n"
+                           "コンバートを実行しますか？",
+                           "顧客名が未入力です。",
+                           "コンバートを終了しました。\r\n\r\n1 / 2 件をコンバートしました。\r\n\r\n1 件がコンバートできませんでした。"}));
+    EXPECT_EQ(query(w, "SELECT COUNT(*) FROM kokyaku"), customers);
+    EXPECT_EQ(query(w, "SELECT group_concat(kcode) FROM kvo1"), "999");
+}
+
+TEST(Bulk, ConvertingTwiceStoresEverySlipTwice) {
+    StartedWindow w;
+    TempFolder dir;
+    writeBytes(dir.file("a.419"), oldSlip("二度", "", "", "品"));
+    for (int round = 0; round < 2; ++round) {
+        ScriptedDialogs dialogs({6, 6});
+        Converting c(w);
+        c.pick(dir.path(), {"a.419"});
+        c->bulkConvert(false);
+    }
+    EXPECT_EQ(query(w, "SELECT COUNT(*) FROM kvo1 WHERE name1='二度'"), "2");
+}
+
+TEST(Bulk, NothingSelectedOrNothingValid) {
+    StartedWindow w;
+    TempFolder dir;
+    writeBytes(dir.file("x.txt"), "x");
+    ScriptedDialogs dialogs({6, 6});
+    Converting c(w);
+    c.pick(dir.path(), {});
+    c->bulkConvert(true);
+    c.pick(dir.path(), {"x.txt"});
+    c->bulkConvert(true);
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{"ファイルの選択がありません。", "有効な選択ファイルがありません。\r\n\r\n戻ります。"}));
+    EXPECT_TRUE(c->isVisible());
+}
+
+// ---------------------------------------------------------------- settings and parts lists
+
+// A settings folder whose database lies in a shared folder, the parts too.
+struct SharedFolder {
+    TempFolder share;
+    std::function<void(const QString&)> prepare() {
+        return [this](const QString& folder) {
+            window_fixture::createCurrentSchema(share.file("Tamv.tvd"));
+            writeBytes(folder + "NETWORK.ixi",
+                       cp932Lines({"[NETWORK]=" + share.file("Tamv.tvd"), "[BUHIN_PATH]=" + share.path()}));
+        };
+    }
+};
+
+TEST(SettingsConversion, SettingsComeIntoThisInstallationUnderTheProgramsNames) {
+    SharedFolder shared;
+    StartedWindow w(shared.prepare());
+    TempFolder old;
+    writeBytes(old.file("print.ini"), cp932Lines({"[社名]=旧社名"}));
+    writeBytes(old.file("KEIJO.PRN"), "keijo");
+    writeBytes(old.file("tanto.lst"), cp932Lines({"山田"}));
+    writeBytes(old.file("mine.INI"), "mine");
+    writeBytes(old.file("DIRS.INI"), "dirs");
+    ScriptedDialogs dialogs({6, 6, 6});
+    Converting c(w);
+    c.pick(old.path(), {"print.ini", "KEIJO.PRN", "tanto.lst", "mine.INI", "DIRS.INI"});
+    c->settingsConvert();
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{"選択されたファイルには『 MIRUSOKA請求書 』の設定ファイルではないものが含まれますが\r\n\r\n"
+                           "これらのファイルはコンバートの対象外となります。",
+                           "各種設定をコンバートします。\r\n\r\nコンバートを実行しますか？", "コンバートを終了しました。"}));
+    EXPECT_EQ(readBytes(w.folder + "PRINT.ixi"), cp932Lines({"[社名]=旧社名"}));
+    EXPECT_EQ(readBytes(w.folder + "KEIJO.PRN"), "keijo");
+    EXPECT_EQ(readBytes(w.folder + "Tanto.LST"), cp932Lines({"山田"}));
+    EXPECT_EQ(readBytes(w.folder + "mine.ixi"), "mine");
+    EXPECT_FALSE(QFileInfo::exists(w.folder + "DIRS.ixi"));
+    EXPECT_FALSE(QFileInfo::exists(w.folder + "print.ixi"));
+    EXPECT_FALSE(QFileInfo::exists(shared.share.file("PRINT.ixi")));
+    EXPECT_FALSE(c->isVisible());
+}
+
+TEST(PartsConversion, ListsGoWhereTheCatalogueReadsThem) {
+    SharedFolder shared;
+    StartedWindow w(shared.prepare());
+    TempFolder old;
+    writeBytes(old.file("bumon0.lst"), cp932Lines({"部門一"}));
+    writeBytes(old.file("BUHIN1_1.LST"), cp932Lines({"1,,品"}));
+    writeBytes(old.file("myBUHIN.LST"), "x");
+    ScriptedDialogs dialogs({6, 6, 6});
+    Converting c(w);
+    c.pick(old.path(), {"bumon0.lst", "BUHIN1_1.LST", "myBUHIN.LST"});
+    c->N4Click();
+    EXPECT_EQ(dialogs.messages().size(), 3);
+    EXPECT_EQ(readBytes(shared.share.file("BUMON0.LST")), cp932Lines({"部門一"}));
+    EXPECT_EQ(readBytes(shared.share.file("BUHIN1_1.LST")), cp932Lines({"1,,品"}));
+    EXPECT_FALSE(QFileInfo::exists(shared.share.file("myBUHIN.LST")));
+    EXPECT_FALSE(QFileInfo::exists(w.folder + "BUMON0.LST"));
+}
+
+TEST(PartsConversion, NoToTheSecondQuestionCopiesNothingAndStillCloses) {
+    StartedWindow w;
+    TempFolder old;
+    writeBytes(old.file("BUMON0.LST"), cp932Lines({"部門一"}));
+    writeBytes(old.file("BUHIN1.TXT"), "x");
+    ScriptedDialogs dialogs({6, 6, 7, 6});
+    Converting c(w);
+    const QByteArray before = readBytes(w.folder + "BUMON0.LST");
+    c.pick(old.path(), {"BUMON0.LST", "BUHIN1.TXT"});
+    c->N4Click();
+    EXPECT_TRUE(dialogs.messages().first().startsWith("選択されたファイルには『 部品・部門 』"));
+    EXPECT_EQ(dialogs.messages().last(), "コンバートを終了しました。");
+    EXPECT_EQ(readBytes(w.folder + "BUMON0.LST"), before);
+    EXPECT_FALSE(c->isVisible());
+}
+
+} // namespace

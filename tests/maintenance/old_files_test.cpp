@@ -1,0 +1,300 @@
+// The files of the older generation as read into a slip: one small file of
+// each kind, and the bad files a user may point at.
+#include "maintenance/conversion_files.h"
+#include "maintenance/old_files.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+using maintenance::OldSlip;
+using testing_support::cp932Lines;
+using testing_support::TempFolder;
+using testing_support::writeBytes;
+
+namespace {
+
+QString fixture(const char* name) {
+    return QStringLiteral(MIRUSOKA_FIXTURES "/old-edition/") + name;
+}
+
+QStringList row(std::initializer_list<const char*> cells) {
+    QStringList r;
+    for (const char* c : cells)
+        r << QString::fromUtf8(c);
+    return r;
+}
+
+TEST(OldInvoiceSlip, TheWholeCustomerBlockOfA419) {
+    const OldSlip s = maintenance::READ_OLD_KVO_DATA(fixture("slip.419"));
+    EXPECT_EQ(s.name1, "ルメリア商会");
+    EXPECT_EQ(s.add1, "東京都千代田区１－２");
+    EXPECT_EQ(s.add2, "ミルソカビル３Ｆ");
+    EXPECT_EQ(s.zip, "100-0001");
+    EXPECT_EQ(s.date, QDate(2013, 10, 15));
+    EXPECT_FALSE(s.dateFailed);
+    EXPECT_EQ(s.name2, "営業部");
+    EXPECT_EQ(s.title, "事務所改装工事");
+    EXPECT_EQ(s.honorific, "御中");
+    EXPECT_EQ(s.tel, "03-1234-5678");
+    EXPECT_EQ(s.taxMode, 1);
+    EXPECT_EQ(s.person, "山田");
+    EXPECT_EQ(s.ownNumber, "A-17");
+    EXPECT_FALSE(s.rateIndex);
+    ASSERT_EQ(s.rows.size(), 2);
+    EXPECT_EQ(s.rows[0], row({"1", "", "内装材", "", "1820×910", "12", "枚", "1200", "800", "", "", ""}));
+    EXPECT_EQ(s.rows[1], row({"2", "", "取付, 調整", "", "", "1", "式", "30000", "", "", "", ""}));
+}
+
+TEST(OldInvoiceSlip, A321LeavesTheAddressAndTheTaxMode) {
+    const OldSlip s = maintenance::READ_OLD_KVO_DATA(fixture("slip.321"));
+    EXPECT_EQ(s.name1, "ソラ工房");
+    EXPECT_FALSE(s.add1);
+    EXPECT_FALSE(s.add2);
+    EXPECT_FALSE(s.zip);
+    EXPECT_FALSE(s.name2);
+    EXPECT_FALSE(s.honorific);
+    EXPECT_FALSE(s.taxMode);
+    // Line 9 replaces the telephone of line 4.
+    EXPECT_EQ(s.tel, "045-999-0000");
+    EXPECT_EQ(s.date, QDate(2020, 4, 1));
+    EXPECT_EQ(s.title, "床材");
+    ASSERT_EQ(s.rows.size(), 1);
+    EXPECT_EQ(s.rows[0].value(2), "床材");
+}
+
+TEST(OldInvoiceSlip, TheFormatGoesByTheExtensionNotThePath) {
+    TempFolder dir;
+    QDir().mkpath(dir.file("backup.419.old"));
+    QFile::copy(fixture("slip.419"), dir.file("backup.419.old/slip.321"));
+    const OldSlip s = maintenance::READ_OLD_KVO_DATA(dir.file("backup.419.old/slip.321"));
+    EXPECT_FALSE(s.add1);
+    EXPECT_FALSE(s.taxMode);
+}
+
+struct DateCase {
+    const char* text;
+    QDate date; // invalid: none
+};
+
+class OldSlipDate : public ::testing::TestWithParam<DateCase> {};
+
+TEST_P(OldSlipDate, WhateverTheSeparator) {
+    const std::optional<QDate> d = maintenance::oldSlipDate(QString::fromUtf8(GetParam().text));
+    if (GetParam().date.isValid())
+        EXPECT_EQ(d, GetParam().date);
+    else
+        EXPECT_FALSE(d) << d->toString().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OldSlipDate,
+    ::testing::Values(DateCase{"2020/04/05", QDate(2020, 4, 5)}, DateCase{"2020-04-05", QDate(2020, 4, 5)},
+                      DateCase{"2020.04.05", QDate(2020, 4, 5)}, DateCase{"2020-4-5", QDate(2020, 4, 5)},
+                      DateCase{"20/4/5", QDate(2020, 4, 5)}, DateCase{" 2020/04/05 ", QDate(2020, 4, 5)},
+                      DateCase{"2020-13-45", QDate()}, DateCase{"2020.04", QDate()},
+                      DateCase{"2020.04.05.06", QDate()}, DateCase{"平成2年4月5日", QDate()},
+                      DateCase{"", QDate()}, DateCase{"abcd/ef/gh", QDate()}));
+
+TEST(OldEstimate, TheFirstKindKeepsItsModeAndRoundingForTheComparison) {
+    const OldSlip s = maintenance::READ_MIRUSOKA(fixture("estimate.115"));
+    EXPECT_EQ(s.name1, "見積先株式会社");
+    EXPECT_EQ(s.estimateTaxMode, 1);
+    EXPECT_EQ(s.estimateRounding, 2);
+    EXPECT_EQ(s.honorific, "様");
+    EXPECT_EQ(s.person, "鈴木");
+    EXPECT_EQ(s.rateIndex, 2);
+    EXPECT_FALSE(s.taxMode);
+    ASSERT_EQ(s.rows.size(), 2);
+    // Fields 2 to 6 appear nowhere; 7 to 13 fill columns 2 to 8.
+    EXPECT_EQ(s.rows[0], row({"1", "*", "ケーブル", "8", "3m", "2", "本", "1500", "900", "", "", ""}));
+    EXPECT_FALSE(s.rows[0].contains("x"));
+}
+
+TEST(OldEstimate, AnMrsIsAlwaysFivePercentAndNonTaxableWins) {
+    const OldSlip s = maintenance::READ_MIRUSOKA(fixture("estimate.mrs"));
+    EXPECT_EQ(s.rateIndex, 0);
+    EXPECT_EQ(s.estimateTaxMode, 2);
+    EXPECT_EQ(s.estimateRounding, 0);
+    EXPECT_FALSE(s.honorific);
+    ASSERT_EQ(s.rows.size(), 1);
+    EXPECT_EQ(s.rows[0].value(2), "旧品目");
+}
+
+TEST(OldEstimate, A115WithAnEmptyRateLineIsFivePercent) {
+    TempFolder dir;
+    QStringList lines{"先"};
+    for (int i = 2; i <= 27; ++i)
+        lines << "";
+    writeBytes(dir.file("e.115"), cp932Lines(lines));
+    EXPECT_EQ(maintenance::READ_MIRUSOKA(dir.file("e.115")).rateIndex, 0);
+}
+
+TEST(OldEstimate, TheSecondKindWithItsRateMarker) {
+    const OldSlip s = maintenance::READ_321(fixture("estimate.321"));
+    EXPECT_EQ(s.name1, "第二見積");
+    EXPECT_EQ(s.add1, "住所一");
+    EXPECT_EQ(s.tel, "052-000-1111");
+    EXPECT_EQ(s.date, QDate(2020, 5, 7));
+    EXPECT_EQ(s.title, "件名そのもの");
+    EXPECT_EQ(s.rateIndex, 1);
+    ASSERT_EQ(s.rows.size(), 2);
+    EXPECT_EQ(s.rows[1], row({"2", "", "品名B", "8", "", "1", "個", "500", "", "", "", ""}));
+}
+
+// ---------------------------------------------------------------- bad files
+
+TEST(OldFileBad, AMissingFileIsAnError) {
+    TempFolder dir;
+    EXPECT_THROW(maintenance::READ_OLD_KVO_DATA(dir.file("none.419")), maintenance::OldFileError);
+}
+
+TEST(OldFileBad, AnEmptyFileGivesAnEmptySlipOutside) {
+    TempFolder dir;
+    writeBytes(dir.file("e.419"), "");
+    const OldSlip s = maintenance::READ_OLD_KVO_DATA(dir.file("e.419"));
+    EXPECT_EQ(s.name1, "");
+    EXPECT_TRUE(s.rows.isEmpty());
+    EXPECT_TRUE(s.dateFailed);
+    // An empty tax line is 外税.
+    EXPECT_EQ(s.taxMode, 0);
+}
+
+TEST(OldFileBad, GarbageReadsAsTextWithoutHarm) {
+    TempFolder dir;
+    QByteArray garbage;
+    for (int i = 0; i < 5000; ++i)
+        garbage += char((i * 7919) % 256);
+    writeBytes(dir.file("g.419"), garbage);
+    const OldSlip s = maintenance::READ_OLD_KVO_DATA(dir.file("g.419"));
+    for (const QStringList& r : s.rows)
+        EXPECT_EQ(r.size(), maintenance::kSlipColumns);
+}
+
+TEST(OldFileBad, UnbalancedQuotesTakeTheRestOfTheLine) {
+    TempFolder dir;
+    QStringList lines{"名"};
+    for (int i = 2; i <= 13; ++i)
+        lines << "";
+    lines << "1,,\"開いたまま, 続く,8" << "2,,次の行,,,1";
+    writeBytes(dir.file("q.419"), cp932Lines(lines));
+    const OldSlip s = maintenance::READ_OLD_KVO_DATA(dir.file("q.419"));
+    ASSERT_EQ(s.rows.size(), 2);
+    EXPECT_EQ(s.rows[0].value(2), "開いたまま, 続く,8");
+    EXPECT_EQ(s.rows[1].value(2), "次の行");
+}
+
+TEST(OldFileBad, SurplusFieldsAreDroppedAndTwelveColumnsStay) {
+    TempFolder dir;
+    QStringList fields;
+    for (int i = 0; i < 30; ++i)
+        fields << "f" + QString::number(i);
+    QStringList lines{"名"};
+    for (int i = 2; i <= 13; ++i)
+        lines << "";
+    lines << fields.join(',');
+    writeBytes(dir.file("w.419"), cp932Lines(lines));
+    QStringList estimate{"名", "", "", "", "2020/1/1", "", "件名", "", "", "", "", "", "", fields.join(',')};
+    writeBytes(dir.file("w.321"), cp932Lines(estimate));
+    for (const OldSlip& s :
+         {maintenance::READ_OLD_KVO_DATA(dir.file("w.419")), maintenance::READ_321(dir.file("w.321"))}) {
+        ASSERT_EQ(s.rows.size(), 1);
+        EXPECT_EQ(s.rows[0].size(), 12);
+        EXPECT_EQ(s.rows[0].value(11), "f11");
+    }
+}
+
+TEST(OldFileBad, FiftyThousandRowsAreRead) {
+    TempFolder dir;
+    QStringList lines{"名"};
+    for (int i = 2; i <= 13; ++i)
+        lines << "";
+    for (int i = 0; i < 50000; ++i)
+        lines << QString("%1,,品%1,,,1,個,100,,,,").arg(i + 1);
+    writeBytes(dir.file("big.419"), cp932Lines(lines));
+    QElapsedTimer t;
+    t.start();
+    const OldSlip s = maintenance::READ_OLD_KVO_DATA(dir.file("big.419"));
+    EXPECT_EQ(s.rows.size(), 50000);
+    EXPECT_EQ(s.rows.last().value(2), "品50000");
+    EXPECT_LT(t.elapsed(), 5000);
+}
+
+TEST(OldFileBad, AnImpossibleDateAndARateOutsideTheThreeAreLeftAlone) {
+    TempFolder dir;
+    writeBytes(dir.file("d.321"), cp932Lines({"名", "", "", "", "2020-13-45", "", "件", "", "", "", "", "", "",
+                                              "[[<<tax>>]]", "7", "1,,品,,,1"}));
+    const OldSlip s = maintenance::READ_321(dir.file("d.321"));
+    EXPECT_TRUE(s.dateFailed);
+    EXPECT_FALSE(s.date);
+    EXPECT_FALSE(s.rateIndex);
+    ASSERT_EQ(s.rows.size(), 1);
+    EXPECT_EQ(s.rows[0].value(2), "品");
+}
+
+TEST(OldFileBad, ATitleWithoutTheMarkIsTakenWhole) {
+    TempFolder dir;
+    writeBytes(dir.file("t.419"), cp932Lines({"名", "", "", "", "", "", "全部が件名"}));
+    EXPECT_EQ(maintenance::READ_OLD_KVO_DATA(dir.file("t.419")).title, "全部が件名");
+}
+
+TEST(OldFileBad, AFileTooLargeIsRefused) {
+    TempFolder dir;
+    QFile f(dir.file("huge.419"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(maintenance::kMaxOldFileBytes + 1));
+    f.close();
+    EXPECT_THROW(maintenance::READ_OLD_KVO_DATA(dir.file("huge.419")), maintenance::OldFileError);
+}
+
+// ---------------------------------------------------------------- selection and names
+
+struct NameCase {
+    const char* name;
+    bool oldSlip, estimate, settings, selectedAsParts;
+    maintenance::PartsSource parts;
+    const char* converted;
+};
+
+class FileNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(FileNames, TakenAndNamedAsTheConversionTakesThem) {
+    const NameCase& c = GetParam();
+    const QString name = QString::fromUtf8(c.name);
+    EXPECT_EQ(maintenance::isOldSlipFile(name), c.oldSlip);
+    EXPECT_EQ(maintenance::isEstimateFile(name), c.estimate);
+    EXPECT_EQ(maintenance::isSettingsFile(name), c.settings);
+    EXPECT_EQ(maintenance::selectsAsPartsList(name), c.selectedAsParts);
+    EXPECT_EQ(maintenance::partsSourceOf(name), c.parts);
+    EXPECT_EQ(maintenance::convertedName(name), QString::fromUtf8(c.converted));
+}
+
+using P = maintenance::PartsSource;
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileNames,
+    ::testing::Values(NameCase{"a.419", true, false, false, false, P::Foreign, "a.419"},
+                      NameCase{"a.321", true, true, false, false, P::Foreign, "a.321"},
+                      NameCase{"a.4190", false, false, false, false, P::Foreign, "a.4190"},
+                      NameCase{"a.419.bak", false, false, false, false, P::Foreign, "a.419.bak"},
+                      NameCase{"A.MRS", false, false, false, false, P::Foreign, "A.MRS"},
+                      NameCase{"e.mrs", false, true, false, false, P::Foreign, "e.mrs"},
+                      NameCase{"e.115", false, true, false, false, P::Foreign, "e.115"},
+                      NameCase{"print.ini", false, false, true, false, P::Foreign, "PRINT.ixi"},
+                      NameCase{"PRINT.INI", false, false, true, false, P::Foreign, "PRINT.ixi"},
+                      NameCase{"myown.ini", false, false, true, false, P::Foreign, "myown.ixi"},
+                      NameCase{"MYOWN.INI", false, false, true, false, P::Foreign, "MYOWN.ixi"},
+                      NameCase{"dirlist.ini", false, false, false, false, P::Foreign, "dirlist.ixi"},
+                      NameCase{"keijo.prn", false, false, true, false, P::Foreign, "KEIJO.PRN"},
+                      NameCase{"OLD.PRN", false, false, true, false, P::Foreign, "OLD.PRN"},
+                      NameCase{"tanto.lst", false, false, true, false, P::Passed, "Tanto.LST"},
+                      NameCase{"Keisyou.Lst", false, false, true, false, P::Passed, "KEISYOU.LST"},
+                      NameCase{"bumon3.lst", false, false, false, true, P::Accepted, "BUMON3.LST"},
+                      NameCase{"BUHIN2_7.LST", false, false, false, true, P::Accepted, "BUHIN2_7.LST"},
+                      NameCase{"BUHIN1.LST.bak", false, false, false, false, P::Foreign, "BUHIN1.LST.bak"},
+                      NameCase{"BUHIN1.LSTX", false, false, false, false, P::Accepted, "BUHIN1.LSTX"},
+                      NameCase{"myBUHIN1.LST", false, false, false, false, P::Passed, "myBUHIN1.LST"},
+                      NameCase{"BUHIN1.TXT", false, false, false, false, P::Foreign, "BUHIN1.TXT"}),
+    [](const auto& info) { return testing_support::testNameOf(info.param.name); });
+
+} // namespace
