@@ -92,6 +92,8 @@ TFSHELL::TFSHELL(mainwindow::SlipWindow& main, SlipImportTarget& target, QWidget
     splitter->addWidget(LV1);
     splitter->setStretchFactor(1, 1);
     v->addWidget(splitter, 1);
+    // The window may be made smaller than its controls ask for.
+    v->setSizeConstraint(QLayout::SetNoConstraint);
     connect(TV1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
         listed_ = withoutTrailingSlash(folders->filePath(index));
         fillFileList();
@@ -156,7 +158,9 @@ void TFSHELL::readGeometry() {
 
     int tree = kTreeWidth;
     if (const int w = stored("[TV1_WIDTH]="); w > 300) tree = std::min(w, work.width());
-    splitter->setSizes({tree, std::max(1, width() - tree)});
+    // The splitter divides the room it has: it gets it first.
+    layout()->activate();
+    splitter->setSizes({tree, std::max(1, splitter->width() - splitter->handleWidth() - tree)});
     const char* keys[] = {"[LV1_0_WIDTH]=", "[LV1_1_WIDTH]=", "[LV1_2_WIDTH]=", "[LV1_3_WIDTH]="};
     for (int c = 0; c < 4; ++c) {
         int w = kColumnWidths[static_cast<size_t>(c)];

@@ -1,0 +1,376 @@
+// The conversion window's own state (its sizes in "FSHELL.ixi", selecting
+// files of a kind) and its network path commands: the settings file, the
+// copies into the shared folder, and two installations saving on it.
+#include "app/conversion_link.h"
+#include "controls/window_state.h"
+#include "lookup/fake_slip_window.h"
+#include "maintenance/network_path.h"
+#include "maintenance/tfshell.h"
+#include "mainwindow/window_fixture.h"
+#include "platform/text_codec.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QTreeWidget>
+
+using maintenance::TFSHELL;
+using testing_support::cp932Lines;
+using testing_support::readBytes;
+using testing_support::ScriptedDialogs;
+using testing_support::TempFolder;
+using testing_support::writeBytes;
+using window_fixture::StartedWindow;
+using window_fixture::value;
+
+namespace {
+
+// What the window asked of the slip, for the tests that only browse.
+struct NoSlip : maintenance::SlipImportTarget {
+    int ends = 0, partsForgotten = 0;
+    void putSlip(const maintenance::OldSlip&) override {}
+    int slipTaxMode() const override { return 0; }
+    int slipRounding() const override { return 0; }
+    void setConverting(bool) override {}
+    QString customerKey() const override { return {}; }
+    QString registerCustomer() override { return {}; }
+    void setCustomerCode(const QString&) override {}
+    void defaultClosingDay() override {}
+    bool saveAsNew() override { return false; }
+    void forgetPartsWindow() override { ++partsForgotten; }
+    void endProgram() override { ++ends; }
+};
+
+struct Browsing {
+    lookup_fixture::FakeSlipWindow main;
+    NoSlip slip;
+    std::unique_ptr<TFSHELL> s;
+    explicit Browsing(const std::function<void(const QString&)>& prepare = nullptr) : main(prepare) {
+        s = std::make_unique<TFSHELL>(main, slip);
+        s->show();
+        s->FormActivate();
+    }
+    TFSHELL* operator->() const { return s.get(); }
+};
+
+// ---------------------------------------------------------------- sizes
+
+struct SizeCase {
+    const char* what;
+    QStringList file;
+    int width, tree;
+    std::array<int, 4> columns;
+};
+
+class ConversionSizes : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(ConversionSizes, AreReadAsTheWindowTakesThem) {
+    const SizeCase& c = GetParam();
+    ScriptedDialogs dialogs;
+    lookup_fixture::FakeSlipWindow main([&](const QString& folder) {
+        writeBytes(folder + "FSHELL.ixi", cp932Lines(c.file));
+    });
+    main.frame = QRect(0, 0, 500, 400);
+    NoSlip slip;
+    // Measured as made, before a window manager frames it.
+    TFSHELL s(main, slip);
+    EXPECT_EQ(s.width() + controls::frameExtent(&s).width(), c.width);
+    EXPECT_EQ(s.splitter->sizes().value(0), c.tree);
+    EXPECT_EQ(s.columnWidths, c.columns);
+    // A click in the tree puts the widths back.
+    s.LV1->setColumnWidth(0, 10);
+    s.TV1Click();
+    EXPECT_EQ(s.LV1->columnWidth(0), c.columns[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConversionSizes,
+    ::testing::Values(SizeCase{"narrower than the main window", {"[WIDTH]=400"}, 500, 318, {320, 90, 85, 100}},
+                      SizeCase{"wider", {"[WIDTH]=700", "[TV1_WIDTH]=301"}, 700, 301, {320, 90, 85, 100}},
+                      SizeCase{"wider than the screen", {"[WIDTH]=50000"}, controls::workAreaSize().width(), 318,
+                               {320, 90, 85, 100}},
+                      SizeCase{"a tree of 300 is ignored", {"[WIDTH]=600", "[TV1_WIDTH]=300"}, 600, 318,
+                               {320, 90, 85, 100}},
+                      SizeCase{"columns above their least",
+                               {"[WIDTH]=600", "[LV1_0_WIDTH]=251", "[LV1_1_WIDTH]=51", "[LV1_2_WIDTH]=50",
+                                "[LV1_3_WIDTH]=abc"},
+                               600, 318, {251, 51, 85, 100}}),
+    [](const auto& info) { return testing_support::testNameOf(info.param.what); });
+
+TEST(ConversionSizesWritten, ClosingWritesTheFileWithTheFolder) {
+    TempFolder shown;
+    ScriptedDialogs dialogs;
+    Browsing b;
+    b->selectFolder(shown.path());
+    b->close();
+    const QByteArray file = readBytes(b.main.folder + "FSHELL.ixi");
+    const QList<QByteArray> lines = file.split('\n');
+    ASSERT_EQ(lines.size(), 11);
+    EXPECT_TRUE(lines[4].startsWith("[TV1_WIDTH]="));
+    EXPECT_EQ(lines[9], platform::toCp932("[DIR]=" + QDir::cleanPath(shown.path())) + "\r");
+    // The next window opens on that folder.
+    Browsing again([&](const QString& folder) { writeBytes(folder + "FSHELL.ixi", file); });
+    EXPECT_EQ(again->listedFolder(), QDir::cleanPath(shown.path()));
+}
+
+TEST(ConversionSizesWritten, AWindowNeverActivatedWritesNothing) {
+    ScriptedDialogs dialogs;
+    lookup_fixture::FakeSlipWindow main;
+    NoSlip slip;
+    {
+        TFSHELL s(main, slip);
+        s.close();
+    }
+    EXPECT_FALSE(QFileInfo::exists(main.folder + "FSHELL.ixi"));
+}
+
+// ---------------------------------------------------------------- selecting
+
+TEST(ConversionSelect, EachKindSelectsItsFilesAndCountsThem) {
+    TempFolder dir;
+    for (const char* name : {"a.419", "b.321", "c.4190", "d.419.bak", "print.ini", "DIRS.INI", "KEIJO.PRN",
+                             "tanto.lst", "bumon1.lst", "BUHIN1_1.LST", "x.LST.txt", "myBUHIN.LST"})
+        writeBytes(dir.file(name), "x");
+    struct Case {
+        TFSHELL::Kind kind;
+        QStringList selected;
+    };
+    ScriptedDialogs dialogs({6, 6, 6});
+    Browsing b;
+    b->selectFolder(dir.path());
+    for (const Case& c : {Case{TFSHELL::Kind::OldSlips, {"a.419", "b.321"}},
+                          Case{TFSHELL::Kind::Settings, {"KEIJO.PRN", "print.ini", "tanto.lst"}},
+                          Case{TFSHELL::Kind::PartsLists, {"BUHIN1_1.LST", "bumon1.lst"}}}) {
+        b->selectAll(c.kind);
+        EXPECT_EQ(b->selectedFiles(), c.selected);
+    }
+    EXPECT_EQ(dialogs.messages(), (QStringList{"2 件選択しました。", "3 件選択しました。", "2 件選択しました。"}));
+    b->N2Click();
+    EXPECT_TRUE(b->selectedFiles().isEmpty());
+}
+
+// ---------------------------------------------------------------- network path
+
+const QString kSetupQuestion = "この設定を行う前に、共有フォルダの設定をしておく必要があります。\r\n\r\n"
+                               "共有フォルダの設定が出来ない場合はインターネットなどで調べて設定してください。\r\n\r\n"
+                               "共有フォルダの設定方法のお問い合わせにはお答えできません。\r\n\r\n"
+                               "『 共有フォルダのパス設定を行います。 』";
+const QString kSet = "設定しました。\r\n\r\n次回『 MIRUSOKA請求書2014 』起動時から設定が反映されます。\r\n\r\n終了します。";
+
+struct PathCase {
+    const char* what;
+    bool shareParts;
+    QStringList file;
+};
+
+class NetworkPath : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(NetworkPath, IsWrittenAndTheProgramEnds) {
+    TempFolder share;
+    const QString folder = QDir::cleanPath(share.path());
+    ScriptedDialogs dialogs({6, 6, 6});
+    Browsing b([](const QString& f) {
+        writeBytes(f + "NETWORK.ixi", cp932Lines({"[NETWORK]=/old/Tamv.tvd", "[BUHIN_PATH]=/old/"}));
+    });
+    b->selectFolder(folder);
+    GetParam().shareParts ? b->N8Click() : b->N6Click();
+    QStringList expected = GetParam().file;
+    expected.replaceInStrings("<f>", folder);
+    EXPECT_EQ(readBytes(b.main.folder + "NETWORK.ixi"), cp932Lines(expected));
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{kSetupQuestion,
+                           "[ " + folder +
+                               (GetParam().shareParts ? " ] にパスと部品共有を設定します。" : " ] にパスを設定します。"),
+                           kSet}));
+    EXPECT_EQ(b.slip.ends, 1);
+    EXPECT_FALSE(b->isVisible());
+    // The probe left nothing behind.
+    EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NetworkPath,
+                         ::testing::Values(PathCase{"without the parts", false, {"[NETWORK]=<f>/Tamv.tvd"}},
+                                           PathCase{"with the parts", true,
+                                                    {"[NETWORK]=<f>/Tamv.tvd", "[BUHIN_PATH]=<f>/"}}),
+                         [](const auto& info) { return testing_support::testNameOf(info.param.what); });
+
+struct RefusedPath {
+    const char* what;
+    std::function<QString(const TempFolder& root)> folder;
+    QString notice;
+};
+
+class NetworkPathRefused : public ::testing::TestWithParam<RefusedPath> {};
+
+TEST_P(NetworkPathRefused, WritesNothing) {
+    TempFolder root;
+    const QString folder = GetParam().folder(root);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    qputenv("programfiles", (root.path() + "Program Files").toUtf8());
+    ScriptedDialogs dialogs({6, 6});
+    Browsing b;
+    b->selectFolder(folder);
+    ASSERT_EQ(b->listedFolder(), QDir::cleanPath(folder));
+    b->N6Click();
+    qunsetenv("programfiles");
+    EXPECT_EQ(dialogs.messages().last(), GetParam().notice);
+    EXPECT_FALSE(QFileInfo::exists(b.main.folder + "NETWORK.ixi"));
+    EXPECT_EQ(b.slip.ends, 0);
+    EXPECT_TRUE(b->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NetworkPathRefused,
+    ::testing::Values(RefusedPath{"inside program files",
+                                  [](const TempFolder& r) { return r.path() + "Program Files/share"; },
+                                  "その場所は設定できません。"},
+                      RefusedPath{"a line feed in the name", [](const TempFolder& r) { return r.path() + "a\nb"; },
+                                  "その場所は設定できません。"},
+                      RefusedPath{"a name the file cannot hold",
+                                  [](const TempFolder& r) { return r.path() + "共有\U0001F4C1"; },
+                                  "その場所は設定できません。"}),
+    [](const auto& info) { return testing_support::testNameOf(info.param.what); });
+
+TEST(NetworkPathRefusedFolder, ProgramFilesItselfIsNotRefused) {
+    TempFolder root;
+    qputenv("programfiles", root.path().chopped(1).toUtf8());
+    EXPECT_FALSE(maintenance::insideProgramFiles(root.path()));
+    EXPECT_TRUE(maintenance::insideProgramFiles(root.path() + "x"));
+    qunsetenv("programfiles");
+}
+
+TEST(NetworkPathRefusedFolder, AFolderThatTakesNoFileIsToldSo) {
+    TempFolder root;
+    QDir().mkpath(root.file("ro"));
+    testing_support::SealedFolder sealed(root.file("ro"));
+    if (!sealed.sealed()) GTEST_SKIP() << "no way to make a folder read-only here";
+    ScriptedDialogs dialogs({6, 6, 6});
+    Browsing b;
+    b->selectFolder(root.file("ro"));
+    b->N6Click();
+    EXPECT_EQ(dialogs.messages().last(), "その場所は書き込みができませんでした。\r\n\r\n"
+                                         "そのフォルダ以下の共有設定は『 読み込み・書き込み 』を許可する必要があります。");
+    EXPECT_FALSE(QFileInfo::exists(b.main.folder + "NETWORK.ixi"));
+}
+
+TEST(NetworkPathRemove, EndsAlsoWithoutAFile) {
+    for (bool present : {true, false}) {
+        ScriptedDialogs dialogs({6, 6});
+        Browsing b([present](const QString& f) {
+            if (present) writeBytes(f + "NETWORK.ixi", cp932Lines({"[NETWORK]=/x/Tamv.tvd"}));
+        });
+        b->N7Click();
+        EXPECT_FALSE(QFileInfo::exists(b.main.folder + "NETWORK.ixi"));
+        EXPECT_EQ(dialogs.messages(), (QStringList{"ネットワークPATHの設定を削除します。", kSet}));
+        EXPECT_EQ(b.slip.ends, 1);
+    }
+}
+
+// ---------------------------------------------------------------- copying the data
+
+QString copyQuestion(const QString& folder, bool parts) {
+    return "現在のデータを\r\n\r\n[ " + folder + " ]\r\n\r\n" +
+           (parts ? "へコピーします。 (部品データも含む)" : "へコピーします。 (部品データは除く)");
+}
+
+TEST(CopyData, TheDatabaseAndThePartsListsGoIntoTheFolder) {
+    TempFolder share;
+    const QString folder = QDir::cleanPath(share.path());
+    ScriptedDialogs dialogs({6, 6});
+    Browsing b([](const QString& f) {
+        writeBytes(f + "BUHIN1_1.LST", cp932Lines({"1,,品"}));
+        writeBytes(f + "KEISYOU.LST", cp932Lines({"様"}));
+    });
+    b.main.db->execSQL("INSERT INTO kvo1(num, name1) VALUES(5, '移す伝票')");
+    b->selectFolder(folder);
+    b->PATH2Click();
+    EXPECT_EQ(dialogs.messages(), (QStringList{copyQuestion(folder, true), "コピーしました。"}));
+    EXPECT_EQ(value(share.file("Tamv.tvd"), "SELECT name1 FROM kvo1"), "移す伝票");
+    EXPECT_EQ(readBytes(share.file("BUHIN1_1.LST")), cp932Lines({"1,,品"}));
+    EXPECT_FALSE(QFileInfo::exists(share.file("KEISYOU.LST")));
+    // The copies show in the list.
+    EXPECT_TRUE(b->listedFiles().contains("Tamv.tvd"));
+}
+
+TEST(CopyData, ADatabaseThereIsReplacedOnlyWhenTheUserSaysSo) {
+    TempFolder share;
+    const QString folder = QDir::cleanPath(share.path());
+    window_fixture::createCurrentSchema(share.file("Tamv.tvd"));
+    store::SqliteDatabase(share.file("Tamv.tvd")).execSQL("INSERT INTO kvo1(num, name1) VALUES(1, '共有の伝票')");
+    const QString replaceQuestion = "[ " + folder + "/Tamv.tvd ] にはデータベースがあります。\r\n\r\n"
+                                                    "このデータベースを現在のデータで置き換えますか？";
+    {
+        ScriptedDialogs dialogs({6, 7});
+        Browsing b;
+        b->selectFolder(folder);
+        b->PATH1Click();
+        EXPECT_EQ(dialogs.messages(), (QStringList{copyQuestion(folder, false), replaceQuestion}));
+        ASSERT_EQ(platform::DialogScript::records().size(), 2);
+        EXPECT_EQ(platform::DialogScript::records().at(1).request.defaultNo, 1);
+        EXPECT_EQ(value(share.file("Tamv.tvd"), "SELECT name1 FROM kvo1"), "共有の伝票");
+    }
+    ScriptedDialogs dialogs({6, 6, 6});
+    Browsing b;
+    b.main.db->execSQL("INSERT INTO kvo1(num, name1) VALUES(2, 'こちらの伝票')");
+    b->selectFolder(folder);
+    b->PATH1Click();
+    EXPECT_EQ(dialogs.messages().last(), "コピーしました。");
+    EXPECT_EQ(value(share.file("Tamv.tvd"), "SELECT group_concat(name1) FROM kvo1"), "こちらの伝票");
+}
+
+TEST(CopyData, NotIntoTheFolderThatHoldsTheDatabase) {
+    ScriptedDialogs dialogs({6, 6});
+    Browsing b;
+    const QByteArray before = readBytes(b.main.dbPath());
+    b->selectFolder(b.main.folder);
+    b->PATH1Click();
+    EXPECT_EQ(dialogs.messages().last(), "同じフォルダにはコピーできません。");
+    EXPECT_EQ(readBytes(b.main.dbPath()), before);
+}
+
+// ---------------------------------------------------------------- two installations
+
+TEST(SharedFolder, TwoInstallationsSaveTheirSlipsIntoOneDatabase) {
+    TempFolder share;
+    const QString folder = QDir::cleanPath(share.path());
+    TempFolder homeA, homeB;
+    // The first copies its data into the share and points itself at it.
+    const QString a = window_fixture::settingsFolderWithDatabase(homeA);
+    {
+        ScriptedDialogs dialogs({6, 6, 6, 6, 6});
+        mainwindow::TMIRUSOKA w;
+        w.FormActivate();
+        app::MainSlipImport target(w);
+        TFSHELL s(w, target);
+        s.show();
+        s.FormActivate();
+        s.selectFolder(folder);
+        s.PATH1Click();
+        s.selectFolder(folder);
+        s.N6Click();
+        EXPECT_TRUE(w.endsWithoutClosing());
+    }
+    // The second only points itself at the share.
+    const QString b = window_fixture::settingsFolderWithDatabase(homeB);
+    writeBytes(b + "NETWORK.ixi", readBytes(a + "NETWORK.ixi"));
+    // Both start on the share and save a slip each.
+    QStringList saved;
+    for (const QString& home : {a, b}) {
+        qputenv("MIRUSOKA_HOME", home.toUtf8());
+        // The one-time read test was done at an earlier start.
+        writeBytes(home + "KIDOU_CHK", "\r\n");
+        ScriptedDialogs dialogs({6});
+        mainwindow::TMIRUSOKA w;
+        w.FormActivate();
+        EXPECT_EQ(w.CALL_DB_PATH(), folder + "/Tamv.tvd");
+        w.NAME1->setText("共有先" + QFileInfo(home).dir().dirName());
+        w.SpeedButton5Click();
+        saved << w.Bangou->text();
+    }
+    EXPECT_EQ(value(folder + "/Tamv.tvd", "SELECT COUNT(*) FROM kvo1"), "2");
+    EXPECT_NE(saved.at(0), saved.at(1));
+    EXPECT_FALSE(saved.contains(QString()));
+}
+
+} // namespace
