@@ -57,10 +57,10 @@ bool selectsAsPartsList(const QString& name) {
     return fileExtension(upper) == QStringLiteral(".LST") && beginsWithPartsName(upper);
 }
 
-PartsSource partsSourceOf(const QString& name) {
+FileTaken partsSourceOf(const QString& name) {
     const QString upper = name.toUpper();
-    if (!fileExtension(upper).startsWith(QStringLiteral(".LST"))) return PartsSource::Foreign;
-    return beginsWithPartsName(upper) ? PartsSource::Accepted : PartsSource::Passed;
+    if (!fileExtension(upper).startsWith(QStringLiteral(".LST"))) return FileTaken::Foreign;
+    return beginsWithPartsName(upper) ? FileTaken::Accepted : FileTaken::Passed;
 }
 
 QString convertedName(const QString& name) {

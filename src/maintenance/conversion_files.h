@@ -16,13 +16,16 @@ bool isSettingsFile(const QString& name);
 // ".LST" exactly and the name begins with "BUMON" or "BUHIN".
 bool selectsAsPartsList(const QString& name);
 
-// How the parts-list conversion takes a selected file.
-enum class PartsSource {
-    Accepted, // an extension that begins with ".LST", a name with "BUMON" or "BUHIN" in front
-    Passed,   // another ".LST" file: left out without a word
-    Foreign,  // another extension
+// How a conversion takes a selected file.
+enum class FileTaken {
+    Accepted,
+    Passed,  // left out without a word
+    Foreign, // left out, and the user is told that some were
 };
-PartsSource partsSourceOf(const QString& name);
+// The parts-list conversion: an extension that begins with ".LST" and a
+// name with "BUMON" or "BUHIN" in front is taken; another ".LST" file is
+// passed over; another extension is foreign.
+FileTaken partsSourceOf(const QString& name);
 
 // The name a converted file takes: a settings file's ".INI" becomes
 // ".ixi" (the rest of the name as written); a name the program reads

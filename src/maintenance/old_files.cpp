@@ -59,6 +59,14 @@ void readDate(OldSlip& slip, const QString& text) {
     slip.dateFailed = !slip.date;
 }
 
+// "0", "1" or "2" as written (an empty line as "0" when emptyIsFirst);
+// nothing for anything else.
+std::optional<int> choiceOf(const QString& text, bool emptyIsFirst) {
+    if (text.isEmpty()) return emptyIsFirst ? std::optional<int>(0) : std::nullopt;
+    if (text.size() == 1 && text.at(0) >= u'0' && text.at(0) <= u'2') return text.at(0).unicode() - u'0';
+    return std::nullopt;
+}
+
 int integerOf(const QString& text) {
     bool ok = false;
     const int v = text.trimmed().toInt(&ok);
@@ -116,13 +124,7 @@ OldSlip READ_OLD_KVO_DATA(const QString& path) {
         s.zip = lines.line(4);
         s.name2 = lines.line(6);
         s.honorific = lines.line(8);
-        const QString mode = lines.line(10);
-        if (mode.isEmpty() || mode == QStringLiteral("0"))
-            s.taxMode = 0;
-        else if (mode == QStringLiteral("1"))
-            s.taxMode = 1;
-        else if (mode == QStringLiteral("2"))
-            s.taxMode = 2;
+        s.taxMode = choiceOf(lines.line(10), true);
     }
     readDate(s, lines.line(5));
     // The title follows the first "＞"; a line without one is the title.
@@ -144,21 +146,11 @@ OldSlip READ_MIRUSOKA(const QString& path) {
     int mode = integerOf(lines.line(15)) == 1 ? 1 : 0;
     if (integerOf(lines.line(16)) == 1) mode = 2;
     s.estimateTaxMode = mode;
-    const QString rounding = lines.line(18).trimmed();
-    s.estimateRounding = rounding == QStringLiteral("0")   ? 0
-                         : rounding == QStringLiteral("1") ? 1
-                         : rounding == QStringLiteral("2") ? 2
-                                                           : -1;
+    s.estimateRounding = choiceOf(lines.line(18).trimmed(), false).value_or(-1);
     if (withRate) {
         s.honorific = lines.line(21);
         s.person = lines.line(22);
-        const QString rate = lines.line(23);
-        if (rate.isEmpty() || rate == QStringLiteral("0"))
-            s.rateIndex = 0;
-        else if (rate == QStringLiteral("1"))
-            s.rateIndex = 1;
-        else if (rate == QStringLiteral("2"))
-            s.rateIndex = 2;
+        s.rateIndex = choiceOf(lines.line(23), true);
     } else {
         s.rateIndex = 0;
     }

@@ -3,6 +3,7 @@
 // files of the chosen folder on the right. Its menus read files of the
 // older generation into the slip or convert them in bulk, take over old
 // settings and parts lists, and move the data into a shared folder.
+#include "maintenance/conversion_files.h"
 #include "maintenance/slip_import.h"
 
 #include <QDialog>
@@ -106,6 +107,10 @@ private:
     void fillFileList();
     // The selection's checks of the single reads: exactly one file.
     QString oneSelected();
+    // The selected files a conversion takes (full paths), after the notices
+    // of no selection, none taken, or foreign files left out; empty when
+    // the conversion does not go on.
+    QStringList selectedOfKind(const std::function<FileTaken(const QString&)>& taken, const QString& foreignNotice);
     // The network path commands' common steps.
     void setNetworkPath(bool shareParts);
     void copyData(bool withParts);

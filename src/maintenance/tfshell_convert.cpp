@@ -43,6 +43,28 @@ QHash<QString, QString> customerCodes(store::SqliteDatabase* db) {
 
 } // namespace
 
+QStringList TFSHELL::selectedOfKind(const std::function<FileTaken(const QString&)>& taken,
+                                    const QString& foreignNotice) {
+    const QStringList selected = selectedFiles();
+    if (selected.isEmpty()) {
+        notice(kNoSelection);
+        return {};
+    }
+    QStringList files;
+    bool foreign = false;
+    for (const QString& name : selected) {
+        const FileTaken t = taken(name);
+        if (t == FileTaken::Accepted) files << listed_ + QLatin1Char('/') + name;
+        foreign = foreign || t == FileTaken::Foreign;
+    }
+    if (files.isEmpty()) {
+        notice(kNoneValid);
+        return {};
+    }
+    if (foreign) notice(foreignNotice);
+    return files;
+}
+
 QString TFSHELL::oneSelected() {
     const QStringList selected = selectedFiles();
     if (selected.isEmpty()) {
@@ -116,21 +138,11 @@ void TFSHELL::readOneEstimate() {
 }
 
 void TFSHELL::bulkConvert(bool withCodes) {
-    const QStringList selected = selectedFiles();
-    if (selected.isEmpty()) {
-        notice(kNoSelection);
-        return;
-    }
-    QStringList files;
-    for (const QString& name : selected)
-        if (isOldSlipFile(name)) files << listed_ + QLatin1Char('/') + name;
-    if (files.isEmpty()) {
-        notice(kNoneValid);
-        return;
-    }
-    if (files.size() < selected.size())
-        notice(QStringLiteral("選択されたファイルには『 MIRUSOKA請求書 』のファイルではないものが含まれますが\r\n\r\n"
-                              "これらのファイルはコンバートの対象外となります。"));
+    const QStringList files = selectedOfKind(
+        [](const QString& name) { return isOldSlipFile(name) ? FileTaken::Accepted : FileTaken::Foreign; },
+        QStringLiteral("選択されたファイルには『 MIRUSOKA請求書 』のファイルではないものが含まれますが\r\n\r\n"
+                       "これらのファイルはコンバートの対象外となります。"));
+    if (files.isEmpty()) return;
     if (!ask(withCodes ? QStringLiteral("現在表示している伝票データはクリアされます。\r\n\r\nコンバートを実行しますか？")
                        : QStringLiteral("新たに顧客コードを作らずに『 諸口 』コードでデータをコンバートします。\r\n\r\n"
                                         "コンバートを実行しますか？")))
@@ -212,21 +224,11 @@ void TFSHELL::N13Click() {
 // ---------------------------------------------------------------- settings and parts lists
 
 void TFSHELL::settingsConvert() {
-    const QStringList selected = selectedFiles();
-    if (selected.isEmpty()) {
-        notice(kNoSelection);
-        return;
-    }
-    QStringList files;
-    for (const QString& name : selected)
-        if (isSettingsFile(name)) files << listed_ + QLatin1Char('/') + name;
-    if (files.isEmpty()) {
-        notice(kNoneValid);
-        return;
-    }
-    if (files.size() < selected.size())
-        notice(QStringLiteral("選択されたファイルには『 MIRUSOKA請求書 』の設定ファイルではないものが含まれますが\r\n\r\n"
-                              "これらのファイルはコンバートの対象外となります。"));
+    const QStringList files = selectedOfKind(
+        [](const QString& name) { return isSettingsFile(name) ? FileTaken::Accepted : FileTaken::Foreign; },
+        QStringLiteral("選択されたファイルには『 MIRUSOKA請求書 』の設定ファイルではないものが含まれますが\r\n\r\n"
+                       "これらのファイルはコンバートの対象外となります。"));
+    if (files.isEmpty()) return;
     if (!ask(QStringLiteral("各種設定をコンバートします。\r\n\r\nコンバートを実行しますか？"))) return;
     GO_SET_CONVERT(files);
     notice(kConverted);
@@ -248,32 +250,11 @@ void TFSHELL::GO_SET_CONVERT(const QStringList& files) {
 }
 
 void TFSHELL::N4Click() {
-    const QStringList selected = selectedFiles();
-    if (selected.isEmpty()) {
-        notice(kNoSelection);
-        return;
-    }
-    QStringList files;
-    bool foreign = false;
-    for (const QString& name : selected) {
-        switch (partsSourceOf(name)) {
-        case PartsSource::Accepted:
-            files << listed_ + QLatin1Char('/') + name;
-            break;
-        case PartsSource::Foreign:
-            foreign = true;
-            break;
-        case PartsSource::Passed:
-            break;
-        }
-    }
-    if (files.isEmpty()) {
-        notice(kNoneValid);
-        return;
-    }
-    if (foreign)
-        notice(QStringLiteral("選択されたファイルには『 部品・部門 』のデータファイルではないものが含まれますが\r\n\r\n"
-                              "これらのファイルはコンバートの対象外となります。"));
+    const QStringList files =
+        selectedOfKind(partsSourceOf,
+                       QStringLiteral("選択されたファイルには『 部品・部門 』のデータファイルではないものが含まれますが\r\n\r\n"
+                                      "これらのファイルはコンバートの対象外となります。"));
+    if (files.isEmpty()) return;
     BUHIN_BUMON_HENKAN(files);
     notice(kConverted);
     close();

@@ -2,6 +2,7 @@
 // window: registering the fiscal-year start, initialising the database and
 // restoring backups the program wrote itself, also on a shared folder.
 #include "app/settings_link.h"
+#include "maintenance/archive_bytes.h"
 #include "maintenance/db_holder.h"
 #include "mainwindow/window_fixture.h"
 #include "platform/day_number.h"
@@ -313,16 +314,6 @@ QByteArray le32(qint32 v) {
     return QByteArray(reinterpret_cast<const char*>(&v), 4);
 }
 
-// An archive holding one member of this name, its stream as the writer makes it.
-QByteArray oneMemberArchive(const QByteArray& name) {
-    TempFolder tmp;
-    writeBytes(tmp.file("m.ixi"), "[A]=1\r\n");
-    store::CompressFiles({tmp.file("m.ixi")}, tmp.file("a.Tamvbak"));
-    const QByteArray good = readBytes(tmp.file("a.Tamvbak"));
-    // count, name length, "m.ixi", then size and stream.
-    return le32(1) + le32(static_cast<qint32>(name.size())) + name + good.mid(4 + 4 + 5);
-}
-
 struct RefusedCase {
     const char* what;
     std::function<QByteArray(const QByteArray& good)> bytes;
@@ -355,9 +346,9 @@ TEST_P(RefusedArchive, ChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusedArchive,
     ::testing::Values(RefusedCase{"truncated", [](const QByteArray& g) { return g.left(g.size() - 9); }},
-                      RefusedCase{"climbing", [](const QByteArray&) { return oneMemberArchive("../x"); }},
-                      RefusedCase{"absolute", [](const QByteArray&) { return oneMemberArchive("/x"); }},
-                      RefusedCase{"backslash", [](const QByteArray&) { return oneMemberArchive("a\\b"); }},
+                      RefusedCase{"climbing", [](const QByteArray&) { return maintenance_fixture::archiveNaming("../x", "[A]=1\r\n"); }},
+                      RefusedCase{"absolute", [](const QByteArray&) { return maintenance_fixture::archiveNaming("/x", "[A]=1\r\n"); }},
+                      RefusedCase{"backslash", [](const QByteArray&) { return maintenance_fixture::archiveNaming("a\\b", "[A]=1\r\n"); }},
                       RefusedCase{"no members", [](const QByteArray&) { return le32(0); }},
                       RefusedCase{"empty file", [](const QByteArray&) { return QByteArray(); }}),
     [](const auto& info) { return testing_support::testNameOf(info.param.what); });

@@ -19,6 +19,14 @@ QString fixture(const char* name) {
     return QStringLiteral(MIRUSOKA_FIXTURES "/old-edition/") + name;
 }
 
+// An old invoice slip: name 1, empty lines up to line 13, then the rows.
+QByteArray slipFile(const QString& name, const QStringList& rows) {
+    QStringList lines{name};
+    for (int i = 2; i <= 13; ++i)
+        lines << "";
+    return cp932Lines(lines + rows);
+}
+
 QStringList row(std::initializer_list<const char*> cells) {
     QStringList r;
     for (const char* c : cells)
@@ -174,11 +182,7 @@ TEST(OldFileBad, GarbageReadsAsTextWithoutHarm) {
 
 TEST(OldFileBad, UnbalancedQuotesTakeTheRestOfTheLine) {
     TempFolder dir;
-    QStringList lines{"名"};
-    for (int i = 2; i <= 13; ++i)
-        lines << "";
-    lines << "1,,\"開いたまま, 続く,8" << "2,,次の行,,,1";
-    writeBytes(dir.file("q.419"), cp932Lines(lines));
+    writeBytes(dir.file("q.419"), slipFile("名", {"1,,\"開いたまま, 続く,8", "2,,次の行,,,1"}));
     const OldSlip s = maintenance::READ_OLD_KVO_DATA(dir.file("q.419"));
     ASSERT_EQ(s.rows.size(), 2);
     EXPECT_EQ(s.rows[0].value(2), "開いたまま, 続く,8");
@@ -190,11 +194,7 @@ TEST(OldFileBad, SurplusFieldsAreDroppedAndTwelveColumnsStay) {
     QStringList fields;
     for (int i = 0; i < 30; ++i)
         fields << "f" + QString::number(i);
-    QStringList lines{"名"};
-    for (int i = 2; i <= 13; ++i)
-        lines << "";
-    lines << fields.join(',');
-    writeBytes(dir.file("w.419"), cp932Lines(lines));
+    writeBytes(dir.file("w.419"), slipFile("名", {fields.join(',')}));
     QStringList estimate{"名", "", "", "", "2020/1/1", "", "件名", "", "", "", "", "", "", fields.join(',')};
     writeBytes(dir.file("w.321"), cp932Lines(estimate));
     for (const OldSlip& s :
@@ -207,12 +207,10 @@ TEST(OldFileBad, SurplusFieldsAreDroppedAndTwelveColumnsStay) {
 
 TEST(OldFileBad, FiftyThousandRowsAreRead) {
     TempFolder dir;
-    QStringList lines{"名"};
-    for (int i = 2; i <= 13; ++i)
-        lines << "";
+    QStringList rows;
     for (int i = 0; i < 50000; ++i)
-        lines << QString("%1,,品%1,,,1,個,100,,,,").arg(i + 1);
-    writeBytes(dir.file("big.419"), cp932Lines(lines));
+        rows << QString("%1,,品%1,,,1,個,100,,,,").arg(i + 1);
+    writeBytes(dir.file("big.419"), slipFile("名", rows));
     QElapsedTimer t;
     t.start();
     const OldSlip s = maintenance::READ_OLD_KVO_DATA(dir.file("big.419"));
@@ -253,7 +251,7 @@ TEST(OldFileBad, AFileTooLargeIsRefused) {
 struct NameCase {
     const char* name;
     bool oldSlip, estimate, settings, selectedAsParts;
-    maintenance::PartsSource parts;
+    maintenance::FileTaken parts;
     const char* converted;
 };
 
@@ -270,7 +268,7 @@ TEST_P(FileNames, TakenAndNamedAsTheConversionTakesThem) {
     EXPECT_EQ(maintenance::convertedName(name), QString::fromUtf8(c.converted));
 }
 
-using P = maintenance::PartsSource;
+using P = maintenance::FileTaken;
 INSTANTIATE_TEST_SUITE_P(
     Table, FileNames,
     ::testing::Values(NameCase{"a.419", true, false, false, false, P::Foreign, "a.419"},

@@ -1,6 +1,7 @@
 // The update against a real HTTP server on this machine (and a proxy in
 // front of it), through the real client: what is asked, what is checked,
 // what is unpacked and started, and every way a server can fail it.
+#include "maintenance/archive_bytes.h"
 #include "maintenance/http_test_server.h"
 #include "maintenance/update.h"
 #include "platform/text_codec.h"
@@ -32,33 +33,14 @@ namespace {
 
 const QByteArray kInstaller = "#!/bin/sh\nexit 0\n";
 
-// An archive written by the program's own writer, of these members.
-QByteArray packageOf(const QList<std::pair<QString, QByteArray>>& members) {
-    TempFolder dir;
-    QStringList files;
-    for (const auto& [name, bytes] : members) {
-        writeBytes(dir.file(name), bytes);
-        files << dir.file(name);
-    }
-    store::CompressFiles(files, dir.file("p.Tamvbak"));
-    return readBytes(dir.file("p.Tamvbak"));
-}
-
 QByteArray md5(const QByteArray& bytes) {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
-}
-
-// An archive whose one member is named name (which the writer never makes).
-QByteArray packageNaming(const QByteArray& name, const QByteArray& content) {
-    const QByteArray good = packageOf({{"x", content}});
-    qint32 length = static_cast<qint32>(name.size());
-    return good.left(4) + QByteArray(reinterpret_cast<const char*>(&length), 4) + name + good.mid(4 + 4 + 1);
 }
 
 // The update server with everything a successful update needs.
 struct Site {
     HttpTestServer server;
-    QByteArray package = packageOf({{"Tamv_2014_DERU.exe", kInstaller}, {"readme.txt", "new build"}});
+    QByteArray package = maintenance_fixture::archiveOf({{"Tamv_2014_DERU.exe", kInstaller}, {"readme.txt", "new build"}});
     Site() {
         server.serveBytes("/__CONNECT__", "ok");
         server.serveBytes("/member/Tamv_2011/Tamv_2011", "5031\r\n");
@@ -288,13 +270,13 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {6, 6, 6}, false, {kHistoryQuestion, runQuestion(""), k05}, kWholeRun},
         UpdateCase{"a package climbing out of its folder is not unpacked", false,
-                   [](Site& s) { s.package = packageNaming("../evil", kInstaller); }, {6, 6, 6}, false,
+                   [](Site& s) { s.package = maintenance_fixture::archiveNaming("../evil", kInstaller); }, {6, 6, 6}, false,
                    {kHistoryQuestion, runQuestion(""), k10}, kWholeRun},
         UpdateCase{"an HTML page as the package is not unpacked", false,
                    [](Site& s) { s.package = "<html><body>maintenance</body></html>"; }, {6, 6, 6}, false,
                    {kHistoryQuestion, runQuestion(""), k10}, kWholeRun},
         UpdateCase{"a package without the installer", false,
-                   [](Site& s) { s.package = packageOf({{"readme.txt", "x"}}); }, {6, 6, 6}, false,
+                   [](Site& s) { s.package = maintenance_fixture::archiveOf({{"readme.txt", "x"}}); }, {6, 6, 6}, false,
                    {kHistoryQuestion, runQuestion(""), "アップデートの確認が出来ませんでした。(107)"}, kWholeRun},
         UpdateCase{"the manual download takes any build onto the desktop", true,
                    [](Site& s) { s.server.serveBytes("/member/Tamv_2011/Tamv_2011", "1"); }, {6}, false,
@@ -356,7 +338,7 @@ TEST(Update, ARealInstallerRuns) {
     Site site;
     TempFolder out;
     const QString marker = out.file("ran");
-    site.package = packageOf({{"Tamv_2014_DERU.exe", "#!/bin/sh\necho \"$PWD\" > '" + marker.toUtf8() + "'\n"}});
+    site.package = maintenance_fixture::archiveOf({{"Tamv_2014_DERU.exe", "#!/bin/sh\necho \"$PWD\" > '" + marker.toUtf8() + "'\n"}});
     Recorder rec;
     maintenance::UpdateReach reach = rec.reach(site.server.base());
     reach.startInstaller = nullptr; // the program's own start
@@ -375,7 +357,7 @@ TEST(Update, ARealInstallerRuns) {
 
 TEST(Update, NothingClimbsOutOfTheFolderUnderACorrectDigest) {
     Site site;
-    site.package = packageNaming("../evil", kInstaller);
+    site.package = maintenance_fixture::archiveNaming("../evil", kInstaller);
     Recorder rec;
     ScriptedDialogs dialogs({6, 6, 6});
     Updater updater(rec.host(), rec.reach(site.server.base()));

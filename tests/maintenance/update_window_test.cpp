@@ -97,45 +97,41 @@ TEST(UpdateAtStart, TheSameBuildLeavesTheProgramAsItWas) {
     EXPECT_EQ(site.server.requests().size(), 2);
 }
 
-TEST(UpdateOnDemand, TheMenuPutsTheInstallerOnTheDesktopAndTheProgramGoesOn) {
-    Published site("#!/bin/sh\nexit 0\n");
+// The program started while the server offers no newer build: the check at
+// start does nothing, and the menus are there.
+struct StartedQuietly {
+    Published site{"#!/bin/sh\nexit 0\n"};
     TempFolder home;
-    window_fixture::settingsFolderWithDatabase(home);
+    QString folder = window_fixture::settingsFolderWithDatabase(home);
     mainwindow::TMIRUSOKA w;
-    app::ProgramWindows others(w);
-    {
-        // The same build at start: nothing to do.
+    app::ProgramWindows others{w};
+    StartedQuietly() {
         site.server.serveBytes("/member/Tamv_2011/Tamv_2011", "5030");
         ScriptedDialogs quiet;
         w.FormActivate();
     }
+};
+
+TEST(UpdateOnDemand, TheMenuPutsTheInstallerOnTheDesktopAndTheProgramGoesOn) {
+    StartedQuietly p;
     ScriptedDialogs dialogs({6, 6});
-    w.N3Click();
+    p.w.N3Click();
     EXPECT_EQ(dialogs.messages().first(),
               "『 MIRUSOKA請求書2020 』最新版をダウンロードします。\r\n\r\n"
               "自動アップデートが出来ない場合は、こちらでアップデートを行ってください。");
-    EXPECT_FALSE(w.endsWithoutClosing());
-    EXPECT_NE(w.DB_CALL(), nullptr);
+    EXPECT_FALSE(p.w.endsWithoutClosing());
+    EXPECT_NE(p.w.DB_CALL(), nullptr);
     EXPECT_EQ(readBytes(platform::desktopFolder() + "Tamv_2014_DERU.exe"), QByteArray("#!/bin/sh\nexit 0\n"));
-    EXPECT_EQ(w.SG1->toolTip(), mainwindow::kGridHint);
+    EXPECT_EQ(p.w.SG1->toolTip(), mainwindow::kGridHint);
     QFile::remove(platform::desktopFolder() + "Tamv_2014_DERU.exe");
 }
 
 TEST(UpdateOnDemand, DecliningTheQuestionAsksTheServerNothing) {
-    Published site("#!/bin/sh\nexit 0\n");
-    TempFolder home;
-    window_fixture::settingsFolderWithDatabase(home);
-    mainwindow::TMIRUSOKA w;
-    app::ProgramWindows others(w);
-    site.server.serveBytes("/member/Tamv_2011/Tamv_2011", "5030");
-    {
-        ScriptedDialogs quiet;
-        w.FormActivate();
-    }
-    const int before = site.server.requests().size();
+    StartedQuietly p;
+    const qsizetype before = p.site.server.requests().size();
     ScriptedDialogs dialogs({7});
-    w.N4Click();
-    EXPECT_EQ(site.server.requests().size(), before);
+    p.w.N4Click();
+    EXPECT_EQ(p.site.server.requests().size(), before);
 }
 
 } // namespace
