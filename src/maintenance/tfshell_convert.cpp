@@ -4,6 +4,7 @@
 #include "maintenance/conversion_files.h"
 #include "maintenance/tfshell.h"
 #include "mainwindow/slip_window.h"
+#include "slip/slip_compute.h"
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
 #include "platform/text_file.h"
@@ -23,8 +24,6 @@ const QString kNoneValid = QStringLiteral("有効な選択ファイルがあり�
 const QString kClearsSlip = QStringLiteral("現在表示している伝票データはクリアされます。\r\n\r\n読み込みますか？");
 const QString kConverted = QStringLiteral("コンバートを終了しました。");
 
-const char* const kModeNames[] = {"外税", "内税", "非課税"};
-const char* const kRoundingNames[] = {"切り捨て", "切り上げ", "四捨五入"};
 
 // The customers as the customer list shows them (by reading), the first
 // of each name 1, name 2 and postal code.
@@ -121,8 +120,8 @@ void TFSHELL::readOneEstimate() {
         const bool modeDiffers = target_.slipTaxMode() != mode;
         const bool roundingDiffers = rounding >= 0 && target_.slipRounding() != rounding;
         const QString head = QStringLiteral("読み込んだ『 見積データ 』の処理方法が現在の処理方法と異なります。\r\n\r\n");
-        const QString modeText = QString::fromUtf8(kModeNames[mode]);
-        const QString roundingText = rounding >= 0 ? QString::fromUtf8(kRoundingNames[rounding]) : QString();
+        const QString modeText = slip::taxModeName(mode);
+        const QString roundingText = slip::roundingName(rounding);
         if (modeDiffers && roundingDiffers)
             notice(head + QStringLiteral("※読み込んだ「見積データ」の処理方法は \r\n\r\n消費税処理 [ ") + modeText +
                    QStringLiteral(" ] ") + QStringLiteral("\r\n") + QStringLiteral("\r\n") +

@@ -216,10 +216,9 @@ void TMIRUSOKA::SpeedButton1Click() {
     // 8.
     const int mode = layoutTaxMode();
     if (mode < 0 || mode == modeBefore) return;
-    static const char* const kNames[] = {"外税", "内税", "非課税"};
     (mode == 1 ? UTIZEI : mode == 2 ? HIKAZEI : SOTOZEI)->setChecked(true);
     Keisan();
-    platform::showNotice(QStringLiteral("課税方法を") + QString::fromUtf8(kNames[mode]) +
+    platform::showNotice(QStringLiteral("課税方法を") + taxModeName(mode) +
                          QStringLiteral("に変更しました。"));
 }
 

@@ -25,10 +25,6 @@ const QString kMailPlaceholder = QStringLiteral("メールアドレス");
 const QString kBulk = QStringLiteral("一括課税");
 const QString kSundryCode = QStringLiteral("999");
 
-QString modeName(int mode) {
-    return mode == 1 ? QStringLiteral("内税") : mode == 2 ? QStringLiteral("非課税") : QStringLiteral("外税");
-}
-
 QString yenText(qint64 money) {
     return QString::number(money / 10000);
 }
@@ -128,7 +124,7 @@ void TMIRUSOKA::SpeedButton50Click() {
         KAISIBI->setText(platform::formatDateTime(QStringLiteral("yyyy/MM/dd"), DTP5->date().startOfDay()));
     }
     const int mode = taxMode();
-    const QString modeText = modeName(mode);
+    const QString modeText = taxModeName(mode);
     if (mode != KyakuRec.zeisyori && !CONVERT_FLG &&
         !platform::askYesNo(QStringLiteral("今までの課税方法と違う 『 ") + modeText +
                             QStringLiteral(" 』 ですが、変更しましすか？")))

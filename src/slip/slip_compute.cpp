@@ -296,6 +296,15 @@ Money multiplierOfIndex(int rateIndex) {
     return rateIndex == 0 ? kMulti5 : rateIndex == 1 ? kMulti8 : kMulti10;
 }
 
+QString taxModeName(int mode) {
+    return mode == 1 ? QStringLiteral("内税") : mode == 2 ? QStringLiteral("非課税") : QStringLiteral("外税");
+}
+
+QString roundingName(int mode) {
+    static const char* const kNames[] = {"切り捨て", "切り上げ", "四捨五入"};
+    return mode >= 0 && mode <= 2 ? QString::fromUtf8(kNames[mode]) : QString();
+}
+
 QString rateForDateText(int day, Money zeiritu) {
     if (day >= kRate10From) return zeiritu == kRate10 || zeiritu == kRate8 ? QString() : QStringLiteral("10 %");
     if (day < kRate8From) return zeiritu == kRate5 ? QString() : QStringLiteral("5 %");

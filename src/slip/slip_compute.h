@@ -20,6 +20,11 @@ inline constexpr int kRate10From = 43739; // 2019-10-01
 // The rate index (0 5 %, 1 8 %, 2 10 %) in force on a day.
 constexpr int rateIndexOfDate(int day) { return day < kRate8From ? 0 : day < kRate10From ? 1 : 2; }
 
+// The names of a tax mode (0 外税, 1 内税, 2 非課税; 外税 for any other) and of
+// a rounding mode (0 切り捨て, 1 切り上げ, 2 四捨五入; "" for any other).
+QString taxModeName(int mode);
+QString roundingName(int mode);
+
 // The rate a slip of that day should carry when its rate field does not fit
 // the day ("5 %", "8 %", "10 %"), or "" when it fits; on and after the 10 %
 // day both 10 % and the reduced 8 % fit.
