@@ -2,13 +2,17 @@
 // read into the slip and converted in bulk, old settings and parts lists
 // taken over, and the data moved into a shared folder.
 #include "app/conversion_link.h"
+#include "app/program_windows.h"
 #include "controls/string_grid.h"
 #include "lookup/fake_slip_window.h"
+#include "maintenance/shown_window.h"
 #include "maintenance/tfshell.h"
 #include "mainwindow/window_fixture.h"
 #include "platform/text_codec.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QTimer>
 #include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
@@ -315,6 +319,33 @@ TEST(PartsConversion, NoToTheSecondQuestionCopiesNothingAndStillCloses) {
     EXPECT_EQ(dialogs.messages().last(), "コンバートを終了しました。");
     EXPECT_EQ(readBytes(w.folder + "BUMON0.LST"), before);
     EXPECT_FALSE(c->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST(ConversionButton, OpensTheWindowInPlaceOfTheMainWindowAndAnEstimateMarksTheSlip) {
+    StartedWindow w;
+    app::ProgramWindows others(*w.w);
+    w->show();
+    bool mainHidden = false;
+    bool seen = false;
+    // The window is modal: it is driven once it is up.
+    maintenance_fixture::whenShown<TFSHELL>([&](TFSHELL& s) {
+        seen = true;
+        mainHidden = !w->isVisible();
+        s.selectFolder(fixtures());
+        s.selectFiles({"estimate.321"});
+        s.readOneEstimate();
+    });
+    ScriptedDialogs dialogs({6});
+    w->SpeedButton3Click();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(mainHidden);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->EDIT_FLG);
+    EXPECT_EQ(w->NAME1->text(), "第二見積");
 }
 
 } // namespace

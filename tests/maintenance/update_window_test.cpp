@@ -1,14 +1,19 @@
 // The update from the real main window: at its first activation, which
 // ends the program once the installer runs, and from its menus.
 #include "app/program_windows.h"
+#include "maintenance/tfproxy.h"
 #include "controls/string_grid.h"
 #include "maintenance/http_test_server.h"
+#include "maintenance/shown_window.h"
 #include "mainwindow/window_fixture.h"
 #include "platform/folders.h"
 #include "platform/shell_open.h"
 #include "store/backup_archive.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
+#include <QLineEdit>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
@@ -132,6 +137,33 @@ TEST(UpdateOnDemand, DecliningTheQuestionAsksTheServerNothing) {
     ScriptedDialogs dialogs({7});
     p.w.N4Click();
     EXPECT_EQ(p.site.server.requests().size(), before);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ProxyFromTheMenu, AChangedProxyEndsTheProgramAtOnce) {
+    TempFolder home;
+    const QString folder = window_fixture::settingsFolderWithDatabase(home);
+    mainwindow::TMIRUSOKA w;
+    app::ProgramWindows others(w);
+    {
+        ScriptedDialogs quiet;
+        w.FormActivate();
+    }
+    maintenance_fixture::whenShown<maintenance::TFPROXY>([](maintenance::TFPROXY& d) {
+        d.FormActivate();
+        d.URL->setText("10.1.2.3");
+        d.PORT->setText("3128");
+        d.SpeedButton1Click();
+        d.SpeedButton2Click();
+    });
+    ScriptedDialogs dialogs({6, 6, 6});
+    w.N11Click();
+    EXPECT_EQ(dialogs.messages().first(), "PROXY環境での接続設定を行います。");
+    EXPECT_TRUE(w.endsWithoutClosing());
+    EXPECT_EQ(maintenance::readProxySettings(folder).url, "10.1.2.3");
 }
 
 } // namespace

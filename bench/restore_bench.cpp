@@ -1,0 +1,169 @@
+// Times the restore of a backup archive of about 200 MB (a database of
+// 100,000 slips of ten lines and a filler file that does not compress),
+// beside its bare peer in the same run: zlib inflating the same members
+// into files, without checks, staging or renames. Each runs in a child
+// process of its own, so that its peak memory is its own.
+//
+//   restore_bench [slips] [archive MB]   (100000, 200)
+#include "maintenance/data_maintenance.h"
+#include "platform/folders.h"
+#include "slip_database.h"
+#include "store/backup.h"
+#include "store/backup_archive.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <cstdio>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+#include <zlib.h>
+
+namespace {
+
+// The restore's work on the files: the archive staged and checked, the old
+// database removed, the members moved in.
+int restore(const QString& archive, const QString& folder) {
+    maintenance::RestoreStaging staging(folder);
+    staging.unpack(archive);
+    if (!maintenance::removeLocalDatabase(folder)) return 1;
+    maintenance::removeIndexFiles(folder);
+    return staging.moveIn() ? 0 : 1;
+}
+
+// The bare peer: every member inflated straight into its file, the archive
+// read through one buffer.
+int inflateAll(const QString& archive, const QString& folder) {
+    QFile in(archive);
+    if (!in.open(QIODevice::ReadOnly)) return 1;
+    QByteArray buf;
+    qsizetype pos = 0;
+    auto fill = [&] {
+        if (pos < buf.size()) return true;
+        buf = in.read(1 << 16);
+        pos = 0;
+        return !buf.isEmpty();
+    };
+    auto take = [&](qsizetype n) {
+        QByteArray bytes;
+        while (bytes.size() < n && fill()) {
+            const qsizetype k = std::min(n - bytes.size(), buf.size() - pos);
+            bytes.append(buf.constData() + pos, k);
+            pos += k;
+        }
+        return bytes;
+    };
+    auto int32 = [&] { return qFromLittleEndian<qint32>(take(4).constData()); };
+    const int count = int32();
+    std::vector<unsigned char> out(1 << 16);
+    for (int i = 0; i < count; ++i) {
+        const QString name = QString::fromLatin1(take(int32()));
+        int32();
+        QFile file(folder + name);
+        if (!file.open(QIODevice::WriteOnly)) return 1;
+        z_stream z{};
+        inflateInit(&z);
+        int rc = Z_OK;
+        while (rc == Z_OK && fill()) {
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(buf.constData() + pos));
+            z.avail_in = static_cast<uInt>(buf.size() - pos);
+            z.next_out = out.data();
+            z.avail_out = static_cast<uInt>(out.size());
+            rc = inflate(&z, Z_NO_FLUSH);
+            pos = buf.size() - z.avail_in;
+            file.write(reinterpret_cast<const char*>(out.data()), static_cast<qint64>(out.size() - z.avail_out));
+        }
+        inflateEnd(&z);
+        if (rc != Z_STREAM_END) return 1;
+    }
+    return 0;
+}
+
+struct ChildRun {
+    double ms = 0;
+    long peakKb = 0;
+};
+
+// Runs this program again with args, and takes that child's time and peak.
+ChildRun runChild(const char* self, const std::vector<std::string>& args) {
+    QElapsedTimer t;
+    t.start();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv{const_cast<char*>(self)};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(self, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("child failed");
+    return {t.nsecsElapsed() / 1e6, usage.ru_maxrss};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 4 && (args[1] == "restore" || args[1] == "inflate")) {
+        try {
+            return args[1] == "restore" ? restore(args[2], args[3]) : inflateAll(args[2], args[3] + "/");
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+    }
+    const int slips = args.size() > 1 ? args[1].toInt() : 100000;
+    const qint64 archiveMb = args.size() > 2 ? args[2].toLongLong() : 200;
+
+    QTemporaryDir dir;
+    const QString folder = bench::startSettingsFolder(dir, 0);
+    {
+        store::SqliteDatabase db(folder + "Tamv.tvd");
+        bench::buildOldDatabase(db, slips, 10);
+    }
+    const QString archive = dir.path() + "/backup.Tamvbak";
+    store::CompressFiles({folder + "Tamv.tvd"}, archive);
+    // Filler that does not compress brings the archive to its size.
+    const qint64 fillerBytes = std::max<qint64>(0, archiveMb * 1024 * 1024 - QFileInfo(archive).size());
+    {
+        QFile filler(folder + "filler.bmp");
+        filler.open(QIODevice::WriteOnly);
+        QRandomGenerator rng(7);
+        QByteArray block(1 << 20, Qt::Uninitialized);
+        for (qint64 left = fillerBytes; left > 0; left -= block.size()) {
+            rng.fillRange(reinterpret_cast<quint32*>(block.data()), block.size() / 4);
+            filler.write(block.constData(), std::min<qint64>(left, block.size()));
+        }
+    }
+    if (store::ADD_COMP_FILES({folder, folder + "Tamv.tvd", QString()}, archive) != store::BackupResult::Written)
+        throw std::runtime_error("backup not written");
+    std::printf("archive: %.1f MB (database %.1f MB, %d slips; filler %.1f MB)\n",
+                QFileInfo(archive).size() / 1048576.0, QFileInfo(folder + "Tamv.tvd").size() / 1048576.0, slips,
+                fillerBytes / 1048576.0);
+
+    const std::string target = (dir.path() + "/target").toStdString();
+    const std::string bare = (dir.path() + "/bare").toStdString();
+    QDir().mkpath(QString::fromStdString(target));
+    QDir().mkpath(QString::fromStdString(bare));
+    // The folder holds an older database, as a restore finds it.
+    QFile::copy(folder + "Tamv.tvd", QString::fromStdString(target) + "/Tamv.tvd");
+    const ChildRun r = runChild(argv[0], {"restore", archive.toStdString(), target});
+    const ChildRun b = runChild(argv[0], {"inflate", archive.toStdString(), bare});
+    std::printf("%-36s %10.0f ms   peak %6ld MB\n", "restore (checked, staged, moved in)", r.ms, r.peakKb / 1024);
+    std::printf("%-36s %10.0f ms   peak %6ld MB\n", "bare zlib inflate into files", b.ms, b.peakKb / 1024);
+    std::printf("restore / bare: %.2f\n", r.ms / b.ms);
+    return 0;
+}
