@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -39,6 +40,21 @@ std::optional<QString> askNameWithDialog(const QString& title, const QString& pr
                                          const QString& proposed) {
     return platform::askText({title, prompt, proposed, kOwnerTag});
 }
+
+// Ends the modal loop of the preview window when the window goes away.
+class HideWatcher : public QObject {
+public:
+    explicit HideWatcher(QEventLoop& loop) : loop_(loop) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide) loop_.quit();
+        return false;
+    }
+
+private:
+    QEventLoop& loop_;
+};
 
 TPREV::NameInput& nameInput() {
     static TPREV::NameInput input = askNameWithDialog;
@@ -381,6 +397,16 @@ bool TPREV::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void showPreviewModally(const QString& settingsFolder) {
+    TPREV prev(settingsFolder);
+    prev.setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    HideWatcher watcher(loop);
+    prev.installEventFilter(&watcher);
+    prev.show();
+    loop.exec();
 }
 
 } // namespace preview

@@ -83,4 +83,8 @@ private:
     QList<QToolButton*> buttons_;
 };
 
+// A new preview window over the sender that "PREV_SENDER.ixi" names,
+// shown modally until it is closed, then released.
+void showPreviewModally(const QString& settingsFolder);
+
 } // namespace preview

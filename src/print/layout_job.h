@@ -9,6 +9,10 @@
 #include <optional>
 #include <vector>
 
+namespace preview {
+class TPrintPreview;
+}
+
 namespace print {
 
 class PageSink;
@@ -31,6 +35,13 @@ std::optional<LayoutResult> printerStep(platform::PrinterWrapper& printer, const
 // abandons the document (so that the next one can begin) and fails the run
 // with its message.
 LayoutResult runDocument(PageSink& sink, const std::function<void()>& draw);
+
+// A layout run on the printer, or recorded into recorder when one is
+// given (after the pages it holds when appending). Whatever the run throws
+// fails it with its text.
+using SinkRun = std::function<LayoutResult(platform::PrinterWrapper&, PageSink&)>;
+LayoutResult runOnSink(platform::PrinterWrapper& printer, preview::TPrintPreview* recorder, bool appending,
+                       const SinkRun& run);
 
 LayoutResult runLayoutSlips(PageSink& sink, const SlipSnapshot& slip, const std::vector<SlipJob>& slips,
                             int rowsPerSlip,

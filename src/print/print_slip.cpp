@@ -101,6 +101,20 @@ LayoutResult runLayoutSlips(PageSink& sink, const SlipSnapshot& slip, const std:
     return runJob([&] { return runSlips(sink, slips, drawSlip); });
 }
 
+LayoutResult runOnSink(platform::PrinterWrapper& printer, preview::TPrintPreview* recorder, bool appending,
+                       const SinkRun& run) {
+    try {
+        if (recorder) {
+            RecorderSink sink(*recorder, appending);
+            return run(printer, sink);
+        }
+        PrinterSink sink(printer);
+        return run(printer, sink);
+    } catch (const std::exception& e) {
+        return failed(QString::fromLocal8Bit(e.what()));
+    }
+}
+
 LayoutResult runDocument(PageSink& sink, const std::function<void()>& draw) {
     return runJob([&] { return drawDocument(sink, draw); });
 }

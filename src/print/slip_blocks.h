@@ -55,6 +55,8 @@ struct SlipRun {
     int shapeWidthPx(const LogicalPage& page) const { return page.mmX(shapeWidthMm); }
 };
 SlipRun readSlipRun(const PrintIni& ini);
+// The two transfer accounts, "[振込先]=" to "[名義2]=".
+BankAccounts readBankAccounts(const PrintIni& ini);
 
 // Kind codes 1 to 6; any other code reads as kind 1.
 const SlipKindInfo& slipKindInfo(int code);
@@ -159,6 +161,9 @@ struct ColumnFit {
     int minSize = 8;
     int rowPitch = 120;               // LU, the one-line text is centred in it
     int wrapTop1 = 15, wrapTop2 = 65; // LU below the row top
+    // A second line still wider than the column is drawn narrower to fit
+    // it (else it runs on past the column).
+    bool fitSecondLine = false;
 };
 void drawColumnFit(platform::Canvas& canvas, const LogicalPage& page, const QString& text,
                    const ColumnFit& fit);
@@ -252,8 +257,11 @@ void drawCompanyBlock(platform::Canvas& canvas, const LogicalPage& page, const P
 
 // How the accounts are laid out: the line layouts give the account and
 // its holder lines of their own, smaller when they are long or wide; Form
-// No. 2 gives one line per account at 9 points in the caption font.
-enum class BankStyle { LineLayout, FormTwo };
+// No. 2 gives one line per account at 9 points in the caption font; the
+// statement one line per account, bank, number and then holder, in the
+// caption font at 9 points (8 with a second account), the second line only
+// when one of its texts is set.
+enum class BankStyle { LineLayout, FormTwo, Statement };
 // The bank lines of invoices and slip copies, from (x, y) LU downward; the
 // caller sets the colour. A second account line with neither bank nor
 // number is left out.

@@ -13,6 +13,7 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include <functional>
 
 namespace platform {
 class Canvas;
@@ -76,6 +77,11 @@ struct ReceiptRequest : PrintRequest {
     // The printer use leaves the stub out when "RYOSYUU_PDF.ixi" holds
     // "[領収証控え]=0".
     bool honoursStubSwitch = true;
+    // Once the printer is chosen, before the document begins: completes
+    // the value (the statement takes its number here, so that a cancelled
+    // dialog takes none). False ends the run as cancelled, nothing drawn;
+    // it has told the user why.
+    std::function<bool(ReceiptValue&)> completeValue;
 };
 
 // The receipt: A4 sheets ("PRINT24.ixi") or, with "[A5縦]=" or "[A5横]="

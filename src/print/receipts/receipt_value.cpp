@@ -2,6 +2,18 @@
 
 namespace print {
 
+ReceiptForm statementReceiptForm() {
+    ReceiptForm f;
+    f.copyFreeLines = FreeLineSpread::ByPitch;
+    f.smallAmountY = 480;
+    f.smallStubProvisoRoom = 700;
+    f.smallRightCutMark = false;
+    f.smallSeparatorLast = true;
+    f.stubMarksNonTaxable = false;
+    f.stubEraFromCalendar = true;
+    return f;
+}
+
 ReceiptValue receiptValueOf(const SlipSnapshot& slip, const QString& proviso) {
     ReceiptValue v;
     v.name = slip.name1;
