@@ -1,6 +1,7 @@
 // The statement's pages as they are drawn: heading, customer and company
 // blocks, period box, summary, table and foot, at the positions the
 // layout gives them on the logical page.
+#include "print/receipt_fixture.h"
 #include "statement_print_fixture.h"
 
 #include <array>
@@ -645,4 +646,22 @@ TEST(StatementPictures, OnePerPageKind) {
     EXPECT_GT(print_fixture::savePagePicture(d.page(0), half, "statement_page1.png"), 0);
     EXPECT_GT(print_fixture::savePagePicture(d.page(1), half, "statement_page1_copy.png"), 0);
     EXPECT_GT(print_fixture::savePagePicture(d.page(2), half, "statement_page2.png"), 0);
+}
+
+TEST(StatementPictures, TheStatementsReceipts) {
+    statements::Statement s = sampleStatement();
+    s.amounts[kBilled] = yen(1234567);
+    s.amounts[kNet] = yen(1122334);
+    s.amounts[kTax] = yen(112233);
+    print::ReceiptValue v =
+        statements::statementReceiptValue(s, "お品代として", QDate(2020, 4, 15), false, {});
+    v.number = "123";
+    const QString ini = kSenderIni + "[クロス模様]=1\r\n";
+    const receipt_fixture::ReceiptPages receipt(v, ini);
+    const auto page = receipt.sheet();
+    EXPECT_EQ(page->all("￥1,234,567.-").size(), 2u);
+    EXPECT_GT(page->savePicture("statement_receipt.png"), 0);
+    const auto small = receipt_fixture::smallReceipt(v, ini);
+    EXPECT_EQ(small->all("￥1,234,567.-").size(), 2u);
+    EXPECT_GT(small->savePicture("statement_small_receipt.png"), 0);
 }
