@@ -11,7 +11,6 @@
 #include "print/page_sink.h"
 #include "print/slip_layout.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -181,20 +180,11 @@ print::LayoutResult TMIRUSOKA::runOnSink(bool toPreview, bool appending, const p
 }
 
 print::LayoutResult TMIRUSOKA::runOnSink(bool toPreview, bool appending, const SinkRun& run) {
-    const print::LayoutResult result =
-        print::runOnSink(*printer, toPreview ? &PP1() : nullptr, appending, run);
-    platform::restoreCursor();
-    return result;
+    return print::runOnSink(*printer, toPreview ? &PP1() : nullptr, appending, run);
 }
 
 print::PrintRequest TMIRUSOKA::runRequest() {
-    print::PrintRequest request;
-    request.settingsFolder = SettingsFolder;
-    // Printing again from the preview: the dialog belongs over the preview,
-    // or the main window would come up in front of it.
-    request.dialogParent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
-    request.printerSettled = [] { platform::setWaitCursor(); };
-    return request;
+    return print::windowPrintRequest(SettingsFolder, this);
 }
 
 print::LayoutRequest TMIRUSOKA::layoutRequest(bool toPreview) {

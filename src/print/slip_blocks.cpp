@@ -251,23 +251,10 @@ void drawSlipHeader(platform::Canvas& c, const LogicalPage& page, const PrintIni
     const QString face = dataTextFace(ini);
     if (!face.isEmpty()) c.font.name = face;
     c.setFontSize(fontSizeSetting(ini, QStringLiteral("[顧客名SIZE]="), 10));
-    const auto customer = [&](int x, int y, const QString& text) {
-        c.textOut(page.x(x + run.frameX), page.y(y + run.textY), text);
-    };
-    const QString keisyou = QStringLiteral("   ") + slip.keisyou;
-    if (!slip.yubin.isEmpty())
-        customer(300, 340,
-                 platform::cp932Length(slip.yubin) > 8 ? slip.yubin : QStringLiteral("〒") + slip.yubin);
-    if (!slip.name2.isEmpty()) {
-        customer(300, 410, slip.add1);
-        customer(320, 480, slip.add2);
-        customer(320, 550, slip.name1);
-        customer(320, 620, slip.name2 + keisyou);
-    } else {
-        customer(300, 430, slip.add1);
-        customer(320, 510, slip.add2);
-        customer(320, 590, slip.name1 + keisyou);
-    }
+    drawCustomerLines({slip.yubin, slip.add1, slip.add2, slip.name1, slip.name2, slip.keisyou},
+                      [&](int x, int y, const QString& text) {
+                          c.textOut(page.x(x + run.frameX), page.y(y + run.textY), text);
+                      });
 
     c.font.name = kPMincho;
     c.setFontSize(10);
@@ -275,6 +262,23 @@ void drawSlipHeader(platform::Canvas& c, const LogicalPage& page, const PrintIni
     slipCompanyBlock(page).drawLogo(c, ini, slip.logo);
     drawFreeTexts(c, page, ini);
     drawCompanyBlock(c, page, ini, run.company);
+}
+
+void drawCustomerLines(const CustomerLines& t,
+                       const std::function<void(int x, int y, const QString&)>& line) {
+    const QString honorific = QStringLiteral("   ") + t.honorific;
+    if (!t.zip.isEmpty())
+        line(300, 340, platform::cp932Length(t.zip) > 8 ? t.zip : QStringLiteral("〒") + t.zip);
+    if (!t.name2.isEmpty()) {
+        line(300, 410, t.add1);
+        line(320, 480, t.add2);
+        line(320, 550, t.name1);
+        line(320, 620, t.name2 + honorific);
+    } else {
+        line(300, 430, t.add1);
+        line(320, 510, t.add2);
+        line(320, 590, t.name1 + honorific);
+    }
 }
 
 void drawKindPhrase(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini, int code,

@@ -11,6 +11,7 @@
 
 #include <QColor>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace platform {
@@ -127,6 +128,16 @@ struct HeaderParams {
 void drawSlipHeader(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini,
                     const SlipRun& run, const SlipSnapshot& slip, const SlipJob& job,
                     const HeaderParams& params);
+// The addressee of a slip or statement: the postal code ("〒" before one
+// of up to 8 bytes), the addresses and the names, the honorific after three
+// blanks; four lines with a second name, three without. line draws a text
+// at its fixed position in logical units.
+struct CustomerLines {
+    QString zip, add1, add2, name1, name2, honorific;
+};
+void drawCustomerLines(const CustomerLines& texts,
+                       const std::function<void(int x, int y, const QString&)>& line);
+
 // The kind's phrase at (300, y) unless "[下記]=" is 1.
 void drawKindPhrase(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini, int code,
                     const SlipSnapshot& slip, double y);

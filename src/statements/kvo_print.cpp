@@ -15,7 +15,6 @@
 #include "statements/statement_layout.h"
 #include "statements/tkvo.h"
 
-#include <QApplication>
 #include <QCheckBox>
 
 namespace statements {
@@ -140,15 +139,6 @@ StatementSheet TKVO::statementSheet(const QString& number) const {
     return s;
 }
 
-print::PrintRequest TKVO::printRequest() {
-    print::PrintRequest request;
-    request.settingsFolder = settingsFolder_;
-    // Printing again from the preview: the dialog belongs over the preview.
-    request.dialogParent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
-    request.printerSettled = [] { platform::setWaitCursor(); };
-    return request;
-}
-
 std::optional<QString> TKVO::runNumber(bool reserve, QString& reserved) {
     if (!OLD_NUM->text().isEmpty()) return OLD_NUM->text();
     const std::optional<int> n = statementNumber(main_.DB_CALL(), reserve);
@@ -162,11 +152,10 @@ std::optional<QString> TKVO::runNumber(bool reserve, QString& reserved) {
     return text;
 }
 
-print::LayoutResult TKVO::runOnSink(bool toPreview, const SinkRun& run) {
-    const print::LayoutResult result =
-        print::runOnSink(main_.sharedPrinter(), toPreview ? &pp1_ : nullptr, false, run);
-    platform::restoreCursor();
-    return result;
+print::LayoutResult
+TKVO::runOnSink(bool toPreview,
+                const std::function<print::LayoutResult(platform::PrinterWrapper&, print::PageSink&)>& run) {
+    return print::runOnSink(main_.sharedPrinter(), toPreview ? &pp1_ : nullptr, false, run);
 }
 
 void TKVO::finishRun(const print::LayoutResult& result, const QString& reserved) {
@@ -193,7 +182,7 @@ void TKVO::runStatement(bool toPreview) {
     if (!number) return;
     SG0->viewport()->update();
     const StatementSheet sheet = statementSheet(*number);
-    const print::PrintRequest request = printRequest();
+    const print::PrintRequest request = print::windowPrintRequest(settingsFolder_, this);
     finishRun(runOnSink(toPreview,
                         [&](platform::PrinterWrapper& printer, print::PageSink& sink) {
                             return printStatement(printer, sink, request, sheet);
@@ -203,18 +192,16 @@ void TKVO::runStatement(bool toPreview) {
 
 void TKVO::runReceipt(bool small, bool toPreview) {
     PRN_CANCEL = true;
-    if (!platform::askYesNo(statementReceiptQuestion(small, DTP6->date(), DATE_CHECK->isChecked()), kCaption,
-                            kOwnerTag))
-        return;
-    SG0->viewport()->update();
-    TADASIGAKI = platform::askText({QStringLiteral("但し書き"), QStringLiteral("但し書き入力してください。"),
-                                    TADASIGAKI, kOwnerTag})
-                     .value_or(TADASIGAKI);
+    const std::optional<QString> proviso =
+        print::askReceiptProviso(statementReceiptQuestion(small, DTP6->date(), DATE_CHECK->isChecked()),
+                                 TADASIGAKI, kOwnerTag, [this] { SG0->viewport()->update(); });
+    if (!proviso) return;
+    TADASIGAKI = *proviso;
     platform::processMessages();
     SG0->viewport()->update();
 
     print::ReceiptRequest request;
-    static_cast<print::PrintRequest&>(request) = printRequest();
+    static_cast<print::PrintRequest&>(request) = print::windowPrintRequest(settingsFolder_, this);
     request.value =
         statementReceiptValue(statement_, TADASIGAKI, DTP6->date(), DATE_CHECK->isChecked(), LOGO);
     // The receipt keeps no printer choice of its own; the small receipt

@@ -4,7 +4,6 @@
 #include "platform/canvas.h"
 #include "platform/folders.h"
 #include "platform/printer_wrapper.h"
-#include "platform/text_codec.h"
 #include "print/layout_job.h"
 #include "print/page_sink.h"
 #include "statements/statement_layout.h"
@@ -124,22 +123,11 @@ void drawCustomer(platform::Canvas& c, const print::PrintIni& ini, const Stateme
     c.font.color = run.dataColour;
     applyFace(c, print::dataTextFace(ini));
     c.setFontSize(print::fontSizeSetting(ini, QStringLiteral("[顧客名SIZE]="), 10));
-    const auto line = [&](double x, double y, const QString& text) {
-        c.textOut(at.x(x) + run.frameX, at.y(y) + run.textY, text);
-    };
-    const QString honorific = QStringLiteral("   ") + k.keisyou;
-    if (!k.zip.isEmpty())
-        line(300, 340, platform::cp932Length(k.zip) > 8 ? k.zip : QStringLiteral("〒") + k.zip);
-    if (!k.kname2.isEmpty()) {
-        line(300, 410, k.add1);
-        line(320, 480, k.add2);
-        line(320, 550, k.kname1);
-        line(320, 620, k.kname2 + honorific);
-    } else {
-        line(300, 430, k.add1);
-        line(320, 510, k.add2);
-        line(320, 590, k.kname1 + honorific);
-    }
+    // The window's shifts are device pixels here, after the scaling.
+    print::drawCustomerLines({k.zip, k.add1, k.add2, k.kname1, k.kname2, k.keisyou},
+                             [&](int x, int y, const QString& text) {
+                                 c.textOut(at.x(x) + run.frameX, at.y(y) + run.textY, text);
+                             });
 }
 
 void drawCompany(platform::Canvas& c, const print::PrintIni& ini, const StatementRun& run,

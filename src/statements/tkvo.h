@@ -37,7 +37,6 @@ struct WindowLink;
 } // namespace mainwindow
 namespace print {
 struct LayoutResult;
-struct PrintRequest;
 class PageSink;
 } // namespace print
 namespace platform {
@@ -227,15 +226,15 @@ private:
     static void paintBase(QWidget* w, const QColor& colour);
 
     // Printing (kvo_print.cpp).
-    using SinkRun = std::function<print::LayoutResult(platform::PrinterWrapper&, print::PageSink&)>;
-    print::PrintRequest printRequest();
     // The run's number: the own one, else one of "meisai_bangou", reserved
     // when reserve is set (then also put in reserved); nothing after the
     // notice when there is none to be had.
     std::optional<QString> runNumber(bool reserve, QString& reserved);
     void runStatement(bool toPreview);
     void runReceipt(bool small, bool toPreview);
-    print::LayoutResult runOnSink(bool toPreview, const SinkRun& run);
+    print::LayoutResult
+    runOnSink(bool toPreview,
+              const std::function<print::LayoutResult(platform::PrinterWrapper&, print::PageSink&)>& run);
     // PRN_CANCEL and the notices of a run that took number reserved.
     void finishRun(const print::LayoutResult& result, const QString& reserved);
     bool smallReceiptChosen() const;

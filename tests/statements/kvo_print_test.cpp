@@ -322,28 +322,19 @@ TEST_P(StatementFiguresOnPaper, EqualTheWindows) {
 
 namespace {
 
-statement_fixture::Slip internalSlip(int num, int date, qint64 total, int kcode) {
+// A slip of one line whose total is total, taxed internally at 10 %
+// (zeisyori 1) or not at all (2).
+statement_fixture::Slip oneLineSlip(int num, int zeisyori, qint64 total, int kcode) {
     statement_fixture::Slip s;
     s.num = num;
-    s.date = date;
+    s.date = day(2020, 5, 3);
     s.kcode = kcode;
-    s.zeisyori = 1;
-    s.lines.append({"内税品", "", "1", QString::number(total), QString::number(total)});
+    s.zeisyori = zeisyori;
+    s.lines.append({"品", zeisyori == 2 ? "1" : "", "1", QString::number(total), QString::number(total)});
     s.zeikomi = total;
-    s.zei = s.tax10 = total / 11;
+    s.zei = s.tax10 = zeisyori == 1 ? total / 11 : 0;
     s.zeinuki = total - s.zei;
-    s.kazei10 = s.zeinuki;
-    return s;
-}
-
-statement_fixture::Slip untaxedSlip(int num, int date, qint64 total, int kcode) {
-    statement_fixture::Slip s;
-    s.num = num;
-    s.date = date;
-    s.kcode = kcode;
-    s.zeisyori = 2;
-    s.lines.append({"非課税品", "1", "1", QString::number(total), QString::number(total)});
-    s.zeinuki = s.zeikomi = total;
+    s.kazei10 = zeisyori == 1 ? s.zeinuki : 0;
     return s;
 }
 
@@ -351,40 +342,35 @@ statement_fixture::Slip untaxedSlip(int num, int date, qint64 total, int kcode) 
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StatementFiguresOnPaper,
-    testing::Values(FiguresCase{"tax added per slip",
-                                {2001, "外税商店", 31},
-                                {statement_fixture::taxedSlip(11, day(2020, 5, 3), {1000, 2500}, 2001)},
-                                "",
-                                ""},
-                    FiguresCase{"tax included",
-                                {2002, "内税商店", 31, false, 0, 1},
-                                {internalSlip(12, day(2020, 5, 3), 11000, 2002)},
-                                "",
-                                ""},
-                    FiguresCase{"non taxable",
-                                {2003, "非課税商店", 31, false, 0, 2},
-                                {untaxedSlip(13, day(2020, 5, 3), 5000, 2003)},
-                                "",
-                                ""},
-                    FiguresCase{"in bulk rounding up",
-                                {2004, "一括商店", 31, true, 1, 0},
-                                {[] {
-                                    auto s = statement_fixture::taxedSlip(14, day(2020, 5, 3), {12345}, 2004);
-                                    s.bulk = true;
-                                    return s;
-                                }()},
-                                "",
-                                ""},
-                    FiguresCase{"returns with a payment beyond the bill",
-                                {2005, "返品商店", 31},
-                                {statement_fixture::taxedSlip(15, day(2020, 5, 3), {-3000}, 2005)},
-                                "1000",
-                                "5000"},
-                    FiguresCase{"billions typed",
-                                {2006, "大口商店", 31},
-                                {statement_fixture::taxedSlip(16, day(2020, 5, 3), {900000000}, 2006)},
-                                "1234567890",
-                                "10"}),
+    testing::Values(
+        FiguresCase{"tax added per slip",
+                    {2001, "外税商店", 31},
+                    {statement_fixture::taxedSlip(11, day(2020, 5, 3), {1000, 2500}, 2001)},
+                    "",
+                    ""},
+        FiguresCase{
+            "tax included", {2002, "内税商店", 31, false, 0, 1}, {oneLineSlip(12, 1, 11000, 2002)}, "", ""},
+        FiguresCase{
+            "non taxable", {2003, "非課税商店", 31, false, 0, 2}, {oneLineSlip(13, 2, 5000, 2003)}, "", ""},
+        FiguresCase{"in bulk rounding up",
+                    {2004, "一括商店", 31, true, 1, 0},
+                    {[] {
+                        auto s = statement_fixture::taxedSlip(14, day(2020, 5, 3), {12345}, 2004);
+                        s.bulk = true;
+                        return s;
+                    }()},
+                    "",
+                    ""},
+        FiguresCase{"returns with a payment beyond the bill",
+                    {2005, "返品商店", 31},
+                    {statement_fixture::taxedSlip(15, day(2020, 5, 3), {-3000}, 2005)},
+                    "1000",
+                    "5000"},
+        FiguresCase{"billions typed",
+                    {2006, "大口商店", 31},
+                    {statement_fixture::taxedSlip(16, day(2020, 5, 3), {900000000}, 2006)},
+                    "1234567890",
+                    "10"}),
     [](const auto& info) { return testing_support::testNameOf(info.param.description); });
 
 // ---------------------------------------------------------------- 領収
