@@ -1,6 +1,7 @@
 #include "platform/canvas.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTransform>
@@ -72,6 +73,40 @@ QFont qtFont(const CanvasFont& font) {
     return f;
 }
 
+namespace {
+
+QString fontKey(const CanvasFont& font) {
+    return font.name + QLatin1Char('\x1f') + QString::number(font.height) +
+           QLatin1Char(font.italic ? 'i' : '-') + QLatin1Char(font.underline ? 'u' : '-') +
+           QLatin1Char(font.strikeOut ? 's' : '-');
+}
+
+// The metrics of a canvas font, kept once made: a layout measures the same
+// few fonts thousands of times, and making a font and its metrics anew for
+// every text costs more than the drawing.
+const QFontMetricsF& metricsOf(const QString& key, const CanvasFont& font) {
+    static QHash<QString, QFontMetricsF> kept;
+    auto found = kept.constFind(key);
+    if (found != kept.constEnd()) return *found;
+    // A document uses few fonts; a run through many sizes only refills it.
+    if (kept.size() >= 512) kept.clear();
+    return *kept.insert(key, QFontMetricsF(qtFont(font)));
+}
+
+// The advance of a text in a font, kept too: a page repeats its figures,
+// units and captions, and shaping a text is the dearest part of measuring.
+qreal advanceOf(const CanvasFont& font, const QString& text) {
+    static QHash<QString, qreal> kept;
+    const QString fk = fontKey(font);
+    const QString key = fk + QLatin1Char('\x1e') + text;
+    auto found = kept.constFind(key);
+    if (found != kept.constEnd()) return *found;
+    if (kept.size() >= 20000) kept.clear();
+    return *kept.insert(key, metricsOf(fk, font).horizontalAdvance(drawnText(text)));
+}
+
+} // namespace
+
 Canvas::Canvas(int pixelsPerInch) : ppi_(pixelsPerInch > 0 ? pixelsPerInch : 96) {}
 
 void Canvas::setFontSize(int points) {
@@ -100,12 +135,12 @@ QString drawnText(const QString& text) {
 }
 
 int Canvas::textWidth(const QString& text) const {
-    return qRound(QFontMetricsF(qtFont(font)).horizontalAdvance(drawnText(text)) * font.widthScale);
+    return qRound(advanceOf(font, text) * font.widthScale);
 }
 
 int Canvas::fitText(const QString& text, int roomPx) {
     font.widthScale = 1;
-    const auto natural = [&] { return QFontMetricsF(qtFont(font)).horizontalAdvance(drawnText(text)); };
+    const auto natural = [&] { return advanceOf(font, text); };
     qreal width = natural();
     int size = fontSize();
     while (fitScale(width, roomPx) < kMinWidthScale && size > 2) {
@@ -117,7 +152,7 @@ int Canvas::fitText(const QString& text, int roomPx) {
 }
 
 int Canvas::textHeight(const QString&) const {
-    const QFontMetricsF m(qtFont(font));
+    const QFontMetricsF& m = metricsOf(fontKey(font), font);
     return qRound(m.ascent() + m.descent());
 }
 

@@ -43,6 +43,10 @@ struct StatementRun {
     // The shape column's width in device pixels and in logical units.
     int shapePx = 0, shapeLU = 0;
     QColor mainColour, copyColour, dataColour, totalColour;
+    // The data fonts of the table's rows (read once: a row draws many
+    // texts): the face and size of figures and of texts.
+    QString numberFace, textFace;
+    int numberSize = 12, textSize = 10;
     print::CompanyTexts company;
     print::BankAccounts accounts;
     QString periodText, paymentText;

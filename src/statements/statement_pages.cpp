@@ -317,6 +317,10 @@ StatementRun readStatementRun(const print::PrintIni& ini, const QSize& pageSize,
     run.copyColour = ini.color(QStringLiteral("[請求明細控色]="), 0);
     run.dataColour = print::dataColour(ini);
     run.totalColour = ini.color(QStringLiteral("[伝票小計色]="), 0xFF0000);
+    run.numberFace = ini.text(QStringLiteral("[ﾃﾞｰﾀ数値ﾌｫﾝﾄFONT]="));
+    run.numberSize = dataNumberSize(ini, 12);
+    run.textFace = print::dataTextFace(ini);
+    run.textSize = print::dataTextSize(ini);
     run.company = print::readCompanyTexts(ini);
     run.accounts = print::readBankAccounts(ini);
     run.periodText = periodText(sheet.statement.period, run.era);

@@ -69,35 +69,44 @@ void drawCaptions(platform::Canvas& c, const print::PrintIni& ini, const Stateme
     print::textCentred(c, at, 2440, 2770, y, ini.textOr(QStringLiteral("[金額]="), QStringLiteral("金　額")));
 }
 
-void drawRow(platform::Canvas& c, const print::PrintIni& ini, const StatementRun& run,
-             const StatementSheet& sheet, const LogicalPage& at, const StatementRow& row, double top) {
+// The data font of figures or of texts.
+void numberFont(platform::Canvas& c, const StatementRun& run) {
+    applyFace(c, run.numberFace);
+    c.setFontSize(run.numberSize);
+}
+
+void textFont(platform::Canvas& c, const StatementRun& run) {
+    applyFace(c, run.textFace);
+    c.setFontSize(run.textSize);
+}
+
+void drawRow(platform::Canvas& c, const StatementRun& run, const StatementSheet& sheet, const LogicalPage& at,
+             const StatementRow& row, double top) {
     const auto& cell = row.cells;
     const auto centredY = [&](const QString& text) {
         return at.y(top + print::rowCentre(at, c.textHeight(text), kPitch));
     };
-    const QString textFace = print::dataTextFace(ini);
-    const int textSize = print::dataTextSize(ini);
 
     c.font.name = print::kPGothic;
     if (!cell[kDate].isEmpty()) {
-        print::dataNumberFont(c, ini, 12);
+        numberFont(c, run);
         const QString date = tableDate(cell[kDate]);
         print::fitToWidth(c, date, at.w(137));
         if (!date.isEmpty()) print::textCentred(c, at, 185, 325, centredY(date), date);
     }
-    print::dataNumberFont(c, ini, 12);
+    numberFont(c, run);
     const QString& number = cell[kSlipNumber];
     print::fitToWidth(c, number, at.w(210));
     if (!number.isEmpty()) print::textCentred(c, at, 335, 545, centredY(number), number);
 
-    applyFace(c, textFace);
+    applyFace(c, run.textFace);
     const bool shapeShown = run.shapePx > 0 && sheet.shapeShown;
     print::ColumnFit item;
     item.left = 560;
     item.width = !cell[kShape].isEmpty() && sheet.shapeShown ? 1720 - run.shapeLU - 560 : 1160;
     item.rowTop = top;
     item.shrinkMargin = 20;
-    item.startSize = textSize;
+    item.startSize = run.textSize;
     item.minSize = 6;
     item.rowPitch = kPitch;
     item.wrapTop1 = 7;
@@ -115,15 +124,14 @@ void drawRow(platform::Canvas& c, const print::PrintIni& ini, const StatementRun
         print::drawColumnFit(c, at, cell[kShape], shape);
     }
 
-    print::dataNumberFont(c, ini, 12);
+    numberFont(c, run);
     // Negative quantities end where the others do, clear of the rule.
     const QString qty = figureOf(cell[kQuantity], 3);
     print::figureRight(c, at, 1720 + print::kFigureGap, 1940, centredY(qty), qty);
 
     const bool total = row.kind == RowKind::SlipTotal;
     if (total) c.font.color = run.totalColour;
-    applyFace(c, textFace);
-    c.setFontSize(textSize);
+    textFont(c, run);
     if (total) {
         print::fitToWidth(c, kTotalLabel, at.w(2450 - 2100 - 2 * print::kFigureGap));
         print::textCentred(c, at, 2100, 2450, centredY(kTotalLabel), kTotalLabel);
@@ -133,7 +141,7 @@ void drawRow(platform::Canvas& c, const print::PrintIni& ini, const StatementRun
     }
 
     c.font.color = run.dataColour;
-    print::dataNumberFont(c, ini, 12);
+    numberFont(c, run);
     const QString price = figureOf(cell[kPrice], 2);
     print::figureRight(c, at, 2110 + print::kFigureGap, 2420, centredY(price), price);
     if (!cell[kAmount].isEmpty()) {
@@ -164,7 +172,7 @@ void drawTable(platform::Canvas& c, const print::PrintIni& ini, const StatementR
     for (int i = 0; i < page.rows; ++i) {
         const int r = page.firstRow + i;
         if (r > rows.size()) break;
-        drawRow(c, ini, run, sheet, at, rows[r - 1], firstRow + kPitch * i);
+        drawRow(c, run, sheet, at, rows[r - 1], firstRow + kPitch * i);
     }
 }
 
