@@ -48,6 +48,15 @@ void centredIn(platform::Canvas& canvas, const print::LogicalPage& page, const B
     print::textCentred(canvas, page, left, right, textTopIn(page, band, canvas.textHeight(text)), text);
 }
 
+void fittedIn(platform::Canvas& canvas, const print::LogicalPage& page, const Band& band, double left,
+              double right, const QString& text) {
+    if (text.isEmpty()) return;
+    const platform::CanvasFont before = canvas.font;
+    canvas.fitText(text, page.x(right) - page.x(left));
+    centredIn(canvas, page, band, left, right, text);
+    canvas.font = before;
+}
+
 void leftIn(platform::Canvas& canvas, const print::LogicalPage& page, const Band& band, double x,
             const QString& text) {
     if (text.isEmpty()) return;

@@ -53,6 +53,10 @@ int textTopIn(const print::LogicalPage& page, const Band& band, int heightPx);
 // Centred between left and right.
 void centredIn(platform::Canvas& canvas, const print::LogicalPage& page, const Band& band, double left,
                double right, const QString& text);
+// The same, drawn narrower by the one fitting rule when it is wider than
+// the span; the font is as it was afterwards.
+void fittedIn(platform::Canvas& canvas, const print::LogicalPage& page, const Band& band, double left,
+              double right, const QString& text);
 // Left edge at x.
 void leftIn(platform::Canvas& canvas, const print::LogicalPage& page, const Band& band, double x,
             const QString& text);

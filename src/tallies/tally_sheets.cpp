@@ -185,7 +185,7 @@ void drawCell(platform::Canvas& c, const print::LogicalPage& page, const Band& b
         return;
     case CellKind::Centred:
         c.setFontSize(col.size);
-        centredIn(c, page, band, left, right, text);
+        fittedIn(c, page, band, left, right, text);
         return;
     case CellKind::SlipNumber:
         shrunkIn(c, page, band, col.left, col.right, 148, 8, text);
@@ -213,7 +213,7 @@ void drawCell(platform::Canvas& c, const print::LogicalPage& page, const Band& b
         return;
     case CellKind::Ratio:
         c.setFontSize(9);
-        if (!text.isEmpty()) centredIn(c, page, band, left, right, text + QLatin1Char('%'));
+        if (!text.isEmpty()) fittedIn(c, page, band, left, right, text + QLatin1Char('%'));
         return;
     case CellKind::TaxMark:
         c.setFontSize(6);
