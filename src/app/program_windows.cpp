@@ -8,6 +8,7 @@
 #include "lookup/tfubin.h"
 #include "lookup/tserch.h"
 #include "mainwindow/tmirusoka.h"
+#include "tallies/tfuriage.h"
 
 #include <QLineEdit>
 
@@ -50,6 +51,7 @@ ProgramWindows::ProgramWindows(mainwindow::TMIRUSOKA& main) : main_(main) {
     linkItemSearch();
     lookup::linkPartsWindow(main_.partsWindow, main_, parts_);
     linkKeptWindows();
+    linkSlipList();
 }
 
 ProgramWindows::~ProgramWindows() {
@@ -60,6 +62,7 @@ ProgramWindows::~ProgramWindows() {
     main_.partsWindow = {};
     main_.slipSearch = {};
     main_.history = {};
+    main_.slipList = {};
 }
 
 void ProgramWindows::linkCustomerList() {
@@ -134,6 +137,26 @@ void ProgramWindows::linkKeptWindows() {
         if (history_->isVisible()) history_->FormShow();
     };
     history.followingGrid = [this]() -> controls::StringGrid* { return history_ ? history_->SGR : nullptr; };
+}
+
+void ProgramWindows::linkSlipList() {
+    mainwindow::SlipListLink& l = main_.slipList;
+    linkKeptWindow(l, slipList_, main_);
+    l.createForCustomer = [this] {
+        // The list of every slip, when it exists, gives way to this one.
+        shutDown(slipList_);
+        slipList_ = std::make_unique<tallies::TFURIAGE>(main_, true);
+        slipList_->show();
+    };
+    l.focusGrid = [this] {
+        slipList_->raise();
+        slipList_->SGG->setFocus();
+    };
+    // A hidden list loads when it is shown.
+    l.refresh = [this] {
+        if (slipList_->isVisible()) slipList_->QDATA_ITIRAN();
+    };
+    l.followingGrid = [this]() -> controls::StringGrid* { return slipList_ ? slipList_->SGG : nullptr; };
 }
 
 } // namespace app

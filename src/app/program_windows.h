@@ -16,6 +16,9 @@ class TFKOKYAKU;
 class TFRIREKI;
 class TSERCH;
 } // namespace lookup
+namespace tallies {
+class TFURIAGE;
+}
 
 namespace app {
 
@@ -35,12 +38,14 @@ public:
     lookup::TFBUHIN* partsWindow() const { return parts_.current.get(); }
     lookup::TSERCH* slipSearch() const { return slipSearch_.get(); }
     lookup::TFRIREKI* history() const { return history_.get(); }
+    tallies::TFURIAGE* slipList() const { return slipList_.get(); }
 
 private:
     void linkCustomerList();
     void linkKanaPalette();
     void linkItemSearch();
     void linkKeptWindows();
+    void linkSlipList();
 
     mainwindow::TMIRUSOKA& main_;
     std::unique_ptr<lookup::TFKOKYAKU> customerList_;
@@ -49,6 +54,7 @@ private:
     lookup::PartsWindowHolder parts_;
     std::unique_ptr<lookup::TSERCH> slipSearch_;
     std::unique_ptr<lookup::TFRIREKI> history_;
+    std::unique_ptr<tallies::TFURIAGE> slipList_;
 };
 
 } // namespace app
