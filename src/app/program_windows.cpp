@@ -9,6 +9,7 @@
 #include "lookup/tserch.h"
 #include "mainwindow/tmirusoka.h"
 #include "tallies/tfuriage.h"
+#include "tallies/tsyuukei2.h"
 
 #include <QLineEdit>
 
@@ -52,9 +53,12 @@ ProgramWindows::ProgramWindows(mainwindow::TMIRUSOKA& main) : main_(main) {
     lookup::linkPartsWindow(main_.partsWindow, main_, parts_);
     linkKeptWindows();
     linkSlipList();
+    linkSalesTally();
 }
 
 ProgramWindows::~ProgramWindows() {
+    salesTally_.reset();
+    main_.openSalesTally = nullptr;
     main_.openPostalPicker = nullptr;
     main_.customerList = {};
     main_.kanaPalette = {};
@@ -71,6 +75,11 @@ void ProgramWindows::linkCustomerList() {
     l.visible = [this] { return customerList_ && customerList_->isVisible(); };
     l.create = [this] {
         customerList_ = std::make_unique<lookup::TFKOKYAKU>(main_);
+        customerList_->salesTally.visible = [this] { return salesTally_ && salesTally_->isVisible(); };
+        customerList_->salesTally.take = [this](const QString& code) {
+            salesTally_->SYUUKEI_CALL(code);
+            salesTally_->SG1->setFocus();
+        };
         customerList_->show();
         // Showing a window activates it at once, so the list is loaded
         // before a kana jump or a find that made it looks into it.
@@ -157,6 +166,30 @@ void ProgramWindows::linkSlipList() {
         if (slipList_->isVisible()) slipList_->QDATA_ITIRAN();
     };
     l.followingGrid = [this]() -> controls::StringGrid* { return slipList_ ? slipList_->SGG : nullptr; };
+}
+
+void ProgramWindows::linkSalesTally() {
+    main_.openSalesTally = [this] {
+        tallies::TSYUUKEI2::Neighbours n;
+        n.customerList = [this] {
+            const mainwindow::CustomerListLink& l = main_.customerList;
+            l.createOrReach(
+                [&l] {
+                    l.show();
+                    l.bringToFront();
+                },
+                l.show);
+        };
+        n.kanaPalette = [this] {
+            const mainwindow::WindowLink& l = main_.kanaPalette;
+            l.createOrReach(l.show, l.show);
+        };
+        n.hideCustomerList = [this] { main_.customerList.hideIfThere(); };
+        n.showMainWindow = [this] { main_.show(); };
+        // A new window for every press; the one closed before goes.
+        salesTally_ = std::make_unique<tallies::TSYUUKEI2>(main_, n);
+        salesTally_->show();
+    };
 }
 
 } // namespace app

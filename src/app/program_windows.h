@@ -18,7 +18,8 @@ class TSERCH;
 } // namespace lookup
 namespace tallies {
 class TFURIAGE;
-}
+class TSYUUKEI2;
+} // namespace tallies
 
 namespace app {
 
@@ -39,6 +40,8 @@ public:
     lookup::TSERCH* slipSearch() const { return slipSearch_.get(); }
     lookup::TFRIREKI* history() const { return history_.get(); }
     tallies::TFURIAGE* slipList() const { return slipList_.get(); }
+    // The newest period tally window (closed ones are not used again).
+    tallies::TSYUUKEI2* salesTally() const { return salesTally_.get(); }
 
 private:
     void linkCustomerList();
@@ -46,6 +49,7 @@ private:
     void linkItemSearch();
     void linkKeptWindows();
     void linkSlipList();
+    void linkSalesTally();
 
     mainwindow::TMIRUSOKA& main_;
     std::unique_ptr<lookup::TFKOKYAKU> customerList_;
@@ -55,6 +59,7 @@ private:
     std::unique_ptr<lookup::TSERCH> slipSearch_;
     std::unique_ptr<lookup::TFRIREKI> history_;
     std::unique_ptr<tallies::TFURIAGE> slipList_;
+    std::unique_ptr<tallies::TSYUUKEI2> salesTally_;
 };
 
 } // namespace app

@@ -14,8 +14,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QEvent>
-#include <QEventLoop>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QToolButton>
@@ -31,29 +29,8 @@ bool honorificMissing(const QString& keisyou) {
     return keisyou.isEmpty() || keisyou == QStringLiteral(" ") || keisyou == QStringLiteral("　");
 }
 
-// Ends the modal loop of the preview window when the window goes away.
-class HideWatcher : public QObject {
-public:
-    explicit HideWatcher(QEventLoop& loop) : loop_(loop) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Hide) loop_.quit();
-        return false;
-    }
-
-private:
-    QEventLoop& loop_;
-};
-
 void showPreviewModally(TMIRUSOKA& owner) {
-    preview::TPREV prev(owner.SettingsFolder);
-    prev.setWindowModality(Qt::ApplicationModal);
-    QEventLoop loop;
-    HideWatcher watcher(loop);
-    prev.installEventFilter(&watcher);
-    prev.show();
-    loop.exec();
+    preview::TPREV::showModally(owner.SettingsFolder);
 }
 
 } // namespace
