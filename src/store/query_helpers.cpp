@@ -16,6 +16,20 @@ QueryHelper::QueryHelper(std::function<SqliteDatabase*()> connection, QString ow
     : connection_(std::move(connection)), ownerTag_(std::move(ownerTag)),
       silentTableCheck_(silentTableCheck) {}
 
+int QueryHelper::SQL_EACH(const QString& sql, const SqlParams& params,
+                          const std::function<void(const SqliteRow&)>& row) {
+    SqliteDatabase* db = connection_();
+    lastError_ = 0;
+    try {
+        if (db == nullptr) throw SqliteError(-1, QStringLiteral("no connection"));
+        return db->forEachRow(sql, params, row) > 0 ? 1 : 0;
+    } catch (const SqliteError& e) {
+        lastError_ = e.code();
+        platform::showNotice(QStringLiteral("SQL Error(001)"), QStringLiteral("確認"), ownerTag_);
+        return -1;
+    }
+}
+
 int QueryHelper::SQL_EXE(const QString& sql, const SqlParams& params) {
     const qsizetype blank = sql.indexOf(QLatin1Char(' '));
     const QString firstWord = blank < 0 ? QString() : sql.left(blank);
@@ -115,6 +129,8 @@ QString SqlQuote(const QString& s) {
 }
 
 QString UnescapeBackslash(const QString& s) {
+    // Lists unescape every text of thousands of rows; few hold a backslash.
+    if (!s.contains(QLatin1Char('\\'))) return s;
     QString r = s;
     r.replace(QLatin1String("\\\\"), QLatin1String("\\"));
     return r;

@@ -27,6 +27,11 @@ public:
     // it was. A closed connection counts as an error.
     int SQL_EXE(const QString& sql, const SqlParams& params = {});
 
+    // A query whose rows go to row as they are read, SQL_TABLE untouched:
+    // 1 with rows, 0 without, -1 after "SQL Error(001)". Whatever row
+    // throws passes on.
+    int SQL_EACH(const QString& sql, const SqlParams& params, const std::function<void(const SqliteRow&)>& row);
+
     // Rows of the last query that had rows; replaced by every query.
     std::unique_ptr<SqliteTable> SQL_TABLE;
 

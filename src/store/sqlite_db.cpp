@@ -209,6 +209,47 @@ void SqliteDatabase::execSQL(const QString& sql, const SqlParams& params) {
     });
 }
 
+int SqliteRow::columnCount() const {
+    return sqlite3_column_count(stmt_);
+}
+
+QString SqliteRow::text(int column) const {
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return t ? QString::fromUtf8(t, sqlite3_column_bytes(stmt_, column)) : QString();
+}
+
+qint64 SqliteRow::integer(int column) const {
+    return sqlite3_column_int64(stmt_, column);
+}
+
+bool SqliteRow::isNull(int column) const {
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
+int SqliteDatabase::forEachRow(const QString& sql, const SqlParams& params,
+                               const std::function<void(const SqliteRow&)>& row) {
+    const auto restore = qScopeGuard([this] { restoreCursorAfterWait(); });
+    bool handed = false;
+    return retryWhileBusy([&] {
+        Statement st(*this, sql);
+        st.bind(params);
+        const SqliteRow reader(st.get());
+        int rows = 0;
+        try {
+            for (int rc = st.step(); rc == SQLITE_ROW; rc = st.step()) {
+                handed = true;
+                row(reader);
+                ++rows;
+            }
+        } catch (const SqliteError& e) {
+            // Rows handed over are not handed over again.
+            if (handed && (e.code() & 0xFF) == SQLITE_BUSY) throw SqliteError(SQLITE_ABORT, e.what());
+            throw;
+        }
+        return rows;
+    });
+}
+
 SqliteTable SqliteDatabase::getTable(const QString& sql, const SqlParams& params) {
     const auto restore = qScopeGuard([this] { restoreCursorAfterWait(); });
     return retryWhileBusy([&] { return readTable(sql, params); });

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <stdexcept>
 
 struct sqlite3;
@@ -60,6 +61,22 @@ private:
     friend class SqliteDatabase;
 };
 
+// A row of a query read in place while the query steps: no table is made
+// of the rows (lists of many thousand rows build their own).
+class SqliteRow {
+public:
+    explicit SqliteRow(sqlite3_stmt* stmt) : stmt_(stmt) {}
+    int columnCount() const;
+    // The field as text, "" for NULL.
+    QString text(int column) const;
+    // The field as a whole number (as SQLite converts it).
+    qint64 integer(int column) const;
+    bool isNull(int column) const;
+
+private:
+    sqlite3_stmt* stmt_;
+};
+
 // How long a statement waits for another installation that holds the
 // file (a save, a registration, a check at its start) before it fails.
 constexpr int kBusyWaitMs = 10000;
@@ -94,6 +111,10 @@ public:
     // Runs one query and returns all its rows. Throws SqliteError; busy as
     // execSQL.
     SqliteTable getTable(const QString& sql, const SqlParams& params = {});
+    // Runs one query and hands each row to row as it is stepped; the number
+    // of rows. Throws SqliteError; busy as execSQL until the first row was
+    // handed over. Whatever row throws passes on, the query ended.
+    int forEachRow(const QString& sql, const SqlParams& params, const std::function<void(const SqliteRow&)>& row);
     // True when sqlite_master lists the table (name compared in lower case).
     bool tableExists(const QString& name);
 

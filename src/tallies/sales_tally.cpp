@@ -73,15 +73,9 @@ enum Field {
 // "yyyy/MM/dd" of a day number, made once per day of the list.
 class DateTexts {
 public:
-    const QString& of(const QString& sdate) {
-        bool ok = false;
-        qint64 day = sdate.toLongLong(&ok);
-        if (!ok) {
-            const double d = sdate.toDouble(&ok);
-            if (!ok || !std::isfinite(d) || std::abs(d) > 3e6) throw RowFailure();
-            day = qint64(std::trunc(d));
-        }
-        if (day < -700000 || day > 3000000) throw RowFailure();
+    const QString& of(qint64 day) {
+        // Beyond the years 1 to 9999 a day is no date.
+        if (day < -693593 || day > 2958465) throw RowFailure();
         auto it = texts_.find(day);
         if (it == texts_.end())
             it = texts_.insert(day,
@@ -181,10 +175,6 @@ TallyList buildSalesList(store::QueryHelper& query, const SalesListRequest& requ
     std::optional<qint64> customer;
     if (request.customer && !request.byPerson) customer = request.customer->toLongLong();
     const TallyQuery q = salesLinesQuery(request.period, customer, request.byPerson);
-    const int found = query.SQL_EXE(q.sql, q.params);
-    if (found < 0) list.outcome = TallyList::Outcome::QueryFailed;
-    // Without a line the grand total stays empty.
-    if (found != 1) return list;
 
     slip::Money sales = 0, cost = 0;
     // Persons in the order of their first line, with their sums.
@@ -194,52 +184,66 @@ TallyList buildSalesList(store::QueryHelper& query, const SalesListRequest& requ
     };
     QVector<Person> persons;
     QHash<QString, int> personIndex;
+    int lastPerson = -1;
     TallyRows lines;
-    try {
-        {
-            store::SqliteTable& t = *query.SQL_TABLE;
-            lines.reserve(t.count());
-            DateTexts dates;
-            for (t.moveFirst(); !t.eof(); t.next()) {
-                QString f[fFieldCount];
-                for (int i = 0; i < fFieldCount; ++i)
-                    f[i] = t.fieldAsString(i);
-                const QString item = store::UnescapeBackslash(f[fHinmei]);
-                const QString shape = store::UnescapeBackslash(f[fSunpou]);
-                if (item.isEmpty() && shape.isEmpty() && f[fSkazu].isEmpty()) continue;
-                const slip::Money amount = cellMoney(f[fSkin]);
-                const slip::Money lineCost = cellMoney(f[fGenka]);
-                QStringList row;
-                row.reserve(kTallyColumns);
-                row << QString::number(lines.size() + 1) << dates.of(f[fSdate])
-                    << (f[fOldNum].isEmpty() ? f[fNum] : store::UnescapeBackslash(f[fOldNum])) << item
-                    << shape << f[fSkazu] << store::UnescapeBackslash(f[fTani]) << f[fTanka] << f[fGentan]
-                    << f[fSkin] << f[fGenka] << slip::moneyToText(subtracted(amount, lineCost)) << f[fRitu]
-                    << f[fSkcode] << store::UnescapeBackslash(f[fName1]) << taxTreatment(f[fZeisyori])
-                    << store::UnescapeBackslash(f[fTanto]) << QString() << QString();
-                sales = added(sales, amount);
-                cost = added(cost, lineCost);
-                if (request.byPerson) {
-                    const QString& name = row[kPersonCol];
-                    auto it = personIndex.find(name);
-                    if (it == personIndex.end()) {
-                        it = personIndex.insert(name, int(persons.size()));
-                        persons.append({name});
-                    }
-                    Person& p = persons[*it];
-                    p.sales = added(p.sales, amount);
-                    p.cost = added(p.cost, lineCost);
+    DateTexts dates;
+    const auto addLine = [&](const store::SqliteRow& r) {
+        const QString item = store::UnescapeBackslash(r.text(fHinmei));
+        const QString shape = store::UnescapeBackslash(r.text(fSunpou));
+        const QString qty = r.text(fSkazu);
+        if (item.isEmpty() && shape.isEmpty() && qty.isEmpty()) return;
+        const QString skin = r.text(fSkin), genka = r.text(fGenka);
+        const slip::Money amount = cellMoney(skin);
+        const slip::Money lineCost = cellMoney(genka);
+        const QString oldNum = store::UnescapeBackslash(r.text(fOldNum));
+        QStringList row(kTallyColumns);
+        row[kNumberCol] = QString::number(lines.size() + 1);
+        row[kDateCol] = dates.of(r.integer(fSdate));
+        row[kSlipCol] = oldNum.isEmpty() ? r.text(fNum) : oldNum;
+        row[kItemCol] = item;
+        row[kShapeCol] = shape;
+        row[kQtyCol] = qty;
+        row[kUnitCol] = store::UnescapeBackslash(r.text(fTani));
+        row[kPriceCol] = r.text(fTanka);
+        row[kUnitCostCol] = r.text(fGentan);
+        row[kAmountCol] = skin;
+        row[kCostCol] = genka;
+        row[kMarginCol] = slip::moneyToText(subtracted(amount, lineCost));
+        row[kRateCol] = r.text(fRitu);
+        row[kCodeCol] = r.text(fSkcode);
+        row[kCustomerCol] = store::UnescapeBackslash(r.text(fName1));
+        row[kTaxCol] = taxTreatment(r.text(fZeisyori));
+        row[kPersonCol] = store::UnescapeBackslash(r.text(fTanto));
+        sales = added(sales, amount);
+        cost = added(cost, lineCost);
+        if (request.byPerson) {
+            // The lines come by person: the person of the line before is the likely one.
+            const QString& name = row[kPersonCol];
+            if (lastPerson < 0 || persons.at(lastPerson).name != name) {
+                auto it = personIndex.find(name);
+                if (it == personIndex.end()) {
+                    it = personIndex.insert(name, int(persons.size()));
+                    persons.append({name});
                 }
-                lines.append(std::move(row));
+                lastPerson = *it;
             }
+            Person& p = persons[lastPerson];
+            p.sales = added(p.sales, amount);
+            p.cost = added(p.cost, lineCost);
         }
+        lines.append(std::move(row));
+    };
+    int found = 0;
+    try {
+        found = query.SQL_EACH(q.sql, q.params, addLine);
     } catch (const std::exception&) {
-        query.SQL_TABLE.reset();
         list.outcome = TallyList::Outcome::RowFailed;
         list.rows += lines;
         return list;
     }
-    query.SQL_TABLE.reset();
+    if (found < 0) list.outcome = TallyList::Outcome::QueryFailed;
+    // Without a line the grand total stays empty.
+    if (found != 1) return list;
 
     for (const Person& p : persons) {
         QStringList row = emptyRow();

@@ -5,9 +5,7 @@
 #include "slip/money.h"
 #include "store/locked_transaction.h"
 
-#include <QHash>
-#include <cmath>
-#include <stdexcept>
+#include <algorithm>
 
 namespace tallies {
 
@@ -27,15 +25,16 @@ SlipListQuery slipListQuery(std::optional<qint64> customer) {
 QString SlipListRow::cell(int col) const {
     switch (col) {
     case kListDateCol:
-        return date;
+        return platform::dateFromDayNumber(date).toString(QStringLiteral("yyyy/MM/dd"));
     case kListSlipCol:
-        return num;
+        return QString::number(num);
     case kListNameCol:
         return name;
     case kListTitleCol:
         return title;
     case kListAmountCol:
-        return amount;
+        // The grid shows no amount for 0.
+        return amount == 0 ? QString() : QString::number(amount);
     case kListOldNumCol:
         return oldNum;
     default:
@@ -43,45 +42,28 @@ QString SlipListRow::cell(int col) const {
     }
 }
 
-QString listAmount(const QString& stored) {
+qint64 listAmount(const QString& stored) {
     const std::optional<slip::Money> m = slip::moneyFromText(stored);
-    if (!m) return QString();
+    if (!m) return 0;
     // Half away from zero to whole yen.
     const slip::Money half = slip::kMoneyScale / 2;
-    const slip::Money whole = *m >= 0 ? (*m + half) / slip::kMoneyScale : -((-*m + half) / slip::kMoneyScale);
-    return whole == 0 ? QString() : QString::number(whole);
+    return *m >= 0 ? (*m + half) / slip::kMoneyScale : -((-*m + half) / slip::kMoneyScale);
 }
 
 SlipListRead readSlipList(store::QueryHelper& query, std::optional<qint64> customer, bool secondName) {
     SlipListRead read;
     const SlipListQuery q = slipListQuery(customer);
-    const int found = query.SQL_EXE(q.sql, q.params);
-    if (found < 0) read.ok = false;
-    if (found != 1) return read;
-    store::SqliteTable& t = *query.SQL_TABLE;
-    read.rows.reserve(t.count());
-    // Slips of one day share the date's text.
-    QHash<QString, QString> dates;
-    for (t.moveFirst(); !t.eof(); t.next()) {
+    const int found = query.SQL_EACH(q.sql, q.params, [&](const store::SqliteRow& r) {
         SlipListRow row;
-        const QString day = t.fieldAsString(1);
-        auto it = dates.find(day);
-        if (it == dates.end()) {
-            bool ok = false;
-            const double d = day.toDouble(&ok);
-            if (!ok || !std::isfinite(d) || std::abs(d) > 3e6) throw std::runtime_error("slip date");
-            it = dates.insert(
-                day, platform::dateFromDayNumber(int(std::trunc(d))).toString(QStringLiteral("yyyy/MM/dd")));
-        }
-        row.date = *it;
-        row.num = t.fieldAsString(0);
-        row.name = store::UnescapeBackslash(t.fieldAsString(2));
-        row.title = store::UnescapeBackslash(t.fieldAsString(secondName ? 3 : 4));
-        row.amount = listAmount(t.fieldAsString(5));
-        row.oldNum = store::UnescapeBackslash(t.fieldAsString(6));
+        row.num = r.integer(0);
+        row.date = int(std::clamp<qint64>(r.integer(1), -693593, 2958465));
+        row.name = store::UnescapeBackslash(r.text(2));
+        row.title = store::UnescapeBackslash(r.text(secondName ? 3 : 4));
+        row.amount = listAmount(r.text(5));
+        row.oldNum = store::UnescapeBackslash(r.text(6));
         read.rows.append(std::move(row));
-    }
-    query.SQL_TABLE.reset();
+    });
+    read.ok = found >= 0;
     return read;
 }
 

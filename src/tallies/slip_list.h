@@ -37,19 +37,24 @@ struct SlipListQuery {
 // Newest date first, then the higher number.
 SlipListQuery slipListQuery(std::optional<qint64> customer);
 
-// One listed slip: the texts of columns 1 to 6 (column 0 is the running
-// number, column 7 the mark, both the window's).
+// One listed slip. Its cells are made as they are shown: a list of every
+// slip holds a hundred thousand rows of which a screen shows thirty.
 struct SlipListRow {
-    QString date, num, name, title, amount, oldNum;
+    qint64 num = 0;
+    int date = 0; // day number
+    QString name, title, oldNum;
+    qint64 amount = 0; // whole yen
+    // The text of columns 1 to 6 (column 0 is the running number, column 7
+    // the mark, both the window's).
     QString cell(int col) const;
 };
 
-// The whole yen of a stored total without grouping (half away from zero),
-// "" for 0 or a text that is no number.
-QString listAmount(const QString& stored);
+// The whole yen of a stored total (half away from zero); 0 for a text
+// that is no number.
+qint64 listAmount(const QString& stored);
 
 struct SlipListRead {
-    bool ok = true; // false: a notice was shown (the query helper's, or a row's)
+    bool ok = true; // false: the query helper's notice was shown
     QVector<SlipListRow> rows;
 };
 // Texts of columns 3, 4 and 6 come back unescaped; column 4 holds the

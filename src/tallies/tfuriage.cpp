@@ -170,13 +170,13 @@ void TFURIAGE::QDATA_ITIRAN() {
 void TFURIAGE::fitNumberColumns() {
     const QFontMetrics fm(SGG->font());
     const int numberWidth = 12 + fm.horizontalAdvance(QString::number(numberedRows_ - 1));
-    // Only the longest numbers can be the widest: digits are as wide as each other.
-    qsizetype longest = 0;
+    // The longest number is the widest: digits are as wide as each other.
+    qint64 largest = 0;
     for (const SlipListRow& r : rows_)
-        longest = std::max(longest, r.num.size());
+        largest = std::max(largest, std::abs(r.num));
     int slipWidth = 48;
-    for (const SlipListRow& r : rows_)
-        if (r.num.size() == longest) slipWidth = std::max(slipWidth, 12 + fm.horizontalAdvance(r.num));
+    if (!rows_.isEmpty())
+        slipWidth = std::max(slipWidth, 12 + fm.horizontalAdvance(QString::number(largest)));
     SGG->setColWidth(kListNumberCol, numberWidth);
     SGG->setColWidth(kListSlipCol, slipWidth);
     SGG->setColWidth(kListNameCol, std::max(0, kDefaultNameWidth - numberWidth - slipWidth));

@@ -371,3 +371,44 @@ TEST(TextHelpers, StoredTextMatchesTheQuotedLiteralAndReadsBack) {
         EXPECT_EQ(store::UnescapeBackslash(stored), store::StripControlChars(s));
     }
 }
+
+TEST(SqlEach, RowsAsTheyAreReadWithoutATable) {
+    TestDb t;
+    addSmallTable(t);
+    t.exec("INSERT INTO t VALUES (3, NULL)");
+    ScriptedDialogs dialogs;
+    ASSERT_EQ(t.q.SQL_EXE("SELECT id FROM t"), 1);
+    QStringList seen;
+    EXPECT_EQ(t.q.SQL_EACH("SELECT id, name FROM t WHERE id >= ? ORDER BY id DESC", {qint64(2)},
+                           [&](const store::SqliteRow& r) {
+                               seen << QString::number(r.integer(0)) + ":" + r.text(1) +
+                                           (r.isNull(1) ? "(null)" : "") + QString::number(r.columnCount());
+                           }),
+              1);
+    EXPECT_EQ(seen, (QStringList{"3:(null)2", "2:b2"}));
+    EXPECT_EQ(t.q.SQL_EACH("SELECT id FROM t WHERE id > 10", {}, [&](const store::SqliteRow&) { seen << "x"; }), 0);
+    EXPECT_EQ(seen.size(), 2);
+    // The rows of the last SQL_EXE stay.
+    EXPECT_EQ(rowsOf(t.q), 3);
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
+TEST(SqlEach, FailureIsToldAndWhatTheRowThrowsPassesOn) {
+    TestDb t;
+    addSmallTable(t);
+    ScriptedDialogs dialogs({6});
+    EXPECT_EQ(t.q.SQL_EACH("SELECT nothing FROM nowhere", {}, [](const store::SqliteRow&) {}), -1);
+    EXPECT_EQ(dialogs.messages(), QStringList{"SQL Error(001)"});
+    int rows = 0;
+    EXPECT_THROW(t.q.SQL_EACH("SELECT id FROM t ORDER BY id", {},
+                              [&](const store::SqliteRow&) {
+                                  if (++rows == 1) throw std::runtime_error("stop");
+                              }),
+                 std::runtime_error);
+    EXPECT_EQ(rows, 1);
+    // The statement was ended: the same text runs again, whole.
+    rows = 0;
+    EXPECT_EQ(t.q.SQL_EACH("SELECT id FROM t ORDER BY id", {}, [&](const store::SqliteRow&) { ++rows; }), 1);
+    EXPECT_EQ(rows, 2);
+    t.exec("INSERT INTO t VALUES (9, 'z')");
+}

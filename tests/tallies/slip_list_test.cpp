@@ -92,14 +92,17 @@ TEST(SlipList, OneCustomerAndTheSecondName) {
     EXPECT_EQ(d.rows(5555), QStringList{});
 }
 
-TEST(SlipList, AmountIsWholeYenWithoutGrouping) {
+TEST(SlipList, AmountIsWholeYenWithoutGroupingAndNoneForZero) {
     const struct {
         QString stored, shown;
     } cases[] = {{"0", ""},     {"1234567", "1234567"}, {"1234.5", "1235"}, {"-1234.5", "-1235"},
                  {"0.4", ""},   {"1234.4999", "1234"},  {"", ""},           {"abc", ""},
                  {"-0.5", "-1"}};
-    for (const auto& c : cases)
-        EXPECT_EQ(tallies::listAmount(c.stored), c.shown) << c.stored.toStdString();
+    for (const auto& c : cases) {
+        tallies::SlipListRow row;
+        row.amount = tallies::listAmount(c.stored);
+        EXPECT_EQ(row.cell(tallies::kListAmountCol), c.shown) << c.stored.toStdString();
+    }
 }
 
 TEST(SlipList, QueryFailureIsToldAndListsNothing) {

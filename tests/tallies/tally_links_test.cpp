@@ -50,7 +50,7 @@ struct Program {
     QStringList listed() const {
         QStringList out;
         for (const tallies::SlipListRow& r : list()->rows())
-            out << r.num;
+            out << QString::number(r.num);
         return out;
     }
 };
