@@ -308,7 +308,7 @@ void TFURIAGE::toggleMarkAndStep() {
 }
 
 void TFURIAGE::drawCell(QPainter& canvas, int col, int row, const QRect& rect, bool fixed) {
-    const QString text = cellText(col, row);
+    const QString text = row == 0 ? SGG->cells(col, 0) : cellText(col, row);
     if (fixed) {
         canvas.setPen(Qt::white);
         mainwindow::SlipWindow::CENTERYOSE(canvas, rect, text);

@@ -353,6 +353,12 @@ void TSYUUKEI2::FRESIZE() {
     RESIZING = false;
 }
 
+void TSYUUKEI2::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    // The title bar stays on screen once the window manager has framed it.
+    controls::keepFrameInWorkAreaWhenFramed(this);
+}
+
 void TSYUUKEI2::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     StatusBar1->setGeometry(0, height() - StatusBar1->sizeHint().height(), width(),

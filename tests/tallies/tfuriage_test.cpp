@@ -9,7 +9,9 @@
 #include "tally_fixture.h"
 #include "test_support.h"
 
+#include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QTest>
 #include <memory>
 
@@ -341,6 +343,41 @@ TEST(SlipListWindow, UnwritableFilesAreReportedAndTheWindowStillCloses) {
     EXPECT_FALSE(l.w->isVisible());
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_TRUE(dialogs.messages().first().contains("uriage_cell.ixi"));
+}
+
+} // namespace
+
+namespace {
+
+// A cell as the grid's drawing handler paints it.
+QImage paintedCell(controls::StringGrid& grid, int col, int row) {
+    QImage image(200, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setFont(grid.font());
+    p.setBrush(grid.fixedColor());
+    controls::StringGrid::DrawState state;
+    state.fixed = true;
+    grid.OnDrawCell(p, col, row, image.rect(), state);
+    return image;
+}
+
+TEST(SlipListWindow, CaptionsAreDrawnWhite) {
+    List l;
+    ScriptedDialogs none;
+    l.open();
+    for (const auto& [col, caption] : {std::pair{0, "№"}, {3, "顧　　　客　　　名"}, {5, "金　額"}}) {
+        QImage expected(200, 20, QImage::Format_RGB32);
+        expected.fill(Qt::white);
+        {
+            QPainter p(&expected);
+            p.setFont(l.grid().font());
+            p.setBrush(l.grid().fixedColor());
+            p.setPen(Qt::white);
+            mainwindow::SlipWindow::CENTERYOSE(p, expected.rect(), QString::fromUtf8(caption));
+        }
+        EXPECT_EQ(paintedCell(l.grid(), col, 0), expected) << caption;
+    }
 }
 
 } // namespace
