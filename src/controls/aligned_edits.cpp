@@ -7,6 +7,11 @@
 
 namespace controls {
 
+void showText(QLineEdit* edit, const QString& text) {
+    if (edit->text() == text && !edit->isUndoAvailable() && !edit->isRedoAvailable()) return;
+    edit->setText(text);
+}
+
 TCenterEdit::TCenterEdit(QWidget* parent) : QLineEdit(parent) {
     setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
 }

@@ -7,6 +7,11 @@
 
 namespace controls {
 
+// Puts text into an edit the program fills. An edit that already shows it
+// and holds nothing the user typed is left alone: setting a text lays it
+// out again, and a slip shown fills a dozen edits, most of them unchanged.
+void showText(QLineEdit* edit, const QString& text);
+
 class TCenterEdit : public QLineEdit {
     Q_OBJECT
 public:

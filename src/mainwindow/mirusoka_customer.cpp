@@ -1,6 +1,7 @@
 // The customer block as a customer row: reading a customer into the block,
 // 顧客登録, the sundry customer 諸口, moving sundry slips to a customer, and
 // the fiscal-year start.
+#include "controls/aligned_edits.h"
 #include "controls/tsanumedit.h"
 #include "mainwindow/tmirusoka.h"
 #include "platform/day_number.h"
@@ -64,12 +65,14 @@ void TMIRUSOKA::takeCustomer(bool show) {
 }
 
 bool TMIRUSOKA::showCustomerTerms() {
-    SIMEBI->setText(QString::number(KyakuRec.sime));
+    controls::showText(SIMEBI, QString::number(KyakuRec.sime));
     KZAN->SetText(yenText(KyakuRec.kzan));
     SZAN->SetText(yenText(KyakuRec.szan));
     if (KyakuRec.kaisi == 0) return false;
-    DTP5->setDate(platform::dateFromDayNumber(KyakuRec.kaisi));
-    KAISIBI->setText(platform::formatDateTime(QStringLiteral("yyyy/MM/dd"), DTP5->date().startOfDay()));
+    const QDate start = platform::dateFromDayNumber(KyakuRec.kaisi);
+    if (DTP5->date() != start) DTP5->setDate(start);
+    controls::showText(KAISIBI,
+                       platform::formatDateTime(QStringLiteral("yyyy/MM/dd"), DTP5->date().startOfDay()));
     return true;
 }
 

@@ -75,6 +75,15 @@ std::optional<double> parseFloat(const QString& text) {
     return v;
 }
 
+// Whether parseFloat reads a number, without converting a plain figure:
+// a slip shown checks every figure it puts into the grid.
+bool readsAsFloat(const QString& text) {
+    const QString t = text.trimmed();
+    // Digits alone never overflow a double below this length.
+    if (t.size() < 300 && isPlainFigure(t)) return true;
+    return parseFloat(t).has_value();
+}
+
 double toFloat(const QString& text) {
     const auto v = parseFloat(text);
     if (!v) throw std::invalid_argument(("'" + text + "' is not a valid floating point value").toStdString());
@@ -236,7 +245,7 @@ void TMIRUSOKA::SG1CellChanged(int col, int row) {
     // passes here.
     if (row < 1 || col < 5 || col == 6 || col > 11) return;
     const QString text = SG1->cells(col, row);
-    if (text.isEmpty() || parseFloat(text)) return;
+    if (text.isEmpty() || readsAsFloat(text)) return;
     switch (col) {
     case 5:
         SG1->setCells(5, row, QString());

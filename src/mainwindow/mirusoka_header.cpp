@@ -1,6 +1,7 @@
 // The slip header and customer block: focus colouring, the e-mail
 // placeholder, the closing-day filter, clearing the customer block and
 // clearing the whole slip.
+#include "controls/aligned_edits.h"
 #include "controls/compo_string.h"
 #include "controls/string_grid.h"
 #include "controls/tsanumedit.h"
@@ -193,7 +194,8 @@ void TMIRUSOKA::SpeedButton11Click(QObject* sender) {
     clearSlip(QDate::currentDate());
 }
 
-void TMIRUSOKA::clearSlip(const QDate& date) {
+void TMIRUSOKA::clearSlip(const QDate& date, int storedLines) {
+    const bool headerFollows = storedLines >= 0;
     const auto colour = rateColour_.hold();
     SINKI_FLG = true;
 
@@ -203,17 +205,20 @@ void TMIRUSOKA::clearSlip(const QDate& date) {
         const controls::StringGrid::QuietCells quiet(*SG1);
         for (int r = 1; r < SG1->RowCount(); ++r)
             for (int c = 0; c < SG1->ColCount(); ++c)
-                SG1->setCells(c, r, QString());
+                if (r > storedLines || c < 1 || c > 11) SG1->setCells(c, r, QString());
     }
     SG1->setRowCount(SG1->height() / SG1->defaultRowHeight() + 10);
     for (int r = 1; r < SG1->RowCount(); ++r)
         SG1->setCells(0, r, QString::number(r));
 
-    for (QLineEdit* e : {KCODE, NAME1, NAME2, TITLE, ADD1, ADD2, YUBIN, Tel, FAX})
-        e->clear();
+    if (!headerFollows)
+        for (QLineEdit* e : {KCODE, NAME1, NAME2, TITLE, ADD1, ADD2, YUBIN, Tel, FAX})
+            controls::showText(e, QString());
     setSlipDate(date);
-    for (QLineEdit* e : {FURI, TOTALKIN, Tel, KTANTO, Bangou, OLD_NUM})
-        e->clear();
+    controls::showText(TOTALKIN, QString());
+    if (!headerFollows)
+        for (QLineEdit* e : {FURI, KTANTO, Bangou, OLD_NUM})
+            controls::showText(e, QString());
     Tanto->setCurrentIndex(-1);
     Tanto->setEditText(QString());
 
@@ -222,16 +227,18 @@ void TMIRUSOKA::clearSlip(const QDate& date) {
 
     KZAN->SetText(QString());
     SZAN->SetText(QString());
-    SIMEBI->clear();
-    MAIL->setText(kMailPlaceholder);
+    controls::showText(SIMEBI, QString());
+    if (!headerFollows) controls::showText(MAIL, kMailPlaceholder);
     IKKATU->setCurrentIndex(0);
     SOTOZEI->setChecked(true);
     applyLayoutTaxDefaults();
 
-    DTP5->setDate(QDate::currentDate());
-    KAISIBI->setText(platform::formatDateTime(QStringLiteral("yyyy/mm/dd"), DTP5->date().startOfDay()));
+    if (DTP5->date() != QDate::currentDate()) DTP5->setDate(QDate::currentDate());
+    controls::showText(KAISIBI,
+                       platform::formatDateTime(QStringLiteral("yyyy/mm/dd"), DTP5->date().startOfDay()));
     Keisan();
-    BANGOU_CALL_ORG();
+    // A stored slip brings its own number.
+    if (!headerFollows) BANGOU_CALL_ORG();
 
     EDIT_FLG = false;
     if (isVisible()) NAME1->setFocus();

@@ -1,6 +1,7 @@
 // Bringing a stored slip back onto the screen, walking the stored slips in
 // number order, and the check whether the slip on screen still matches the
 // stored one.
+#include "controls/aligned_edits.h"
 #include "controls/string_grid.h"
 #include "controls/tsanumedit.h"
 #include "mainwindow/tmirusoka.h"
@@ -67,27 +68,27 @@ bool TMIRUSOKA::GET_KVO1_READ_Rec(const QString& mode, const QString& num, const
         modes[rec.zeisyori == 1 || rec.zeisyori == 2 ? rec.zeisyori : 0]->setChecked(true);
     };
     // Emptied straight to the slip's date: the date control is set once.
-    clearSlip(platform::fromDayNumber(rec.date).date());
-    Bangou->setText(QString::number(rec.num));
+    clearSlip(platform::fromDayNumber(rec.date).date(), lines ? int(lines->size()) : 0);
+    controls::showText(Bangou, QString::number(rec.num));
     HASUU = rec.hasuu;
     ComboBox1->setCurrentIndex(rec.hasuu);
     showTaxMode();
-    KCODE->setText(rec.kcode == 999 ? QString() : QString::number(rec.kcode));
-    NAME1->setText(rec.name1);
-    NAME2->setText(rec.name2);
-    TITLE->setText(rec.title);
-    YUBIN->setText(rec.zip);
-    ADD1->setText(rec.add1);
-    ADD2->setText(rec.add2);
+    controls::showText(KCODE, rec.kcode == 999 ? QString() : QString::number(rec.kcode));
+    controls::showText(NAME1, rec.name1);
+    controls::showText(NAME2, rec.name2);
+    controls::showText(TITLE, rec.title);
+    controls::showText(YUBIN, rec.zip);
+    controls::showText(ADD1, rec.add1);
+    controls::showText(ADD2, rec.add2);
     KEISYOU->setEditText(rec.keisyou);
-    KTANTO->setText(rec.ktanto);
-    Tel->setText(rec.tel);
-    FAX->setText(rec.fax);
-    FURI->setText(rec.furi);
+    controls::showText(KTANTO, rec.ktanto);
+    controls::showText(Tel, rec.tel);
+    controls::showText(FAX, rec.fax);
+    controls::showText(FURI, rec.furi);
     Tanto->setEditText(rec.tanto);
     IKKATU->setCurrentIndex(rec.ikatu ? 1 : 0);
-    OLD_NUM->setText(rec.old_num);
-    MAIL->setText(rec.mail.isEmpty() ? kMailPlaceholder : rec.mail);
+    controls::showText(OLD_NUM, rec.old_num);
+    controls::showText(MAIL, rec.mail.isEmpty() ? kMailPlaceholder : rec.mail);
     // The stored rate wins over the rate of the date.
     setRateIndex(rateIndexOfCode(rec.zeiritu));
     DataRec = rec;

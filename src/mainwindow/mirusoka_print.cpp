@@ -25,10 +25,6 @@ namespace {
 const QString kSenderFile = QStringLiteral("PREV_SENDER.ixi");
 const QString kPrintIni = QStringLiteral("PRINT.ixi");
 
-bool honorificMissing(const QString& keisyou) {
-    return keisyou.isEmpty() || keisyou == QStringLiteral(" ") || keisyou == QStringLiteral("　");
-}
-
 void showPreviewModally(TMIRUSOKA& owner) {
     preview::TPREV::showModally(owner.SettingsFolder);
 }
@@ -57,6 +53,8 @@ void TMIRUSOKA::setupPrinting() {
     connect(SpeedButton16, &QToolButton::clicked, this, [this] { SpeedButton16Click(); });
     SpeedButton16->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(SpeedButton16, &QWidget::customContextMenuRequested, this, [this] { SpeedButton16MouseUp(); });
+    setupEnvelopes();
+    setupReceipts();
 }
 
 // ---------------------------------------------------------------- the sender
@@ -176,14 +174,20 @@ void TMIRUSOKA::PP_PRINT36() {
 
 print::LayoutResult TMIRUSOKA::runOnSink(bool toPreview, bool appending, const print::LayoutRequest& request,
                                          const SlipLayoutRun& layout) {
+    return runOnSink(toPreview, appending, [&](platform::PrinterWrapper& p, print::PageSink& sink) {
+        return layout(p, sink, request);
+    });
+}
+
+print::LayoutResult TMIRUSOKA::runOnSink(bool toPreview, bool appending, const SinkRun& run) {
     print::LayoutResult result;
     try {
         if (toPreview) {
             print::RecorderSink sink(PP1(), appending);
-            result = layout(*printer, sink, request);
+            result = run(*printer, sink);
         } else {
             print::PrinterSink sink(*printer);
-            result = layout(*printer, sink, request);
+            result = run(*printer, sink);
         }
     } catch (const std::exception& e) {
         result.outcome = print::LayoutOutcome::Failed;
@@ -193,15 +197,21 @@ print::LayoutResult TMIRUSOKA::runOnSink(bool toPreview, bool appending, const p
     return result;
 }
 
-print::LayoutRequest TMIRUSOKA::layoutRequest(bool toPreview) {
-    print::LayoutRequest request;
-    request.slip = printSnapshot();
+print::PrintRequest TMIRUSOKA::runRequest() {
+    print::PrintRequest request;
     request.settingsFolder = SettingsFolder;
-    request.noPrnDialog = !toPreview && NO_PRN_DIALOG;
     // Printing again from the preview: the dialog belongs over the preview,
     // or the main window would come up in front of it.
     request.dialogParent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
     request.printerSettled = [] { platform::setWaitCursor(); };
+    return request;
+}
+
+print::LayoutRequest TMIRUSOKA::layoutRequest(bool toPreview) {
+    print::LayoutRequest request;
+    static_cast<print::PrintRequest&>(request) = runRequest();
+    request.slip = printSnapshot();
+    request.noPrnDialog = !toPreview && NO_PRN_DIALOG;
     return request;
 }
 
@@ -331,7 +341,8 @@ void TMIRUSOKA::printSlip(print::SlipSender sender) {
     using print::SlipSender;
     const bool preview = sender == SlipSender::Preview;
     if (preview) PRN_CANCEL = 1;
-    if (honorificMissing(KEISYOU->currentText())) platform::showNotice(QStringLiteral("敬称がありません。"));
+    if (print::honorificBlank(KEISYOU->currentText()))
+        platform::showNotice(QStringLiteral("敬称がありません。"));
     Keisan();
     // A refused rate has told the user why; such totals are not printed.
     if (!totals.totalsValid) return;
@@ -386,7 +397,7 @@ void TMIRUSOKA::SpeedButton30Click() {
 }
 
 void TMIRUSOKA::SpeedButton16Click() {
-    if (honorificMissing(KEISYOU->currentText()))
+    if (print::honorificBlank(KEISYOU->currentText()))
         platform::showNotice(QStringLiteral("敬称がありません。白紙領収証の場合は続けてください。"));
     GET_GENGO();
     runLayout(INI_IN(kPrintIni, QStringLiteral("[領収証小]=")) == QStringLiteral("1")

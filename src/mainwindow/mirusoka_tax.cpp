@@ -55,19 +55,7 @@ void TMIRUSOKA::setRateIndex(int index) {
 void TMIRUSOKA::ZEI_RITUChange() {
     const int index = ZEI_RITU->currentIndex();
     if (index < 0 || index > 2 || rateColour_.deferredWhileHeld()) return;
-    // The list keeps the usual selection colours: with only the box's colour
-    // given, the highlighted item would be white on the light rate colour.
-    const QPalette usual = QApplication::palette();
-    const QString sheet =
-        QStringLiteral("QComboBox { background-color: %1; selection-background-color: %2; "
-                       "selection-color: %3; } "
-                       "QComboBox QAbstractItemView { background-color: %4; color: %5; }")
-            .arg(QLatin1String(kRateColours[index]), usual.color(QPalette::Highlight).name(),
-                 usual.color(QPalette::HighlightedText).name(), usual.color(QPalette::Base).name(),
-                 usual.color(QPalette::Text).name());
-    // Setting a style sheet restyles the box and its list even when it is
-    // the same one, and every slip shown sets the rate several times.
-    if (ZEI_RITU->styleSheet() != sheet) ZEI_RITU->setStyleSheet(sheet);
+    ZEI_RITU->setFill(QColor(QLatin1String(kRateColours[index])));
 }
 
 void TMIRUSOKA::SET_ZEIRITU() {
@@ -223,9 +211,17 @@ void TMIRUSOKA::GET_GENGO() {
 
 void TMIRUSOKA::setupTaxHandlers() {
     connect(DTP1, &QDateEdit::dateChanged, this, [this] { DTP1Change(); });
-    // The calendar closes when a day is picked in it.
-    connect(DTP1->calendarWidget(), &QCalendarWidget::clicked, this, [this] { DTP1CloseUp(); });
-    connect(DTP1->calendarWidget(), &QCalendarWidget::activated, this, [this] { DTP1CloseUp(); });
+    // The calendar closes when a day is picked in it. It is made when the
+    // mouse first opens it (keys never reach the date, see below): once it
+    // exists the date edit keeps its selection in step with every date
+    // set, which each slip shown would pay for.
+    filterEvents(DTP1, [this, hooked = false](QObject*, QEvent* event) mutable {
+        if (hooked || event->type() != QEvent::MouseButtonPress) return false;
+        hooked = true;
+        connect(DTP1->calendarWidget(), &QCalendarWidget::clicked, this, [this] { DTP1CloseUp(); });
+        connect(DTP1->calendarWidget(), &QCalendarWidget::activated, this, [this] { DTP1CloseUp(); });
+        return false;
+    });
     connect(ZEI_RITU, &QComboBox::activated, this, [this] { ZEI_RITUCloseUp(); });
     connect(ZEI_RITU, &QComboBox::currentIndexChanged, this, [this] { ZEI_RITUChange(); });
     connect(SOTOZEI, &QRadioButton::clicked, this, [this] { SOTOZEIClick(); });

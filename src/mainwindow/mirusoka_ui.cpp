@@ -228,8 +228,9 @@ void TMIRUSOKA::buildControls() {
     place(HIKAZEI, 680, 130, 95, 20);
     SOTOZEI->setChecked(true);
     IKKATU = combo({QStringLiteral("伝票毎課税"), QStringLiteral("一括課税")}, false, 780, 130, 95);
-    ZEI_RITU =
-        combo({QStringLiteral("５ %"), QStringLiteral("８ %"), QStringLiteral("１０%")}, false, 880, 130, 70);
+    ZEI_RITU = new controls::ColourCombo(central);
+    ZEI_RITU->addItems({QStringLiteral("５ %"), QStringLiteral("８ %"), QStringLiteral("１０%")});
+    ZEI_RITU->setGeometry(880, 130, 70, 22);
     ComboBox1 = combo({QStringLiteral("切り捨て"), QStringLiteral("切り上げ"), QStringLiteral("四捨五入")},
                       false, 500, 156, 85);
 

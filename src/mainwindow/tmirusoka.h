@@ -1,6 +1,7 @@
 #pragma once
 // The main window: one slip at a time, its header controls and line grid,
 // the database connection every other window borrows, and start-up.
+#include "controls/colour_combo.h"
 #include "mainwindow/deferred_call.h"
 #include "mainwindow/function_keys.h"
 #include "mainwindow/slip_window.h"
@@ -10,6 +11,7 @@
 #include "platform/text_file.h"
 #include "preview/page_recorder.h"
 #include "preview/preview_sender.h"
+#include "print/envelopes/envelopes.h"
 #include "print/slip_layout.h"
 #include "print/slip_route.h"
 #include "print/slip_snapshot.h"
@@ -248,7 +250,10 @@ public:
     // Clears the slip; asks first only when sender is the 白紙 button.
     void SpeedButton11Click(QObject* sender);
     // The empty slip of 白紙, dated date.
-    void clearSlip(const QDate& date);
+    // storedLines >= 0: a stored slip of that many lines is put in right
+    // after, so the header fields and the line cells it fills are not
+    // emptied on the way.
+    void clearSlip(const QDate& date, int storedLines = -1);
     void KOKYAKU_CLEAR();
     // 0 外税, 1 内税, 2 非課税 (0 when none is selected).
     int taxMode() const;
@@ -325,8 +330,10 @@ public:
               *KTANTO = nullptr, *Tel = nullptr, *FAX = nullptr, *FURI = nullptr, *MAIL = nullptr,
               *SIMEBI = nullptr, *KAISIBI = nullptr, *TOTALKIN = nullptr, *KAKERITU = nullptr,
               *MARUME = nullptr;
-    QComboBox *NameX = nullptr, *KEISYOU = nullptr, *Tanto = nullptr, *IKKATU = nullptr, *ZEI_RITU = nullptr,
-              *ComboBox1 = nullptr, *PRN_S = nullptr;
+    QComboBox *NameX = nullptr, *KEISYOU = nullptr, *Tanto = nullptr, *IKKATU = nullptr, *ComboBox1 = nullptr,
+              *PRN_S = nullptr;
+    // The tax rate, its box in the rate's colour.
+    controls::ColourCombo* ZEI_RITU = nullptr;
     // Balances of the customer: carried, never shown or typed in.
     controls::TSaNumEdit *KZAN = nullptr, *SZAN = nullptr;
     QDateEdit *DTP1 = nullptr, *DTP5 = nullptr;
@@ -457,6 +464,28 @@ public:
     void SpeedButton16Click();
     void SpeedButton16MouseUp();
     void SpeedButton18MouseUp();
+    // ---- Envelopes and the postal label (mirusoka_envelopes.cpp) ----
+    void setupEnvelopes();
+    // 封筒: the honorific notice, the question, then the envelope chosen by
+    // "[封筒長形３号]=".
+    void SpeedButton18Click();
+    // The envelope and the long No. 3 envelope on the printer and into PP1.
+    void FUUTOU();
+    void FUUTOU_PP();
+    void FUUTOU3();
+    void FUUTOU3_PP();
+    // The postal label, after its item box (printer only).
+    void YUBIN_PRN();
+    // The request of every layout run: the folder, the dialog's parent, the
+    // busy cursor once the printer is settled.
+    print::PrintRequest runRequest();
+    // The customer block as the envelopes and the label print it.
+    print::Addressee envelopeAddressee() const;
+    using EnvelopeRun = std::function<print::LayoutResult(platform::PrinterWrapper&, print::PageSink&,
+                                                          const print::EnvelopeRequest&)>;
+    void runEnvelope(bool toPreview, const EnvelopeRun& layout);
+    // ---- end of envelopes ----
+
     // Shows the preview window over PP1 modally; tests replace it.
     static std::function<void(TMIRUSOKA&)> openPreviewWindow;
 
@@ -465,6 +494,17 @@ public:
     void RENZOKU_PRN(const QString& mode) override;
     QToolButton *SpeedButton6 = nullptr, *SpeedButton16 = nullptr, *SpeedButton30 = nullptr;
     // ---- end of printing ----
+
+    // ---- Receipts (mirusoka_receipts.cpp) ----
+    // The proviso typed in the last receipt's box, offered at the next.
+    QString TADASIGAKI;
+    // The receipt and the small receipt on the printer and into PP1, each
+    // with its date question and proviso box.
+    void PRINT_RYOSYUU();
+    void PP_PRINT_RYOSYUU();
+    void PRINT_RYOSYUU_S();
+    void PP_PRINT_RYOSYUU_S();
+    // ---- end of receipts ----
 
     // ---- Tool bar and window commands (mirusoka_commands.cpp) ----
     // The other windows of the program, one link each; src/app fills them.
@@ -837,6 +877,8 @@ private:
 
     void setupStorageHandlers();
     void setupPrinting();
+    void setupReceipts();
+    void runReceipt(bool small, bool toPreview);
     void setupCommands();
     void buildFunctionKeyBar();
     // Print, preview and print again of the slip: their checks and
@@ -859,6 +901,9 @@ private:
     print::LayoutRequest layoutRequest(bool toPreview);
     print::LayoutResult runOnSink(bool toPreview, bool appending, const print::LayoutRequest& request,
                                   const SlipLayoutRun& layout);
+    // Any layout run on the printer or into PP1 (appending to its pages).
+    using SinkRun = std::function<print::LayoutResult(platform::PrinterWrapper&, print::PageSink&)>;
+    print::LayoutResult runOnSink(bool toPreview, bool appending, const SinkRun& run);
     void runFormTwoLayout(bool toPreview, const SlipTable& rows);
     // The line layout of a 伝票行数 item, without its question.
     static SlipLayoutRun lineLayoutOf(int prnS);

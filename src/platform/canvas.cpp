@@ -175,8 +175,23 @@ void PainterCanvas::applyPen() {
     painter_.setPen(p);
 }
 
+QBrush qtBrush(const CanvasBrush& brush) {
+    switch (brush.style) {
+    case BrushStyle::Clear:
+        return QBrush(Qt::NoBrush);
+    case BrushStyle::DiagCross:
+        return QBrush(brush.color, Qt::DiagCrossPattern);
+    case BrushStyle::Pattern:
+        if (!brush.pattern.isNull()) return QBrush(brush.pattern);
+        break;
+    case BrushStyle::Solid:
+        break;
+    }
+    return QBrush(brush.color);
+}
+
 void PainterCanvas::applyBrush() {
-    painter_.setBrush(brush.style == BrushStyle::Clear ? QBrush(Qt::NoBrush) : QBrush(brush.color));
+    painter_.setBrush(qtBrush(brush));
 }
 
 void PainterCanvas::textOut(int x, int y, const QString& given) {
@@ -233,7 +248,7 @@ void PainterCanvas::drawRect(const QRect& r, const QSize& corner) {
 
 void PainterCanvas::fill(const QRect& r) {
     if (brush.style == BrushStyle::Clear) return;
-    painter_.fillRect(r, brush.color);
+    painter_.fillRect(r, qtBrush(brush));
 }
 
 void PainterCanvas::stretchDraw(const QRect& target, const QImage& image) {

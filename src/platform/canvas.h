@@ -3,6 +3,7 @@
 // pixels, with font sizes in points turned into pixels by the device's
 // resolution. A layout draws once; the surface behind it is a printer or
 // picture (PainterCanvas), a recorded page, or a metafile file.
+#include <QBrush>
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -26,7 +27,10 @@ quint32 colorRef(const QColor& color);
 void installFontSubstitutions();
 
 enum class PenStyle { Solid, Dash, Dot, DashDot, DashDotDot, Clear };
-enum class BrushStyle { Solid, Clear };
+// DiagCross: a diagonal cross hatch in the brush colour over what lies
+// below; Pattern: the brush's picture, tiled from the page's corner. Texts
+// get an opaque background only from a solid brush.
+enum class BrushStyle { Solid, Clear, DiagCross, Pattern };
 
 struct CanvasFont {
     QString name = QStringLiteral("MS UI Gothic");
@@ -70,8 +74,12 @@ struct CanvasPen {
 struct CanvasBrush {
     QColor color = Qt::white;
     BrushStyle style = BrushStyle::Solid;
+    QImage pattern = {}; // the picture of a Pattern brush
     bool operator==(const CanvasBrush&) const = default;
 };
+
+// The Qt brush that fills with a canvas brush.
+QBrush qtBrush(const CanvasBrush& brush);
 
 // The Qt font that draws a canvas font: the face (through the substitutions),
 // the pixel size; never bold, since the IPA faces have none and the canvas

@@ -2,8 +2,11 @@
 
 #include "platform/ui_services.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QHash>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
 
@@ -13,6 +16,7 @@ namespace {
 struct ScriptState {
     bool active = false;
     QList<int> answers;
+    QList<std::optional<QString>> texts;
     QList<DialogRecord> records;
     int unanswered = 0;
     QString logPath;
@@ -25,6 +29,20 @@ ScriptState& script() {
 
 DialogPresenter& presenter() {
     static DialogPresenter p;
+    return p;
+}
+
+std::optional<QString> askWithInputDialog(const TextRequest& request) {
+    bool ok = false;
+    QWidget* owner = ownerWindow(request.ownerTag);
+    const QString text = QInputDialog::getText(owner ? owner : QApplication::activeWindow(), request.caption,
+                                               request.prompt, QLineEdit::Normal, request.proposed, &ok);
+    if (!ok) return std::nullopt;
+    return text;
+}
+
+TextPresenter& textPresenter() {
+    static TextPresenter p = askWithInputDialog;
     return p;
 }
 
@@ -78,6 +96,31 @@ int showDialog(const DialogRequest& request) {
     return answer;
 }
 
+void setTextPresenter(TextPresenter p) {
+    textPresenter() = p ? std::move(p) : TextPresenter(askWithInputDialog);
+}
+
+std::optional<QString> askText(const TextRequest& request) {
+    processMessages();
+    const DialogRequest shown{
+        request.caption, request.prompt, QStringLiteral("OK"), QStringLiteral("キャンセル"), 0,
+        request.ownerTag};
+    ScriptState& s = script();
+    std::optional<QString> text;
+    if (s.active) {
+        const bool scripted = !s.texts.isEmpty();
+        if (scripted)
+            text = s.texts.takeFirst();
+        else
+            ++s.unanswered;
+        s.records.append(DialogRecord{shown, text ? 6 : 0, scripted});
+    } else {
+        text = textPresenter()(request);
+    }
+    appendLog(shown, text ? 6 : 0);
+    return text;
+}
+
 int showNotice(const QString& message, const QString& caption, const QString& ownerTag) {
     processMessages();
     return showDialog({caption, message, QStringLiteral("確認"), QString(), 0, ownerTag});
@@ -93,6 +136,7 @@ void DialogScript::start(const QList<int>& answers) {
     ScriptState& s = script();
     s.active = true;
     s.answers = answers;
+    s.texts.clear();
     s.records.clear();
     s.unanswered = 0;
 }
@@ -112,10 +156,15 @@ void DialogScript::startFromEnvironment() {
     s.logPath = log;
 }
 
+void DialogScript::queueTexts(const QList<std::optional<QString>>& texts) {
+    script().texts.append(texts);
+}
+
 void DialogScript::stop() {
     ScriptState& s = script();
     s.active = false;
     s.answers.clear();
+    s.texts.clear();
 }
 
 bool DialogScript::active() {
@@ -128,7 +177,7 @@ int DialogScript::unanswered() {
     return script().unanswered;
 }
 int DialogScript::remainingAnswers() {
-    return static_cast<int>(script().answers.size());
+    return static_cast<int>(script().answers.size() + script().texts.size());
 }
 
 } // namespace platform

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -52,10 +53,30 @@ int showNotice(const QString& message, const QString& caption = QStringLiteral("
 bool askYesNo(const QString& message, const QString& caption = QStringLiteral("確認"),
               const QString& ownerTag = QString());
 
+// A modal box asking for one line of text, with OK and Cancel.
+struct TextRequest {
+    QString caption;
+    QString prompt;
+    QString proposed;
+    QString ownerTag; // as in DialogRequest
+};
+using TextPresenter = std::function<std::optional<QString>(const TextRequest&)>;
+// Replaces the box (a platform input dialog until then).
+void setTextPresenter(TextPresenter presenter);
+// The text as confirmed with OK; nullopt on Cancel or when the box is
+// closed. Under a script it is answered from the text queue; a box with no
+// text left is cancelled and counts as unanswered. Recorded among the
+// message boxes as caption and prompt.
+std::optional<QString> askText(const TextRequest& request);
+
 class DialogScript {
 public:
-    // Starts scripting with these answers (replacing any earlier script).
+    // Starts scripting with these answers (replacing any earlier script
+    // and its texts).
     static void start(const QList<int>& answers);
+    // Answers for the next text boxes, in order: a text confirms it,
+    // nullopt cancels.
+    static void queueTexts(const QList<std::optional<QString>>& texts);
     // Reads MIRUSOKA_ANSWERS and MIRUSOKA_DIALOG_LOG; scripting starts only
     // when MIRUSOKA_ANSWERS is set.
     static void startFromEnvironment();
@@ -64,6 +85,7 @@ public:
     static const QList<DialogRecord>& records();
     // Boxes that found no answer left in the queue.
     static int unanswered();
+    // Answers and texts not used yet.
     static int remainingAnswers();
 };
 

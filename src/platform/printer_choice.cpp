@@ -7,12 +7,18 @@
 namespace platform {
 namespace {
 
-const QString kOrientKey = QStringLiteral("[ORIENT]=");
-const QString kPrinterKey = QStringLiteral("[PRINTER]=");
-const QString kPaperKey = QStringLiteral("[PAPER]=");
-// Written last: a key is found on the first line that holds it anywhere, and
-// a printer's name must not hide the numbers.
-const QString kNameKey = QStringLiteral("[PRINTERNAME]=");
+// The keys with the file's prefix inside the brackets.
+struct ChoiceKeys {
+    QString orient, printer, paper, name;
+    explicit ChoiceKeys(const QString& prefix)
+        : orient(key(prefix, "ORIENT")), printer(key(prefix, "PRINTER")), paper(key(prefix, "PAPER")),
+          // Written last: a key is found on the first line that holds it
+          // anywhere, and a printer's name must not hide the numbers.
+          name(key(prefix, "PRINTERNAME")) {}
+    static QString key(const QString& prefix, const char* word) {
+        return QLatin1Char('[') + prefix + QLatin1String(word) + QStringLiteral("]=");
+    }
+};
 
 int choiceNumber(const QString& text) {
     return settingNumber(text, -1, kMaxPrinterChoiceIndex, -1);
@@ -20,22 +26,24 @@ int choiceNumber(const QString& text) {
 
 } // namespace
 
-PrinterChoice readPrinterChoice(const QString& path) {
+PrinterChoice readPrinterChoice(const QString& path, const QString& keyPrefix) {
+    const ChoiceKeys keys(keyPrefix);
     PrinterChoice c;
-    c.orientation = settingsValue(path, kOrientKey) == QStringLiteral("1") ? PageOrientation::Landscape
-                                                                           : PageOrientation::Portrait;
-    c.printer = choiceNumber(settingsValue(path, kPrinterKey));
-    c.paper = choiceNumber(settingsValue(path, kPaperKey));
-    c.printerName = settingsValue(path, kNameKey);
+    c.orientation = settingsValue(path, keys.orient) == QStringLiteral("1") ? PageOrientation::Landscape
+                                                                            : PageOrientation::Portrait;
+    c.printer = choiceNumber(settingsValue(path, keys.printer));
+    c.paper = choiceNumber(settingsValue(path, keys.paper));
+    c.printerName = settingsValue(path, keys.name);
     return c;
 }
 
-bool writePrinterChoice(const QString& path, const PrinterChoice& choice) {
-    QStringList lines{kOrientKey + (choice.orientation == PageOrientation::Landscape ? QStringLiteral("1")
-                                                                                     : QStringLiteral("0")),
-                      kPrinterKey + QString::number(choice.printer),
-                      kPaperKey + QString::number(choice.paper)};
-    if (!choice.printerName.isEmpty()) lines << kNameKey + choice.printerName;
+bool writePrinterChoice(const QString& path, const PrinterChoice& choice, const QString& keyPrefix) {
+    const ChoiceKeys keys(keyPrefix);
+    QStringList lines{keys.orient + (choice.orientation == PageOrientation::Landscape ? QStringLiteral("1")
+                                                                                      : QStringLiteral("0")),
+                      keys.printer + QString::number(choice.printer),
+                      keys.paper + QString::number(choice.paper)};
+    if (!choice.printerName.isEmpty()) lines << keys.name + choice.printerName;
     return writeLinesCp932(path, lines);
 }
 

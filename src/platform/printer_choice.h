@@ -3,7 +3,8 @@
 // "PRINTF.ixi", "PRINTU.ixi"): orientation, printer position and paper
 // position as the printer wrapper numbers them, and the printer's name, so
 // that a printer list that changed between two runs does not silently send
-// the slips to another printer.
+// the slips to another printer. The envelope and label files put a prefix
+// inside the brackets of every key ("[封筒ORIENT]=").
 #include "platform/printer_wrapper.h"
 
 #include <QString>
@@ -24,11 +25,12 @@ struct PrinterChoice {
 
 // Missing file or keys give the defaults; numbers are held to
 // [-1, kMaxPrinterChoiceIndex]; "[ORIENT]=" is landscape only when exactly "1".
-PrinterChoice readPrinterChoice(const QString& path);
+PrinterChoice readPrinterChoice(const QString& path, const QString& keyPrefix = QString());
 
 // Rewrites the file whole (through a file beside it, so a failed write
 // leaves the old one); false when it could not be written.
-bool writePrinterChoice(const QString& path, const PrinterChoice& choice);
+bool writePrinterChoice(const QString& path, const PrinterChoice& choice,
+                        const QString& keyPrefix = QString());
 
 // What the wrapper holds now, for the file.
 PrinterChoice currentPrinterChoice(const PrinterWrapper& printer);

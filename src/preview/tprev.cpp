@@ -12,7 +12,6 @@
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -39,11 +38,7 @@ constexpr double kZoomMax = 2.0;
 
 std::optional<QString> askNameWithDialog(const QString& title, const QString& prompt,
                                          const QString& proposed) {
-    bool ok = false;
-    const QString name = QInputDialog::getText(platform::ownerWindow(kOwnerTag), title, prompt,
-                                               QLineEdit::Normal, proposed, &ok);
-    if (!ok) return std::nullopt;
-    return name;
+    return platform::askText({title, prompt, proposed, kOwnerTag});
 }
 
 TPREV::NameInput& nameInput() {

@@ -29,6 +29,7 @@ enum : quint16 {
     META_CREATEPENINDIRECT = 0x02FA,
     META_CREATEFONTINDIRECT = 0x02FB,
     META_CREATEBRUSHINDIRECT = 0x02FC,
+    META_DIBCREATEPATTERNBRUSH = 0x0142,
     META_STRETCHDIB = 0x0F43,
 };
 
@@ -36,6 +37,9 @@ constexpr int kAnisotropic = 8;
 constexpr int kTransparent = 1, kOpaque = 2;
 constexpr quint32 kSrcCopy = 0x00CC0020;
 constexpr quint8 kShiftJisCharset = 128;
+// Brush styles and the hatch of the cross-hatched fill.
+constexpr int kBrushSolid = 0, kBrushNull = 1, kBrushHatched = 2, kBrushDibPattern = 6;
+constexpr int kHatchDiagCross = 5;
 
 struct Params {
     QByteArray bytes;
@@ -77,6 +81,46 @@ int penStyleCode(platform::PenStyle style) {
         return 5;
     }
     return 0;
+}
+
+// A picture as a 24-bit device-independent bitmap: its header and its
+// rows bottom-up, each pixel blue, green, red.
+struct Dib {
+    int width = 0, height = 0;
+    QByteArray header, pixels;
+};
+
+Dib dibOf(const QImage& image) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    Dib dib;
+    dib.width = rgb.width();
+    dib.height = rgb.height();
+    const int w = dib.width, h = dib.height;
+    const int stride = (w * 3 + 3) & ~3;
+    dib.header = Params()
+                     .u32(40)
+                     .u32(quint32(w))
+                     .u32(quint32(h))
+                     .u16(1)
+                     .u16(24)
+                     .u32(0)
+                     .u32(quint32(stride * h))
+                     .u32(0)
+                     .u32(0)
+                     .u32(0)
+                     .u32(0)
+                     .bytes;
+    dib.pixels = QByteArray(qsizetype(stride) * h, '\0');
+    for (int y = 0; y < h; ++y) {
+        const uchar* src = rgb.constScanLine(h - 1 - y);
+        char* dst = dib.pixels.data() + qsizetype(y) * stride;
+        for (int x = 0; x < w; ++x) {
+            dst[3 * x] = char(src[3 * x + 2]);
+            dst[3 * x + 1] = char(src[3 * x + 1]);
+            dst[3 * x + 2] = char(src[3 * x]);
+        }
+    }
+    return dib;
 }
 
 } // namespace
@@ -130,9 +174,17 @@ void WmfCanvas::usePen(const platform::CanvasPen& pen) {
 void WmfCanvas::useBrush(const platform::CanvasBrush& brush) {
     if (selected_[BrushSlot] >= 0 && brush == currentBrush_) return;
     currentBrush_ = brush;
-    const int style = brush.style == platform::BrushStyle::Clear ? 1 : 0;
+    if (brush.style == platform::BrushStyle::Pattern && !brush.pattern.isNull()) {
+        const Dib dib = dibOf(brush.pattern);
+        selectObject(BrushSlot, META_DIBCREATEPATTERNBRUSH,
+                     Params().u16(kBrushDibPattern).u16(0).raw(dib.header).raw(dib.pixels).bytes);
+        return;
+    }
+    int style = kBrushSolid, hatch = 0;
+    if (brush.style == platform::BrushStyle::Clear) style = kBrushNull;
+    if (brush.style == platform::BrushStyle::DiagCross) style = kBrushHatched, hatch = kHatchDiagCross;
     selectObject(BrushSlot, META_CREATEBRUSHINDIRECT,
-                 Params().u16(style).u32(platform::colorRef(brush.color)).u16(0).bytes);
+                 Params().u16(style).u32(platform::colorRef(brush.color)).u16(hatch).bytes);
 }
 
 void WmfCanvas::useFont(const platform::CanvasFont& font) {
@@ -220,45 +272,20 @@ void WmfCanvas::fill(const QRect& r) {
 
 void WmfCanvas::stretchDraw(const QRect& target, const QImage& image) {
     if (image.isNull()) return;
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    const int w = rgb.width(), h = rgb.height();
-    const int stride = (w * 3 + 3) & ~3;
-    Params dib;
-    dib.u32(40)
-        .u32(quint32(w))
-        .u32(quint32(h))
-        .u16(1)
-        .u16(24)
-        .u32(0)
-        .u32(quint32(stride * h))
-        .u32(0)
-        .u32(0)
-        .u32(0)
-        .u32(0);
-    QByteArray pixels(qsizetype(stride) * h, '\0');
-    for (int y = 0; y < h; ++y) {
-        // Rows go bottom-up, each pixel blue, green, red.
-        const uchar* src = rgb.constScanLine(h - 1 - y);
-        char* dst = pixels.data() + qsizetype(y) * stride;
-        for (int x = 0; x < w; ++x) {
-            dst[3 * x] = char(src[3 * x + 2]);
-            dst[3 * x + 1] = char(src[3 * x + 1]);
-            dst[3 * x + 2] = char(src[3 * x]);
-        }
-    }
+    const Dib dib = dibOf(image);
     record(META_STRETCHDIB, Params()
                                 .u32(kSrcCopy)
                                 .u16(0)
-                                .i16(h)
-                                .i16(w)
+                                .i16(dib.height)
+                                .i16(dib.width)
                                 .i16(0)
                                 .i16(0)
                                 .i16(target.height())
                                 .i16(target.width())
                                 .i16(target.y())
                                 .i16(target.x())
-                                .raw(dib.bytes)
-                                .raw(pixels)
+                                .raw(dib.header)
+                                .raw(dib.pixels)
                                 .bytes);
 }
 

@@ -14,7 +14,6 @@
 namespace print {
 namespace {
 
-const QString kMincho = QStringLiteral("ＭＳ 明朝");
 // Height of the bands of the amount box and of the continuation strip.
 constexpr int kBand = 140;
 constexpr int kPitch = 120;

@@ -18,10 +18,20 @@ class PageSink;
 // always asks and keeps it, and goes on when the file cannot be written.
 // The result to return when the run ends here, nullopt when it goes on.
 std::optional<LayoutResult> layoutPrinterStep(platform::PrinterWrapper& printer, const PageSink& sink,
-                                              const LayoutRequest& request, PrinterStepOptions step);
+                                              const PrintRequest& request, PrinterStepOptions step);
+// The printer step with the options as they are: Cancelled when the dialog
+// was cancelled, Failed when the choice file could not be written, nullopt
+// (after printerSettled) when the run goes on.
+std::optional<LayoutResult> printerStep(platform::PrinterWrapper& printer, const PrintRequest& request,
+                                        const PrinterStepOptions& step);
 
 // Checks the cells of the planned slips' rows, then draws them. A cell that
 // is not a number fails the run before the document begins.
+// A document on the sink: begun, drawn by draw, ended. Whatever draw throws
+// abandons the document (so that the next one can begin) and fails the run
+// with its message.
+LayoutResult runDocument(PageSink& sink, const std::function<void()>& draw);
+
 LayoutResult runLayoutSlips(PageSink& sink, const SlipSnapshot& slip, const std::vector<SlipJob>& slips,
                             int rowsPerSlip,
                             const std::function<void(platform::Canvas&, const SlipJob&)>& drawSlip);

@@ -8,24 +8,49 @@
 
 namespace print {
 
-LogicalPage makeLogicalPage(const QSize& pageSize, int logicalHeight) {
+LogicalPage makeLogicalPage(const QSize& pageSize, int logicalHeight, int logicalWidth) {
     LogicalPage page;
     page.pageWidth = pageSize.width();
     page.pageHeight = pageSize.height();
-    page.xScale = float(page.pageWidth) / float(kLogicalWidth);
+    page.xScale = float(page.pageWidth) / float(logicalWidth);
     page.yScale = float(page.pageHeight) / float(logicalHeight);
     return page;
 }
 
+TenthMmPage makeTenthMmPage(int dpiX, int dpiY) {
+    TenthMmPage page;
+    page.xScale = double(dpiX) / 254.0;
+    page.yScale = double(dpiY) / 254.0;
+    return page;
+}
+
+RunPage runPage(const QSize& device, bool a5Mode) {
+    RunPage run;
+    run.a5 = a5Mode;
+    run.turned = a5Mode && device.height() > device.width();
+    run.deviceHeight = device.height();
+    run.page = makeLogicalPage(run.turned ? device.transposed() : device,
+                               a5Mode ? kLogicalHeightA5 : kLogicalHeightA4);
+    return run;
+}
+
 PrinterStepResult PrinterSetup(platform::PrinterWrapper& printer, const QString& settingsFolder,
                                const PrinterStepOptions& options, QWidget* dialogParent) {
+    const bool keepsChoice = !options.choiceFile.isEmpty();
     const QString path = platform::withTrailingSlash(settingsFolder) + options.choiceFile;
-    printer.setOrientation(options.startOrientation);
+    if (options.startOrientation) printer.setOrientation(*options.startOrientation);
+    if (!keepsChoice) {
+        printer.applySettings();
+        return options.showDialog && !printer.setupDialog(dialogParent) ? PrinterStepResult::Cancelled
+                                                                        : PrinterStepResult::Ok;
+    }
     // Without a choice file the run starts from its own orientation and
     // paper, not from the defaults of an empty file.
     const bool firstRun = !platform::fileExists(path);
-    platform::PrinterChoice choice = platform::readPrinterChoice(path);
-    if (firstRun) choice.orientation = options.startOrientation;
+    platform::PrinterChoice choice = platform::readPrinterChoice(path, options.keyPrefix);
+    if ((firstRun && options.startOrientation) ||
+        (options.fileTurnsLandscapeOnly && choice.orientation != platform::PageOrientation::Landscape))
+        choice.orientation = printer.orientation();
     const platform::ChoiceOutcome outcome = platform::applyPrinterChoice(printer, choice);
     if (firstRun && options.startPaper) {
         const QList<QPageSize> sizes = printer.paperSizes();
@@ -41,8 +66,8 @@ PrinterStepResult PrinterSetup(platform::PrinterWrapper& printer, const QString&
     // send the slips somewhere the user did not choose.
     const bool dialog = options.showDialog || outcome == platform::ChoiceOutcome::PrinterGone;
     if (dialog && !printer.setupDialog(dialogParent)) return PrinterStepResult::Cancelled;
-    if (options.rewriteFile || dialog) {
-        if (!platform::writePrinterChoice(path, platform::currentPrinterChoice(printer)) &&
+    if (!options.keepFile && (options.rewriteFile || dialog)) {
+        if (!platform::writePrinterChoice(path, platform::currentPrinterChoice(printer), options.keyPrefix) &&
             options.fileErrorEndsRun)
             return PrinterStepResult::FileError;
     }
@@ -74,12 +99,23 @@ std::vector<SlipJob> planSlips(const SequenceParams& p) {
     return slips;
 }
 
-bool runSlips(PageSink& sink, const std::vector<SlipJob>& slips,
-              const std::function<void(platform::Canvas&, const SlipJob&)>& drawSlip) {
+bool drawDocument(PageSink& sink, const std::function<void()>& draw) {
     try {
         // Opening the document can fail half-way too (the recorder asks the
         // printer for the first page): it must be undone like any other step.
         if (!sink.beginDoc()) return false;
+        draw();
+        sink.endDoc();
+    } catch (...) {
+        sink.abortDoc();
+        throw;
+    }
+    return true;
+}
+
+bool runSlips(PageSink& sink, const std::vector<SlipJob>& slips,
+              const std::function<void(platform::Canvas&, const SlipJob&)>& drawSlip) {
+    return drawDocument(sink, [&] {
         int page = 0;
         for (const SlipJob& job : slips) {
             if (job.page != page) {
@@ -88,12 +124,7 @@ bool runSlips(PageSink& sink, const std::vector<SlipJob>& slips,
             }
             drawSlip(sink.canvas(), job);
         }
-        sink.endDoc();
-    } catch (...) {
-        sink.abortDoc();
-        throw;
-    }
-    return true;
+    });
 }
 
 } // namespace print

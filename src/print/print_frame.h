@@ -54,15 +54,51 @@ struct LogicalPage {
 };
 
 // Scales of a page of pageSize device pixels over a logical page of
-// logicalHeight units (4066 for A4, 2033 for the A5 page).
-LogicalPage makeLogicalPage(const QSize& pageSize, int logicalHeight);
+// logicalHeight units (4066 for A4, 2033 for the A5 page) and logicalWidth
+// units (4066 for the envelope lying across).
+LogicalPage makeLogicalPage(const QSize& pageSize, int logicalHeight, int logicalWidth = kLogicalWidth);
+
+// The layouts measured in 0.1 mm on paper from the printable area's top
+// left corner: the device's pixels per inch / 254, whatever the page size.
+struct TenthMmPage {
+    double xScale = 1, yScale = 1;
+    int xBase = 0, yBase = 0; // origin, device pixels
+
+    // Device position of a point in 0.1 mm (truncated toward zero).
+    int x(double X) const { return truncInt(X * xScale) + xBase; }
+    int y(double Y) const { return truncInt(Y * yScale) + yBase; }
+    // A length in 0.1 mm as device pixels (no origin).
+    int w(double X) const { return truncInt(X * xScale); }
+    int h(double Y) const { return truncInt(Y * yScale); }
+};
+TenthMmPage makeTenthMmPage(int dpiX, int dpiY);
+
+// The logical page of a run on a device page of the given size. An A5 page
+// lies across; one that comes out standing up (portrait chosen in the
+// dialog, or paper fed sideways) gets the drawing turned a quarter at its
+// own proportions, since squeezed across its texts run into each other.
+struct RunPage {
+    LogicalPage page;
+    bool a5 = false;
+    bool turned = false;
+    int deviceHeight = 0; // of the device page, for the turn
+};
+RunPage runPage(const QSize& device, bool a5Mode);
 
 inline const QString kPrint24File = QStringLiteral("PRINT24.ixi");
 inline const QString kPrint7File = QStringLiteral("PRINT7.ixi");
 
 struct PrinterStepOptions {
-    QString choiceFile; // in the settings folder
-    platform::PageOrientation startOrientation = platform::PageOrientation::Portrait;
+    // In the settings folder; empty: the run keeps no choice and starts from
+    // whatever the printer holds (nothing is read or written).
+    QString choiceFile;
+    // Inside the brackets of the file's keys ("封筒" for "[封筒ORIENT]=").
+    QString keyPrefix;
+    // Set before the file is applied; none keeps the printer's orientation.
+    std::optional<platform::PageOrientation> startOrientation = platform::PageOrientation::Portrait;
+    // The file's orientation can only turn the page to landscape; any other
+    // value keeps the orientation the printer has.
+    bool fileTurnsLandscapeOnly = false;
     // The paper of a first run, before a choice file exists (A5 runs).
     std::optional<QPageSize> startPaper;
     bool showDialog = true;
@@ -72,6 +108,9 @@ struct PrinterStepOptions {
     // A choice file that cannot be written ends the run (printer routines);
     // the preview goes on silently.
     bool fileErrorEndsRun = true;
+    // The choice is read but never written back (previews of a layout whose
+    // printer routine alone keeps the choice).
+    bool keepFile = false;
 };
 
 enum class PrinterStepResult { Ok, Cancelled, FileError };
@@ -107,6 +146,11 @@ struct SequenceParams {
 // with a blank slip or page. Empty when no kind is given or the grid has no
 // rows.
 std::vector<SlipJob> planSlips(const SequenceParams& params);
+
+// Begins the document on the sink, draws it, ends it. Whatever beginDoc or
+// draw throws abandons the document and passes to the caller. False when
+// the sink refused to begin.
+bool drawDocument(PageSink& sink, const std::function<void()>& draw);
 
 // Draws the planned slips into the sink: beginDoc, a new page whenever a
 // slip starts one, endDoc. drawSlip gets the canvas of the slip's page.

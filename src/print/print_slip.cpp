@@ -28,6 +28,19 @@ QString jobError(const std::exception& e) {
            QString::fromUtf8(e.what());
 }
 
+// Printed when job gives true, Failed when it gives false (the document
+// could not begin) or throws.
+LayoutResult runJob(const std::function<bool()>& job) {
+    try {
+        if (!job()) return failed(QStringLiteral("印刷を開始できませんでした。"));
+    } catch (const std::exception& e) {
+        return failed(jobError(e));
+    }
+    LayoutResult result;
+    result.outcome = LayoutOutcome::Printed;
+    return result;
+}
+
 } // namespace
 
 QString badNumberMessage(const SlipSnapshot& slip, int firstRow, int lastRow) {
@@ -54,13 +67,18 @@ QString badNumberMessage(const SlipSnapshot& slip, int firstRow, int lastRow) {
 }
 
 std::optional<LayoutResult> layoutPrinterStep(platform::PrinterWrapper& printer, const PageSink& sink,
-                                              const LayoutRequest& request, PrinterStepOptions step) {
+                                              const PrintRequest& request, PrinterStepOptions step) {
     const bool preview = sink.isPreview();
     // The preview always asks and always keeps the choice; continuous
     // printing asks for its first customer only.
     step.showDialog = !request.followUp && (preview || !request.noPrnDialog);
     step.rewriteFile = step.showDialog;
     step.fileErrorEndsRun = !preview;
+    return printerStep(printer, request, step);
+}
+
+std::optional<LayoutResult> printerStep(platform::PrinterWrapper& printer, const PrintRequest& request,
+                                        const PrinterStepOptions& step) {
     switch (PrinterSetup(printer, request.settingsFolder, step, request.dialogParent)) {
     case PrinterStepResult::Cancelled:
         return LayoutResult{};
@@ -80,14 +98,11 @@ LayoutResult runLayoutSlips(PageSink& sink, const SlipSnapshot& slip, const std:
         const QString bad = badNumberMessage(slip, 1, slips.back().rowStart + rowsPerSlip - 1);
         if (!bad.isEmpty()) return failed(bad);
     }
-    try {
-        if (!runSlips(sink, slips, drawSlip)) return failed(QStringLiteral("印刷を開始できませんでした。"));
-    } catch (const std::exception& e) {
-        return failed(jobError(e));
-    }
-    LayoutResult result;
-    result.outcome = LayoutOutcome::Printed;
-    return result;
+    return runJob([&] { return runSlips(sink, slips, drawSlip); });
+}
+
+LayoutResult runDocument(PageSink& sink, const std::function<void()>& draw) {
+    return runJob([&] { return drawDocument(sink, draw); });
 }
 
 LayoutResult printSheets(platform::PrinterWrapper& printer, PageSink& sink, const LayoutRequest& request,
@@ -105,14 +120,8 @@ LayoutResult printSheets(platform::PrinterWrapper& printer, PageSink& sink, cons
     if (a5Mode) step.startPaper = QPageSize(QPageSize::A5);
     if (const auto ended = layoutPrinterStep(printer, sink, request, step)) return *ended;
 
-    // The A5 slip lies across its page. A page that comes out standing up
-    // (portrait chosen in the dialog, or paper fed sideways and printed
-    // upright) gets the slip turned a quarter, at its own size and
-    // proportions: squeezed across, its texts run into each other.
-    const QSize device = printer.pageSizePixels();
-    const bool turned = a5Mode && device.height() > device.width();
-    const LogicalPage page =
-        makeLogicalPage(turned ? device.transposed() : device, a5Mode ? kLogicalHeightA5 : kLogicalHeightA4);
+    const RunPage onPaper = runPage(printer.pageSizePixels(), a5Mode);
+    const LogicalPage& page = onPaper.page;
     SheetRun run = readSheetRun(ini);
     run.a5Mode = a5Mode;
     run.a5Ticked = a5Mode || (params.sharesA5Box && slip.a5);
@@ -131,7 +140,8 @@ LayoutResult printSheets(platform::PrinterWrapper& printer, PageSink& sink, cons
     LayoutResult result = runLayoutSlips(sink, slip, planSlips(sequence), sequence.rowsPerSlip,
                                          [&](platform::Canvas& pageCanvas, const SlipJob& job) {
                                              std::optional<platform::QuarterTurnCanvas> across;
-                                             if (turned) across.emplace(pageCanvas, device.height());
+                                             if (onPaper.turned)
+                                                 across.emplace(pageCanvas, onPaper.deviceHeight);
                                              platform::Canvas& canvas = across ? *across : pageCanvas;
                                              LogicalPage at = page;
                                              at.xBase = slipX;

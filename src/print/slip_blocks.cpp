@@ -18,37 +18,14 @@ namespace {
 
 const QString kIdeoSpace = QStringLiteral("　");
 
-// Millimetre offsets of a block, held so that a wild value cannot throw
-// the text far off the page arithmetic.
-int offsetMm(const PrintIni& ini, const QString& key) {
-    return ini.number(key, 0, -1000, 1000);
-}
-
-// Characters of a text as the spreading counts them: a surrogate pair is one.
-QStringList characters(const QString& text) {
-    QStringList out;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        out << text.mid(i, n);
-        i += n - 1;
-    }
-    return out;
-}
-
-// Draws text with its characters spread to width: the gap between them is
-// the missing width divided by the number of gaps.
-void drawSpread(platform::Canvas& canvas, int x, int y, const QString& text, int width) {
-    const QStringList chars = characters(text);
-    if (chars.size() < 2) {
-        canvas.textOut(x, y, text);
-        return;
-    }
-    const long double gap = std::trunc((long double)(width - canvas.textWidth(text)) / (chars.size() - 1));
-    long double advance = 0;
-    for (const QString& c : chars) {
-        canvas.textOut(x + int(advance), y, c);
-        advance = std::trunc(canvas.textWidth(c) + advance + gap);
-    }
+// The slips' sender block: at the slip's origin, both free lines spread by
+// advance, the gothic face before them and before the name.
+CompanyBlock slipCompanyBlock(const LogicalPage& page) {
+    CompanyBlock block;
+    block.frame = BlockFrame::onPage(page);
+    block.freeLineFace = kGothic;
+    block.nameFace = kGothic;
+    return block;
 }
 
 } // namespace
@@ -62,13 +39,7 @@ SlipRun readSlipRun(const PrintIni& ini) {
         run.textY = offsetMm(ini, QStringLiteral("[住所文字y位置]=")) * kUnitsPerMm;
     }
     run.numberPrefix = ini.text(QStringLiteral("[番号付加]="));
-    run.companyName = ini.text(QStringLiteral("[社名]="));
-    run.branch = ini.text(QStringLiteral("[支店]="));
-    run.companyZip = ini.text(QStringLiteral("[〒]="));
-    run.address = ini.text(QStringLiteral("[住所]="));
-    run.address2 = ini.text(QStringLiteral("[住所2]="));
-    run.tel = ini.text(QStringLiteral("[tel]="));
-    run.companyNameSize = fontSizeSetting(ini, QStringLiteral("[社名SIZE]="), 15);
+    run.company = readCompanyTexts(ini);
     run.accounts.bank = ini.text(QStringLiteral("[振込先]="));
     run.accounts.account = ini.text(QStringLiteral("[口座番号]="));
     run.accounts.holder = ini.text(QStringLiteral("[名義]="));
@@ -137,10 +108,6 @@ QString kindPhrase(int code, const SlipSnapshot& slip) {
 void applyFixedFontName(platform::Canvas& canvas, const PrintIni& ini) {
     const QString name = ini.text(QStringLiteral("[固定文字ﾌｫﾝﾄFONT]="));
     if (!name.isEmpty()) canvas.font.name = name;
-}
-
-int fontSizeSetting(const PrintIni& ini, const QString& key, int fallback) {
-    return ini.number(key, fallback, kMinFontSize, kMaxFontSize);
 }
 
 void dataNumberFont(platform::Canvas& canvas, const PrintIni& ini, int fallbackSize) {
@@ -299,15 +266,9 @@ void drawSlipHeader(platform::Canvas& c, const LogicalPage& page, const PrintIni
     c.font.name = kPMincho;
     c.setFontSize(10);
     c.font.color = colour;
-    if (!slip.logo.isNull()) {
-        const int left = offsetMm(ini, QStringLiteral("[ロゴLEFT]="));
-        const int top = offsetMm(ini, QStringLiteral("[ロゴTOP]="));
-        c.draw(page.x(1700 + left * kUnitsPerMm), page.y(200 + top * kUnitsPerMm), slip.logo);
-    }
+    slipCompanyBlock(page).drawLogo(c, ini, slip.logo);
     drawFreeTexts(c, page, ini);
-    drawCompanyBlock(c, page, ini,
-                     CompanyTexts{run.companyName, run.branch, run.companyZip, run.address, run.address2,
-                                  run.tel, run.companyNameSize});
+    drawCompanyBlock(c, page, ini, run.company);
 }
 
 void drawKindPhrase(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini, int code,
@@ -517,67 +478,14 @@ void drawTableRow(platform::Canvas& c, const LogicalPage& page, const PrintIni& 
 }
 
 void drawFreeTexts(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini) {
-    canvas.font.name = kGothic;
-    canvas.font.bold = false;
-    canvas.setFontSize(fontSizeSetting(ini, QStringLiteral("[TEXT1SIZE]="), 6));
-    const QString face = ini.text(QStringLiteral("[TEXT1FONT]="));
-    if (!face.isEmpty()) canvas.font.name = face;
-
-    struct Line {
-        QString text;
-        int x, y, width;
-    };
-    const auto line = [&](const QString& n) {
-        const QString text = ini.text(QStringLiteral("[TEXT%1]=").arg(n));
-        const int left = offsetMm(ini, QStringLiteral("[TEXT%1LEFT]=").arg(n));
-        const int top = offsetMm(ini, QStringLiteral("[TEXT%1TOP]=").arg(n));
-        const int y = n == u"1" ? 280 : 320;
-        return Line{text, page.x(1700 + left * kUnitsPerMm), page.y(y + top * kUnitsPerMm),
-                    canvas.textWidth(text)};
-    };
-    const Line one = line(QStringLiteral("1")), two = line(QStringLiteral("2"));
-    if (one.text.isEmpty() || two.text.isEmpty() || one.width == two.width) {
-        for (const Line* l : {&one, &two})
-            if (!l->text.isEmpty()) canvas.textOut(l->x, l->y, l->text);
-        return;
-    }
-    const Line& wide = one.width > two.width ? one : two;
-    const Line& narrow = one.width > two.width ? two : one;
-    canvas.textOut(wide.x, wide.y, wide.text);
-    drawSpread(canvas, narrow.x, narrow.y, narrow.text, wide.width);
+    slipCompanyBlock(page).drawFreeLines(canvas, ini);
 }
 
 void drawCompanyBlock(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini,
                       const CompanyTexts& company) {
-    struct Item {
-        const char16_t* key;
-        QString text;
-        int y;
-    };
-    const Item items[] = {
-        {u"社名", company.name, 360},
-        {u"支店", company.branch, 440},
-        {u"〒", company.zip, 500},
-        {u"住所", company.address, 560},
-        {u"住所2", company.address2, 620},
-        {u"tel", company.tel, 680},
-        {u"fax", ini.text(QStringLiteral("[fax]=")), 740},
-    };
-    for (const Item& item : items) {
-        const QString key = QStringView(item.key).toString();
-        const bool name = key == u"社名";
-        if (name || key == u"支店") canvas.font.name = kGothic;
-        canvas.font.bold = name;
-        canvas.setFontSize(name
-                               ? std::clamp(company.nameSize, kMinFontSize, kMaxFontSize)
-                               : fontSizeSetting(ini, QLatin1Char('[') + key + QStringLiteral("SIZE]="), 11));
-        const QString face = ini.text(QLatin1Char('[') + key + QStringLiteral("FONT]="));
-        if (!face.isEmpty()) canvas.font.name = face;
-        const int left = offsetMm(ini, QLatin1Char('[') + key + QStringLiteral("LEFT]="));
-        const int top = offsetMm(ini, QLatin1Char('[') + key + QStringLiteral("TOP]="));
-        canvas.textOut(page.x(1700 + left * kUnitsPerMm), page.y(item.y + top * kUnitsPerMm), item.text);
-    }
-    canvas.font.bold = false;
+    CompanyTexts texts = company;
+    texts.fax = ini.text(QStringLiteral("[fax]="));
+    slipCompanyBlock(page).drawLines(canvas, ini, texts);
     // The phrase and the table captions start from this font.
     applyFixedFontName(canvas, ini);
     canvas.setFontSize(9);

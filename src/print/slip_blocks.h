@@ -3,6 +3,7 @@
 // title, the slip-number text, the fitted item text, the free texts, the
 // company block, the bank lines, and the number formats of the cells and
 // totals. The layouts differ only in the parameters they pass.
+#include "print/company_block.h"
 #include "print/print_frame.h"
 #include "print/print_ini.h"
 #include "print/slip_snapshot.h"
@@ -18,16 +19,12 @@ class Canvas;
 
 namespace print {
 
-inline const QString kGothic = QStringLiteral("ＭＳ ゴシック");
 inline const QString kPGothic = QStringLiteral("ＭＳＰ ゴシック");
 inline const QString kPMincho = QStringLiteral("ＭＳ Ｐ明朝");
 // A negative figure prints as this mark and its absolute value; totals
 // carry the yen sign as the slips' fonts show it.
 inline const QString kTriangle = slip::kNegativeMark;
 inline const QString kYen = QStringLiteral("\\");
-
-// Font sizes read from the settings are held to this range.
-inline constexpr int kMinFontSize = 1, kMaxFontSize = 200;
 
 struct SlipKindInfo {
     QString titleKey;
@@ -47,8 +44,7 @@ struct SlipRun {
     bool windowMode = false;
     int frameX = 0, frameY = 0, textY = 0;
     QString numberPrefix;
-    QString companyName, branch, companyZip, address, address2, tel;
-    int companyNameSize = 15;
+    CompanyTexts company;
     BankAccounts accounts;
     int corner = 30;    // device pixels
     int frameWidth = 8; // device pixels
@@ -72,8 +68,6 @@ QString kindPhrase(int code, const SlipSnapshot& slip);
 // Font name of the fixed texts: keeps the current one when the setting is
 // empty.
 void applyFixedFontName(platform::Canvas& canvas, const PrintIni& ini);
-// A font size from a setting, held to a sane range.
-int fontSizeSetting(const PrintIni& ini, const QString& key, int fallback);
 
 // The data fonts of the rows and totals: the numeric face and size, the
 // text face and size, and their colour.
@@ -251,10 +245,6 @@ int rowCentre(const LogicalPage& page, int heightPx, int pitch = 120);
 // the narrower one is spread over the wider one's width.
 void drawFreeTexts(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini);
 
-struct CompanyTexts {
-    QString name, branch, zip, address, address2, tel;
-    int nameSize = 15;
-};
 // The issuer: name (bold), branch, postal code, addresses, telephone, fax
 // each at its own offsets, in the current font colour.
 void drawCompanyBlock(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini,

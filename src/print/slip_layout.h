@@ -15,8 +15,8 @@ namespace print {
 
 class PageSink;
 
-struct LayoutRequest {
-    SlipSnapshot slip;
+// What every layout run is told besides what it draws.
+struct PrintRequest {
     QString settingsFolder;
     // Continuous printing after its first customer: the printer routines
     // skip their setup dialog (the preview routines never do).
@@ -29,6 +29,10 @@ struct LayoutRequest {
     // Called once the printer is settled, before anything is drawn (the
     // window shows its busy cursor from here, not over the dialog).
     std::function<void()> printerSettled;
+};
+
+struct LayoutRequest : PrintRequest {
+    SlipSnapshot slip;
 };
 
 enum class LayoutOutcome {

@@ -67,6 +67,10 @@ SqliteTable::SqliteTable(QStringList columns, QVector<QStringList> rows)
     : columns_(std::move(columns)), rows_(std::move(rows)) {}
 
 int SqliteTable::fieldIndex(const QString& column) const {
+    // Callers nearly always spell the name as the table does; the exact
+    // comparison is far cheaper than the one that ignores case.
+    for (int i = 0; i < columns_.size(); ++i)
+        if (columns_.at(i) == column) return i;
     for (int i = 0; i < columns_.size(); ++i)
         if (columns_.at(i).compare(column, Qt::CaseInsensitive) == 0) return i;
     return -1;

@@ -6,13 +6,16 @@
 #include "window_fixture.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTest>
 #include <QToolButton>
 
 using testing_support::ScriptedDialogs;
@@ -47,7 +50,7 @@ TEST(HeaderRate, FiveTenthsRefusedFromReiwaDate) {
     EXPECT_EQ(w->ZEI_RITU->currentIndex(), 2);
     EXPECT_EQ(w->ZEIRITU, 1000);
     EXPECT_EQ(w->ZEIKOMI_RITU, 11000);
-    EXPECT_TRUE(w->ZEI_RITU->styleSheet().contains("#80ff80"));
+    EXPECT_EQ(w->ZEI_RITU->fill().name(), "#80ff80");
     EXPECT_TRUE(w->EDIT_FLG);
 }
 
@@ -67,7 +70,10 @@ TEST(HeaderRate, RateByDateTable) {
         EXPECT_EQ(w->ZEI_RITU->currentIndex(), c.index) << c.date.toString().toStdString();
         EXPECT_EQ(w->ZEIRITU, c.rate);
         EXPECT_EQ(w->ZEIKOMI_RITU, 10000 + c.rate);
-        EXPECT_TRUE(w->ZEI_RITU->styleSheet().contains(c.colour));
+        EXPECT_EQ(w->ZEI_RITU->fill().name(), c.colour);
+        // The colour is on screen, left of the rate's text.
+        const QImage drawn = w->ZEI_RITU->grab().toImage();
+        EXPECT_EQ(drawn.pixelColor(4, drawn.height() / 2).name(), c.colour);
         EXPECT_EQ(w->DATE_TXT->text(), c.date.toString("yyyy年MM月dd日"));
     }
 }
@@ -106,6 +112,25 @@ TEST(HeaderRate, CalendarCloseBefore2014IsAlwaysFivePercent) {
     w->DTP1CloseUp();
     EXPECT_EQ(w->ZEIRITU, 500);
     EXPECT_EQ(w->ZEI_RITU->currentIndex(), 0);
+}
+
+// The calendar is made only when the mouse first opens it; a day picked in
+// it still closes it through the rate check.
+TEST(HeaderRate, ADayPickedInTheCalendarChecksTheRate) {
+    StartedWindow w;
+    w->show();
+    w->DTP1->setDate(QDate(2019, 9, 30)); // 8 % by its date
+    w->setRateIndex(2);
+    QTest::mousePress(w->DTP1, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(w->DTP1->width() - 5, w->DTP1->height() / 2));
+    QCalendarWidget* calendar = w->DTP1->calendarWidget();
+    ASSERT_NE(calendar, nullptr);
+    ScriptedDialogs dialogs({6});
+    // The same day again: only the check can change the rate.
+    emit calendar->clicked(QDate(2019, 9, 30));
+    EXPECT_EQ(dialogs.messages(), QStringList{"現在の消費税は『 10 % 』 ですが『 8 % 』 に変更しますか？"});
+    EXPECT_EQ(w->ZEIRITU, 800);
+    EXPECT_EQ(w->ZEI_RITU->currentIndex(), 1);
 }
 
 TEST(HeaderTaxMode, ExternalTaxAsksOncePerReducedLineAndStopsOnNo) {

@@ -46,21 +46,8 @@ QByteArray senderFile(const QString& folder) {
 // the preview window records what "PREV_SENDER.ixi" held when it opened.
 class PrintDispatch : public ::testing::Test {
 protected:
-    void SetUp() override {
-        savedFactory_ = TMIRUSOKA::makePrinter;
-        savedOpen_ = TMIRUSOKA::openPreviewWindow;
-        TMIRUSOKA::makePrinter = [] { return std::make_unique<platform::FakePrinterWrapper>(); };
-        TMIRUSOKA::openPreviewWindow = [this](TMIRUSOKA& w) {
-            previews << senderFile(w.SettingsFolder);
-            flagsInPreview << QString("%1%2").arg(w.RYOSYUU_PREV).arg(w.FUUTOU_PREV);
-        };
-    }
     // The preview window the program opens.
-    std::function<void(TMIRUSOKA&)> TearDownOpen() const { return savedOpen_; }
-    void TearDown() override {
-        TMIRUSOKA::makePrinter = savedFactory_;
-        TMIRUSOKA::openPreviewWindow = savedOpen_;
-    }
+    std::function<void(TMIRUSOKA&)> TearDownOpen() const { return fakes_.previousOpen(); }
 
     // A new window with one line, kind 1 ticked, honorific "様", saved.
     TMIRUSOKA& start(const std::function<void(const QString&)>& prepare = nullptr) {
@@ -131,9 +118,12 @@ protected:
     bool cancel = false;
 
 private:
+    window_fixture::FakePrinting fakes_{{}, [this](TMIRUSOKA& w) {
+                                            previews << senderFile(w.SettingsFolder);
+                                            flagsInPreview
+                                                << QString("%1%2").arg(w.RYOSYUU_PREV).arg(w.FUUTOU_PREV);
+                                        }};
     std::unique_ptr<StartedWindow> sw_;
-    TMIRUSOKA::PrinterFactory savedFactory_;
-    std::function<void(TMIRUSOKA&)> savedOpen_;
 };
 
 // ---------------------------------------------------------------- checks
@@ -372,7 +362,7 @@ TEST_F(PrintDispatch, CapacityRuleWaitsForFormTwo) {
     }
 }
 
-TEST_F(PrintDispatch, NewWindowHasEverySlipLayout) {
+TEST_F(PrintDispatch, NewWindowHasEverySlipAndReceiptLayout) {
     start();
     TMIRUSOKA fresh;
     EXPECT_TRUE(fresh.formTwoAvailable());
@@ -382,7 +372,9 @@ TEST_F(PrintDispatch, NewWindowHasEverySlipLayout) {
     EXPECT_TRUE(fresh.layouts.PP_PRINT36);
     EXPECT_TRUE(fresh.layouts.PRINT7);
     EXPECT_TRUE(fresh.layouts.PP_PRINT7);
-    EXPECT_FALSE(fresh.layouts.PRINT_RYOSYUU);
+    EXPECT_TRUE(fresh.layouts.PRINT_RYOSYUU);
+    EXPECT_TRUE(fresh.layouts.PRINT_RYOSYUU_S);
+    EXPECT_TRUE(fresh.layouts.PP_RYOSYUU);
 }
 
 // ---------------------------------------------------------------- receipts and envelopes

@@ -242,29 +242,21 @@ struct StatementCount {
     int count = 0;
 };
 
-TEST(SlipWindowWalk, ShowingASlipRestylesTheRateBoxOnlyForAnotherRate) {
+TEST(SlipWindowWalk, ShowingASlipRecoloursTheRateBoxWithoutRestylingIt) {
     StartedWindow w(threeSlips);
     ScriptedDialogs dialogs;
-    w->SpeedButton40Click(); // slip 3, 10 %
-    // What one change of rate costs in style changes.
-    StyleChanges once(w->ZEI_RITU);
-    w->setRateIndex(1);
-    w->setRateIndex(2);
-    const int perChange = once.count / 2;
-    ASSERT_GT(perChange, 0);
-
     const struct {
         const char* button;
         QString bangou;
-        int changes; // of rate
         const char* colour;
-    } steps[] = {{"先頭", "3", 0, "#80ff80"},
-                 {"次", "7", 1, "#ffffbb"},
-                 {"次", "12", 1, "#80ff80"},
-                 {"最後", "12", 0, "#80ff80"},
-                 {"前", "7", 1, "#ffffbb"}};
+    } steps[] = {{"先頭", "3", "#80ff80"},
+                 {"次", "7", "#ffffbb"},
+                 {"次", "12", "#80ff80"},
+                 {"最後", "12", "#80ff80"},
+                 {"前", "7", "#ffffbb"}};
     for (const auto& step : steps) {
         SCOPED_TRACE(step.button);
+        // A restyle of the box costs more than the rest of a step.
         StyleChanges seen(w->ZEI_RITU);
         const QString b = step.button;
         if (b == "先頭") w->SpeedButton40Click();
@@ -272,10 +264,41 @@ TEST(SlipWindowWalk, ShowingASlipRestylesTheRateBoxOnlyForAnotherRate) {
         if (b == "次") w->SpeedButton42Click();
         if (b == "最後") w->SpeedButton43Click();
         EXPECT_EQ(w->Bangou->text(), step.bangou);
-        EXPECT_EQ(seen.count, step.changes * perChange);
-        EXPECT_TRUE(w->ZEI_RITU->styleSheet().contains(step.colour))
-            << w->ZEI_RITU->styleSheet().toStdString();
+        EXPECT_EQ(seen.count, 0);
+        EXPECT_EQ(w->ZEI_RITU->fill().name(), step.colour);
     }
+}
+
+// Fields and cells that a step does not empty first are put in whole: a
+// slip shown after a longer one, or after one with a customer, keeps
+// nothing of it, also where the user had typed.
+TEST(SlipWindowWalk, AStepLeavesNothingOfTheSlipBefore) {
+    StartedWindow w(threeSlips);
+    ScriptedDialogs dialogs;
+    w->SpeedButton43Click(); // 12: three lines, sundry
+    ASSERT_EQ(w->SG1->cells(2, 3), "品2");
+    w->SpeedButton41Click(); // 7: one line, customer 1001
+    EXPECT_EQ(w->Bangou->text(), "7");
+    EXPECT_EQ(w->KCODE->text(), "1001");
+    EXPECT_EQ(w->SIMEBI->text(), "20");
+    for (int c = 1; c <= 11; ++c) {
+        EXPECT_EQ(w->SG1->cells(c, 2), "") << c;
+        EXPECT_EQ(w->SG1->cells(c, 3), "") << c;
+    }
+    // Typed and typed back: the same text, yet the user's.
+    w->NAME2->insert("x");
+    w->NAME2->backspace();
+    w->SpeedButton41Click(); // 3: two lines, sundry
+    EXPECT_EQ(w->Bangou->text(), "3");
+    EXPECT_EQ(w->KCODE->text(), "");
+    EXPECT_EQ(w->NAME1->text(), "三");
+    EXPECT_EQ(w->NAME2->text(), "");
+    EXPECT_FALSE(w->NAME2->isUndoAvailable());
+    EXPECT_FALSE(w->NAME2->isRedoAvailable());
+    EXPECT_EQ(w->SG1->cells(2, 1), "品100");
+    EXPECT_EQ(w->SG1->cells(2, 2), "品200");
+    EXPECT_EQ(w->SG1->cells(2, 3), "");
+    EXPECT_EQ(w->SIMEBI->text(), "31");
 }
 
 // A step goes straight from one slip to the next: the date control never

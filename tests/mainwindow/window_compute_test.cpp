@@ -66,7 +66,7 @@ TEST(WindowKeisan, RateCorrectedByDateMovesTheRateFields) {
     EXPECT_EQ(w->ZEI_RITU->currentIndex(), 1);
     EXPECT_EQ(w->ZEIRITU, 800);
     EXPECT_EQ(w->ZEIKOMI_RITU, 10800);
-    EXPECT_TRUE(w->ZEI_RITU->styleSheet().contains("#ffffbb"));
+    EXPECT_EQ(w->ZEI_RITU->fill().name(), "#ffffbb");
     EXPECT_EQ(w->totals.TAX8, 800000);
 }
 

@@ -3,6 +3,7 @@
 // main window.
 #include "mainwindow/schema_fixture.h"
 #include "mainwindow/tmirusoka.h"
+#include "platform/printer_wrapper.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -35,6 +36,33 @@ struct StartedWindow {
         w->FormActivate();
     }
     mainwindow::TMIRUSOKA* operator->() const { return w.get(); }
+};
+
+// While one lives, the windows made meanwhile print on a fake printer with
+// the given queues and show their previews through open; what was installed
+// before comes back at its end.
+class FakePrinting {
+public:
+    using Open = std::function<void(mainwindow::TMIRUSOKA&)>;
+    FakePrinting(const QStringList& printers, Open open)
+        : factory_(mainwindow::TMIRUSOKA::makePrinter), open_(mainwindow::TMIRUSOKA::openPreviewWindow) {
+        mainwindow::TMIRUSOKA::makePrinter = [printers] {
+            return std::make_unique<platform::FakePrinterWrapper>(printers);
+        };
+        mainwindow::TMIRUSOKA::openPreviewWindow = std::move(open);
+    }
+    ~FakePrinting() {
+        mainwindow::TMIRUSOKA::makePrinter = factory_;
+        mainwindow::TMIRUSOKA::openPreviewWindow = open_;
+    }
+    FakePrinting(const FakePrinting&) = delete;
+    FakePrinting& operator=(const FakePrinting&) = delete;
+    // The preview opener installed before: the real preview window.
+    const Open& previousOpen() const { return open_; }
+
+private:
+    mainwindow::TMIRUSOKA::PrinterFactory factory_;
+    Open open_;
 };
 
 } // namespace window_fixture

@@ -145,6 +145,47 @@ TEST(CanvasShapes, RectanglesCoverTheirCornersRightAndBottomExcluded) {
     EXPECT_EQ(image.pixel(30, 40), qRgb(255, 0, 0));
 }
 
+TEST(CanvasShapes, HatchAndPictureBrushesFillWhatTheyCover) {
+    QImage tile(4, 4, QImage::Format_RGB32);
+    tile.fill(Qt::blue);
+    const struct {
+        platform::CanvasBrush brush;
+        int minBlue, maxBlue; // share of blue pixels inside, percent
+    } cases[] = {
+        {{Qt::blue, platform::BrushStyle::DiagCross, {}}, 10, 90},
+        {{Qt::white, platform::BrushStyle::Pattern, tile}, 100, 100},
+        {{Qt::blue, platform::BrushStyle::Solid, {}}, 100, 100},
+    };
+    for (const auto& c : cases) {
+        QImage image = blank(100, 100);
+        {
+            QPainter painter(&image);
+            platform::PainterCanvas canvas(painter, 96);
+            canvas.pen.style = platform::PenStyle::Clear;
+            canvas.brush = c.brush;
+            canvas.roundRect(10, 10, 90, 90, 0, 0);
+        }
+        int blue = 0;
+        for (int y = 20; y < 80; ++y)
+            for (int x = 20; x < 80; ++x)
+                blue += image.pixel(x, y) == qRgb(0, 0, 255);
+        EXPECT_GE(blue * 100 / 3600, c.minBlue) << int(c.brush.style);
+        EXPECT_LE(blue * 100 / 3600, c.maxBlue) << int(c.brush.style);
+        EXPECT_EQ(image.pixel(5, 5), qRgb(255, 255, 255));
+    }
+    // Texts over a hatch let it show: only a solid brush blanks their cell.
+    QImage image = blank();
+    QPainter painter(&image);
+    platform::PainterCanvas canvas(painter, 96);
+    canvas.brush = {Qt::black, platform::BrushStyle::Solid, {}};
+    canvas.fillRect(0, 0, 800, 300);
+    canvas.brush = {Qt::white, platform::BrushStyle::DiagCross, {}};
+    canvas.font.height = -30;
+    canvas.textOut(100, 100, QStringLiteral("控"));
+    painter.end();
+    EXPECT_EQ(image.pixel(100, 101), qRgb(0, 0, 0));
+}
+
 TEST(CanvasShapes, DottedPensDotOnlyWhenOnePixelWide) {
     auto gapsAlong = [](int width) {
         QImage image = blank(600, 40);

@@ -93,6 +93,43 @@ TEST_F(DialogHook, AskYesNoIsTrueOnlyForTheFirstButton) {
     EXPECT_EQ(records[4].request.caption, QStringLiteral("削除"));
 }
 
+TEST_F(DialogHook, TextBoxesAreAnsweredFromTheirOwnQueue) {
+    const platform::TextRequest proviso{
+        QStringLiteral("但し書き"), QStringLiteral("但し書き入力してください。"), QStringLiteral("前回"), {}};
+    DialogScript::start({6});
+    DialogScript::queueTexts({QStringLiteral("お品代"), std::nullopt});
+    EXPECT_EQ(DialogScript::remainingAnswers(), 3);
+    EXPECT_EQ(platform::askText(proviso), QStringLiteral("お品代"));
+    EXPECT_TRUE(platform::askYesNo(QStringLiteral("q")));
+    EXPECT_EQ(platform::askText(proviso), std::nullopt);
+    EXPECT_EQ(DialogScript::unanswered(), 0);
+    // A box with no text left is cancelled and counts as unanswered.
+    EXPECT_EQ(platform::askText(proviso), std::nullopt);
+    EXPECT_EQ(DialogScript::unanswered(), 1);
+    const QList<DialogRecord>& records = DialogScript::records();
+    ASSERT_EQ(records.size(), 4);
+    EXPECT_EQ(records[0].request.caption, QStringLiteral("但し書き"));
+    EXPECT_EQ(records[0].request.message, QStringLiteral("但し書き入力してください。"));
+    EXPECT_EQ(records[0].answer, 6);
+    EXPECT_EQ(records[2].answer, 0);
+    EXPECT_FALSE(records[3].scripted);
+
+    // A new script forgets the texts left; without a script the box is
+    // the presenter's.
+    DialogScript::queueTexts({QStringLiteral("残り")});
+    DialogScript::start({});
+    EXPECT_EQ(DialogScript::remainingAnswers(), 0);
+    DialogScript::stop();
+    QString proposed;
+    platform::setTextPresenter([&](const platform::TextRequest& r) {
+        proposed = r.proposed;
+        return std::optional<QString>(r.proposed + QStringLiteral("として"));
+    });
+    EXPECT_EQ(platform::askText(proviso), QStringLiteral("前回として"));
+    EXPECT_EQ(proposed, QStringLiteral("前回"));
+    platform::setTextPresenter(nullptr);
+}
+
 TEST_F(DialogHook, AnswersComeFromTheEnvironment) {
     struct Case {
         const char* env;

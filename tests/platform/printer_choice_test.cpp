@@ -72,6 +72,40 @@ TEST(PrinterChoiceFile, WritesTheLinesInCp932AndReadsThemBack) {
     EXPECT_EQ(readBytes(path), QByteArray("[ORIENT]=0\r\n[PRINTER]=-1\r\n[PAPER]=2\r\n"));
 }
 
+// Every layout's file reads back what was written, under its own keys; a
+// file of another layout's keys reads as no choice.
+TEST(PrinterChoiceFile, EachLayoutsFileRoundTrips) {
+    const struct {
+        const char* file;
+        const char* prefix;
+        PrinterChoice choice;
+        const char* bytes; // UTF-8 of what is written
+    } cases[] = {
+        {"PRINT7.ixi",
+         "",
+         {L, 2, 1, "Back"},
+         "[ORIENT]=1\r\n[PRINTER]=2\r\n[PAPER]=1\r\n[PRINTERNAME]=Back\r\n"},
+        {"PRINT24.ixi", "", {P, -1, -1, ""}, "[ORIENT]=0\r\n[PRINTER]=-1\r\n[PAPER]=-1\r\n"},
+        {"PRINTF.ixi",
+         "封筒",
+         {L, 0, 3, "事務所"},
+         "[封筒ORIENT]=1\r\n[封筒PRINTER]=0\r\n[封筒PAPER]=3\r\n[封筒PRINTERNAME]=事務所\r\n"},
+        {"PRINTU.ixi", "郵便", {P, 1, 0, ""}, "[郵便ORIENT]=0\r\n[郵便PRINTER]=1\r\n[郵便PAPER]=0\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempFolder dir;
+        const QString path = dir.file(c.file);
+        const QString prefix = QString::fromUtf8(c.prefix);
+        ASSERT_TRUE(writePrinterChoice(path, c.choice, prefix));
+        EXPECT_EQ(readBytes(path), platform::toCp932(QString::fromUtf8(c.bytes)));
+        EXPECT_EQ(readPrinterChoice(path, prefix), c.choice);
+        const QString other = prefix.isEmpty() ? QStringLiteral("封筒") : QString();
+        EXPECT_EQ(readPrinterChoice(path, other), PrinterChoice{})
+            << "read with the prefix " << other.toStdString();
+    }
+}
+
 TEST(PrinterChoiceFile, AFailedWriteReportsAndKeepsTheOldFile) {
     TempFolder dir;
     EXPECT_FALSE(writePrinterChoice(dir.file("no such folder/PRINTF.ixi"), {}));

@@ -143,6 +143,42 @@ TEST_F(PageExport, WmfHasThePlaceableHeaderAndWellFormedRecords) {
                                   QStringLiteral("頁1")}));
 }
 
+// The receipt's amount box: a cross hatch and a tiled picture become the
+// metafile's hatched brush and its pattern brush of the same picture.
+TEST_F(PageExport, WmfWritesTheHatchAndThePictureBrushes) {
+    QImage tile(6, 3, QImage::Format_RGB32);
+    tile.fill(QColor(10, 20, 30));
+    recorder.BeginDoc();
+    platform::Canvas& c = recorder.GetCanvas();
+    c.brush = {QColor(0xEC, 0xFF, 0xFF), platform::BrushStyle::DiagCross, {}};
+    c.roundRect(100, 100, 900, 500, 30, 30);
+    c.brush = {Qt::white, platform::BrushStyle::Pattern, tile};
+    c.roundRect(100, 600, 900, 900, 30, 30);
+    recorder.EndDoc();
+    const QByteArray wmf = preview::exportSheetWmf(recorder.GetPage(0), info);
+    bool hatched = false, pattern = false;
+    for (qsizetype at = 22 + 18; at + 6 <= wmf.size();) {
+        const quint32 words = u32(wmf, at);
+        const quint16 function = u16(wmf, at + 4);
+        if (function == 0x02FC && u16(wmf, at + 6) == 2) {
+            hatched = true;
+            EXPECT_EQ(u32(wmf, at + 8), 0xFFFFECu);
+            EXPECT_EQ(u16(wmf, at + 12), 5); // diagonal cross
+        }
+        if (function == 0x0142) {
+            pattern = true;
+            EXPECT_EQ(u16(wmf, at + 6), 6);    // a packed bitmap
+            EXPECT_EQ(u32(wmf, at + 10), 40u); // its header
+            EXPECT_EQ(u32(wmf, at + 14), 6u);
+            EXPECT_EQ(u32(wmf, at + 18), 3u);
+        }
+        if (words < 3 || function == 0x0000) break;
+        at += qsizetype(words) * 2;
+    }
+    EXPECT_TRUE(hatched);
+    EXPECT_TRUE(pattern);
+}
+
 // A text drawn up the page (a slip turned onto a page standing up) asks the
 // reader for a font of the same direction.
 TEST_F(PageExport, WmfFontsKeepTheTextDirection) {

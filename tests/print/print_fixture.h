@@ -102,6 +102,40 @@ inline const QString kPictureIni =
     "[振込先]=みるそか銀行 丸の内支店\r\n[口座番号]=普通 1234567\r\n[名義]=ｶ)ﾐﾙｿｶ\r\n"
     "[パンチ穴線]=1\r\n";
 
+// Every text op of a page whose text is exactly text, and the first one.
+inline std::vector<preview::TextOp> textOps(const preview::RecordedPage& page, const QString& text) {
+    std::vector<preview::TextOp> out;
+    for (const auto& t : page.texts())
+        if (t.text == text) out.push_back(t);
+    return out;
+}
+inline std::optional<preview::TextOp> firstTextOp(const preview::RecordedPage& page, const QString& text) {
+    const auto found = textOps(page, text);
+    if (found.empty()) return std::nullopt;
+    return found.front();
+}
+
+// Saves a recorded page drawn at size as a PNG in the working folder for a
+// person to look at; how many of the sampled pixels of the file read back
+// are inked (0 when it could not be written).
+inline int savePagePicture(const preview::RecordedPage& page, const QSize& size, const QString& name) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        page.draw(painter, image.rect());
+    }
+    const QString path = QDir::current().filePath(name);
+    if (!image.save(path)) return 0;
+    const QImage back(path);
+    int inked = 0;
+    for (int y = 0; y < back.height(); y += 4)
+        for (int x = 0; x < back.width(); x += 4)
+            if ((back.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) ++inked;
+    return inked;
+}
+
 struct Sheet {
     preview::RecordedPage page{QSize(print::kLogicalWidth, print::kLogicalHeightA4), kDpi, kDpi};
     preview::RecordingCanvas canvas{page};
@@ -110,17 +144,8 @@ struct Sheet {
 
     std::vector<preview::TextOp> texts() const { return page.texts(); }
     // Every text op whose text is exactly text.
-    std::vector<preview::TextOp> all(const QString& text) const {
-        std::vector<preview::TextOp> out;
-        for (const auto& t : page.texts())
-            if (t.text == text) out.push_back(t);
-        return out;
-    }
-    std::optional<preview::TextOp> find(const QString& text) const {
-        const auto found = all(text);
-        if (found.empty()) return std::nullopt;
-        return found.front();
-    }
+    std::vector<preview::TextOp> all(const QString& text) const { return textOps(page, text); }
+    std::optional<preview::TextOp> find(const QString& text) const { return firstTextOp(page, text); }
     bool has(const QString& text) const { return find(text).has_value(); }
     // The texts drawn whose top-left corner lies in the box.
     QStringList textsIn(const QRect& box) const {
@@ -155,21 +180,7 @@ struct Sheet {
     // person to look at; how many of the sampled pixels of the file read
     // back are inked (0 when it could not be written).
     int savePicture(const QString& name) const {
-        QImage image(print::kLogicalWidth / 2, print::kLogicalHeightA4 / 2, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        {
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            page.draw(painter, image.rect());
-        }
-        const QString path = QDir::current().filePath(name);
-        if (!image.save(path)) return 0;
-        const QImage back(path);
-        int inked = 0;
-        for (int y = 0; y < back.height(); y += 4)
-            for (int x = 0; x < back.width(); x += 4)
-                if ((back.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) ++inked;
-        return inked;
+        return savePagePicture(page, QSize(print::kLogicalWidth / 2, print::kLogicalHeightA4 / 2), name);
     }
     // Where the pictures were drawn.
     std::vector<QRect> images() const {

@@ -9,19 +9,37 @@
 #include "test_support.h"
 
 #include <QStringList>
+#include <memory>
 
 namespace print_fixture {
 
+// A fake printer whose printable page and resolution are given: a page of
+// a layout's logical size, or 254 dpi where one pixel is 0.1 mm.
+class SizedPrinter : public platform::FakePrinterWrapper {
+public:
+    SizedPrinter(const QSize& page, int dpi, const QStringList& installed = {"Office"})
+        : FakePrinterWrapper(installed), page_(page), dpi_(dpi) {}
+    QSize pageSizePixels() const override { return page_; }
+    int resolution() const override { return dpi_; }
+
+private:
+    QSize page_;
+    int dpi_;
+};
+
 struct LayoutRun {
     testing_support::TempFolder dir;
-    platform::FakePrinterWrapper printer{{"Office"}};
+    std::unique_ptr<platform::FakePrinterWrapper> ownPrinter;
+    platform::FakePrinterWrapper& printer;
     preview::TPrintPreview recorder{[this] { return print::printerPageInfo(printer); }};
     print::RecorderSink previewSink{recorder};
     print::PrinterSink printerSink{printer};
     int dialogs = 0;
     bool answer = true;
 
-    LayoutRun() {
+    explicit LayoutRun(std::unique_ptr<platform::FakePrinterWrapper> fake =
+                           std::make_unique<platform::FakePrinterWrapper>(QStringList{"Office"}))
+        : ownPrinter(std::move(fake)), printer(*ownPrinter) {
         printer.setDialogAnswer([this](platform::PrinterSettings&) {
             ++dialogs;
             return answer;
