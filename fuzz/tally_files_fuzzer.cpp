@@ -4,6 +4,7 @@
 // take, and what is read must write and read back the same.
 #include "fuzz_input.h"
 #include "tallies/tally_files.h"
+#include "width_read_checks.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -23,12 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const QString widthPath = fuzz::writeInput(QStringLiteral("uriage_kei_cell.ixi"), content);
     const tallies::TextWidths read = tallies::readTextWidths(widthPath, columns, maxWidth);
+    fuzz::checkWidthRead(read, columns, maxWidth);
     using Status = tallies::TextWidths::Status;
-    if (read.status == Status::Missing) std::abort();
-    if (read.status == Status::Rejected && !read.widths.isEmpty()) std::abort();
-    if (read.widths.size() > columns) std::abort();
-    for (const int w : read.widths)
-        if (w < -1 || w > maxWidth) std::abort();
     if (read.status == Status::Applied) {
         if (!tallies::writeTextWidths(widthPath, read.widths)) std::abort();
         const tallies::TextWidths again = tallies::readTextWidths(widthPath, columns, maxWidth);

@@ -2,6 +2,8 @@
 // The period tally's own files in the settings folder: "DATE2.ixi", the
 // period as two little-endian doubles (day numbers, start then end), and
 // the column-width text files, one width a line in column order.
+#include "platform/window_files.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVector>
@@ -21,18 +23,11 @@ QByteArray periodBytes(double start, double end);
 std::optional<std::pair<double, double>> readPeriodFile(const QString& path);
 bool writePeriodFile(const QString& path, double start, double end);
 
-// What a column-width text file gives a grid of columnCount columns.
-struct TextWidths {
-    enum class Status {
-        Missing,  // no file: the widths stay
-        Applied,  // widths holds the first lines, at most columnCount
-        Rejected, // a line that is no width a column can take: the widths stay
-    };
-    Status status = Status::Missing;
-    // Fewer than columnCount for a short file; the columns beyond keep
-    // their widths.
-    QVector<int> widths;
-};
+// What a column-width text file gives a grid of columnCount columns, as
+// the binary width files tell it: Missing (no file), Applied (the first
+// lines, at most columnCount; fewer for a short file) or Rejected (a line
+// that is no width a column can take).
+using TextWidths = platform::CellWidthRead;
 // A width is a whole decimal number from -1 (hidden) to maxWidth.
 TextWidths textWidthsFromBytes(const QByteArray& bytes, int columnCount, int maxWidth);
 TextWidths readTextWidths(const QString& path, int columnCount, int maxWidth);

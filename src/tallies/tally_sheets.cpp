@@ -35,7 +35,6 @@ enum class CellKind {
 struct Column {
     int left = 0, right = 0; // span, the caption centred in it
     QString caption;
-    int captionSize = 9;
     CellKind kind = CellKind::None;
     int gridCol = 0;
     int size = 8;
@@ -44,7 +43,13 @@ struct Column {
     int limit = 0;
     // Where a centred text goes (the span when 0, 0).
     int cellLeft = 0, cellRight = 0;
+    int captionSize = 9;
+    // Wrapped: a text on one line is centred in the span.
+    bool centreOneLine = false;
 };
+
+// The item's left edge on both sheets.
+constexpr int kItemLeft = 620;
 
 struct Design {
     QString title;
@@ -69,56 +74,6 @@ QVector<SheetRules::Vertical> verticalsAt(std::initializer_list<int> xs) {
     return out;
 }
 
-Column figure(int left, int right, const QString& caption, int gridCol, int edge) {
-    Column c{left, right, caption};
-    c.kind = CellKind::Figure;
-    c.gridCol = gridCol;
-    c.size = 9;
-    c.edge = edge;
-    return c;
-}
-
-Column wrapped(int left, int right, const QString& caption, int gridCol, int x, int limit, bool centredLine) {
-    Column c{left, right, caption};
-    c.kind = CellKind::Wrapped;
-    c.gridCol = gridCol;
-    c.edge = x;
-    c.limit = limit;
-    if (centredLine) {
-        c.cellLeft = left;
-        c.cellRight = right;
-    }
-    return c;
-}
-
-Column simple(int left, int right, const QString& caption, CellKind kind, int gridCol, int size,
-              int cellLeft = 0, int cellRight = 0) {
-    Column c{left, right, caption};
-    c.kind = kind;
-    c.gridCol = gridCol;
-    c.size = size;
-    c.cellLeft = cellLeft;
-    c.cellRight = cellRight;
-    return c;
-}
-
-Column item(int left, int right, const QString& caption, int limit, int totalRight) {
-    Column c{left, right, caption};
-    c.kind = CellKind::Item;
-    c.gridCol = kItemCol;
-    c.edge = 620;
-    c.limit = limit;
-    c.cellLeft = 620;
-    c.cellRight = totalRight;
-    return c;
-}
-
-Column taxMark(int left, int right) {
-    Column c = simple(left, right, QStringLiteral("税"), CellKind::TaxMark, kTaxCol, 6);
-    c.captionSize = 7;
-    return c;
-}
-
 Design salesListDesign(const SheetInput& in) {
     Design d;
     d.title = QStringLiteral("売 上 一 覧 表");
@@ -127,23 +82,91 @@ Design salesListDesign(const SheetInput& in) {
     d.rules.verticals =
         verticalsAt({225, 455, 610, 1450, 1630, 1750, 2000, 2250, 2500, 2750, 3000, 3150, 3330, 3860, 3910});
     const QString rate = in.list.rows.value(0).value(kRateCol);
+    using K = CellKind;
     d.columns = {
-        simple(100, 225, QStringLiteral("№"), CellKind::Centred, kNumberCol, 8),
-        simple(225, 455, QStringLiteral("日付"), CellKind::Centred, kDateCol, 8, 250, 430),
-        simple(455, 610, QStringLiteral("請求№"), CellKind::SlipNumber, kSlipCol, 8),
-        item(610, 1450, itemCaption(in), 825, 1460),
-        figure(1450, 1630, mainCaption(in, 5), kQtyCol, 1620),
-        wrapped(1630, 1750, mainCaption(in, 6), kUnitCol, 1640, 105, true),
-        figure(1750, 2000, mainCaption(in, 7), kPriceCol, 1990),
-        figure(2000, 2250, mainCaption(in, 8), kUnitCostCol, 2240),
-        figure(2250, 2500, mainCaption(in, 9), kAmountCol, 2490),
-        figure(2500, 2750, mainCaption(in, 10), kCostCol, 2740),
-        figure(2750, 3000, QStringLiteral("粗　利"), kMarginCol, 2990),
-        simple(3000, 3150, rate, CellKind::Ratio, kRateCol, 9),
-        simple(3150, 3330, QStringLiteral("code"), CellKind::Centred, kCodeCol, 9),
-        wrapped(3330, 3860, QStringLiteral("顧　客　名"), kCustomerCol, 3340, 515, false),
-        taxMark(3860, 3910),
-        wrapped(3910, 4110, QStringLiteral("担当者"), kPersonCol, 3920, 185, false),
+        {.left = 100, .right = 225, .caption = "№", .kind = K::Centred, .gridCol = kNumberCol},
+        {.left = 225,
+         .right = 455,
+         .caption = "日付",
+         .kind = K::Centred,
+         .gridCol = kDateCol,
+         .cellLeft = 250,
+         .cellRight = 430},
+        {.left = 455, .right = 610, .caption = "請求№", .kind = K::SlipNumber, .gridCol = kSlipCol},
+        {.left = 610,
+         .right = 1450,
+         .caption = itemCaption(in),
+         .kind = K::Item,
+         .gridCol = kItemCol,
+         .limit = 825,
+         .cellLeft = kItemLeft,
+         .cellRight = 1460},
+        {.left = 1450,
+         .right = 1630,
+         .caption = mainCaption(in, 5),
+         .kind = K::Figure,
+         .gridCol = kQtyCol,
+         .edge = 1620},
+        {.left = 1630,
+         .right = 1750,
+         .caption = mainCaption(in, 6),
+         .kind = K::Wrapped,
+         .gridCol = kUnitCol,
+         .edge = 1640,
+         .limit = 105,
+         .centreOneLine = true},
+        {.left = 1750,
+         .right = 2000,
+         .caption = mainCaption(in, 7),
+         .kind = K::Figure,
+         .gridCol = kPriceCol,
+         .edge = 1990},
+        {.left = 2000,
+         .right = 2250,
+         .caption = mainCaption(in, 8),
+         .kind = K::Figure,
+         .gridCol = kUnitCostCol,
+         .edge = 2240},
+        {.left = 2250,
+         .right = 2500,
+         .caption = mainCaption(in, 9),
+         .kind = K::Figure,
+         .gridCol = kAmountCol,
+         .edge = 2490},
+        {.left = 2500,
+         .right = 2750,
+         .caption = mainCaption(in, 10),
+         .kind = K::Figure,
+         .gridCol = kCostCol,
+         .edge = 2740},
+        {.left = 2750,
+         .right = 3000,
+         .caption = "粗　利",
+         .kind = K::Figure,
+         .gridCol = kMarginCol,
+         .edge = 2990},
+        {.left = 3000, .right = 3150, .caption = rate, .kind = K::Ratio, .gridCol = kRateCol},
+        {.left = 3150, .right = 3330, .caption = "code", .kind = K::Centred, .gridCol = kCodeCol, .size = 9},
+        {.left = 3330,
+         .right = 3860,
+         .caption = "顧　客　名",
+         .kind = K::Wrapped,
+         .gridCol = kCustomerCol,
+         .edge = 3340,
+         .limit = 515},
+        {.left = 3860,
+         .right = 3910,
+         .caption = "税",
+         .kind = K::TaxMark,
+         .gridCol = kTaxCol,
+         .captionSize = 7},
+        {.left = 3910,
+         .right = 4110,
+         .caption = "担当者",
+         .kind = K::Wrapped,
+         .gridCol = kPersonCol,
+         .edge = 3920,
+         .limit = 185},
     };
     return d;
 }
@@ -157,15 +180,50 @@ Design itemTallyDesign(const SheetInput& in) {
         verticalsAt({225, 455, 610, 1700, 1880, 2000, 2250, 2500, 2750, 3000, 3150, 3330, 3960});
     // The rate column shows the rate under the rate's own caption.
     const QString rate = in.list.rows.value(0).value(kRateCol);
+    using K = CellKind;
     d.columns = {
-        simple(100, 225, QStringLiteral("№"), CellKind::Centred, kNumberCol, 8),
-        item(610, 1700, itemCaption(in), 1075, 1710),
-        figure(1700, 1880, mainCaption(in, 5), kQtyCol, 1870),
-        wrapped(1880, 2000, mainCaption(in, 6), kUnitCol, 1890, 105, true),
-        figure(2500, 2750, mainCaption(in, 9), kAmountCol, 2740),
-        figure(2750, 3000, mainCaption(in, 10), kCostCol, 2990),
-        simple(3000, 3150, rate, CellKind::Ratio, kRateCol, 9),
-        taxMark(3960, 4010),
+        {.left = 100, .right = 225, .caption = "№", .kind = K::Centred, .gridCol = kNumberCol},
+        {.left = 610,
+         .right = 1700,
+         .caption = itemCaption(in),
+         .kind = K::Item,
+         .gridCol = kItemCol,
+         .limit = 1075,
+         .cellLeft = kItemLeft,
+         .cellRight = 1710},
+        {.left = 1700,
+         .right = 1880,
+         .caption = mainCaption(in, 5),
+         .kind = K::Figure,
+         .gridCol = kQtyCol,
+         .edge = 1870},
+        {.left = 1880,
+         .right = 2000,
+         .caption = mainCaption(in, 6),
+         .kind = K::Wrapped,
+         .gridCol = kUnitCol,
+         .edge = 1890,
+         .limit = 105,
+         .centreOneLine = true},
+        {.left = 2500,
+         .right = 2750,
+         .caption = mainCaption(in, 9),
+         .kind = K::Figure,
+         .gridCol = kAmountCol,
+         .edge = 2740},
+        {.left = 2750,
+         .right = 3000,
+         .caption = mainCaption(in, 10),
+         .kind = K::Figure,
+         .gridCol = kCostCol,
+         .edge = 2990},
+        {.left = 3000, .right = 3150, .caption = rate, .kind = K::Ratio, .gridCol = kRateCol},
+        {.left = 3960,
+         .right = 4010,
+         .caption = "税",
+         .kind = K::TaxMark,
+         .gridCol = kTaxCol,
+         .captionSize = 7},
     };
     return d;
 }
@@ -198,12 +256,12 @@ void drawCell(platform::Canvas& c, const print::LogicalPage& page, const Band& b
         }
         const QString shape = row.value(kShapeCol);
         const QString shown = shape.isEmpty() ? text : text + QStringLiteral(" / ") + shape;
-        wrappedIn(c, page, band, {double(col.edge), double(col.limit), 8, 6, std::nullopt}, shown);
+        wrappedIn(c, page, band, {double(kItemLeft), double(col.limit), 8, 6, std::nullopt}, shown);
         return;
     }
     case CellKind::Wrapped: {
         Wrap w{double(col.edge), double(col.limit), 8, 6, std::nullopt};
-        if (col.cellLeft || col.cellRight) w.centreSpan = std::make_pair(left, right);
+        if (col.centreOneLine) w.centreSpan = std::make_pair(double(col.left), double(col.right));
         wrappedIn(c, page, band, w, text);
         return;
     }

@@ -24,17 +24,7 @@ QStringList mainCaptions() {
             "単位", "単価", "原単価", "金額", "原価計",     "原価率"};
 }
 
-struct Db {
-    testing_support::TempFolder folder;
-    QString path = folder.file("Tamv.tvd");
-    std::unique_ptr<store::SqliteDatabase> db;
-    store::QueryHelper query{[this] { return db.get(); }};
-    Db() {
-        window_fixture::createCurrentSchema(path);
-        db = std::make_unique<store::SqliteDatabase>(path);
-    }
-    void add(const Slip& s) { tally_fixture::addSlip(*db, s); }
-
+struct Db : tally_fixture::TallyDb {
     TallyList list(int first, int last, bool byPerson = false, std::optional<QString> customer = {},
                    bool profit = false) {
         tallies::SalesListRequest r;

@@ -15,14 +15,8 @@ using testing_support::ScriptedDialogs;
 
 namespace {
 
-struct Db {
-    testing_support::TempFolder folder;
-    QString path = folder.file("Tamv.tvd");
-    std::unique_ptr<store::SqliteDatabase> db;
-    store::QueryHelper query{[this] { return db.get(); }};
+struct Db : tally_fixture::TallyDb {
     Db() {
-        window_fixture::createCurrentSchema(path);
-        db = std::make_unique<store::SqliteDatabase>(path);
         auto add = [this](int num, int date, int kcode, const QString& name, const QString& oldNum,
                           const QString& total, const QString& title, const QString& name2) {
             tally_fixture::Slip s =
@@ -30,7 +24,7 @@ struct Db {
             s.zeikomi = slip::moneyFromText(total).value();
             s.title = title;
             s.name2 = name2;
-            tally_fixture::addSlip(*db, s);
+            TallyDb::add(s);
         };
         add(1, day(2020, 4, 1), 1001, "山田商店", "", "1100", "工事A", "営業部");
         add(2, day(2020, 4, 3), 1002, "鈴木\\工業", "K-7", "0", "C:\\題", "");
@@ -48,9 +42,6 @@ struct Db {
             out << cells.join('|');
         }
         return out;
-    }
-    int count(const QString& table) const {
-        return window_fixture::value(path, "SELECT COUNT(*) FROM " + table).toInt();
     }
 };
 

@@ -1,11 +1,14 @@
 #pragma once
 // Slips stored the way the main window stores them, for the tests of the
 // slip list and the period tally.
+#include "mainwindow/schema_fixture.h"
 #include "platform/day_number.h"
 #include "store/slip_record.h"
+#include "test_support.h"
 
 #include <QList>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace tally_fixture {
 
@@ -72,5 +75,22 @@ inline void addSlip(store::SqliteDatabase& db, const Slip& s) {
     }
     ASSERT_TRUE(store::saveSlip(db, save, false, s.num).saved) << s.num;
 }
+
+// A database of the current schema in a folder of its own, and the query
+// helper over it.
+struct TallyDb {
+    testing_support::TempFolder folder;
+    QString path = folder.file("Tamv.tvd");
+    std::unique_ptr<store::SqliteDatabase> db;
+    store::QueryHelper query{[this] { return db.get(); }};
+    TallyDb() {
+        window_fixture::createCurrentSchema(path);
+        db = std::make_unique<store::SqliteDatabase>(path);
+    }
+    void add(const Slip& s) { addSlip(*db, s); }
+    int count(const QString& table) const {
+        return window_fixture::value(path, "SELECT COUNT(*) FROM " + table).toInt();
+    }
+};
 
 } // namespace tally_fixture

@@ -7,6 +7,7 @@
 #include "platform/printer_wrapper.h"
 #include "preview/page_recorder.h"
 #include "print/page_sink.h"
+#include "print/print_fixture.h"
 #include "tallies/tally_page.h"
 #include "tallies/tally_sheets.h"
 #include "test_support.h"
@@ -134,21 +135,8 @@ struct Sheet {
         return out;
     }
     int savePicture(const QString& name) const {
-        QImage image(tallies::kSheetWidth / 2, tallies::kSheetHeight / 2, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        {
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            recorder.GetPage(0).draw(painter, image.rect());
-        }
-        const QString path = QDir::current().filePath(name);
-        if (!image.save(path)) return 0;
-        const QImage back(path);
-        int inked = 0;
-        for (int y = 0; y < back.height(); y += 4)
-            for (int x = 0; x < back.width(); x += 4)
-                if ((back.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) ++inked;
-        return inked;
+        return print_fixture::savePagePicture(
+            recorder.GetPage(0), QSize(tallies::kSheetWidth / 2, tallies::kSheetHeight / 2), name);
     }
 };
 
