@@ -1,5 +1,6 @@
 #include "app/program_windows.h"
 
+#include "app/settings_link.h"
 #include "controls/string_grid.h"
 #include "lookup/tf50on.h"
 #include "lookup/tfkensaku.h"
@@ -8,6 +9,7 @@
 #include "lookup/tfubin.h"
 #include "lookup/tserch.h"
 #include "mainwindow/tmirusoka.h"
+#include "statements/tkvo.h"
 #include "tallies/tfuriage.h"
 #include "tallies/tsyuukei2.h"
 
@@ -52,6 +54,8 @@ ProgramWindows::ProgramWindows(mainwindow::TMIRUSOKA& main) : main_(main) {
     linkItemSearch();
     lookup::linkPartsWindow(main_.partsWindow, main_, parts_);
     linkKeptWindows();
+    linkStatements();
+    linkSettingsWindow(main_);
     linkSlipList();
     linkSalesTally();
 }
@@ -66,6 +70,8 @@ ProgramWindows::~ProgramWindows() {
     main_.partsWindow = {};
     main_.slipSearch = {};
     main_.history = {};
+    main_.openStatements = nullptr;
+    main_.runSettingsWindow = nullptr;
     main_.slipList = {};
 }
 
@@ -75,6 +81,8 @@ void ProgramWindows::linkCustomerList() {
     l.visible = [this] { return customerList_ && customerList_->isVisible(); };
     l.create = [this] {
         customerList_ = std::make_unique<lookup::TFKOKYAKU>(main_);
+        customerList_->statementWindow = {[this] { return statements_ && statements_->isVisible(); },
+                                          [this](const QString& code) { statements_->takeCustomer(code); }};
         customerList_->salesTally.visible = [this] { return salesTally_ && salesTally_->isVisible(); };
         customerList_->salesTally.take = [this](const QString& code) {
             salesTally_->SYUUKEI_CALL(code);
@@ -146,6 +154,26 @@ void ProgramWindows::linkKeptWindows() {
         if (history_->isVisible()) history_->FormShow();
     };
     history.followingGrid = [this]() -> controls::StringGrid* { return history_ ? history_->SGR : nullptr; };
+}
+
+void ProgramWindows::linkStatements() {
+    // A new window each time; the one before goes.
+    main_.openStatements = [this] {
+        statements_.reset();
+        statements::TKVO::Neighbours n;
+        n.customerList = &main_.customerList;
+        n.kanaPalette = &main_.kanaPalette;
+        n.reloadCustomers = [this](const QString& table) {
+            if (customerList_) customerList_->QKYAKU_ITIRAN(table);
+        };
+        n.closed = [this] { main_.show(); };
+        statements_ = std::make_unique<statements::TKVO>(main_, n);
+        if (statements_->creationFailed()) {
+            statements_.reset();
+            return;
+        }
+        statements_->show();
+    };
 }
 
 void ProgramWindows::linkSlipList() {

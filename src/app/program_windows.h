@@ -16,6 +16,9 @@ class TFKOKYAKU;
 class TFRIREKI;
 class TSERCH;
 } // namespace lookup
+namespace statements {
+class TKVO;
+}
 namespace tallies {
 class TFURIAGE;
 class TSYUUKEI2;
@@ -39,6 +42,8 @@ public:
     lookup::TFBUHIN* partsWindow() const { return parts_.current.get(); }
     lookup::TSERCH* slipSearch() const { return slipSearch_.get(); }
     lookup::TFRIREKI* history() const { return history_.get(); }
+    // The statement window opened last by 請求 (kept, hidden, once closed).
+    statements::TKVO* statementWindow() const { return statements_.get(); }
     tallies::TFURIAGE* slipList() const { return slipList_.get(); }
     // The newest period tally window (closed ones are not used again).
     tallies::TSYUUKEI2* salesTally() const { return salesTally_.get(); }
@@ -48,6 +53,7 @@ private:
     void linkKanaPalette();
     void linkItemSearch();
     void linkKeptWindows();
+    void linkStatements();
     void linkSlipList();
     void linkSalesTally();
 
@@ -58,6 +64,7 @@ private:
     lookup::PartsWindowHolder parts_;
     std::unique_ptr<lookup::TSERCH> slipSearch_;
     std::unique_ptr<lookup::TFRIREKI> history_;
+    std::unique_ptr<statements::TKVO> statements_;
     std::unique_ptr<tallies::TFURIAGE> slipList_;
     std::unique_ptr<tallies::TSYUUKEI2> salesTally_;
 };

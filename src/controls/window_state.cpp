@@ -41,9 +41,10 @@ platform::WindowGeometry windowGeometry(const QWidget* window, const QWidget* gr
             grid ? grid->height() : 0};
 }
 
-void restoreWindowGeometry(QWidget* window, QWidget* grid, const QString& path) {
+void restoreWindowGeometry(QWidget* window, QWidget* grid, const QString& path,
+                           const platform::GeometryReadRules& rules) {
     const platform::WindowGeometry g =
-        platform::readGeometryFile(path, windowGeometry(window, grid), workAreaSize());
+        platform::readGeometryFile(path, windowGeometry(window, grid), workAreaSize(), rules);
     const QSize frame = frameExtent(window);
     window->move(g.left, g.top);
     window->resize(g.width - frame.width(), g.height - frame.height());

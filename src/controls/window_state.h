@@ -29,7 +29,8 @@ platform::WindowGeometry windowGeometry(const QWidget* window, const QWidget* gr
 // Reads the file over the window's present place and size (the design
 // ones) and applies it, the stored size being the outer one; the grid
 // height stays for the window to set.
-void restoreWindowGeometry(QWidget* window, QWidget* grid, const QString& path);
+void restoreWindowGeometry(QWidget* window, QWidget* grid, const QString& path,
+                           const platform::GeometryReadRules& rules = {});
 // Once a window is on screen: moves it so that its frame (title bar
 // included) starts inside the work area; some window managers place a
 // window at its client position and push the title bar off the screen.

@@ -134,11 +134,7 @@ QString TFKOKYAKU::IDX(const QString& furi, platform::Cp932Codec& codec) {
 void TFKOKYAKU::QKYAKU_ITIRAN(const QString& table) {
     const int remembered = SG_K->Row();
     // The name of an earlier year's table begins with a digit.
-    const QString from = table.isEmpty()
-                             ? QStringLiteral("kokyaku")
-                             : QLatin1Char('"') +
-                                   QString(table).replace(QStringLiteral("\""), QStringLiteral("\"\"")) +
-                                   QLatin1Char('"');
+    const QString from = table.isEmpty() ? QStringLiteral("kokyaku") : store::quotedIdentifier(table);
     const int found = query_.SQL_EXE(QStringLiteral("SELECT ") + kShownColumns + QStringLiteral(" FROM ") +
                                      from + QStringLiteral(" ORDER BY furi"));
     int count = 0;

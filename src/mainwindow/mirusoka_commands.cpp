@@ -236,12 +236,13 @@ void tidyBeforeLeaving(TMIRUSOKA& w, bool closeSlipSearch) {
 }
 
 // A window that takes this one's place until it closes (and shows this one
-// again itself).
+// again itself). Hidden first: a window that cannot open shows this one
+// again at once.
 void openInstead(TMIRUSOKA& w, const std::function<void()>& open, bool closeSlipSearch) {
     if (!open) return;
     tidyBeforeLeaving(w, closeSlipSearch);
-    open();
     w.hide();
+    open();
 }
 
 } // namespace

@@ -238,17 +238,7 @@ store::SlipHeader TMIRUSOKA::screenHeader() const {
     h.zeiritu = ZEIRITU == kRate10  ? QStringLiteral("2")
                 : ZEIRITU == kRate5 ? QStringLiteral("0")
                                     : QStringLiteral("1");
-    h.zeinuki = totals.ZEINUKI_KEI;
-    h.kazei = totals.KAZEI5 + totals.KAZEI8 + totals.KAZEI10;
-    h.zei = totals.ZEI_KEI;
-    h.zeikomi = totals.ZEINUKI_KEI + totals.ZEI_KEI;
-    h.genka = totals.GENKA_KEI;
-    h.kazei5 = totals.KAZEI5;
-    h.tax5 = totals.TAX5;
-    h.kazei8 = totals.KAZEI8;
-    h.tax8 = totals.TAX8;
-    h.kazei10 = totals.KAZEI10;
-    h.tax10 = totals.TAX10;
+    store::setHeaderTotals(h, totals);
     return h;
 }
 

@@ -47,7 +47,8 @@ int geometryNumber(const QString& text) {
     return parseWholeNumber(text).value_or(0);
 }
 
-WindowGeometry readGeometryFile(const QString& path, const WindowGeometry& design, const QSize& workArea) {
+WindowGeometry readGeometryFile(const QString& path, const WindowGeometry& design, const QSize& workArea,
+                                const GeometryReadRules& rules) {
     WindowGeometry g = design;
     const QByteArray bytes = readFileBytes(path).value_or(QByteArray());
     auto value = [&bytes](const char* key) { return settingsValueIn(bytes, QString::fromLatin1(key)); };
@@ -55,7 +56,7 @@ WindowGeometry readGeometryFile(const QString& path, const WindowGeometry& desig
     const QString top = value("[TOP]=");
     if (!top.isEmpty()) g.top = std::max(0, geometryNumber(top));
     const int width = geometryNumber(value("[WIDTH]="));
-    if (width > kLeastSize) g.width = std::min(width, workArea.width());
+    if (width > std::max(kLeastSize, rules.leastWidth)) g.width = std::min(width, workArea.width());
     const QString left = value("[LEFT]=");
     if (!left.isEmpty()) {
         g.left = std::max(0, geometryNumber(left));
@@ -63,7 +64,9 @@ WindowGeometry readGeometryFile(const QString& path, const WindowGeometry& desig
         // must still bring the window back onto the work area.
         if (g.left > workArea.width() - g.width) g.left = workArea.width() - g.width;
     }
-    const int height = geometryNumber(value("[HEIGHT]="));
+    const QString heightText = value("[HEIGHT]=");
+    const int height = geometryNumber(heightText);
+    if (heightText.isEmpty() && rules.emptyHeightIsWorkArea) g.height = workArea.height();
     if (height > kLeastSize) {
         if (height > workArea.height()) {
             g.height = workArea.height();
@@ -72,7 +75,7 @@ WindowGeometry readGeometryFile(const QString& path, const WindowGeometry& desig
             g.height = height;
         }
     }
-    const int gridWidth = geometryNumber(value("[SG_WIDTH]="));
+    const int gridWidth = rules.readGridWidth ? geometryNumber(value("[SG_WIDTH]=")) : 0;
     if (gridWidth > kLeastSize) g.gridWidth = std::min(gridWidth, workArea.width());
     return g;
 }

@@ -28,10 +28,21 @@ bool geometryDiffers(const QString& path, const WindowGeometry& g, const QString
 // Rewrites the file whole; false when it cannot be written.
 bool writeGeometryFile(const QString& path, const WindowGeometry& g, const QStringList& extraLines = {});
 
+// Where a window reads its geometry file otherwise than the others.
+struct GeometryReadRules {
+    // "[WIDTH]=" is taken only above this.
+    int leastWidth = 50;
+    // "[SG_WIDTH]=" is read.
+    bool readGridWidth = true;
+    // An empty "[HEIGHT]=" gives the work-area height.
+    bool emptyHeightIsWorkArea = false;
+};
+
 // The window's place and sizes after reading the file over the design
 // ones, each size held to the work area. The grid height is left as it
 // was: the windows differ in how they read it.
-WindowGeometry readGeometryFile(const QString& path, const WindowGeometry& design, const QSize& workArea);
+WindowGeometry readGeometryFile(const QString& path, const WindowGeometry& design, const QSize& workArea,
+                                const GeometryReadRules& rules = {});
 
 // A stored value as the reader takes it: not a number counts as 0.
 int geometryNumber(const QString& text);

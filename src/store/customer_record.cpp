@@ -36,13 +36,14 @@ qint64 yenField(const SqliteTable& t, const char* column) {
 
 } // namespace
 
-ReadStatus readCustomer(SqliteDatabase* db, const QString& code, KyakuRec& rec) {
+ReadStatus readCustomer(SqliteDatabase* db, const QString& code, KyakuRec& rec, const QString& table) {
     rec = KyakuRec{};
     SqliteTable t;
     try {
         const std::optional<QVariant> key = bareNumber(code);
         if (db == nullptr || !key) return ReadStatus::Failed;
-        t = db->getTable(QStringLiteral("SELECT * FROM kokyaku WHERE kcode=?"), {*key});
+        const QString from = isPlainIdentifier(table) ? table : quotedIdentifier(table);
+        t = db->getTable(QStringLiteral("SELECT * FROM ") + from + QStringLiteral(" WHERE kcode=?"), {*key});
     } catch (const SqliteError&) {
         return ReadStatus::Failed;
     }
@@ -69,7 +70,7 @@ ReadStatus readCustomer(SqliteDatabase* db, const QString& code, KyakuRec& rec) 
         r.kaisi = intField(t, "kaisi");
         r.ikatu = t.fieldAsString(QStringLiteral("ikatu")) == QStringLiteral("true");
         r.mei_prn = t.fieldAsString(QStringLiteral("mei_prn")) == QStringLiteral("true");
-        r.kmail = textField(t, "kmail");
+        if (t.fieldIndex(QStringLiteral("kmail")) >= 0) r.kmail = textField(t, "kmail");
         rec = r;
         return ReadStatus::Row;
     } catch (const BadField&) {
@@ -78,8 +79,9 @@ ReadStatus readCustomer(SqliteDatabase* db, const QString& code, KyakuRec& rec) 
     return ReadStatus::BadRow;
 }
 
-bool GET_KOKYAKU_READ_Rec(SqliteDatabase* db, const QString& code, KyakuRec& rec, const QString& ownerTag) {
-    switch (readCustomer(db, code, rec)) {
+bool GET_KOKYAKU_READ_Rec(SqliteDatabase* db, const QString& code, KyakuRec& rec, const QString& ownerTag,
+                          const QString& table) {
+    switch (readCustomer(db, code, rec, table)) {
     case ReadStatus::Row:
         return true;
     case ReadStatus::Failed:
@@ -178,15 +180,20 @@ bool moveSundrySlips(QueryHelper& q, const QString& databaseFolder, const Sundry
     return committed;
 }
 
-std::optional<int> GET_KAISI_DATE(SqliteDatabase* db, const QString& ownerTag) {
+std::optional<int> readKaisiDate(SqliteDatabase* db) {
     try {
-        if (db == nullptr) throw SqliteError(-1, QStringLiteral("no connection"));
+        if (db == nullptr) return std::nullopt;
         const SqliteTable t = db->getTable(QStringLiteral("SELECT MAX(date) AS date FROM kaisi_date"));
         bool ok = false;
         const int day = t.eof() ? 0 : t.fieldAsString(QStringLiteral("date")).toInt(&ok);
         if (ok) return day;
     } catch (const SqliteError&) {
     }
+    return std::nullopt;
+}
+
+std::optional<int> GET_KAISI_DATE(SqliteDatabase* db, const QString& ownerTag) {
+    if (const std::optional<int> day = readKaisiDate(db)) return day;
     platform::showNotice(
         QStringLiteral("会計年度を取得できませんでした。\r\n\r\n「設定」の会計年度設定を確認してください。"),
         kNoticeCaption, ownerTag);

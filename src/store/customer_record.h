@@ -35,14 +35,18 @@ struct KyakuRec {
 
 // Reads customer code into rec (cleared first) and shows nothing. Failed:
 // the query failed or code is no number; NoRow; BadRow: a field is no
-// number or a column is missing.
-ReadStatus readCustomer(SqliteDatabase* db, const QString& code, KyakuRec& rec);
+// number or a column is missing. table is the customer table to read
+// (an earlier year's kept one, named as it is); a table without kmail
+// leaves it empty.
+ReadStatus readCustomer(SqliteDatabase* db, const QString& code, KyakuRec& rec,
+                        const QString& table = QStringLiteral("kokyaku"));
 
 // Reads customer code into rec (cleared first). Shows "顧客データが取得できませ
 // んでした。(KE002)" when the query fails and "Read Error(178)" when there is
 // no row or a field is no number; false then.
 bool GET_KOKYAKU_READ_Rec(SqliteDatabase* db, const QString& code, KyakuRec& rec,
-                          const QString& ownerTag = QString());
+                          const QString& ownerTag = QString(),
+                          const QString& table = QStringLiteral("kokyaku"));
 
 // The customer block of the slip as it goes into a row. sime, kzan and szan
 // are the fields' texts and are stored as the numbers they spell.
@@ -88,6 +92,10 @@ struct SundryMove {
 };
 bool moveSundrySlips(QueryHelper& q, const QString& databaseFolder, const SundryMove& move,
                      const QString& ownerTag = QString(), const LockClock& clock = {});
+
+// The stored fiscal-year start as a whole day number (0 for none stored),
+// without a notice; nothing when it cannot be read.
+std::optional<int> readKaisiDate(SqliteDatabase* db);
 
 // The stored fiscal-year start as a whole day number (0 for none stored);
 // nothing after the notice "会計年度を取得できませんでした。..." when it cannot be

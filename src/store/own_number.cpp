@@ -13,8 +13,8 @@ void informationBox(const QString& text) {
     platform::showDialog({QStringLiteral("情報"), text, QStringLiteral("OK"), QString(), 0, QString()});
 }
 
-bool writeNumber(const QString& settingsFolder, int n) {
-    return platform::writeLinesCp932(ownNumberFile(settingsFolder), {QString::number(n)});
+bool writeNumber(const QString& file, int n) {
+    return platform::writeLinesCp932(file, {QString::number(n)});
 }
 
 } // namespace
@@ -51,23 +51,31 @@ OwnNumberAdvance advanceOwnNumber(const QString& settingsFolder, const QString& 
         n = 10000;
     }
     const bool atLargest = n == kLargestOwnNumber;
-    if (!writeNumber(settingsFolder, atLargest ? n : n + 1)) return OwnNumberAdvance::Failed;
+    if (!writeNumber(ownNumberFile(settingsFolder), atLargest ? n : n + 1)) return OwnNumberAdvance::Failed;
     return atLargest ? OwnNumberAdvance::AtLargest : OwnNumberAdvance::Written;
 }
 
 std::optional<QString> startOwnNumber(const QString& settingsFolder, const QString& shown,
                                       const QString& prefix) {
+    return startOwnNumberIn(ownNumberFile(settingsFolder), shown, prefix);
+}
+
+bool stopOwnNumber(const QString& settingsFolder) {
+    return stopOwnNumberIn(ownNumberFile(settingsFolder));
+}
+
+std::optional<QString> startOwnNumberIn(const QString& file, const QString& shown, const QString& prefix) {
     int n = ownNumberValue(shown, prefix);
     if (n == 0) {
         informationBox(QStringLiteral("10000より開始します。\r\n"));
         n = 10000;
     }
-    if (!writeNumber(settingsFolder, n)) return std::nullopt;
+    if (!writeNumber(file, n)) return std::nullopt;
     return prefix + QString::number(n);
 }
 
-bool stopOwnNumber(const QString& settingsFolder) {
-    return QFile::remove(ownNumberFile(settingsFolder)) || !ownNumberOn(settingsFolder);
+bool stopOwnNumberIn(const QString& file) {
+    return QFile::remove(file) || !platform::fileExists(file);
 }
 
 } // namespace store

@@ -44,4 +44,8 @@ std::optional<QString> startOwnNumber(const QString& settingsFolder, const QStri
 // Stops numbering: the file goes.
 bool stopOwnNumber(const QString& settingsFolder);
 
+// The same two for a number file of another name, given as its full path.
+std::optional<QString> startOwnNumberIn(const QString& file, const QString& shown, const QString& prefix);
+bool stopOwnNumberIn(const QString& file);
+
 } // namespace store

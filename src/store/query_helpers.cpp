@@ -12,23 +12,14 @@ bool isPlainIdentifier(const QString& name) {
     return re.match(name).hasMatch();
 }
 
+QString quotedIdentifier(const QString& name) {
+    return QLatin1Char('"') + QString(name).replace(QLatin1String("\""), QLatin1String("\"\"")) +
+           QLatin1Char('"');
+}
+
 QueryHelper::QueryHelper(std::function<SqliteDatabase*()> connection, QString ownerTag, bool silentTableCheck)
     : connection_(std::move(connection)), ownerTag_(std::move(ownerTag)),
       silentTableCheck_(silentTableCheck) {}
-
-int QueryHelper::SQL_EACH(const QString& sql, const SqlParams& params,
-                          const std::function<void(const SqliteRow&)>& row) {
-    SqliteDatabase* db = connection_();
-    lastError_ = 0;
-    try {
-        if (db == nullptr) throw SqliteError(-1, QStringLiteral("no connection"));
-        return db->forEachRow(sql, params, row) > 0 ? 1 : 0;
-    } catch (const SqliteError& e) {
-        lastError_ = e.code();
-        platform::showNotice(QStringLiteral("SQL Error(001)"), QStringLiteral("確認"), ownerTag_);
-        return -1;
-    }
-}
 
 int QueryHelper::SQL_EXE(const QString& sql, const SqlParams& params) {
     const qsizetype blank = sql.indexOf(QLatin1Char(' '));
@@ -68,6 +59,20 @@ int QueryHelper::SQL_EXE(const QString& sql, const SqlParams& params) {
         lastError_ = e.code();
         SQL_TABLE.reset();
         platform::showNotice(QStringLiteral("SQL Error(002)"), QStringLiteral("確認"), ownerTag_);
+        return -1;
+    }
+}
+
+int QueryHelper::SQL_VISIT(const QString& sql, const SqlParams& params,
+                           const std::function<void(const SqliteRow&)>& visit) {
+    lastError_ = 0;
+    try {
+        SqliteDatabase* db = connection_();
+        if (db == nullptr) throw SqliteError(-1, QStringLiteral("no connection"));
+        return db->visitRows(sql, params, visit) > 0 ? 1 : 0;
+    } catch (const SqliteError& e) {
+        lastError_ = e.code();
+        platform::showNotice(QStringLiteral("SQL Error(001)"), QStringLiteral("確認"), ownerTag_);
         return -1;
     }
 }
@@ -129,7 +134,7 @@ QString SqlQuote(const QString& s) {
 }
 
 QString UnescapeBackslash(const QString& s) {
-    // Lists unescape every text of thousands of rows; few hold a backslash.
+    // Most texts hold no backslash: they come back as they are, uncopied.
     if (!s.contains(QLatin1Char('\\'))) return s;
     QString r = s;
     r.replace(QLatin1String("\\\\"), QLatin1String("\\"));

@@ -27,10 +27,12 @@ public:
     // it was. A closed connection counts as an error.
     int SQL_EXE(const QString& sql, const SqlParams& params = {});
 
-    // A query whose rows go to row as they are read, SQL_TABLE untouched:
-    // 1 with rows, 0 without, -1 after "SQL Error(001)". Whatever row
-    // throws passes on.
-    int SQL_EACH(const QString& sql, const SqlParams& params, const std::function<void(const SqliteRow&)>& row);
+    // A query whose rows are handed to visit one at a time and not kept (a
+    // long result read once): 1 with rows, 0 without, -1 after "SQL
+    // Error(001)". SQL_TABLE stays as it was. What visit throws passes on,
+    // but an SqliteError, which is reported as the query's.
+    int SQL_VISIT(const QString& sql, const SqlParams& params,
+                  const std::function<void(const SqliteRow& row)>& visit);
 
     // Rows of the last query that had rows; replaced by every query.
     std::unique_ptr<SqliteTable> SQL_TABLE;
@@ -87,5 +89,8 @@ QString likeContainsPattern(const QString& typed);
 // A name that may be put into SQL text as it is: letters, digits and "_",
 // not starting with a digit.
 bool isPlainIdentifier(const QString& name);
+// Any name as an SQL identifier: in double quotes, its own quotes doubled
+// (an earlier year's customer table begins with a digit).
+QString quotedIdentifier(const QString& name);
 
 } // namespace store

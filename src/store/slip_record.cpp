@@ -153,6 +153,20 @@ void readLineCells(SqliteTable& t, bool zeroPrint, QVector<SlipLineCells>& lines
 
 } // namespace
 
+void setHeaderTotals(SlipHeader& h, const slip::SlipTotals& totals) {
+    h.zeinuki = totals.ZEINUKI_KEI;
+    h.kazei = totals.KAZEI5 + totals.KAZEI8 + totals.KAZEI10;
+    h.zei = totals.ZEI_KEI;
+    h.zeikomi = totals.ZEINUKI_KEI + totals.ZEI_KEI;
+    h.genka = totals.GENKA_KEI;
+    h.kazei5 = totals.KAZEI5;
+    h.tax5 = totals.TAX5;
+    h.kazei8 = totals.KAZEI8;
+    h.tax8 = totals.TAX8;
+    h.kazei10 = totals.KAZEI10;
+    h.tax10 = totals.TAX10;
+}
+
 SlipQuery slipHeaderQuery(const QString& mode, const QString& num, const QString& where) {
     SlipQuery q;
     q.valid = true;

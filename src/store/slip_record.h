@@ -3,6 +3,7 @@
 // written, deleted and compared. The main window maps its controls to and
 // from these records; tests call the functions directly.
 #include "slip/money.h"
+#include "slip/slip_compute.h"
 #include "store/lock_directory.h"
 #include "store/query_helpers.h"
 
@@ -28,6 +29,9 @@ struct SlipHeader {
     QString old_num, mail, zeiritu;
     slip::Money kazei5 = 0, tax5 = 0, kazei8 = 0, tax8 = 0, kazei10 = 0, tax10 = 0;
 };
+
+// The totals of a computed slip as its header keeps them.
+void setHeaderTotals(SlipHeader& h, const slip::SlipTotals& totals);
 
 // The texts of grid columns 1 to 11 of one line (index 0 is column 1).
 using SlipLineCells = std::array<QString, 11>;

@@ -213,45 +213,57 @@ void SqliteDatabase::execSQL(const QString& sql, const SqlParams& params) {
     });
 }
 
+int SqliteDatabase::visitRows(const QString& sql, const SqlParams& params,
+                              const std::function<void(const SqliteRow&)>& visit) {
+    const auto restore = qScopeGuard([this] { restoreCursorAfterWait(); });
+    bool visited = false;
+    const auto run = [&] {
+        Statement st(*this, sql);
+        st.bind(params);
+        int rows = 0;
+        const SqliteRow row(st.get());
+        for (int rc = st.step(); rc == SQLITE_ROW; rc = st.step()) {
+            visited = true;
+            visit(row);
+            ++rows;
+        }
+        return rows;
+    };
+    return retryWhileBusy([&] {
+        // Rows handed over once are not handed over again.
+        if (visited) throw SqliteError(SQLITE_ABORT, QStringLiteral("query broken off"));
+        return run();
+    });
+}
+
 int SqliteRow::columnCount() const {
     return sqlite3_column_count(stmt_);
 }
 
-QString SqliteRow::text(int column) const {
-    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-    return t ? QString::fromUtf8(t, sqlite3_column_bytes(stmt_, column)) : QString();
+QString SqliteRow::columnName(int index) const {
+    return QString::fromUtf8(sqlite3_column_name(stmt_, index));
 }
 
-qint64 SqliteRow::integer(int column) const {
-    return sqlite3_column_int64(stmt_, column);
+QString SqliteRow::text(int index) const {
+    const QByteArrayView bytes = utf8(index);
+    return bytes.isEmpty() ? QString() : QString::fromUtf8(bytes);
 }
 
-bool SqliteRow::isNull(int column) const {
-    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+QByteArrayView SqliteRow::utf8(int index) const {
+    if (index < 0 || index >= sqlite3_column_count(stmt_))
+        throw SqliteError(SQLITE_RANGE, QStringLiteral("no such field"));
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+    return text ? QByteArrayView(text, sqlite3_column_bytes(stmt_, index)) : QByteArrayView();
 }
 
-int SqliteDatabase::forEachRow(const QString& sql, const SqlParams& params,
-                               const std::function<void(const SqliteRow&)>& row) {
-    const auto restore = qScopeGuard([this] { restoreCursorAfterWait(); });
-    bool handed = false;
-    return retryWhileBusy([&] {
-        Statement st(*this, sql);
-        st.bind(params);
-        const SqliteRow reader(st.get());
-        int rows = 0;
-        try {
-            for (int rc = st.step(); rc == SQLITE_ROW; rc = st.step()) {
-                handed = true;
-                row(reader);
-                ++rows;
-            }
-        } catch (const SqliteError& e) {
-            // Rows handed over are not handed over again.
-            if (handed && (e.code() & 0xFF) == SQLITE_BUSY) throw SqliteError(SQLITE_ABORT, e.what());
-            throw;
-        }
-        return rows;
-    });
+qint64 SqliteRow::integer(int index) const {
+    if (index < 0 || index >= sqlite3_column_count(stmt_))
+        throw SqliteError(SQLITE_RANGE, QStringLiteral("no such field"));
+    return sqlite3_column_int64(stmt_, index);
+}
+
+bool SqliteRow::isNull(int index) const {
+    return sqlite3_column_type(stmt_, index) == SQLITE_NULL;
 }
 
 SqliteTable SqliteDatabase::getTable(const QString& sql, const SqlParams& params) {

@@ -61,17 +61,19 @@ private:
     friend class SqliteDatabase;
 };
 
-// A row of a query read in place while the query steps: no table is made
-// of the rows (lists of many thousand rows build their own).
+// The row a query is at while its rows are visited: its fields as the
+// engine holds them, good only during the visit.
 class SqliteRow {
 public:
     explicit SqliteRow(sqlite3_stmt* stmt) : stmt_(stmt) {}
     int columnCount() const;
-    // The field as text, "" for NULL.
-    QString text(int column) const;
-    // The field as a whole number (as SQLite converts it).
-    qint64 integer(int column) const;
-    bool isNull(int column) const;
+    QString columnName(int index) const;
+    // The field as text (NULL reads as ""); as UTF-8 bytes without a copy.
+    QString text(int index) const;
+    QByteArrayView utf8(int index) const;
+    // The field as a whole number, as the engine converts it.
+    qint64 integer(int index) const;
+    bool isNull(int index) const;
 
 private:
     sqlite3_stmt* stmt_;
@@ -111,10 +113,11 @@ public:
     // Runs one query and returns all its rows. Throws SqliteError; busy as
     // execSQL.
     SqliteTable getTable(const QString& sql, const SqlParams& params = {});
-    // Runs one query and hands each row to row as it is stepped; the number
-    // of rows. Throws SqliteError; busy as execSQL until the first row was
-    // handed over. Whatever row throws passes on, the query ended.
-    int forEachRow(const QString& sql, const SqlParams& params, const std::function<void(const SqliteRow&)>& row);
+    // Runs one query and hands its rows to visit one at a time, keeping
+    // none; the number of rows. Throws SqliteError, and passes on what visit
+    // throws; busy as execSQL until the first row was visited.
+    int visitRows(const QString& sql, const SqlParams& params,
+                  const std::function<void(const SqliteRow&)>& visit);
     // True when sqlite_master lists the table (name compared in lower case).
     bool tableExists(const QString& name);
 

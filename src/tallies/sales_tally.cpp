@@ -235,7 +235,7 @@ TallyList buildSalesList(store::QueryHelper& query, const SalesListRequest& requ
     };
     int found = 0;
     try {
-        found = query.SQL_EACH(q.sql, q.params, addLine);
+        found = query.SQL_VISIT(q.sql, q.params, addLine);
     } catch (const std::exception&) {
         list.outcome = TallyList::Outcome::RowFailed;
         list.rows += lines;

@@ -53,7 +53,7 @@ qint64 listAmount(const QString& stored) {
 SlipListRead readSlipList(store::QueryHelper& query, std::optional<qint64> customer, bool secondName) {
     SlipListRead read;
     const SlipListQuery q = slipListQuery(customer);
-    const int found = query.SQL_EACH(q.sql, q.params, [&](const store::SqliteRow& r) {
+    const int found = query.SQL_VISIT(q.sql, q.params, [&](const store::SqliteRow& r) {
         SlipListRow row;
         row.num = r.integer(0);
         row.date = int(std::clamp<qint64>(r.integer(1), -693593, 2958465));

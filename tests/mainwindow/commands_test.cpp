@@ -321,6 +321,11 @@ TEST(WindowCommands, TalliesAndStatementsTakeTheWindowsPlace) {
     EXPECT_FALSE(w->isVisible());
     // The statement leaves the slip search alone.
     EXPECT_EQ(search.calls, QStringList{"close"});
+    // A window that cannot open shows this one again, and it stays.
+    w->show();
+    w->openStatements = [&] { w->show(); };
+    w->SpeedButton111Click();
+    EXPECT_TRUE(w->isVisible());
 }
 
 TEST(WindowCommands, ConversionHidesTheWindowAndMarksALoadedSlip) {

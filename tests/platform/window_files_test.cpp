@@ -64,6 +64,41 @@ TEST(WindowGeometryFile, ReaderClampsToTheWorkArea) {
     }
 }
 
+// The statement window's reading: a width only above 600, no grid width,
+// an empty height the whole work area's.
+TEST(WindowGeometryFile, ReaderRulesOfAWindow) {
+    platform::GeometryReadRules rules;
+    rules.leastWidth = 600;
+    rules.readGridWidth = false;
+    rules.emptyHeightIsWorkArea = true;
+    struct Case {
+        const char* what;
+        const char* file;
+        WindowGeometry expected;
+    } cases[] = {
+        {"no file: the work area's height", nullptr, {10, 20, 400, 700, 350, 250}},
+        {"width 600 ignored", "[WIDTH]=600\n[HEIGHT]=300\n", kDesign},
+        {"width 601 taken", "[WIDTH]=601\n[HEIGHT]=300\n", {10, 20, 601, 300, 350, 250}},
+        {"grid width not read", "[SG_WIDTH]=800\n[HEIGHT]=300\n", kDesign},
+        {"empty height", "[TOP]=5\n[HEIGHT]=\n", {5, 20, 400, 700, 350, 250}},
+        {"height 50 keeps the design", "[HEIGHT]=50\n", kDesign},
+        {"height past the area", "[TOP]=40\n[HEIGHT]=900\n", {0, 20, 400, 700, 350, 250}},
+        {"negative left", "[LEFT]=-30\n[HEIGHT]=300\n", {10, 0, 400, 300, 350, 250}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        const QString path = dir.file("KVO.ixi");
+        if (c.file) testing_support::writeBytes(path, ixi(c.file));
+        const WindowGeometry g = platform::readGeometryFile(path, kDesign, kArea, rules);
+        EXPECT_EQ(g.top, c.expected.top);
+        EXPECT_EQ(g.left, c.expected.left);
+        EXPECT_EQ(g.width, c.expected.width);
+        EXPECT_EQ(g.height, c.expected.height);
+        EXPECT_EQ(g.gridWidth, c.expected.gridWidth);
+    }
+}
+
 TEST(WindowGeometryFile, WriterWritesSixLinesAndDetectsChanges) {
     TempFolder dir;
     const QString path = dir.file("URIAGE.ixi");

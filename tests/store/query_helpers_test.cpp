@@ -60,6 +60,59 @@ TEST(SqlExe, DispatchesOnTheUpperCaseFirstWord) {
     }
 }
 
+// A long result read once: its rows one at a time, none kept.
+TEST(SqlVisit, HandsOverEveryRowInOrderAndKeepsNone) {
+    ScriptedDialogs dialogs;
+    TestDb t;
+    addSmallTable(t);
+    t.exec("INSERT INTO t VALUES (3, NULL), (4, 'a\\b')");
+    ASSERT_EQ(t.q.SQL_EXE("SELECT id FROM t WHERE id=1"), 1);
+    QStringList seen;
+    EXPECT_EQ(t.q.SQL_VISIT("SELECT id, name FROM t WHERE id>=? ORDER BY id DESC", {qint64(2)},
+                            [&seen](const store::SqliteRow& r) {
+                                EXPECT_EQ(r.columnCount(), 2);
+                                EXPECT_EQ(r.columnName(1), "name");
+                                seen << r.text(0) + "|" + r.text(1) + (r.isNull(1) ? "|null" : "") + "|" +
+                                            QString::number(r.utf8(1).size());
+                            }),
+              1);
+    EXPECT_EQ(seen, QStringList({"4|a\\b|3", "3||null|0", "2|b|1"}));
+    // The rows of the query before stay.
+    EXPECT_EQ(rowsOf(t.q), 1);
+    EXPECT_EQ(t.q.SQL_VISIT("SELECT id FROM t WHERE id>9", {}, [](const store::SqliteRow&) { FAIL(); }), 0);
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
+TEST(SqlVisit, FailuresAreTheQuerysAndWhatTheVisitThrowsPassesOn) {
+    TestDb t;
+    addSmallTable(t);
+    {
+        ScriptedDialogs dialogs({6});
+        EXPECT_EQ(t.q.SQL_VISIT("SELECT nothing FROM t", {}, [](const store::SqliteRow&) {}), -1);
+        EXPECT_EQ(dialogs.messages(), QStringList{"SQL Error(001)"});
+    }
+    {
+        // A field that is not there is the query's failure.
+        ScriptedDialogs dialogs({6});
+        EXPECT_EQ(t.q.SQL_VISIT("SELECT id FROM t", {}, [](const store::SqliteRow& r) { r.utf8(5); }), -1);
+        EXPECT_EQ(dialogs.messages(), QStringList{"SQL Error(001)"});
+    }
+    ScriptedDialogs dialogs;
+    int visited = 0;
+    EXPECT_THROW(t.q.SQL_VISIT("SELECT id FROM t ORDER BY id", {},
+                               [&visited](const store::SqliteRow&) {
+                                   ++visited;
+                                   throw std::runtime_error("stop");
+                               }),
+                 std::runtime_error);
+    EXPECT_EQ(visited, 1);
+    // The statement was given back: the next run starts afresh.
+    EXPECT_EQ(
+        t.q.SQL_VISIT("SELECT id FROM t ORDER BY id", {}, [&visited](const store::SqliteRow&) { ++visited; }),
+        1);
+    EXPECT_EQ(visited, 3);
+}
+
 TEST(SqlExe, ResultTableFollowsTheLastQuery) {
     TestDb t;
     addSmallTable(t);
@@ -372,43 +425,15 @@ TEST(TextHelpers, StoredTextMatchesTheQuotedLiteralAndReadsBack) {
     }
 }
 
-TEST(SqlEach, RowsAsTheyAreReadWithoutATable) {
+TEST(SqlVisit, WholeNumbersAsTheEngineConvertsThem) {
     TestDb t;
-    addSmallTable(t);
-    t.exec("INSERT INTO t VALUES (3, NULL)");
-    ScriptedDialogs dialogs;
-    ASSERT_EQ(t.q.SQL_EXE("SELECT id FROM t"), 1);
-    QStringList seen;
-    EXPECT_EQ(t.q.SQL_EACH("SELECT id, name FROM t WHERE id >= ? ORDER BY id DESC", {qint64(2)},
-                           [&](const store::SqliteRow& r) {
-                               seen << QString::number(r.integer(0)) + ":" + r.text(1) +
-                                           (r.isNull(1) ? "(null)" : "") + QString::number(r.columnCount());
-                           }),
+    t.exec("CREATE TABLE n (v)");
+    t.exec("INSERT INTO n VALUES (12), ('34'), (5.9), (NULL), ('x')");
+    ScriptedDialogs none;
+    QList<qint64> read;
+    EXPECT_EQ(t.q.SQL_VISIT("SELECT v FROM n ORDER BY rowid", {},
+                            [&](const store::SqliteRow& r) { read << r.integer(0); }),
               1);
-    EXPECT_EQ(seen, (QStringList{"3:(null)2", "2:b2"}));
-    EXPECT_EQ(t.q.SQL_EACH("SELECT id FROM t WHERE id > 10", {}, [&](const store::SqliteRow&) { seen << "x"; }), 0);
-    EXPECT_EQ(seen.size(), 2);
-    // The rows of the last SQL_EXE stay.
-    EXPECT_EQ(rowsOf(t.q), 3);
-    EXPECT_TRUE(dialogs.shown().isEmpty());
-}
-
-TEST(SqlEach, FailureIsToldAndWhatTheRowThrowsPassesOn) {
-    TestDb t;
-    addSmallTable(t);
-    ScriptedDialogs dialogs({6});
-    EXPECT_EQ(t.q.SQL_EACH("SELECT nothing FROM nowhere", {}, [](const store::SqliteRow&) {}), -1);
-    EXPECT_EQ(dialogs.messages(), QStringList{"SQL Error(001)"});
-    int rows = 0;
-    EXPECT_THROW(t.q.SQL_EACH("SELECT id FROM t ORDER BY id", {},
-                              [&](const store::SqliteRow&) {
-                                  if (++rows == 1) throw std::runtime_error("stop");
-                              }),
-                 std::runtime_error);
-    EXPECT_EQ(rows, 1);
-    // The statement was ended: the same text runs again, whole.
-    rows = 0;
-    EXPECT_EQ(t.q.SQL_EACH("SELECT id FROM t ORDER BY id", {}, [&](const store::SqliteRow&) { ++rows; }), 1);
-    EXPECT_EQ(rows, 2);
-    t.exec("INSERT INTO t VALUES (9, 'z')");
+    EXPECT_EQ(read, (QList<qint64>{12, 34, 5, 0, 0}));
+    EXPECT_EQ(t.q.SQL_VISIT("SELECT v FROM n", {}, [](const store::SqliteRow& r) { r.integer(3); }), -1);
 }

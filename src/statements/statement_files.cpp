@@ -1,0 +1,177 @@
+#include "statements/statement_files.h"
+
+#include "platform/day_number.h"
+#include "platform/dialog_hook.h"
+#include "platform/file_lock.h"
+#include "platform/folders.h"
+#include "platform/text_codec.h"
+#include "platform/text_file.h"
+
+#include <limits>
+
+namespace statements {
+namespace {
+
+const StateKey kStateOrder[] = {StateKey::Code,          StateKey::Month,       StateKey::Custom,
+                                StateKey::CustomStart,   StateKey::CustomEnd,   StateKey::Carry,
+                                StateKey::NoPaymentDate, StateKey::PaymentDate, StateKey::NoIssueDate,
+                                StateKey::IssueDate,     StateKey::FiscalYear};
+
+const QDate kFirstDay(1900, 1, 1);
+const QDate kLastDay(9999, 12, 31);
+
+QString flag(bool on) {
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+// The value behind key in line, when the line holds it.
+std::optional<QString> valueIn(const QByteArray& line, const QString& key) {
+    if (!line.contains(platform::toCp932(key))) return std::nullopt;
+    return platform::settingsValueIn(line, key);
+}
+
+} // namespace
+
+QString stateKeyText(StateKey key) {
+    switch (key) {
+    case StateKey::Code:
+        return QStringLiteral("[code]=");
+    case StateKey::Month:
+        return QStringLiteral("[選択月]=");
+    case StateKey::Custom:
+        return QStringLiteral("[任意日付]=");
+    case StateKey::CustomStart:
+        return QStringLiteral("[任意日付_1]=");
+    case StateKey::CustomEnd:
+        return QStringLiteral("[任意日付_2]=");
+    case StateKey::Carry:
+        return QStringLiteral("[繰越]=");
+    case StateKey::NoPaymentDate:
+        return QStringLiteral("[支払日]=");
+    case StateKey::PaymentDate:
+        return QStringLiteral("[支払日_1]=");
+    case StateKey::NoIssueDate:
+        return QStringLiteral("[発行日]=");
+    case StateKey::IssueDate:
+        return QStringLiteral("[発行日_1]=");
+    case StateKey::FiscalYear:
+        return QStringLiteral("[年度]=");
+    }
+    return QString();
+}
+
+QStringList stateLines(const SavedState& s) {
+    const QString values[] = {s.code,
+                              s.month >= 1 && s.month <= 12 ? QString::number(s.month) : QString(),
+                              flag(s.custom),
+                              QString::number(s.customStart),
+                              QString::number(s.customEnd),
+                              flag(s.noCarry),
+                              flag(s.noPaymentDate),
+                              QString::number(s.paymentDate),
+                              flag(s.noIssueDate),
+                              QString::number(s.issueDate),
+                              s.fiscalYear};
+    QStringList lines;
+    for (int i = 0; i < 11; ++i)
+        lines << stateKeyText(kStateOrder[i]) + values[i];
+    return lines;
+}
+
+std::optional<QList<StateLine>> readStateLines(const QString& path) {
+    const std::optional<QByteArray> bytes = platform::readSettingsBytes(path);
+    if (!bytes) return std::nullopt;
+    QList<StateLine> out;
+    for (const QByteArray& line : platform::splitLines(*bytes)) {
+        for (const StateKey key : kStateOrder) {
+            if (const std::optional<QString> value = valueIn(line, stateKeyText(key))) {
+                out.append({key, *value});
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+std::optional<int> stateDay(const QString& value) {
+    bool ok = false;
+    const qint64 day = value.toLongLong(&ok);
+    if (!ok || day < platform::dayNumber(kFirstDay) || day > platform::dayNumber(kLastDay))
+        return std::nullopt;
+    return static_cast<int>(day);
+}
+
+QStringList boxStateLines(bool noCarry, bool noPaymentDate) {
+    return {stateKeyText(StateKey::Carry) + flag(noCarry),
+            stateKeyText(StateKey::NoPaymentDate) + flag(noPaymentDate)};
+}
+
+BoxState readBoxState(const QString& path) {
+    BoxState b;
+    const std::optional<QByteArray> bytes = platform::readSettingsBytes(path);
+    if (!bytes) return b;
+    for (const QByteArray& line : platform::splitLines(*bytes)) {
+        if (const auto v = valueIn(line, stateKeyText(StateKey::Carry))) b.noCarry = *v == QLatin1String("1");
+        if (const auto v = valueIn(line, stateKeyText(StateKey::NoPaymentDate)))
+            b.noPaymentDate = *v == QLatin1String("1");
+    }
+    return b;
+}
+
+// ---------------------------------------------------------------- "KVOBANGO.ixi"
+
+QString statementNumberFile(const QString& settingsFolder) {
+    return platform::withTrailingSlash(settingsFolder) + QStringLiteral("KVOBANGO.ixi");
+}
+
+std::optional<QString> storedStatementNumber(const QString& settingsFolder) {
+    const QString path = statementNumberFile(settingsFolder);
+    if (!platform::fileExists(path)) return std::nullopt;
+    const std::optional<QStringList> lines = platform::readLinesCp932(path);
+    return lines && !lines->isEmpty() ? lines->first() : QString();
+}
+
+std::optional<QString> takeStatementNumber(const QString& settingsFolder, const QString& shown,
+                                           const QString& ownerTag) {
+    // Copies sharing the folder take their numbers one after the other.
+    platform::FileLock gate(settingsFolder, false);
+    gate.lock();
+    const std::optional<QString> stored = storedStatementNumber(settingsFolder);
+    bool ok = false;
+    int n = 0;
+    if (stored) {
+        n = stored->trimmed().toInt(&ok);
+        if (!ok) n = 101;
+        if (n < std::numeric_limits<int>::max()) ++n;
+    } else {
+        n = shown.trimmed().toInt(&ok);
+        if (!ok || n < 1) n = 101;
+    }
+    const QString path = statementNumberFile(settingsFolder);
+    if (!platform::writeLinesCp932(path, {QString::number(n)})) {
+        gate.unlock();
+        platform::showNotice(platform::unwrittenFileNotice(path), QStringLiteral("確認"), ownerTag);
+        return std::nullopt;
+    }
+    return QString::number(n);
+}
+
+// ---------------------------------------------------------------- "meisai.tsv"
+
+QStringList exportLines(const QString& code, const QString& name, const QStringList& captions,
+                        const QVector<StatementRow>& rows, int gridRows) {
+    const QChar tab = QLatin1Char('\t');
+    QStringList lines{code + tab + name + tab};
+    const auto line = [&](const auto& cellOf) {
+        QString l;
+        for (int c = 1; c <= kRatio; ++c)
+            l += cellOf(c) + tab;
+        lines << l;
+    };
+    line([&](int c) { return captions.value(c); });
+    for (int r = 1; r < gridRows; ++r)
+        line([&](int c) { return r <= rows.size() ? rows[r - 1].cells[c] : QString(); });
+    return lines;
+}
+
+} // namespace statements

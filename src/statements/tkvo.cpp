@@ -1,0 +1,422 @@
+// The statement window: its controls, creation, first activation, closing
+// and the fitting of the grid to the window.
+#include "statements/tkvo.h"
+
+#include "controls/aligned_edits.h"
+#include "controls/list_window.h"
+#include "controls/string_grid.h"
+#include "controls/window_state.h"
+#include "mainwindow/key_filter.h"
+#include "mainwindow/main_settings.h"
+#include "mainwindow/slip_window.h"
+#include "mainwindow/window_links.h"
+#include "platform/day_number.h"
+#include "platform/delphi_format.h"
+#include "platform/dialog_hook.h"
+#include "statements/statement_controls.h"
+#include "store/customer_record.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <algorithm>
+
+namespace statements {
+
+const QString TKVO::kOwnerTag = QStringLiteral("KVO");
+const QString TKVO::kDateFormat = QStringLiteral("yyyy/MM/dd");
+
+void TKVO::paintBase(QWidget* w, const QColor& colour) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, colour);
+    w->setPalette(p);
+}
+
+namespace {
+
+const QString kGeometryFile = QStringLiteral("KVO.ixi");
+constexpr int kStatusBarHeight = 22;
+
+QLabel* label(QWidget* parent, const QString& text, int x, int y, int w) {
+    auto* l = new QLabel(text, parent);
+    l->setGeometry(x, y, w, 20);
+    return l;
+}
+
+controls::TCenterEdit* readOnlyCentred(QWidget* parent, int x, int y, int w) {
+    auto* e = new controls::TCenterEdit(parent);
+    e->setReadOnly(true);
+    e->setGeometry(x, y, w, 24);
+    return e;
+}
+
+QLineEdit* readOnlyText(QWidget* parent, int x, int y, int w) {
+    auto* e = new QLineEdit(parent);
+    e->setReadOnly(true);
+    e->setGeometry(x, y, w, 24);
+    return e;
+}
+
+QFrame* bevel(QWidget* parent, int y) {
+    auto* f = new QFrame(parent);
+    f->setFrameShape(QFrame::HLine);
+    f->setFrameShadow(QFrame::Sunken);
+    f->setGeometry(0, y, 4000, 2);
+    return f;
+}
+
+} // namespace
+
+TKVO::TKVO(mainwindow::SlipWindow& main, Neighbours neighbours)
+    : QWidget(nullptr, Qt::Window), main_(main), neighbours_(std::move(neighbours)),
+      query_([&main] { return main.DB_CALL(); }, kOwnerTag, true) {
+    setWindowTitle(QStringLiteral("請求明細書"));
+    setObjectName(QStringLiteral("KVO"));
+    platform::registerOwnerWindow(kOwnerTag, this);
+    if (!FormCreate()) {
+        creationFailed_ = true;
+        // It closes itself before it was ever shown: nothing is written,
+        // and the main window shows again.
+        if (neighbours_.closed) neighbours_.closed();
+        return;
+    }
+    controls::watchActivation(
+        this, [this] { FormActivate(); }, [this] { return CREATE_FLG && isVisible(); });
+}
+
+TKVO::~TKVO() {
+    platform::registerOwnerWindow(kOwnerTag, nullptr);
+    if (neighbours_.customerList) neighbours_.customerList->hideIfThere();
+}
+
+QString TKVO::settingsFile(const QString& name) const {
+    return settingsFolder_ + name;
+}
+
+// ---------------------------------------------------------------- creation
+
+bool TKVO::FormCreate() {
+    settingsFolder_ = main_.CALL_MYDOC_PATH();
+    move(0, 0);
+    resize(main_.slipWindowFrame().width(), 640);
+    buildControls();
+    buildGrid();
+    CELL_WIDTH_SET();
+
+    // The fiscal year: a start never set (0) counts as none.
+    const std::optional<int> start = store::readKaisiDate(main_.DB_CALL());
+    if (!start || *start < 1) {
+        platform::showNotice(
+            QStringLiteral("会計年度を取得できませんでした。\r\n\r\n『 設定 』→『 消費税・領収証他 』→『 "
+                           "会計年度設定登録 』を行ってください。\r\n\r\n戻ります。"),
+            QStringLiteral("確認"), kOwnerTag);
+        return false;
+    }
+    DTP_BEGIN = platform::dateFromDayNumber(*start);
+    BEGIN_TXT->setText(DTP_BEGIN.toString(kDateFormat));
+    END_TXT->setText(DTP_BEGIN.addYears(1).addDays(-1).toString(kDateFormat));
+
+    const QDate today = QDate::currentDate();
+    SENTAKU_TUKI = today.month();
+    SP[SENTAKU_TUKI - 1]->setChecked(true);
+    KIKAN_MONTH();
+    DTP1->setDate(platform::dateFromDayNumber(statement_.period.start));
+    DTP2->setDate(platform::dateFromDayNumber(statement_.period.end));
+    DTP5->setDate(today);
+    DTP6->setDate(today);
+
+    platform::GeometryReadRules rules;
+    rules.leastWidth = 600;
+    rules.readGridWidth = false;
+    rules.emptyHeightIsWorkArea = true;
+    controls::restoreWindowGeometry(this, SG0, settingsFile(kGeometryFile), rules);
+    const int gridHeight =
+        platform::geometryNumber(main_.INI_IN(kGeometryFile, QStringLiteral("[SG_HEIGHT]=")));
+    if (gridHeight > 50) {
+        const int area = controls::workAreaSize().height();
+        SG0->resize(SG0->width(), gridHeight > area ? std::max(0, area - height()) : gridHeight);
+    }
+
+    statusPanels[1]->setText(platform::statusBarDate(today));
+    SG0->setFont(main_.slipGridFont());
+    SG0->setDefaultRowHeight(main_.slipRowHeight());
+    ZERO_PRN = main_.INI_IN(QStringLiteral("PRINT.ixi"), QStringLiteral("[ゼロ印字]=")) == QLatin1String("1");
+    connectControls();
+    return true;
+}
+
+void TKVO::buildControls() {
+    buildToolBar();
+    buildHeader();
+    buildAmounts();
+    buildDates();
+    buildStatusBar();
+    Bevel60 = bevel(this, 198);
+}
+
+void TKVO::buildToolBar() {
+    const std::pair<QToolButton**, const char*> buttons[] = {
+        {&SpeedButton4, "戻る"},   {&SpeedButton6, "印刷"},   {&SpeedButton30, "ﾌﾟﾚﾋﾞｭｰ"},
+        {&SpeedButton3, "最上行"}, {&SpeedButton7, "最下行"}, {&SpeedButton11, "領収"},
+        {&SpeedButton111, "顧客"}, {&SpeedButton38, "50音"}};
+    int x = 2;
+    for (const auto& [button, caption] : buttons) {
+        *button = new QToolButton(this);
+        (*button)->setText(QString::fromUtf8(caption));
+        (*button)->setGeometry(x, 2, 64, 36);
+        (*button)->setFocusPolicy(Qt::NoFocus);
+        x += 66;
+    }
+}
+
+void TKVO::buildHeader() {
+    KCODE = readOnlyCentred(this, 10, 46, 64);
+    KNAME = readOnlyText(this, 78, 46, 220);
+    label(this, QStringLiteral("締日"), 308, 48, 30);
+    SIME = readOnlyCentred(this, 340, 46, 36);
+    label(this, QStringLiteral("課税処理"), 384, 48, 56);
+    ZEISYORI = readOnlyCentred(this, 442, 46, 84);
+    CenterEdit2 = readOnlyCentred(this, 530, 46, 82);
+    label(this, QStringLiteral("会計年度"), 620, 48, 56);
+    BEGIN_TXT = readOnlyCentred(this, 678, 46, 85);
+    label(this, QStringLiteral("から"), 767, 48, 28);
+    END_TXT = readOnlyCentred(this, 797, 46, 85);
+    SpeedButton1 = new QPushButton(QStringLiteral("前回データ"), this);
+    SpeedButton1->setToolTip(QStringLiteral("前回終了時のデータを呼び出します。"));
+    SpeedButton1->setGeometry(894, 45, 96, 26);
+    // The frame one pixel outside the button on every side.
+    auto* shape = new QFrame(this);
+    shape->setFrameShape(QFrame::Box);
+    shape->setGeometry(SpeedButton1->geometry().adjusted(-1, -1, 1, 1));
+    shape->lower();
+    Bevel2 = bevel(this, 76);
+}
+
+void TKVO::buildAmounts() {
+    const char* const captions[] = {"前月請求額", "入金額", "繰越額", "今回税抜額", "消費税", "今回請求額"};
+    int x = 10;
+    for (int i = 0; i < 6; ++i) {
+        // The typed boxes take whole yen; the others hold what the money adds to.
+        const bool typed = i <= kPayment;
+        KIN[i] = new AmountBox(this, typed ? 12 : 15, typed || i == kCarryOver ? 0 : 4);
+        const int width = i == kNet ? 133 : i == kBilled ? 138 : 128;
+        auto* l = label(this, QString::fromUtf8(captions[i]), x, 80, width);
+        l->setAlignment(Qt::AlignCenter);
+        if (i == kBilled) l->setStyleSheet(QStringLiteral("color: blue"));
+        KIN[i]->setGeometry(x, 102, width, 26);
+        KIN[i]->SetReadOnly(i >= kNet);
+        KIN[i]->SetTabStop(i < kNet);
+        x += width + 8;
+    }
+    KIN[kNet]->setToolTip(QStringLiteral("税抜き金額"));
+    KIN[kBilled]->SetLeftMark(QStringLiteral("\\"));
+    SZAN = new controls::TSaNumEdit(this);
+    SZAN->hide();
+    Bevel1 = bevel(this, 134);
+}
+
+void TKVO::buildDates() {
+    label(this, QStringLiteral("対象月"), 10, 140, 44);
+    auto* months = new QButtonGroup(this);
+    months->setExclusive(true);
+    for (int m = 1; m <= 12; ++m) {
+        QToolButton* b = new QToolButton(this);
+        b->setText(QString::number(m) + QStringLiteral("月"));
+        b->setCheckable(true);
+        b->setGeometry(56 + (m - 1) * 40, 138, 38, 26);
+        months->addButton(b, m);
+        SP[m - 1] = b;
+        connect(b, &QToolButton::clicked, this, [this, m] { SP1Click(m); });
+    }
+    DATE1 = readOnlyCentred(this, 544, 139, 85);
+    label(this, QStringLiteral("から"), 633, 141, 28);
+    DATE2 = readOnlyCentred(this, 663, 139, 85);
+    CUSTOM_DATE = new QCheckBox(QStringLiteral("任意の日付を使う→"), this);
+    CUSTOM_DATE->setToolTip(QStringLiteral("繰越などの計算は行いません。"));
+    CUSTOM_DATE->setGeometry(760, 140, 150, 22);
+
+    const auto picker = [this](DateDropButton*& button, QLineEdit*& text, int x, int y, const QString& hint) {
+        button = new DateDropButton(this);
+        button->setGeometry(x, y, 20, 24);
+        button->setToolTip(hint);
+        text = readOnlyText(this, x + 22, y, 85);
+        text->setAlignment(Qt::AlignCenter);
+        text->setToolTip(hint);
+    };
+    picker(DTP1, DATE_TXT, 10, 170, QString());
+    label(this, QStringLiteral("～"), 120, 172, 14);
+    picker(DTP2, DATE_TXT2, 136, 170, QString());
+
+    label(this, QStringLiteral("請求№"), 262, 172, 40);
+    OLD_NUM = new controls::TCenterEdit(this);
+    OLD_NUM->setGeometry(304, 170, 80, 24);
+    OLD_NUM->setToolTip(QStringLiteral("独自の請求№"));
+    Button1 = new QPushButton(QStringLiteral("№"), this);
+    Button1->setToolTip(QStringLiteral("新請求№呼び出し"));
+    Button1->setStyleSheet(QStringLiteral("color: red"));
+    Button1->setGeometry(386, 169, 30, 26);
+
+    label(this, QStringLiteral("支払日"), 430, 172, 44);
+    picker(DTP5, DATE_TXT5, 476, 170, QStringLiteral("お支払い予定日"));
+    CheckBox1 = new QCheckBox(QStringLiteral("支払日なし"), this);
+    CheckBox1->setToolTip(QStringLiteral("チェックすると支払日を印刷しません。"));
+    CheckBox1->setGeometry(588, 171, 96, 22);
+    label(this, QStringLiteral("発行日"), 690, 172, 44);
+    picker(DTP6, DATE_TXT6, 736, 170, QStringLiteral("請求明細書の日付"));
+    DATE_CHECK = new QCheckBox(QStringLiteral("発行日なし"), this);
+    DATE_CHECK->setToolTip(QStringLiteral("チェックすると日付なし印字となります。"));
+    DATE_CHECK->setGeometry(848, 171, 96, 22);
+    KURI_CHK = new QCheckBox(QStringLiteral("繰越OFF"), this);
+    KURI_CHK->setToolTip(QStringLiteral("繰越の計算をしません。"));
+    KURI_CHK->hide();
+
+    PopupMenu4 = new QMenu(this);
+    N95 = PopupMenu4->addAction(QStringLiteral("独自請求番号保存"), this, &TKVO::N95Click);
+    N97 = PopupMenu4->addAction(QStringLiteral("独自請求番号自動付加停止"), this, &TKVO::N97Click);
+    OLD_NUM->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(OLD_NUM, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu4->popup(OLD_NUM->mapToGlobal(at)); });
+}
+
+void TKVO::buildStatusBar() {
+    StatusBar1 = new QWidget(this);
+    auto* row = new QHBoxLayout(StatusBar1);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    for (QLabel*& panel : statusPanels) {
+        panel = new QLabel(StatusBar1);
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        panel->setAlignment(Qt::AlignCenter);
+        row->addWidget(panel);
+    }
+    placeStatusBar();
+}
+
+void TKVO::placeStatusBar() {
+    StatusBar1->setGeometry(0, height() - kStatusBarHeight, width(), kStatusBarHeight);
+}
+
+void TKVO::connectControls() {
+    connect(SpeedButton4, &QToolButton::clicked, this, &QWidget::close);
+    connect(SpeedButton3, &QToolButton::clicked, this, &TKVO::SpeedButton3Click);
+    connect(SpeedButton7, &QToolButton::clicked, this, &TKVO::SpeedButton7Click);
+    connect(SpeedButton111, &QToolButton::clicked, this, &TKVO::SpeedButton111Click);
+    connect(SpeedButton38, &QToolButton::clicked, this, &TKVO::SpeedButton38Click);
+    connect(SpeedButton1, &QPushButton::clicked, this, &TKVO::SpeedButton1Click);
+    connect(Button1, &QPushButton::clicked, this, &TKVO::Button1Click);
+
+    // The box reacts to the mouse only; a key toggles its mark alone.
+    mainwindow::filterEvents(CUSTOM_DATE, [this](QObject*, QEvent* e) {
+        if (e->type() == QEvent::MouseButtonRelease)
+            QMetaObject::invokeMethod(this, &TKVO::CUSTOM_DATEMouseUp, Qt::QueuedConnection);
+        return false;
+    });
+
+    for (QWidget* w :
+         {static_cast<QWidget*>(SIME), static_cast<QWidget*>(BEGIN_TXT), static_cast<QWidget*>(END_TXT)}) {
+        mainwindow::filterEvents(w, [w](QObject*, QEvent* e) {
+            if (e->type() == QEvent::FocusIn)
+                paintBase(w, mainwindow::toQColor(mainwindow::gridColours().focus));
+            else if (e->type() == QEvent::FocusOut)
+                paintBase(w, Qt::white);
+            return false;
+        });
+    }
+
+    const std::pair<DateDropButton*, QLineEdit*> pickers[] = {
+        {DTP1, DATE_TXT}, {DTP2, DATE_TXT2}, {DTP5, DATE_TXT5}, {DTP6, DATE_TXT6}};
+    for (const auto& [picker, text] : pickers)
+        connect(picker, &DateDropButton::dateChanged, this,
+                [text](const QDate& d) { text->setText(d.toString(kDateFormat)); });
+
+    for (int i : {kPrevious, kPayment}) {
+        connect(KIN[i], &controls::TSaNumEdit::OnChange, this, &TKVO::KIN_1Change);
+        mainwindow::filterEvents(KIN[i], [this](QObject*, QEvent* e) {
+            if (e->type() == QEvent::KeyRelease) KIN_1Change();
+            return false;
+        });
+    }
+    connect(KIN[kCarryOver], &controls::TSaNumEdit::OnChange, this, &TKVO::KIN_3Change);
+    mainwindow::filterEvents(KIN[kCarryOver], [this](QObject*, QEvent* e) {
+        if (e->type() == QEvent::KeyRelease) KIN_3Change();
+        return false;
+    });
+}
+
+// ---------------------------------------------------------------- activation
+
+void TKVO::FormActivate() {
+    if (!CREATE_FLG) return;
+    CREATE_FLG = false;
+    const QRect mainFrame = main_.slipWindowFrame();
+    move(mainFrame.topLeft());
+    const QSize area = controls::workAreaSize();
+    const int frameHeight = controls::frameExtent(this).height();
+    if (height() + frameHeight > area.height()) resize(width(), area.height() - frameHeight);
+    FRESIZE();
+    SET_READ2();
+    fitToColumns();
+    for (const auto& [picker, text] : {std::pair{DTP1, DATE_TXT}, std::pair{DTP2, DATE_TXT2},
+                                       std::pair{DTP5, DATE_TXT5}, std::pair{DTP6, DATE_TXT6}})
+        text->setText(picker->date().toString(kDateFormat));
+}
+
+void TKVO::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    controls::keepFrameInWorkAreaWhenFramed(this);
+}
+
+void TKVO::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (StatusBar1) placeStatusBar();
+    FRESIZE();
+}
+
+void TKVO::FRESIZE() {
+    if (CREATE_FLG || !isVisible() || RESIZE_FLG || !SG0) return;
+    RESIZE_FLG = true;
+    const int pitch = SG0->defaultRowHeight() + 1;
+    const int room = height() - kStatusBarHeight - (Bevel60->y() + 10);
+    const int rows = std::max(0, room / pitch);
+    SG0->setGeometry(20, Bevel60->y() + 5, SG0->width(), rows * pitch + 2);
+    if (gridRows() <= rows + 2) {
+        gridRows_ = gridRows() + 10;
+        showRows();
+    }
+    RESIZE_FLG = false;
+}
+
+bool TKVO::KVO_INI_WRITE() {
+    return controls::writeWindowGeometry(this, SG0, settingsFile(kGeometryFile));
+}
+
+// ---------------------------------------------------------------- closing
+
+void TKVO::closeEvent(QCloseEvent* e) {
+    e->accept();
+    if (!CREATE_FLG) {
+        // A file that cannot be written is reported; the window closes all the same.
+        if (!KCODE->text().isEmpty()) SET_HOZON();
+        KVO_INI_WRITE();
+        CELL_WIDTH();
+        SET_HOZON2();
+    }
+    if (neighbours_.customerList) neighbours_.customerList->hideIfThere();
+    // The list goes back to the current year's customers, which the main
+    // window picks from.
+    if (!NENDO_PREFIX.isEmpty() && neighbours_.customerList && neighbours_.customerList->isThere() &&
+        neighbours_.reloadCustomers)
+        neighbours_.reloadCustomers(QString());
+    if (neighbours_.closed) neighbours_.closed();
+}
+
+} // namespace statements

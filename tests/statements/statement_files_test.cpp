@@ -1,0 +1,173 @@
+// The statement window's files without the window: "KVO.SET" and
+// "KVO2.SET" written and read back, garbage in them, the own number file
+// and the lines of "meisai.tsv".
+#include "platform/text_codec.h"
+#include "platform/text_file.h"
+#include "statements/statement_files.h"
+#include "test_support.h"
+
+#include <QFile>
+
+using namespace statements;
+using testing_support::ScriptedDialogs;
+using testing_support::TempFolder;
+
+namespace {
+
+TEST(StateFile, WrittenInFileOrderAndReadBack) {
+    TempFolder dir;
+    SavedState s;
+    s.code = "1001";
+    s.month = 5;
+    s.custom = true;
+    s.customStart = 43952;
+    s.customEnd = 43982;
+    s.noCarry = false;
+    s.noPaymentDate = true;
+    s.paymentDate = 44012;
+    s.noIssueDate = false;
+    s.issueDate = 43983;
+    s.fiscalYear = "2020/04/01";
+    const QString path = dir.file("KVO.SET");
+    ASSERT_TRUE(platform::writeLinesCp932(path, stateLines(s)));
+    const QByteArray expected = platform::toCp932(
+        "[code]=1001\r\n[選択月]=5\r\n[任意日付]=1\r\n[任意日付_1]=43952\r\n[任意日付_2]=43982\r\n[繰越]="
+        "0\r\n"
+        "[支払日]=1\r\n[支払日_1]=44012\r\n[発行日]=0\r\n[発行日_1]=43983\r\n[年度]=2020/04/01\r\n");
+    EXPECT_EQ(testing_support::readBytes(path), expected);
+
+    const auto lines = readStateLines(path);
+    ASSERT_TRUE(lines);
+    QStringList read;
+    for (const StateLine& l : *lines)
+        read << stateKeyText(l.key) + l.value;
+    EXPECT_EQ(read, stateLines(s));
+}
+
+TEST(StateFile, LinesBelongToTheFirstKeyTheyHoldAndOthersAreSkipped) {
+    TempFolder dir;
+    const QString path = dir.file("KVO.SET");
+    testing_support::writeBytes(path, platform::toCp932("garbage\r\n"
+                                                        "x[支払日_1]=12 [code]=9\r\n"
+                                                        "[年度]=\r\n"
+                                                        "\xff\xfe\r\n"
+                                                        "[選択月]=13[code]=1\r\n") +
+                                          QByteArray("[code]=") + QByteArray(300, 'A') + "\r\n");
+    const auto lines = readStateLines(path);
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(lines->size(), 4);
+    // "[code]=" comes before "[支払日_1]=" in the file order.
+    EXPECT_EQ((*lines)[0].key, StateKey::Code);
+    EXPECT_EQ((*lines)[0].value, "9");
+    EXPECT_EQ((*lines)[1].key, StateKey::FiscalYear);
+    EXPECT_EQ((*lines)[1].value, "");
+    EXPECT_EQ((*lines)[2].key, StateKey::Code);
+    EXPECT_EQ((*lines)[2].value, "1");
+    // At most 200 bytes of a value.
+    EXPECT_EQ((*lines)[3].value, QString(200, 'A'));
+    EXPECT_FALSE(readStateLines(dir.file("missing.SET")));
+}
+
+TEST(StateFile, DayNumbersWithinTheCalendar) {
+    const struct {
+        const char* text;
+        std::optional<int> day;
+    } cases[] = {{"43952", 43952},
+                 {"2", 2},
+                 {"0", std::nullopt},
+                 {"-5", std::nullopt},
+                 {"2958465", 2958465},
+                 {"2958466", std::nullopt},
+                 {"99999999999", std::nullopt},
+                 {"", std::nullopt},
+                 {"4395x", std::nullopt},
+                 {"43952.5", std::nullopt}};
+    for (const auto& c : cases)
+        EXPECT_EQ(stateDay(c.text), c.day) << c.text;
+}
+
+TEST(BoxStateFile, TwoLinesWrittenAndRead) {
+    TempFolder dir;
+    const QString path = dir.file("KVO2.SET");
+    ASSERT_TRUE(platform::writeLinesCp932(path, boxStateLines(true, false)));
+    EXPECT_EQ(testing_support::readBytes(path), platform::toCp932("[繰越]=1\r\n[支払日]=0\r\n"));
+    BoxState b = readBoxState(path);
+    EXPECT_EQ(b.noCarry, true);
+    EXPECT_EQ(b.noPaymentDate, false);
+    testing_support::writeBytes(path, "nothing here\r\n");
+    b = readBoxState(path);
+    EXPECT_FALSE(b.noCarry);
+    EXPECT_FALSE(b.noPaymentDate);
+    EXPECT_FALSE(readBoxState(dir.file("none")).noCarry);
+}
+
+TEST(StatementNumber, HandsOutNumbersNeverHandedOutBefore) {
+    const struct {
+        const char* what;
+        std::optional<QByteArray> file;
+        const char* shown;
+        const char* number;
+    } cases[] = {
+        {"no file, nothing shown", std::nullopt, "", "101"},
+        {"no file, a number shown", std::nullopt, "250", "250"},
+        {"no file, no number shown", std::nullopt, "abc", "101"},
+        {"file 250", QByteArray("250\r\n"), "", "251"},
+        {"file 250, 250 shown", QByteArray("250\r\n"), "250", "251"},
+        {"file not a number", QByteArray("abc\r\n"), "250", "102"},
+        {"file empty", QByteArray(), "", "102"},
+        {"file at the largest number", QByteArray("2147483647\r\n"), "", "2147483647"},
+    };
+    for (const auto& c : cases) {
+        TempFolder dir;
+        const QString file = statementNumberFile(dir.path());
+        if (c.file) testing_support::writeBytes(file, *c.file);
+        ScriptedDialogs dialogs;
+        EXPECT_EQ(takeStatementNumber(dir.path(), c.shown), std::optional<QString>(c.number)) << c.what;
+        EXPECT_EQ(testing_support::readBytes(file), QByteArray(c.number) + "\r\n") << c.what;
+    }
+}
+
+TEST(StatementNumber, ConsecutiveTakesCountOn) {
+    TempFolder dir;
+    QStringList numbers;
+    for (int i = 0; i < 3; ++i)
+        numbers << takeStatementNumber(dir.path(), QString()).value_or("?");
+    EXPECT_EQ(numbers, QStringList({"101", "102", "103"}));
+}
+
+TEST(StatementNumber, AFileThatCannotBeWrittenIsTold) {
+    TempFolder dir;
+    const QString file = statementNumberFile(dir.path());
+    testing_support::writeUnwritableFile(file, "300\r\n");
+    ScriptedDialogs dialogs({6});
+    EXPECT_FALSE(takeStatementNumber(dir.path(), QString()));
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().first().contains("を保存できませんでした。"));
+}
+
+TEST(ExportLines, CodeNameThenEveryGridRowWithTwelveCells) {
+    QStringList captions;
+    for (int c = 0; c < kColumns; ++c)
+        captions << (c == 3 || c == 13 ? QString() : QString("c%1").arg(c));
+    StatementRow line;
+    line.kind = RowKind::Line;
+    line.cells = {"1", "2020/05/10", "3", "", "=SUM(A1)", "-W", "2", "個", "+250", "@", "500", "", "", "x"};
+    StatementRow total;
+    total.kind = RowKind::SlipTotal;
+    total.cells[0] = "2";
+    total.cells[3] = kTotalRowMarker;
+    total.cells[4] = kTotalRowLabel;
+    total.cells[10] = "550";
+    const QStringList lines = exportLines("1001", "山田商店", captions, {line, total}, 4);
+    const QStringList expected = {
+        "1001\t山田商店\t",
+        "c1\tc2\t\tc4\tc5\tc6\tc7\tc8\tc9\tc10\tc11\tc12\t",
+        // Cells are written as they are, a leading "=", "+", "-" or "@" too.
+        "2020/05/10\t3\t\t=SUM(A1)\t-W\t2\t個\t+250\t@\t500\t\t\t",
+        "\t\t9999999\t-　伝　票　計　-\t\t\t\t\t\t550\t\t\t",
+        "\t\t\t\t\t\t\t\t\t\t\t\t",
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+} // namespace
