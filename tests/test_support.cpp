@@ -1,8 +1,12 @@
 #include "test_support.h"
 
+#include "platform/text_codec.h"
+#include "store/lock_directory.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <cctype>
 
 namespace testing_support {
@@ -47,6 +51,13 @@ std::string testNameOf(const char* description) {
     return name;
 }
 
+QByteArray cp932Lines(const QStringList& lines) {
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += platform::toCp932(line) + "\r\n";
+    return bytes;
+}
+
 void writeBytes(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
@@ -64,6 +75,20 @@ QByteArray readBytes(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
+}
+
+SealedFolder::SealedFolder(QString path) : path_(std::move(path)) {
+    QFile::setPermissions(path_, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+    if (store::folderTakesEntries(path_)) immutable_ = QProcess::execute("chattr", {"+i", path_}) == 0;
+}
+
+SealedFolder::~SealedFolder() {
+    if (immutable_) QProcess::execute("chattr", {"-i", path_});
+    QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+bool SealedFolder::sealed() const {
+    return !store::folderTakesEntries(path_);
 }
 
 } // namespace testing_support

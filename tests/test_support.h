@@ -46,6 +46,9 @@ private:
 // everything else '_'.
 std::string testNameOf(const char* description);
 
+// The lines as a settings or list file holds them: CP932, each ended by CR LF.
+QByteArray cp932Lines(const QStringList& lines);
+
 // Writes bytes to a file (creating folders); fails the test when it cannot.
 void writeBytes(const QString& path, const QByteArray& bytes);
 QByteArray readBytes(const QString& path);
@@ -53,5 +56,20 @@ QByteArray readBytes(const QString& path);
 // permissions do not bind: path is a link to a file whose name leaves no
 // room for the temporary name of a write beside it.
 void writeUnwritableFile(const QString& path, const QByteArray& bytes);
+
+// Makes a folder take no new entries for its life: by its mode, and where
+// that does not bind (the super-user) by the immutable attribute.
+class SealedFolder {
+public:
+    explicit SealedFolder(QString path);
+    ~SealedFolder();
+    SealedFolder(const SealedFolder&) = delete;
+    SealedFolder& operator=(const SealedFolder&) = delete;
+    bool sealed() const;
+
+private:
+    QString path_;
+    bool immutable_ = false;
+};
 
 } // namespace testing_support

@@ -2,6 +2,7 @@
 
 #include "controls/comma_text.h"
 #include "platform/dialog_hook.h"
+#include "platform/folders.h"
 #include "platform/text_codec.h"
 #include "platform/text_file.h"
 
@@ -71,38 +72,51 @@ QStringList partsListLines(const QList<QStringList>& rows, int count) {
     return lines;
 }
 
+PartsWrite writeListUnderLock(const store::LockSettings& lockSettings, const QString& path,
+                              const QStringList& texts, const QStringList& lines,
+                              const store::LockClock& clock, const QString& ownerTag) {
+    const QString failed = QStringLiteral("変更を保存できませんでした。");
+    // Text the list file cannot hold is named, and nothing is written.
+    for (const QString& text : texts) {
+        QString character;
+        if (platform::toCp932Checked(text, &character)) continue;
+        platform::showNotice(platform::unencodableTextNotice(text, character) + QStringLiteral("\r\n\r\n") +
+                                 failed,
+                             QStringLiteral("確認"), ownerTag);
+        return PartsWrite::Failed;
+    }
+    store::LockDirectory lock(lockSettings, clock);
+    if (lock.take(ownerTag) == store::LockResult::TimedOut) return PartsWrite::TimedOut;
+    // Written beside the list and moved over it: a failed write leaves the
+    // old list whole, never a cut one.
+    const bool ok = platform::writeLinesCp932(path, lines, true);
+    lock.release();
+    if (ok) return PartsWrite::Written;
+    platform::showNotice(failed, QStringLiteral("確認"), ownerTag);
+    return PartsWrite::Failed;
+}
+
 PartsWrite writePartsList(const QString& partsFolder, int department, int category,
                           const QList<QStringList>& rows, const store::LockClock& clock,
                           const QString& ownerTag) {
     const QString path = partsFolder + partsListFileName(department, category);
     const int last = lastPartsRow(rows);
-    const QString failed = QStringLiteral("変更を保存できませんでした。");
     if (last == 0) {
         if (!QFile::exists(path) || QFile::remove(path)) return PartsWrite::Deleted;
-        platform::showNotice(failed, QStringLiteral("確認"), ownerTag);
+        platform::showNotice(QStringLiteral("変更を保存できませんでした。"), QStringLiteral("確認"),
+                             ownerTag);
         return PartsWrite::Failed;
     }
-    // Text the list file cannot hold is named in its cell, and nothing is written.
     const int kept = std::min(last, kPartsListMaxRows);
-    for (qsizetype r = 0; r < kept; ++r) {
-        for (const QString& cell : rows[r]) {
-            QString character;
-            if (platform::toCp932Checked(cell, &character)) continue;
-            platform::showNotice(platform::unencodableTextNotice(cell, character) +
-                                     QStringLiteral("\r\n\r\n") + failed,
-                                 QStringLiteral("確認"), ownerTag);
-            return PartsWrite::Failed;
-        }
-    }
-    store::LockDirectory lock(store::partsLock(partsFolder, department, category), clock);
-    if (lock.take(ownerTag) == store::LockResult::TimedOut) return PartsWrite::TimedOut;
-    // Written beside the list and moved over it: a failed write leaves the
-    // old list whole, never a cut one.
-    const bool ok = platform::writeLinesCp932(path, partsListLines(rows, kept), true);
-    lock.release();
-    if (ok) return PartsWrite::Written;
-    platform::showNotice(failed, QStringLiteral("確認"), ownerTag);
-    return PartsWrite::Failed;
+    QStringList cells;
+    for (qsizetype r = 0; r < kept; ++r)
+        cells << rows[r];
+    return writeListUnderLock(store::partsLock(partsFolder, department, category), path, cells,
+                              partsListLines(rows, kept), clock, ownerTag);
+}
+
+QString partsFolderOf(const QString& settingsFolder, const QString& buhinPath) {
+    return buhinPath.isEmpty() ? settingsFolder : platform::withTrailingSlash(buhinPath);
 }
 
 } // namespace lookup

@@ -48,10 +48,22 @@ enum class PartsWrite {
     Failed,   // the file could not be written or removed (the user was told)
 };
 
+// Writes lines as the list file path under the lock, all or nothing. Every
+// text of texts (the cells or names the lines are made of) is checked
+// first: the first one CP932 cannot hold is named and nothing is written.
+// Failed and TimedOut were told to the user.
+PartsWrite writeListUnderLock(const store::LockSettings& lock, const QString& path, const QStringList& texts,
+                              const QStringList& lines, const store::LockClock& clock = {},
+                              const QString& ownerTag = QString());
+
 // Writes rows as the list of the pair, at most kPartsListMaxRows of them,
 // under the pair's lock; an empty list deletes the file without it.
 PartsWrite writePartsList(const QString& partsFolder, int department, int category,
                           const QList<QStringList>& rows, const store::LockClock& clock = {},
                           const QString& ownerTag = QString());
+
+// The parts folder: the "[BUHIN_PATH]=" of "NETWORK.ixi" as it is read
+// (untrimmed), else the settings folder; with its trailing "/".
+QString partsFolderOf(const QString& settingsFolder, const QString& buhinPath);
 
 } // namespace lookup

@@ -44,7 +44,7 @@ TFBUHIN::TFBUHIN(mainwindow::SlipWindow& main) : QWidget(nullptr, Qt::Window), m
 
     SettingsFolder = main_.CALL_MYDOC_PATH();
     const QString shared = main_.INI_IN(QStringLiteral("NETWORK.ixi"), QStringLiteral("[BUHIN_PATH]="));
-    PartsFolder = shared.isEmpty() ? SettingsFolder : platform::withTrailingSlash(shared);
+    PartsFolder = partsFolderOf(SettingsFolder, shared);
 
     move(0, 0);
     resize(699, 728);

@@ -5,6 +5,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QWidget>
 
 namespace mainwindow {
 
@@ -19,6 +20,21 @@ bool FunctionFilter::eventFilter(QObject* watched, QEvent* event) {
 
 void filterEvents(QObject* watched, FunctionFilter::Handler handler) {
     new FunctionFilter(watched, std::move(handler));
+}
+
+void colourWhileFocused(QWidget* control, std::function<QColor()> colour) {
+    auto paint = [control](const QColor& c) {
+        QPalette p = control->palette();
+        p.setColor(QPalette::Base, c);
+        control->setPalette(p);
+    };
+    filterEvents(control, [paint, colour = std::move(colour)](QObject*, QEvent* e) {
+        if (e->type() == QEvent::FocusIn)
+            paint(colour());
+        else if (e->type() == QEvent::FocusOut)
+            paint(Qt::white);
+        return false;
+    });
 }
 
 QString keyboardText(const QString& text) {

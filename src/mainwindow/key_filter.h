@@ -1,6 +1,7 @@
 #pragma once
 // An event filter made of a function, so that a window can refuse keys,
 // react to focus and the like on controls it does not subclass.
+#include <QColor>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -23,6 +24,10 @@ private:
 
 // Installs a filter owned by the watched object.
 void filterEvents(QObject* watched, FunctionFilter::Handler handler);
+
+// The control's background takes colour() while it has the focus and turns
+// white when it loses it.
+void colourWhileFocused(QWidget* control, std::function<QColor()> colour);
 
 // Text as the keyboard alone gives it: full-width letters, digits, signs
 // and space in their single-byte forms; everything else (kana, kanji) goes.

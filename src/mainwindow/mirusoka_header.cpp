@@ -59,15 +59,8 @@ void TMIRUSOKA::setupHeaderHandlers() {
     // Exactly one field shows the focus colour: the one being typed in.
     const QList<QWidget*> coloured = {NAME1, NAME2, TITLE, Bangou, DTP1,   Tanto, KEISYOU,  YUBIN,
                                       ADD1,  ADD2,  Tel,   FAX,    KTANTO, FURI,  KAKERITU, MARUME};
-    for (QWidget* w : coloured) {
-        filterEvents(w, [w](QObject*, QEvent* e) {
-            if (e->type() == QEvent::FocusIn)
-                setBackground(w, focusColour());
-            else if (e->type() == QEvent::FocusOut)
-                setBackground(w, Qt::white);
-            return false;
-        });
-    }
+    for (QWidget* w : coloured)
+        colourWhileFocused(w, focusColour);
     filterEvents(NameX, [this](QObject*, QEvent* e) {
         if (e->type() == QEvent::FocusIn) {
             setBackground(NAME1, focusColour());

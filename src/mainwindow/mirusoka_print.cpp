@@ -26,7 +26,7 @@ const QString kSenderFile = QStringLiteral("PREV_SENDER.ixi");
 const QString kPrintIni = QStringLiteral("PRINT.ixi");
 
 void showPreviewModally(TMIRUSOKA& owner) {
-    preview::showPreviewModally(owner.SettingsFolder);
+    preview::TPREV::showModally(owner.SettingsFolder);
 }
 
 } // namespace

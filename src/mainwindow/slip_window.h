@@ -107,6 +107,11 @@ public:
         Stopped, // yes to the save offer, and the slip was not saved
         NotRead, // no such slip, or its header or lines could not be read
     };
+    // The stored slip num was deleted by another window. When it is the
+    // slip on screen, an unedited one is cleared and an edited one keeps
+    // its lines and is marked new (a new own number too), so that no save
+    // writes under the number of a slip that is gone.
+    virtual void storedSlipDeleted(const QString& num) = 0;
     // Opening a stored slip: the save offer, then the header found by mode
     // and num (as GET_KVO1_READ_Rec finds it) and its lines. Unless Loaded,
     // the slip on screen stays, edited mark included.

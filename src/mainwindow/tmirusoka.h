@@ -378,6 +378,9 @@ public:
     void SpeedButton5Click();  // 伝票登録
     void SpeedButton44Click(); // 削除
     void SpeedButton12Click(); // 新№
+    // 新№ without its question: the slip on screen becomes a new one.
+    void markSlipNew();
+    void storedSlipDeleted(const QString& num) override;
     bool SET_SINKI_FLG() {
         SINKI_FLG = true;
         return true;

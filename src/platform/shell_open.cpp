@@ -22,6 +22,11 @@ bool openDocument(const QString& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
+bool openWebPage(const QString& url) {
+    if (handler()) return handler()(url);
+    return QDesktopServices::openUrl(QUrl(url));
+}
+
 void setShellOpenHandler(std::function<bool(const QString& path)> h) {
     handler() = std::move(h);
 }

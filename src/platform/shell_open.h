@@ -13,6 +13,9 @@ bool openFolder(const QString& folder);
 // false when nothing could open it.
 bool openDocument(const QString& path);
 
+// Opens a web page in the desktop's browser; false when nothing could open it.
+bool openWebPage(const QString& url);
+
 // Tests record what would be opened instead of starting a program. An
 // empty handler restores the desktop's.
 void setShellOpenHandler(std::function<bool(const QString& path)> handler);

@@ -41,6 +41,11 @@ std::optional<QString> askNameWithDialog(const QString& title, const QString& pr
     return platform::askText({title, prompt, proposed, kOwnerTag});
 }
 
+TPREV::NameInput& nameInput() {
+    static TPREV::NameInput input = askNameWithDialog;
+    return input;
+}
+
 // Ends the modal loop of the preview window when the window goes away.
 class HideWatcher : public QObject {
 public:
@@ -56,12 +61,17 @@ private:
     QEventLoop& loop_;
 };
 
-TPREV::NameInput& nameInput() {
-    static TPREV::NameInput input = askNameWithDialog;
-    return input;
-}
-
 } // namespace
+
+void TPREV::showModally(const QString& settingsFolder) {
+    TPREV prev(settingsFolder);
+    prev.setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    HideWatcher watcher(loop);
+    prev.installEventFilter(&watcher);
+    prev.show();
+    loop.exec();
+}
 
 void TPREV::setNameInput(NameInput input) {
     nameInput() = input ? std::move(input) : NameInput(askNameWithDialog);
@@ -397,16 +407,6 @@ bool TPREV::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
-}
-
-void showPreviewModally(const QString& settingsFolder) {
-    TPREV prev(settingsFolder);
-    prev.setWindowModality(Qt::ApplicationModal);
-    QEventLoop loop;
-    HideWatcher watcher(loop);
-    prev.installEventFilter(&watcher);
-    prev.show();
-    loop.exec();
 }
 
 } // namespace preview

@@ -33,6 +33,10 @@ public:
                                                            const QString& proposed)>;
     static void setNameInput(NameInput input);
 
+    // A preview window over the settings folder, shown modally until it
+    // closes (the senders' ﾌﾟﾚﾋﾞｭｰ).
+    static void showModally(const QString& settingsFolder);
+
     // True (after its notice) when the name holds a character that file
     // names may not hold.
     bool FNAME_CHECK(const QString& name);
@@ -82,9 +86,5 @@ private:
     QList<QLabel*> statusPanels_;
     QList<QToolButton*> buttons_;
 };
-
-// A new preview window over the sender that "PREV_SENDER.ixi" names,
-// shown modally until it is closed, then released.
-void showPreviewModally(const QString& settingsFolder);
 
 } // namespace preview

@@ -26,7 +26,7 @@ const QString kSenderFile = QStringLiteral("PREV_SENDER.ixi");
 } // namespace
 
 std::function<void(TKVO&)> TKVO::openPreviewWindow = [](TKVO& w) {
-    preview::showPreviewModally(w.settingsFolder_);
+    preview::TPREV::showModally(w.settingsFolder_);
 };
 std::function<QDate()> TKVO::today = [] { return QDate::currentDate(); };
 

@@ -53,12 +53,13 @@ QStringList logLines(const TempFolder& home) {
 TEST(Program, FirstStartInEmptyFolderCreatesDatabase) {
     TempFolder home;
     QProcess program;
-    ASSERT_TRUE(startProgram(program, programEnvironment(home, "6,6")));
+    ASSERT_TRUE(startProgram(program, programEnvironment(home, "6,6,6")));
     const QString db = home.file("settings/Tamv.tvd");
     // The program keeps running once started; wait until both boxes were
-    // answered and the main window is up (the lock exists from creation).
+    // answered and the main window is up (the lock exists from creation),
+    // and the settings window it opens for the missing fiscal year has said so.
     ASSERT_TRUE(waitFor(
-        [&] { return logLines(home).size() >= 2 && QDir(home.file("settings/__USED__")).exists(); }, 20000));
+        [&] { return logLines(home).size() >= 3 && QDir(home.file("settings/__USED__")).exists(); }, 20000));
     QThread::msleep(300);
     EXPECT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
     program.kill();
@@ -68,7 +69,8 @@ TEST(Program, FirstStartInEmptyFolderCreatesDatabase) {
               (QStringList{"確認\tデータが存在しません！\\n\\nデータの初期化を実行します。\t6",
                            "確認\t初期化します。\\n\\n『 リストア 』を実行する場合は起動後に『 設定 "
                            "』でリストアを実行してください。"
-                           "\\n\\nよろしいですか？\t6"}));
+                           "\\n\\nよろしいですか？\t6",
+                           "確認\t会計年度の取得ができませんでした。\\n\\n設定を行ってください。\t6"}));
     store::SqliteDatabase check(db);
     store::SqliteTable t = check.getTable("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name");
     QStringList tables;

@@ -115,6 +115,12 @@ public:
     bool CALL_EDIT() const override { return edited; }
     bool SET_EDIT() override { return edited = true; }
     bool offerSaveBeforeLeaving() override;
+    // Deleted slips told of; the one on screen becomes new.
+    QStringList deletedSlips;
+    void storedSlipDeleted(const QString& num) override {
+        deletedSlips << num;
+        if (number == num) number.clear();
+    }
     // After the save offer, the slip's number shows once its header is
     // read: NotRead for a number the database does not hold.
     SlipLeave leaveForStoredSlip(const QString& mode, const QString& num) override;

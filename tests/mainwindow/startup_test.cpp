@@ -503,24 +503,7 @@ TEST(StartupDatabase, ReadOnlyDatabaseEndsStart) {
     EXPECT_TRUE(w.endsWithoutClosing());
 }
 
-// Makes a folder take no new entries for its life: by its mode, and where
-// that does not bind (the super-user) by the immutable attribute.
-class SealedFolder {
-public:
-    explicit SealedFolder(QString path) : path_(std::move(path)) {
-        QFile::setPermissions(path_, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
-        if (store::folderTakesEntries(path_)) immutable_ = QProcess::execute("chattr", {"+i", path_}) == 0;
-    }
-    ~SealedFolder() {
-        if (immutable_) QProcess::execute("chattr", {"-i", path_});
-        QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    bool sealed() const { return !store::folderTakesEntries(path_); }
-
-private:
-    QString path_;
-    bool immutable_ = false;
-};
+using testing_support::SealedFolder;
 
 // A database whose folder takes no journal and no "__BUSY__" could never
 // save a slip: said at start as a read-only file is.

@@ -1,0 +1,33 @@
+#include "app/settings_link.h"
+
+#include "controls/string_grid.h"
+#include "mainwindow/tmirusoka.h"
+
+#include <QCheckBox>
+
+namespace app {
+
+maintenance::SettingsLinks settingsLinksOf(mainwindow::TMIRUSOKA& main) {
+    maintenance::SettingsLinks links;
+    links.slipCaption = [&main](int col, const QString& caption) { main.SG1->setCells(col, 0, caption); };
+    links.kindCaption = [&main](int kind, const QString& caption) {
+        QCheckBox* const boxes[] = {main.NOUHIN, main.SEIKYUU, main.JURYOU,
+                                    main.HIKAE,  main.HATYUU,  main.IRAI};
+        if (kind >= 1 && kind <= 6) boxes[kind - 1]->setText(caption);
+    };
+    links.profitRatio = [&main](bool profit) {
+        main.RIEKI_FLG = profit;
+        main.SG1->setCells(11, 0, profit ? QStringLiteral("利益率") : QStringLiteral("原価率"));
+    };
+    links.fiscalYearStart = [&main] { return main.CALL_KAISI_DATE(); };
+    links.fiscalYearMissing = [&main] { return main.KAISI_NASI; };
+    return links;
+}
+
+void linkSettingsWindow(mainwindow::TMIRUSOKA& main) {
+    // The main window puts the parts window away before it opens this one,
+    // so a rewritten class-name list needs nothing more of it.
+    main.runSettingsWindow = [&main] { maintenance::TSetHanyou::run(main, settingsLinksOf(main)); };
+}
+
+} // namespace app

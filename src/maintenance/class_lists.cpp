@@ -1,0 +1,43 @@
+#include "maintenance/class_lists.h"
+
+#include "platform/delphi_format.h"
+#include "platform/folders.h"
+
+namespace maintenance {
+
+QStringList memoLines(const QString& memoText) {
+    QString text = memoText;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (text.isEmpty()) return {};
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+QString classListMemoText(const QString& path) {
+    return lookup::readClassNames(path).join(QLatin1Char('\n'));
+}
+
+bool classListChanged(const QString& path, const QStringList& memo) {
+    if (!platform::fileExists(path)) return true;
+    const QStringList names = lookup::readClassNames(path);
+    if (names.size() < kClassNames) return true;
+    for (qsizetype k = 0; k < names.size(); ++k)
+        if (platform::trimBlanks(names[k]) != memo.value(k)) return true;
+    return false;
+}
+
+QStringList classListLines(const QStringList& memo) {
+    return memo.mid(0, kClassNames);
+}
+
+lookup::PartsWrite writeClassList(const QString& partsFolder, int listNumber, const QStringList& memo,
+                                  const store::LockClock& clock, const QString& ownerTag) {
+    const QStringList lines = classListLines(memo);
+    return lookup::writeListUnderLock(store::classListLock(partsFolder, listNumber),
+                                      partsFolder + lookup::classNameListFileName(listNumber), lines, lines,
+                                      clock, ownerTag);
+}
+
+} // namespace maintenance

@@ -1,0 +1,79 @@
+#include "maintenance/settings_files.h"
+
+#include "platform/folders.h"
+#include "platform/text_codec.h"
+
+namespace maintenance {
+namespace {
+
+QList<QByteArray> linesOf(const QString& path) {
+    return platform::splitLines(platform::readFileBytes(path).value_or(QByteArray()));
+}
+
+} // namespace
+
+QString profileFileName(int slot) {
+    return QString::number(slot) + QStringLiteral("_PRINT2.ixi");
+}
+
+bool isScratchFile(const QString& fileName) {
+    const QString upper = fileName.toUpper();
+    for (const QString& scratch : {kSlotScratch, kClosingScratch, kClosingSlotScratch})
+        if (upper == scratch.toUpper()) return true;
+    return false;
+}
+
+QString sampleLine() {
+    return QStringLiteral("[社名]=ルメリア物産株式会社");
+}
+
+bool COPY_FILE(const QString& source, const QString& dest) {
+    const std::optional<QByteArray> bytes = platform::readFileBytes(source);
+    return bytes && platform::writeFileBytes(dest, *bytes, true);
+}
+
+bool sameFileLines(const QString& a, const QString& b) {
+    return linesOf(a) == linesOf(b);
+}
+
+bool fileHoldsLines(const QString& path, const QByteArray& bytes) {
+    return linesOf(path) == platform::splitLines(bytes);
+}
+
+bool FILE_CONPARE(const QString& a, const QString& b) {
+    if (!platform::fileExists(b)) return false;
+    if (linesOf(b).contains(platform::toCp932(sampleLine()))) {
+        if (platform::fileExists(a)) COPY_FILE(a, b);
+        return true;
+    }
+    return sameFileLines(a, b);
+}
+
+int chooseFirstSlot(const QString& folder, const QString& selectBtn) {
+    for (int n = 1; n <= kProfileSlots; ++n)
+        if (selectBtn == QString::number(n) && platform::fileExists(folder + profileFileName(n))) return n;
+    const QString print = folder + kPrintFile;
+    if (!platform::fileExists(print)) return 1;
+    for (int n = 1; n <= kProfileSlots; ++n)
+        if (FILE_CONPARE(print, folder + profileFileName(n))) return n;
+    for (int n = 1; n <= kProfileSlots; ++n) {
+        if (platform::fileExists(folder + profileFileName(n))) continue;
+        COPY_FILE(print, folder + profileFileName(n));
+        return n;
+    }
+    return 0;
+}
+
+platform::LinesWrite writeSettingsFile(const QString& path, const QStringList& lines) {
+    return platform::writeLinesCp932Checked(path, lines, true);
+}
+
+QStringList setFileLines(int top, int left, int width, int height, int slot) {
+    return {QStringLiteral("[TOP]=") + QString::number(top),
+            QStringLiteral("[LEFT]=") + QString::number(left),
+            QStringLiteral("[WIDTH]=") + QString::number(width),
+            QStringLiteral("[HEIGHT]=") + QString::number(height),
+            QStringLiteral("[SELECT_BTN]=") + QString::number(slot)};
+}
+
+} // namespace maintenance

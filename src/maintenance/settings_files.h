@@ -1,0 +1,59 @@
+#pragma once
+// The files around "PRINT.ixi": its backup "PRINT.BAK", the five profiles
+// and the scratch files of the settings window, the comparisons that tell
+// whether the screen was changed, the profile chosen when the window opens,
+// and "SET.ixi". Every file is written whole beside its target and renamed.
+#include "platform/text_file.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace maintenance {
+
+inline const QString kPrintFile = QStringLiteral("PRINT.ixi");
+inline const QString kPrintBackup = QStringLiteral("PRINT.BAK");
+inline const QString kSetFile = QStringLiteral("SET.ixi");
+// The screen when a profile slot is left, and at closing.
+inline const QString kSlotScratch = QStringLiteral("DUMMY_PRINT2.ixi");
+inline const QString kClosingScratch = QStringLiteral("TEMP_PRINT.ixi");
+inline const QString kClosingSlotScratch = QStringLiteral("TEMP_PRINT2.ixi");
+
+constexpr int kProfileSlots = 5;
+// "1_PRINT2.ixi" .. "5_PRINT2.ixi".
+QString profileFileName(int slot);
+// One of the three scratch names, whatever its case.
+bool isScratchFile(const QString& fileName);
+// The line of the sample company that a shipped profile holds.
+QString sampleLine();
+
+// Copies source whole over dest (written beside it and renamed); false when
+// source cannot be read or dest not written.
+bool COPY_FILE(const QString& source, const QString& dest);
+
+// The two files' lines are the same, byte for byte; a missing or unreadable
+// file has no lines.
+bool sameFileLines(const QString& a, const QString& b);
+// The file's lines are these bytes' lines.
+bool fileHoldsLines(const QString& path, const QByteArray& bytes);
+
+// The comparison used when the window opens: b missing is not equal; b
+// holding the sample line is replaced by a copy of a and counts as equal;
+// else the lines are compared.
+bool FILE_CONPARE(const QString& a, const QString& b);
+
+// The profile slot current when the window opens (0: none): the slot named
+// by selectBtn ("[SELECT_BTN]=" of "SET.ixi") when its profile exists, else
+// the first profile equal to "PRINT.ixi", else the first free slot, which
+// receives a copy of "PRINT.ixi"; slot 1 when there is no "PRINT.ixi".
+int chooseFirstSlot(const QString& folder, const QString& selectBtn);
+
+// Writes a settings file whole; tests put a failing writer in its place.
+using SettingsWriter = std::function<platform::LinesWrite(const QString& path, const QStringList& lines)>;
+platform::LinesWrite writeSettingsFile(const QString& path, const QStringList& lines);
+
+// "SET.ixi": the window's place and size and the current slot.
+QStringList setFileLines(int top, int left, int width, int height, int slot);
+
+} // namespace maintenance

@@ -1,0 +1,309 @@
+// The settings window: creation, first activation, keys, closing, and the
+// boxes read from and written into a PrintSettings.
+#include "maintenance/tsethanyou.h"
+
+#include "controls/list_window.h"
+#include "controls/window_state.h"
+#include "maintenance/setting_boxes.h"
+#include "mainwindow/slip_window.h"
+#include "platform/day_number.h"
+#include "platform/delphi_format.h"
+#include "platform/dialog_hook.h"
+#include "platform/folders.h"
+#include "platform/window_files.h"
+
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace maintenance {
+namespace {
+
+template <typename F, typename... Args> void callIfSet(const F& f, Args&&... args) {
+    if (f) f(std::forward<Args>(args)...);
+}
+
+// The largest and smallest the window may be.
+constexpr int kMaxWidth = 1024, kMaxHeight = 740, kMinHeight = 360;
+
+} // namespace
+
+TSetHanyou::TSetHanyou(mainwindow::SlipWindow& main, SettingsLinks links, QWidget* parent)
+    : QDialog(parent), main_(main), links_(std::move(links)) {
+    setObjectName(QStringLiteral("SetHanyou"));
+    setWindowTitle(QStringLiteral("各種設定"));
+    platform::registerOwnerWindow(QString::fromLatin1(kOwnerTag), this);
+    resize(1000, 700);
+    setMinimumHeight(kMinHeight);
+    setMaximumSize(kMaxWidth, kMaxHeight);
+    buildToolBar();
+    buildProfileBar();
+    buildTabs();
+    // The window may be made smaller than its boxes: the tabs scroll.
+    layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    bindEditors();
+    // The boxes as the window was designed, before any file is read.
+    showSettings(PrintSettings());
+    FormCreate();
+    controls::watchActivation(
+        this, [this] { FormActivate(); }, [this] { return ACTIVATE_FLG && isVisible(); });
+}
+
+TSetHanyou::~TSetHanyou() {
+    if (platform::ownerWindow(QString::fromLatin1(kOwnerTag)) == this)
+        platform::registerOwnerWindow(QString::fromLatin1(kOwnerTag), nullptr);
+}
+
+bool TSetHanyou::run(mainwindow::SlipWindow& main, const SettingsLinks& links) {
+    TSetHanyou window(main, links);
+    window.exec();
+    return window.BUMON_HENKOU;
+}
+
+void TSetHanyou::FormCreate() {
+    // 1.
+    ACTIVATE_FLG = true;
+    BUMON_HENKOU = false;
+    SettingsFolder = main_.CALL_MYDOC_PATH();
+    PartsFolder = lookup::partsFolderOf(
+        SettingsFolder, main_.INI_IN(QStringLiteral("NETWORK.ixi"), QStringLiteral("[BUHIN_PATH]=")));
+    // 2.
+    move(main_.slipWindowFrame().topLeft());
+    SELECT_BTN = 0;
+    // 3.
+    BUMON_NO = 99;
+    YOMIKOMI(kPrintFile);
+    // 4: the fiscal year (registered elsewhere).
+    showFiscalYear(QDate::currentDate());
+    PageControl1->setCurrentIndex(0);
+    const double start = links_.fiscalYearStart ? links_.fiscalYearStart() : 0;
+    if (start != 0) {
+        showFiscalYear(platform::dateFromDayNumber(static_cast<int>(start)));
+    } else {
+        KAISI_NASI = true;
+        PageControl1->setCurrentIndex(5);
+    }
+    // 5.
+    BUMON_NO = 0;
+    BUMON_YOMIKOMI();
+    BUMON_MEMO->hide();
+    // 6.
+    readWindowSize();
+}
+
+void TSetHanyou::showFiscalYear(const QDate& start) {
+    DTP_BEGIN->setDate(start);
+    DTP_TXT->setText(start.toString(QStringLiteral("yyyy/MM/dd")));
+    DTP_END->setText(start.addMonths(12).addDays(-1).toString(QStringLiteral("yyyy/MM/dd")));
+}
+
+void TSetHanyou::readWindowSize() {
+    const QSize work = controls::workAreaSize();
+    const QSize frame = controls::frameExtent(this);
+    const QString storedWidth = main_.INI_IN(kSetFile, QStringLiteral("[WIDTH]="));
+    const QString storedHeight = main_.INI_IN(kSetFile, QStringLiteral("[HEIGHT]="));
+    int outerWidth = width() + frame.width();
+    if (storedWidth.isEmpty()) {
+        outerWidth = main_.slipWindowFrame().width();
+    } else if (const int w = platform::geometryNumber(storedWidth); w > 50) {
+        outerWidth = std::min(w, work.width());
+    }
+    int outerHeight = height() + frame.height();
+    if (const int h = platform::geometryNumber(storedHeight); h > 50) {
+        outerHeight = h;
+        if (h > work.height()) {
+            outerHeight = work.height();
+            move(x(), 0);
+        }
+    }
+    resize(outerWidth - frame.width(), outerHeight - frame.height());
+}
+
+void TSetHanyou::FormActivate() {
+    // 1.
+    if (!ACTIVATE_FLG) return;
+    ACTIVATE_FLG = false;
+    const QSize work = controls::workAreaSize();
+    if (height() > work.height() || width() > work.width())
+        resize(std::min(width(), work.width()), std::min(height(), work.height()));
+    // 2.
+    SpeedButton2Click();
+    SpeedButton2->setChecked(true);
+    // 3.
+    ACTIVATE_FLG = true;
+    selectFirstSlot();
+    OLD_SELECT_BTN = SELECT_BTN;
+    ACTIVATE_FLG = false;
+    // 4.
+    if (KAISI_NASI || (links_.fiscalYearMissing && links_.fiscalYearMissing())) {
+        PageControl1->setCurrentIndex(5);
+        notice(QStringLiteral("会計年度の取得ができませんでした。\r\n\r\n設定を行ってください。"));
+        DTP_BEGIN->setFocus();
+    }
+}
+
+void TSetHanyou::SpeedButton4Click() {
+    close();
+}
+
+void TSetHanyou::closeEvent(QCloseEvent* event) {
+    // Closing runs its checks once, whichever way the window is closed.
+    if (!closing_) {
+        closing_ = true;
+        if (!ACTIVATE_FLG) {
+            HENKOU_CHK();
+            SET_INI_WRITE();
+        }
+    }
+    QDialog::closeEvent(event);
+}
+
+bool TSetHanyou::SET_INI_WRITE() {
+    const platform::WindowGeometry g = controls::windowGeometry(this, nullptr);
+    const platform::LinesWrite written =
+        writer(SettingsFolder + kSetFile, setFileLines(g.top, g.left, g.width, g.height, SELECT_BTN));
+    if (!written) notice(platform::writeFailureNotice(written));
+    return bool(written);
+}
+
+// ---------------------------------------------------------------- keys
+
+void TSetHanyou::keyPressEvent(QKeyEvent* event) {
+    // Enter that no control took does nothing here (no default button),
+    // and Esc does not close the window past its closing checks.
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (enterMovesFocus(event)) return;
+        event->ignore();
+        return;
+    case Qt::Key_Escape:
+        event->ignore();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+bool TSetHanyou::enterMovesFocus(QKeyEvent* event) {
+    if (event->modifiers() & ~Qt::KeypadModifier) return false;
+    QWidget* focused = focusWidget();
+    const bool edit = qobject_cast<QLineEdit*>(focused) != nullptr ||
+                      qobject_cast<QAbstractSpinBox*>(focused) != nullptr ||
+                      (focused && qobject_cast<QAbstractSpinBox*>(focused->parentWidget()) != nullptr);
+    if (!edit) return false;
+    focusNextChild();
+    return true;
+}
+
+// ---------------------------------------------------------------- boxes
+
+// The control a box's kind is shown in.
+enum class Control { Edit, Spin, Colour, Check };
+
+static Control controlOf(BoxKind kind) {
+    switch (kind) {
+    case BoxKind::Number:
+    case BoxKind::Tenth:
+        return Control::Spin;
+    case BoxKind::Colour:
+        return Control::Colour;
+    case BoxKind::Check:
+        return Control::Check;
+    default:
+        return Control::Edit;
+    }
+}
+
+PrintSettings TSetHanyou::screen() const {
+    PrintSettings s;
+    for (int i = 0; i < kBoxCount; ++i) {
+        const Box box = static_cast<Box>(i);
+        QWidget* w = control(box);
+        switch (controlOf(boxSpec(box).kind)) {
+        case Control::Edit:
+            s.setText(box, static_cast<QLineEdit*>(w)->text());
+            break;
+        case Control::Spin:
+            s.setNumber(box, static_cast<QSpinBox*>(w)->value());
+            break;
+        case Control::Colour:
+            s.setNumber(box, static_cast<ColourBox*>(w)->colour());
+            break;
+        case Control::Check:
+            s.setOn(box, static_cast<QCheckBox*>(w)->isChecked());
+            break;
+        }
+    }
+    return s;
+}
+
+void TSetHanyou::showSettings(const PrintSettings& s) {
+    for (int i = 0; i < kBoxCount; ++i) {
+        const Box box = static_cast<Box>(i);
+        QWidget* w = control(box);
+        switch (controlOf(boxSpec(box).kind)) {
+        case Control::Edit:
+            static_cast<QLineEdit*>(w)->setText(s.text(box));
+            break;
+        case Control::Spin:
+            static_cast<QSpinBox*>(w)->setValue(s.number(box));
+            break;
+        case Control::Colour:
+            static_cast<ColourBox*>(w)->setColour(s.number(box));
+            break;
+        case Control::Check:
+            static_cast<QCheckBox*>(w)->setChecked(s.on(box));
+            break;
+        }
+    }
+}
+
+void TSetHanyou::YOMIKOMI(const QString& fileName) {
+    PrintSettings s = screen();
+    const SettingsRead read = readSettingsFile(s, SettingsFolder, fileName);
+    showSettings(s);
+    applyCaptions(false);
+    callIfSet(links_.profitRatio, read.profitRatio);
+}
+
+void TSetHanyou::ALL_CLEAR() {
+    PrintSettings s = screen();
+    clearSettings(s, platform::fileExists(SettingsFolder + QStringLiteral("MADO.ixi")));
+    showSettings(s);
+    // The caption boxes are empty now: the main window shows its defaults.
+    applyCaptions(false);
+    callIfSet(links_.profitRatio, false);
+}
+
+void TSetHanyou::applyCaptions(bool onlySet) {
+    for (const CaptionOfBox& c : columnCaptionBoxes()) {
+        const QString text = control(c.box) ? static_cast<QLineEdit*>(control(c.box))->text() : QString();
+        if (onlySet && text.isEmpty()) continue;
+        callIfSet(links_.slipCaption, c.target, text.isEmpty() ? QString::fromUtf8(c.defaultText) : text);
+    }
+    for (const CaptionOfBox& c : kindCaptionBoxes()) {
+        const QString text = static_cast<QLineEdit*>(control(c.box))->text();
+        callIfSet(links_.kindCaption, c.target, text.isEmpty() ? QString::fromUtf8(c.defaultText) : text);
+    }
+}
+
+// ---------------------------------------------------------------- message boxes
+
+bool TSetHanyou::ask(const QString& question) {
+    return platform::askYesNo(question, QStringLiteral("確認"), QString::fromLatin1(kOwnerTag));
+}
+
+void TSetHanyou::notice(const QString& message) {
+    platform::showNotice(message, QStringLiteral("確認"), QString::fromLatin1(kOwnerTag));
+}
+
+} // namespace maintenance

@@ -1,0 +1,177 @@
+// Saving: 登録 with its backup "PRINT.BAK", the writer of every settings
+// file with its completion and restore, the profiles and the closing check.
+#include "maintenance/tsethanyou.h"
+
+#include "mainwindow/slip_window.h"
+#include "platform/dialog_hook.h"
+#include "platform/folders.h"
+#include "platform/ui_services.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace maintenance {
+
+bool TSetHanyou::F_NAME_CHK() {
+    auto* box = static_cast<QLineEdit*>(control(Box::BAK_TXT));
+    const SuffixCleaning cleaned = cleanBackupSuffix(box->text());
+    if (cleaned.removed) {
+        box->setText(cleaned.text);
+        box->repaint();
+        notice(cleanedSuffixNotice(cleaned.text));
+    }
+    return true;
+}
+
+bool TSetHanyou::screenRefused() {
+    const std::optional<TextRefusal> refused = refusedText(screen());
+    if (!refused) return false;
+    notice(refused->message);
+    // The box is shown, so that the user sees what to change.
+    for (int i = 0; i < PageControl1->count(); ++i)
+        if (PageControl1->widget(i)->isAncestorOf(control(refused->box))) PageControl1->setCurrentIndex(i);
+    control(refused->box)->setFocus();
+    return true;
+}
+
+TSetHanyou::Written TSetHanyou::SET_TOUROKU(const QString& path) {
+    F_NAME_CHK();
+    if (screenRefused()) return Written::Refused;
+    const QString name = QFileInfo(path).fileName();
+    const platform::LinesWrite write = writer(path, settingsLines(screen()));
+    const bool written = bool(write);
+    if (written && name == kPrintFile) {
+        // The new file is in place: the copy of the old one has done its work.
+        QFile::remove(SettingsFolder + kPrintBackup);
+        applyCaptions(true);
+    }
+    if (!isScratchFile(name)) saveCompletion(path, write);
+    return written ? Written::Yes : Written::Failed;
+}
+
+void TSetHanyou::saveCompletion(const QString& path, const platform::LinesWrite& write) {
+    // 1: an open class-name list is stored first.
+    if (!BUMON_MEMO->isHidden()) SpeedButton2Click();
+    if (write) {
+        // 2.
+        platform::restoreCursor();
+        notice(QStringLiteral("登録しました。"));
+        for (const QString& older : olderEditionFiles())
+            QFile::remove(SettingsFolder + older);
+        return;
+    }
+    // 3: the file was not written (the old one is whole); for "PRINT.ixi"
+    // the copy taken before the save is offered back.
+    const QString backup = SettingsFolder + kPrintBackup;
+    if (QFileInfo(path).fileName() != kPrintFile || !platform::fileExists(backup)) {
+        notice(platform::writeFailureNotice(write));
+        return;
+    }
+    if (!ask(QStringLiteral(
+            "設定ファイルの登録に失敗した可能性があります。\r\n前回の設定を復旧します。\r\n\r\n但し、"
+            "現在の入力中の設定はクリアされます。\r\n復旧を実行する")))
+        return;
+    // The copy replaces the file whole, so a failed restore leaves it as it was.
+    if (!COPY_FILE(backup, path)) {
+        notice(QStringLiteral("復旧できませんでした。"));
+        return;
+    }
+    ALL_CLEAR();
+    YOMIKOMI(QFileInfo(path).fileName());
+    notice(QStringLiteral("読込みました。"));
+}
+
+void TSetHanyou::savePrintFile() {
+    const QString print = SettingsFolder + kPrintFile;
+    const QString backup = SettingsFolder + kPrintBackup;
+    if (platform::fileExists(backup)) QFile::remove(backup);
+    // Without a copy of the old file a failed save could not be undone.
+    if (platform::fileExists(print) && !COPY_FILE(print, backup)) {
+        notice(QStringLiteral("設定ファイルのバックアップ [ ") + backup +
+               QStringLiteral(" ] を作成できませんでした。\r\n\r\n登録を中止しました。"));
+        return;
+    }
+    SET_TOUROKU(print);
+}
+
+void TSetHanyou::SpeedButton16Click() {
+    // Text the file cannot hold stops the save before anything is written.
+    if (screenRefused()) return;
+    SET_BTN_SELECT();
+    savePrintFile();
+}
+
+// ---------------------------------------------------------------- profiles
+
+void TSetHanyou::pressSlot(int slot) {
+    for (int n = 1; n <= kProfileSlots; ++n)
+        SB[static_cast<size_t>(n - 1)]->setChecked(n == slot);
+}
+
+void TSetHanyou::selectFirstSlot() {
+    const int slot = chooseFirstSlot(SettingsFolder, main_.INI_IN(kSetFile, QStringLiteral("[SELECT_BTN]=")));
+    if (slot > 0) SBClick(slot);
+    pressSlot(slot);
+}
+
+void TSetHanyou::SBClick(int slot) {
+    if (ACTIVATE_FLG) {
+        SELECT_BTN = slot;
+        return;
+    }
+    // 1: a screen whose text the file cannot hold stays, on its slot.
+    OLD_SELECT_BTN = SELECT_BTN;
+    if (!SET_BTN_SELECT()) {
+        pressSlot(SELECT_BTN);
+        return;
+    }
+    // 2.
+    SELECT_BTN = slot;
+    pressSlot(slot);
+    // 3.
+    const QString profile = profileFileName(slot);
+    if (platform::fileExists(SettingsFolder + profile)) {
+        if (ask(QStringLiteral("表示データをクリアしますか？"))) ALL_CLEAR();
+        YOMIKOMI(profile);
+    } else if (ask(QStringLiteral(
+                   "読み込むデータが有りませんが\r\n\r\n表示しているデータをクリアしますか？"))) {
+        ALL_CLEAR();
+    }
+}
+
+bool TSetHanyou::SET_BTN_SELECT() {
+    if (ACTIVATE_FLG || OLD_SELECT_BTN <= 0 || SELECT_BTN <= 0) return true;
+    if (SET_TOUROKU(SettingsFolder + kSlotScratch) == Written::Refused) return false;
+    const QString profile = SettingsFolder + profileFileName(SELECT_BTN);
+    // Byte for byte: a screen showing the sample company is offered too.
+    if (fileHoldsLines(profile, settingsBytes(screen()))) return true;
+    if (ask(QStringLiteral("『 設定") + QString::number(SELECT_BTN) + QStringLiteral(" 』を保存しますか？")))
+        SET_TOUROKU(profile);
+    return true;
+}
+
+void TSetHanyou::HENKOU_CHK() {
+    // 1.
+    QFile::remove(SettingsFolder + kClosingScratch);
+    QFile::remove(SettingsFolder + kClosingSlotScratch);
+    // 2: text the file cannot hold was told; nothing can be stored.
+    if (SET_TOUROKU(SettingsFolder + kClosingScratch) == Written::Refused) return;
+    if (!fileHoldsLines(SettingsFolder + kPrintFile, settingsBytes(screen())) &&
+        ask(QStringLiteral("変更を登録しますか？")))
+        savePrintFile();
+    // 3.
+    SET_TOUROKU(SettingsFolder + kClosingSlotScratch);
+    // 4.
+    if (SELECT_BTN <= 0) return;
+    const QString profile = SettingsFolder + profileFileName(SELECT_BTN);
+    if (platform::fileExists(profile) && fileHoldsLines(profile, settingsBytes(screen()))) return;
+    if (ask(QStringLiteral("『 設定") + QString::number(SELECT_BTN) +
+            QStringLiteral(" 』 の変更を登録しますか？")))
+        SET_TOUROKU(profile);
+}
+
+} // namespace maintenance

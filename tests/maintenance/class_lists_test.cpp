@@ -1,0 +1,254 @@
+// The class-name lists of the parts catalogue as the settings window
+// writes them: the change test, the lines written, and the lock between
+// installations, with a fake clock and with real second processes.
+#include "maintenance/class_lists.h"
+
+#include "numbered.h"
+#include "platform/text_codec.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <memory>
+#include <tuple>
+#include <utime.h>
+
+using testing_support::cp932Lines;
+using testing_support::readBytes;
+using testing_support::ScriptedDialogs;
+using testing_support::SealedFolder;
+using testing_support::TempFolder;
+using testing_support::writeBytes;
+
+namespace {
+
+const QString kTimeout = QStringLiteral("確認|タイムアウトしました。\r\n\r\n再度、登録してください。");
+
+// A lock clock whose pauses take no time; the time and the lock's stamp are real.
+store::LockClock noPauses(int& pauses) {
+    store::LockClock c;
+    c.sleepMs = [&pauses](int) { ++pauses; };
+    return c;
+}
+
+// Gives the directory a last-write time seconds ago.
+void ageBy(const QString& path, int seconds) {
+    const time_t then = time(nullptr) - seconds;
+    const utimbuf times{then, then};
+    ASSERT_EQ(utime(path.toLocal8Bit().constData(), &times), 0);
+}
+
+TEST(ClassListMemo, LinesAsTheMemoHoldsThem) {
+    const std::pair<const char*, QStringList> cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\n", {"a"}},
+        {"a\nb\n\n", {"a", "b", ""}},
+        {"a\r\nb", {"a", "b"}},
+        {"\n", {""}},
+        {" a \n", {" a "}},
+    };
+    for (const auto& [text, lines] : cases)
+        EXPECT_EQ(maintenance::memoLines(QString::fromUtf8(text)), lines) << text;
+}
+
+TEST(ClassListChange, WhenAListCountsAsChanged) {
+    const QStringList twenty = numbered("部門", 20);
+    QStringList padded = twenty;
+    padded[3] = "  " + padded[3] + " ";
+    QStringList emptyNames = twenty;
+    emptyNames[19] = "";
+    struct Case {
+        const char* what;
+        std::optional<QStringList> file;
+        QStringList memo;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"no file", std::nullopt, twenty, true},
+        {"no file, empty memo", std::nullopt, {}, true},
+        {"the same twenty", twenty, twenty, false},
+        {"nineteen lines, the same", twenty.mid(0, 19), twenty.mid(0, 19), true},
+        {"25 lines, the first twenty the same", twenty + numbered("余り", 5), twenty, false},
+        {"a name typed over", twenty, QStringList(twenty).replaceInStrings("部門5", "営業5"), true},
+        {"upper and lower case differ", QStringList(twenty).replaceInStrings("部門1", "a"),
+         QStringList(twenty).replaceInStrings("部門1", "A"), true},
+        {"blanks in the file are trimmed", padded, twenty, false},
+        {"blanks typed in the memo count", twenty, padded, true},
+        {"a missing memo line is empty", emptyNames, twenty.mid(0, 19), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder parts;
+        if (c.file) writeBytes(parts.file("BUMON0.LST"), cp932Lines(*c.file));
+        EXPECT_EQ(maintenance::classListChanged(parts.file("BUMON0.LST"), c.memo), c.changed);
+    }
+}
+
+TEST(ClassListWrite, TwentyLinesAtMostAsTheyStand) {
+    struct Case {
+        const char* what;
+        QStringList memo;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"25 lines: the first twenty", numbered("n", 25), cp932Lines(numbered("n", 20))},
+        {"three, blanks kept", {" a", "", "c "}, cp932Lines({" a", "", "c "})},
+        {"nothing: an empty file", {}, QByteArray()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedDialogs dialogs;
+        TempFolder parts;
+        EXPECT_EQ(maintenance::writeClassList(parts.path(), 7, c.memo), lookup::PartsWrite::Written);
+        EXPECT_EQ(readBytes(parts.file("BUMON7.LST")), c.bytes);
+        EXPECT_FALSE(QFileInfo::exists(parts.file("__BMON_BUSY__7")));
+    }
+}
+
+// A list read from garbage bytes holds characters the file cannot hold:
+// they are named and nothing is written, never '?'.
+TEST(ClassListWrite, GarbageIsNeverWrittenBack) {
+    ScriptedDialogs dialogs({6});
+    TempFolder parts;
+    const QByteArray garbage("\x85\x40\xff\r\nok\r\n");
+    writeBytes(parts.file("BUMON0.LST"), garbage);
+    const QStringList memo = maintenance::memoLines(maintenance::classListMemoText(parts.file("BUMON0.LST")));
+    ASSERT_EQ(memo.size(), 2);
+    EXPECT_TRUE(maintenance::classListChanged(parts.file("BUMON0.LST"), memo));
+    EXPECT_EQ(maintenance::writeClassList(parts.path(), 0, memo), lookup::PartsWrite::Failed);
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].endsWith("変更を保存できませんでした。"));
+    EXPECT_EQ(readBytes(parts.file("BUMON0.LST")), garbage);
+}
+
+// The list's own lock "__BMON_BUSY__" + n, as another installation left it.
+TEST(ClassListLock, FreshStaleAndTimeOut) {
+    const std::tuple<const char*, std::optional<int>, bool> cases[] = {
+        {"free: taken at once", std::nullopt, true},
+        {"just made by another installation: time-out", 0, false},
+        {"a minute old: stale, taken over", 60, true},
+        {"an hour old: taken over", 3600, true},
+    };
+    for (const auto& [what, age, written] : cases) {
+        SCOPED_TRACE(what);
+        TempFolder parts;
+        const QString lockDir = parts.file("__BMON_BUSY__3");
+        if (age) {
+            ASSERT_TRUE(QDir().mkdir(lockDir));
+            ageBy(lockDir, *age);
+        }
+        writeBytes(parts.file("BUMON3.LST"), "old\r\n");
+        ScriptedDialogs dialogs(written ? QList<int>{} : QList<int>{6});
+        int pauses = 0;
+        EXPECT_EQ(maintenance::writeClassList(parts.path(), 3, {"new"}, noPauses(pauses), "SET"),
+                  written ? lookup::PartsWrite::Written : lookup::PartsWrite::TimedOut);
+        EXPECT_EQ(pauses, age ? 61 : 0);
+        EXPECT_EQ(readBytes(parts.file("BUMON3.LST")),
+                  written ? QByteArray("new\r\n") : QByteArray("old\r\n"));
+        // Ours is removed after the write; another's stays where it is.
+        EXPECT_EQ(QFileInfo(lockDir).isDir(), !written);
+        EXPECT_EQ(dialogs.shown(), written ? QStringList() : QStringList{kTimeout});
+    }
+}
+
+TEST(ClassListLock, MissingOrReadOnlyPartsFolder) {
+    for (const bool missing : {true, false}) {
+        SCOPED_TRACE(missing ? "missing folder" : "read-only folder");
+        TempFolder home;
+        const QString parts = home.file("parts/");
+        if (!missing) {
+            writeBytes(parts + "BUMON0.LST", "old\r\n");
+        }
+        std::unique_ptr<SealedFolder> seal;
+        if (!missing) {
+            seal = std::make_unique<SealedFolder>(parts);
+            if (!seal->sealed()) GTEST_SKIP() << "no way to make a folder read-only here";
+        }
+        ScriptedDialogs dialogs({6});
+        int pauses = 0;
+        EXPECT_EQ(maintenance::writeClassList(parts, 0, {"new"}, noPauses(pauses)),
+                  lookup::PartsWrite::TimedOut);
+        EXPECT_EQ(dialogs.shown(), QStringList{kTimeout});
+        seal.reset();
+        EXPECT_EQ(QFileInfo::exists(parts), !missing);
+        if (!missing) {
+            EXPECT_EQ(readBytes(parts + "BUMON0.LST"), "old\r\n");
+        }
+    }
+}
+
+// ---------------------------------------------------------------- processes
+
+std::unique_ptr<QProcess> startProcess(const QStringList& args, const QString& dialogLog = QString()) {
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("MIRUSOKA_ANSWERS", "6");
+    if (!dialogLog.isEmpty()) env.insert("MIRUSOKA_DIALOG_LOG", dialogLog);
+    p->setProcessEnvironment(env);
+    p->start(CLASS_LIST_PROCESS, args);
+    EXPECT_TRUE(p->waitForStarted(10000));
+    return p;
+}
+
+QString firstLine(QProcess& p) {
+    if (!p.canReadLine()) p.waitForReadyRead(30000);
+    return QString::fromLatin1(p.readLine()).trimmed();
+}
+
+// Another installation holds the list's lock: the write waits for it and
+// goes ahead once it is free.
+TEST(ClassListProcesses, WaitsForTheLockOfAnotherInstallation) {
+    ScriptedDialogs dialogs;
+    TempFolder parts;
+    const auto holder = startProcess({"hold", parts.path(), "4", "600"});
+    ASSERT_EQ(firstLine(*holder), "held");
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_EQ(maintenance::writeClassList(parts.path(), 4, {"mine"}), lookup::PartsWrite::Written);
+    EXPECT_GE(waited.elapsed(), 200);
+    ASSERT_TRUE(holder->waitForFinished(30000));
+    EXPECT_EQ(holder->exitCode(), 0);
+    EXPECT_EQ(readBytes(parts.file("BUMON4.LST")), "mine\r\n");
+    EXPECT_FALSE(QFileInfo::exists(parts.file("__BMON_BUSY__4")));
+}
+
+// Two installations leave the same list at once while a dead one's lock
+// lies there: one takes it over and writes, the other is told, and the
+// file is the one list whole.
+TEST(ClassListProcesses, TwoAtOnceNeverTearTheFileAndTheLateOneIsTold) {
+    TempFolder parts;
+    writeBytes(parts.file("BUMON0.LST"), "old\r\n");
+    const QString lockDir = parts.file("__BMON_BUSY__0");
+    ASSERT_TRUE(QDir().mkdir(lockDir));
+    ageBy(lockDir, 3600);
+
+    const QString go = parts.file("go");
+    const QStringList names = {"east", "west"};
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (const QString& name : names)
+        writers.push_back(
+            startProcess({"write", parts.path(), "0", go, name, "1500"}, parts.file(name + ".log")));
+    for (auto& w : writers)
+        ASSERT_EQ(firstLine(*w), "ready");
+    writeBytes(go, "");
+    QStringList results;
+    for (auto& w : writers) {
+        ASSERT_TRUE(w->waitForFinished(60000));
+        EXPECT_EQ(w->exitCode(), 0);
+        results << firstLine(*w);
+    }
+    ASSERT_EQ(results.count("Written"), 1) << results.join(",").toStdString();
+    ASSERT_EQ(results.count("TimedOut"), 1) << results.join(",").toStdString();
+    const int winner = static_cast<int>(results.indexOf("Written"));
+    EXPECT_EQ(readBytes(parts.file("BUMON0.LST")), cp932Lines(numbered(names[winner], 20)));
+    EXPECT_FALSE(QFileInfo::exists(lockDir));
+    const QString told = QString::fromUtf8(readBytes(parts.file(names[1 - winner] + ".log")));
+    EXPECT_TRUE(told.startsWith("確認\tタイムアウトしました。")) << told.toStdString();
+    EXPECT_TRUE(readBytes(parts.file(names[winner] + ".log")).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,157 @@
+// The files around "PRINT.ixi": the copy, the comparisons and the profile
+// chosen when the settings window opens.
+#include "maintenance/settings_files.h"
+
+#include "platform/text_codec.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <map>
+
+using testing_support::readBytes;
+using testing_support::TempFolder;
+using testing_support::writeBytes;
+
+namespace {
+
+const QByteArray kSample = platform::toCp932("[設定名]=見本\r\n[社名]=ルメリア物産株式会社\r\n");
+
+TEST(SettingsCopy, WholeFileOrNothing) {
+    TempFolder f;
+    writeBytes(f.file("a"), "x\r\ny\r\n");
+    EXPECT_TRUE(maintenance::COPY_FILE(f.file("a"), f.file("b")));
+    EXPECT_EQ(readBytes(f.file("b")), "x\r\ny\r\n");
+    writeBytes(f.file("b"), "older and longer\r\n");
+    EXPECT_TRUE(maintenance::COPY_FILE(f.file("a"), f.file("b")));
+    EXPECT_EQ(readBytes(f.file("b")), "x\r\ny\r\n");
+    EXPECT_FALSE(maintenance::COPY_FILE(f.file("missing"), f.file("c")));
+    EXPECT_FALSE(QFileInfo::exists(f.file("c")));
+    ASSERT_TRUE(QDir().mkdir(f.file("dir")));
+    EXPECT_FALSE(maintenance::COPY_FILE(f.file("a"), f.file("dir")));
+}
+
+TEST(SettingsCompare, FILE_CONPARE) {
+    struct Case {
+        const char* what;
+        std::optional<QByteArray> a, b;
+        bool equal;
+        std::optional<QByteArray> bAfter; // nothing: b unchanged
+    };
+    const Case cases[] = {
+        {"b missing", QByteArray("[社名]=x\r\n"), std::nullopt, false, std::nullopt},
+        {"same lines", QByteArray("l1\r\nl2\r\n"), QByteArray("l1\r\nl2\r\n"), true, std::nullopt},
+        {"same lines, other line ends", QByteArray("l1\r\nl2\r\n"), QByteArray("l1\nl2"), true, std::nullopt},
+        {"one line differs", QByteArray("l1\r\nl2\r\n"), QByteArray("l1\r\nL2\r\n"), false, std::nullopt},
+        {"blanks count", QByteArray("l1\r\n"), QByteArray("l1 \r\n"), false, std::nullopt},
+        {"a line more", QByteArray("l1\r\n"), QByteArray("l1\r\nl2\r\n"), false, std::nullopt},
+        {"a missing, b empty", std::nullopt, QByteArray(), true, std::nullopt},
+        {"a missing, b with lines", std::nullopt, QByteArray("l1\r\n"), false, std::nullopt},
+        {"sample profile: replaced by a", QByteArray("mine\r\n"), kSample, true, QByteArray("mine\r\n")},
+        {"sample profile, a missing: kept", std::nullopt, kSample, true, kSample},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder f;
+        if (c.a) writeBytes(f.file("A"), *c.a);
+        if (c.b) writeBytes(f.file("B"), *c.b);
+        EXPECT_EQ(maintenance::FILE_CONPARE(f.file("A"), f.file("B")), c.equal);
+        if (c.b) {
+            EXPECT_EQ(readBytes(f.file("B")), c.bAfter.value_or(*c.b));
+        }
+    }
+}
+
+// Leaving a slot and closing compare byte for byte: the sample line is text like any other.
+TEST(SettingsCompare, ScreenAgainstFileByteForByte) {
+    TempFolder f;
+    writeBytes(f.file("P"), kSample);
+    EXPECT_TRUE(maintenance::fileHoldsLines(f.file("P"), kSample));
+    EXPECT_FALSE(maintenance::fileHoldsLines(f.file("P"), kSample + "[TEXT1]=\r\n"));
+    EXPECT_FALSE(
+        maintenance::fileHoldsLines(f.file("P"), platform::toCp932("[社名]=ルメリア物産株式会社\r\n")));
+    EXPECT_EQ(readBytes(f.file("P")), kSample);
+    EXPECT_FALSE(maintenance::fileHoldsLines(f.file("missing"), "[社名]=x\r\n"));
+}
+
+TEST(SettingsProfiles, SlotChosenWhenTheWindowOpens) {
+    const QByteArray print = "[社名]=mine\r\n";
+    const QByteArray other = "[社名]=other\r\n";
+    struct Case {
+        const char* what;
+        std::map<QString, QByteArray> files;
+        QString selectBtn;
+        int slot;
+        std::map<QString, QByteArray> after; // files that must hold these bytes afterwards
+        QStringList absent;
+    };
+    const Case cases[] = {
+        {"no PRINT.ixi: slot 1", {}, "", 1, {}, {"1_PRINT2.ixi"}},
+        {"equal to profile 3 only",
+         {{"PRINT.ixi", print}, {"1_PRINT2.ixi", other}, {"2_PRINT2.ixi", other}, {"3_PRINT2.ixi", print}},
+         "",
+         3,
+         {},
+         {"4_PRINT2.ixi"}},
+        {"SET.ixi names 4, which exists although it differs",
+         {{"PRINT.ixi", print}, {"1_PRINT2.ixi", print}, {"4_PRINT2.ixi", other}},
+         "4",
+         4,
+         {{"4_PRINT2.ixi", other}},
+         {}},
+        {"SET.ixi names 4, which is missing",
+         {{"PRINT.ixi", print}, {"2_PRINT2.ixi", print}},
+         "4",
+         2,
+         {},
+         {"4_PRINT2.ixi"}},
+        {"SET.ixi value that is no slot", {{"PRINT.ixi", print}, {"1_PRINT2.ixi", print}}, " 1", 1, {}, {}},
+        {"1 and 2 differ: 3 becomes a copy",
+         {{"PRINT.ixi", print}, {"1_PRINT2.ixi", other}, {"2_PRINT2.ixi", other}},
+         "",
+         3,
+         {{"3_PRINT2.ixi", print}},
+         {"4_PRINT2.ixi"}},
+        {"a sample profile is replaced and chosen",
+         {{"PRINT.ixi", print}, {"1_PRINT2.ixi", other}, {"2_PRINT2.ixi", kSample}},
+         "",
+         2,
+         {{"2_PRINT2.ixi", print}},
+         {}},
+        {"all five exist and differ: none",
+         {{"PRINT.ixi", print},
+          {"1_PRINT2.ixi", other},
+          {"2_PRINT2.ixi", other},
+          {"3_PRINT2.ixi", other},
+          {"4_PRINT2.ixi", other},
+          {"5_PRINT2.ixi", other}},
+         "",
+         0,
+         {},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder f;
+        for (const auto& [name, bytes] : c.files)
+            writeBytes(f.file(name), bytes);
+        EXPECT_EQ(maintenance::chooseFirstSlot(f.path(), c.selectBtn), c.slot);
+        for (const auto& [name, bytes] : c.after)
+            EXPECT_EQ(readBytes(f.file(name)), bytes) << name.toStdString();
+        for (const QString& name : c.absent)
+            EXPECT_FALSE(QFileInfo::exists(f.file(name))) << name.toStdString();
+    }
+}
+
+TEST(SettingsProfiles, NamesAndScratchFiles) {
+    EXPECT_EQ(maintenance::profileFileName(1), "1_PRINT2.ixi");
+    EXPECT_EQ(maintenance::profileFileName(5), "5_PRINT2.ixi");
+    for (const char* scratch : {"DUMMY_PRINT2.ixi", "temp_print.IXI", "TEMP_PRINT2.ixi"})
+        EXPECT_TRUE(maintenance::isScratchFile(scratch)) << scratch;
+    for (const char* other : {"PRINT.ixi", "1_PRINT2.ixi", "TEMP_PRINT3.ixi"})
+        EXPECT_FALSE(maintenance::isScratchFile(other)) << other;
+    EXPECT_EQ(maintenance::setFileLines(10, 20, 1000, 700, 3),
+              (QStringList{"[TOP]=10", "[LEFT]=20", "[WIDTH]=1000", "[HEIGHT]=700", "[SELECT_BTN]=3"}));
+}
+
+} // namespace
