@@ -1,6 +1,7 @@
 #include "platform/canvas.h"
 
 #include <QFontMetricsF>
+#include <QCoreApplication>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
@@ -81,11 +82,30 @@ QString fontKey(const CanvasFont& font) {
            QLatin1Char(font.strikeOut ? 's' : '-');
 }
 
-// The metrics of a canvas font, kept once made: a layout measures the same
-// few fonts thousands of times, and making a font and its metrics anew for
-// every text costs more than the drawing.
+// The metrics of the fonts measured and the advances of the texts measured
+// in them, kept: a layout measures the same few fonts thousands of times
+// and a page repeats its figures, units and captions, while making a font's
+// metrics and shaping a text cost more than the drawing. They go with the
+// application, before the fonts they refer to.
+struct Measured {
+    QHash<QString, QFontMetricsF> metrics;
+    QHash<QString, qreal> advances;
+};
+Measured* measured = nullptr;
+
+Measured& measuredNow() {
+    if (!measured) {
+        measured = new Measured;
+        qAddPostRoutine([] {
+            delete measured;
+            measured = nullptr;
+        });
+    }
+    return *measured;
+}
+
 const QFontMetricsF& metricsOf(const QString& key, const CanvasFont& font) {
-    static QHash<QString, QFontMetricsF> kept;
+    QHash<QString, QFontMetricsF>& kept = measuredNow().metrics;
     auto found = kept.constFind(key);
     if (found != kept.constEnd()) return *found;
     // A document uses few fonts; a run through many sizes only refills it.
@@ -93,10 +113,8 @@ const QFontMetricsF& metricsOf(const QString& key, const CanvasFont& font) {
     return *kept.insert(key, QFontMetricsF(qtFont(font)));
 }
 
-// The advance of a text in a font, kept too: a page repeats its figures,
-// units and captions, and shaping a text is the dearest part of measuring.
 qreal advanceOf(const CanvasFont& font, const QString& text) {
-    static QHash<QString, qreal> kept;
+    QHash<QString, qreal>& kept = measuredNow().advances;
     const QString fk = fontKey(font);
     const QString key = fk + QLatin1Char('\x1e') + text;
     auto found = kept.constFind(key);
