@@ -4,6 +4,7 @@
 // and what is read must write and read back the same.
 #include "fuzz_input.h"
 #include "platform/window_files.h"
+#include "width_read_checks.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -34,12 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const QString widthPath = fuzz::writeInput(QStringLiteral("FORM.dat"), content);
     const platform::CellWidthRead read = platform::readCellWidthFile(widthPath, columns, maxWidth);
+    fuzz::checkWidthRead(read, columns, maxWidth);
     using Status = platform::CellWidthRead::Status;
-    if (read.status == Status::Missing) std::abort();
-    if (read.status == Status::Rejected && !read.widths.isEmpty()) std::abort();
-    if (read.widths.size() > columns) std::abort();
-    for (const int w : read.widths)
-        if (w < -1 || w > maxWidth) std::abort();
     if (read.status == Status::Applied) {
         if (!content.startsWith(platform::cellWidthBytes(read.widths))) std::abort();
         if (!platform::writeCellWidthFile(widthPath, read.widths)) std::abort();

@@ -12,6 +12,8 @@
 #include "lookup/tserch.h"
 #include "mainwindow/tmirusoka.h"
 #include "statements/tkvo.h"
+#include "tallies/tfuriage.h"
+#include "tallies/tsyuukei2.h"
 
 #include <QLineEdit>
 
@@ -58,9 +60,13 @@ ProgramWindows::ProgramWindows(mainwindow::TMIRUSOKA& main) : main_(main) {
     linkSettingsWindow(main_);
     linkMaintenance(main_);
     linkConversionWindow(main_);
+    linkSlipList();
+    linkSalesTally();
 }
 
 ProgramWindows::~ProgramWindows() {
+    salesTally_.reset();
+    main_.openSalesTally = nullptr;
     main_.openPostalPicker = nullptr;
     main_.customerList = {};
     main_.kanaPalette = {};
@@ -72,6 +78,7 @@ ProgramWindows::~ProgramWindows() {
     main_.runSettingsWindow = nullptr;
     unlinkMaintenance(main_);
     main_.runConversionWindow = nullptr;
+    main_.slipList = {};
 }
 
 void ProgramWindows::linkCustomerList() {
@@ -82,6 +89,11 @@ void ProgramWindows::linkCustomerList() {
         customerList_ = std::make_unique<lookup::TFKOKYAKU>(main_);
         customerList_->statementWindow = {[this] { return statements_ && statements_->isVisible(); },
                                           [this](const QString& code) { statements_->takeCustomer(code); }};
+        customerList_->salesTally.visible = [this] { return salesTally_ && salesTally_->isVisible(); };
+        customerList_->salesTally.take = [this](const QString& code) {
+            salesTally_->SYUUKEI_CALL(code);
+            salesTally_->SG1->setFocus();
+        };
         customerList_->show();
         // Showing a window activates it at once, so the list is loaded
         // before a kana jump or a find that made it looks into it.
@@ -167,6 +179,50 @@ void ProgramWindows::linkStatements() {
             return;
         }
         statements_->show();
+    };
+}
+
+void ProgramWindows::linkSlipList() {
+    mainwindow::SlipListLink& l = main_.slipList;
+    linkKeptWindow(l, slipList_, main_);
+    l.createForCustomer = [this] {
+        // The list of every slip, when it exists, gives way to this one.
+        shutDown(slipList_);
+        slipList_ = std::make_unique<tallies::TFURIAGE>(main_, true);
+        slipList_->show();
+    };
+    l.focusGrid = [this] {
+        slipList_->raise();
+        slipList_->SGG->setFocus();
+    };
+    // A hidden list loads when it is shown.
+    l.refresh = [this] {
+        if (slipList_->isVisible()) slipList_->QDATA_ITIRAN();
+    };
+    l.followingGrid = [this]() -> controls::StringGrid* { return slipList_ ? slipList_->SGG : nullptr; };
+}
+
+void ProgramWindows::linkSalesTally() {
+    main_.openSalesTally = [this] {
+        tallies::TSYUUKEI2::Neighbours n;
+        n.customerList = [this] {
+            const mainwindow::CustomerListLink& l = main_.customerList;
+            l.createOrReach(
+                [&l] {
+                    l.show();
+                    l.bringToFront();
+                },
+                l.show);
+        };
+        n.kanaPalette = [this] {
+            const mainwindow::WindowLink& l = main_.kanaPalette;
+            l.createOrReach(l.show, l.show);
+        };
+        n.hideCustomerList = [this] { main_.customerList.hideIfThere(); };
+        n.showMainWindow = [this] { main_.show(); };
+        // A new window for every press; the one closed before goes.
+        salesTally_ = std::make_unique<tallies::TSYUUKEI2>(main_, n);
+        salesTally_->show();
     };
 }
 

@@ -19,6 +19,10 @@ class TSERCH;
 namespace statements {
 class TKVO;
 }
+namespace tallies {
+class TFURIAGE;
+class TSYUUKEI2;
+} // namespace tallies
 
 namespace app {
 
@@ -40,6 +44,9 @@ public:
     lookup::TFRIREKI* history() const { return history_.get(); }
     // The statement window opened last by 請求 (kept, hidden, once closed).
     statements::TKVO* statementWindow() const { return statements_.get(); }
+    tallies::TFURIAGE* slipList() const { return slipList_.get(); }
+    // The newest period tally window (closed ones are not used again).
+    tallies::TSYUUKEI2* salesTally() const { return salesTally_.get(); }
 
 private:
     void linkCustomerList();
@@ -47,6 +54,8 @@ private:
     void linkItemSearch();
     void linkKeptWindows();
     void linkStatements();
+    void linkSlipList();
+    void linkSalesTally();
 
     mainwindow::TMIRUSOKA& main_;
     std::unique_ptr<lookup::TFKOKYAKU> customerList_;
@@ -56,6 +65,8 @@ private:
     std::unique_ptr<lookup::TSERCH> slipSearch_;
     std::unique_ptr<lookup::TFRIREKI> history_;
     std::unique_ptr<statements::TKVO> statements_;
+    std::unique_ptr<tallies::TFURIAGE> slipList_;
+    std::unique_ptr<tallies::TSYUUKEI2> salesTally_;
 };
 
 } // namespace app

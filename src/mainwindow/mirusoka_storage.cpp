@@ -128,10 +128,22 @@ void TMIRUSOKA::SpeedButton44Click() {
 
 void TMIRUSOKA::SpeedButton12Click() {
     if (!platform::askYesNo(QStringLiteral("表示データを新規請求№に変換移行します。"))) return;
+    markSlipNew();
+}
+
+void TMIRUSOKA::markSlipNew() {
     Bangou->clear();
     OLD_NUM->clear();
     BANGOU_CALL_ORG();
     SINKI_FLG = true;
+}
+
+void TMIRUSOKA::storedSlipDeleted(const QString& num) {
+    if (SINKI_FLG || num.isEmpty() || Bangou->text() != num) return;
+    if (EDIT_FLG)
+        markSlipNew();
+    else
+        SpeedButton11Click(nullptr);
 }
 
 } // namespace mainwindow

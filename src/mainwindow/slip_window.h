@@ -17,6 +17,10 @@
 class QPainter;
 class QWidget;
 
+namespace platform {
+class PrinterWrapper;
+}
+
 namespace mainwindow {
 
 // Cells of one slip line: slip column and text.
@@ -67,6 +71,14 @@ public:
     // The colour dialog the grid colour commands use; false: cancelled.
     virtual bool chooseColour(qint32& colour) = 0;
 
+    // ---- printing shared with the main window
+    // The program's one printer: what a run applied stays for the next
+    // run of any window.
+    virtual platform::PrinterWrapper& sharedPrinter() = 0;
+    // The "Ａ5用紙" box: receipts printed on A5 pages tick it.
+    virtual bool a5Ticked() const = 0;
+    virtual void tickA5() = 0;
+
     // ---- the customer and the postal fields
     virtual QString customerCode() const = 0;
     virtual QString customerName() const = 0;
@@ -95,6 +107,11 @@ public:
         Stopped, // yes to the save offer, and the slip was not saved
         NotRead, // no such slip, or its header or lines could not be read
     };
+    // The stored slip num was deleted by another window. When it is the
+    // slip on screen, an unedited one is cleared and an edited one keeps
+    // its lines and is marked new (a new own number too), so that no save
+    // writes under the number of a slip that is gone.
+    virtual void storedSlipDeleted(const QString& num) = 0;
     // Opening a stored slip: the save offer, then the header found by mode
     // and num (as GET_KVO1_READ_Rec finds it) and its lines. Unless Loaded,
     // the slip on screen stays, edited mark included.

@@ -412,6 +412,9 @@ public:
     void SpeedButton5Click();  // 伝票登録
     void SpeedButton44Click(); // 削除
     void SpeedButton12Click(); // 新№
+    // 新№ without its question: the slip on screen becomes a new one.
+    void markSlipNew();
+    void storedSlipDeleted(const QString& num) override;
     bool SET_SINKI_FLG() {
         SINKI_FLG = true;
         return true;
@@ -654,6 +657,9 @@ public:
     int slipColumnWidth(int col) const override;
     bool shapeColumnShown() const override;
     void setShapeColumnShown(bool shown) override;
+    platform::PrinterWrapper& sharedPrinter() override { return *printer; }
+    bool a5Ticked() const override;
+    void tickA5() override;
     QString customerCode() const override;
     QString customerName() const override;
     void clearCustomerCode() override;

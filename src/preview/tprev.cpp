@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -45,7 +46,32 @@ TPREV::NameInput& nameInput() {
     return input;
 }
 
+// Ends the modal loop of the preview window when the window goes away.
+class HideWatcher : public QObject {
+public:
+    explicit HideWatcher(QEventLoop& loop) : loop_(loop) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide) loop_.quit();
+        return false;
+    }
+
+private:
+    QEventLoop& loop_;
+};
+
 } // namespace
+
+void TPREV::showModally(const QString& settingsFolder) {
+    TPREV prev(settingsFolder);
+    prev.setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    HideWatcher watcher(loop);
+    prev.installEventFilter(&watcher);
+    prev.show();
+    loop.exec();
+}
 
 void TPREV::setNameInput(NameInput input) {
     nameInput() = input ? std::move(input) : NameInput(askNameWithDialog);

@@ -33,6 +33,10 @@ public:
                                                            const QString& proposed)>;
     static void setNameInput(NameInput input);
 
+    // A preview window over the settings folder, shown modally until it
+    // closes (the senders' ﾌﾟﾚﾋﾞｭｰ).
+    static void showModally(const QString& settingsFolder);
+
     // True (after its notice) when the name holds a character that file
     // names may not hold.
     bool FNAME_CHECK(const QString& name);

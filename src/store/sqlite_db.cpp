@@ -256,6 +256,12 @@ QByteArrayView SqliteRow::utf8(int index) const {
     return text ? QByteArrayView(text, sqlite3_column_bytes(stmt_, index)) : QByteArrayView();
 }
 
+qint64 SqliteRow::integer(int index) const {
+    if (index < 0 || index >= sqlite3_column_count(stmt_))
+        throw SqliteError(SQLITE_RANGE, QStringLiteral("no such field"));
+    return sqlite3_column_int64(stmt_, index);
+}
+
 bool SqliteRow::isNull(int index) const {
     return sqlite3_column_type(stmt_, index) == SQLITE_NULL;
 }

@@ -71,6 +71,8 @@ public:
     // The field as text (NULL reads as ""); as UTF-8 bytes without a copy.
     QString text(int index) const;
     QByteArrayView utf8(int index) const;
+    // The field as a whole number, as the engine converts it.
+    qint64 integer(int index) const;
     bool isNull(int index) const;
 
 private:

@@ -9,6 +9,7 @@
 #include "lookup/tserch.h"
 #include "mainwindow/window_fixture.h"
 #include "platform/shell_open.h"
+#include "tallies/tfuriage.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -45,6 +46,9 @@ const Opened kHistory{"history",
                           w.SpeedButton31Click();
                       },
                       [](const app::ProgramWindows& o) -> QWidget* { return o.history(); }};
+
+const Opened kSlipList{"slip list", [](mainwindow::TMIRUSOKA& w) { w.SpeedButton45Click(); },
+                       [](const app::ProgramWindows& o) -> QWidget* { return o.slipList(); }};
 
 struct EndCase {
     const char* what;
@@ -98,17 +102,19 @@ TEST_P(ProgramEnd, ClosingTheMainWindowClosesTheOthersFirstAndEndsWithZero) {
     platform::setShellOpenHandler(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows, ProgramEnd,
-    ::testing::Values(EndCase{"customer list", {kCustomerList}}, EndCase{"kana palette", {kKanaPalette}},
-                      EndCase{"parts window", {kPartsWindow}}, EndCase{"slip search", {kSlipSearch}},
-                      EndCase{"item search", {kItemSearch}}, EndCase{"history", {kHistory}},
-                      EndCase{
-                          "every window",
-                          {kCustomerList, kKanaPalette, kPartsWindow, kSlipSearch, kItemSearch, kHistory}}),
-    [](const ::testing::TestParamInfo<EndCase>& info) {
-        return testing_support::testNameOf(info.param.what);
-    });
+INSTANTIATE_TEST_SUITE_P(Windows, ProgramEnd,
+                         ::testing::Values(EndCase{"customer list", {kCustomerList}},
+                                           EndCase{"kana palette", {kKanaPalette}},
+                                           EndCase{"parts window", {kPartsWindow}},
+                                           EndCase{"slip search", {kSlipSearch}},
+                                           EndCase{"item search", {kItemSearch}},
+                                           EndCase{"history", {kHistory}}, EndCase{"slip list", {kSlipList}},
+                                           EndCase{"every window",
+                                                   {kCustomerList, kKanaPalette, kPartsWindow, kSlipSearch,
+                                                    kItemSearch, kHistory, kSlipList}}),
+                         [](const ::testing::TestParamInfo<EndCase>& info) {
+                             return testing_support::testNameOf(info.param.what);
+                         });
 
 // Declining to close keeps every window as it was.
 TEST(ProgramEndDeclined, NoToClosingKeepsTheOtherWindows) {

@@ -424,3 +424,18 @@ TEST(TextHelpers, StoredTextMatchesTheQuotedLiteralAndReadsBack) {
         EXPECT_EQ(store::UnescapeBackslash(stored), store::StripControlChars(s));
     }
 }
+
+TEST(SqlVisit, WholeNumbersAsTheEngineConvertsThem) {
+    TestDb t;
+    t.exec("CREATE TABLE n (v)");
+    t.exec("INSERT INTO n VALUES (12), ('34'), (5.9), (NULL), ('x')");
+    // The field that is not there is the query's failure.
+    ScriptedDialogs dialogs({6});
+    QList<qint64> read;
+    EXPECT_EQ(t.q.SQL_VISIT("SELECT v FROM n ORDER BY rowid", {},
+                            [&](const store::SqliteRow& r) { read << r.integer(0); }),
+              1);
+    EXPECT_EQ(read, (QList<qint64>{12, 34, 5, 0, 0}));
+    EXPECT_EQ(t.q.SQL_VISIT("SELECT v FROM n", {}, [](const store::SqliteRow& r) { r.integer(3); }), -1);
+    EXPECT_EQ(dialogs.messages(), QStringList{"SQL Error(001)"});
+}

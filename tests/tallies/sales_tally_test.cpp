@@ -1,0 +1,465 @@
+// The period tally's lists without a window: the sales list and the
+// per-person tally over fixture databases, the item merge and the sorts
+// over plain rows, and the grand total over random slips.
+#include "mainwindow/schema_fixture.h"
+#include "tallies/sales_tally.h"
+#include "tally_fixture.h"
+#include "test_support.h"
+
+#include <QRegularExpression>
+#include <random>
+
+using tallies::TallyList;
+using tallies::TallyRows;
+using tally_fixture::day;
+using tally_fixture::Line;
+using tally_fixture::Slip;
+using tally_fixture::slipOf;
+using testing_support::ScriptedDialogs;
+
+namespace {
+
+QStringList mainCaptions() {
+    return {"№",    "類",   "品名",   "",     "形状・寸法", "数量",
+            "単位", "単価", "原単価", "金額", "原価計",     "原価率"};
+}
+
+struct Db : tally_fixture::TallyDb {
+    TallyList list(int first, int last, bool byPerson = false, std::optional<QString> customer = {},
+                   bool profit = false) {
+        tallies::SalesListRequest r;
+        r.period = {first, last};
+        tallies::TallyCaptionSource captions;
+        captions.slipCaptions = mainCaptions();
+        captions.profitRatio = profit;
+        r.captions = tallies::tallyCaptions(captions);
+        r.byPerson = byPerson;
+        r.customer = customer;
+        r.profitRatio = profit;
+        return tallies::buildSalesList(query, r);
+    }
+};
+
+// Rows from `from` on, each as the cells of the columns given joined by "|".
+QStringList cellsOf(const TallyRows& rows, std::initializer_list<int> cols, int from = 2) {
+    QStringList out;
+    for (int r = from; r < rows.size(); ++r) {
+        QStringList cells;
+        for (int c : cols)
+            cells << rows[r].value(c);
+        out << cells.join('|');
+    }
+    return out;
+}
+
+QString totalOf(const TallyList& l) {
+    const QStringList& t = l.rows.at(1);
+    return QStringList{t[3], t[9], t[10], t[11], t[12]}.join('|');
+}
+
+Line line(const QString& item, const QString& qty, const QString& amount, const QString& costTotal,
+          const QString& shape = {}) {
+    return {item, shape, qty, "個", "", "", amount, costTotal, "70.0"};
+}
+
+// April 2020: slips on the first and the last day, one each side.
+void aprilSlips(Db& d) {
+    d.add(slipOf(1, day(2020, 3, 31), 1001, "三月商店", "", "佐藤", 0, {line("前月", "1", "100", "50")}));
+    d.add(slipOf(2, day(2020, 4, 1), 1001, "山田商店", "", "佐藤", 0,
+                 {line("ボルト", "10", "1000", "700", "M8"), line("ナット", "5", "250", "100")}));
+    d.add(
+        slipOf(3, day(2020, 4, 30), 1002, "鈴木工業", "K-7", "", 1, {line("ワッシャー", "3", "300", "330")}));
+    d.add(slipOf(4, day(2020, 5, 1), 1002, "鈴木工業", "", "田中", 2, {line("翌月", "1", "100", "50")}));
+}
+
+TEST(SalesList, PeriodIncludesBothDaysWithOwnNumbersAndTotals) {
+    Db d;
+    aprilSlips(d);
+    ScriptedDialogs none;
+    const TallyList l = d.list(day(2020, 4, 1), day(2020, 4, 30));
+    ASSERT_EQ(l.outcome, TallyList::Outcome::Built);
+    EXPECT_EQ(l.fixedRows, 2);
+    EXPECT_EQ(cellsOf(l.rows, {0, 1, 2, 3, 4, 5, 9, 10, 11, 12, 13, 14, 15, 16}),
+              (QStringList{"1|2020/04/01|2|ボルト|M8|10|1000|700|300|70.0|1001|山田商店|外税|佐藤",
+                           "2|2020/04/01|2|ナット||5|250|100|150|70.0|1001|山田商店|外税|佐藤",
+                           "3|2020/04/30|K-7|ワッシャー||3|300|330|-30|70.0|1002|鈴木工業|内税|"}));
+    // Cost ratio 1130 / 1550.
+    EXPECT_EQ(totalOf(l), "【　総　合　計　】|1550|1130|420|72.9");
+    EXPECT_EQ(l.rows[0][12], "原価率");
+}
+
+TEST(SalesList, CasesOfPeriodCustomerAndRatio) {
+    const struct {
+        const char* what;
+        QDate first, last;
+        std::optional<QString> customer;
+        bool profit;
+        QStringList slips; // column 2 of the lines
+        QString total;
+    } cases[] = {
+        {"one day", {2020, 4, 30}, {2020, 4, 30}, {}, false, {"K-7"}, "【　総　合　計　】|300|330|-30|110"},
+        {"customer 1001",
+         {2020, 3, 1},
+         {2020, 5, 31},
+         "1001",
+         false,
+         {"1", "2", "2"},
+         "【　総　合　計　】|1350|850|500|62.9"},
+        {"customer 1002 profit",
+         {2020, 4, 1},
+         {2020, 5, 31},
+         "1002",
+         true,
+         {"K-7", "4"},
+         "【　総　合　計　】|400|380|20|5"},
+        {"negative margin has no profit rate",
+         {2020, 4, 30},
+         {2020, 4, 30},
+         {},
+         true,
+         {"K-7"},
+         "【　総　合　計　】|300|330|-30|"},
+        {"customer without slips", {2020, 4, 1}, {2020, 4, 30}, "1003", false, {}, "【　総　合　計　】||||"},
+        {"customer code with letters",
+         {2020, 4, 1},
+         {2020, 4, 30},
+         "10a1",
+         false,
+         {},
+         "【　総　合　計　】||||"},
+        {"end before start", {2020, 4, 30}, {2020, 4, 1}, {}, false, {}, "【　総　合　計　】||||"},
+        {"no slip in the period", {2021, 1, 1}, {2021, 12, 31}, {}, false, {}, "【　総　合　計　】||||"},
+    };
+    Db d;
+    aprilSlips(d);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedDialogs none;
+        const TallyList l =
+            d.list(platform::dayNumber(c.first), platform::dayNumber(c.last), false, c.customer, c.profit);
+        EXPECT_EQ(l.outcome, TallyList::Outcome::Built);
+        EXPECT_EQ(cellsOf(l.rows, {2}), c.slips);
+        EXPECT_EQ(totalOf(l), c.total);
+        EXPECT_EQ(l.rows[0][12], c.profit ? "利益率" : "原価率");
+    }
+}
+
+TEST(SalesList, EmptyLinesAreNeitherListedNorTotalledAndOddQuantitiesAre) {
+    Db d;
+    d.add(slipOf(1, day(2020, 4, 10), 1001, "山田", "", "", 0,
+                 {line("", "", "999", "1"), line("返品", "-2", "-200", "-140"),
+                  line("", "0", "0", "0", "寸法だけ"), line("見本", "0", "0", "0"),
+                  line("小数", "2.5", "1234.5678", "1000.25")}));
+    ScriptedDialogs none;
+    const TallyList l = d.list(day(2020, 4, 1), day(2020, 4, 30));
+    EXPECT_EQ(cellsOf(l.rows, {0, 3, 4, 5, 9, 10, 11}),
+              (QStringList{"1|返品||-2|-200|-140|-60", "2|||0|0|0|0" /* shape only */, "3|見本||0|0|0|0",
+                           "4|小数||2.5|1234.5678|1000.25|234.3178"})
+                  .replaceInStrings("2|||0", "2||寸法だけ|0"));
+    EXPECT_EQ(totalOf(l), "【　総　合　計　】|1034.5678|860.25|174.3178|83.1");
+}
+
+TEST(SalesList, UnreadableDayStopsTheLinesAndLeavesNoTotal) {
+    Db d;
+    d.add(slipOf(1, day(2020, 4, 10), 1001, "山田", "", "", 0,
+                 {line("一", "1", "10", "5"), line("二", "1", "20", "5")}));
+    // A day far beyond any date.
+    d.db->execSQL("UPDATE kvo2 SET sdate=5000000 WHERE gyo=2");
+    ScriptedDialogs none;
+    const TallyList l = d.list(day(2020, 4, 1), 9999999);
+    EXPECT_EQ(l.outcome, TallyList::Outcome::RowFailed);
+    EXPECT_EQ(cellsOf(l.rows, {3}), QStringList{"一"});
+    EXPECT_EQ(totalOf(l), "【　総　合　計　】||||");
+}
+
+TEST(SalesList, FailedQueryIsToldByTheHelper) {
+    Db d;
+    d.db->execSQL("DROP TABLE kvo2");
+    ScriptedDialogs dialogs({6});
+    const TallyList l = d.list(day(2020, 4, 1), day(2020, 4, 30));
+    EXPECT_EQ(l.outcome, TallyList::Outcome::QueryFailed);
+    EXPECT_EQ(l.rows.size(), 2);
+    EXPECT_EQ(dialogs.messages(), QStringList{"SQL Error(001)"});
+}
+
+TEST(PerPersonTally, PersonsInTextOrderWithSumsAboveTheirLines) {
+    Db d;
+    d.add(slipOf(1, day(2020, 4, 2), 1001, "山田", "", "佐藤", 0, {line("a", "1", "1000", "600")}));
+    d.add(slipOf(2, day(2020, 4, 1), 1002, "鈴木", "", "", 0, {line("b", "1", "500", "500")}));
+    d.add(slipOf(3, day(2020, 4, 3), 1001, "山田", "", "佐藤", 0, {line("c", "1", "0.5", "0.25")}));
+    d.add(slipOf(4, day(2020, 4, 4), 1003, "田中", "", "青木", 0, {line("d", "1", "0", "100")}));
+    d.add(slipOf(5, day(2020, 4, 5), 1003, "田中", "", "a\\b", 0, {line("e", "2", "10", "5")}));
+    ScriptedDialogs none;
+    // The customer is ignored by the per-person tally.
+    const TallyList l = d.list(day(2020, 4, 1), day(2020, 4, 30), true, QString("1001"));
+    EXPECT_EQ(l.fixedRows, 6);
+    EXPECT_EQ(cellsOf(l.rows, {0, 3, 9, 10, 11, 12}, 2).mid(0, 4),
+              (QStringList{"||500|500|0|", "|a\\b|10|5|5|50", "|佐藤|1000.5|600.25|400.25|40",
+                           "|青木|0|100|-100|"}));
+    EXPECT_EQ(cellsOf(l.rows, {0, 2, 16}, 6),
+              (QStringList{"1|2|", "2|5|a\\b", "3|1|佐藤", "4|3|佐藤", "5|4|青木"}));
+    EXPECT_EQ(totalOf(l), "【　総　合　計　】|1510.5|1205.25|305.25|79.8");
+}
+
+TEST(PersonRate, MarginOverSalesOrEmpty) {
+    const struct {
+        slip::Money margin, sales;
+        QString rate;
+    } cases[] = {
+        {slip::moneyFromWhole(455), slip::moneyFromWhole(1000), "45.5"},
+        {slip::moneyFromWhole(1), slip::moneyFromWhole(3), "33.33"},
+        {slip::moneyFromWhole(2), slip::moneyFromWhole(3), "66.67"},
+        {slip::moneyFromWhole(-100), slip::moneyFromWhole(400), "-25"},
+        {0, slip::moneyFromWhole(400), ""},
+        {slip::moneyFromWhole(-100), 0, ""},
+        {slip::moneyFromWhole(100), slip::moneyFromWhole(100), "100"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tallies::personRate(c.margin, c.sales), c.rate) << c.margin << "/" << c.sales;
+}
+
+TEST(GrandTotal, EqualsTheSlipsOwnTotalsOver200RandomSlips) {
+    Db d;
+    std::mt19937 rng(20240515);
+    std::uniform_int_distribution<int> dayOf(day(2020, 3, 20), day(2020, 5, 10));
+    std::uniform_int_distribution<int> linesOf(0, 6);
+    std::uniform_int_distribution<qint64> units(-5000000, 90000000);
+    const int first = day(2020, 4, 1), last = day(2020, 4, 30);
+    slip::Money expected = 0;
+    for (int n = 1; n <= 200; ++n) {
+        Slip s = slipOf(n, dayOf(rng), 1001 + n % 7, "顧客", "", QString("担当%1").arg(n % 3), n % 3, {});
+        slip::Money total = 0;
+        for (int g = linesOf(rng); g > 0; --g) {
+            const slip::Money amount = units(rng); // four decimals
+            total += amount;
+            s.lines.append(line(QString("品%1").arg(g), "1", slip::moneyToText(amount), "0"));
+        }
+        s.zeinuki = total;
+        d.add(s);
+        if (s.date >= first && s.date <= last) expected += total;
+    }
+    ScriptedDialogs none;
+    const slip::Money own =
+        slip::moneyFromText(
+            window_fixture::value(
+                d.path,
+                QString("SELECT SUM(zeinuki) FROM kvo1 WHERE date BETWEEN %1 AND %2").arg(first).arg(last)))
+            .value_or(0);
+    for (bool byPerson : {false, true}) {
+        const TallyList l = d.list(first, last, byPerson);
+        EXPECT_EQ(l.rows[1][9], slip::moneyToText(expected));
+        // The same slips' totals as stored; SQLite's own sum is only near it.
+        EXPECT_NEAR(double(own), double(expected), 1e-3 * double(std::abs(expected)));
+        slip::Money persons = 0;
+        for (int r = 2; r < l.fixedRows; ++r)
+            persons += tallies::cellMoney(l.rows[r][9]);
+        if (byPerson) {
+            EXPECT_EQ(persons, expected);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- the item merge
+
+QStringList row(const QString& item, const QString& shape, const QString& qty, const QString& amount,
+                const QString& cost, const QString& tax = "外税", const QString& rate = "70.0") {
+    QStringList r;
+    for (int c = 0; c < tallies::kTallyColumns; ++c)
+        r << QString();
+    r[0] = "n";
+    r[1] = "2020/04/01";
+    r[2] = "1";
+    r[3] = item;
+    r[4] = shape;
+    r[5] = qty;
+    r[7] = "単価";
+    r[9] = amount;
+    r[10] = cost;
+    r[12] = rate;
+    r[15] = tax;
+    return r;
+}
+
+TallyList salesOf(const QList<QStringList>& lines, int persons = 0) {
+    TallyList l;
+    QStringList captions, total;
+    for (int c = 0; c < tallies::kTallyColumns; ++c) {
+        captions << QString("cap%1").arg(c);
+        total << QString();
+    }
+    total[3] = tallies::kGrandTotalLabel;
+    total[9] = "合計";
+    l.rows << captions << total;
+    for (int p = 0; p < persons; ++p)
+        l.rows << row("担当", "", "", "1", "1");
+    l.fixedRows = 2 + persons;
+    for (const QStringList& r : lines)
+        l.rows << r;
+    return l;
+}
+
+TEST(ItemMerge, CasesOverPlainRows) {
+    const QChar ideo(0x3000);
+    const struct {
+        const char* what;
+        QList<QStringList> lines;
+        int persons;
+        QStringList items; // 0|3|4|5|9|10|12|15
+    } cases[] = {
+        {"quantities and amounts add up",
+         {row("ボルト", "M8", "10", "1000", "700"), row("ボルト", "M8", "5", "500", "350")},
+         0,
+         {"1|ボルト|M8|15|1500|1050|70.0|外税"}},
+        {"full-width spaces before and after join",
+         {row("ボルト", "M8", "10", "1000", "700"), row(QString("ボルト") + ideo + ideo, "M8", "1", "1", "1"),
+          row(QString(ideo) + "ボルト", ideo + QString("M8 "), "2", "2", "2")},
+         0,
+         {"1|ボルト|M8|13|1003|703|70.0|外税"}},
+        {"a blank inside stays apart",
+         {row("ボルト", "", "1", "1", "1"), row("ボルト", "", "1", "1", "1", "外税", "x"),
+          row(QString("ボ") + ideo + "ルト", "", "1", "1", "1")},
+         0,
+         // The collation of the user's locale decides which comes first.
+         {"|ボルト||2|2|2|70.0|外税", QString("|ボ") + ideo + "ルト||1|1|1|70.0|外税"}},
+        {"tax treatment apart",
+         {row("ボルト", "M8", "1", "10", "5", "外税"), row("ボルト", "M8", "1", "10", "5", "内税")},
+         0,
+         {"1|ボルト|M8|1|10|5|70.0|外税", "2|ボルト|M8|1|10|5|70.0|内税"}},
+        {"shapes apart and adjacent",
+         {row("ボルト", "M8", "1", "10", "5"), row("ナット", "", "1", "1", "1"),
+          row("ボルト", "M6", "2", "20", "10")},
+         0,
+         {"1|ナット||1|1|1|70.0|外税", "2|ボルト|M8|1|10|5|70.0|外税", "3|ボルト|M6|2|20|10|70.0|外税"}},
+        {"zero quantity opens no row",
+         {row("見本", "", "0", "500", "0"), row("ボルト", "", "1", "10", "5")},
+         0,
+         {"1|ボルト||1|10|5|70.0|外税"}},
+        {"empty quantity adds to a row opened before",
+         {row("ボルト", "", "2", "20", "10", "外税", "50.0"), row("ボルト", "", "", "5", "3", "外税", "60.0"),
+          row("ボルト", "", "0", "7", "4")},
+         0,
+         {"1|ボルト||2|32|17|50.0|外税"}},
+        {"zero quantity before the row opens is lost",
+         {row("ボルト", "", "0", "7", "4"), row("ボルト", "", "2", "20", "10")},
+         0,
+         {"1|ボルト||2|20|10|70.0|外税"}},
+        {"negative quantities and amounts",
+         {row("返品", "", "-3", "-300", "-210"), row("返品", "", "1", "100", "70")},
+         0,
+         {"1|返品||-2|-200|-140|70.0|外税"}},
+        {"cells that are no number add nothing",
+         {row("ボルト", "", "2", "20", "x"), row("ボルト", "", "abc", "zz", "5")},
+         0,
+         {"1|ボルト||2|20|5|70.0|外税"}},
+        {"decimals add as money",
+         {row("線", "", "0.1", "0.1", "0.1"), row("線", "", "0.2", "0.2", "0.2")},
+         0,
+         {"1|線||0.3|0.3|0.3|70.0|外税"}},
+        {"person rows are not items", {row("ボルト", "", "1", "10", "5")}, 3, {"1|ボルト||1|10|5|70.0|外税"}},
+        {"no lines", {}, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TallyList items = tallies::mergeItems(salesOf(c.lines, c.persons));
+        EXPECT_EQ(items.fixedRows, 2);
+        EXPECT_EQ(items.rows[1][3], tallies::kGrandTotalLabel);
+        EXPECT_EQ(items.rows[1][9], "合計");
+        QStringList got = cellsOf(items.rows, {0, 3, 4, 5, 9, 10, 12, 15});
+        if (!c.items.isEmpty() && c.items.first().startsWith('|')) {
+            got.replaceInStrings(QRegularExpression("^\\d+\\|"), "|");
+            got.sort();
+            QStringList want = c.items;
+            want.sort();
+            EXPECT_EQ(got, want);
+            continue;
+        }
+        EXPECT_EQ(got, c.items);
+    }
+}
+
+TEST(Trim2, FullWidthSpacesThenBlanks) {
+    const QString i(QChar(0x3000));
+    const struct {
+        QString in, out;
+    } cases[] = {
+        {"", ""},           {i + i, ""},
+        {i + "a" + i, "a"}, {" " + i + "a", i + "a"},
+        {i + " a \t", "a"}, {"a" + i + "b", "a" + i + "b"},
+        {i + " " + i, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tallies::Trim2(c.in), c.out) << c.in.toStdString();
+}
+
+// ---------------------------------------------------------------- sorts
+
+TallyRows sortable(const QList<QStringList>& lines) {
+    TallyRows rows = salesOf(lines).rows;
+    rows << QStringList(tallies::kTallyColumns, QString()); // an empty row below the list
+    return rows;
+}
+
+QStringList withCells(int col13, const QString& date, const QString& slip, const QString& item,
+                      const QString& person) {
+    QStringList r = row(item, "", "1", "1", "1");
+    r[1] = date;
+    r[2] = slip;
+    r[13] = QString::number(col13);
+    r[16] = person;
+    return r;
+}
+
+TEST(PaddedSort, KeysArePaddedToCp932Bytes) {
+    const struct {
+        int width;
+        QString text, key;
+    } cases[] = {
+        {7, "ab", "ab00000P"},
+        {7, "ボルト", "ボルト0P"},
+        {7, "東京都千代田", "東京都千代田P"},
+        {7, "1234567", "1234567P"},
+        {7, "", "0000000P"},
+        {200, "ﾎﾞﾙﾄ", "ﾎﾞﾙﾄ" + QString(196, '0') + "P"},
+        {200, "ボルト", "ボルト" + QString(194, '0') + "P"},
+    };
+    for (const auto& c : cases) {
+        QStringList r = row(c.text, "", "", "", "");
+        r[16] = "P";
+        EXPECT_EQ(tallies::paddedSort(3, c.width).key(r), c.key) << c.text.toStdString();
+    }
+    EXPECT_EQ(tallies::Sort3(3).key(QStringList(19, "x")), "x000000x");
+    EXPECT_EQ(tallies::Sort30(3).key(QStringList(19, "x")), "x" + QString(199, '0') + "x");
+}
+
+TEST(SalesListSorts, OrdersOfThePopupMenu) {
+    const QList<QStringList> lines = {withCells(1001, "2020/04/02", "5", "ナット", "佐藤"),
+                                      withCells(999, "2020/04/01", "12", "ボルト", "B"),
+                                      withCells(1001, "2020/04/01", "9", "ボルト", "A"),
+                                      withCells(12, "2020/04/03", "1", "座金", "佐藤"),
+                                      withCells(1001, "2020/04/01", "9", "ナット", "佐藤")};
+    const struct {
+        const char* what;
+        controls::RowSort sort;
+        QStringList order; // columns 0, 2, 3
+    } cases[] = {
+        {"by item then person",
+         tallies::itemOrder(),
+         {"1|5|ナット", "2|9|ナット", "3|9|ボルト", "4|12|ボルト", "5|1|座金"}},
+        {"by customer code as a number, stable",
+         tallies::customerCodeOrder(),
+         {"1|1|座金", "2|12|ボルト", "3|5|ナット", "4|9|ボルト", "5|9|ナット"}},
+        {"by date then slip number",
+         tallies::dateOrder(),
+         {"1|9|ボルト", "2|9|ナット", "3|12|ボルト", "4|5|ナット", "5|1|座金"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TallyRows rows = sortable(lines);
+        controls::sortRows(rows, c.sort);
+        EXPECT_EQ(rows[1][9], "合計");
+        EXPECT_EQ(cellsOf(rows, {0, 2, 3}).mid(0, 5), c.order);
+        EXPECT_TRUE(controls::rowIsEmpty(rows.last()));
+    }
+}
+
+} // namespace
