@@ -173,7 +173,7 @@ TEST(RowClipboard, MenuItemsAreWired) {
                                      "セル幅設定１保存", "セル幅設定２保存(起動時用)", "セル幅設定１呼び出し",
                                      "セル幅設定２呼び出し(起動時用)", "セル幅設定既定値呼び出し", "TXT出力",
                                      "最新版のダウンロード"}));
-    EXPECT_EQ(disabled, (QStringList{"元に戻す", "最新版のダウンロード"}));
+    EXPECT_EQ(disabled, QStringList{"元に戻す"});
     actionOf(w->PopupMenu1, "行複写")->trigger();
     EXPECT_EQ(clipboard(), "2,,品名,,,,,,,,,");
     g->setCurrentCell(2, 6);

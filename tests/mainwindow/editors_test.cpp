@@ -614,7 +614,7 @@ TEST(EditorMenu, CaptionsAndCommands) {
                                      "セル幅設定２呼び出し(起動時用)",
                                      "セル幅設定既定値呼び出し",
                                      "プロキシ設定"}));
-    EXPECT_EQ(disabled, (QStringList{"最新版のダウンロード", "プロキシ設定"}));
+    EXPECT_TRUE(disabled.isEmpty()) << disabled.join(",").toStdString();
     Grid* g = w.grid();
     g->setCells(2, 3, "三");
     g->setCells(2, 4, "四");
