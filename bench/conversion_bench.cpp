@@ -31,12 +31,26 @@ int main(int argc, char** argv) {
     QStringList files;
     for (int i = 0; i < slips; ++i) {
         const int customer = i % 1000;
-        QStringList lines{QStringLiteral("得意先%1").arg(customer), QStringLiteral("東京都千代田区%1").arg(customer),
-                          "", QStringLiteral("100-%1").arg(customer, 4, 10, QLatin1Char('0')), "2013/04/01",
-                          QStringLiteral("部署%1").arg(customer % 7), QStringLiteral("見積＞工事%1").arg(i), "様",
-                          "03-0000-0000", "0", "", "山田", QString::number(i)};
+        QStringList lines{QStringLiteral("得意先%1").arg(customer),
+                          QStringLiteral("東京都千代田区%1").arg(customer),
+                          "",
+                          QStringLiteral("100-%1").arg(customer, 4, 10, QLatin1Char('0')),
+                          "2013/04/01",
+                          QStringLiteral("部署%1").arg(customer % 7),
+                          QStringLiteral("見積＞工事%1").arg(i),
+                          "様",
+                          "03-0000-0000",
+                          "0",
+                          "",
+                          "山田",
+                          QString::number(i)};
         for (int g = 1; g <= 5; ++g)
-            lines << QStringLiteral("%1,,品名%2,,W100,%3,個,%4,%5,,,").arg(g).arg(g).arg(g).arg(g * 100).arg(g * 70);
+            lines << QStringLiteral("%1,,品名%2,,W100,%3,個,%4,%5,,,")
+                         .arg(g)
+                         .arg(g)
+                         .arg(g)
+                         .arg(g * 100)
+                         .arg(g * 70);
         const QString path = old + QStringLiteral("%1.419").arg(i, 6, 10, QLatin1Char('0'));
         if (!platform::writeLinesCp932(path, lines)) throw std::runtime_error("old file not written");
         files << path;

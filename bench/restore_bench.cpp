@@ -79,7 +79,8 @@ int inflateAll(const QString& archive, const QString& folder) {
             z.avail_out = static_cast<uInt>(out.size());
             rc = inflate(&z, Z_NO_FLUSH);
             pos = buf.size() - z.avail_in;
-            file.write(reinterpret_cast<const char*>(out.data()), static_cast<qint64>(out.size() - z.avail_out));
+            file.write(reinterpret_cast<const char*>(out.data()),
+                       static_cast<qint64>(out.size() - z.avail_out));
         }
         inflateEnd(&z);
         if (rc != Z_STREAM_END) return 1;
@@ -148,11 +149,12 @@ int main(int argc, char** argv) {
             filler.write(block.constData(), std::min<qint64>(left, block.size()));
         }
     }
-    if (store::ADD_COMP_FILES({folder, folder + "Tamv.tvd", QString()}, archive) != store::BackupResult::Written)
+    if (store::ADD_COMP_FILES({folder, folder + "Tamv.tvd", QString()}, archive) !=
+        store::BackupResult::Written)
         throw std::runtime_error("backup not written");
     std::printf("archive: %.1f MB (database %.1f MB, %d slips; filler %.1f MB)\n",
-                QFileInfo(archive).size() / 1048576.0, QFileInfo(folder + "Tamv.tvd").size() / 1048576.0, slips,
-                fillerBytes / 1048576.0);
+                QFileInfo(archive).size() / 1048576.0, QFileInfo(folder + "Tamv.tvd").size() / 1048576.0,
+                slips, fillerBytes / 1048576.0);
 
     const std::string target = (dir.path() + "/target").toStdString();
     const std::string bare = (dir.path() + "/bare").toStdString();
@@ -162,7 +164,8 @@ int main(int argc, char** argv) {
     QFile::copy(folder + "Tamv.tvd", QString::fromStdString(target) + "/Tamv.tvd");
     const ChildRun r = runChild(argv[0], {"restore", archive.toStdString(), target});
     const ChildRun b = runChild(argv[0], {"inflate", archive.toStdString(), bare});
-    std::printf("%-36s %10.0f ms   peak %6ld MB\n", "restore (checked, staged, moved in)", r.ms, r.peakKb / 1024);
+    std::printf("%-36s %10.0f ms   peak %6ld MB\n", "restore (checked, staged, moved in)", r.ms,
+                r.peakKb / 1024);
     std::printf("%-36s %10.0f ms   peak %6ld MB\n", "bare zlib inflate into files", b.ms, b.peakKb / 1024);
     std::printf("restore / bare: %.2f\n", r.ms / b.ms);
     return 0;

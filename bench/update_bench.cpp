@@ -21,8 +21,8 @@
 #include <stdexcept>
 #include <zlib.h>
 
-using maintenance_fixture::HttpTestRequest;
 using maintenance_fixture::HttpTestReply;
+using maintenance_fixture::HttpTestRequest;
 
 namespace {
 
@@ -60,8 +60,9 @@ int main(int argc, char** argv) {
     server.serveBytes("/__CONNECT__", "ok");
     server.serveBytes("/member/Tamv_2011/Tamv_2011", "9999");
     server.serveBytes("/member/Tamv_2011/Tamv_2011_chks", digest);
-    server.serve("/member/Tamv_2011/Tamv_2011.jpg",
-                 [&package](const HttpTestRequest&) { return HttpTestReply{200, package, {}, -1, 0}; });
+    server.serve("/member/Tamv_2011/Tamv_2011.jpg", [&package](const HttpTestRequest&) {
+        return HttpTestReply{200, package, {}, -1, 0};
+    });
 
     // The update: its questions answered yes, the installer not started.
     QDir().mkpath(dir.path() + "/settings");
@@ -120,7 +121,8 @@ int main(int argc, char** argv) {
                 z.next_out = buf.data();
                 z.avail_out = static_cast<uInt>(buf.size());
                 rc = inflate(&z, Z_NO_FLUSH);
-                out.write(reinterpret_cast<const char*>(buf.data()), static_cast<qint64>(buf.size() - z.avail_out));
+                out.write(reinterpret_cast<const char*>(buf.data()),
+                          static_cast<qint64>(buf.size() - z.avail_out));
             }
         }
         inflateEnd(&z);
@@ -128,8 +130,8 @@ int main(int argc, char** argv) {
     }
     const double unpacked = msSince(t);
     std::printf("%-44s %8.0f ms\n", "update: download, check, unpack", update);
-    std::printf("%-44s %8.0f ms (download %0.f, MD5 %0.f, inflate %0.f)\n", "bare: GET to file, MD5, inflate", unpacked,
-                download, checked - download, unpacked - checked);
+    std::printf("%-44s %8.0f ms (download %0.f, MD5 %0.f, inflate %0.f)\n", "bare: GET to file, MD5, inflate",
+                unpacked, download, checked - download, unpacked - checked);
     std::printf("update / bare: %.2f\n", update / unpacked);
     return 0;
 }

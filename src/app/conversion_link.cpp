@@ -17,7 +17,7 @@ void MainSlipImport::putSlip(const maintenance::OldSlip& slip) {
     w.SpeedButton11Click(nullptr);
     controls::showText(w.NAME1, slip.name1);
     const std::pair<QLineEdit*, const std::optional<QString>*> texts[] = {
-        {w.NAME2, &slip.name2}, {w.ADD1, &slip.add1}, {w.ADD2, &slip.add2},   {w.YUBIN, &slip.zip},
+        {w.NAME2, &slip.name2}, {w.ADD1, &slip.add1},   {w.ADD2, &slip.add2},        {w.YUBIN, &slip.zip},
         {w.Tel, &slip.tel},     {w.TITLE, &slip.title}, {w.OLD_NUM, &slip.ownNumber}};
     for (const auto& [edit, text] : texts)
         if (*text) controls::showText(edit, **text);

@@ -25,7 +25,8 @@ maintenance::UpdateHost updateHostOf(mainwindow::TMIRUSOKA& main) {
 
 void linkMaintenance(mainwindow::TMIRUSOKA& main) {
     main.runProxyDialog = [&main] {
-        maintenance::TFPROXY::N11Click(main.SettingsFolder, [&main] { main.endAtOnce(); }, &main);
+        maintenance::TFPROXY::N11Click(
+            main.SettingsFolder, [&main] { main.endAtOnce(); }, &main);
     };
     main.runUpdate = [&main](bool manual) {
         maintenance::Updater updater(updateHostOf(main));

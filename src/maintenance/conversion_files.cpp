@@ -11,16 +11,15 @@ namespace {
 // The settings and list files the program reads, as it spells them.
 const QStringList& programNames() {
     static const QStringList names = [] {
-        QStringList n{"PRINT.ixi",       "SET.ixi",         "SET2.ixi",        "BANGO.ixi",
-                      "BUHIN.ixi",       "CNT.ixi",         "HATTYU.ixi",      "KENSAKU.ixi",
-                      "KOKYAKU.ixi",     "KVO.ixi",         "KVOBANGO.ixi",    "MADO.ixi",
-                      "24GYO_YOHAKU.ixi", "36GYO_YOHAKU.ixi", "MEISAI_YOHAKU.ixi", "NETWORK.ixi",
-                      "PRINT24.ixi",     "PRINT7.ixi",      "PRINTF.ixi",      "PRINTU.ixi",
-                      "PROXY.ixi",       "RIREKI.ixi",      "RYOSYUU_PDF.ixi", "SEIKYUU.ixi",
-                      "SEL_WIDTH3.ixi",  "SERCHFORM.ixi",   "UBIN.ixi",        "YUBIN.ixi",
-                      "FSHELL.ixi",      "URIAGE.ixi",      "SYUUKEI.ixi",     "NENKAN.ixi",
-                      "DATE2.ixi",       "KEIJO.PRN",       "MOYOU.PRN",       "ZERO.PRN",
-                      "RSMALL.PRN",      "RHIKAE.PRN",      "KEISYOU.LST",     "Tanto.LST"};
+        QStringList n{
+            "PRINT.ixi",     "SET.ixi",     "SET2.ixi",         "BANGO.ixi",        "BUHIN.ixi",
+            "CNT.ixi",       "HATTYU.ixi",  "KENSAKU.ixi",      "KOKYAKU.ixi",      "KVO.ixi",
+            "KVOBANGO.ixi",  "MADO.ixi",    "24GYO_YOHAKU.ixi", "36GYO_YOHAKU.ixi", "MEISAI_YOHAKU.ixi",
+            "NETWORK.ixi",   "PRINT24.ixi", "PRINT7.ixi",       "PRINTF.ixi",       "PRINTU.ixi",
+            "PROXY.ixi",     "RIREKI.ixi",  "RYOSYUU_PDF.ixi",  "SEIKYUU.ixi",      "SEL_WIDTH3.ixi",
+            "SERCHFORM.ixi", "UBIN.ixi",    "YUBIN.ixi",        "FSHELL.ixi",       "URIAGE.ixi",
+            "SYUUKEI.ixi",   "NENKAN.ixi",  "DATE2.ixi",        "KEIJO.PRN",        "MOYOU.PRN",
+            "ZERO.PRN",      "RSMALL.PRN",  "RHIKAE.PRN",       "KEISYOU.LST",      "Tanto.LST"};
         for (int slot = 1; slot <= 5; ++slot)
             n << QString::number(slot) + QStringLiteral("_PRINT2.ixi");
         return n;

@@ -56,8 +56,9 @@ EmptyResult emptyDatabase(const QString& path, int busyWaitMs, const store::Lock
         try {
             for (const char* kind : {"view", "table"}) {
                 store::SqliteTable t = db.getTable(
-                    QStringLiteral("SELECT name FROM sqlite_master WHERE type=? AND name NOT LIKE 'sqlite!_%' "
-                                   "ESCAPE '!'"),
+                    QStringLiteral(
+                        "SELECT name FROM sqlite_master WHERE type=? AND name NOT LIKE 'sqlite!_%' "
+                        "ESCAPE '!'"),
                     {QString::fromLatin1(kind)});
                 for (; !t.eof(); t.next())
                     db.execSQL(QStringLiteral("DROP ") + QString::fromLatin1(kind).toUpper() +
@@ -78,18 +79,21 @@ EmptyResult emptyDatabase(const QString& path, int busyWaitMs, const store::Lock
         }
         return EmptyResult::Emptied;
     } catch (const store::SqliteError& e) {
-        return (e.code() & 0xff) == SQLITE_BUSY || (e.code() & 0xff) == SQLITE_LOCKED ? EmptyResult::Busy : EmptyResult::Failed;
+        return (e.code() & 0xff) == SQLITE_BUSY || (e.code() & 0xff) == SQLITE_LOCKED ? EmptyResult::Busy
+                                                                                      : EmptyResult::Failed;
     }
 }
 
-RestoreStaging::RestoreStaging(const QString& targetFolder) : target_(platform::withTrailingSlash(targetFolder)) {}
+RestoreStaging::RestoreStaging(const QString& targetFolder)
+    : target_(platform::withTrailingSlash(targetFolder)) {}
 
 RestoreStaging::~RestoreStaging() = default;
 
 void RestoreStaging::unpack(const QString& archivePath) {
     dir_ = std::make_unique<QTemporaryDir>(target_ + QStringLiteral(".restore-XXXXXX"));
     if (!dir_->isValid())
-        throw store::ArchiveError(QStringLiteral("[ ") + target_ + QStringLiteral(" ] に書き込めませんでした。"));
+        throw store::ArchiveError(QStringLiteral("[ ") + target_ +
+                                  QStringLiteral(" ] に書き込めませんでした。"));
     store::DecompressFiles(archivePath, dir_->path());
 }
 
@@ -102,7 +106,8 @@ bool RestoreStaging::moveIn() {
     for (const QString& name : members()) {
         const QString from = dir_->path() + QLatin1Char('/') + name;
         // rename() replaces a file of the name in one step.
-        if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(target_ + name).constData()) != 0)
+        if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(target_ + name).constData()) !=
+            0)
             return false;
     }
     return true;

@@ -11,8 +11,8 @@
 namespace maintenance {
 
 bool TEST_WRITE(const QString& folder) {
-    const QString name = QStringLiteral("_____temp_____%1").arg(QRandomGenerator::system()->generate64(), 16, 16,
-                                                                 QLatin1Char('0'));
+    const QString name = QStringLiteral("_____temp_____%1")
+                             .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
     const QString path = platform::withTrailingSlash(folder) + name;
     QFile probe(path);
     // Never a file that is there already, whoever made it.

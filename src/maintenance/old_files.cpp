@@ -18,7 +18,8 @@ public:
         if (!f.open(QIODevice::ReadOnly))
             throw OldFileError(QStringLiteral("[ ") + path + QStringLiteral(" ] を開けませんでした。"));
         if (f.size() > kMaxOldFileBytes)
-            throw OldFileError(QStringLiteral("[ ") + path + QStringLiteral(" ] は大きすぎるため読み込めません。"));
+            throw OldFileError(QStringLiteral("[ ") + path +
+                               QStringLiteral(" ] は大きすぎるため読み込めません。"));
         const QByteArray bytes = f.readAll();
         if (f.error() != QFileDevice::NoError)
             throw OldFileError(QStringLiteral("[ ") + path + QStringLiteral(" ] を読み込めませんでした。"));

@@ -11,7 +11,9 @@ namespace maintenance {
 
 ProxySettings readProxySettings(const QString& settingsFolder) {
     const QString path = settingsFolder + kProxyFile;
-    auto value = [&](const char* key) { return platform::settingsValue(path, QString::fromLatin1(key)).trimmed(); };
+    auto value = [&](const char* key) {
+        return platform::settingsValue(path, QString::fromLatin1(key)).trimmed();
+    };
     return {value("[URL]="), value("[PORT]="), value("[USER_NAME]="), value("[PASSWORD]=")};
 }
 

@@ -64,7 +64,8 @@ TFPROXY::~TFPROXY() {
         platform::registerOwnerWindow(QString::fromLatin1(kOwnerTag), nullptr);
 }
 
-void TFPROXY::N11Click(const QString& settingsFolder, const std::function<void()>& endProgram, QWidget* parent) {
+void TFPROXY::N11Click(const QString& settingsFolder, const std::function<void()>& endProgram,
+                       QWidget* parent) {
     if (!platform::askYesNo(QStringLiteral("PROXY環境での接続設定を行います。"))) return;
     TFPROXY dialog(settingsFolder, endProgram, parent);
     dialog.fillFromFile();
@@ -136,8 +137,9 @@ void TFPROXY::done(int result) {
     if (!closed_) {
         closed_ = true;
         if (proxyChanged(OLD, readProxySettings(folder_))) {
-            notice(QStringLiteral("PROXYの設定を変更しました。\r\n\r\n次回の起動時から設定が反映されます。\r\n\r\n"
-                                  "終了します。"));
+            notice(QStringLiteral(
+                "PROXYの設定を変更しました。\r\n\r\n次回の起動時から設定が反映されます。\r\n\r\n"
+                "終了します。"));
             if (endProgram_) endProgram_();
         }
     }

@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -94,11 +95,18 @@ TFSHELL::TFSHELL(mainwindow::SlipWindow& main, SlipImportTarget& target, QWidget
     v->addWidget(splitter, 1);
     // The window may be made smaller than its controls ask for.
     v->setSizeConstraint(QLayout::SetNoConstraint);
-    connect(TV1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
-        listed_ = withoutTrailingSlash(folders->filePath(index));
-        fillFileList();
-    });
+    connect(TV1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& index) {
+                listed_ = withoutTrailingSlash(folders->filePath(index));
+                fillFileList();
+            });
     connect(TV1, &QTreeView::clicked, this, [this] { TV1Click(); });
+    // The tree reads folders in the background: the chosen one comes into
+    // view once its parent has been read.
+    connect(folders, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+        if (QFileInfo(listed_).path() == loaded)
+            TV1->scrollTo(TV1->currentIndex(), QAbstractItemView::PositionAtCenter);
+    });
     buildMenus();
     FormCreate();
     controls::watchActivation(
@@ -123,7 +131,8 @@ void TFSHELL::FormCreate() {
     MITUMORI_FLG = false;
     SettingsFolder = main_.CALL_MYDOC_PATH();
     DatabasePath = main_.CALL_DB_PATH();
-    PartsFolder = lookup::partsFolderOf(SettingsFolder, main_.INI_IN(kNetworkFile, QStringLiteral("[BUHIN_PATH]=")));
+    PartsFolder =
+        lookup::partsFolderOf(SettingsFolder, main_.INI_IN(kNetworkFile, QStringLiteral("[BUHIN_PATH]=")));
     SB[0]->setText(DatabasePath);
     const QString parts = main_.INI_IN(kNetworkFile, QStringLiteral("[BUHIN_PATH]=")).trimmed();
     SB[1]->setText(parts.isEmpty() ? SettingsFolder : parts);
@@ -197,7 +206,8 @@ bool TFSHELL::FSHELL_INI_WRITE() {
     for (int c = 0; c < 4; ++c)
         lines << QStringLiteral("[LV1_%1_WIDTH]=").arg(c) + QString::number(LV1->columnWidth(c));
     lines << QStringLiteral("[DIR]=") + listed_;
-    const platform::LinesWrite written = platform::writeLinesCp932Checked(SettingsFolder + kGeometryFile, lines);
+    const platform::LinesWrite written =
+        platform::writeLinesCp932Checked(SettingsFolder + kGeometryFile, lines);
     if (!written) notice(platform::writeFailureNotice(written));
     return bool(written);
 }
@@ -305,17 +315,20 @@ void TFSHELL::buildMenus() {
     };
     add(PopupMenu1, "旧MIRUSOKA請求書のデータを全て変換する。", [this] { N13Click(); });
     add(PopupMenu1, "選択を解除する。", [this] { N2Click(); });
-    add(PopupMenu1, "全て選択する [ MIRUSOKA請求書データ (*.419, *.321) ]", [this] { selectAll(Kind::OldSlips); });
+    add(PopupMenu1, "全て選択する [ MIRUSOKA請求書データ (*.419, *.321) ]",
+        [this] { selectAll(Kind::OldSlips); });
     add(PopupMenu1, "全て選択する [ MIRUSOKA請求書 設定データ (*.INI, PRINT*.INI, *.PRN) ]",
         [this] { selectAll(Kind::Settings); });
-    add(PopupMenu1, "全て選択する [ 部門・部品データ (BUMON?.LST, BUHIN?.LST ]", [this] { selectAll(Kind::PartsLists); });
+    add(PopupMenu1, "全て選択する [ 部門・部品データ (BUMON?.LST, BUHIN?.LST ]",
+        [this] { selectAll(Kind::PartsLists); });
     PopupMenu1->addSeparator();
     add(PopupMenu1, "MIRUSOKA請求書のデータを新規伝票に読み込む。 (1個のみ)", [this] { readOneSlip(); });
     add(PopupMenu1, "MIRUSOKA見積書のデータを新規伝票に読み込む。 (1個のみ)", [this] { readOneEstimate(); });
     PopupMenu1->addSeparator();
     add(PopupMenu1, "MIRUSOKA請求書のデータ(顧客コードを作成する)をコンバートする。 (*.419, *.321)",
         [this] { bulkConvert(true); });
-    add(PopupMenu1, "『 諸口 (顧客コードを作成しない)』にMIRUSOKA請求書のデータをコンバートする。 (*.419, *.321)",
+    add(PopupMenu1,
+        "『 諸口 (顧客コードを作成しない)』にMIRUSOKA請求書のデータをコンバートする。 (*.419, *.321)",
         [this] { bulkConvert(false); });
     add(PopupMenu1, "MIRUSOKA請求書の『 設定データ 』をコンバートする。 (*.INI, PRINT*.INI, *.PRN)",
         [this] { settingsConvert(); });

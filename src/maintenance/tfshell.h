@@ -79,9 +79,9 @@ public:
     void BUHIN_BUMON_HENKAN(const QStringList& files);
 
     // ---- network path
-    void N6Click(); // ネットワークPATHの設定 (部品データは共有しない)
-    void N8Click(); // ネットワークPATHの設定 (部品データも共有する)
-    void N7Click(); // ネットワークPATHの削除
+    void N6Click();    // ネットワークPATHの設定 (部品データは共有しない)
+    void N8Click();    // ネットワークPATHの設定 (部品データも共有する)
+    void N7Click();    // ネットワークPATHの削除
     void PATH1Click(); // 現在のデータをコピーする。 (部品データは除く)
     void PATH2Click(); // 現在のデータをコピーする。 (部品データも含む)
 
@@ -110,7 +110,8 @@ private:
     // The selected files a conversion takes (full paths), after the notices
     // of no selection, none taken, or foreign files left out; empty when
     // the conversion does not go on.
-    QStringList selectedOfKind(const std::function<FileTaken(const QString&)>& taken, const QString& foreignNotice);
+    QStringList selectedOfKind(const std::function<FileTaken(const QString&)>& taken,
+                               const QString& foreignNotice);
     // The network path commands' common steps.
     void setNetworkPath(bool shareParts);
     void copyData(bool withParts);

@@ -4,11 +4,11 @@
 #include "maintenance/conversion_files.h"
 #include "maintenance/tfshell.h"
 #include "mainwindow/slip_window.h"
-#include "slip/slip_compute.h"
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
 #include "platform/text_file.h"
 #include "platform/ui_services.h"
+#include "slip/slip_compute.h"
 #include "store/query_helpers.h"
 #include "store/sqlite_db.h"
 
@@ -21,9 +21,9 @@ namespace {
 
 const QString kNoSelection = QStringLiteral("ファイルの選択がありません。");
 const QString kNoneValid = QStringLiteral("有効な選択ファイルがありません。\r\n\r\n戻ります。");
-const QString kClearsSlip = QStringLiteral("現在表示している伝票データはクリアされます。\r\n\r\n読み込みますか？");
+const QString kClearsSlip =
+    QStringLiteral("現在表示している伝票データはクリアされます。\r\n\r\n読み込みますか？");
 const QString kConverted = QStringLiteral("コンバートを終了しました。");
-
 
 // The customers as the customer list shows them (by reading), the first
 // of each name 1, name 2 and postal code.
@@ -119,19 +119,20 @@ void TFSHELL::readOneEstimate() {
         const int rounding = slip.estimateRounding.value_or(-1);
         const bool modeDiffers = target_.slipTaxMode() != mode;
         const bool roundingDiffers = rounding >= 0 && target_.slipRounding() != rounding;
-        const QString head = QStringLiteral("読み込んだ『 見積データ 』の処理方法が現在の処理方法と異なります。\r\n\r\n");
+        const QString head =
+            QStringLiteral("読み込んだ『 見積データ 』の処理方法が現在の処理方法と異なります。\r\n\r\n");
         const QString modeText = slip::taxModeName(mode);
         const QString roundingText = slip::roundingName(rounding);
         if (modeDiffers && roundingDiffers)
-            notice(head + QStringLiteral("※読み込んだ「見積データ」の処理方法は \r\n\r\n消費税処理 [ ") + modeText +
-                   QStringLiteral(" ] ") + QStringLiteral("\r\n") + QStringLiteral("\r\n") +
+            notice(head + QStringLiteral("※読み込んだ「見積データ」の処理方法は \r\n\r\n消費税処理 [ ") +
+                   modeText + QStringLiteral(" ] ") + QStringLiteral("\r\n") + QStringLiteral("\r\n") +
                    QStringLiteral("端数処理 　[ ") + roundingText + QStringLiteral(" ] です。"));
         else if (modeDiffers)
-            notice(head + QStringLiteral("※読み込んだ『 見積データ 』の処理方法は \r\n\r\n消費税処理 [ ") + modeText +
-                   QStringLiteral(" ] です。"));
+            notice(head + QStringLiteral("※読み込んだ『 見積データ 』の処理方法は \r\n\r\n消費税処理 [ ") +
+                   modeText + QStringLiteral(" ] です。"));
         else if (roundingDiffers)
-            notice(head + QStringLiteral("※読み込んだ「見積データ」の処理方法は \r\n\r\n端数処理 　[ ") + roundingText +
-                   QStringLiteral(" ] です。"));
+            notice(head + QStringLiteral("※読み込んだ「見積データ」の処理方法は \r\n\r\n端数処理 　[ ") +
+                   roundingText + QStringLiteral(" ] です。"));
     }
     close();
 }
@@ -139,12 +140,15 @@ void TFSHELL::readOneEstimate() {
 void TFSHELL::bulkConvert(bool withCodes) {
     const QStringList files = selectedOfKind(
         [](const QString& name) { return isOldSlipFile(name) ? FileTaken::Accepted : FileTaken::Foreign; },
-        QStringLiteral("選択されたファイルには『 MIRUSOKA請求書 』のファイルではないものが含まれますが\r\n\r\n"
-                       "これらのファイルはコンバートの対象外となります。"));
+        QStringLiteral(
+            "選択されたファイルには『 MIRUSOKA請求書 』のファイルではないものが含まれますが\r\n\r\n"
+            "これらのファイルはコンバートの対象外となります。"));
     if (files.isEmpty()) return;
-    if (!ask(withCodes ? QStringLiteral("現在表示している伝票データはクリアされます。\r\n\r\nコンバートを実行しますか？")
-                       : QStringLiteral("新たに顧客コードを作らずに『 諸口 』コードでデータをコンバートします。\r\n\r\n"
-                                        "コンバートを実行しますか？")))
+    if (!ask(withCodes ? QStringLiteral(
+                             "現在表示している伝票データはクリアされます。\r\n\r\nコンバートを実行しますか？")
+                       : QStringLiteral(
+                             "新たに顧客コードを作らずに『 諸口 』コードでデータをコンバートします。\r\n\r\n"
+                             "コンバートを実行しますか？")))
         return;
     GO_CONVERT(files, withCodes);
     close();
@@ -207,8 +211,9 @@ void TFSHELL::N13Click() {
         return;
     }
     // 2.
-    if (!ask(QStringLiteral("現在データが存在する場合はバックアップを行ってから実行することをお勧め致します。\r\n\r\n"
-                            "このまま実行する。")))
+    if (!ask(QStringLiteral(
+            "現在データが存在する場合はバックアップを行ってから実行することをお勧め致します。\r\n\r\n"
+            "このまま実行する。")))
         return;
     // 3: each with its own questions; a conversion that closed the window
     // leaves the others to run over the same list.
@@ -225,8 +230,9 @@ void TFSHELL::N13Click() {
 void TFSHELL::settingsConvert() {
     const QStringList files = selectedOfKind(
         [](const QString& name) { return isSettingsFile(name) ? FileTaken::Accepted : FileTaken::Foreign; },
-        QStringLiteral("選択されたファイルには『 MIRUSOKA請求書 』の設定ファイルではないものが含まれますが\r\n\r\n"
-                       "これらのファイルはコンバートの対象外となります。"));
+        QStringLiteral(
+            "選択されたファイルには『 MIRUSOKA請求書 』の設定ファイルではないものが含まれますが\r\n\r\n"
+            "これらのファイルはコンバートの対象外となります。"));
     if (files.isEmpty()) return;
     if (!ask(QStringLiteral("各種設定をコンバートします。\r\n\r\nコンバートを実行しますか？"))) return;
     GO_SET_CONVERT(files);
@@ -249,10 +255,11 @@ void TFSHELL::GO_SET_CONVERT(const QStringList& files) {
 }
 
 void TFSHELL::N4Click() {
-    const QStringList files =
-        selectedOfKind(partsSourceOf,
-                       QStringLiteral("選択されたファイルには『 部品・部門 』のデータファイルではないものが含まれますが\r\n\r\n"
-                                      "これらのファイルはコンバートの対象外となります。"));
+    const QStringList files = selectedOfKind(
+        partsSourceOf,
+        QStringLiteral(
+            "選択されたファイルには『 部品・部門 』のデータファイルではないものが含まれますが\r\n\r\n"
+            "これらのファイルはコンバートの対象外となります。"));
     if (files.isEmpty()) return;
     BUHIN_BUMON_HENKAN(files);
     notice(kConverted);

@@ -17,10 +17,12 @@
 namespace maintenance {
 namespace {
 
-const QString kProbeFailed = QStringLiteral("その場所は書き込みができませんでした。\r\n\r\n"
-                                            "そのフォルダ以下の共有設定は『 読み込み・書き込み 』を許可する必要があります。");
-const QString kEnds = QStringLiteral("設定しました。\r\n\r\n次回『 MIRUSOKA請求書2014 』起動時から設定が反映されます。\r\n\r\n"
-                                     "終了します。");
+const QString kProbeFailed =
+    QStringLiteral("その場所は書き込みができませんでした。\r\n\r\n"
+                   "そのフォルダ以下の共有設定は『 読み込み・書き込み 』を許可する必要があります。");
+const QString kEnds =
+    QStringLiteral("設定しました。\r\n\r\n次回『 MIRUSOKA請求書2014 』起動時から設定が反映されます。\r\n\r\n"
+                   "終了します。");
 
 // How long a copy into a database that others hold waits for them.
 constexpr int kShareWaitMs = 1500;
@@ -40,10 +42,11 @@ void TFSHELL::setNetworkPath(bool shareParts) {
     const QString folder = listedFolder();
     if (folder.isEmpty()) return;
     // 2.
-    if (!ask(QStringLiteral("この設定を行う前に、共有フォルダの設定をしておく必要があります。\r\n\r\n"
-                            "共有フォルダの設定が出来ない場合はインターネットなどで調べて設定してください。\r\n\r\n"
-                            "共有フォルダの設定方法のお問い合わせにはお答えできません。\r\n\r\n"
-                            "『 共有フォルダのパス設定を行います。 』")))
+    if (!ask(QStringLiteral(
+            "この設定を行う前に、共有フォルダの設定をしておく必要があります。\r\n\r\n"
+            "共有フォルダの設定が出来ない場合はインターネットなどで調べて設定してください。\r\n\r\n"
+            "共有フォルダの設定方法のお問い合わせにはお答えできません。\r\n\r\n"
+            "『 共有フォルダのパス設定を行います。 』")))
         return;
     // 3: nor a path the settings file cannot hold or the program cannot open.
     if (insideProgramFiles(folder) || !isStorablePath(folder)) {
@@ -52,7 +55,8 @@ void TFSHELL::setNetworkPath(bool shareParts) {
     }
     // 4.
     if (!ask(QStringLiteral("[ ") + folder +
-             (shareParts ? QStringLiteral(" ] にパスと部品共有を設定します。") : QStringLiteral(" ] にパスを設定します。"))))
+             (shareParts ? QStringLiteral(" ] にパスと部品共有を設定します。")
+                         : QStringLiteral(" ] にパスを設定します。"))))
         return;
     // 5.
     if (!TEST_WRITE(folder)) {
@@ -93,7 +97,8 @@ void TFSHELL::copyData(bool withParts) {
     const QString folder = listedFolder();
     if (folder.isEmpty()) return;
     // 1.
-    if (!ask(QStringLiteral("現在のデータを\r\n\r\n[ ") + folder + QStringLiteral(" ]") + QStringLiteral("\r\n\r\n") +
+    if (!ask(QStringLiteral("現在のデータを\r\n\r\n[ ") + folder + QStringLiteral(" ]") +
+             QStringLiteral("\r\n\r\n") +
              (withParts ? QStringLiteral("へコピーします。 (部品データも含む)")
                         : QStringLiteral("へコピーします。 (部品データは除く)"))))
         return;
@@ -110,8 +115,9 @@ void TFSHELL::copyData(bool withParts) {
     }
     // A database there may be another installation's data.
     const bool replacing = QFileInfo::exists(target);
-    if (replacing && !ask(QStringLiteral("[ ") + target + QStringLiteral(" ] にはデータベースがあります。\r\n\r\n"
-                                                                         "このデータベースを現在のデータで置き換えますか？"),
+    if (replacing && !ask(QStringLiteral("[ ") + target +
+                              QStringLiteral(" ] にはデータベースがあります。\r\n\r\n"
+                                             "このデータベースを現在のデータで置き換えますか？"),
                           true))
         return;
     // 4: a consistent copy, written into a file others may hold through its
@@ -137,8 +143,9 @@ void TFSHELL::copyData(bool withParts) {
             if (!store::isPartsListFile(name)) continue;
             const std::optional<QByteArray> bytes = platform::readFileBytes(PartsFolder + name);
             if (!bytes || !platform::writeFileBytes(folder + QLatin1Char('/') + name, *bytes, true)) {
-                notice(QStringLiteral("ネットワークの[ ") + name + QStringLiteral(" ]をコピーきませんでした。") +
-                       QStringLiteral("\r\n\r\n") + QStringLiteral("『 他のユーザーが接続 』していないか、確認してください。"));
+                notice(QStringLiteral("ネットワークの[ ") + name +
+                       QStringLiteral(" ]をコピーきませんでした。") + QStringLiteral("\r\n\r\n") +
+                       QStringLiteral("『 他のユーザーが接続 』していないか、確認してください。"));
                 break;
             }
         }

@@ -57,13 +57,12 @@ void TSetHanyou::SpeedButton20Click() {
 // ---------------------------------------------------------------- backups
 
 bool TSetHanyou::writeMaintenanceBackup(const QString& kind) {
-    const QString path = SettingsFolder + QStringLiteral("BACKUP/") + QStringLiteral("MIRUSOKA請求_") + kind +
-                         platform::formatDateTime(QStringLiteral("yyyy年MM月dd日hh時nn分"),
-                                                  QDateTime::currentDateTime()) +
-                         QStringLiteral(".Tamvbak");
+    const QString path =
+        SettingsFolder + QStringLiteral("BACKUP/") + QStringLiteral("MIRUSOKA請求_") + kind +
+        platform::formatDateTime(QStringLiteral("yyyy年MM月dd日hh時nn分"), QDateTime::currentDateTime()) +
+        QStringLiteral(".Tamvbak");
     platform::forceDirectories(SettingsFolder + QStringLiteral("BACKUP/"));
-    const store::BackupResult r =
-        links_.writeBackup ? links_.writeBackup(path) : store::BackupResult::Failed;
+    const store::BackupResult r = links_.writeBackup ? links_.writeBackup(path) : store::BackupResult::Failed;
     if (r != store::BackupResult::Failed) return true;
     QFile::remove(path);
     return false;
@@ -80,7 +79,8 @@ void TSetHanyou::endWith(const QString& message) {
 
 void TSetHanyou::SpeedButton22Click() {
     // 1.
-    if (!ask(QStringLiteral("データベースを削除します。\r\n\r\n売上・顧客データは全て削除されます。\r\n\r\n実行します。")) ||
+    if (!ask(QStringLiteral(
+            "データベースを削除します。\r\n\r\n売上・顧客データは全て削除されます。\r\n\r\n実行します。")) ||
         !ask(QStringLiteral("本当に削除しますか？")))
         return;
     const QString path = main_.CALL_DB_PATH();
@@ -88,8 +88,9 @@ void TSetHanyou::SpeedButton22Click() {
     if (links_.closeDatabase) links_.closeDatabase();
     // 4.
     if (!writeMaintenanceBackup(QStringLiteral("init_"))) {
-        endWith(QStringLiteral("バックアップができませんでした。\r\n\r\n"
-                               "データベースを共有している場合は、他の接続は閉じてください。\r\n\r\n終了します。"));
+        endWith(QStringLiteral(
+            "バックアップができませんでした。\r\n\r\n"
+            "データベースを共有している場合は、他の接続は閉じてください。\r\n\r\n終了します。"));
         return;
     }
     // 5: the file stays, emptied, for connections that still hold it.
@@ -97,8 +98,8 @@ void TSetHanyou::SpeedButton22Click() {
     const EmptyResult r = emptyDatabase(path, kShareWaitMs, lockClock);
     platform::restoreCursor();
     if (r != EmptyResult::Emptied) {
-        endWith(QStringLiteral("データベースを初期化できませんでした。\r\n\r\n[ ") + path + QStringLiteral(" ]") +
-                QStringLiteral("\r\n\r\n") +
+        endWith(QStringLiteral("データベースを初期化できませんでした。\r\n\r\n[ ") + path +
+                QStringLiteral(" ]") + QStringLiteral("\r\n\r\n") +
                 QStringLiteral("データベースを共有している場合は他の接続は閉じてください。") +
                 QStringLiteral("\r\n\r\n") + QStringLiteral("終了します。"));
         return;
@@ -142,9 +143,11 @@ int TSetHanyou::RESTORE() {
     // Where shared data goes back is the database in use, decided now.
     const QString databaseInUse = main_.CALL_DB_PATH();
     // 1.
-    if (!ask(QStringLiteral("バックアップデータをリストア(復旧)します。\r\n\r\n既存のデーは全て削除されます。\r\n\r\n"
-                            "実行しますか？")) ||
-        !ask(QStringLiteral("本当によろしいですか？\r\n\r\n次で、リストアするバックアップファイルを選択してください。")))
+    if (!ask(QStringLiteral(
+            "バックアップデータをリストア(復旧)します。\r\n\r\n既存のデーは全て削除されます。\r\n\r\n"
+            "実行しますか？")) ||
+        !ask(QStringLiteral(
+            "本当によろしいですか？\r\n\r\n次で、リストアするバックアップファイルを選択してください。")))
         return -1;
     // 2.
     const QString backups = SettingsFolder + QStringLiteral("BACKUP/");
@@ -160,7 +163,8 @@ int TSetHanyou::RESTORE() {
     if (links_.releaseLogo) links_.releaseLogo();
     platform::setWaitCursor();
     auto cursor = qScopeGuard([] { platform::restoreCursor(); });
-    const QString unpackFailed = QStringLiteral("リストアできませんでした。\r\n\r\nMIRUSOKA請求書2014を終了します。");
+    const QString unpackFailed =
+        QStringLiteral("リストアできませんでした。\r\n\r\nMIRUSOKA請求書2014を終了します。");
     // The whole archive is read and checked before anything is removed: a
     // refused archive changes nothing.
     RestoreStaging staging(SettingsFolder);
@@ -199,9 +203,10 @@ void TSetHanyou::restoreNetworkMembers(const QStringList& members, const QString
         if (isNetworkMember(m)) network << m;
     if (network.isEmpty()) return;
     // 7.1.
-    bool wanted = ask(QStringLiteral("バックアップファイルの中にネットワークのデータが存在しますが\r\n\r\n"
-                                     "ネットワークのデータを復元しますか？\r\n\r\n"
-                                     "現在、他のユーザーがネットワークデータに接続している場合は終了させてください。"));
+    bool wanted =
+        ask(QStringLiteral("バックアップファイルの中にネットワークのデータが存在しますが\r\n\r\n"
+                           "ネットワークのデータを復元しますか？\r\n\r\n"
+                           "現在、他のユーザーがネットワークデータに接続している場合は終了させてください。"));
     // 7.2-7.3: the folder is the shared database's in use; no folder is
     // made for what a restored "NETWORK.ixi" names.
     const QString path = main_.INI_IN(kNetworkFile, QStringLiteral("[NETWORK]=")).trimmed();
@@ -212,9 +217,10 @@ void TSetHanyou::restoreNetworkMembers(const QStringList& members, const QString
         return;
     }
     if (wanted)
-        wanted = ask(QStringLiteral("コピー先は\r\n\r\n[ ") + platform::folderOf(path) + QStringLiteral(" ] です。") +
-                     QStringLiteral("\r\n\r\n") + QStringLiteral("現在のデータは削除されますが") +
-                     QStringLiteral("\r\n\r\n") + QStringLiteral("実行しますか？"));
+        wanted = ask(QStringLiteral("コピー先は\r\n\r\n[ ") + platform::folderOf(path) +
+                     QStringLiteral(" ] です。") + QStringLiteral("\r\n\r\n") +
+                     QStringLiteral("現在のデータは削除されますが") + QStringLiteral("\r\n\r\n") +
+                     QStringLiteral("実行しますか？"));
     // 7.4: only an archive of the share this copy works on goes back to it.
     if (!shared || path != databaseInUse) return;
     const QString databaseName = QFileInfo(databaseInUse).fileName();
@@ -238,9 +244,10 @@ void TSetHanyou::restoreNetworkMembers(const QStringList& members, const QString
             continue;
         }
         if (!copied) {
-            notice(QStringLiteral("ネットワークの[ ") + name + QStringLiteral(" ]をリストアできませんでした。") +
-                   QStringLiteral("\r\n\r\n") +
-                   QStringLiteral("『 書き込み禁止 』又は『 他のユーザーが接続 』していないか、確認してください。"));
+            notice(QStringLiteral("ネットワークの[ ") + name +
+                   QStringLiteral(" ]をリストアできませんでした。") + QStringLiteral("\r\n\r\n") +
+                   QStringLiteral(
+                       "『 書き込み禁止 』又は『 他のユーザーが接続 』していないか、確認してください。"));
             break;
         }
     }

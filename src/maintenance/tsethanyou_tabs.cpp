@@ -155,7 +155,8 @@ void TSetHanyou::buildToolBar() {
     SpeedButton4 = toolButton(this, QStringLiteral("戻る"), QStringLiteral("設定プログラムを終了します。"));
     SpeedButton16 = toolButton(this, QStringLiteral("登録"), QStringLiteral("各設定を登録します。"));
     SpeedButton22 = toolButton(this, QStringLiteral("初期化"), QStringLiteral("データベースの削除"));
-    SpeedButton23 = toolButton(this, QStringLiteral("リストア"), QStringLiteral("バックアップを復元します。"));
+    SpeedButton23 =
+        toolButton(this, QStringLiteral("リストア"), QStringLiteral("バックアップを復元します。"));
     SpeedButton25 = toolButton(this, QStringLiteral("WebSite"));
     connect(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
     connect(SpeedButton16, &QToolButton::clicked, this, [this] { SpeedButton16Click(); });

@@ -48,9 +48,11 @@ QString updateUserAgent(const QString& buildCode, int runCount) {
     // The kernel's version stands where the system's version was sent.
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("^(\\d+)\\.(\\d+)")).match(QSysInfo::kernelVersion());
-    const QString version = m.hasMatch() ? m.captured(1) + QLatin1Char('.') + m.captured(2) : QStringLiteral("0.0");
-    const QString bits = QSysInfo::currentCpuArchitecture().contains(QStringLiteral("64")) ? QStringLiteral("64")
-                                                                                           : QStringLiteral("32");
+    const QString version =
+        m.hasMatch() ? m.captured(1) + QLatin1Char('.') + m.captured(2) : QStringLiteral("0.0");
+    const QString bits = QSysInfo::currentCpuArchitecture().contains(QStringLiteral("64"))
+                             ? QStringLiteral("64")
+                             : QStringLiteral("32");
     return QStringLiteral("TOBERA_") + buildCode + QLatin1Char('_') + version + QLatin1Char('_') + bits +
            QLatin1Char('_') + QString::number(runCount);
 }
@@ -117,7 +119,8 @@ bool Updater::HTTP_UPDATE(bool manual) {
     // 8.
     if (!reach_.connected()) {
         notice(QStringLiteral("not coonect Internet"));
-        if (host_.showBanner) host_.showBanner(QStringLiteral("　インターネットに接続していません。　"), Qt::red);
+        if (host_.showBanner)
+            host_.showBanner(QStringLiteral("　インターネットに接続していません。　"), Qt::red);
         reach_.pause(800);
         if (host_.hideBanner) host_.hideBanner();
         return false;
@@ -143,14 +146,16 @@ bool Updater::HTTP_UPDATE(bool manual) {
         }
         if (serverBuild(version.body) <= host_.buildCode.toInt()) return false;
         QString hint;
-        if (platform::askYesNo(QStringLiteral("アップデートを確認しました。(C-520)\r\n\r\n変更履歴を表示しますか？")))
+        if (platform::askYesNo(
+                QStringLiteral("アップデートを確認しました。(C-520)\r\n\r\n変更履歴を表示しますか？")))
             reach_.openPage(reach_.serverBase + kHistoryPath);
         else
             hint = QStringLiteral("変更履歴はユーザーのページで確認できます。");
-        if (!platform::askYesNo(QStringLiteral("アップデートを実行しますか？\r\n\r\n") + hint + QStringLiteral("\r\n\r\n") +
-                                QStringLiteral("アップデートできない場合はグリッドのサブメニューから") +
-                                QStringLiteral("\r\n\r\n") +
-                                QStringLiteral("『 MIRUSOKA請求書2014 最新版のダウンロード 』でアップデートして下さい。")))
+        if (!platform::askYesNo(
+                QStringLiteral("アップデートを実行しますか？\r\n\r\n") + hint + QStringLiteral("\r\n\r\n") +
+                QStringLiteral("アップデートできない場合はグリッドのサブメニューから") +
+                QStringLiteral("\r\n\r\n") +
+                QStringLiteral("『 MIRUSOKA請求書2014 最新版のダウンロード 』でアップデートして下さい。")))
             return false;
     }
 
@@ -169,8 +174,9 @@ bool Updater::HTTP_UPDATE(bool manual) {
 
     // 21.
     if (manual) {
-        notice(QStringLiteral("『 デスクトップ 』に『 ") + kInstallerName + QStringLiteral(" 』をダウンロードしました。\r\n\r\n"
-                                                                      "『 ") +
+        notice(QStringLiteral("『 デスクトップ 』に『 ") + kInstallerName +
+               QStringLiteral(" 』をダウンロードしました。\r\n\r\n"
+                              "『 ") +
                kOldInstallerName +
                QStringLiteral(" 』を実行すると『 インストール 』を開始します。\r\n\r\n"
                               "実行する前に、『 MIRUSOKA請求書2014 』は『 終了 』させてください。"));
@@ -183,7 +189,8 @@ bool Updater::HTTP_UPDATE(bool manual) {
     platform::processMessages();
     if (!reach_.startInstaller(installer)) {
         if (host_.reopenDatabase) host_.reopenDatabase();
-        warn(QStringLiteral("インストーラを起動できませんでした。\r\n\r\n[ ") + installer + QStringLiteral(" ]"));
+        warn(QStringLiteral("インストーラを起動できませんでした。\r\n\r\n[ ") + installer +
+             QStringLiteral(" ]"));
         return false;
     }
     // The installer runs from the folder after the program has ended.
@@ -198,14 +205,15 @@ bool Updater::download(bool manual, const QString& folder, const QString& expect
         warn(kCheckFailed10);
         return false;
     }
-    const QString size = platform::formatFloat(QStringLiteral("###,##0.#"),
-                                               static_cast<double>(head.length) / 1024 / 1024);
+    const QString size =
+        platform::formatFloat(QStringLiteral("###,##0.#"), static_cast<double>(head.length) / 1024 / 1024);
     // 15-16.
     if (host_.showBanner) host_.showBanner(QStringLiteral("　ダウンロード中です。　"), Qt::black);
     client_.onProgress = [this, size](qint64 received) {
         if (host_.setBannerText)
-            host_.setBannerText(QStringLiteral("　ダウンロード中　[ ") + QString::number(received / 1024 / 1024) +
-                                QStringLiteral(" MB / ") + size + QStringLiteral(" MB 完了 ]　"));
+            host_.setBannerText(QStringLiteral("　ダウンロード中　[ ") +
+                                QString::number(received / 1024 / 1024) + QStringLiteral(" MB / ") + size +
+                                QStringLiteral(" MB 完了 ]　"));
     };
     // 17: into a partial file, which takes the package's name only once it
     // is whole and checked.
@@ -274,10 +282,11 @@ bool Updater::unpack(bool manual, const QString& folder, const QString& package,
     installer = desktop + kInstallerName;
     const QString copying = installer + QStringLiteral(".part");
     QFile::remove(copying);
-    const bool placed = QFile::copy(unpackedInstaller, copying) &&
-                        QFile::setPermissions(copying, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                           QFile::ReadGroup | QFile::ReadOther) &&
-                        renameFile(copying, installer);
+    const bool placed =
+        QFile::copy(unpackedInstaller, copying) &&
+        QFile::setPermissions(copying, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                           QFile::ReadGroup | QFile::ReadOther) &&
+        renameFile(copying, installer);
     if (!placed) {
         QFile::remove(copying);
         warn(kCheckFailed10);

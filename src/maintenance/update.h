@@ -60,8 +60,8 @@ struct UpdateHost {
 // What the update reaches outside the program; tests replace it.
 struct UpdateReach {
     QString serverBase = updateServerBase();
-    QString desktopFolder;    // default: the user's desktop
-    QString temporaryFolder;  // where the private folder is made; default: the system's
+    QString desktopFolder;   // default: the user's desktop
+    QString temporaryFolder; // where the private folder is made; default: the system's
     int connectTimeoutSeconds = 15;
     int stallSeconds = 30;
     // The platform reports a connection (the probe answered already).

@@ -32,7 +32,6 @@ namespace {
 
 TMIRUSOKA* g_mainWindow = nullptr;
 
-
 // The oldest SQLite this program's statements were written for.
 constexpr int kMinimumSqliteVersion = 3008000;
 

@@ -20,8 +20,9 @@ bool TMIRUSOKA::HTTP_UPDATE(bool manual) {
 
 void TMIRUSOKA::GO_DOWN_LOAD() {
     platform::processMessages();
-    if (!platform::askYesNo(QStringLiteral("『 MIRUSOKA請求書2020 』最新版をダウンロードします。\r\n\r\n"
-                                           "自動アップデートが出来ない場合は、こちらでアップデートを行ってください。")))
+    if (!platform::askYesNo(
+            QStringLiteral("『 MIRUSOKA請求書2020 』最新版をダウンロードします。\r\n\r\n"
+                           "自動アップデートが出来ない場合は、こちらでアップデートを行ってください。")))
         return;
     SG1->setToolTip(QString());
     if (HTTP_UPDATE(true)) {

@@ -22,8 +22,8 @@ struct Transfer {
     QIODevice* file = nullptr;    // or into a file
     qint64 maxBytes = 0;
     qint64 received = 0;
-    bool cut = false;      // a text longer than asked for was cut
-    bool tooLong = false;  // a file longer than allowed
+    bool cut = false;     // a text longer than asked for was cut
+    bool tooLong = false; // a file longer than allowed
     bool writeFailed = false;
     const std::function<void(qint64)>* progress = nullptr;
 };
@@ -116,7 +116,8 @@ HttpResult perform(const QString& base, const HttpOptions& options, const QStrin
     curl_easy_setopt(c, CURLOPT_PROXY, proxy.constData());
     if (!proxy.isEmpty()) {
         curl_easy_setopt(c, CURLOPT_PROXYTYPE, CURLPROXY_HTTP);
-        if (options.proxy.port > 0) curl_easy_setopt(c, CURLOPT_PROXYPORT, static_cast<long>(options.proxy.port));
+        if (options.proxy.port > 0)
+            curl_easy_setopt(c, CURLOPT_PROXYPORT, static_cast<long>(options.proxy.port));
         if (!proxyUser.isEmpty()) {
             curl_easy_setopt(c, CURLOPT_PROXYAUTH, CURLAUTH_BASIC);
             curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, proxyUser.constData());

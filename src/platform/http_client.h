@@ -13,8 +13,8 @@ class QIODevice;
 namespace platform {
 
 struct HttpProxy {
-    QString host; // a host name or address alone; empty: no proxy
-    int port = 0; // 0: the client's default
+    QString host;           // a host name or address alone; empty: no proxy
+    int port = 0;           // 0: the client's default
     QString user, password; // Basic credentials when user is not empty
 };
 

@@ -68,9 +68,8 @@ class ConversionSizes : public ::testing::TestWithParam<SizeCase> {};
 TEST_P(ConversionSizes, AreReadAsTheWindowTakesThem) {
     const SizeCase& c = GetParam();
     ScriptedDialogs dialogs;
-    lookup_fixture::FakeSlipWindow main([&](const QString& folder) {
-        writeBytes(folder + "FSHELL.ixi", cp932Lines(c.file));
-    });
+    lookup_fixture::FakeSlipWindow main(
+        [&](const QString& folder) { writeBytes(folder + "FSHELL.ixi", cp932Lines(c.file)); });
     main.frame = QRect(0, 0, 500, 400);
     NoSlip slip;
     // Measured as made, before a window manager frames it.
@@ -86,16 +85,22 @@ TEST_P(ConversionSizes, AreReadAsTheWindowTakesThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ConversionSizes,
-    ::testing::Values(SizeCase{"narrower than the main window", {"[WIDTH]=400"}, 500, 318, {320, 90, 85, 100}},
-                      SizeCase{"wider", {"[WIDTH]=700", "[TV1_WIDTH]=301"}, 700, 301, {320, 90, 85, 100}},
-                      SizeCase{"wider than the screen", {"[WIDTH]=50000"}, controls::workAreaSize().width(), 318,
-                               {320, 90, 85, 100}},
-                      SizeCase{"a tree of 300 is ignored", {"[WIDTH]=600", "[TV1_WIDTH]=300"}, 600, 318,
-                               {320, 90, 85, 100}},
-                      SizeCase{"columns above their least",
-                               {"[WIDTH]=600", "[LV1_0_WIDTH]=251", "[LV1_1_WIDTH]=51", "[LV1_2_WIDTH]=50",
-                                "[LV1_3_WIDTH]=abc"},
-                               600, 318, {251, 51, 85, 100}}),
+    ::testing::Values(
+        SizeCase{"narrower than the main window", {"[WIDTH]=400"}, 500, 318, {320, 90, 85, 100}},
+        SizeCase{"wider", {"[WIDTH]=700", "[TV1_WIDTH]=301"}, 700, 301, {320, 90, 85, 100}},
+        SizeCase{"wider than the screen",
+                 {"[WIDTH]=50000"},
+                 controls::workAreaSize().width(),
+                 318,
+                 {320, 90, 85, 100}},
+        SizeCase{
+            "a tree of 300 is ignored", {"[WIDTH]=600", "[TV1_WIDTH]=300"}, 600, 318, {320, 90, 85, 100}},
+        SizeCase{
+            "columns above their least",
+            {"[WIDTH]=600", "[LV1_0_WIDTH]=251", "[LV1_1_WIDTH]=51", "[LV1_2_WIDTH]=50", "[LV1_3_WIDTH]=abc"},
+            600,
+            318,
+            {251, 51, 85, 100}}),
     [](const auto& info) { return testing_support::testNameOf(info.param.what); });
 
 TEST(ConversionSizesWritten, ClosingWritesTheFileWithTheFolder) {
@@ -145,18 +150,21 @@ TEST(ConversionSelect, EachKindSelectsItsFilesAndCountsThem) {
         b->selectAll(c.kind);
         EXPECT_EQ(b->selectedFiles(), c.selected);
     }
-    EXPECT_EQ(dialogs.messages(), (QStringList{"2 件選択しました。", "3 件選択しました。", "2 件選択しました。"}));
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{"2 件選択しました。", "3 件選択しました。", "2 件選択しました。"}));
     b->N2Click();
     EXPECT_TRUE(b->selectedFiles().isEmpty());
 }
 
 // ---------------------------------------------------------------- network path
 
-const QString kSetupQuestion = "この設定を行う前に、共有フォルダの設定をしておく必要があります。\r\n\r\n"
-                               "共有フォルダの設定が出来ない場合はインターネットなどで調べて設定してください。\r\n\r\n"
-                               "共有フォルダの設定方法のお問い合わせにはお答えできません。\r\n\r\n"
-                               "『 共有フォルダのパス設定を行います。 』";
-const QString kSet = "設定しました。\r\n\r\n次回『 MIRUSOKA請求書2014 』起動時から設定が反映されます。\r\n\r\n終了します。";
+const QString kSetupQuestion =
+    "この設定を行う前に、共有フォルダの設定をしておく必要があります。\r\n\r\n"
+    "共有フォルダの設定が出来ない場合はインターネットなどで調べて設定してください。\r\n\r\n"
+    "共有フォルダの設定方法のお問い合わせにはお答えできません。\r\n\r\n"
+    "『 共有フォルダのパス設定を行います。 』";
+const QString kSet =
+    "設定しました。\r\n\r\n次回『 MIRUSOKA請求書2014 』起動時から設定が反映されます。\r\n\r\n終了します。";
 
 struct PathCase {
     const char* what;
@@ -181,7 +189,8 @@ TEST_P(NetworkPath, IsWrittenAndTheProgramEnds) {
     EXPECT_EQ(dialogs.messages(),
               (QStringList{kSetupQuestion,
                            "[ " + folder +
-                               (GetParam().shareParts ? " ] にパスと部品共有を設定します。" : " ] にパスを設定します。"),
+                               (GetParam().shareParts ? " ] にパスと部品共有を設定します。"
+                                                      : " ] にパスを設定します。"),
                            kSet}));
     EXPECT_EQ(b.slip.ends, 1);
     EXPECT_FALSE(b->isVisible());
@@ -189,11 +198,11 @@ TEST_P(NetworkPath, IsWrittenAndTheProgramEnds) {
     EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, NetworkPath,
-                         ::testing::Values(PathCase{"without the parts", false, {"[NETWORK]=<f>/Tamv.tvd"}},
-                                           PathCase{"with the parts", true,
-                                                    {"[NETWORK]=<f>/Tamv.tvd", "[BUHIN_PATH]=<f>/"}}),
-                         [](const auto& info) { return testing_support::testNameOf(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, NetworkPath,
+    ::testing::Values(PathCase{"without the parts", false, {"[NETWORK]=<f>/Tamv.tvd"}},
+                      PathCase{"with the parts", true, {"[NETWORK]=<f>/Tamv.tvd", "[BUHIN_PATH]=<f>/"}}),
+    [](const auto& info) { return testing_support::testNameOf(info.param.what); });
 
 struct RefusedPath {
     const char* what;
@@ -225,7 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusedPath{"inside program files",
                                   [](const TempFolder& r) { return r.path() + "Program Files/share"; },
                                   "その場所は設定できません。"},
-                      RefusedPath{"a line feed in the name", [](const TempFolder& r) { return r.path() + "a\nb"; },
+                      RefusedPath{"a line feed in the name",
+                                  [](const TempFolder& r) { return r.path() + "a\nb"; },
                                   "その場所は設定できません。"},
                       RefusedPath{"a name the file cannot hold",
                                   [](const TempFolder& r) { return r.path() + "共有\U0001F4C1"; },
@@ -249,8 +259,9 @@ TEST(NetworkPathRefusedFolder, AFolderThatTakesNoFileIsToldSo) {
     Browsing b;
     b->selectFolder(root.file("ro"));
     b->N6Click();
-    EXPECT_EQ(dialogs.messages().last(), "その場所は書き込みができませんでした。\r\n\r\n"
-                                         "そのフォルダ以下の共有設定は『 読み込み・書き込み 』を許可する必要があります。");
+    EXPECT_EQ(dialogs.messages().last(),
+              "その場所は書き込みができませんでした。\r\n\r\n"
+              "そのフォルダ以下の共有設定は『 読み込み・書き込み 』を許可する必要があります。");
     EXPECT_FALSE(QFileInfo::exists(b.main.folder + "NETWORK.ixi"));
 }
 
@@ -297,9 +308,11 @@ TEST(CopyData, ADatabaseThereIsReplacedOnlyWhenTheUserSaysSo) {
     TempFolder share;
     const QString folder = QDir::cleanPath(share.path());
     window_fixture::createCurrentSchema(share.file("Tamv.tvd"));
-    store::SqliteDatabase(share.file("Tamv.tvd")).execSQL("INSERT INTO kvo1(num, name1) VALUES(1, '共有の伝票')");
-    const QString replaceQuestion = "[ " + folder + "/Tamv.tvd ] にはデータベースがあります。\r\n\r\n"
-                                                    "このデータベースを現在のデータで置き換えますか？";
+    store::SqliteDatabase(share.file("Tamv.tvd"))
+        .execSQL("INSERT INTO kvo1(num, name1) VALUES(1, '共有の伝票')");
+    const QString replaceQuestion = "[ " + folder +
+                                    "/Tamv.tvd ] にはデータベースがあります。\r\n\r\n"
+                                    "このデータベースを現在のデータで置き換えますか？";
     {
         ScriptedDialogs dialogs({6, 7});
         Browsing b;

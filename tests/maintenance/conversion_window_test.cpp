@@ -12,13 +12,13 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QTimer>
 #include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QTimer>
 #include <QTreeWidget>
 
 using maintenance::TFSHELL;
@@ -56,7 +56,8 @@ struct Converting {
 // An old invoice slip file of the given customer and one line.
 QByteArray oldSlip(const QString& name1, const QString& name2, const QString& zip, const QString& item) {
     // Dated in the years of the older generation, when the rate was 5 %.
-    QStringList lines{name1, "住所", "", zip, "2013/04/01", name2, "件名＞" + item, "様", "", "0", "", "", ""};
+    QStringList lines{name1, "住所", "",  zip, "2013/04/01", name2, "件名＞" + item,
+                      "様",  "",     "0", "",  "",           ""};
     lines << "1,," + item + ",,,2,個,1000,,,,";
     return cp932Lines(lines);
 }
@@ -69,7 +70,8 @@ TEST(ReadOne, AnOldSlipFillsTheSlipUnchanged) {
     Converting c(w);
     c.pick(fixtures(), {"slip.419"});
     c->readOneSlip();
-    EXPECT_EQ(dialogs.messages(), QStringList{"現在表示している伝票データはクリアされます。\r\n\r\n読み込みますか？"});
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{"現在表示している伝票データはクリアされます。\r\n\r\n読み込みますか？"});
     EXPECT_FALSE(c->isVisible());
     EXPECT_FALSE(c->MITUMORI_FLG);
     EXPECT_EQ(w->NAME1->text(), "ルメリア商会");
@@ -96,9 +98,10 @@ TEST(ReadOne, TheSelectionIsCheckedFirst) {
         QStringList selected;
         QString notice;
     };
-    for (const Case& k : {Case{{}, "ファイルの選択がありません。"},
-                          Case{{"slip.419", "slip.321"}, "ファイルの選択は１件にしてください。"},
-                          Case{{"estimate.115"}, "選択されたファイルは『 MIRUSOKA請求書 』のファイルではありません。"}}) {
+    for (const Case& k :
+         {Case{{}, "ファイルの選択がありません。"},
+          Case{{"slip.419", "slip.321"}, "ファイルの選択は１件にしてください。"},
+          Case{{"estimate.115"}, "選択されたファイルは『 MIRUSOKA請求書 』のファイルではありません。"}}) {
         ScriptedDialogs dialogs({6});
         Converting c(w);
         c.pick(fixtures(), k.selected);
@@ -111,8 +114,8 @@ TEST(ReadOne, TheSelectionIsCheckedFirst) {
 TEST(ReadOne, AnUnreadableDateIsToldAndTheDateKept) {
     StartedWindow w;
     TempFolder dir;
-    writeBytes(dir.file("bad.321"), cp932Lines({"名", "", "", "", "2020-13-45", "", "件名", "", "", "", "", "", "",
-                                                "1,,品,,,1,個,100,,,,"}));
+    writeBytes(dir.file("bad.321"), cp932Lines({"名", "", "", "", "2020-13-45", "", "件名", "", "", "", "",
+                                                "", "", "1,,品,,,1,個,100,,,,"}));
     const QDate before = w->DTP1->date();
     ScriptedDialogs dialogs({6, 6});
     Converting c(w);
@@ -157,15 +160,28 @@ TEST_P(ReadEstimate, IsLoadedMarkedAndComparedWithTheSlip) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ReadEstimate,
     ::testing::Values(
-        EstimateCase{"mode and rounding differ", "estimate.115", 0, 2,
-                     {kDiffers + "※読み込んだ「見積データ」の処理方法は \r\n\r\n消費税処理 [ 内税 ] \r\n\r\n端数処理 　[ "
-                                 "四捨五入 ] です。"}},
-        EstimateCase{"only the mode differs", "estimate.115", 2, 2,
-                     {kDiffers + "※読み込んだ『 見積データ 』の処理方法は \r\n\r\n消費税処理 [ 内税 ] です。"}},
+        EstimateCase{
+            "mode and rounding differ",
+            "estimate.115",
+            0,
+            2,
+            {kDiffers +
+             "※読み込んだ「見積データ」の処理方法は \r\n\r\n消費税処理 [ 内税 ] \r\n\r\n端数処理 　[ "
+             "四捨五入 ] です。"}},
+        EstimateCase{
+            "only the mode differs",
+            "estimate.115",
+            2,
+            2,
+            {kDiffers + "※読み込んだ『 見積データ 』の処理方法は \r\n\r\n消費税処理 [ 内税 ] です。"}},
         // Today's date takes no 5 %: the slip says so, the rate stays for the user to see.
-        EstimateCase{"an mrs is always five percent", "estimate.mrs", 0, 0,
-                     {"税率５％は設定きません。",
-                      kDiffers + "※読み込んだ『 見積データ 』の処理方法は \r\n\r\n消費税処理 [ 非課税 ] です。"}},
+        EstimateCase{
+            "an mrs is always five percent",
+            "estimate.mrs",
+            0,
+            0,
+            {"税率５％は設定きません。",
+             kDiffers + "※読み込んだ『 見積データ 』の処理方法は \r\n\r\n消費税処理 [ 非課税 ] です。"}},
         EstimateCase{"the second kind compares nothing", "estimate.321", 0, 1, {}}),
     [](const auto& info) { return testing_support::testNameOf(info.param.what); });
 
@@ -186,11 +202,13 @@ TEST(Bulk, WithCodesOneCustomerPerNameAndPostalCode) {
     Converting c(w);
     c.pick(dir.path(), {"a.419", "b.419", "c.419", "note.txt"});
     c->bulkConvert(true);
-    EXPECT_EQ(dialogs.messages(),
-              (QStringList{"選択されたファイルには『 MIRUSOKA請求書 』のファイルではないものが含まれますが\r\n\r\n"
-                           "これらのファイルはコンバートの対象外となります。",
-                           "現在表示している伝票データはクリアされます。\r\n\r\nコンバートを実行しますか？",
-                           "コンバートを終了しました。\r\n\r\n3 / 3 件をコンバートしました。\r\n\r\n0 件がコンバートできませんでした。"}));
+    EXPECT_EQ(
+        dialogs.messages(),
+        (QStringList{"選択されたファイルには『 MIRUSOKA請求書 』のファイルではないものが含まれますが\r\n\r\n"
+                     "これらのファイルはコンバートの対象外となります。",
+                     "現在表示している伝票データはクリアされます。\r\n\r\nコンバートを実行しますか？",
+                     "コンバートを終了しました。\r\n\r\n3 / 3 件をコンバートしました。\r\n\r\n0 "
+                     "件がコンバートできませんでした。"}));
     EXPECT_FALSE(c->isVisible());
     EXPECT_FALSE(w->CONVERT_FLG);
     EXPECT_EQ(query(w, "SELECT COUNT(*) FROM kokyaku WHERE kname1='山田商店'"), "2");
@@ -213,7 +231,8 @@ TEST(Bulk, UnderTheSundryCodeNoCustomerIsMadeAndOnlyStoredSlipsCount) {
               (QStringList{"新たに顧客コードを作らずに『 諸口 』コードでデータをコンバートします。\r\n\r\n"
                            "コンバートを実行しますか？",
                            "顧客名が未入力です。",
-                           "コンバートを終了しました。\r\n\r\n1 / 2 件をコンバートしました。\r\n\r\n1 件がコンバートできませんでした。"}));
+                           "コンバートを終了しました。\r\n\r\n1 / 2 件をコンバートしました。\r\n\r\n1 "
+                           "件がコンバートできませんでした。"}));
     EXPECT_EQ(query(w, "SELECT COUNT(*) FROM kokyaku"), customers);
     EXPECT_EQ(query(w, "SELECT group_concat(kcode) FROM kvo1"), "999");
 }
@@ -241,8 +260,8 @@ TEST(Bulk, NothingSelectedOrNothingValid) {
     c->bulkConvert(true);
     c.pick(dir.path(), {"x.txt"});
     c->bulkConvert(true);
-    EXPECT_EQ(dialogs.messages(),
-              (QStringList{"ファイルの選択がありません。", "有効な選択ファイルがありません。\r\n\r\n戻ります。"}));
+    EXPECT_EQ(dialogs.messages(), (QStringList{"ファイルの選択がありません。",
+                                               "有効な選択ファイルがありません。\r\n\r\n戻ります。"}));
     EXPECT_TRUE(c->isVisible());
 }
 
@@ -273,10 +292,12 @@ TEST(SettingsConversion, SettingsComeIntoThisInstallationUnderTheProgramsNames) 
     Converting c(w);
     c.pick(old.path(), {"print.ini", "KEIJO.PRN", "tanto.lst", "mine.INI", "DIRS.INI"});
     c->settingsConvert();
-    EXPECT_EQ(dialogs.messages(),
-              (QStringList{"選択されたファイルには『 MIRUSOKA請求書 』の設定ファイルではないものが含まれますが\r\n\r\n"
-                           "これらのファイルはコンバートの対象外となります。",
-                           "各種設定をコンバートします。\r\n\r\nコンバートを実行しますか？", "コンバートを終了しました。"}));
+    EXPECT_EQ(
+        dialogs.messages(),
+        (QStringList{
+            "選択されたファイルには『 MIRUSOKA請求書 』の設定ファイルではないものが含まれますが\r\n\r\n"
+            "これらのファイルはコンバートの対象外となります。",
+            "各種設定をコンバートします。\r\n\r\nコンバートを実行しますか？", "コンバートを終了しました。"}));
     EXPECT_EQ(readBytes(w.folder + "PRINT.ixi"), cp932Lines({"[社名]=旧社名"}));
     EXPECT_EQ(readBytes(w.folder + "KEIJO.PRN"), "keijo");
     EXPECT_EQ(readBytes(w.folder + "Tanto.LST"), cp932Lines({"山田"}));

@@ -88,18 +88,32 @@ TEST_P(FiscalYear, RegistersTheFirstOfTheMonth) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, FiscalYear,
-    ::testing::Values(
-        YearCase{"a picked 15th registers the 1st with its notice", day(2019, 4, 1), QDate(2020, 4, 15),
-                 {6, 6, 6}, day(2020, 4, 1), {kChangeQuestion, kFirstNotice, "登録しました。"}},
-        YearCase{"a picked 1st registers without the notice", day(2019, 4, 1), QDate(2020, 4, 1), {6, 6},
-                 day(2020, 4, 1), {kChangeQuestion, "登録しました。"}},
-        YearCase{"no start stored asks nothing", 0, QDate(2021, 7, 1), {6, 6}, day(2021, 7, 1),
-                 {kMissingNotice, "登録しました。"}},
-        YearCase{"declining the change keeps the start", day(2019, 4, 1), QDate(2020, 4, 15), {7},
-                 day(2019, 4, 1), {kChangeQuestion}}),
-    [](const auto& info) { return testing_support::testNameOf(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Table, FiscalYear,
+                         ::testing::Values(YearCase{"a picked 15th registers the 1st with its notice",
+                                                    day(2019, 4, 1),
+                                                    QDate(2020, 4, 15),
+                                                    {6, 6, 6},
+                                                    day(2020, 4, 1),
+                                                    {kChangeQuestion, kFirstNotice, "登録しました。"}},
+                                           YearCase{"a picked 1st registers without the notice",
+                                                    day(2019, 4, 1),
+                                                    QDate(2020, 4, 1),
+                                                    {6, 6},
+                                                    day(2020, 4, 1),
+                                                    {kChangeQuestion, "登録しました。"}},
+                                           YearCase{"no start stored asks nothing",
+                                                    0,
+                                                    QDate(2021, 7, 1),
+                                                    {6, 6},
+                                                    day(2021, 7, 1),
+                                                    {kMissingNotice, "登録しました。"}},
+                                           YearCase{"declining the change keeps the start",
+                                                    day(2019, 4, 1),
+                                                    QDate(2020, 4, 15),
+                                                    {7},
+                                                    day(2019, 4, 1),
+                                                    {kChangeQuestion}}),
+                         [](const auto& info) { return testing_support::testNameOf(info.param.what); });
 
 TEST(FiscalYearFailure, ADropThatFailsKeepsTheStart) {
     ScriptedDialogs dialogs({6, 6, 6});
@@ -110,7 +124,8 @@ TEST(FiscalYearFailure, ADropThatFailsKeepsTheStart) {
     s->SpeedButton20Click();
     w->DB_CALL()->execSQL("PRAGMA query_only=0");
     EXPECT_EQ(storedStart(w), QString::number(day(2019, 4, 1)));
-    EXPECT_EQ(dialogs.messages(), (QStringList{kChangeQuestion, "SQL Error(002)", "登録できませんでした。(01)"}));
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{kChangeQuestion, "SQL Error(002)", "登録できませんでした。(01)"}));
 }
 
 // Refuses the insert into kaisi_date, after the old table was dropped.
@@ -127,7 +142,8 @@ TEST(FiscalYearFailure, AnInsertThatFailsLeavesTheOldStartNotAnEmptyTable) {
     s->SpeedButton20Click();
     sqlite3_set_authorizer(w->DB_CALL()->handle(), nullptr, nullptr);
     EXPECT_EQ(storedStart(w), QString::number(day(2019, 4, 1)));
-    EXPECT_EQ(dialogs.messages(), (QStringList{kChangeQuestion, "SQL Error(002)", "登録できませんでした。(02)"}));
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{kChangeQuestion, "SQL Error(002)", "登録できませんでした。(02)"}));
 }
 
 TEST(FiscalYearPicker, TypingChangesNothing) {
@@ -159,7 +175,8 @@ int tableCount(const QString& dbPath) {
     return value(dbPath, "SELECT COUNT(*) FROM sqlite_master").toInt();
 }
 
-const QString kInitQuestion = "データベースを削除します。\r\n\r\n売上・顧客データは全て削除されます。\r\n\r\n実行します。";
+const QString kInitQuestion =
+    "データベースを削除します。\r\n\r\n売上・顧客データは全て削除されます。\r\n\r\n実行します。";
 
 TEST(Initialise, BacksUpEmptiesTheFileAndTheNextStartCreatesTheSchema) {
     StartedWindow w;
@@ -169,7 +186,8 @@ TEST(Initialise, BacksUpEmptiesTheFileAndTheNextStartCreatesTheSchema) {
         ScriptedDialogs dialogs({6, 6, 6});
         auto s = openSettings(w);
         s->SpeedButton22Click();
-        EXPECT_EQ(dialogs.messages(), (QStringList{kInitQuestion, "本当に削除しますか？", "請求書を終了します。"}));
+        EXPECT_EQ(dialogs.messages(),
+                  (QStringList{kInitQuestion, "本当に削除しますか？", "請求書を終了します。"}));
         EXPECT_TRUE(s->END_FLG);
         EXPECT_FALSE(s->isVisible());
     }
@@ -270,7 +288,8 @@ std::unique_ptr<TSetHanyou> settingsPicking(StartedWindow& w, const QString& arc
     return s;
 }
 
-std::unique_ptr<TSetHanyou> restoreFrom(StartedWindow& w, const QString& archive, QString* folderShown = nullptr) {
+std::unique_ptr<TSetHanyou> restoreFrom(StartedWindow& w, const QString& archive,
+                                        QString* folderShown = nullptr) {
     auto s = settingsPicking(w, archive, folderShown);
     s->SpeedButton23Click();
     return s;
@@ -346,9 +365,18 @@ TEST_P(RefusedArchive, ChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusedArchive,
     ::testing::Values(RefusedCase{"truncated", [](const QByteArray& g) { return g.left(g.size() - 9); }},
-                      RefusedCase{"climbing", [](const QByteArray&) { return maintenance_fixture::archiveNaming("../x", "[A]=1\r\n"); }},
-                      RefusedCase{"absolute", [](const QByteArray&) { return maintenance_fixture::archiveNaming("/x", "[A]=1\r\n"); }},
-                      RefusedCase{"backslash", [](const QByteArray&) { return maintenance_fixture::archiveNaming("a\\b", "[A]=1\r\n"); }},
+                      RefusedCase{"climbing",
+                                  [](const QByteArray&) {
+                                      return maintenance_fixture::archiveNaming("../x", "[A]=1\r\n");
+                                  }},
+                      RefusedCase{"absolute",
+                                  [](const QByteArray&) {
+                                      return maintenance_fixture::archiveNaming("/x", "[A]=1\r\n");
+                                  }},
+                      RefusedCase{"backslash",
+                                  [](const QByteArray&) {
+                                      return maintenance_fixture::archiveNaming("a\\b", "[A]=1\r\n");
+                                  }},
                       RefusedCase{"no members", [](const QByteArray&) { return le32(0); }},
                       RefusedCase{"empty file", [](const QByteArray&) { return QByteArray(); }}),
     [](const auto& info) { return testing_support::testNameOf(info.param.what); });
@@ -380,11 +408,13 @@ TEST(Restore, IsRefusedWhileAnotherCopyRunsOnTheFolder) {
 }
 
 const QString kNetworkQuestion =
-    "バックアップファイルの中にネットワークのデータが存在しますが\r\n\r\nネットワークのデータを復元しますか？\r\n\r\n"
+    "バックアップファイルの中にネットワークのデータが存在しますが\r\n\r\nネットワークのデータを復元しますか？"
+    "\r\n\r\n"
     "現在、他のユーザーがネットワークデータに接続している場合は終了させてください。";
 
 QString copyQuestion(const QString& folder) {
-    return "コピー先は\r\n\r\n[ " + folder + " ] です。\r\n\r\n現在のデータは削除されますが\r\n\r\n実行しますか？";
+    return "コピー先は\r\n\r\n[ " + folder +
+           " ] です。\r\n\r\n現在のデータは削除されますが\r\n\r\n実行しますか？";
 }
 
 ino_t inode(const QString& path) {
@@ -409,7 +439,8 @@ TEST(RestoreShared, TheSharedDatabaseAndPartsListsGoBackIntoTheShare) {
 
     ScriptedDialogs dialogs({6, 6, 6, 6, 6, 6});
     restoreFrom(w, archive);
-    EXPECT_EQ(dialogs.messages(), restoreMessages({kNetworkQuestion, copyQuestion(shared.share.path()), kRestored}));
+    EXPECT_EQ(dialogs.messages(),
+              restoreMessages({kNetworkQuestion, copyQuestion(shared.share.path()), kRestored}));
     EXPECT_EQ(value(shared.dbPath(), "SELECT group_concat(name1) FROM kvo1"), "共有の昨日");
     EXPECT_EQ(readBytes(shared.share.file("BUHIN1_1.LST")), cp932Lines({"1,,昨日の部品"}));
     // The same file, written in place.
@@ -427,7 +458,8 @@ TEST(RestoreShared, AnArchiveOfAnotherShareCopiesNothing) {
         TempFolder otherHome;
         writeBytes(otherHome.file("NETWORK.ixi"), cp932Lines({"[NETWORK]=" + elsewhere.file("Tamv.tvd")}));
         window_fixture::createCurrentSchema(elsewhere.file("Tamv.tvd"));
-        store::SqliteDatabase(elsewhere.file("Tamv.tvd")).execSQL("INSERT INTO kvo1(num, name1) VALUES(9, 'よそ')");
+        store::SqliteDatabase(elsewhere.file("Tamv.tvd"))
+            .execSQL("INSERT INTO kvo1(num, name1) VALUES(9, 'よそ')");
         window_fixture::createCurrentSchema(otherHome.file("Tamv.tvd"));
         ASSERT_EQ(store::ADD_COMP_FILES({otherHome.path(), elsewhere.file("Tamv.tvd"), ""},
                                         w.folder + "BACKUP/other.Tamvbak"),
@@ -435,7 +467,8 @@ TEST(RestoreShared, AnArchiveOfAnotherShareCopiesNothing) {
     }
     ScriptedDialogs dialogs({6, 6, 6, 6, 6, 6});
     restoreFrom(w, w.folder + "BACKUP/other.Tamvbak");
-    EXPECT_EQ(dialogs.messages(), restoreMessages({kNetworkQuestion, copyQuestion(elsewhere.path()), kRestored}));
+    EXPECT_EQ(dialogs.messages(),
+              restoreMessages({kNetworkQuestion, copyQuestion(elsewhere.path()), kRestored}));
     // Neither this share nor the other one was written.
     EXPECT_EQ(value(shared.dbPath(), "SELECT group_concat(name1) FROM kvo1"), "ここの伝票");
     EXPECT_EQ(value(elsewhere.file("Tamv.tvd"), "SELECT group_concat(name1) FROM kvo1"), "よそ");
@@ -474,7 +507,8 @@ TEST(RestoreShared, ALocalInstallationLeavesTheNetworkFilesAndWarns) {
     // The archive's "NETWORK.ixi" names the share, which this copy does not use.
     ScriptedDialogs dialogs({6, 6, 6, 6, 6, 6});
     restoreFrom(w, local);
-    EXPECT_EQ(dialogs.messages(), restoreMessages({kNetworkQuestion, copyQuestion(shared.share.path()), kRestored}));
+    EXPECT_EQ(dialogs.messages(),
+              restoreMessages({kNetworkQuestion, copyQuestion(shared.share.path()), kRestored}));
     EXPECT_EQ(netFiles(w.folder), QStringList{"net_Tamv.tvd"});
 }
 

@@ -14,8 +14,8 @@ namespace {
 bool sendAll(int socket, const QByteArray& bytes) {
     qsizetype sent = 0;
     while (sent < bytes.size()) {
-        const ssize_t n = ::send(socket, bytes.constData() + sent, static_cast<size_t>(bytes.size() - sent),
-                                 MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(socket, bytes.constData() + sent, static_cast<size_t>(bytes.size() - sent), MSG_NOSIGNAL);
         if (n <= 0) return false;
         sent += n;
     }
@@ -90,7 +90,8 @@ void HttpTestServer::serveBytes(const QByteArray& path, const QByteArray& body) 
     serve(path, [body](const HttpTestRequest&) { return HttpTestReply{200, body, {}, -1, 0}; });
 }
 
-void HttpTestServer::requireBasic(const QByteArray& prefix, const QByteArray& user, const QByteArray& password) {
+void HttpTestServer::requireBasic(const QByteArray& prefix, const QByteArray& user,
+                                  const QByteArray& password) {
     std::lock_guard lock(mutex_);
     basicPrefix_ = prefix;
     basicCredentials_ = "Basic " + (user + ':' + password).toBase64();
@@ -142,15 +143,17 @@ void HttpTestServer::handle(int socket) {
         if (colon > 0) request.headers[line.left(colon).trimmed().toLower()] = line.mid(colon + 1).trimmed();
     }
     request.viaProxy = request.target.startsWith("http://");
-    request.path = request.viaProxy ? QUrl(QString::fromLatin1(request.target)).path(QUrl::FullyEncoded).toLatin1()
-                                    : request.target;
+    request.path = request.viaProxy
+                       ? QUrl(QString::fromLatin1(request.target)).path(QUrl::FullyEncoded).toLatin1()
+                       : request.target;
     {
         std::lock_guard lock(mutex_);
         requests_ << request;
     }
     if (proxy_) {
         if (request.header("proxy-authorization") != proxyCredentials_) {
-            sendReply(socket, request, {407, "proxy", {{"Proxy-Authenticate", "Basic realm=\"proxy\""}}, -1, 0});
+            sendReply(socket, request,
+                      {407, "proxy", {{"Proxy-Authenticate", "Basic realm=\"proxy\""}}, -1, 0});
             return;
         }
         if (request.viaProxy) {

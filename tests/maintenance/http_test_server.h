@@ -17,10 +17,10 @@ namespace maintenance_fixture {
 
 struct HttpTestRequest {
     QByteArray method;
-    QByteArray target; // as the request line has it
-    QByteArray path;   // the path alone
+    QByteArray target;                    // as the request line has it
+    QByteArray path;                      // the path alone
     QMap<QByteArray, QByteArray> headers; // names in lower case
-    bool viaProxy = false; // the target was in absolute form
+    bool viaProxy = false;                // the target was in absolute form
     QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
 };
 

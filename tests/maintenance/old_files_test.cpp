@@ -221,8 +221,8 @@ TEST(OldFileBad, FiftyThousandRowsAreRead) {
 
 TEST(OldFileBad, AnImpossibleDateAndARateOutsideTheThreeAreLeftAlone) {
     TempFolder dir;
-    writeBytes(dir.file("d.321"), cp932Lines({"名", "", "", "", "2020-13-45", "", "件", "", "", "", "", "", "",
-                                              "[[<<tax>>]]", "7", "1,,品,,,1"}));
+    writeBytes(dir.file("d.321"), cp932Lines({"名", "", "", "", "2020-13-45", "", "件", "", "", "", "", "",
+                                              "", "[[<<tax>>]]", "7", "1,,品,,,1"}));
     const OldSlip s = maintenance::READ_321(dir.file("d.321"));
     EXPECT_TRUE(s.dateFailed);
     EXPECT_FALSE(s.date);

@@ -22,7 +22,8 @@ using testing_support::writeBytes;
 namespace {
 
 const QStringList kProxyLines{"[URL]=192.168.1.1", "[PORT]=8080", "[USER_NAME]=taro", "[PASSWORD]=secret"};
-const QString kEnded = "PROXYの設定を変更しました。\r\n\r\n次回の起動時から設定が反映されます。\r\n\r\n終了します。";
+const QString kEnded =
+    "PROXYの設定を変更しました。\r\n\r\n次回の起動時から設定が反映されます。\r\n\r\n終了します。";
 
 // The dialog opened over a settings folder holding file (none when empty).
 struct Opened {
@@ -66,34 +67,58 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ProxyChange,
     ::testing::Values(
         ChangeCase{"opening and closing keeps running", kProxyLines, [](TFPROXY&) {}, {}, {}, false},
-        ChangeCase{"an empty port empties the file and ends", kProxyLines,
+        ChangeCase{"an empty port empties the file and ends",
+                   kProxyLines,
                    [](TFPROXY& d) {
                        d.PORT->clear();
                        d.SpeedButton1Click();
                    },
-                   {6, 6}, {"登録します。", kEnded}, true},
-        ChangeCase{"only the password changed ends", kProxyLines,
+                   {6, 6},
+                   {"登録します。", kEnded},
+                   true},
+        ChangeCase{"only the password changed ends",
+                   kProxyLines,
                    [](TFPROXY& d) {
                        d.PASS->setText("other");
                        d.SpeedButton1Click();
                    },
-                   {6, 6}, {"登録します。", kEnded}, true},
-        ChangeCase{"a port 0 is neither shown nor compared", {"[URL]=h", "[PORT]=0", "[USER_NAME]=", "[PASSWORD]="},
-                   [](TFPROXY& d) { EXPECT_EQ(d.PORT->text(), ""); }, {}, {}, false},
-        ChangeCase{"removing a proxy ends", kProxyLines, [](TFPROXY& d) { d.SpeedButton3Click(); }, {6, 6, 6},
-                   {"削除します。", "削除しました。", kEnded}, true},
-        ChangeCase{"closing a changed box offers the registration, then asks again", kProxyLines,
-                   [](TFPROXY& d) { d.URL->setText("10.0.0.1"); }, {6, 6, 6},
-                   {"変更を登録しますか？", "登録します。", kEnded}, true},
-        ChangeCase{"a change not registered keeps running", kProxyLines,
-                   [](TFPROXY& d) { d.URL->setText("10.0.0.1"); }, {7}, {"変更を登録しますか？"}, false},
-        ChangeCase{"a first proxy registered ends", {},
+                   {6, 6},
+                   {"登録します。", kEnded},
+                   true},
+        ChangeCase{"a port 0 is neither shown nor compared",
+                   {"[URL]=h", "[PORT]=0", "[USER_NAME]=", "[PASSWORD]="},
+                   [](TFPROXY& d) { EXPECT_EQ(d.PORT->text(), ""); },
+                   {},
+                   {},
+                   false},
+        ChangeCase{"removing a proxy ends",
+                   kProxyLines,
+                   [](TFPROXY& d) { d.SpeedButton3Click(); },
+                   {6, 6, 6},
+                   {"削除します。", "削除しました。", kEnded},
+                   true},
+        ChangeCase{"closing a changed box offers the registration, then asks again",
+                   kProxyLines,
+                   [](TFPROXY& d) { d.URL->setText("10.0.0.1"); },
+                   {6, 6, 6},
+                   {"変更を登録しますか？", "登録します。", kEnded},
+                   true},
+        ChangeCase{"a change not registered keeps running",
+                   kProxyLines,
+                   [](TFPROXY& d) { d.URL->setText("10.0.0.1"); },
+                   {7},
+                   {"変更を登録しますか？"},
+                   false},
+        ChangeCase{"a first proxy registered ends",
+                   {},
                    [](TFPROXY& d) {
                        d.URL->setText("proxy.local");
                        d.PORT->setText("3128");
                        d.SpeedButton1Click();
                    },
-                   {6, 6}, {"登録します。", kEnded}, true}),
+                   {6, 6},
+                   {"登録します。", kEnded},
+                   true}),
     [](const auto& info) { return testing_support::testNameOf(info.param.what); });
 
 TEST(ProxyFile, IsWrittenWholeForItsOwnerOnly) {
@@ -105,7 +130,8 @@ TEST(ProxyFile, IsWrittenWholeForItsOwnerOnly) {
     o->PASS->setText("pass word");
     o->SpeedButton1Click();
     // As typed, untrimmed.
-    EXPECT_EQ(o.file(), cp932Lines({"[URL]= 192.168.1.1", "[PORT]=8080", "[USER_NAME]=taro", "[PASSWORD]=pass word"}));
+    EXPECT_EQ(o.file(),
+              cp932Lines({"[URL]= 192.168.1.1", "[PORT]=8080", "[USER_NAME]=taro", "[PASSWORD]=pass word"}));
     EXPECT_EQ(QFileInfo(o.home.file("PROXY.ixi")).permissions() & 0x0777 & ~0x0600, 0);
     EXPECT_EQ(maintenance::readProxySettings(o.home.path()),
               (ProxySettings{"192.168.1.1", "8080", "taro", "pass word"}));
@@ -206,8 +232,9 @@ TEST_P(ProxyPort, OnlyOneToSixtyFiveThousandFiveHundredThirtyFive) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProxyPort,
-                         ::testing::Values(PortCase{"8080", 8080}, PortCase{" 1 ", 1}, PortCase{"65535", 65535},
-                                           PortCase{"0", 0}, PortCase{"70000", 0}, PortCase{"65536", 0},
-                                           PortCase{"abc", 0}, PortCase{"-80", 0}, PortCase{"", 0}));
+                         ::testing::Values(PortCase{"8080", 8080}, PortCase{" 1 ", 1},
+                                           PortCase{"65535", 65535}, PortCase{"0", 0}, PortCase{"70000", 0},
+                                           PortCase{"65536", 0}, PortCase{"abc", 0}, PortCase{"-80", 0},
+                                           PortCase{"", 0}));
 
 } // namespace

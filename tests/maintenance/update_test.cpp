@@ -8,13 +8,13 @@
 #include "store/backup_archive.h"
 #include "test_support.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QApplication>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -40,7 +40,8 @@ QByteArray md5(const QByteArray& bytes) {
 // The update server with everything a successful update needs.
 struct Site {
     HttpTestServer server;
-    QByteArray package = maintenance_fixture::archiveOf({{"Tamv_2014_DERU.exe", kInstaller}, {"readme.txt", "new build"}});
+    QByteArray package =
+        maintenance_fixture::archiveOf({{"Tamv_2014_DERU.exe", kInstaller}, {"readme.txt", "new build"}});
     Site() {
         server.serveBytes("/__CONNECT__", "ok");
         server.serveBytes("/member/Tamv_2011/Tamv_2011", "5031\r\n");
@@ -117,13 +118,13 @@ QString runQuestion(const QString& hint) {
            "\r\n\r\nアップデートできない場合はグリッドのサブメニューから\r\n\r\n"
            "『 MIRUSOKA請求書2014 最新版のダウンロード 』でアップデートして下さい。";
 }
-const QString kDesktopNotice =
-    "『 デスクトップ 』に『 Tamv_2014_DERU.exe 』をダウンロードしました。\r\n\r\n"
-    "『 Tamv_2011_DERU.exe 』を実行すると『 インストール 』を開始します。\r\n\r\n"
-    "実行する前に、『 MIRUSOKA請求書2014 』は『 終了 』させてください。";
+const QString kDesktopNotice = "『 デスクトップ 』に『 Tamv_2014_DERU.exe 』をダウンロードしました。\r\n\r\n"
+                               "『 Tamv_2011_DERU.exe 』を実行すると『 インストール 』を開始します。\r\n\r\n"
+                               "実行する前に、『 MIRUSOKA請求書2014 』は『 終了 』させてください。";
 const QString kPath = "/member/Tamv_2011/";
-const QStringList kWholeRun{"GET /__CONNECT__", "GET " + kPath + "Tamv_2011", "GET " + kPath + "Tamv_2011_chks",
-                            "HEAD " + kPath + "Tamv_2011.jpg", "GET " + kPath + "Tamv_2011.jpg"};
+const QStringList kWholeRun{"GET /__CONNECT__", "GET " + kPath + "Tamv_2011",
+                            "GET " + kPath + "Tamv_2011_chks", "HEAD " + kPath + "Tamv_2011.jpg",
+                            "GET " + kPath + "Tamv_2011.jpg"};
 
 // ---------------------------------------------------------------- the table
 
@@ -159,7 +160,8 @@ TEST_P(UpdateCases, AskChecksAndEnds) {
     // The program's user agent on every request, credentials on the member pages only.
     const QRegularExpression agent("^TOBERA_5030_\\d+\\.\\d+_(64|32)_12$");
     for (const HttpTestRequest& r : site.server.requests()) {
-        EXPECT_TRUE(agent.match(QString::fromLatin1(r.header("user-agent"))).hasMatch()) << r.header("user-agent").data();
+        EXPECT_TRUE(agent.match(QString::fromLatin1(r.header("user-agent"))).hasMatch())
+            << r.header("user-agent").data();
         if (r.path == "/__CONNECT__") {
             EXPECT_TRUE(r.header("authorization").isEmpty());
         }
@@ -179,117 +181,279 @@ const QString kCse = "アップデートの確認が出来ませんでした。(
 const QString k10 = "アップデートの確認が出来ませんでした。(10)";
 const QString k05 = "アップデートが出来ませんでした。(05)";
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, UpdateCases,
-    ::testing::Values(
-        UpdateCase{"a newer build installs after both questions", false, nullptr, {6, 6}, true,
-                   {kHistoryQuestion, runQuestion("")}, kWholeRun, true},
-        UpdateCase{"no history puts the hint between the blank lines", false, nullptr, {7, 7}, false,
-                   {kHistoryQuestion, runQuestion("変更履歴はユーザーのページで確認できます。")},
-                   kWholeRun.mid(0, 2)},
-        UpdateCase{"the same build ends silently", false,
-                   [](Site& s) { s.server.serveBytes("/member/Tamv_2011/Tamv_2011", "5030"); }, {}, false, {},
-                   kWholeRun.mid(0, 2)},
-        UpdateCase{"a version that is no number counts as 0", false,
-                   [](Site& s) { s.server.serveBytes("/member/Tamv_2011/Tamv_2011", "<html>5031</html>"); }, {},
-                   false, {}, kWholeRun.mid(0, 2)},
-        UpdateCase{"a failing probe says nothing", false,
-                   [](Site& s) {
-                       s.server.serve("/__CONNECT__", [](const HttpTestRequest&) { return reply(404, "no"); });
-                   },
-                   {}, false, {}, kWholeRun.mid(0, 1)},
-        UpdateCase{"a version file answered 404", false,
-                   [](Site& s) {
-                       s.server.serve("/member/Tamv_2011/Tamv_2011",
-                                      [](const HttpTestRequest&) { return reply(404, "<html>gone</html>"); });
-                   },
-                   {6}, false, {"アップデートの確認ができませんでした。(C-850)"}, kWholeRun.mid(0, 2)},
-        UpdateCase{"a redirect is not followed", false,
-                   [](Site& s) {
-                       s.server.serve("/member/Tamv_2011/Tamv_2011", [](const HttpTestRequest&) {
-                           return HttpTestReply{302, "", {{"Location", "/elsewhere"}}, -1, 0};
-                       });
-                       s.server.serveBytes("/elsewhere", "9999");
-                   },
-                   {6}, false, {"アップデートの確認ができませんでした。(C-850)"}, kWholeRun.mid(0, 2)},
-        UpdateCase{"wrong member credentials are refused with 401", false,
-                   [](Site& s) { s.server.requireBasic("/member/", "Wepa_8352", "other"); }, {6}, false,
-                   {"アップデートの確認ができませんでした。(C-850)"}, kWholeRun.mid(0, 2)},
-        UpdateCase{"a check text that cannot be fetched ends silently", false,
-                   [](Site& s) {
-                       s.server.serve("/member/Tamv_2011/Tamv_2011_chks",
-                                      [](const HttpTestRequest&) { return reply(404, "no"); });
-                   },
-                   {6, 6}, false, {kHistoryQuestion, runQuestion("")}, kWholeRun.mid(0, 3)},
-        UpdateCase{"an upper-case check text never matches", false,
-                   [](Site& s) {
-                       s.server.serveBytes("/member/Tamv_2011/Tamv_2011_chks", md5(s.package).toUpper());
-                   },
-                   {6, 6, 6}, false, {kHistoryQuestion, runQuestion(""), kCse}, kWholeRun},
-        UpdateCase{"an empty check text never matches", false,
-                   [](Site& s) { s.server.serveBytes("/member/Tamv_2011/Tamv_2011_chks", ""); }, {6, 6, 6}, false,
-                   {kHistoryQuestion, runQuestion(""), kCse}, kWholeRun},
-        UpdateCase{"an HTML page for a check text never matches", false,
-                   [](Site& s) {
-                       s.server.serveBytes("/member/Tamv_2011/Tamv_2011_chks",
-                                           "<html><body>" + md5(s.package) + "</body></html>");
-                   },
-                   {6, 6, 6}, false, {kHistoryQuestion, runQuestion(""), kCse}, kWholeRun},
-        UpdateCase{"a check text with spaces and a line end matches", false,
-                   [](Site& s) {
-                       s.server.serveBytes("/member/Tamv_2011/Tamv_2011_chks", "  " + md5(s.package) + "  \r\n");
-                   },
-                   {6, 6}, true, {kHistoryQuestion, runQuestion("")}, kWholeRun, true},
-        UpdateCase{"a 2 GB length is refused before the download", false,
-                   [](Site& s) {
-                       s.server.serve("/member/Tamv_2011/Tamv_2011.jpg", [](const HttpTestRequest& r) {
-                           return reply(200, r.method == "HEAD" ? QByteArray() : QByteArray("x"),
-                                        2LL * 1024 * 1024 * 1024);
-                       });
-                   },
-                   {6, 6, 6}, false, {kHistoryQuestion, runQuestion(""), k10}, kWholeRun.mid(0, 4)},
-        UpdateCase{"a body shorter than its length fails the download", false,
-                   [](Site& s) {
-                       s.server.serve("/member/Tamv_2011/Tamv_2011.jpg", [&s](const HttpTestRequest&) {
-                           return reply(200, s.package.left(s.package.size() / 2), s.package.size());
-                       });
-                   },
-                   {6, 6, 6}, false, {kHistoryQuestion, runQuestion(""), k05}, kWholeRun},
-        UpdateCase{"a length the download does not reach fails it", false,
-                   [](Site& s) {
-                       s.server.serve("/member/Tamv_2011/Tamv_2011.jpg", [&s](const HttpTestRequest& r) {
-                           return r.method == "HEAD" ? reply(200, {}, s.package.size() + 10) : reply(200, s.package);
-                       });
-                   },
-                   {6, 6, 6}, false, {kHistoryQuestion, runQuestion(""), k05}, kWholeRun},
-        UpdateCase{"a download that stalls is given up", false,
-                   [](Site& s) {
-                       s.server.serve("/member/Tamv_2011/Tamv_2011.jpg", [&s](const HttpTestRequest& r) {
-                           return reply(200, s.package, -1, r.method == "HEAD" ? 0 : 4000);
-                       });
-                   },
-                   {6, 6, 6}, false, {kHistoryQuestion, runQuestion(""), k05}, kWholeRun},
-        UpdateCase{"a package climbing out of its folder is not unpacked", false,
-                   [](Site& s) { s.package = maintenance_fixture::archiveNaming("../evil", kInstaller); }, {6, 6, 6}, false,
-                   {kHistoryQuestion, runQuestion(""), k10}, kWholeRun},
-        UpdateCase{"an HTML page as the package is not unpacked", false,
-                   [](Site& s) { s.package = "<html><body>maintenance</body></html>"; }, {6, 6, 6}, false,
-                   {kHistoryQuestion, runQuestion(""), k10}, kWholeRun},
-        UpdateCase{"a package without the installer", false,
-                   [](Site& s) { s.package = maintenance_fixture::archiveOf({{"readme.txt", "x"}}); }, {6, 6, 6}, false,
-                   {kHistoryQuestion, runQuestion(""), "アップデートの確認が出来ませんでした。(107)"}, kWholeRun},
-        UpdateCase{"the manual download takes any build onto the desktop", true,
-                   [](Site& s) { s.server.serveBytes("/member/Tamv_2011/Tamv_2011", "1"); }, {6}, false,
-                   {kDesktopNotice}, {kWholeRun[0], kWholeRun[2], kWholeRun[3], kWholeRun[4]}},
-        UpdateCase{"a manual download that stalls says so", true,
-                   [](Site& s) {
-                       s.server.serve("/member/Tamv_2011/Tamv_2011.jpg", [&s](const HttpTestRequest& r) {
-                           return reply(200, s.package, -1, r.method == "HEAD" ? 0 : 4000);
-                       });
-                   },
-                   {6}, false, {"ダウンロードが出来ませんでした。(05)"},
-                   {kWholeRun[0], kWholeRun[2], kWholeRun[3], kWholeRun[4]}}),
-    [](const auto& info) { return testing_support::testNameOf(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Table, UpdateCases,
+                         ::
+                             testing::Values(UpdateCase{"a newer build installs after both questions",
+                                                        false,
+                                                        nullptr,
+                                                        {6, 6},
+                                                        true,
+                                                        {kHistoryQuestion, runQuestion("")},
+                                                        kWholeRun,
+                                                        true},
+                                             UpdateCase{
+                                                 "no history puts the hint between the blank lines",
+                                                 false,
+                                                 nullptr,
+                                                 {7, 7},
+                                                 false,
+                                                 {kHistoryQuestion,
+                                                  runQuestion("変更履歴はユーザーのページで確認できます。")},
+                                                 kWholeRun.mid(0, 2)},
+                                             UpdateCase{"the same build ends silently",
+                                                        false,
+                                                        [](Site& s) {
+                                                            s.server.serveBytes("/member/Tamv_2011/Tamv_2011",
+                                                                                "5030");
+                                                        },
+                                                        {},
+                                                        false,
+                                                        {},
+                                                        kWholeRun.mid(0, 2)},
+                                             UpdateCase{"a version that is no number counts as 0",
+                                                        false,
+                                                        [](Site& s) {
+                                                            s.server.serveBytes("/member/Tamv_2011/Tamv_2011",
+                                                                                "<html>5031</html>");
+                                                        },
+                                                        {},
+                                                        false,
+                                                        {},
+                                                        kWholeRun.mid(0, 2)},
+                                             UpdateCase{"a failing probe says nothing",
+                                                        false,
+                                                        [](Site& s) {
+                                                            s.server.serve("/__CONNECT__",
+                                                                           [](const HttpTestRequest&) {
+                                                                               return reply(404, "no");
+                                                                           });
+                                                        },
+                                                        {},
+                                                        false,
+                                                        {},
+                                                        kWholeRun.mid(0, 1)},
+                                             UpdateCase{"a version file answered 404",
+                                                        false,
+                                                        [](Site& s) {
+                                                            s.server.serve("/member/Tamv_2011/Tamv_2011",
+                                                                           [](const HttpTestRequest&) {
+                                                                               return reply(
+                                                                                   404, "<html>gone</html>");
+                                                                           });
+                                                        },
+                                                        {6},
+                                                        false,
+                                                        {"アップデートの確認ができませんでした。(C-850)"},
+                                                        kWholeRun.mid(0, 2)},
+                                             UpdateCase{"a redirect is not followed",
+                                                        false,
+                                                        [](Site& s) {
+                                                            s.server.serve(
+                                                                "/member/Tamv_2011/Tamv_2011",
+                                                                [](const HttpTestRequest&) {
+                                                                    return HttpTestReply{
+                                                                        302,
+                                                                        "",
+                                                                        {{"Location", "/elsewhere"}},
+                                                                        -1,
+                                                                        0};
+                                                                });
+                                                            s.server.serveBytes("/elsewhere", "9999");
+                                                        },
+                                                        {6},
+                                                        false,
+                                                        {"アップデートの確認ができませんでした。(C-850)"},
+                                                        kWholeRun.mid(0, 2)},
+                                             UpdateCase{"wrong member credentials are refused with 401",
+                                                        false,
+                                                        [](Site& s) {
+                                                            s.server.requireBasic("/member/", "Wepa_8352",
+                                                                                  "other");
+                                                        },
+                                                        {6},
+                                                        false,
+                                                        {"アップデートの確認ができませんでした。(C-850)"},
+                                                        kWholeRun.mid(0, 2)},
+                                             UpdateCase{"a check text that cannot be fetched ends silently",
+                                                        false,
+                                                        [](Site& s) {
+                                                            s.server.serve("/member/Tamv_2011/Tamv_2011_chks",
+                                                                           [](const HttpTestRequest&) {
+                                                                               return reply(404, "no");
+                                                                           });
+                                                        },
+                                                        {6, 6},
+                                                        false,
+                                                        {kHistoryQuestion, runQuestion("")},
+                                                        kWholeRun.mid(0, 3)},
+                                             UpdateCase{"an upper-case check text never matches",
+                                                        false,
+                                                        [](Site& s) {
+                                                            s.server.serveBytes(
+                                                                "/member/Tamv_2011/Tamv_2011_chks",
+                                                                md5(s.package).toUpper());
+                                                        },
+                                                        {6, 6, 6},
+                                                        false,
+                                                        {kHistoryQuestion, runQuestion(""), kCse},
+                                                        kWholeRun},
+                                             UpdateCase{"an empty check text never matches",
+                                                        false,
+                                                        [](Site& s) {
+                                                            s.server.serveBytes(
+                                                                "/member/Tamv_2011/Tamv_2011_chks", "");
+                                                        },
+                                                        {6, 6, 6},
+                                                        false,
+                                                        {kHistoryQuestion, runQuestion(""), kCse},
+                                                        kWholeRun},
+                                             UpdateCase{"an HTML page for a check text never matches",
+                                                        false,
+                                                        [](Site& s) {
+                                                            s.server.serveBytes(
+                                                                "/member/Tamv_2011/Tamv_2011_chks",
+                                                                "<html><body>" + md5(s.package) +
+                                                                    "</body></html>");
+                                                        },
+                                                        {6, 6, 6},
+                                                        false,
+                                                        {kHistoryQuestion, runQuestion(""), kCse},
+                                                        kWholeRun},
+                                             UpdateCase{"a check text with spaces and a line end matches",
+                                                        false,
+                                                        [](Site& s) {
+                                                            s.server.serveBytes(
+                                                                "/member/Tamv_2011/Tamv_2011_chks",
+                                                                "  " + md5(s.package) + "  \r\n");
+                                                        },
+                                                        {6, 6},
+                                                        true,
+                                                        {kHistoryQuestion, runQuestion("")},
+                                                        kWholeRun,
+                                                        true},
+                                             UpdateCase{"a 2 GB length is refused before the download",
+                                                        false,
+                                                        [](Site& s) {
+                                                            s.server.serve("/member/Tamv_2011/Tamv_2011.jpg",
+                                                                           [](const HttpTestRequest& r) {
+                                                                               return reply(
+                                                                                   200,
+                                                                                   r.method == "HEAD"
+                                                                                       ? QByteArray()
+                                                                                       : QByteArray("x"),
+                                                                                   2LL * 1024 * 1024 * 1024);
+                                                                           });
+                                                        },
+                                                        {6, 6, 6},
+                                                        false,
+                                                        {kHistoryQuestion, runQuestion(""), k10},
+                                                        kWholeRun.mid(0, 4)},
+                                             UpdateCase{"a body shorter than its length fails the download",
+                                                        false,
+                                                        [](Site& s) {
+                                                            s.server.serve(
+                                                                "/member/Tamv_2011/Tamv_2011.jpg",
+                                                                [&s](const HttpTestRequest&) {
+                                                                    return reply(
+                                                                        200,
+                                                                        s.package.left(s.package.size() / 2),
+                                                                        s.package.size());
+                                                                });
+                                                        },
+                                                        {6, 6, 6},
+                                                        false,
+                                                        {kHistoryQuestion, runQuestion(""), k05},
+                                                        kWholeRun},
+                                             UpdateCase{"a length the download does not reach fails it",
+                                                        false,
+                                                        [](Site& s) {
+                                                            s.server.serve(
+                                                                "/member/Tamv_2011/Tamv_2011.jpg",
+                                                                [&s](const HttpTestRequest& r) {
+                                                                    return r.method == "HEAD"
+                                                                               ? reply(200, {},
+                                                                                       s.package.size() + 10)
+                                                                               : reply(200, s.package);
+                                                                });
+                                                        },
+                                                        {6, 6, 6},
+                                                        false,
+                                                        {kHistoryQuestion, runQuestion(""), k05},
+                                                        kWholeRun},
+                                             UpdateCase{"a download that stalls is given up",
+                                                        false,
+                                                        [](Site& s) {
+                                                            s.server.serve("/member/Tamv_2011/Tamv_2011.jpg",
+                                                                           [&s](const HttpTestRequest& r) {
+                                                                               return reply(
+                                                                                   200, s.package, -1,
+                                                                                   r.method == "HEAD" ? 0
+                                                                                                      : 4000);
+                                                                           });
+                                                        },
+                                                        {6, 6, 6},
+                                                        false,
+                                                        {kHistoryQuestion, runQuestion(""), k05},
+                                                        kWholeRun},
+                                             UpdateCase{
+                                                 "a package climbing out of its folder is not unpacked",
+                                                 false,
+                                                 [](Site& s) {
+                                                     s.package = maintenance_fixture::archiveNaming(
+                                                         "../evil", kInstaller);
+                                                 },
+                                                 {6, 6, 6},
+                                                 false,
+                                                 {kHistoryQuestion, runQuestion(""), k10},
+                                                 kWholeRun},
+                                             UpdateCase{"an HTML page as the package is not unpacked",
+                                                        false,
+                                                        [](Site& s) {
+                                                            s.package =
+                                                                "<html><body>maintenance</body></html>";
+                                                        },
+                                                        {6, 6, 6},
+                                                        false,
+                                                        {kHistoryQuestion, runQuestion(""), k10},
+                                                        kWholeRun},
+                                             UpdateCase{"a package without the installer",
+                                                        false,
+                                                        [](Site& s) {
+                                                            s.package = maintenance_fixture::archiveOf(
+                                                                {{"readme.txt", "x"}});
+                                                        },
+                                                        {6, 6, 6},
+                                                        false,
+                                                        {kHistoryQuestion, runQuestion(""),
+                                                         "アップデートの確認が出来ませんでした。(107)"},
+                                                        kWholeRun},
+                                             UpdateCase{
+                                                 "the manual download takes any build onto the desktop",
+                                                 true,
+                                                 [](Site& s) {
+                                                     s.server.serveBytes("/member/Tamv_2011/Tamv_2011", "1");
+                                                 },
+                                                 {6},
+                                                 false,
+                                                 {kDesktopNotice},
+                                                 {kWholeRun[0], kWholeRun[2], kWholeRun[3], kWholeRun[4]}},
+                                             UpdateCase{"a manual download that stalls says so",
+                                                        true,
+                                                        [](Site& s) {
+                                                            s.server.serve("/member/Tamv_2011/Tamv_2011.jpg",
+                                                                           [&s](const HttpTestRequest& r) {
+                                                                               return reply(
+                                                                                   200, s.package, -1,
+                                                                                   r.method == "HEAD" ? 0
+                                                                                                      : 4000);
+                                                                           });
+                                                        },
+                                                        {6},
+                                                        false,
+                                                        {"ダウンロードが出来ませんでした。(05)"},
+                                                        {kWholeRun[0], kWholeRun[2], kWholeRun[3],
+                                                         kWholeRun[4]}}),
+                         [](const auto& info) { return testing_support::testNameOf(info.param.what); });
 
 // ---------------------------------------------------------------- more
 
@@ -308,7 +472,8 @@ TEST(Update, TheInstallerStartedIsTheCheckedOneInAPrivateFolder) {
     // The folder is the user's alone and holds nothing but the installer.
     const QFileInfo folder(installer.path());
     EXPECT_EQ(folder.path(), QDir(rec.home.file("tmp")).absolutePath());
-    EXPECT_EQ(folder.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther),
+    EXPECT_EQ(folder.permissions() &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther),
               QFile::Permissions());
     EXPECT_EQ(QDir(folder.filePath()).entryList(QDir::Files), QStringList{"Tamv_2014_DERU.exe"});
     // The database was closed before the start and not opened again.
@@ -338,7 +503,8 @@ TEST(Update, ARealInstallerRuns) {
     Site site;
     TempFolder out;
     const QString marker = out.file("ran");
-    site.package = maintenance_fixture::archiveOf({{"Tamv_2014_DERU.exe", "#!/bin/sh\necho \"$PWD\" > '" + marker.toUtf8() + "'\n"}});
+    site.package = maintenance_fixture::archiveOf(
+        {{"Tamv_2014_DERU.exe", "#!/bin/sh\necho \"$PWD\" > '" + marker.toUtf8() + "'\n"}});
     Recorder rec;
     maintenance::UpdateReach reach = rec.reach(site.server.base());
     reach.startInstaller = nullptr; // the program's own start
@@ -467,17 +633,23 @@ TEST_P(UpdateThroughProxy, GoesWhereTheSettingsSay) {
 INSTANTIATE_TEST_SUITE_P(
     Table, UpdateThroughProxy,
     ::testing::Values(
-        ProxyCase{"with its credentials", {"[URL]=127.0.0.1", "[PORT]=<port>", "[USER_NAME]=proxyuser",
-                                           "[PASSWORD]=pass word"},
-                  true, 5},
+        ProxyCase{"with its credentials",
+                  {"[URL]=127.0.0.1", "[PORT]=<port>", "[USER_NAME]=proxyuser", "[PASSWORD]=pass word"},
+                  true,
+                  5},
         ProxyCase{"with a wrong password the probe fails",
-                  {"[URL]=127.0.0.1", "[PORT]=<port>", "[USER_NAME]=proxyuser", "[PASSWORD]=wrong"}, false, 1},
+                  {"[URL]=127.0.0.1", "[PORT]=<port>", "[USER_NAME]=proxyuser", "[PASSWORD]=wrong"},
+                  false,
+                  1},
         ProxyCase{"without a user no credentials are sent",
-                  {"[URL]=127.0.0.1", "[PORT]=<port>", "[USER_NAME]=", "[PASSWORD]=pass word"}, false, 1},
+                  {"[URL]=127.0.0.1", "[PORT]=<port>", "[USER_NAME]=", "[PASSWORD]=pass word"},
+                  false,
+                  1},
         ProxyCase{"a server text that is a URL is no host: no proxy",
                   {"[URL]=http://127.0.0.1:<port>/", "[PORT]=<port>", "[USER_NAME]=proxyuser",
                    "[PASSWORD]=pass word"},
-                  true, 0}),
+                  true,
+                  0}),
     [](const auto& info) { return testing_support::testNameOf(info.param.what); });
 
 } // namespace

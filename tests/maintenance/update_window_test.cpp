@@ -1,10 +1,10 @@
 // The update from the real main window: at its first activation, which
 // ends the program once the installer runs, and from its menus.
 #include "app/program_windows.h"
-#include "maintenance/tfproxy.h"
 #include "controls/string_grid.h"
 #include "maintenance/http_test_server.h"
 #include "maintenance/shown_window.h"
+#include "maintenance/tfproxy.h"
 #include "mainwindow/window_fixture.h"
 #include "platform/folders.h"
 #include "platform/shell_open.h"
@@ -12,11 +12,11 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
-#include <QLineEdit>
-#include <QTimer>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QThread>
+#include <QTimer>
 
 using maintenance_fixture::HttpTestReply;
 using maintenance_fixture::HttpTestRequest;
