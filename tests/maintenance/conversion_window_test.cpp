@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -367,6 +368,31 @@ TEST(ConversionButton, OpensTheWindowInPlaceOfTheMainWindowAndAnEstimateMarksThe
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(w->EDIT_FLG);
     EXPECT_EQ(w->NAME1->text(), "第二見積");
+}
+
+} // namespace
+
+namespace {
+
+TEST(ReadOneLarge, FiftyThousandLinesComeIntoTheSlip) {
+    StartedWindow w;
+    TempFolder dir;
+    QStringList lines{"大きな伝票", "", "", "", "2013/04/01", "", "件名", "", "", "0", "", "", ""};
+    for (int i = 1; i <= 50000; ++i)
+        lines << QString("%1,,品%1,,,1,個,10,,,,").arg(i);
+    writeBytes(dir.file("big.419"), cp932Lines(lines));
+    ScriptedDialogs dialogs({6});
+    Converting c(w);
+    c.pick(dir.path(), {"big.419"});
+    QElapsedTimer t;
+    t.start();
+    c->readOneSlip();
+    EXPECT_LT(t.elapsed(), 60000);
+    EXPECT_GE(w->SG1->RowCount(), 50001);
+    EXPECT_EQ(w->SG1->cells(2, 50000), "品50000");
+    // Every line computed: its amount, and the slip's total over them all.
+    EXPECT_EQ(w->SG1->cells(9, 50000), "10");
+    EXPECT_TRUE(w->TOTALKIN->text().contains("500,000")) << w->TOTALKIN->text().toStdString();
 }
 
 } // namespace
