@@ -86,8 +86,8 @@ ReadStatus readCustomer(SqliteDatabase* db, const QString& code, KyakuRec& rec, 
     try {
         const std::optional<QVariant> key = bareNumber(code);
         if (db == nullptr || !key) return ReadStatus::Failed;
-        t = db->getTable(QStringLiteral("SELECT * FROM ") + fromClause(table) + QStringLiteral(" WHERE kcode=?"),
-                         {*key});
+        t = db->getTable(
+            QStringLiteral("SELECT * FROM ") + fromClause(table) + QStringLiteral(" WHERE kcode=?"), {*key});
     } catch (const SqliteError&) {
         return ReadStatus::Failed;
     }
