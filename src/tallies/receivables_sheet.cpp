@@ -86,7 +86,7 @@ void drawRow(platform::Canvas& c, const print::LogicalPage& page, const Receivab
         c.setFontSize(9);
         if (!name.isEmpty()) print::textCentred(c, page, 286, 1070, page.y(band.top + 30), name);
     } else {
-        wrappedIn(c, page, band, {double(kNameX), double(kNameLimit), 9, 6, std::nullopt}, name);
+        wrappedIn(c, page, band, {double(kNameX), double(kNameLimit), 9, 6, std::nullopt, true}, name);
     }
 
     c.setFontSize(10);
