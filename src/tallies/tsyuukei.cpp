@@ -16,6 +16,7 @@
 #include "preview/tprev.h"
 #include "print/page_sink.h"
 #include "store/customer_record.h"
+#include "tallies/tally_window.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -124,27 +125,8 @@ void TSYUUKEI::buildControls() {
     buildGrid();
     buildPanel();
 
-    YAJIP = new QLabel(this);
-    QPixmap arrow(17, 17);
-    arrow.fill(Qt::transparent);
-    {
-        QPainter p(&arrow);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setBrush(QColor(255, 0, 0));
-        p.setPen(Qt::NoPen);
-        p.drawPolygon(QPolygon({QPoint(2, 3), QPoint(14, 8), QPoint(2, 14)}));
-    }
-    YAJIP->setPixmap(arrow);
-    YAJIP->resize(17, 17);
-    YAJIP->hide();
-
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setSizeGripEnabled(false);
-    for (int i = 0; i < 3; ++i) {
-        auto* panel = new QLabel(StatusBar1);
-        StatusBar1->addWidget(panel, i == 2 ? 1 : 0);
-        statusPanels << panel;
-    }
+    YAJIP = rowPointer(this);
+    StatusBar1 = panelledStatusBar(this, 3, statusPanels);
     buildMenus();
 }
 
@@ -344,13 +326,7 @@ bool TSYUUKEI::NENKAN_INI_WRITE() {
 
 void TSYUUKEI::readGeometry() {
     SG1->setGeometry(0, 105, 1007, 565);
-    const QString path = settingsFile(kGeometryFile);
-    if (!platform::fileExists(path)) {
-        move(0, 0);
-        resize(controls::workAreaSize() - controls::frameExtent(this));
-        return;
-    }
-    controls::restoreWindowGeometry(this, SG1, path);
+    if (!readTallyGeometry(this, SG1, settingsFile(kGeometryFile))) return;
     controls::applyStoredGridHeight(this, SG1, main_.INI_IN(kGeometryFile, QStringLiteral("[SG_HEIGHT]=")));
 }
 

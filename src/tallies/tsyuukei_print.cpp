@@ -8,6 +8,7 @@
 #include "platform/ui_services.h"
 #include "print/page_sink.h"
 #include "tallies/receivables_sheet.h"
+#include "tallies/tally_window.h"
 #include "tallies/tsyuukei.h"
 
 #include <QAbstractButton>
@@ -17,12 +18,6 @@
 #include <QToolButton>
 
 namespace tallies {
-namespace {
-
-const QString kSenderFile = QStringLiteral("PREV_SENDER.ixi");
-
-} // namespace
-
 preview::PrinterPageInfo TSYUUKEI::pageInfo() const {
     return print::printerPageInfo(*printer_);
 }
@@ -53,9 +48,7 @@ void TSYUUKEI::SpeedButton14Click() {
     SENTOU_COL();
     INSATU_PV();
     if (PRN_CANCEL == 1) return;
-    platform::writeLinesCp932(settingsFile(kSenderFile), {QStringLiteral("[]=") + kSenderTag});
-    openPreviewWindow(*this);
-    platform::writeLinesCp932(settingsFile(kSenderFile), {QStringLiteral("[]=ROOT")});
+    previewAsSender(settingsFolder_, kSenderTag, [this] { openPreviewWindow(*this); });
 }
 
 void TSYUUKEI::runSheet(bool toPreview) {
@@ -67,24 +60,11 @@ void TSYUUKEI::runSheet(bool toPreview) {
     const QAbstractButton* chosen = printMonths->checkedButton();
     in.monthItem = chosen ? chosen->text() : QString();
     in.today = QDate::currentDate();
-    // Printing again from the preview: the dialog belongs over the preview.
-    QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
-    try {
-        SheetOutcome outcome;
-        if (toPreview) {
-            print::RecorderSink sink(PP1_);
-            outcome = printReceivablesSheet(*printer_, sink, parent, in);
-        } else {
-            print::PrinterSink sink(*printer_);
-            outcome = printReceivablesSheet(*printer_, sink, parent, in);
-        }
-        if (outcome != SheetOutcome::Printed) PRN_CANCEL = 1;
-    } catch (const std::exception& e) {
-        PRN_CANCEL = 1;
-        platform::restoreCursor();
-        platform::showNotice(QString::fromLocal8Bit(e.what()), QStringLiteral("確認"), kOwnerTag);
-    }
-    platform::restoreCursor();
+    const SheetOutcome outcome =
+        runSheetJob(*printer_, PP1_, toPreview, this, kOwnerTag, [&](print::PageSink& sink, QWidget* parent) {
+            return printReceivablesSheet(*printer_, sink, parent, in);
+        });
+    if (outcome != SheetOutcome::Printed) PRN_CANCEL = 1;
 }
 
 void TSYUUKEI::INSATU() {
