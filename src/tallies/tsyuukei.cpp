@@ -97,6 +97,8 @@ TSYUUKEI::TSYUUKEI(mainwindow::SlipWindow& main, Neighbours neighbours)
         SG1->setColWidth(c, widths[c]);
     }
     showRows();
+    // The code, reading and name, the captions and the grand total stay.
+    SG1->freezePanes(4, 1);
     SG1->setCurrentCell(4, 2);
     statusPanels.at(1)->setText(platform::statusBarDate(QDate::currentDate()));
     readGeometry();

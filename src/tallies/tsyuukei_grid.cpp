@@ -206,6 +206,12 @@ void TSYUUKEI::drawCell(QPainter& canvas, int col, int row, const QRect& rect, b
     if (selected && !fixed) back = Qt::yellow;
     canvas.fillRect(rect, back);
     canvas.setBrush(back);
+    if (selected && !fixed) {
+        // The selected cell's white frame, under its text.
+        canvas.setPen(QPen(Qt::white, 3));
+        canvas.setBrush(Qt::NoBrush);
+        canvas.drawRect(rect.adjusted(4, 4, -4, -4));
+    }
     canvas.setPen(pen);
 
     const bool figures = row >= 1 && col >= kAnCarried && col <= kAnLastTotalled;
@@ -225,18 +231,12 @@ void TSYUUKEI::drawCell(QPainter& canvas, int col, int row, const QRect& rect, b
             shown = QLatin1Char('(') + shown + QLatin1Char(')');
         mainwindow::SlipWindow::MIGIYOSE(canvas, rect, shown);
     }
-    if (selected && !fixed) {
-        canvas.save();
-        canvas.setPen(QPen(Qt::white, 3));
-        canvas.setBrush(Qt::NoBrush);
-        canvas.drawRect(rect.adjusted(4, 4, -4, -4));
-        canvas.restore();
-    }
 }
 
 void TSYUUKEI::placeRowPointer() {
     if (!SG1->hasFocus() || SG1->Row() < 1) return;
-    const QRect cell = SG1->cellRect(std::max(SG1->Col(), 1), SG1->Row());
+    // The code column is never hidden, the current column may be.
+    const QRect cell = SG1->cellRect(kAnCode, SG1->Row());
     YAJIP->move(15, SG1->y() + cell.top() + 3);
     YAJIP->raise();
     YAJIP->show();
