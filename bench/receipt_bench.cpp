@@ -9,6 +9,7 @@
 #include "print/page_sink.h"
 #include "print/receipts/receipt_layouts.h"
 
+#include "bare_page.h"
 #include "bench_slip.h"
 #include "bench_timer.h"
 
@@ -79,28 +80,7 @@ int main(int argc, char** argv) {
     const preview::RecordedPage& page = recorder.GetPage(0);
     const QImage sheet = preview::previewSheetImage(page, info(), 1.0);
     timeRuns("preview receipt page at zoom 1", 10, [&] { preview::previewSheetImage(page, info(), 1.0); });
-    timeRuns("  bare peer: its operations by QPainter", 10, [&] {
-        QImage image(sheet.size(), QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const qreal scale = double(sheet.width()) / page.size().width();
-        painter.scale(scale, scale);
-        for (const preview::PageOp& op : page.ops()) {
-            if (const auto* t = std::get_if<preview::TextOp>(&op)) {
-                painter.setFont(platform::qtFont(t->font));
-                painter.setPen(t->font.color);
-                painter.drawText(t->at, t->text);
-            } else if (const auto* l = std::get_if<preview::LineOp>(&op)) {
-                painter.setPen(QPen(l->pen.color, l->pen.width));
-                painter.drawLine(l->from, l->to);
-            } else if (const auto* r = std::get_if<preview::RectOp>(&op)) {
-                painter.setPen(QPen(r->pen.color, r->pen.width));
-                painter.setBrush(platform::qtBrush(r->brush));
-                painter.drawRoundedRect(r->rect, r->corner.width() / 2.0, r->corner.height() / 2.0);
-            }
-        }
-    });
+    timeRuns("  bare peer: its operations by QPainter", 10, [&] { paintBare(page, sheet.size()); });
     const preview::RecordedPage empty(page.size(), page.dpiX(), page.dpiY());
     timeRuns("  the sheet alone, an empty page", 10, [&] { preview::previewSheetImage(empty, info(), 1.0); });
     timeRuns("export receipt page as JPEG", 10,

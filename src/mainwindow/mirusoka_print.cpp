@@ -7,10 +7,10 @@
 #include "platform/text_file.h"
 #include "platform/ui_services.h"
 #include "preview/tprev.h"
+#include "print/layout_job.h"
 #include "print/page_sink.h"
 #include "print/slip_layout.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -180,31 +180,11 @@ print::LayoutResult TMIRUSOKA::runOnSink(bool toPreview, bool appending, const p
 }
 
 print::LayoutResult TMIRUSOKA::runOnSink(bool toPreview, bool appending, const SinkRun& run) {
-    print::LayoutResult result;
-    try {
-        if (toPreview) {
-            print::RecorderSink sink(PP1(), appending);
-            result = run(*printer, sink);
-        } else {
-            print::PrinterSink sink(*printer);
-            result = run(*printer, sink);
-        }
-    } catch (const std::exception& e) {
-        result.outcome = print::LayoutOutcome::Failed;
-        result.error = QString::fromLocal8Bit(e.what());
-    }
-    platform::restoreCursor();
-    return result;
+    return print::runOnSink(*printer, toPreview ? &PP1() : nullptr, appending, run);
 }
 
 print::PrintRequest TMIRUSOKA::runRequest() {
-    print::PrintRequest request;
-    request.settingsFolder = SettingsFolder;
-    // Printing again from the preview: the dialog belongs over the preview,
-    // or the main window would come up in front of it.
-    request.dialogParent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
-    request.printerSettled = [] { platform::setWaitCursor(); };
-    return request;
+    return print::windowPrintRequest(SettingsFolder, this);
 }
 
 print::LayoutRequest TMIRUSOKA::layoutRequest(bool toPreview) {

@@ -3,7 +3,6 @@
 // button on 領収証 that previews the one the settings choose.
 #include "controls/string_grid.h"
 #include "mainwindow/tmirusoka.h"
-#include "platform/dialog_hook.h"
 #include "print/layout_job.h"
 #include "print/receipts/receipt_layouts.h"
 
@@ -53,14 +52,11 @@ void TMIRUSOKA::runReceipt(bool small, bool toPreview) {
     // Continuous printing asks for the first customer's receipt only; the
     // small receipt and the previews always ask.
     if (small || toPreview || !RENZOKU_FLG) {
-        if (!platform::askYesNo(
-                print::receiptQuestion(small, base.slip.date, base.slip.noDate, toPreview && !small)))
-            return;
-        SG1->viewport()->update();
-        TADASIGAKI = platform::askText({QStringLiteral("但し書き"),
-                                        QStringLiteral("但し書き入力してください。"), TADASIGAKI, QString()})
-                         .value_or(TADASIGAKI);
-        SG1->viewport()->update();
+        const std::optional<QString> proviso = print::askReceiptProviso(
+            print::receiptQuestion(small, base.slip.date, base.slip.noDate, toPreview && !small), TADASIGAKI,
+            QString(), [this] { SG1->viewport()->update(); });
+        if (!proviso) return;
+        TADASIGAKI = *proviso;
     }
 
     print::ReceiptRequest request;

@@ -48,6 +48,14 @@ void TMIRUSOKA::setShapeColumnShown(bool shown) {
     if (Sunpou) Sunpou->setChecked(shown);
 }
 
+bool TMIRUSOKA::a5Ticked() const {
+    return A5 && A5->isChecked();
+}
+
+void TMIRUSOKA::tickA5() {
+    if (A5) A5->setChecked(true);
+}
+
 QString TMIRUSOKA::customerCode() const {
     return KCODE->text();
 }

@@ -17,6 +17,10 @@
 class QPainter;
 class QWidget;
 
+namespace platform {
+class PrinterWrapper;
+}
+
 namespace mainwindow {
 
 // Cells of one slip line: slip column and text.
@@ -66,6 +70,14 @@ public:
     virtual void drawColumnText(QPainter& canvas, int col, const QRect& rect, const QString& text) const = 0;
     // The colour dialog the grid colour commands use; false: cancelled.
     virtual bool chooseColour(qint32& colour) = 0;
+
+    // ---- printing shared with the main window
+    // The program's one printer: what a run applied stays for the next
+    // run of any window.
+    virtual platform::PrinterWrapper& sharedPrinter() = 0;
+    // The "Ａ5用紙" box: receipts printed on A5 pages tick it.
+    virtual bool a5Ticked() const = 0;
+    virtual void tickA5() = 0;
 
     // ---- the customer and the postal fields
     virtual QString customerCode() const = 0;

@@ -624,6 +624,9 @@ public:
     int slipColumnWidth(int col) const override;
     bool shapeColumnShown() const override;
     void setShapeColumnShown(bool shown) override;
+    platform::PrinterWrapper& sharedPrinter() override { return *printer; }
+    bool a5Ticked() const override;
+    void tickA5() override;
     QString customerCode() const override;
     QString customerName() const override;
     void clearCustomerCode() override;

@@ -1,6 +1,8 @@
 #include "platform/canvas.h"
 
 #include <QFontMetricsF>
+#include <QCoreApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTransform>
@@ -72,6 +74,57 @@ QFont qtFont(const CanvasFont& font) {
     return f;
 }
 
+namespace {
+
+QString fontKey(const CanvasFont& font) {
+    return font.name + QLatin1Char('\x1f') + QString::number(font.height) +
+           QLatin1Char(font.italic ? 'i' : '-') + QLatin1Char(font.underline ? 'u' : '-') +
+           QLatin1Char(font.strikeOut ? 's' : '-');
+}
+
+// The metrics of the fonts measured and the advances of the texts measured
+// in them, kept: a layout measures the same few fonts thousands of times
+// and a page repeats its figures, units and captions, while making a font's
+// metrics and shaping a text cost more than the drawing. They go with the
+// application, before the fonts they refer to.
+struct Measured {
+    QHash<QString, QFontMetricsF> metrics;
+    QHash<QString, qreal> advances;
+};
+Measured* measured = nullptr;
+
+Measured& measuredNow() {
+    if (!measured) {
+        measured = new Measured;
+        qAddPostRoutine([] {
+            delete measured;
+            measured = nullptr;
+        });
+    }
+    return *measured;
+}
+
+const QFontMetricsF& metricsOf(const QString& key, const CanvasFont& font) {
+    QHash<QString, QFontMetricsF>& kept = measuredNow().metrics;
+    auto found = kept.constFind(key);
+    if (found != kept.constEnd()) return *found;
+    // A document uses few fonts; a run through many sizes only refills it.
+    if (kept.size() >= 512) kept.clear();
+    return *kept.insert(key, QFontMetricsF(qtFont(font)));
+}
+
+qreal advanceOf(const CanvasFont& font, const QString& text) {
+    QHash<QString, qreal>& kept = measuredNow().advances;
+    const QString fk = fontKey(font);
+    const QString key = fk + QLatin1Char('\x1e') + text;
+    auto found = kept.constFind(key);
+    if (found != kept.constEnd()) return *found;
+    if (kept.size() >= 20000) kept.clear();
+    return *kept.insert(key, metricsOf(fk, font).horizontalAdvance(drawnText(text)));
+}
+
+} // namespace
+
 Canvas::Canvas(int pixelsPerInch) : ppi_(pixelsPerInch > 0 ? pixelsPerInch : 96) {}
 
 void Canvas::setFontSize(int points) {
@@ -100,12 +153,12 @@ QString drawnText(const QString& text) {
 }
 
 int Canvas::textWidth(const QString& text) const {
-    return qRound(QFontMetricsF(qtFont(font)).horizontalAdvance(drawnText(text)) * font.widthScale);
+    return qRound(advanceOf(font, text) * font.widthScale);
 }
 
 int Canvas::fitText(const QString& text, int roomPx) {
     font.widthScale = 1;
-    const auto natural = [&] { return QFontMetricsF(qtFont(font)).horizontalAdvance(drawnText(text)); };
+    const auto natural = [&] { return advanceOf(font, text); };
     qreal width = natural();
     int size = fontSize();
     while (fitScale(width, roomPx) < kMinWidthScale && size > 2) {
@@ -117,7 +170,7 @@ int Canvas::fitText(const QString& text, int roomPx) {
 }
 
 int Canvas::textHeight(const QString&) const {
-    const QFontMetricsF m(qtFont(font));
+    const QFontMetricsF& m = metricsOf(fontKey(font), font);
     return qRound(m.ascent() + m.descent());
 }
 

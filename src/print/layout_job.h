@@ -9,6 +9,10 @@
 #include <optional>
 #include <vector>
 
+namespace preview {
+class TPrintPreview;
+}
+
 namespace print {
 
 class PageSink;
@@ -31,6 +35,18 @@ std::optional<LayoutResult> printerStep(platform::PrinterWrapper& printer, const
 // abandons the document (so that the next one can begin) and fails the run
 // with its message.
 LayoutResult runDocument(PageSink& sink, const std::function<void()>& draw);
+
+// What a window asks of a run: its settings folder, the dialog over the
+// preview window while one is open (the preview's print button), else over
+// the window, and the busy cursor once the printer is settled.
+PrintRequest windowPrintRequest(const QString& settingsFolder, QWidget* window);
+
+// A layout run on the printer, or recorded into recorder when one is
+// given (after the pages it holds when appending). Whatever the run throws
+// fails it with its text. The cursor is the normal one afterwards.
+using SinkRun = std::function<LayoutResult(platform::PrinterWrapper&, PageSink&)>;
+LayoutResult runOnSink(platform::PrinterWrapper& printer, preview::TPrintPreview* recorder, bool appending,
+                       const SinkRun& run);
 
 LayoutResult runLayoutSlips(PageSink& sink, const SlipSnapshot& slip, const std::vector<SlipJob>& slips,
                             int rowsPerSlip,

@@ -1,5 +1,6 @@
 #include "platform/canvas.h"
 #include "platform/folders.h"
+#include "platform/ui_services.h"
 #include "print/five_line.h"
 #include "print/layout_job.h"
 #include "print/page_sink.h"
@@ -8,6 +9,7 @@
 #include "print/slip_layout.h"
 #include "slip/money.h"
 
+#include <QApplication>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -99,6 +101,33 @@ LayoutResult runLayoutSlips(PageSink& sink, const SlipSnapshot& slip, const std:
         if (!bad.isEmpty()) return failed(bad);
     }
     return runJob([&] { return runSlips(sink, slips, drawSlip); });
+}
+
+PrintRequest windowPrintRequest(const QString& settingsFolder, QWidget* window) {
+    PrintRequest request;
+    request.settingsFolder = settingsFolder;
+    QWidget* modal = QApplication::activeModalWidget();
+    request.dialogParent = modal ? modal : window;
+    request.printerSettled = [] { platform::setWaitCursor(); };
+    return request;
+}
+
+LayoutResult runOnSink(platform::PrinterWrapper& printer, preview::TPrintPreview* recorder, bool appending,
+                       const SinkRun& run) {
+    LayoutResult result;
+    try {
+        if (recorder) {
+            RecorderSink sink(*recorder, appending);
+            result = run(printer, sink);
+        } else {
+            PrinterSink sink(printer);
+            result = run(printer, sink);
+        }
+    } catch (const std::exception& e) {
+        result = failed(QString::fromLocal8Bit(e.what()));
+    }
+    platform::restoreCursor();
+    return result;
 }
 
 LayoutResult runDocument(PageSink& sink, const std::function<void()>& draw) {

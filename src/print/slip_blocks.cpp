@@ -40,16 +40,22 @@ SlipRun readSlipRun(const PrintIni& ini) {
     }
     run.numberPrefix = ini.text(QStringLiteral("[番号付加]="));
     run.company = readCompanyTexts(ini);
-    run.accounts.bank = ini.text(QStringLiteral("[振込先]="));
-    run.accounts.account = ini.text(QStringLiteral("[口座番号]="));
-    run.accounts.holder = ini.text(QStringLiteral("[名義]="));
-    run.accounts.bank2 = ini.text(QStringLiteral("[振込先2]="));
-    run.accounts.account2 = ini.text(QStringLiteral("[口座番号2]="));
-    run.accounts.holder2 = ini.text(QStringLiteral("[名義2]="));
+    run.accounts = readBankAccounts(ini);
     run.corner = ini.number(QStringLiteral("[角丸]="), 30, 0, 1000);
     run.frameWidth = ini.number(QStringLiteral("[枠太さ]="), 8, 0, 200);
     run.shapeWidthMm = ini.decimal(QStringLiteral("[形状幅]="), 0, 0, 90);
     return run;
+}
+
+BankAccounts readBankAccounts(const PrintIni& ini) {
+    BankAccounts a;
+    a.bank = ini.text(QStringLiteral("[振込先]="));
+    a.account = ini.text(QStringLiteral("[口座番号]="));
+    a.holder = ini.text(QStringLiteral("[名義]="));
+    a.bank2 = ini.text(QStringLiteral("[振込先2]="));
+    a.account2 = ini.text(QStringLiteral("[口座番号2]="));
+    a.holder2 = ini.text(QStringLiteral("[名義2]="));
+    return a;
 }
 
 const SlipKindInfo& slipKindInfo(int code) {
@@ -245,23 +251,10 @@ void drawSlipHeader(platform::Canvas& c, const LogicalPage& page, const PrintIni
     const QString face = dataTextFace(ini);
     if (!face.isEmpty()) c.font.name = face;
     c.setFontSize(fontSizeSetting(ini, QStringLiteral("[顧客名SIZE]="), 10));
-    const auto customer = [&](int x, int y, const QString& text) {
-        c.textOut(page.x(x + run.frameX), page.y(y + run.textY), text);
-    };
-    const QString keisyou = QStringLiteral("   ") + slip.keisyou;
-    if (!slip.yubin.isEmpty())
-        customer(300, 340,
-                 platform::cp932Length(slip.yubin) > 8 ? slip.yubin : QStringLiteral("〒") + slip.yubin);
-    if (!slip.name2.isEmpty()) {
-        customer(300, 410, slip.add1);
-        customer(320, 480, slip.add2);
-        customer(320, 550, slip.name1);
-        customer(320, 620, slip.name2 + keisyou);
-    } else {
-        customer(300, 430, slip.add1);
-        customer(320, 510, slip.add2);
-        customer(320, 590, slip.name1 + keisyou);
-    }
+    drawCustomerLines({slip.yubin, slip.add1, slip.add2, slip.name1, slip.name2, slip.keisyou},
+                      [&](int x, int y, const QString& text) {
+                          c.textOut(page.x(x + run.frameX), page.y(y + run.textY), text);
+                      });
 
     c.font.name = kPMincho;
     c.setFontSize(10);
@@ -269,6 +262,23 @@ void drawSlipHeader(platform::Canvas& c, const LogicalPage& page, const PrintIni
     slipCompanyBlock(page).drawLogo(c, ini, slip.logo);
     drawFreeTexts(c, page, ini);
     drawCompanyBlock(c, page, ini, run.company);
+}
+
+void drawCustomerLines(const CustomerLines& t,
+                       const std::function<void(int x, int y, const QString&)>& line) {
+    const QString honorific = QStringLiteral("   ") + t.honorific;
+    if (!t.zip.isEmpty())
+        line(300, 340, platform::cp932Length(t.zip) > 8 ? t.zip : QStringLiteral("〒") + t.zip);
+    if (!t.name2.isEmpty()) {
+        line(300, 410, t.add1);
+        line(320, 480, t.add2);
+        line(320, 550, t.name1);
+        line(320, 620, t.name2 + honorific);
+    } else {
+        line(300, 430, t.add1);
+        line(320, 510, t.add2);
+        line(320, 590, t.name1 + honorific);
+    }
 }
 
 void drawKindPhrase(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini, int code,
@@ -333,7 +343,12 @@ void drawColumnFit(platform::Canvas& canvas, const LogicalPage& page, const QStr
     // Narrow enough at the smallest size after all: the whole text is the
     // first line and the second stays empty.
     canvas.textOut(x, page.y(fit.rowTop + fit.wrapTop1), t.left(cut));
-    if (cut < t.size()) canvas.textOut(x, page.y(fit.rowTop + fit.wrapTop2), t.mid(cut, 100));
+    if (cut == t.size()) return;
+    const QString second = t.mid(cut, 100);
+    const platform::CanvasFont before = canvas.font;
+    if (fit.fitSecondLine) canvas.fitText(second, split);
+    canvas.textOut(x, page.y(fit.rowTop + fit.wrapTop2), second);
+    canvas.font = before;
 }
 
 void drawTableRules(platform::Canvas& c, const LogicalPage& page, const TableGrid& grid) {
@@ -495,9 +510,16 @@ void drawBankLines(platform::Canvas& canvas, const LogicalPage& page, const Prin
                    const BankAccounts& accounts, double x, double y, BankStyle style) {
     canvas.setFontSize(9);
     const QString face = ini.text(QStringLiteral("[振込先FONT]="));
-    if (!face.isEmpty()) canvas.font.name = face;
+    if (!face.isEmpty() && style != BankStyle::Statement) canvas.font.name = face;
     QStringList lines;
-    if (style == BankStyle::FormTwo) {
+    if (style == BankStyle::Statement) {
+        applyFixedFontName(canvas, ini);
+        if (!accounts.bank2.isEmpty()) canvas.setFontSize(8);
+        const QString gap = QStringLiteral("　　　");
+        lines << accounts.bank + kIdeoSpace + accounts.account + gap + accounts.holder;
+        if (!accounts.bank2.isEmpty() || !accounts.account2.isEmpty() || !accounts.holder2.isEmpty())
+            lines << accounts.bank2 + kIdeoSpace + accounts.account2 + gap + accounts.holder2;
+    } else if (style == BankStyle::FormTwo) {
         // One line per account, holder between bank and number, in the
         // caption font; a second account without a holder of its own is
         // held by the first holder.

@@ -11,6 +11,7 @@
 
 #include <QColor>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace platform {
@@ -55,6 +56,8 @@ struct SlipRun {
     int shapeWidthPx(const LogicalPage& page) const { return page.mmX(shapeWidthMm); }
 };
 SlipRun readSlipRun(const PrintIni& ini);
+// The two transfer accounts, "[振込先]=" to "[名義2]=".
+BankAccounts readBankAccounts(const PrintIni& ini);
 
 // Kind codes 1 to 6; any other code reads as kind 1.
 const SlipKindInfo& slipKindInfo(int code);
@@ -125,6 +128,16 @@ struct HeaderParams {
 void drawSlipHeader(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini,
                     const SlipRun& run, const SlipSnapshot& slip, const SlipJob& job,
                     const HeaderParams& params);
+// The addressee of a slip or statement: the postal code ("〒" before one
+// of up to 8 bytes), the addresses and the names, the honorific after three
+// blanks; four lines with a second name, three without. line draws a text
+// at its fixed position in logical units.
+struct CustomerLines {
+    QString zip, add1, add2, name1, name2, honorific;
+};
+void drawCustomerLines(const CustomerLines& texts,
+                       const std::function<void(int x, int y, const QString&)>& line);
+
 // The kind's phrase at (300, y) unless "[下記]=" is 1.
 void drawKindPhrase(platform::Canvas& canvas, const LogicalPage& page, const PrintIni& ini, int code,
                     const SlipSnapshot& slip, double y);
@@ -159,6 +172,9 @@ struct ColumnFit {
     int minSize = 8;
     int rowPitch = 120;               // LU, the one-line text is centred in it
     int wrapTop1 = 15, wrapTop2 = 65; // LU below the row top
+    // A second line still wider than the column is drawn narrower to fit
+    // it (else it runs on past the column).
+    bool fitSecondLine = false;
 };
 void drawColumnFit(platform::Canvas& canvas, const LogicalPage& page, const QString& text,
                    const ColumnFit& fit);
@@ -252,8 +268,11 @@ void drawCompanyBlock(platform::Canvas& canvas, const LogicalPage& page, const P
 
 // How the accounts are laid out: the line layouts give the account and
 // its holder lines of their own, smaller when they are long or wide; Form
-// No. 2 gives one line per account at 9 points in the caption font.
-enum class BankStyle { LineLayout, FormTwo };
+// No. 2 gives one line per account at 9 points in the caption font; the
+// statement one line per account, bank, number and then holder, in the
+// caption font at 9 points (8 with a second account), the second line only
+// when one of its texts is set.
+enum class BankStyle { LineLayout, FormTwo, Statement };
 // The bank lines of invoices and slip copies, from (x, y) LU downward; the
 // caller sets the colour. A second account line with neither bank nor
 // number is left out.

@@ -13,6 +13,8 @@
 #include "platform/day_number.h"
 #include "platform/delphi_format.h"
 #include "platform/dialog_hook.h"
+#include "print/logo.h"
+#include "print/page_sink.h"
 #include "statements/statement_controls.h"
 #include "store/customer_record.h"
 
@@ -77,10 +79,12 @@ QFrame* bevel(QWidget* parent, int y) {
 
 TKVO::TKVO(mainwindow::SlipWindow& main, Neighbours neighbours)
     : QWidget(nullptr, Qt::Window), main_(main), neighbours_(std::move(neighbours)),
-      query_([&main] { return main.DB_CALL(); }, kOwnerTag, true) {
+      query_([&main] { return main.DB_CALL(); }, kOwnerTag, true),
+      pp1_([&main] { return print::printerPageInfo(main.sharedPrinter()); }) {
     setWindowTitle(QStringLiteral("請求明細書"));
     setObjectName(QStringLiteral("KVO"));
     platform::registerOwnerWindow(kOwnerTag, this);
+    preview::registerPreviewSender(kOwnerTag, this);
     if (!FormCreate()) {
         creationFailed_ = true;
         // It closes itself before it was ever shown: nothing is written,
@@ -94,6 +98,7 @@ TKVO::TKVO(mainwindow::SlipWindow& main, Neighbours neighbours)
 
 TKVO::~TKVO() {
     platform::registerOwnerWindow(kOwnerTag, nullptr);
+    if (preview::previewSender(kOwnerTag) == this) preview::registerPreviewSender(kOwnerTag, nullptr);
     if (neighbours_.customerList) neighbours_.customerList->hideIfThere();
 }
 
@@ -149,6 +154,8 @@ bool TKVO::FormCreate() {
     SG0->setFont(main_.slipGridFont());
     SG0->setDefaultRowHeight(main_.slipRowHeight());
     ZERO_PRN = main_.INI_IN(QStringLiteral("PRINT.ixi"), QStringLiteral("[ゼロ印字]=")) == QLatin1String("1");
+    LOGO = print::loadLogo(settingsFolder_,
+                           main_.INI_IN(QStringLiteral("PRINT.ixi"), QStringLiteral("[ロゴ]=")));
     connectControls();
     return true;
 }
@@ -312,6 +319,13 @@ void TKVO::connectControls() {
     connect(SpeedButton111, &QToolButton::clicked, this, &TKVO::SpeedButton111Click);
     connect(SpeedButton38, &QToolButton::clicked, this, &TKVO::SpeedButton38Click);
     connect(SpeedButton1, &QPushButton::clicked, this, &TKVO::SpeedButton1Click);
+    connect(SpeedButton6, &QToolButton::clicked, this, &TKVO::SpeedButton6Click);
+    connect(SpeedButton30, &QToolButton::clicked, this, &TKVO::SpeedButton30Click);
+    connect(SpeedButton11, &QToolButton::clicked, this, &TKVO::SpeedButton11Click);
+    SpeedButton11->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(SpeedButton11, &QWidget::customContextMenuRequested, this, &TKVO::SpeedButton11MouseUp);
+    // The hidden box changes only when a saved state is restored.
+    connect(KURI_CHK, &QCheckBox::toggled, this, &TKVO::KURI_CHKClick);
     connect(Button1, &QPushButton::clicked, this, &TKVO::Button1Click);
 
     // The box reacts to the mouse only; a key toggles its mark alone.

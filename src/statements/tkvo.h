@@ -5,13 +5,17 @@
 // by the main window's 請求, which it stands in for until it closes. Its
 // controls show the plain statement value (statement.h) it loads; the
 // statement printing draws from that value.
+#include "preview/page_recorder.h"
+#include "preview/preview_sender.h"
 #include "statements/statement.h"
 #include "store/query_helpers.h"
 
 #include <QDate>
+#include <QImage>
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QFrame;
@@ -31,13 +35,22 @@ namespace mainwindow {
 class SlipWindow;
 struct WindowLink;
 } // namespace mainwindow
+namespace print {
+struct LayoutResult;
+class PageSink;
+} // namespace print
+namespace platform {
+class PrinterWrapper;
+}
 
 namespace statements {
 
 class AmountBox;
 class DateDropButton;
 
-class TKVO : public QWidget {
+struct StatementSheet;
+
+class TKVO : public QWidget, public preview::PreviewSender {
     Q_OBJECT
 public:
     // What the window reaches of the program's other windows: the customer
@@ -117,6 +130,38 @@ public:
     void KIN_1Change();         // also KIN_2
     void KIN_3Change();
 
+    // ---- printing (kvo_print.cpp)
+    // True when the last print or preview printed nothing: set as every
+    // run starts, cleared only when its document ended.
+    bool PRN_CANCEL = true;
+    // The proviso of the last receipt, proposed for the next.
+    QString TADASIGAKI;
+    // The preview shows a receipt: its print button prints the receipt.
+    bool RYOSYUU_PREV = false;
+    QImage LOGO;
+    void SpeedButton6Click();    // 印刷, asking first for a period over four months old
+    void SpeedButton30Click();   // ﾌﾟﾚﾋﾞｭｰ
+    void SpeedButton11Click();   // 領収: the receipt or the small receipt
+    void SpeedButton11MouseUp(); // the right button on 領収: its preview
+    void KURI_CHKClick();        // 繰越OFF changed: amounts and grid emptied
+    void PRINT36_MEISAI_2();
+    void PP_PRINT36_MEISAI_2();
+    void PRINT_RYOSYUU();
+    void PP_PRINT_RYOSYUU();
+    void PRINT_RYOSYUU_S();
+    void PP_PRINT_RYOSYUU_S();
+    // What the statement's pages print now: the statement shown, the number
+    // given, the dates and switches of the window.
+    StatementSheet statementSheet(const QString& number) const;
+    // The preview sender "KVO".
+    const preview::TPrintPreview& PP1() const override { return pp1_; }
+    preview::PrinterPageInfo pageInfo() const override;
+    void printAgain() override;
+    // Shows the preview window over PP1 modally; tests replace it.
+    static std::function<void(TKVO&)> openPreviewWindow;
+    // Today, for the age of a period; tests replace it.
+    static std::function<QDate()> today;
+
     // ---- the last state
     // Restores "KVO.SET"; true when a customer was loaded.
     bool SET_READ();
@@ -180,11 +225,28 @@ private:
     // A box's background colour.
     static void paintBase(QWidget* w, const QColor& colour);
 
+    // Printing (kvo_print.cpp).
+    // The run's number: the own one, else one of "meisai_bangou", reserved
+    // when reserve is set (then also put in reserved); nothing after the
+    // notice when there is none to be had.
+    std::optional<QString> runNumber(bool reserve, QString& reserved);
+    void runStatement(bool toPreview);
+    void runReceipt(bool small, bool toPreview);
+    print::LayoutResult
+    runOnSink(bool toPreview,
+              const std::function<print::LayoutResult(platform::PrinterWrapper&, print::PageSink&)>& run);
+    // PRN_CANCEL and the notices of a run that took number reserved.
+    void finishRun(const print::LayoutResult& result, const QString& reserved);
+    bool smallReceiptChosen() const;
+    void openPreview(bool receipt);
+    bool writeSender(const QString& line);
+
     mainwindow::SlipWindow& main_;
     Neighbours neighbours_;
     store::QueryHelper query_;
     QString settingsFolder_;
     Statement statement_;
+    preview::TPrintPreview pp1_;
     int gridRows_ = 23;
     bool CREATE_FLG = true;
     bool RESIZE_FLG = false;

@@ -2,6 +2,8 @@
 
 #include "controls/string_grid.h"
 #include "controls/tfdlg.h"
+#include "platform/printer_wrapper.h"
+#include "print/print_frame.h"
 #include "store/ini_reader.h"
 
 #include <QDir>
@@ -20,6 +22,24 @@ FakeSlipWindow::FakeSlipWindow(const std::function<void(const QString&)>& prepar
     window_fixture::createCurrentSchema(dbPath());
     if (prepare) prepare(folder);
     db = std::make_unique<store::SqliteDatabase>(dbPath());
+}
+
+namespace {
+
+// A printer whose printable page is the layouts' logical A4 page, so that
+// device pixels are logical units.
+class LogicalPagePrinter : public platform::FakePrinterWrapper {
+public:
+    LogicalPagePrinter() : FakePrinterWrapper({QStringLiteral("Office")}) {}
+    QSize pageSizePixels() const override { return QSize(print::kLogicalWidth, print::kLogicalHeightA4); }
+    int resolution() const override { return 348; }
+};
+
+} // namespace
+
+platform::PrinterWrapper& FakeSlipWindow::sharedPrinter() {
+    if (!printer) printer = std::make_unique<LogicalPagePrinter>();
+    return *printer;
 }
 
 int FakeSlipWindow::SQL_EXE(const QString& sql, const store::SqlParams& params) {

@@ -4,6 +4,7 @@
 // plain values, and a record of what the windows asked of it.
 #include "mainwindow/schema_fixture.h"
 #include "mainwindow/slip_window.h"
+#include "platform/printer_wrapper.h"
 #include "test_support.h"
 
 #include <QColor>
@@ -50,6 +51,10 @@ public:
     bool edited = false;
     bool pin = false, insert = true;
     bool dragging = false;
+    bool a5 = false;
+    // The printer runs print on: made on first use, a fake one with the
+    // page of the layouts' logical size unless a test set its own.
+    std::unique_ptr<platform::PrinterWrapper> printer;
     // The user's part of the save offer made while the slip is edited:
     // false when a save was chosen and failed.
     std::function<bool()> saveOfferAnswer = [] { return true; };
@@ -91,6 +96,10 @@ public:
         drawSlipColumn(canvas, col, rect, text, true);
     }
     bool chooseColour(qint32& colour) override { return colourDialog(colour); }
+
+    platform::PrinterWrapper& sharedPrinter() override;
+    bool a5Ticked() const override { return a5; }
+    void tickA5() override { a5 = true; }
 
     QString customerCode() const override { return code; }
     QString customerName() const override { return name; }

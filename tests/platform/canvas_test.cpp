@@ -3,6 +3,7 @@
 #include "ink.h"
 
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QTransform>
@@ -56,6 +57,38 @@ TEST(CanvasFonts, PointSizesBecomeDevicePixels) {
         EXPECT_EQ(canvas.font.height, c.height) << c.ppi << " " << c.points;
         EXPECT_EQ(canvas.fontSize(), c.sizeBack) << c.ppi << " " << c.points;
     }
+}
+
+// Measurements are kept by font and text: each font keeps its own, and a
+// text measured again measures the same as one that is measured afresh.
+TEST(CanvasFonts, MeasurementsKeptPerFontAndText) {
+    QImage image = blank();
+    QPainter painter(&image);
+    platform::PainterCanvas canvas(painter, 600);
+    const QString figure = QStringLiteral("1,234,567");
+    const struct {
+        const char* face;
+        int size;
+        bool italic;
+    } fonts[] = {{"ＭＳ ゴシック", 10, false},
+                 {"ＭＳ ゴシック", 20, false},
+                 {"ＭＳ Ｐ明朝", 10, false},
+                 {"ＭＳ Ｐ明朝", 10, true}};
+    QList<int> widths;
+    for (const auto& f : fonts) {
+        canvas.font.name = QString::fromUtf8(f.face);
+        canvas.font.italic = f.italic;
+        canvas.setFontSize(f.size);
+        widths << canvas.textWidth(figure);
+        EXPECT_EQ(canvas.textWidth(figure), widths.back()) << f.face;
+        const QFontMetricsF fresh(platform::qtFont(canvas.font));
+        EXPECT_EQ(widths.back(), qRound(fresh.horizontalAdvance(figure))) << f.face;
+    }
+    EXPECT_NEAR(widths[1], 2 * widths[0], widths[0] / 50);
+    EXPECT_NE(widths[0], widths[2]);
+    // The yen sign of the layouts is measured as drawn.
+    canvas.font.italic = false;
+    EXPECT_EQ(canvas.textWidth(QStringLiteral("\\1")), canvas.textWidth(QStringLiteral("¥1")));
 }
 
 TEST(CanvasFonts, TextHeightFollowsTheFontHeight) {

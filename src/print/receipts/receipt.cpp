@@ -25,14 +25,14 @@ const DateLineX kDateLine{600, 800, 950, 1090, 1200, 680, 730, 890, 910, 1030, 1
 // and 930 below the copy's top, in the copy's colour, with the logo, the
 // fax and the free lines (spread by advance on the customer copy, at a
 // pitch on the stub).
-CompanyBlock receiptCompanyBlock(const LogicalPage& page, bool stub) {
+CompanyBlock receiptCompanyBlock(const LogicalPage& page, bool stub, const ReceiptForm& form) {
     CompanyBlock block;
     block.frame = BlockFrame::onPage(page);
     block.frame.x = page.xBase + page.w(-140);
     block.frame.y = page.yBase + page.h(930);
     block.colourKey = stub ? QStringLiteral("[領収証控色]=") : QStringLiteral("[領収証色]=");
     block.colourDefault = stub ? 0x8000 : 0xFF0000;
-    block.freeLines = stub ? FreeLineSpread::ByPitch : FreeLineSpread::ByAdvance;
+    block.freeLines = stub ? FreeLineSpread::ByPitch : form.copyFreeLines;
     block.freeLineFace = kMincho;
     block.nameFace = kGothic;
     return block;
@@ -64,7 +64,7 @@ void drawReceiptCopy(platform::Canvas& c, const LogicalPage& page, const PrintIn
 
     if (!v.name.isEmpty()) {
         setFont(c, kPMincho, 15, Qt::black);
-        textAt(c, page, 400, 620, v.addressee());
+        textAt(c, page, 400, 620, stub ? v.stubAddressee() : v.addressee());
     }
     ruleAt(c, page, colour, 1, platform::PenStyle::Dot, 400, 1800, 710);
     if (v.amount != 0) {
@@ -89,7 +89,7 @@ void drawReceiptCopy(platform::Canvas& c, const LogicalPage& page, const PrintIn
     }
 
     c.font.name = kMincho;
-    receiptCompanyBlock(page, stub).draw(c, ini, look.company, v.logo);
+    receiptCompanyBlock(page, stub, v.form).draw(c, ini, look.company, v.logo);
 }
 
 void drawReceipt(PageSink& sink, const RunPage& onPaper, const PrintIni& ini, const ReceiptLook& look,
@@ -132,13 +132,14 @@ LayoutResult printReceipt(platform::PrinterWrapper& printer, PageSink& sink, con
     if (const auto ended = printerStep(printer, request, step)) return *ended;
 
     const RunPage onPaper = runPage(printer.pageSizePixels(), a5);
+    ReceiptValue value = request.value;
+    if (request.completeValue && !request.completeValue(value)) return LayoutResult{};
     const ReceiptLook look = readReceiptLook(ini, request.settingsFolder);
     const bool withStub =
         sink.isPreview() || !request.honoursStubSwitch ||
         PrintIni::load(folder + QStringLiteral("RYOSYUU_PDF.ixi")).text(QStringLiteral("[領収証控え]=")) !=
             QLatin1String("0");
-    LayoutResult result =
-        runDocument(sink, [&] { drawReceipt(sink, onPaper, ini, look, request.value, withStub); });
+    LayoutResult result = runDocument(sink, [&] { drawReceipt(sink, onPaper, ini, look, value, withStub); });
     result.tickA5 = a5 && result.outcome == LayoutOutcome::Printed;
     return result;
 }

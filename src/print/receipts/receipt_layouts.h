@@ -13,6 +13,8 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include <functional>
+#include <optional>
 
 namespace platform {
 class Canvas;
@@ -76,7 +78,18 @@ struct ReceiptRequest : PrintRequest {
     // The printer use leaves the stub out when "RYOSYUU_PDF.ixi" holds
     // "[領収証控え]=0".
     bool honoursStubSwitch = true;
+    // Once the printer is chosen, before the document begins: completes
+    // the value (the statement takes its number here, so that a cancelled
+    // dialog takes none). False ends the run as cancelled, nothing drawn;
+    // it has told the user why.
+    std::function<bool(ReceiptValue&)> completeValue;
 };
+
+// The date question and the proviso box before a receipt, the window's
+// grid repainted after each: the proviso to print (the one proposed when
+// the box is cancelled); nothing when the question was not answered yes.
+std::optional<QString> askReceiptProviso(const QString& question, const QString& proposed,
+                                         const QString& ownerTag, const std::function<void()>& repaint);
 
 // The receipt: A4 sheets ("PRINT24.ixi") or, with "[A5縦]=" or "[A5横]="
 // set, A5 pages ("PRINT7.ixi", then tickA5). The dialog is left out under

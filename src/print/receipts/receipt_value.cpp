@@ -1,6 +1,21 @@
 #include "print/receipts/receipt_value.h"
 
+#include "platform/dialog_hook.h"
+#include "print/receipts/receipt_layouts.h"
+
 namespace print {
+
+ReceiptForm statementReceiptForm() {
+    ReceiptForm f;
+    f.copyFreeLines = FreeLineSpread::ByPitch;
+    f.smallAmountY = 480;
+    f.smallStubProvisoRoom = 700;
+    f.smallRightCutMark = false;
+    f.smallSeparatorLast = true;
+    f.stubMarksNonTaxable = false;
+    f.stubEraFromCalendar = true;
+    return f;
+}
 
 ReceiptValue receiptValueOf(const SlipSnapshot& slip, const QString& proviso) {
     ReceiptValue v;
@@ -39,6 +54,18 @@ QString receiptQuestion(bool small, const QDate& date, bool noDate, bool pattern
                    : date.toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral("日付け");
     if (patternNote) text += QStringLiteral("\r\n\r\n模様は実際の印刷と違う場合があります。");
     return text;
+}
+
+std::optional<QString> askReceiptProviso(const QString& question, const QString& proposed,
+                                         const QString& ownerTag, const std::function<void()>& repaint) {
+    if (!platform::askYesNo(question, QStringLiteral("確認"), ownerTag)) return std::nullopt;
+    repaint();
+    const QString proviso =
+        platform::askText(
+            {QStringLiteral("但し書き"), QStringLiteral("但し書き入力してください。"), proposed, ownerTag})
+            .value_or(proposed);
+    repaint();
+    return proviso;
 }
 
 } // namespace print

@@ -1,7 +1,9 @@
 #pragma once
-// What a receipt prints, as plain values: the slip's (or later a
-// statement's) amount, taxes, addressee, number, proviso and date. The
-// receipt layouts read nothing else.
+// What a receipt prints, as plain values: the slip's or a statement's
+// amount, taxes, addressee, number, proviso and date, and the few points
+// in which the statement's receipts are laid out otherwise. The receipt
+// layouts read nothing else.
+#include "print/company_block.h"
 #include "print/slip_snapshot.h"
 #include "slip/money.h"
 
@@ -10,6 +12,33 @@
 #include <QString>
 
 namespace print {
+
+// Where the statement's receipts depart from the slip's; the defaults are
+// the slip's.
+struct ReceiptForm {
+    // The receipt's stub names the addressee with this gap.
+    QString stubHonorificGap = QStringLiteral("   ");
+    // The receipt's customer copy widens the narrower free line this way
+    // (its stub always at a pitch).
+    FreeLineSpread copyFreeLines = FreeLineSpread::ByAdvance;
+    // The small receipt: the amount line's top, the room of the stub's
+    // proviso, the cut mark on the right, the stub separator drawn after
+    // the breakdown instead of first.
+    double smallAmountY = 470;
+    double smallStubProvisoRoom = 770;
+    bool smallRightCutMark = true;
+    bool smallSeparatorLast = false;
+    // The small receipt's stub shows "非課税" for a non-taxable receipt
+    // (else its tax, 0円 then).
+    bool stubMarksNonTaxable = true;
+    // The small receipt's stub date under era printing: the era name, a
+    // blank and the era year as the calendar counts it ("令和 1年"), not
+    // the value's era texts.
+    bool stubEraFromCalendar = false;
+};
+
+// The statement's form of both receipts.
+ReceiptForm statementReceiptForm();
 
 struct ReceiptValue {
     // The addressee line is name, the gap and the honorific; no line when
@@ -34,8 +63,10 @@ struct ReceiptValue {
     bool noDate = false;
     QString eraName, eraYear;
     QImage logo;
+    ReceiptForm form;
 
     QString addressee() const { return name + honorificGap + honorific; }
+    QString stubAddressee() const { return name + form.stubHonorificGap + honorific; }
 };
 
 // The receipt of the slip on screen with the proviso typed for it.

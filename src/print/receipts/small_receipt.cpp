@@ -9,6 +9,7 @@
 #include "print/receipts/receipt_layouts.h"
 #include "print/receipts/receipt_parts.h"
 #include "print/slip_blocks.h"
+#include "slip/era.h"
 
 #include <algorithm>
 
@@ -29,8 +30,18 @@ void stubCentred(platform::Canvas& c, const LogicalPage& page, int y, const QStr
 
 QString stubDate(const ReceiptLook& look, const ReceiptValue& v) {
     const QString monthDay = QStringLiteral(" %1月 %2日").arg(v.date.month()).arg(v.date.day());
+    if (look.era && v.form.stubEraFromCalendar) {
+        const slip::EraYear era = slip::japaneseEra(v.date);
+        return era.name + QStringLiteral(" %1年").arg(era.year) + monthDay;
+    }
     if (look.era) return v.eraName + v.eraYear + QStringLiteral(" 年") + monthDay;
     return QString::number(v.date.year()) + QStringLiteral("年") + monthDay;
+}
+
+// The stub separator, dotted black at 770.
+void drawStubSeparator(platform::Canvas& c, const LogicalPage& page) {
+    c.pen = platform::CanvasPen{Qt::black, 1, platform::PenStyle::Dot};
+    vLine(c, page, page.x(770), 0, 1350);
 }
 
 // The breakdown of the stub and of the receipt, in the data face.
@@ -46,7 +57,8 @@ void drawBreakdown(platform::Canvas& c, const LogicalPage& page, const ReceiptLo
     const int stubLeft = page.x(340) + page.w(kFigureGap), stubRight = page.x(620);
     const QString net = yenText(v.net);
     figureEndingAt(c, stubLeft, stubRight, page.y(1060), net, net);
-    const QString tax = v.nonTaxable ? QStringLiteral("非課税") : yenText(v.tax);
+    const QString tax =
+        v.nonTaxable && v.form.stubMarksNonTaxable ? QStringLiteral("非課税") : yenText(v.tax);
     figureEndingAt(c, stubLeft, stubRight, page.y(1120), tax, tax);
 
     setFont(c, face, 10, colour);
@@ -102,8 +114,7 @@ void drawSmallReceipt(platform::Canvas& c, const LogicalPage& page, const PrintI
                                 platform::PenStyle::Solid};
     drawAmountBox(c, page, look, fill, 820, 0, 2878, 1355 - physicalOffsetY);
 
-    c.pen = platform::CanvasPen{Qt::black, 1, platform::PenStyle::Dot};
-    vLine(c, page, page.x(770), 0, 1350);
+    if (!v.form.smallSeparatorLast) drawStubSeparator(c, page);
 
     setFont(c, kMincho, 12, colour);
     stubCentred(c, page, page.y(130), QStringLiteral("領　収　証(控)"));
@@ -131,7 +142,7 @@ void drawSmallReceipt(platform::Canvas& c, const LogicalPage& page, const PrintI
         stubCentred(c, page, page.y(470), amount);
         c.font = before;
         setFont(c, kPMincho, 20, Qt::black);
-        figureLeft(c, page, 1200, 2878 - kFigureGap, page.y(470), amount);
+        figureLeft(c, page, 1200, 2878 - kFigureGap, page.y(v.form.smallAmountY), amount);
     }
 
     setFont(c, kMincho, 9, Qt::black);
@@ -139,7 +150,7 @@ void drawSmallReceipt(platform::Canvas& c, const LogicalPage& page, const PrintI
     drawNumberBlock(c, page, colour, v.number, 2300, 100);
 
     setFont(c, kPMincho, 7, Qt::black);
-    fitToWidth(c, v.proviso, page.w(770));
+    fitToWidth(c, v.proviso, page.w(v.form.smallStubProvisoRoom));
     stubCentred(c, page, page.y(620), v.proviso);
     drawProvisoLine(c, page, colour, v.proviso, 970, 620, 2, 1200);
 
@@ -150,9 +161,10 @@ void drawSmallReceipt(platform::Canvas& c, const LogicalPage& page, const PrintI
     }
 
     if (look.breakdown) drawBreakdown(c, page, look, v);
+    if (v.form.smallSeparatorLast) drawStubSeparator(c, page);
 
     ruleAt(c, page, Qt::black, 1, platform::PenStyle::Dot, 0, 200, 1355);
-    ruleAt(c, page, Qt::black, 1, platform::PenStyle::Dot, 2678, 2878, 1355);
+    if (v.form.smallRightCutMark) ruleAt(c, page, Qt::black, 1, platform::PenStyle::Dot, 2678, 2878, 1355);
 
     drawCompany(c, page, ini, look);
 }
@@ -168,9 +180,11 @@ LayoutResult printSmallReceipt(platform::PrinterWrapper& printer, PageSink& sink
     LogicalPage page = makeLogicalPage(printer.pageSizePixels(), kLogicalHeightA4);
     page.yBase = page.mmY(ini.number(QStringLiteral("[s領収証y位置]="), 0, -1000, 1000));
     const int physicalOffsetY = printerPageInfo(printer).OffsetTopPx;
+    ReceiptValue value = request.value;
+    if (request.completeValue && !request.completeValue(value)) return LayoutResult{};
     const ReceiptLook look = readReceiptLook(ini, request.settingsFolder);
-    return runDocument(
-        sink, [&] { drawSmallReceipt(sink.canvas(), page, ini, look, request.value, physicalOffsetY); });
+    return runDocument(sink,
+                       [&] { drawSmallReceipt(sink.canvas(), page, ini, look, value, physicalOffsetY); });
 }
 
 } // namespace print
