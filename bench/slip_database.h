@@ -102,11 +102,20 @@ struct SlipSelects {
     Select byNumber, nextSlip, slipLines, customerRow;
 };
 
+// How many customers share the slips and over which days the slips are
+// dated.
+struct DatabaseShape {
+    int customers = 500;
+    QDate firstDay{2012, 1, 1};
+    QDate lastDay{2022, 12, 31};
+};
+
 // The schema of an edition before the tax-rate code and the per-rate
-// columns, with slips dated from 2012 to 2022, a slip counter left behind
-// the stored numbers, a fiscal-year start in the middle of a month and the
-// lines of two slips whose headers are gone.
-inline void buildOldDatabase(store::SqliteDatabase& db, int slips, int linesPerSlip) {
+// columns, with slips dated from 2012 to 2022 (or as shape says), a slip
+// counter left behind the stored numbers, a fiscal-year start in the middle
+// of a month and the lines of two slips whose headers are gone.
+inline void buildOldDatabase(store::SqliteDatabase& db, int slips, int linesPerSlip,
+                             const DatabaseShape& shape = {}) {
     db.execSQL(
         "CREATE TABLE kvo1(num integer PRIMARY KEY, del text, date integer, title text, hasuu integer, "
         "zeisyori integer, zeinuki numeric, kazei numeric, zei numeric, zeikomi numeric, genka numeric, "
@@ -125,15 +134,15 @@ inline void buildOldDatabase(store::SqliteDatabase& db, int slips, int linesPerS
         h, "INSERT INTO kokyaku VALUES (?, null, ?, ?, '', '', ?, '', '様', '', '', '', 0, 0, 31, 0, 0, "
            "0, '', '', '')");
     std::mt19937 rng(12345);
-    const int customers = 500;
+    const int customers = shape.customers;
     for (int c = 1; c <= customers; ++c)
         customer.i(1, 1000 + c)
             .t(2, QByteArray("ｶｽﾀﾏｰ") + QByteArray::number(c))
             .t(3, "顧客" + QByteArray::number(c))
             .t(4, "東京都千代田区" + QByteArray::number(c))
             .run();
-    const int firstDay = platform::dayNumber(QDate(2012, 1, 1));
-    const int lastDay = platform::dayNumber(QDate(2022, 12, 31));
+    const int firstDay = platform::dayNumber(shape.firstDay);
+    const int lastDay = platform::dayNumber(shape.lastDay);
     std::uniform_int_distribution<int> dayDist(firstDay, lastDay);
     std::uniform_int_distribution<int> priceDist(1, 500);
     auto addLines = [&](int num, int kcode, int date, int count) {
@@ -190,11 +199,11 @@ inline void buildOldDatabase(store::SqliteDatabase& db, int slips, int linesPerS
 // A settings folder inside dir holding the built database, ready for a main
 // window: the program is pointed at it, the read test counts as done and
 // the next answers boxes are answered with the first button.
-inline QString settingsFolderWithDatabase(const QTemporaryDir& dir, int slips, int linesPerSlip,
-                                          int answers) {
+inline QString settingsFolderWithDatabase(const QTemporaryDir& dir, int slips, int linesPerSlip, int answers,
+                                          const DatabaseShape& shape = {}) {
     const QString folder = startSettingsFolder(dir, answers);
     store::SqliteDatabase db(folder + "Tamv.tvd");
-    buildOldDatabase(db, slips, linesPerSlip);
+    buildOldDatabase(db, slips, linesPerSlip, shape);
     return folder;
 }
 

@@ -13,6 +13,7 @@
 #include "mainwindow/tmirusoka.h"
 #include "statements/tkvo.h"
 #include "tallies/tfuriage.h"
+#include "tallies/tsyuukei.h"
 #include "tallies/tsyuukei2.h"
 
 #include <QLineEdit>
@@ -62,11 +63,14 @@ ProgramWindows::ProgramWindows(mainwindow::TMIRUSOKA& main) : main_(main) {
     linkConversionWindow(main_);
     linkSlipList();
     linkSalesTally();
+    linkAnnualTally();
 }
 
 ProgramWindows::~ProgramWindows() {
     salesTally_.reset();
     main_.openSalesTally = nullptr;
+    annualTally_.reset();
+    main_.openAnnualTally = nullptr;
     main_.openPostalPicker = nullptr;
     main_.customerList = {};
     main_.kanaPalette = {};
@@ -223,6 +227,16 @@ void ProgramWindows::linkSalesTally() {
         // A new window for every press; the one closed before goes.
         salesTally_ = std::make_unique<tallies::TSYUUKEI2>(main_, n);
         salesTally_->show();
+    };
+}
+
+void ProgramWindows::linkAnnualTally() {
+    main_.openAnnualTally = [this] {
+        tallies::TSYUUKEI::Neighbours n;
+        n.showMainWindow = [this] { main_.show(); };
+        // A new window for every press; the one closed before goes.
+        annualTally_ = std::make_unique<tallies::TSYUUKEI>(main_, n);
+        annualTally_->show();
     };
 }
 

@@ -21,6 +21,7 @@ class TKVO;
 }
 namespace tallies {
 class TFURIAGE;
+class TSYUUKEI;
 class TSYUUKEI2;
 } // namespace tallies
 
@@ -47,6 +48,8 @@ public:
     tallies::TFURIAGE* slipList() const { return slipList_.get(); }
     // The newest period tally window (closed ones are not used again).
     tallies::TSYUUKEI2* salesTally() const { return salesTally_.get(); }
+    // The newest annual tally window.
+    tallies::TSYUUKEI* annualTally() const { return annualTally_.get(); }
 
 private:
     void linkCustomerList();
@@ -56,6 +59,7 @@ private:
     void linkStatements();
     void linkSlipList();
     void linkSalesTally();
+    void linkAnnualTally();
 
     mainwindow::TMIRUSOKA& main_;
     std::unique_ptr<lookup::TFKOKYAKU> customerList_;
@@ -67,6 +71,7 @@ private:
     std::unique_ptr<statements::TKVO> statements_;
     std::unique_ptr<tallies::TFURIAGE> slipList_;
     std::unique_ptr<tallies::TSYUUKEI2> salesTally_;
+    std::unique_ptr<tallies::TSYUUKEI> annualTally_;
 };
 
 } // namespace app

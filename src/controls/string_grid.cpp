@@ -1,6 +1,7 @@
 #include "controls/string_grid.h"
 #include "controls/comma_text.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -8,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
@@ -170,10 +172,12 @@ int StringGrid::colWidth(int col) const {
 void StringGrid::setColWidth(int col, int width) {
     if (width < 0) {
         setColumnHidden(col, true);
+        syncFrozenPanes();
         return;
     }
     setColumnHidden(col, false);
     setColumnWidth(col, width + 1);
+    syncFrozenPanes();
 }
 
 void StringGrid::setDefaultRowHeight(int h) {
@@ -182,6 +186,7 @@ void StringGrid::setDefaultRowHeight(int h) {
     horizontalHeader()->setFixedHeight(h + 1);
     for (int r = 0; r < rowCount(); ++r)
         setRowHeight(r, h + 1);
+    syncFrozenPanes();
 }
 
 bool StringGrid::maySelect(int col, int row) const {
@@ -353,6 +358,153 @@ void StringGrid::currentChanged(const QModelIndex& current, const QModelIndex& p
 void StringGrid::focusInEvent(QFocusEvent* event) {
     QTableWidget::focusInEvent(event);
     emit focusEntered();
+}
+
+// ---------------------------------------------------------------- frozen panes
+
+QTableView* StringGrid::makeFrozenPane(bool withHeader) {
+    auto* pane = new QTableView(this);
+    pane->setModel(model());
+    pane->setSelectionModel(selectionModel());
+    pane->setItemDelegate(new StringGridDelegate(this));
+    pane->setFocusPolicy(Qt::NoFocus);
+    pane->setFrameStyle(QFrame::NoFrame);
+    pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pane->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    pane->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    pane->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    pane->verticalHeader()->hide();
+    pane->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    pane->verticalHeader()->setMinimumSectionSize(1);
+    auto* header = new StringGridHeader(this);
+    pane->setHorizontalHeader(header);
+    header->setMinimumSectionSize(1);
+    header->setHighlightSections(false);
+    header->setSectionsClickable(false);
+    header->setVisible(withHeader);
+    pane->viewport()->installEventFilter(this);
+    pane->setContextMenuPolicy(Qt::NoContextMenu);
+    pane->show();
+    return pane;
+}
+
+void StringGrid::freezePanes(int cols, int rows) {
+    frozenCols_ = std::max(0, cols);
+    frozenRows_ = std::max(0, rows);
+    if (!frozenLeft_) {
+        setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+        setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        viewport()->installEventFilter(this);
+        frozenLeft_ = makeFrozenPane(true);
+        frozenTop_ = makeFrozenPane(false);
+        frozenCorner_ = makeFrozenPane(true);
+        // The left pane goes up and down with the grid, the top one across.
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, frozenLeft_->verticalScrollBar(),
+                &QScrollBar::setValue);
+        connect(horizontalScrollBar(), &QScrollBar::valueChanged, frozenTop_->horizontalScrollBar(),
+                &QScrollBar::setValue);
+        connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { syncFrozenPanes(); });
+        connect(model(), &QAbstractItemModel::rowsInserted, this, [this] { syncFrozenPanes(); });
+        connect(model(), &QAbstractItemModel::rowsRemoved, this, [this] { syncFrozenPanes(); });
+    }
+    syncFrozenPanes();
+}
+
+int StringGrid::frozenWidth() const {
+    int w = 0;
+    for (int c = 0; c < std::min(frozenCols_, columnCount()); ++c)
+        if (!isColumnHidden(c)) w += columnWidth(c);
+    return w;
+}
+
+int StringGrid::frozenHeight() const {
+    int h = 0;
+    for (int r = 0; r < std::min(frozenRows_, rowCount()); ++r)
+        h += rowHeight(r);
+    return h;
+}
+
+void StringGrid::syncFrozenPanes() {
+    if (!frozenLeft_) return;
+    const int cols = columnCount();
+    for (QTableView* pane : {frozenLeft_, frozenTop_, frozenCorner_}) {
+        pane->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+        pane->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
+        for (int c = 0; c < cols; ++c) {
+            const bool part = pane == frozenTop_ || c < frozenCols_;
+            pane->setColumnHidden(c, !part || isColumnHidden(c));
+            if (part) pane->setColumnWidth(c, columnWidth(c));
+        }
+        for (int r = 0; r < rowCount(); ++r) {
+            pane->setRowHidden(r, pane != frozenLeft_ && r >= frozenRows_);
+            pane->setRowHeight(r, rowHeight(r));
+        }
+    }
+    updateGeometries();
+}
+
+void StringGrid::updateGeometries() {
+    QTableWidget::updateGeometries();
+    if (!frozenLeft_) return;
+    const QRect vp = viewport()->geometry();
+    const int header = horizontalHeader()->isVisible() ? horizontalHeader()->height() : 0;
+    const int w = frozenWidth(), h = frozenHeight();
+    frozenLeft_->setGeometry(vp.left(), vp.top() - header, w, vp.height() + header);
+    frozenTop_->setGeometry(vp.left(), vp.top(), vp.width(), h);
+    frozenCorner_->setGeometry(vp.left(), vp.top() - header, w, h + header);
+    frozenLeft_->setVisible(w > 0);
+    frozenTop_->setVisible(h > 0);
+    frozenCorner_->setVisible(w > 0 && h > 0);
+    frozenLeft_->verticalScrollBar()->setValue(verticalScrollBar()->value());
+    frozenTop_->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
+}
+
+void StringGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    QTableWidget::scrollTo(index, hint);
+    if (!frozenLeft_ || !index.isValid()) return;
+    // A cell that came to lie under a frozen pane is scrolled out from under it.
+    const QRect cell = visualRect(index);
+    if (index.column() >= frozenCols_ && cell.left() < frozenWidth())
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (frozenWidth() - cell.left()));
+    if (index.row() >= frozenRows_ && cell.top() < frozenHeight())
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - (frozenHeight() - cell.top()));
+}
+
+bool StringGrid::eventFilter(QObject* watched, QEvent* event) {
+    // Texts asked for change without a signal: the panes are drawn again
+    // whenever the grid is.
+    if (watched == viewport() && event->type() == QEvent::Paint && frozenLeft_) {
+        for (QTableView* pane : {frozenLeft_, frozenTop_, frozenCorner_})
+            pane->viewport()->update();
+        return false;
+    }
+    for (QTableView* pane : {frozenLeft_, frozenTop_, frozenCorner_}) {
+        if (!pane || watched != pane->viewport()) continue;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            const QModelIndex index = pane->indexAt(mouse->position().toPoint());
+            if (mouse->button() == Qt::LeftButton && index.isValid()) {
+                if (pane == frozenLeft_)
+                    setCurrentCell(Col(), index.row() + 1);
+                else if (pane == frozenTop_)
+                    setCurrentCell(index.column(), Row());
+                setFocus();
+            }
+            if (mouse->button() == Qt::RightButton && contextMenuPolicy() == Qt::CustomContextMenu)
+                emit customContextMenuRequested(viewport()->mapFromGlobal(mouse->globalPosition().toPoint()));
+            return true;
+        }
+        case QEvent::Wheel:
+            QApplication::sendEvent(viewport(), event);
+            return true;
+        default:
+            return false;
+        }
+    }
+    return QTableWidget::eventFilter(watched, event);
 }
 
 } // namespace controls

@@ -96,6 +96,14 @@ public:
     // Lines may be dragged to another place by their number cell.
     void setRowMoving(bool on) { rowMoving_ = on; }
 
+    // Columns 0 .. cols-1 and lines 1 .. rows stay in place while the grid
+    // scrolls, drawn over the cells that scroll under them (the grid then
+    // scrolls by pixels). A click on a frozen cell moves the current cell
+    // along its line (frozen columns) or its column (frozen lines).
+    void freezePanes(int cols, int rows);
+    // Scrolls a cell into view, out from under the frozen panes too.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
     struct DrawState {
         bool selected = false; // the current cell
         bool focused = false;  // the current cell while the grid has focus
@@ -131,6 +139,7 @@ protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void focusInEvent(QFocusEvent* event) override;
+    void updateGeometries() override;
 
 private:
     friend class StringGridDelegate;
@@ -145,6 +154,14 @@ private:
     bool editorMode_ = false;
     bool rowMoving_ = false;
     int dragFromRow_ = 0; // 0: no line being dragged
+    // The frozen panes: columns on the left, lines on top, their corner.
+    int frozenCols_ = 0, frozenRows_ = 0;
+    QTableView *frozenLeft_ = nullptr, *frozenTop_ = nullptr, *frozenCorner_ = nullptr;
+    void syncFrozenPanes();
+    QTableView* makeFrozenPane(bool withHeader);
+    int frozenWidth() const;
+    int frozenHeight() const;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 } // namespace controls

@@ -51,6 +51,13 @@ void restoreWindowGeometry(QWidget* window, QWidget* grid, const QString& path,
     grid->resize(g.gridWidth, grid->height());
 }
 
+void applyStoredGridHeight(const QWidget* window, QWidget* grid, const QString& stored) {
+    const int h = platform::geometryNumber(stored);
+    if (h <= 50) return;
+    const int area = workAreaSize().height();
+    grid->resize(grid->width(), h > area ? std::max(0, area - window->height()) : h);
+}
+
 void keepFrameInWorkArea(QWidget* window) {
     const QScreen* screen = window->screen();
     if (!screen) return;

@@ -31,6 +31,10 @@ platform::WindowGeometry windowGeometry(const QWidget* window, const QWidget* gr
 // height stays for the window to set.
 void restoreWindowGeometry(QWidget* window, QWidget* grid, const QString& path,
                            const platform::GeometryReadRules& rules = {});
+// A stored grid height as the statement and annual tally windows take it:
+// only above 50, and one beyond the work area's height becomes that height
+// less the window's.
+void applyStoredGridHeight(const QWidget* window, QWidget* grid, const QString& stored);
 // Once a window is on screen: moves it so that its frame (title bar
 // included) starts inside the work area; some window managers place a
 // window at its client position and push the title bar off the screen.

@@ -567,6 +567,7 @@ public:
     void SpeedButton3Click();    // 変換
     void SpeedButton111Click();  // 請求
     void SpeedButton8Click();    // 集計
+    void SpeedButton7Click();    // 年間
     void SpeedButton45Click();   // 売上
     void SpeedButton45MouseUp(); // 売上, right button
     void SpeedButton23Click();   // 部品
@@ -837,7 +838,6 @@ private:
 
     // -- Tool bar and window commands
     void SpeedButton25MouseUp();
-    void SpeedButton7Click(); // 年間
     // The window's key preview; true when the key was consumed.
     bool FormKeyDown(QObject* receiver, QKeyEvent* event);
     // Enter that the focused control left alone; true when consumed.

@@ -8,6 +8,7 @@
 
 #include <QLocale>
 #include <cmath>
+#include <functional>
 
 namespace store {
 namespace {
@@ -27,11 +28,54 @@ std::optional<QVariant> bareNumber(const QString& text) {
     return std::nullopt;
 }
 
-qint64 yenField(const SqliteTable& t, const char* column) {
+// A customer row's fields by column name, as text; throws BadField for a
+// column the row lacks.
+using CustomerField = std::function<QString(const char* column)>;
+
+int wholeField(const CustomerField& field, const char* column) {
     bool ok = false;
-    const qint64 v = t.fieldAsString(QLatin1String(column)).toLongLong(&ok);
+    const int v = field(column).toInt(&ok);
+    if (!ok) throw BadField();
+    return v;
+}
+
+qint64 yenField(const CustomerField& field, const char* column) {
+    bool ok = false;
+    const qint64 v = field(column).toLongLong(&ok);
     if (!ok) throw BadField();
     return v * 10000;
+}
+
+// The record of a row; throws BadField for a field that is no number.
+KyakuRec customerOf(const CustomerField& field, bool hasKmail) {
+    const auto text = [&field](const char* column) { return UnescapeBackslash(field(column)); };
+    KyakuRec r;
+    r.kcode = wholeField(field, "kcode");
+    r.del = !field("del").isEmpty();
+    r.furi = text("furi");
+    r.kname1 = text("kname1");
+    r.kname2 = text("kname2");
+    r.zip = text("zip");
+    r.add1 = text("add1");
+    r.add2 = text("add2");
+    r.keisyou = text("keisyou");
+    r.tantou = text("tantou");
+    r.tel = text("tel");
+    r.fax = text("fax");
+    r.hasuu = static_cast<quint8>(wholeField(field, "hasuu"));
+    r.zeisyori = static_cast<quint8>(wholeField(field, "zeisyori"));
+    r.sime = static_cast<quint8>(wholeField(field, "sime"));
+    r.kzan = yenField(field, "kzan");
+    r.szan = yenField(field, "szan");
+    r.kaisi = wholeField(field, "kaisi");
+    r.ikatu = field("ikatu") == QStringLiteral("true");
+    r.mei_prn = field("mei_prn") == QStringLiteral("true");
+    if (hasKmail) r.kmail = text("kmail");
+    return r;
+}
+
+QString fromClause(const QString& table) {
+    return isPlainIdentifier(table) ? table : quotedIdentifier(table);
 }
 
 } // namespace
@@ -42,41 +86,51 @@ ReadStatus readCustomer(SqliteDatabase* db, const QString& code, KyakuRec& rec, 
     try {
         const std::optional<QVariant> key = bareNumber(code);
         if (db == nullptr || !key) return ReadStatus::Failed;
-        const QString from = isPlainIdentifier(table) ? table : quotedIdentifier(table);
-        t = db->getTable(QStringLiteral("SELECT * FROM ") + from + QStringLiteral(" WHERE kcode=?"), {*key});
+        t = db->getTable(
+            QStringLiteral("SELECT * FROM ") + fromClause(table) + QStringLiteral(" WHERE kcode=?"), {*key});
     } catch (const SqliteError&) {
         return ReadStatus::Failed;
     }
     if (t.eof()) return ReadStatus::NoRow;
     try {
-        KyakuRec r;
-        r.kcode = intField(t, "kcode");
-        r.del = !t.fieldAsString(QStringLiteral("del")).isEmpty();
-        r.furi = textField(t, "furi");
-        r.kname1 = textField(t, "kname1");
-        r.kname2 = textField(t, "kname2");
-        r.zip = textField(t, "zip");
-        r.add1 = textField(t, "add1");
-        r.add2 = textField(t, "add2");
-        r.keisyou = textField(t, "keisyou");
-        r.tantou = textField(t, "tantou");
-        r.tel = textField(t, "tel");
-        r.fax = textField(t, "fax");
-        r.hasuu = static_cast<quint8>(intField(t, "hasuu"));
-        r.zeisyori = static_cast<quint8>(intField(t, "zeisyori"));
-        r.sime = static_cast<quint8>(intField(t, "sime"));
-        r.kzan = yenField(t, "kzan");
-        r.szan = yenField(t, "szan");
-        r.kaisi = intField(t, "kaisi");
-        r.ikatu = t.fieldAsString(QStringLiteral("ikatu")) == QStringLiteral("true");
-        r.mei_prn = t.fieldAsString(QStringLiteral("mei_prn")) == QStringLiteral("true");
-        if (t.fieldIndex(QStringLiteral("kmail")) >= 0) r.kmail = textField(t, "kmail");
-        rec = r;
+        rec = customerOf([&t](const char* column) { return t.fieldAsString(QLatin1String(column)); },
+                         t.fieldIndex(QStringLiteral("kmail")) >= 0);
         return ReadStatus::Row;
     } catch (const BadField&) {
     } catch (const SqliteError&) {
     }
     return ReadStatus::BadRow;
+}
+
+std::optional<CustomerTable> readCustomers(SqliteDatabase* db, const QString& table) {
+    CustomerTable out;
+    if (db == nullptr) return std::nullopt;
+    try {
+        QHash<QByteArray, int> columns;
+        db->visitRows(QStringLiteral("SELECT * FROM ") + fromClause(table), {}, [&](const SqliteRow& row) {
+            if (columns.isEmpty())
+                for (int i = 0; i < row.columnCount(); ++i)
+                    columns.insert(row.columnName(i).toLower().toUtf8(), i);
+            const auto field = [&](const char* column) {
+                const auto it = columns.constFind(QByteArray(column));
+                if (it == columns.cend()) throw BadField();
+                return row.text(*it);
+            };
+            try {
+                const KyakuRec r = customerOf(field, columns.contains("kmail"));
+                out.rows.insert(r.kcode, r);
+            } catch (const BadField&) {
+                // A row whose code reads is known as unreadable; one whose
+                // code does not cannot be asked for by its code.
+                bool ok = false;
+                const int code = row.text(columns.value("kcode", 0)).toInt(&ok);
+                if (ok && !out.rows.contains(code)) out.unreadable.insert(code);
+            }
+        });
+    } catch (const SqliteError&) {
+        return std::nullopt;
+    }
+    return out;
 }
 
 bool GET_KOKYAKU_READ_Rec(SqliteDatabase* db, const QString& code, KyakuRec& rec, const QString& ownerTag,

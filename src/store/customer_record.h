@@ -8,6 +8,8 @@
 #include "store/slip_record.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -40,6 +42,16 @@ struct KyakuRec {
 // leaves it empty.
 ReadStatus readCustomer(SqliteDatabase* db, const QString& code, KyakuRec& rec,
                         const QString& table = QStringLiteral("kokyaku"));
+
+// Every customer of the table in one read, by code, read as readCustomer
+// reads one; the codes of rows with a field that is no number apart.
+// Nothing when the query fails.
+struct CustomerTable {
+    QHash<int, KyakuRec> rows;
+    QSet<int> unreadable;
+};
+std::optional<CustomerTable> readCustomers(SqliteDatabase* db,
+                                           const QString& table = QStringLiteral("kokyaku"));
 
 // Reads customer code into rec (cleared first). Shows "顧客データが取得できませ
 // んでした。(KE002)" when the query fails and "Read Error(178)" when there is

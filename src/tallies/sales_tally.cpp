@@ -17,19 +17,6 @@ struct RowFailure : std::runtime_error {
     RowFailure() : std::runtime_error("tally row") {}
 };
 
-// Sums of the whole period never wrap: they stop at the largest amount.
-slip::Money added(slip::Money a, slip::Money b) {
-    slip::Money sum = 0;
-    if (!__builtin_add_overflow(a, b, &sum)) return sum;
-    return b > 0 ? std::numeric_limits<slip::Money>::max() : std::numeric_limits<slip::Money>::min();
-}
-
-slip::Money subtracted(slip::Money a, slip::Money b) {
-    slip::Money d = 0;
-    if (!__builtin_sub_overflow(a, b, &d)) return d;
-    return b < 0 ? std::numeric_limits<slip::Money>::max() : std::numeric_limits<slip::Money>::min();
-}
-
 // The decimal text of the amount's whole yen, cut toward zero.
 QString wholeYen(slip::Money value) {
     return QString::number(value / slip::kMoneyScale);
@@ -88,6 +75,18 @@ private:
 };
 
 } // namespace
+
+slip::Money added(slip::Money a, slip::Money b) {
+    slip::Money sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? std::numeric_limits<slip::Money>::max() : std::numeric_limits<slip::Money>::min();
+}
+
+slip::Money subtracted(slip::Money a, slip::Money b) {
+    slip::Money d = 0;
+    if (!__builtin_sub_overflow(a, b, &d)) return d;
+    return b < 0 ? std::numeric_limits<slip::Money>::max() : std::numeric_limits<slip::Money>::min();
+}
 
 slip::Money cellMoney(const QString& text) {
     return slip::moneyFromText(text).value_or(0);

@@ -138,6 +138,10 @@ controls::RowSort itemOrder();
 controls::RowSort customerCodeOrder();
 controls::RowSort dateOrder();
 
+// Sums of a tally never wrap: they stop at the largest (or smallest) amount.
+slip::Money added(slip::Money a, slip::Money b);
+slip::Money subtracted(slip::Money a, slip::Money b);
+
 // The money of a cell; 0 for a text that is no number.
 slip::Money cellMoney(const QString& text);
 

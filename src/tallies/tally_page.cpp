@@ -122,7 +122,10 @@ void wrappedIn(platform::Canvas& canvas, const print::LogicalPage& page, const B
     const double firstTop = band.top + print::rowCentre(page, 2 * h, band.pitch);
     canvas.textOut(page.x(wrap.x), top, first);
     const double below = std::trunc(canvas.textHeight(first) / (long double)page.yScale);
+    const platform::CanvasFont before = canvas.font;
+    if (wrap.fitSecondLine && canvas.textWidth(second) > limit) canvas.fitText(second, limit);
     canvas.textOut(page.x(wrap.x), page.y(firstTop + below), second);
+    canvas.font = before;
 }
 
 void drawSheetRules(platform::Canvas& canvas, const print::LogicalPage& page, const SheetRules& rules,

@@ -80,6 +80,9 @@ struct Wrap {
     int size = 8;
     int smallSize = 6;
     std::optional<std::pair<double, double>> centreSpan;
+    // The second line drawn narrower by the fitting rule when it is wider
+    // than the limit, so that it never runs into the next column.
+    bool fitSecondLine = false;
 };
 void wrappedIn(platform::Canvas& canvas, const print::LogicalPage& page, const Band& band, const Wrap& wrap,
                const QString& text);

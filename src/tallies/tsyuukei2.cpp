@@ -18,6 +18,7 @@
 #include "preview/tprev.h"
 #include "print/page_sink.h"
 #include "tallies/tally_files.h"
+#include "tallies/tally_window.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -118,27 +119,8 @@ void TSYUUKEI2::buildControls() {
     // The item tally highlights its whole row and has no menu.
     SGH->setSelectionBehavior(QAbstractItemView::SelectRows);
 
-    YAJIP = new QLabel(this);
-    QPixmap arrow(17, 17);
-    arrow.fill(Qt::transparent);
-    {
-        QPainter p(&arrow);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setBrush(QColor(255, 0, 0));
-        p.setPen(Qt::NoPen);
-        p.drawPolygon(QPolygon({QPoint(2, 3), QPoint(14, 8), QPoint(2, 14)}));
-    }
-    YAJIP->setPixmap(arrow);
-    YAJIP->resize(17, 17);
-    YAJIP->hide();
-
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setSizeGripEnabled(false);
-    for (int i = 0; i < 8; ++i) {
-        auto* panel = new QLabel(StatusBar1);
-        StatusBar1->addWidget(panel, i == 7 ? 1 : 0);
-        statusPanels << panel;
-    }
+    YAJIP = rowPointer(this);
+    StatusBar1 = panelledStatusBar(this, 8, statusPanels);
     buildMenu();
 }
 
@@ -295,13 +277,7 @@ bool TSYUUKEI2::SYUUKEI_INI_WRITE() {
 
 void TSYUUKEI2::readGeometry() {
     const QString path = settingsFile(kGeometryFile);
-    if (!platform::fileExists(path)) {
-        const QSize area = controls::workAreaSize();
-        move(0, 0);
-        resize(area - controls::frameExtent(this));
-        return;
-    }
-    controls::restoreWindowGeometry(this, SG1, path);
+    if (!readTallyGeometry(this, SG1, path)) return;
     const int gridHeight =
         platform::geometryNumber(platform::settingsValue(path, QStringLiteral("[SG_HEIGHT]=")));
     if (gridHeight > 50) SG1->resize(SG1->width(), std::min(gridHeight, height()));

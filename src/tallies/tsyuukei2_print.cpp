@@ -7,6 +7,7 @@
 #include "platform/text_file.h"
 #include "platform/ui_services.h"
 #include "print/page_sink.h"
+#include "tallies/tally_window.h"
 #include "tallies/tsyuukei2.h"
 
 #include <QApplication>
@@ -14,12 +15,6 @@
 #include <QToolButton>
 
 namespace tallies {
-namespace {
-
-const QString kSenderFile = QStringLiteral("PREV_SENDER.ixi");
-
-} // namespace
-
 preview::PrinterPageInfo TSYUUKEI2::pageInfo() const {
     return print::printerPageInfo(*printer_);
 }
@@ -39,24 +34,11 @@ SheetInput TSYUUKEI2::sheetInput(const TallyList& list) const {
 
 void TSYUUKEI2::runSheet(bool toPreview, SheetRun sheet, const TallyList& list) {
     const SheetInput input = sheetInput(list);
-    // Printing again from the preview: the dialog belongs over the preview.
-    QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
-    try {
-        SheetOutcome outcome;
-        if (toPreview) {
-            print::RecorderSink sink(PP1_);
-            outcome = sheet(*printer_, sink, parent, input);
-        } else {
-            print::PrinterSink sink(*printer_);
-            outcome = sheet(*printer_, sink, parent, input);
-        }
-        if (outcome != SheetOutcome::Printed) PRN_CANCEL = 1;
-    } catch (const std::exception& e) {
-        PRN_CANCEL = 1;
-        platform::restoreCursor();
-        platform::showNotice(QString::fromLocal8Bit(e.what()), QStringLiteral("確認"), kOwnerTag);
-    }
-    platform::restoreCursor();
+    const SheetOutcome outcome =
+        runSheetJob(*printer_, PP1_, toPreview, this, kOwnerTag, [&](print::PageSink& sink, QWidget* parent) {
+            return sheet(*printer_, sink, parent, input);
+        });
+    if (outcome != SheetOutcome::Printed) PRN_CANCEL = 1;
 }
 
 void TSYUUKEI2::URIAGE_INSATU() {
@@ -91,9 +73,7 @@ void TSYUUKEI2::SpeedButton15Click() {
     PRN_CANCEL = 0;
     previewOrPrint(true);
     if (PRN_CANCEL == 1) return;
-    platform::writeLinesCp932(settingsFile(kSenderFile), {QStringLiteral("[]=") + kSenderTag});
-    openPreviewWindow(*this);
-    platform::writeLinesCp932(settingsFile(kSenderFile), {QStringLiteral("[]=ROOT")});
+    previewAsSender(settingsFolder_, kSenderTag, [this] { openPreviewWindow(*this); });
 }
 
 void TSYUUKEI2::printAgain() {

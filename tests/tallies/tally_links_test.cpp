@@ -9,6 +9,7 @@
 #include "platform/text_file.h"
 #include "tallies/tally_files.h"
 #include "tallies/tfuriage.h"
+#include "tallies/tsyuukei.h"
 #include "tallies/tsyuukei2.h"
 #include "tally_fixture.h"
 #include "test_support.h"
@@ -149,6 +150,33 @@ TEST(SalesTallyLink, OpensInsteadOfTheMainWindowAndTakesCustomers) {
     EXPECT_TRUE(p.others->salesTally()->isVisible());
     p.others->salesTally()->close();
     tallies::TSYUUKEI2::makePrinter = [] { return std::make_unique<platform::QtPrinterWrapper>(); };
+}
+
+TEST(AnnualTallyLink, OpensInsteadOfTheMainWindowAndShowsItAgain) {
+    Program p;
+    ScriptedDialogs none;
+    tallies::TSYUUKEI::makePrinter = [] { return std::make_unique<platform::FakePrinterWrapper>(); };
+    p.w->SpeedButton45Click();
+    p.w->SpeedButton7Click();
+    tallies::TSYUUKEI* annual = p.others->annualTally();
+    ASSERT_NE(annual, nullptr);
+    EXPECT_TRUE(annual->isVisible());
+    EXPECT_FALSE(p.w->isVisible());
+    EXPECT_FALSE(p.list()->isVisible());
+    annual->FormActivate();
+    p.w->DB_CALL()->execSQL("UPDATE kvo1 SET zeikomi = 110, zei = 10");
+    annual->SpeedButton2Click();
+    EXPECT_EQ(annual->rows()[2][1], "1001");
+    EXPECT_EQ(annual->rows()[2][5], "220");
+    EXPECT_EQ(annual->rows()[3][3], "諸口");
+    annual->close();
+    EXPECT_TRUE(p.w->isVisible());
+    // Every press makes a new window.
+    p.w->SpeedButton7Click();
+    EXPECT_NE(p.others->annualTally(), nullptr);
+    EXPECT_TRUE(p.others->annualTally()->isVisible());
+    p.others->annualTally()->close();
+    tallies::TSYUUKEI::makePrinter = [] { return std::make_unique<platform::QtPrinterWrapper>(); };
 }
 
 } // namespace

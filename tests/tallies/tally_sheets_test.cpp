@@ -8,6 +8,7 @@
 #include "preview/page_recorder.h"
 #include "print/page_sink.h"
 #include "print/print_fixture.h"
+#include "sheet_fixture.h"
 #include "tallies/tally_page.h"
 #include "tallies/tally_sheets.h"
 #include "test_support.h"
@@ -22,20 +23,8 @@ using tallies::TallyList;
 
 namespace {
 
-constexpr int kDpi = 348;
-
-// The canvas font height of a point size at that resolution.
-int px(int points) {
-    return -(points * kDpi + 36) / 72;
-}
-
-preview::PrinterPageInfo logicalPage() {
-    preview::PrinterPageInfo info;
-    info.DpiX = info.DpiY = kDpi;
-    info.PaperWidthPx = info.PrintableWidthPx = tallies::kSheetWidth;
-    info.PaperHeightPx = info.PrintableHeightPx = tallies::kSheetHeight;
-    return info;
-}
+using sheet_fixture::kDpi;
+using sheet_fixture::px;
 
 QStringList emptyRow() {
     return QStringList(tallies::kTallyColumns, QString());
@@ -102,41 +91,16 @@ tallies::SheetInput inputOf(const TallyList& list) {
     return in;
 }
 
-struct Sheet {
-    preview::TPrintPreview recorder{logicalPage};
-    explicit Sheet(const tallies::SheetInput& in, bool items = false) {
-        print::RecorderSink sink(recorder);
-        const QSize size(tallies::kSheetWidth, tallies::kSheetHeight);
-        EXPECT_TRUE(items ? tallies::drawItemTallySheet(sink, size, in)
-                          : tallies::drawSalesListSheet(sink, size, in));
-    }
-    int pages() const { return recorder.PageCount(); }
-    std::vector<preview::TextOp> texts(int page) const { return recorder.GetPage(page).texts(); }
-    // The texts whose top-left corner lies in the column [x1, x2) of the page.
+struct Sheet : sheet_fixture::RecordedSheet {
+    explicit Sheet(const tallies::SheetInput& in, bool items = false)
+        : RecordedSheet([&](print::PageSink& sink, const QSize& size) {
+              return items ? tallies::drawItemTallySheet(sink, size, in)
+                           : tallies::drawSalesListSheet(sink, size, in);
+          }) {}
+    // The texts whose top-left corner lies in the column [x1, x2) of the
+    // page's rows.
     QStringList column(int page, int x1, int x2) const {
-        std::vector<preview::TextOp> ops = texts(page);
-        std::stable_sort(ops.begin(), ops.end(),
-                         [](const auto& a, const auto& b) { return a.at.y() < b.at.y(); });
-        QStringList out;
-        for (const auto& t : ops)
-            if (t.at.x() >= x1 && t.at.x() < x2 && t.at.y() > 330 && t.at.y() < 2810) out << t.text;
-        return out;
-    }
-    std::optional<preview::TextOp> find(int page, const QString& text) const {
-        for (const auto& t : texts(page))
-            if (t.text == text) return t;
-        return std::nullopt;
-    }
-    std::vector<preview::LineOp> rulesAt(int page, int y) const {
-        std::vector<preview::LineOp> out;
-        for (const auto& op : recorder.GetPage(page).ops())
-            if (const auto* l = std::get_if<preview::LineOp>(&op))
-                if (l->from.y() == y && l->to.y() == y) out.push_back(*l);
-        return out;
-    }
-    int savePicture(const QString& name) const {
-        return print_fixture::savePagePicture(
-            recorder.GetPage(0), QSize(tallies::kSheetWidth / 2, tallies::kSheetHeight / 2), name);
+        return RecordedSheet::column(page, x1, x2, 330, 2810);
     }
 };
 

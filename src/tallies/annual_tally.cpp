@@ -1,0 +1,517 @@
+#include "tallies/annual_tally.h"
+
+#include "platform/dialog_hook.h"
+#include "platform/text_codec.h"
+#include "statements/statement.h"
+#include "store/customer_record.h"
+#include "tallies/sales_tally.h"
+
+#include <QHash>
+#include <algorithm>
+#include <map>
+
+namespace tallies {
+namespace {
+
+const QString kOkCaption = QStringLiteral("確認");
+constexpr int kMonthEnd = 31;
+constexpr int kSundry = store::kSundryCustomer;
+constexpr int kTotalled = kAnLastTotalled - kAnCarried + 1;
+
+// ---------------------------------------------------------------- reading
+
+// A stored figure as the engine holds it: whole numbers at once, any other
+// text through the money reader; a text that is no number adds 0, as the
+// engine's sum counts it.
+std::optional<Money> figureOf(const store::SqliteRow& r, int col) {
+    if (r.isNull(col)) return std::nullopt;
+    const QByteArrayView b = r.utf8(col);
+    qsizetype i = !b.isEmpty() && b.front() == '-' ? 1 : 0;
+    if (b.size() > i && b.size() - i <= 14) {
+        qint64 whole = 0;
+        for (; i < b.size() && b[i] >= '0' && b[i] <= '9'; ++i)
+            whole = whole * 10 + (b[i] - '0');
+        if (i == b.size()) return slip::moneyFromWhole(b.front() == '-' ? -whole : whole);
+    }
+    return slip::moneyFromText(QString::fromUtf8(b)).value_or(0);
+}
+
+// The reading mark: the reading's first two CP932 bytes, never half a
+// double-byte character.
+QString readingMark(const QString& furi) {
+    int bytes = 0;
+    qsizetype end = 0;
+    while (end < furi.size()) {
+        const qsizetype next = end + (furi.at(end).isHighSurrogate() && end + 1 < furi.size() ? 2 : 1);
+        bytes += platform::cp932Length(furi.mid(end, next - end));
+        if (bytes > 2) break;
+        end = next;
+    }
+    return furi.left(end);
+}
+
+struct PeriodSums {
+    Money zeikomi = 0, zei = 0, kazei5 = 0, kazei8 = 0, kazei10 = 0;
+    bool anySales = false, anyTax = false;
+};
+
+// The sums of one row to be, in its own periods.
+struct Account {
+    std::array<PeriodSums, 12> sums;
+    const QVector<qint8>* periodOfDay = nullptr;
+    bool listed = false; // has slips of its own in the list window
+};
+
+struct Slip {
+    std::optional<Money> zeikomi, zei, kazei5, kazei8, kazei10;
+};
+
+void addSlip(Account& a, int day, const Slip& s) {
+    const int p = a.periodOfDay->at(day);
+    if (p < 0) return;
+    PeriodSums& t = a.sums[std::size_t(p)];
+    if (s.zeikomi) {
+        t.zeikomi = added(t.zeikomi, *s.zeikomi);
+        t.anySales = true;
+    }
+    if (s.zei) {
+        t.zei = added(t.zei, *s.zei);
+        t.anyTax = true;
+    }
+    t.kazei5 = added(t.kazei5, s.kazei5.value_or(0));
+    t.kazei8 = added(t.kazei8, s.kazei8.value_or(0));
+    t.kazei10 = added(t.kazei10, s.kazei10.value_or(0));
+}
+
+// The period of each day of the list window under one closing day, -1
+// for a day in none; made once per closing day in use.
+class PeriodTables {
+public:
+    PeriodTables(const QDate& fiscalStart, const statements::BillingPeriod& window)
+        : start_(fiscalStart), window_(window) {}
+    const QVector<qint8>* of(int closingDay) {
+        const auto it = tables_.find(closingDay);
+        if (it != tables_.end()) return &it->second;
+        QVector<qint8> t(window_.end - window_.start + 1, qint8(-1));
+        const AnnualPeriods periods = closingDayPeriods(start_, closingDay);
+        for (int p = 0; p < 12; ++p)
+            for (int d = std::max(periods[p].start, window_.start);
+                 d <= std::min(periods[p].end, window_.end); ++d)
+                t[d - window_.start] = qint8(p);
+        return &tables_.emplace(closingDay, std::move(t)).first->second;
+    }
+
+private:
+    QDate start_;
+    statements::BillingPeriod window_;
+    // Accounts keep pointers to the tables: a map never moves them.
+    std::map<int, QVector<qint8>> tables_;
+};
+
+// The optional group tables.
+struct Groups {
+    QHash<qint64, QVector<qint64>> membersOf; // parent -> members (not itself)
+    QHash<qint64, QVector<qint64>> parentsOf; // member -> parents
+    bool read = true;
+};
+
+std::optional<qint64> wholeNumber(const QString& text) {
+    bool ok = false;
+    const qint64 v = text.trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(v) : std::nullopt;
+}
+
+// The rows of a group table's column(s), or nothing after the helper's
+// notice when it cannot be read; no rows for a missing table.
+std::optional<QVector<QStringList>> readTable(store::QueryHelper& q, const QString& table,
+                                              const QStringList& columns) {
+    QVector<QStringList> rows;
+    if (!q.TABLE_CHK(table)) return rows;
+    const int found = q.SQL_EXE(QStringLiteral("SELECT * FROM ") + table);
+    if (found < 0) return std::nullopt;
+    if (found == 0) return rows;
+    const std::unique_ptr<store::SqliteTable> t = std::move(q.SQL_TABLE);
+    try {
+        for (; !t->eof(); t->next()) {
+            QStringList row;
+            for (const QString& c : columns)
+                row << t->fieldAsString(c);
+            rows << row;
+        }
+    } catch (const store::SqliteError&) {
+        return std::nullopt;
+    }
+    return rows;
+}
+
+Groups readGroups(store::QueryHelper& q) {
+    Groups g;
+    const std::optional<QVector<QStringList>> sub =
+        readTable(q, QStringLiteral("kvo_group_sub"), {QStringLiteral("parent"), QStringLiteral("id")});
+    if (!sub) {
+        g.read = false;
+        return g;
+    }
+    for (const QStringList& r : *sub) {
+        const std::optional<qint64> parent = wholeNumber(r[0]), member = wholeNumber(r[1]);
+        if (!parent || !member || *parent == *member) continue;
+        QVector<qint64>& members = g.membersOf[*parent];
+        if (members.contains(*member)) continue;
+        members << *member;
+        g.parentsOf[*member] << *parent;
+    }
+    return g;
+}
+
+Money bulkTaxOf(const PeriodSums& s, int hasuu) {
+    return added(added(statements::bulkTax(s.kazei5, slip::kRate5, hasuu),
+                       statements::bulkTax(s.kazei8, slip::kRate8, hasuu)),
+                 statements::bulkTax(s.kazei10, slip::kRate10, hasuu));
+}
+
+// Sales, tax and balances of an account; false when every balance is 0.
+bool fillFigures(AnnualRow& row, const Account& a, Money carried) {
+    Money balance = carried;
+    bool any = false;
+    for (std::size_t m = 0; m < 12; ++m) {
+        const PeriodSums& s = a.sums[m];
+        if (!row.bulk) {
+            if (s.anySales) row.sales[m] = s.zeikomi;
+            if (s.anyTax) row.tax[m] = s.zei;
+        } else if (s.anySales && s.zeikomi != 0) {
+            const Money tax = bulkTaxOf(s, row.hasuu);
+            row.tax[m] = tax;
+            row.sales[m] = added(s.zeikomi, tax);
+        }
+        balance = added(balance, row.sales[m].value_or(0));
+        row.balance[m] = balance;
+        any = any || balance != 0;
+    }
+    return any;
+}
+
+using SundryKey = std::array<QByteArray, 3>; // name1, name2, furi as stored
+
+} // namespace
+
+// ---------------------------------------------------------------- captions
+
+int captionMonth(int firstMonth, int m) {
+    int month = firstMonth;
+    for (int k = 1; k < m; ++k)
+        month = month == 12 ? 1 : month + 1;
+    return month;
+}
+
+QStringList annualCaptions(int firstMonth) {
+    QStringList c(kAnnualColumns, QString());
+    c[kAnNumber] = QStringLiteral("№");
+    c[kAnCode] = QStringLiteral("コード");
+    c[kAnId] = QStringLiteral("ID");
+    c[kAnName] = QStringLiteral("顧　　　客　　　名");
+    c[kAnCarried] = QStringLiteral("繰越");
+    for (int m = 1; m <= 12; ++m) {
+        const QString month = QString::number(captionMonth(firstMonth, m));
+        c[salesColumn(m)] = month + QStringLiteral("月売上");
+        c[taxColumn(m)] = QStringLiteral("(") + month + QStringLiteral("月税)");
+        c[receiptsColumn(m)] = month + QStringLiteral("月入金");
+        c[balanceColumn(m)] = month + QStringLiteral("月累計");
+    }
+    return c;
+}
+
+QVector<int> annualWidths(bool largeFont) {
+    QVector<int> w(kAnnualColumns, largeFont ? 100 : 80);
+    const int fixed[2][4] = {{35, 47, 25, 230}, {40, 57, 35, 310}};
+    for (int c = 0; c < 4; ++c)
+        w[c] = fixed[largeFont ? 1 : 0][c];
+    w[kAnCarried] = -1;
+    for (int m = 1; m <= 12; ++m)
+        w[receiptsColumn(m)] = -1;
+    for (int c = kAnLastTotalled; c < kAnnualColumns; ++c)
+        w[c] = -1;
+    return w;
+}
+
+QStringList printMonthItems(const QDate& fiscalStart) {
+    QStringList items;
+    for (int m = 1; m <= 12; ++m)
+        items << QString::number(captionMonth(fiscalStart.month(), m)) + QStringLiteral("月");
+    return items;
+}
+
+// ---------------------------------------------------------------- periods
+
+AnnualPeriods closingDayPeriods(const QDate& fiscalStart, int closingDay) {
+    AnnualPeriods p;
+    for (int m = 1; m <= 12; ++m)
+        p[std::size_t(m - 1)] =
+            statements::monthPeriod(fiscalStart, captionMonth(fiscalStart.month(), m), closingDay);
+    return p;
+}
+
+AnnualPeriods calendarPeriods(const QDate& fiscalStart) {
+    return closingDayPeriods(fiscalStart, kMonthEnd);
+}
+
+statements::BillingPeriod listWindow(const QDate& fiscalStart) {
+    statements::BillingPeriod w = calendarPeriods(fiscalStart)[0];
+    w.end = calendarPeriods(fiscalStart)[11].end;
+    for (int d = 1; d < kMonthEnd; ++d) {
+        const AnnualPeriods p = closingDayPeriods(fiscalStart, d);
+        w.start = std::min(w.start, p[0].start);
+        w.end = std::max(w.end, p[11].end);
+    }
+    return w;
+}
+
+// ---------------------------------------------------------------- computing
+
+AnnualTally computeAnnualTally(store::QueryHelper& q, const QDate& fiscalStart) {
+    AnnualTally out;
+    const statements::BillingPeriod window = listWindow(fiscalStart);
+    const std::optional<store::CustomerTable> customers = store::readCustomers(q.connection());
+    const Groups groups = readGroups(q);
+
+    PeriodTables tables(fiscalStart, window);
+    const auto periodsOf = [&](qint64 code) {
+        if (customers) {
+            const auto it = customers->rows.constFind(int(code));
+            if (it != customers->rows.cend() && it->ikatu)
+                return tables.of(statements::closingDayOf(QString::number(it->sime)));
+        }
+        return tables.of(kMonthEnd);
+    };
+    QHash<qint64, Account> accounts;
+    std::map<SundryKey, Account> sundry;
+    const auto account = [&](qint64 code) -> Account& {
+        auto it = accounts.find(code);
+        if (it == accounts.end()) {
+            it = accounts.insert(code, Account{});
+            it->periodOfDay = periodsOf(code);
+        }
+        return *it;
+    };
+
+    // One pass over the slips of the list window.
+    enum { cCode, cDate, cZeikomi, cZei, cKazei5, cKazei8, cKazei10, cName1, cName2, cFuri };
+    const int found = q.SQL_VISIT(
+        QStringLiteral(
+            "SELECT kcode, date, zeikomi, zei, kazei5, kazei8, kazei10, name1, name2, furi FROM kvo1 "
+            "WHERE date>=? AND date<=?"),
+        {window.start, window.end}, [&](const store::SqliteRow& r) {
+            const qint64 day = r.integer(cDate) - window.start;
+            if (day < 0 || day > window.end - window.start) return;
+            const qint64 code = r.integer(cCode);
+            const Slip s{figureOf(r, cZeikomi), figureOf(r, cZei), figureOf(r, cKazei5), figureOf(r, cKazei8),
+                         figureOf(r, cKazei10)};
+            if (code == kSundry) {
+                const SundryKey key{r.utf8(cName1).toByteArray(), r.utf8(cName2).toByteArray(),
+                                    r.utf8(cFuri).toByteArray()};
+                Account& a = sundry[key];
+                if (!a.listed) a.periodOfDay = tables.of(kMonthEnd);
+                a.listed = true;
+                addSlip(a, int(day), s);
+            } else {
+                Account& a = account(code);
+                a.listed = true;
+                addSlip(a, int(day), s);
+            }
+            // A group parent's row holds its members' slips in its own periods.
+            const auto parents = groups.parentsOf.constFind(code);
+            if (parents != groups.parentsOf.cend())
+                for (qint64 p : *parents)
+                    addSlip(account(p), int(day), s);
+        });
+    if (found < 0) {
+        out.outcome = AnnualTally::Outcome::ListFailed;
+        return out;
+    }
+    if (found == 0) {
+        out.outcome = AnnualTally::Outcome::NoSlips;
+        return out;
+    }
+
+    // The rows in code order, the sundry names at the sundry code.
+    QVector<qint64> codes;
+    for (auto it = accounts.cbegin(); it != accounts.cend(); ++it)
+        if (it->listed) codes << it.key();
+    if (!sundry.empty()) codes << kSundry;
+    std::sort(codes.begin(), codes.end());
+    if (!customers)
+        platform::showNotice(QStringLiteral("顧客データが取得できませんでした。"), kOkCaption, q.ownerTag());
+    for (qint64 code : std::as_const(codes)) {
+        if (code == kSundry) {
+            for (const auto& [key, a] : sundry) {
+                AnnualRow row;
+                row.code = kSundry;
+                const QString name1 = store::UnescapeBackslash(QString::fromUtf8(key[0]));
+                const QString name2 = store::UnescapeBackslash(QString::fromUtf8(key[1]));
+                row.name = name2.isEmpty() ? name1 : name1 + QLatin1Char(' ') + name2;
+                row.id = readingMark(store::UnescapeBackslash(QString::fromUtf8(key[2])));
+                if (fillFigures(row, a, 0)) out.rows << row;
+            }
+            continue;
+        }
+        AnnualRow row;
+        row.code = code;
+        Money carried = 0;
+        const store::KyakuRec* rec = nullptr;
+        if (customers) {
+            const auto it = customers->rows.constFind(int(code));
+            if (it != customers->rows.cend()) {
+                rec = &*it;
+            } else {
+                platform::showNotice(customers->unreadable.contains(int(code))
+                                         ? QStringLiteral("Read Error(178)")
+                                         : QStringLiteral("顧客データが取得できませんでした。"),
+                                     kOkCaption, q.ownerTag());
+            }
+        }
+        if (rec) {
+            row.name = rec->kname1;
+            row.id = readingMark(rec->furi);
+            row.bulk = rec->ikatu;
+            row.hasuu = rec->hasuu;
+            carried = rec->kzan;
+            // A group's row carries its members' balances as it carries their slips.
+            for (qint64 m : groups.membersOf.value(code)) {
+                const auto member = customers->rows.constFind(int(m));
+                if (member != customers->rows.cend()) carried = added(carried, member->kzan);
+            }
+        }
+        if (fillFigures(row, accounts.value(code), carried)) out.rows << row;
+    }
+
+    // Colours, and the grand total unless a group table could not be read.
+    std::optional<QVector<QStringList>> parents =
+        readTable(q, QStringLiteral("kvo_group"), {QStringLiteral("id")});
+    if (!parents)
+        platform::showNotice(QStringLiteral("SQL Error(55001)"), kOkCaption, q.ownerTag());
+    else if (!groups.read)
+        platform::showNotice(QStringLiteral("SQL Error(55005)"), kOkCaption, q.ownerTag());
+    for (const QStringList& r : parents.value_or(QVector<QStringList>()))
+        if (const std::optional<qint64> id = wholeNumber(r[0])) out.parents.insert(*id);
+    for (auto it = groups.parentsOf.cbegin(); it != groups.parentsOf.cend(); ++it)
+        if (!out.parents.contains(it.key())) out.members.insert(it.key());
+    if (!parents || !groups.read) return out;
+
+    // A member stays out of the total while a parent's row holds its figures.
+    QSet<qint64> shown;
+    for (const AnnualRow& r : std::as_const(out.rows))
+        shown.insert(r.code);
+    std::array<Money, kTotalled> totals{};
+    for (const AnnualRow& r : std::as_const(out.rows)) {
+        const QVector<qint64> parentsOfRow = groups.parentsOf.value(r.code);
+        if (std::any_of(parentsOfRow.begin(), parentsOfRow.end(),
+                        [&](qint64 p) { return shown.contains(p); }))
+            continue;
+        for (int m = 1; m <= 12; ++m) {
+            Money& sales = totals[std::size_t(salesColumn(m) - kAnCarried)];
+            Money& tax = totals[std::size_t(taxColumn(m) - kAnCarried)];
+            Money& balance = totals[std::size_t(balanceColumn(m) - kAnCarried)];
+            sales = added(sales, r.sales[std::size_t(m - 1)].value_or(0));
+            tax = added(tax, r.tax[std::size_t(m - 1)].value_or(0));
+            balance = added(balance, r.balance[std::size_t(m - 1)]);
+        }
+    }
+    out.totals = totals;
+    return out;
+}
+
+// ---------------------------------------------------------------- grid rows
+
+QStringList numberedRow(int n) {
+    QStringList r(kAnnualColumns, QString());
+    r[kAnNumber] = QString::number(n);
+    return r;
+}
+
+QStringList annualCells(const AnnualRow& row, int n) {
+    QStringList r = numberedRow(n);
+    r[kAnCode] = QString::number(row.code);
+    r[kAnId] = row.id;
+    r[kAnName] = row.name;
+    for (int m = 1; m <= 12; ++m) {
+        const std::size_t i = std::size_t(m - 1);
+        if (row.sales[i]) r[salesColumn(m)] = slip::moneyToText(*row.sales[i]);
+        if (row.tax[i]) r[taxColumn(m)] = slip::moneyToText(*row.tax[i]);
+        r[balanceColumn(m)] = slip::moneyToText(row.balance[i]);
+    }
+    if (row.bulk) {
+        r[kAnBulk] = QStringLiteral("1");
+        r[kAnHasuu] = QString::number(row.hasuu);
+    }
+    return r;
+}
+
+QStringList totalsCells(const std::optional<std::array<Money, kTotalled>>& totals) {
+    QStringList r(kAnnualColumns, QString());
+    r[kAnName] = kGrandTotalLabel;
+    if (!totals) return r;
+    for (int c = kAnCarried; c <= kAnLastTotalled; ++c)
+        r[c] = slip::moneyToText((*totals)[std::size_t(c - kAnCarried)]);
+    return r;
+}
+
+void emptyCustomerRows(GridRows& rows, int rowCount) {
+    while (rows.size() < kAnnualFirstRow)
+        rows << QStringList(kAnnualColumns, QString());
+    rows.resize(std::max(rowCount, kAnnualFirstRow));
+    for (int r = kAnnualFirstRow; r < rows.size(); ++r)
+        rows[r] = numberedRow(r - 1);
+}
+
+void writeTally(GridRows& rows, const AnnualTally& tally) {
+    const int needed = kAnnualFirstRow + int(tally.rows.size());
+    if (rows.size() < needed) emptyCustomerRows(rows, needed);
+    for (int i = 0; i < tally.rows.size(); ++i)
+        rows[kAnnualFirstRow + i] = annualCells(tally.rows[i], kAnnualFirstRow + i - 1);
+    if (tally.outcome == AnnualTally::Outcome::Built && tally.totals) rows[1] = totalsCells(tally.totals);
+}
+
+// ---------------------------------------------------------------- sorts
+
+controls::RowSort amountOrder(int col) {
+    controls::RowSort s;
+    s.firstRow = kAnnualFirstRow;
+    s.takes = [](const QStringList& row) { return !row.value(kAnCode).isEmpty(); };
+    // The amount made a text that sorts as the value does: offset past the
+    // smallest amount and padded to one width.
+    s.key = [col](const QStringList& row) {
+        const quint64 biased = quint64(cellMoney(row.value(col))) ^ (quint64(1) << 63);
+        return QString::number(biased).rightJustified(20, QLatin1Char('0'));
+    };
+    s.compare = controls::RowSort::Compare::Text;
+    s.descending = true;
+    s.renumber = true;
+    return s;
+}
+
+controls::RowSort readingOrder() {
+    return controls::textSort(kAnId, kAnnualFirstRow, true);
+}
+
+controls::RowSort codeOrder() {
+    return controls::numericSort(kAnCode, kAnnualFirstRow, true);
+}
+
+// ---------------------------------------------------------------- search
+
+std::optional<GridCell> findInRows(const GridRows& rows, const QVector<bool>& shownColumns,
+                                   const QString& needle, bool fromTop, int startCol, int startRow) {
+    const QString wanted = store::StripControlChars(needle);
+    if (wanted.isEmpty()) return std::nullopt;
+    for (int r = fromTop ? 1 : std::max(1, startRow); r < rows.size(); ++r) {
+        if (r < kAnnualFirstRow) continue;
+        const QStringList& row = rows.at(r);
+        for (int c = 1; c < row.size(); ++c) {
+            if (!fromTop && r == startRow && c <= startCol) continue;
+            if (!shownColumns.value(c, false)) continue;
+            if (row.at(c).contains(wanted)) return GridCell{c, r};
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace tallies

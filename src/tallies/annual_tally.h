@@ -1,0 +1,157 @@
+#pragma once
+// The annual receivables tally without a window: the twelve periods of a
+// fiscal year (calendar months, or a bulk-taxed customer's closing-day
+// periods by the statements' one period rule), the year computed from the
+// slip headers in one pass (one row per customer, one per sundry name,
+// group parents over their members), the rows as the grid holds them
+// (57 text columns), the grand total, the three sorts and the search.
+#include "controls/grid_sort.h"
+#include "slip/money.h"
+#include "statements/billing_period.h"
+#include "store/query_helpers.h"
+
+#include <QDate>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <array>
+#include <optional>
+
+namespace tallies {
+
+// ---------------------------------------------------------------- the grid
+
+inline constexpr int kAnnualColumns = 57;
+inline constexpr int kAnnualFirstRow = 2; // rows 0 captions, 1 the grand total
+enum AnnualColumn {
+    kAnNumber = 0,
+    kAnCode = 1,
+    kAnId = 2, // the reading mark
+    kAnName = 3,
+    kAnCarried = 4, // "繰越", never written
+    kAnLastTotalled = 53,
+    kAnBulk = 54,  // "1" for a customer taxed in bulk
+    kAnHasuu = 56, // its rounding mode
+};
+// The four columns of period m (1..12).
+constexpr int salesColumn(int m) {
+    return 4 * m + 1;
+}
+constexpr int taxColumn(int m) {
+    return 4 * m + 2;
+}
+constexpr int receiptsColumn(int m) {
+    return 4 * m + 3;
+}
+constexpr int balanceColumn(int m) {
+    return 4 * m + 4;
+}
+
+// The calendar month captioned over block m (1..12) when block 1 is
+// firstMonth: each block one month on, 12 followed by 1.
+int captionMonth(int firstMonth, int m);
+// Row 0 of the grid; the blocks captioned from firstMonth.
+QStringList annualCaptions(int firstMonth);
+// The widths at creation (-1 hidden); wider ones for a grid font above 10
+// points.
+QVector<int> annualWidths(bool largeFont);
+// The twelve month items of the print month choice: the fiscal start's
+// month followed by "月", then each following month.
+QStringList printMonthItems(const QDate& fiscalStart);
+
+// ---------------------------------------------------------------- periods
+
+using AnnualPeriods = std::array<statements::BillingPeriod, 12>;
+// The calendar months of the fiscal year that starts in fiscalStart's month.
+AnnualPeriods calendarPeriods(const QDate& fiscalStart);
+// The periods of a closing day (31 or anything but 1 to 30: the calendar
+// months), each month's from the day after the closing day of the month
+// before: the statements' rule.
+AnnualPeriods closingDayPeriods(const QDate& fiscalStart, int closingDay);
+// The days whose slips list a customer: from the earliest start any
+// closing day gives period 1 to the latest end of period 12.
+statements::BillingPeriod listWindow(const QDate& fiscalStart);
+
+// ---------------------------------------------------------------- computing
+
+using slip::Money;
+
+struct AnnualRow {
+    qint64 code = 0;
+    QString id;   // the reading mark: the reading cut to two CP932 bytes
+    QString name; // the customer's name, a sundry row's name1 [" " name2]
+    // Empty where the period holds nothing to show.
+    std::array<std::optional<Money>, 12> sales, tax;
+    std::array<Money, 12> balance{};
+    bool bulk = false;
+    int hasuu = 0;
+};
+
+struct AnnualTally {
+    enum class Outcome {
+        Built,
+        NoSlips,    // no slip in the list window: the grid stays empty
+        ListFailed, // the slip query failed after its notice
+    };
+    Outcome outcome = Outcome::Built;
+    // Customers by code (sundry names by their texts), all-zero rows gone.
+    QVector<AnnualRow> rows;
+    // Group parents, and members that are no parents, for the colours.
+    QSet<qint64> parents, members;
+    // Columns 4..53 of the grand total; none when a group table could not
+    // be read.
+    std::optional<std::array<Money, kAnLastTotalled - kAnCarried + 1>> totals;
+};
+
+// The tally of the fiscal year starting on fiscalStart, read through q
+// (whose owner tag places the notices): one read of the customers, the
+// optional group tables and one pass over the year's slip headers.
+// Notices as the tally shows them: "顧客データが取得できませんでした。" for a
+// listed code without a customer row, "Read Error(178)" for one whose row
+// does not read (each then tallied under its own code without a name),
+// "SQL Error(55001)" / "SQL Error(55005)" for unreadable group tables.
+AnnualTally computeAnnualTally(store::QueryHelper& q, const QDate& fiscalStart);
+
+// ---------------------------------------------------------------- grid rows
+
+using controls::GridRows;
+
+// The row's 57 cells as the grid holds them: plain decimal texts, empty
+// cells where nothing is shown; row number n in column 0.
+QStringList annualCells(const AnnualRow& row, int n);
+// The totals row: the label in column 3 and columns 4..53.
+QStringList totalsCells(const std::optional<std::array<Money, kAnLastTotalled - kAnCarried + 1>>& totals);
+// A row of nothing but its running number.
+QStringList numberedRow(int n);
+// Rows 2 onward emptied and numbered, rowCount rows in all, captions and
+// the totals row kept.
+void emptyCustomerRows(GridRows& rows, int rowCount);
+// The tally written into the grid rows: the customer rows from row 2, the
+// row count grown to hold them, the totals row when the tally has one.
+void writeTally(GridRows& rows, const AnnualTally& tally);
+
+// ---------------------------------------------------------------- sorts
+
+// 金額順: the rows with a code by the amount of column col, largest first
+// (an empty cell counts 0), renumbered.
+controls::RowSort amountOrder(int col);
+// あいう順: by the reading mark in kana order, rows without one last.
+controls::RowSort readingOrder();
+// コード順: by the code's value, rows of one code in their order.
+controls::RowSort codeOrder();
+
+// ---------------------------------------------------------------- search
+
+struct GridCell {
+    int col = 0;
+    int row = 0;
+};
+// The first cell after (startCol, startRow) in reading order, from row 2
+// and column 1 on and only in the columns shown, that holds needle (line
+// breaks, tabs and vertical tabs taken out) as it is shown; with
+// fromTop, the first of all. Nothing for an empty needle or no hit.
+std::optional<GridCell> findInRows(const GridRows& rows, const QVector<bool>& shownColumns,
+                                   const QString& needle, bool fromTop, int startCol, int startRow);
+
+} // namespace tallies
