@@ -231,7 +231,7 @@ TEST(ClassListProcesses, TwoAtOnceNeverTearTheFileAndTheLateOneIsTold) {
     std::vector<std::unique_ptr<QProcess>> writers;
     for (const QString& name : names)
         writers.push_back(
-            startProcess({"write", parts.path(), "0", go, name, "1500"}, parts.file(name + ".log")));
+            startProcess({"write", parts.path(), "0", go, name, "6000"}, parts.file(name + ".log")));
     for (auto& w : writers)
         ASSERT_EQ(firstLine(*w), "ready");
     writeBytes(go, "");
