@@ -78,7 +78,17 @@ QWidget* ownerWindow(const QString& tag) {
     return owners().value(tag).data();
 }
 
+static std::function<void()>& beforeDialog() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+void setBeforeDialog(std::function<void()> hook) {
+    beforeDialog() = std::move(hook);
+}
+
 int showDialog(const DialogRequest& request) {
+    if (beforeDialog()) beforeDialog()();
     ScriptState& s = script();
     int answer = 0;
     if (s.active) {
@@ -101,6 +111,7 @@ void setTextPresenter(TextPresenter p) {
 }
 
 std::optional<QString> askText(const TextRequest& request) {
+    if (beforeDialog()) beforeDialog()();
     processMessages();
     const DialogRequest shown{
         request.caption, request.prompt, QStringLiteral("OK"), QStringLiteral("キャンセル"), 0,

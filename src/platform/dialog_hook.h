@@ -38,6 +38,11 @@ using DialogPresenter = std::function<int(const DialogRequest&)>;
 // Installed once by the message-box library.
 void setDialogPresenter(DialogPresenter presenter);
 
+// Runs before every box and text box, scripted or shown: whatever a box
+// would otherwise keep waiting (the store's open read transactions, which
+// hold other installations' saves back) is let go there.
+void setBeforeDialog(std::function<void()> hook);
+
 // Windows register themselves under their tag so that boxes can find them.
 void registerOwnerWindow(const QString& tag, QWidget* window);
 QWidget* ownerWindow(const QString& tag);

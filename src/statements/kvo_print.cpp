@@ -173,8 +173,16 @@ void TKVO::finishRun(const print::LayoutResult& result, const QString& reserved)
     if (!reserved.isEmpty()) platform::showNotice(numberUsedNotice(reserved), kCaption, kOwnerTag);
 }
 
+bool TKVO::customerToPrint() {
+    if (statement_.hasCustomer) return true;
+    platform::showNotice(kNoCustomerNotice, kCaption, kOwnerTag);
+    return false;
+}
+
 void TKVO::runStatement(bool toPreview) {
     PRN_CANCEL = true;
+    // A statement of nobody would only use up a number.
+    if (!toPreview && !customerToPrint()) return;
     // The number comes first, in a transaction of its own: no document is
     // open when it cannot be had.
     QString reserved;
@@ -192,6 +200,7 @@ void TKVO::runStatement(bool toPreview) {
 
 void TKVO::runReceipt(bool small, bool toPreview) {
     PRN_CANCEL = true;
+    if (!toPreview && !customerToPrint()) return;
     const std::optional<QString> proviso =
         print::askReceiptProviso(statementReceiptQuestion(small, DTP6->date(), DATE_CHECK->isChecked()),
                                  TADASIGAKI, kOwnerTag, [this] { SG0->viewport()->update(); });

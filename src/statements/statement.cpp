@@ -5,6 +5,7 @@
 #include "platform/day_number.h"
 #include "platform/dialog_hook.h"
 #include "print/print_ini.h"
+#include "store/read_transaction.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -373,7 +374,15 @@ std::optional<QVector<StatementRow>> readDetailRows(store::QueryHelper& q, qint6
 LoadResult loadStatement(store::QueryHelper& q, const QString& code, const QString& yearPrefix,
                          const PeriodChoice& choice, const RowLayout& layout) {
     LoadResult r;
-    if (code.isEmpty() || code == QString::number(store::kSundryCustomer)) return r;
+    if (code.isEmpty()) return r;
+    if (code == QString::number(store::kSundryCustomer)) {
+        // Its slips are many buyers', named on each slip: no one to bill.
+        platform::showNotice(kSundryStatementNotice, kOkCaption, q.ownerTag());
+        return r;
+    }
+    // The customer, the sums and the rows come from one state of the
+    // database, so the boxes always add up to the rows.
+    store::ReadTransaction reading(q.connection());
     Statement& s = r.statement;
     const QString table = customerTableOf(yearPrefix);
     bool read = false;

@@ -171,8 +171,14 @@ struct PeriodChoice {
 // Nothing after the query's notice when it fails.
 std::optional<PeriodSums> readPeriodSums(store::QueryHelper& q, qint64 kcode, const BillingPeriod& period);
 
+// Why the sundry customer has no statement, when it is picked for one.
+inline const QString kSundryStatementNotice =
+    QStringLiteral("『 諸口 』の請求明細書は作成できません。\r\n\r\n"
+                   "諸口は顧客登録のない取引先の伝票をまとめたものです。\r\n"
+                   "請求するには顧客登録をして、伝票をその顧客コードに変換してください。");
+
 enum class LoadStatus {
-    Skipped,    // an empty code or the sundry customer: nothing happens
+    Skipped,    // an empty code, or the sundry customer (after its notice): nothing happens
     NoCustomer, // the customer could not be read: the statement on screen stays
     Failed,     // the sums or the lines could not be read: the statement is cleared
     Loaded,
@@ -186,7 +192,8 @@ struct LoadResult {
 // the year prefix, with the notices of a failed read over the window of the
 // helper's owner tag: "顧客データが取得できませんでした。(KE002)" or "Read
 // Error(178)" and then "顧客が見つかりませんでした。" for the customer, the
-// helper's for a query, ME007 for a line.
+// helper's for a query, ME007 for a line. Everything is read in one read
+// transaction.
 LoadResult loadStatement(store::QueryHelper& q, const QString& code, const QString& yearPrefix,
                          const PeriodChoice& choice, const RowLayout& layout);
 

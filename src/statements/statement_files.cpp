@@ -7,7 +7,7 @@
 #include "platform/text_codec.h"
 #include "platform/text_file.h"
 
-#include <limits>
+#include <QRegularExpression>
 
 namespace statements {
 namespace {
@@ -136,24 +136,46 @@ std::optional<QString> takeStatementNumber(const QString& settingsFolder, const 
     // Copies sharing the folder take their numbers one after the other.
     platform::FileLock gate(settingsFolder, false);
     gate.lock();
-    const std::optional<QString> stored = storedStatementNumber(settingsFolder);
-    bool ok = false;
-    int n = 0;
-    if (stored) {
-        n = stored->trimmed().toInt(&ok);
-        if (!ok) n = 101;
-        if (n < std::numeric_limits<int>::max()) ++n;
-    } else {
-        n = shown.trimmed().toInt(&ok);
-        if (!ok || n < 1) n = 101;
-    }
     const QString path = statementNumberFile(settingsFolder);
-    if (!platform::writeLinesCp932(path, {QString::number(n)})) {
+    const auto refuse = [&](const QString& notice) -> std::optional<QString> {
         gate.unlock();
-        platform::showNotice(platform::unwrittenFileNotice(path), QStringLiteral("確認"), ownerTag);
+        platform::showNotice(notice, QStringLiteral("確認"), ownerTag);
         return std::nullopt;
+    };
+    QString next;
+    if (const std::optional<QString> stored = storedStatementNumber(settingsFolder)) {
+        const QString line = stored->trimmed();
+        static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
+        if (wholeNumber.match(line).hasMatch()) {
+            bool ok = false;
+            const qlonglong n = line.toLongLong(&ok);
+            // A number no counter here reaches would start again low and
+            // repeat numbers already printed.
+            if (!ok || n < 0 || n > kLargestStatementNumber)
+                return refuse(outOfRangeNumberNotice(path, line));
+            if (n == kLargestStatementNumber) return refuse(largestNumberNotice());
+            next = QString::number(n + 1);
+        } else {
+            next = QString::number(101 + 1);
+        }
+    } else {
+        // A number typed into the field starts the file as it was typed.
+        next = shown.isEmpty() ? QStringLiteral("101") : shown;
     }
-    return QString::number(n);
+    if (!platform::writeLinesCp932(path, {next})) return refuse(platform::unwrittenFileNotice(path));
+    return next;
+}
+
+QString largestNumberNotice() {
+    return QStringLiteral("独自請求番号が上限の [ ") + QString::number(kLargestStatementNumber) +
+           QStringLiteral(" ] に達しました。\r\n\r\n") +
+           QStringLiteral("『 独自請求番号保存 』で番号を設定し直してください。");
+}
+
+QString outOfRangeNumberNotice(const QString& path, const QString& number) {
+    return QStringLiteral("[ ") + path + QStringLiteral(" ] の番号 [ ") + number +
+           QStringLiteral(" ] は範囲外です。\r\n\r\n") +
+           QStringLiteral("『 独自請求番号保存 』で番号を設定し直してください。");
 }
 
 // ---------------------------------------------------------------- "meisai.tsv"

@@ -73,14 +73,19 @@ BoxState readBoxState(const QString& path);
 QString statementNumberFile(const QString& settingsFolder);
 // The first line of the number file; nothing when there is no file.
 std::optional<QString> storedStatementNumber(const QString& settingsFolder);
+// The largest own statement number: the counter stops there.
+inline constexpr qint64 kLargestStatementNumber = 2147483647;
 // Hands out an own statement number and records it in the file, so that
 // no number is handed out twice, also by another copy of the program that
 // shares the folder: one above the file's number (the file's line counts
-// as 101 when it is no number); without a file the number shown when it
-// is one, else 101. Nothing after the notice when the file cannot be
-// written.
+// as 101 when it is no number); without a file the text shown as it is
+// ("101" when nothing is shown). Nothing after a notice when the file's
+// number is the largest (largestNumberNotice), is negative or beyond it
+// (outOfRangeNumberNotice), or the file cannot be written.
 std::optional<QString> takeStatementNumber(const QString& settingsFolder, const QString& shown,
                                            const QString& ownerTag = QString());
+QString largestNumberNotice();
+QString outOfRangeNumberNotice(const QString& path, const QString& number);
 
 // ---------------------------------------------------------------- "meisai.tsv"
 

@@ -123,6 +123,9 @@ print::ReceiptValue statementReceiptValue(const Statement& statement, const QStr
 // The question before the statement's receipts, the pattern note always.
 QString statementReceiptQuestion(bool small, const QDate& date, bool noDate);
 // The small receipt needs a billing total: this notice when there is none.
+// 印刷 or 領収 with no customer loaded: stopped before a number is taken.
+inline const QString kNoCustomerNotice =
+    QStringLiteral("顧客が選択されていません。\r\n\r\n顧客を呼び出してから印刷してください。");
 inline const QString kNoBilledAmountNotice = QStringLiteral("今回請求額がありません。\r\n\r\n中止しました。");
 
 } // namespace statements

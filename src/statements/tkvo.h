@@ -230,6 +230,8 @@ private:
     // when reserve is set (then also put in reserved); nothing after the
     // notice when there is none to be had.
     std::optional<QString> runNumber(bool reserve, QString& reserved);
+    // A customer is loaded; else false after the notice.
+    bool customerToPrint();
     void runStatement(bool toPreview);
     void runReceipt(bool small, bool toPreview);
     print::LayoutResult

@@ -4,6 +4,7 @@
 #include "platform/text_codec.h"
 #include "statements/statement.h"
 #include "store/customer_record.h"
+#include "store/read_transaction.h"
 #include "tallies/sales_tally.h"
 
 #include <QHash>
@@ -270,6 +271,8 @@ statements::BillingPeriod listWindow(const QDate& fiscalStart) {
 AnnualTally computeAnnualTally(store::QueryHelper& q, const QDate& fiscalStart) {
     AnnualTally out;
     const statements::BillingPeriod window = listWindow(fiscalStart);
+    // Customers, groups and slips from one state of the database.
+    store::ReadTransaction reading(q.connection());
     const std::optional<store::CustomerTable> customers = store::readCustomers(q.connection());
     const Groups groups = readGroups(q);
 

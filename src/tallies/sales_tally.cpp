@@ -4,6 +4,7 @@
 #include "platform/day_number.h"
 #include "platform/delphi_format.h"
 #include "platform/text_codec.h"
+#include "store/read_transaction.h"
 
 #include <cmath>
 #include <limits>
@@ -174,6 +175,8 @@ TallyList buildSalesList(store::QueryHelper& query, const SalesListRequest& requ
     std::optional<qint64> customer;
     if (request.customer && !request.byPerson) customer = request.customer->toLongLong();
     const TallyQuery q = salesLinesQuery(request.period, customer, request.byPerson);
+    // The grand total and the lines from one state of the database.
+    store::ReadTransaction reading(query.connection());
 
     slip::Money sales = 0, cost = 0;
     // Persons in the order of their first line, with their sums.

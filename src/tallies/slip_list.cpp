@@ -4,6 +4,7 @@
 #include "platform/day_number.h"
 #include "slip/money.h"
 #include "store/locked_transaction.h"
+#include "store/read_transaction.h"
 
 #include <algorithm>
 
@@ -53,6 +54,7 @@ qint64 listAmount(const QString& stored) {
 SlipListRead readSlipList(store::QueryHelper& query, std::optional<qint64> customer, bool secondName) {
     SlipListRead read;
     const SlipListQuery q = slipListQuery(customer);
+    store::ReadTransaction reading(query.connection());
     const int found = query.SQL_VISIT(q.sql, q.params, [&](const store::SqliteRow& r) {
         SlipListRow row;
         row.num = r.integer(0);

@@ -455,11 +455,49 @@ TEST(StatementReceipt, SmallReceiptNeedsABillingTotal) {
     Hooks hooks(w);
     ScriptedDialogs dialogs({6, 6});
     platform::DialogScript::queueTexts({QStringLiteral("")});
-    w->SpeedButton11->click();
+    w->SpeedButton11MouseUp();
     EXPECT_EQ(dialogs.shown().last(), "確認|" + statements::kNoBilledAmountNotice);
+    EXPECT_TRUE(hooks.previews.isEmpty());
     EXPECT_EQ(documents(w), 0);
     EXPECT_EQ(numbers(w), "1 1");
     EXPECT_TRUE(w->PRN_CANCEL);
+}
+
+// 印刷 and 領収 with no customer loaded would print a statement of nobody
+// and use up a number: they stop first and say why.
+TEST(StatementPrint, WithoutACustomerNothingIsPrintedAndNoNumberTaken) {
+    const struct {
+        const char* what;
+        QByteArray printIni;
+        std::function<void(statements::TKVO&)> press;
+    } cases[] = {
+        {"印刷", "", [](statements::TKVO& k) { k.PRINT36_MEISAI_2(); }},
+        {"領収", "", [](statements::TKVO& k) { k.SpeedButton11->click(); }},
+        {"領収, small receipt", "[領収証小]=1\r\n", [](statements::TKVO& k) { k.SpeedButton11->click(); }},
+    };
+    for (const auto& c : cases) {
+        Window w([&](const QString& folder) {
+            if (!c.printIni.isEmpty()) testing_support::writeBytes(folder + "PRINT.ixi", c.printIni);
+        });
+        Hooks hooks(w);
+        printer(w).clearLog();
+        {
+            ScriptedDialogs dialogs({6});
+            c.press(*w.w);
+            EXPECT_EQ(dialogs.shown(), QStringList{"確認|" + statements::kNoCustomerNotice}) << c.what;
+            EXPECT_TRUE(printer(w).log().filter("beginDoc").isEmpty()) << c.what;
+            EXPECT_EQ(numbers(w), "1 1") << c.what;
+            EXPECT_TRUE(w->PRN_CANCEL) << c.what;
+        }
+        // With a customer the same command prints (a receipt asks for its
+        // proviso first).
+        loadMay(w);
+        const bool receipt = QString(c.what).startsWith("領収");
+        ScriptedDialogs printing(receipt ? QList<int>{6} : QList<int>{});
+        if (receipt) platform::DialogScript::queueTexts({QStringLiteral("")});
+        c.press(*w.w);
+        EXPECT_EQ(documents(w), 1) << c.what << printing.shown().join('|').toStdString();
+    }
 }
 
 TEST(StatementReceipt, ReceiptWithoutACustomerPrintsTheFormAlone) {

@@ -110,12 +110,17 @@ TEST(StatementNumber, HandsOutNumbersNeverHandedOutBefore) {
     } cases[] = {
         {"no file, nothing shown", std::nullopt, "", "101"},
         {"no file, a number shown", std::nullopt, "250", "250"},
-        {"no file, no number shown", std::nullopt, "abc", "101"},
+        // The typed text is the number, as typed.
+        {"no file, no number shown", std::nullopt, "abc", "abc"},
+        {"no file, a number with letters shown", std::nullopt, "A-15", "A-15"},
+        {"no file, 0 shown", std::nullopt, "0", "0"},
         {"file 250", QByteArray("250\r\n"), "", "251"},
         {"file 250, 250 shown", QByteArray("250\r\n"), "250", "251"},
+        {"file 0", QByteArray("0\r\n"), "", "1"},
         {"file not a number", QByteArray("abc\r\n"), "250", "102"},
+        {"file A-15", QByteArray("A-15\r\n"), "", "102"},
         {"file empty", QByteArray(), "", "102"},
-        {"file at the largest number", QByteArray("2147483647\r\n"), "", "2147483647"},
+        {"file one below the largest number", QByteArray("2147483646\r\n"), "", "2147483647"},
     };
     for (const auto& c : cases) {
         TempFolder dir;
@@ -124,7 +129,48 @@ TEST(StatementNumber, HandsOutNumbersNeverHandedOutBefore) {
         ScriptedDialogs dialogs;
         EXPECT_EQ(takeStatementNumber(dir.path(), c.shown), std::optional<QString>(c.number)) << c.what;
         EXPECT_EQ(testing_support::readBytes(file), QByteArray(c.number) + "\r\n") << c.what;
+        EXPECT_TRUE(dialogs.shown().isEmpty()) << c.what;
     }
+}
+
+// A number that cannot be counted on stops the take before anything is
+// printed: the file stays as it was and the notice says why.
+TEST(StatementNumber, ANumberAtOrBeyondTheLimitIsRefusedWithItsNotice) {
+    const struct {
+        QByteArray file;
+        bool largest;
+    } cases[] = {
+        {"2147483647\r\n", true},
+        {"2147483648\r\n", false},
+        {"99999999999999999999999\r\n", false},
+        {"-5\r\n", false},
+    };
+    for (const auto& c : cases) {
+        TempFolder dir;
+        const QString file = statementNumberFile(dir.path());
+        testing_support::writeBytes(file, c.file);
+        ScriptedDialogs dialogs({6});
+        EXPECT_FALSE(takeStatementNumber(dir.path(), "7")) << c.file.constData();
+        EXPECT_EQ(testing_support::readBytes(file), c.file);
+        const QString number = QString::fromLatin1(c.file).trimmed();
+        EXPECT_EQ(dialogs.shown(),
+                  QStringList{"確認|" + (c.largest ? statements::largestNumberNotice()
+                                                   : statements::outOfRangeNumberNotice(file, number))})
+            << c.file.constData();
+    }
+    // The message names the file and the number.
+    EXPECT_TRUE(statements::outOfRangeNumberNotice("/x/KVOBANGO.ixi", "2147483648").contains("KVOBANGO.ixi"));
+    EXPECT_TRUE(statements::outOfRangeNumberNotice("/x/KVOBANGO.ixi", "2147483648").contains("2147483648"));
+}
+
+TEST(StatementNumber, CountsUpToTheLargestNumberOnceAndThenStops) {
+    TempFolder dir;
+    testing_support::writeBytes(statementNumberFile(dir.path()), "2147483645\r\n");
+    ScriptedDialogs dialogs({6});
+    EXPECT_EQ(takeStatementNumber(dir.path(), QString()), std::optional<QString>("2147483646"));
+    EXPECT_EQ(takeStatementNumber(dir.path(), QString()), std::optional<QString>("2147483647"));
+    EXPECT_FALSE(takeStatementNumber(dir.path(), QString()));
+    EXPECT_EQ(dialogs.shown(), QStringList{"確認|" + statements::largestNumberNotice()});
 }
 
 TEST(StatementNumber, ConsecutiveTakesCountOn) {

@@ -187,12 +187,15 @@ struct Loaded {
     }
 };
 
-TEST(Loading, EmptyCodeAndSundryCustomerDoNothing) {
-    ScriptedDialogs dialogs;
+TEST(Loading, EmptyCodeDoesNothingAndTheSundryCustomerSaysWhy) {
+    ScriptedDialogs dialogs({6});
     Loaded l;
-    for (const char* code : {"", "999"})
-        EXPECT_EQ(l.load(code).status, LoadStatus::Skipped) << code;
+    EXPECT_EQ(l.load("").status, LoadStatus::Skipped);
     EXPECT_TRUE(dialogs.shown().isEmpty());
+    const statements::LoadResult sundry = l.load("999");
+    EXPECT_EQ(sundry.status, LoadStatus::Skipped);
+    EXPECT_FALSE(sundry.statement.hasCustomer);
+    EXPECT_EQ(dialogs.shown(), QStringList{"確認|" + statements::kSundryStatementNotice});
 }
 
 TEST(Loading, ACustomerThatCannotBeReadIsTold) {

@@ -178,12 +178,13 @@ TEST(StatementWindow, ABulkCustomerIsTaxedOnThePeriod) {
 TEST(StatementWindow, ACustomerNotFoundLeavesTheStatementAsItWas) {
     Window w;
     {
-        ScriptedDialogs dialogs;
+        ScriptedDialogs dialogs({6});
         w->SP1Click(5);
         w->KVO_CALL("1001");
-        // The sundry customer and an empty code do nothing.
+        // The sundry customer (after saying why) and an empty code do nothing.
         w->KVO_CALL("999");
         w->KVO_CALL("");
+        EXPECT_EQ(dialogs.messages(), QStringList{statements::kSundryStatementNotice});
     }
     ScriptedDialogs dialogs({6, 6});
     w->KVO_CALL("4711");

@@ -2,6 +2,7 @@
 // each step queues and leaves behind, and the lock between installations
 // around it.
 #include "store/locked_transaction.h"
+#include "store/read_transaction.h"
 
 #include "sql_fixture.h"
 #include "store/schema.h"
@@ -249,3 +250,71 @@ TEST(LockedTransaction, SlipSaveUnderTheLock) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- reading
+
+namespace {
+
+// Another installation's connection that tries to save one note, waiting
+// for nobody.
+bool otherSaves(const QString& path, const QString& text) {
+    store::SqliteDatabase other(path, store::OpenMode::ExistingOnly);
+    other.setBusyTimeout(0);
+    try {
+        other.execSQL("BEGIN IMMEDIATE TRANSACTION");
+        other.execSQL("INSERT INTO note(text) VALUES(?)", {text});
+        other.execSQL("COMMIT");
+        return true;
+    } catch (const store::SqliteError&) {
+        try {
+            other.execSQL("ROLLBACK");
+        } catch (const store::SqliteError&) {
+        }
+        return false;
+    }
+}
+
+} // namespace
+
+TEST(ReadTransaction, HoldsOtherSavesBackUntilItEnds) {
+    NoteDb d;
+    d.exec("INSERT INTO note(text) VALUES('a')");
+    {
+        store::ReadTransaction reading(d.db.get());
+        EXPECT_TRUE(reading.active());
+        EXPECT_EQ(d.notes(), "a");
+        EXPECT_FALSE(otherSaves(d.db->path(), "b"));
+        // What was read stays what is read.
+        EXPECT_EQ(d.notes(), "a");
+    }
+    EXPECT_FALSE(d.inTransaction());
+    EXPECT_TRUE(otherSaves(d.db->path(), "b"));
+    EXPECT_EQ(d.notes(), "a,b");
+}
+
+TEST(ReadTransaction, InsideAnOpenTransactionTheCallersHolds) {
+    NoteDb d;
+    d.exec("BEGIN");
+    {
+        store::ReadTransaction reading(d.db.get());
+        EXPECT_FALSE(reading.active());
+    }
+    // The caller's transaction is not ended by the read's.
+    EXPECT_TRUE(d.inTransaction());
+    d.exec("ROLLBACK");
+    store::ReadTransaction none(nullptr);
+    EXPECT_FALSE(none.active());
+}
+
+// A box stands in front of the user for as long as they like: nothing may
+// keep other installations waiting behind it.
+TEST(ReadTransaction, EndsBeforeAnyMessageBox) {
+    NoteDb d;
+    store::ReadTransaction reading(d.db.get());
+    EXPECT_EQ(d.notes(), "");
+    ScriptedDialogs dialogs({6});
+    platform::showNotice("SQL Error(001)");
+    EXPECT_FALSE(reading.active());
+    EXPECT_FALSE(d.inTransaction());
+    EXPECT_TRUE(otherSaves(d.db->path(), "b"));
+}
