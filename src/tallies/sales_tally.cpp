@@ -6,6 +6,7 @@
 #include "platform/text_codec.h"
 #include "store/read_transaction.h"
 
+#include <QSet>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -55,6 +56,7 @@ enum Field {
     fName1,
     fZeisyori,
     fTanto,
+    fZei,
     fFieldCount
 };
 
@@ -146,7 +148,8 @@ TallyQuery salesLinesQuery(const TallyPeriod& period, std::optional<qint64> cust
     q.sql = QStringLiteral(
         "SELECT kvo2.sdate, kvo2.num, kvo1.old_num, kvo2.hinmei, kvo2.sunpou, kvo2.skazu, kvo2.tani, "
         "kvo2.tanka, kvo2.gentan, kvo2.skin, kvo2.genka, kvo2.ritu, kvo2.skcode, kvo1.name1, kvo1.zeisyori, "
-        "kvo1.tanto FROM kvo2 LEFT JOIN kvo1 ON kvo1.num=kvo2.num WHERE kvo2.sdate>=? AND kvo2.sdate<=?");
+        "kvo1.tanto, kvo1.zei FROM kvo2 LEFT JOIN kvo1 ON kvo1.num=kvo2.num WHERE kvo2.sdate>=? AND "
+        "kvo2.sdate<=?");
     q.params << period.first << period.last;
     if (customer) {
         q.sql += QStringLiteral(" AND kvo2.skcode=?");
@@ -157,9 +160,9 @@ TallyQuery salesLinesQuery(const TallyPeriod& period, std::optional<qint64> cust
     return q;
 }
 
-QString personRate(slip::Money margin, slip::Money sales) {
-    if (margin == 0 || sales == 0) return QString();
-    const long double rate = static_cast<long double>(margin) * 100 / static_cast<long double>(sales);
+QString personRate(slip::Money part, slip::Money sales) {
+    if (part == 0 || sales == 0) return QString();
+    const long double rate = static_cast<long double>(part) * 100 / static_cast<long double>(sales);
     return platform::formatFloat(QStringLiteral("###.##"), double(rate));
 }
 
@@ -178,11 +181,15 @@ TallyList buildSalesList(store::QueryHelper& query, const SalesListRequest& requ
     // The grand total and the lines from one state of the database.
     store::ReadTransaction reading(query.connection());
 
-    slip::Money sales = 0, cost = 0;
+    // The amounts of 内税 lines hold their tax, the totals are shown without
+    // it: the tax each such slip holds is taken off once, as the slip
+    // computed it.
+    slip::Money sales = 0, cost = 0, includedTax = 0;
+    QSet<qint64> taxIncludedSlips;
     // Persons in the order of their first line, with their sums.
     struct Person {
         QString name;
-        slip::Money sales = 0, cost = 0;
+        slip::Money sales = 0, cost = 0, includedTax = 0;
     };
     QVector<Person> persons;
     QHash<QString, int> personIndex;
@@ -218,6 +225,12 @@ TallyList buildSalesList(store::QueryHelper& query, const SalesListRequest& requ
         row[kPersonCol] = store::UnescapeBackslash(r.text(fTanto));
         sales = added(sales, amount);
         cost = added(cost, lineCost);
+        slip::Money slipTax = 0;
+        if (r.text(fZeisyori) == QLatin1String("1") && !taxIncludedSlips.contains(r.integer(fNum))) {
+            taxIncludedSlips.insert(r.integer(fNum));
+            slipTax = cellMoney(r.text(fZei));
+            includedTax = added(includedTax, slipTax);
+        }
         if (request.byPerson) {
             // The lines come by person: the person of the line before is the likely one.
             const QString& name = row[kPersonCol];
@@ -232,6 +245,7 @@ TallyList buildSalesList(store::QueryHelper& query, const SalesListRequest& requ
             Person& p = persons[lastPerson];
             p.sales = added(p.sales, amount);
             p.cost = added(p.cost, lineCost);
+            p.includedTax = added(p.includedTax, slipTax);
         }
         lines.append(std::move(row));
     };
@@ -249,18 +263,21 @@ TallyList buildSalesList(store::QueryHelper& query, const SalesListRequest& requ
 
     for (const Person& p : persons) {
         QStringList row = emptyRow();
-        const slip::Money margin = subtracted(p.sales, p.cost);
+        const slip::Money personSales = subtracted(p.sales, p.includedTax);
+        const slip::Money margin = subtracted(personSales, p.cost);
         row[kItemCol] = p.name;
-        row[kAmountCol] = slip::moneyToText(p.sales);
+        row[kAmountCol] = slip::moneyToText(personSales);
         row[kCostCol] = slip::moneyToText(p.cost);
         row[kMarginCol] = slip::moneyToText(margin);
-        row[kRateCol] = personRate(margin, p.sales);
+        // The rate its column's caption names, as the grand total's.
+        row[kRateCol] = personRate(request.profitRatio ? margin : p.cost, personSales);
         list.rows << row;
     }
     list.fixedRows = 2 + int(persons.size());
     list.rows += lines;
 
     QStringList& total = list.rows[1];
+    sales = subtracted(sales, includedTax);
     const slip::Money margin = subtracted(sales, cost);
     total[kAmountCol] = slip::moneyToText(sales);
     total[kCostCol] = slip::moneyToText(cost);

@@ -100,14 +100,16 @@ struct SalesListRequest {
 };
 // Runs the query and builds the list. A line whose item, shape and
 // quantity are all empty is neither listed nor totalled; amounts add as
-// money. The grand total's rate is margin (or cost) over sales of the
-// whole yen; a person's rate is margin over sales, empty for a margin of
-// 0 and for sales of 0.
+// money. Lines show their amounts as stored (a 内税 line with its tax);
+// the grand total and the person rows are without tax: the tax of each
+// 内税 slip listed is taken off. The grand total's rate is margin (or
+// cost, as the caption says) over sales of the whole yen; a person's rate
+// is the same ratio by personRate.
 TallyList buildSalesList(store::QueryHelper& query, const SalesListRequest& request);
 
-// The person rate "###.##" of margin / sales x 100; empty for a margin of
-// 0 or sales of 0.
-QString personRate(slip::Money margin, slip::Money sales);
+// The person rate "###.##" of part / sales x 100 (part the margin or the
+// cost); empty for a part of 0 or sales of 0.
+QString personRate(slip::Money part, slip::Money sales);
 
 // Full-width spaces off both ends, then blanks and control characters.
 QString Trim2(const QString& text);

@@ -194,11 +194,59 @@ TEST(PerPersonTally, PersonsInTextOrderWithSumsAboveTheirLines) {
     const TallyList l = d.list(day(2020, 4, 1), day(2020, 4, 30), true, QString("1001"));
     EXPECT_EQ(l.fixedRows, 6);
     EXPECT_EQ(cellsOf(l.rows, {0, 3, 9, 10, 11, 12}, 2).mid(0, 4),
-              (QStringList{"||500|500|0|", "|a\\b|10|5|5|50", "|佐藤|1000.5|600.25|400.25|40",
+              // Under 原価率 the cost rate.
+              (QStringList{"||500|500|0|100", "|a\\b|10|5|5|50", "|佐藤|1000.5|600.25|400.25|60",
                            "|青木|0|100|-100|"}));
     EXPECT_EQ(cellsOf(l.rows, {0, 2, 16}, 6),
               (QStringList{"1|2|", "2|5|a\\b", "3|1|佐藤", "4|3|佐藤", "5|4|青木"}));
     EXPECT_EQ(totalOf(l), "【　総　合　計　】|1510.5|1205.25|305.25|79.8");
+}
+
+// The window's note says the lines of 内税 slips show their tax and the
+// totals do not: the grand total and the person rows take each 内税 slip's
+// own tax off once, on screen and so on paper; the rate under the caption
+// is the ratio it names, in the person rows as in the total.
+TEST(SalesList, TotalsAreWithoutTaxAndRatesAreWhatTheirCaptionSays) {
+    Db d;
+    const int april = day(2020, 4, 10);
+    const auto taxed = [&](int num, const QString& person, int mode, const QList<Line>& lines, qint64 tax) {
+        Slip s = slipOf(num, april, 1001, "山田", "", person, mode, lines);
+        s.zei = slip::moneyFromWhole(tax);
+        d.add(s);
+    };
+    // 外税: 10,000 + tax 1,000 outside the lines.
+    taxed(1, "佐藤", 0, {line("a", "1", "10000", "6000")}, 1000);
+    // 内税: 22,000 holding 2,000 of tax, over two lines.
+    taxed(2, "佐藤", 1, {line("b", "1", "11000", "4000"), line("c", "1", "11000", "4000")}, 2000);
+    // 内税 of another person: 5,400 holding 400 (8 %).
+    taxed(3, "田中", 1, {line("d", "1", "5400", "3000")}, 400);
+    // 非課税.
+    taxed(4, "田中", 2, {line("e", "1", "1000", "1000")}, 0);
+    ScriptedDialogs none;
+    const struct {
+        bool profit;
+        QString total, sato, tanaka;
+    } cases[] = {
+        // sales 10,000 + 20,000 + 5,000 + 1,000 = 36,000; costs 18,000.
+        {false, "【　総　合　計　】|36000|18000|18000|50", "|佐藤|30000|14000|16000|46.67",
+         "|田中|6000|4000|2000|66.67"},
+        {true, "【　総　合　計　】|36000|18000|18000|50", "|佐藤|30000|14000|16000|53.33",
+         "|田中|6000|4000|2000|33.33"},
+    };
+    for (const auto& c : cases) {
+        const TallyList list = d.list(day(2020, 4, 1), day(2020, 4, 30), false, {}, c.profit);
+        EXPECT_EQ(totalOf(list), c.total) << c.profit;
+        // The lines keep the amounts the slips show.
+        EXPECT_EQ(cellsOf(list.rows, {3, 9, 15}), (QStringList{"a|10000|外税", "b|11000|内税", "c|11000|内税",
+                                                               "d|5400|内税", "e|1000|非税"}));
+        const TallyList persons = d.list(day(2020, 4, 1), day(2020, 4, 30), true, {}, c.profit);
+        EXPECT_EQ(totalOf(persons), c.total) << c.profit;
+        EXPECT_EQ(cellsOf(persons.rows, {0, 3, 9, 10, 11, 12}, 2).mid(0, 2), (QStringList{c.sato, c.tanaka}))
+            << c.profit;
+        // One customer's list: its own slips' tax only.
+        EXPECT_EQ(totalOf(d.list(day(2020, 4, 1), day(2020, 4, 30), false, QString("1001"), c.profit)),
+                  c.total);
+    }
 }
 
 TEST(PersonRate, MarginOverSalesOrEmpty) {

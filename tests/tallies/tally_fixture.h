@@ -30,7 +30,7 @@ struct Slip {
     int zeisyori = 0; // 0 外税, 1 内税, 2 非課税
     QList<Line> lines;
     QString title, name2;
-    slip::Money zeikomi = 0, zeinuki = 0;
+    slip::Money zeikomi = 0, zeinuki = 0, zei = 0;
 };
 
 inline Slip slipOf(int num, int date, int kcode, const QString& name1, const QString& oldNum,
@@ -59,6 +59,7 @@ inline void addSlip(store::SqliteDatabase& db, const Slip& s) {
     save.header.zeisyori = s.zeisyori;
     save.header.zeikomi = s.zeikomi;
     save.header.zeinuki = s.zeinuki;
+    save.header.zei = s.zei;
     save.header.zeiritu = QStringLiteral("2");
     for (const Line& l : s.lines) {
         store::SlipLineCells c;

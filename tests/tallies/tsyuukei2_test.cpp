@@ -173,8 +173,10 @@ TEST(PeriodTallyWindow, PerPersonTallyAndTopRow) {
     EXPECT_EQ(t.w->gridOnView(), t.w->SGT);
     const tallies::TallyList& l = t.w->personTally();
     EXPECT_EQ(l.fixedRows, 5);
+    // Under the caption 原価率, as in the total row, the cost rate.
+    EXPECT_EQ(l.rows.at(0).at(12), "原価率");
     EXPECT_EQ(t.rows(l, {3, 9, 10, 11, 12}, 2).mid(0, 3),
-              (QStringList{"|50|10|40|80", "佐藤|1250|800|450|36", "田中|200|140|60|30"}));
+              (QStringList{"|50|10|40|20", "佐藤|1250|800|450|64", "田中|200|140|60|70"}));
     t.w->SGT->setCurrentCell(3, 7);
     t.w->SpeedButton3Click();
     EXPECT_EQ(t.w->SGT->Row(), 5);
