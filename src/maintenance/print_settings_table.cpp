@@ -2,6 +2,8 @@
 // the lines of the file in the order they are written.
 #include "maintenance/print_settings_table.h"
 
+#include "print/print_ini.h"
+
 namespace maintenance {
 namespace {
 
@@ -40,7 +42,11 @@ constexpr BoxSpec check(Box b, const char* name, const char* label, bool cleared
     return {b, name, label, BoxKind::Check, 0, 0, 0, cleared, clearOn ? 1 : 0};
 }
 
-constexpr int kNavy = 8388608, kGreen = 32768, kOrange = 4227327, kBlue = 16711680, kPaleCyan = 16777196;
+// What a missing key of the layouts shows: what the layouts print without it.
+constexpr int printed(std::string_view key) {
+    return print::iniDefault(key);
+}
+
 constexpr bool kLeft = false; // the clear leaves the box alone
 
 constexpr std::array<BoxSpec, kBoxCount> kBoxes = {{
@@ -48,7 +54,7 @@ constexpr std::array<BoxSpec, kBoxCount> kBoxes = {{
     text(Box::TEXT1, "TEXT1", "テキスト①", 100),
     offset(Box::TEXT1LEFT, "TEXT1LEFT", "テキスト① mm右へ"),
     offset(Box::TEXT1TOP, "TEXT1TOP", "テキスト① mm下へ"),
-    size(Box::TEXT1SIZE, "TEXT1SIZE", "テキスト① サイズ", 6, 9),
+    size(Box::TEXT1SIZE, "TEXT1SIZE", "テキスト① サイズ", printed("[TEXT1SIZE]="), 9),
     font(Box::TXT1_FONT, "TXT1_FONT", "テキスト①② フォント"),
     text(Box::TEXT2, "TEXT2", "テキスト②", 100),
     offset(Box::TEXT2LEFT, "TEXT2LEFT", "テキスト② mm右へ"),
@@ -57,45 +63,45 @@ constexpr std::array<BoxSpec, kBoxCount> kBoxes = {{
     text(Box::K_NAME, "K_NAME", "社  名", 100),
     offset(Box::K_NAMELEFT, "K_NAMELEFT", "社名 mm右へ"),
     offset(Box::K_NAMETOP, "K_NAMETOP", "社名 mm下へ"),
-    size(Box::K_NAMESIZE, "K_NAMESIZE", "社名 サイズ", 15, 15),
+    size(Box::K_NAMESIZE, "K_NAMESIZE", "社名 サイズ", printed("[社名SIZE]="), 15),
     font(Box::K_NAME_FONT, "K_NAME_FONT", "社名 フォント"),
     text(Box::siten, "siten", "支店等", 100),
     offset(Box::sitenLEFT, "sitenLEFT", "支店等 mm右へ"),
     offset(Box::sitenTOP, "sitenTOP", "支店等 mm下へ"),
-    size(Box::sitenSIZE, "sitenSIZE", "支店等 サイズ", 9, 9),
+    size(Box::sitenSIZE, "sitenSIZE", "支店等 サイズ", printed("[支店SIZE]="), 9),
     font(Box::SITEN_FONT, "SITEN_FONT", "支店等 フォント"),
     text(Box::ubin, "ubin", "〒", 100),
     offset(Box::ubinLEFT, "ubinLEFT", "〒 mm右へ"),
     offset(Box::ubinTOP, "ubinTOP", "〒 mm下へ"),
-    size(Box::ubinSIZE, "ubinSIZE", "〒 サイズ", 9, 9),
+    size(Box::ubinSIZE, "ubinSIZE", "〒 サイズ", printed("[〒SIZE]="), 9),
     font(Box::UBIN_FONT, "UBIN_FONT", "〒・住所 フォント"),
     text(Box::add1, "add1", "住所", 100),
     offset(Box::add1LEFT, "add1LEFT", "住所 mm右へ"),
     offset(Box::add1TOP, "add1TOP", "住所 mm下へ"),
-    size(Box::add1SIZE, "add1SIZE", "住所 サイズ", 9, 9),
+    size(Box::add1SIZE, "add1SIZE", "住所 サイズ", printed("[住所SIZE]="), 9),
     text(Box::add2, "add2", "住所２", 100),
     offset(Box::add2LEFT, "add2LEFT", "住所２ mm右へ"),
     offset(Box::add2TOP, "add2TOP", "住所２ mm下へ"),
-    size(Box::add2SIZE, "add2SIZE", "住所２ サイズ", 9, 9),
+    size(Box::add2SIZE, "add2SIZE", "住所２ サイズ", printed("[住所2SIZE]="), 9),
     text(Box::tel, "tel", "ＴＥＬ/FAX", 100),
     offset(Box::telLEFT, "telLEFT", "ＴＥＬ/FAX mm右へ"),
     offset(Box::telTOP, "telTOP", "ＴＥＬ/FAX mm下へ"),
-    size(Box::telSIZE, "telSIZE", "ＴＥＬ/FAX サイズ", 9, 9),
+    size(Box::telSIZE, "telSIZE", "ＴＥＬ/FAX サイズ", printed("[telSIZE]="), 9),
     text(Box::fax, "fax", "メール", 100),
     offset(Box::faxLEFT, "faxLEFT", "メール mm右へ"),
     offset(Box::faxTOP, "faxTOP", "メール mm下へ"),
-    size(Box::faxSIZE, "faxSIZE", "メール サイズ", 9, 9),
+    size(Box::faxSIZE, "faxSIZE", "メール サイズ", printed("[faxSIZE]="), 9),
     tenth(Box::UpDown31, "UpDown31", "切り取り線位置", kLeft),
-    colour(Box::KVO_IRO, "KVO_IRO", "請求書色", kNavy),
-    colour(Box::NOHIN_IRO, "NOHIN_IRO", "納品書色", kGreen),
-    colour(Box::JURYO_IRO, "JURYO_IRO", "受領書色", kOrange),
-    colour(Box::HIKAE_IRO, "HIKAE_IRO", "伝票控色", 0),
-    colour(Box::CYUMON_IRO, "CYUMON_IRO", "発注書色", kNavy),
-    colour(Box::IRAI_IRO, "IRAI_IRO", "見積依頼書色", kGreen),
-    colour(Box::RYOSYUU_IRO, "RYOSYUU_IRO", "領収証色", kBlue),
-    colour(Box::RYOSYUU_H_IRO, "RYOSYUU_H_IRO", "領収証控え色", kGreen),
-    colour(Box::MEISAI_IRO, "MEISAI_IRO", "明細請求書色", kNavy),
-    colour(Box::MEISAI_H_IRO, "MEISAI_H_IRO", "明細請求控え", 0),
+    colour(Box::KVO_IRO, "KVO_IRO", "請求書色", printed("[請求書色]=")),
+    colour(Box::NOHIN_IRO, "NOHIN_IRO", "納品書色", printed("[納品書色]=")),
+    colour(Box::JURYO_IRO, "JURYO_IRO", "受領書色", printed("[受領書色]=")),
+    colour(Box::HIKAE_IRO, "HIKAE_IRO", "伝票控色", printed("[伝票控色]=")),
+    colour(Box::CYUMON_IRO, "CYUMON_IRO", "発注書色", printed("[発注書色]=")),
+    colour(Box::IRAI_IRO, "IRAI_IRO", "見積依頼書色", printed("[見積依頼書色]=")),
+    colour(Box::RYOSYUU_IRO, "RYOSYUU_IRO", "領収証色", printed("[領収証色]=")),
+    colour(Box::RYOSYUU_H_IRO, "RYOSYUU_H_IRO", "領収証控え色", printed("[領収証控色]=")),
+    colour(Box::MEISAI_IRO, "MEISAI_IRO", "明細請求書色", printed("[請求明細書色]=")),
+    colour(Box::MEISAI_H_IRO, "MEISAI_H_IRO", "明細請求控え", printed("[請求明細控色]=")),
     text(Box::LOGO_NAME, "LOGO_NAME", "ロゴマークファイル", 12),
     offset(Box::LOGO_LEFT, "LOGO_LEFT", "ロゴマーク印字位置 mm右へ"),
     offset(Box::LOGO_TOP, "LOGO_TOP", "ロゴマーク印字位置 mm下へ"),
@@ -113,16 +119,17 @@ constexpr std::array<BoxSpec, kBoxCount> kBoxes = {{
     offset(Box::RYOSYUU_X, "RYOSYUU_X", "領収証 全体の印字位置", kLeft),
     offset(Box::RYOSYUU_Y1, "RYOSYUU_Y1", "領収証 上半分上端位置", kLeft),
     offset(Box::RYOSYUU_Y2, "RYOSYUU_Y2", "領収証 下半分上端位置", kLeft),
-    // 0 to 30, so that the fallback and clear value 30 is held as it is.
-    number(Box::WAKU_FUTOSA, "WAKU_FUTOSA", "枠太さ", 0, 30, 30, true, 30),
-    number(Box::KADO_MARUMI, "KADO_MARUMI", "角の丸み", 0, 300, 30, true, 30),
+    // 0 to 30, so that the clear value 30 is held as it is.
+    number(Box::WAKU_FUTOSA, "WAKU_FUTOSA", "枠太さ", 0, 30, printed("[枠太さ]="), true, 30),
+    number(Box::KADO_MARUMI, "KADO_MARUMI", "角の丸み", 0, 300, printed("[角丸]="), true, 30),
     check(Box::JUSYO_WAKU_CHK, "JUSYO_WAKU_CHK", "住所枠印刷する", true, true),
     check(Box::MADO_CHK, "MADO_CHK", "住所枠を窓付き封筒用にする", true),
-    place(Box::JUSYO_WAKU_X, "JUSYO_WAKU_X", "住所枠印刷位置", 4, true),
-    place(Box::MEISAI_JUSYO_WAKU_X, "MEISAI_JUSYO_WAKU_X", "明細請求書住所枠印刷位置", 6, kLeft),
+    place(Box::JUSYO_WAKU_X, "JUSYO_WAKU_X", "住所枠印刷位置", printed("[住所枠x位置]="), true),
+    place(Box::MEISAI_JUSYO_WAKU_X, "MEISAI_JUSYO_WAKU_X", "明細請求書住所枠印刷位置",
+          printed("[明細請求書住所枠x位置]="), kLeft),
     // Cleared only while "MADO.ixi" exists (clearSettings).
-    place(Box::JUSYO_WAKU_Y, "JUSYO_WAKU_Y", "住所枠印刷高さ", -5, kLeft),
-    place(Box::JUSYO_MOJI_Y, "JUSYO_MOJI_Y", "住所文字印刷位置", -3, true),
+    place(Box::JUSYO_WAKU_Y, "JUSYO_WAKU_Y", "住所枠印刷高さ", printed("[住所枠y位置]="), kLeft),
+    place(Box::JUSYO_MOJI_Y, "JUSYO_MOJI_Y", "住所文字印刷位置", printed("[住所文字y位置]="), true),
     check(Box::ZERO_CHK, "ZERO_CHK", "ゼロ（0）の印字する", true),
     check(Box::SEIREKI_CHK, "SEIREKI_CHK", "西暦印字する", true),
     check(Box::FUUTOU_JISYA_CHK, "FUUTOU_JISYA_CHK", "封筒自社名印刷する。", true),
@@ -130,12 +137,12 @@ constexpr std::array<BoxSpec, kBoxCount> kBoxes = {{
     place(Box::FUUTOU_ATESAKI_Y, "FUUTOU_ATESAKI_Y", "宛先位置 mm下へ", 0, kLeft),
     place(Box::FUUTOU_JISYA_X, "FUUTOU_JISYA_X", "自社名位置 mm右へ", 0, kLeft),
     place(Box::FUUTOU_JISYA_Y, "FUUTOU_JISYA_Y", "自社名位置 mm下へ", 0, kLeft),
-    colour(Box::JISYA_COLOR, "JISYA_COLOR", "自社名フォント色", kBlue),
+    colour(Box::JISYA_COLOR, "JISYA_COLOR", "自社名フォント色", printed("[封筒自社名色]=")),
     check(Box::PUNCH_CHK, "PUNCH_CHK", "パンチ穴用中心補助線印刷する", true, true),
     tenth(Box::UpDown32, "UpDown32", "パンチ穴用中央線位置", true),
     tenth(Box::UpDown52, "UpDown52", "パンチ穴用中央線位置２", kLeft),
     tenth(Box::UpDown56, "UpDown56", "パンチ穴用中央線位置３", kLeft),
-    colour(Box::DATA_IRO, "DATA_IRO", "データ文字色", 0),
+    colour(Box::DATA_IRO, "DATA_IRO", "データ文字色", printed("[DATA色]=")),
     font(Box::KOTEI_FONT, "KOTEI_FONT", "固定文字フォント"),
     fontSize(Box::KOTEI_SIZE, "KOTEI_SIZE", "固定文字フォントサイズ"),
     font(Box::DATA_FONT, "DATA_FONT", "データ文字フォント"),
@@ -144,8 +151,9 @@ constexpr std::array<BoxSpec, kBoxCount> kBoxes = {{
     fontSize(Box::SUUTI_SIZE, "SUUTI_SIZE", "数値フォントサイズ"),
     // The fallback 16711680 is for an empty value; a value that is no
     // number reads as 0 (readSettingsFile).
-    colour(Box::SYOKEI_IRO, "SYOKEI_IRO", "明細請求書の「伝票小計」色", kBlue, kLeft),
-    number(Box::KOKYAKU_SIZE, "KOKYAKU_SIZE", "顧客名・宛先などのフォントサイズ→", 1, 100, 9, kLeft, 0),
+    colour(Box::SYOKEI_IRO, "SYOKEI_IRO", "明細請求書の「伝票小計」色", printed("[伝票小計色]="), kLeft),
+    number(Box::KOKYAKU_SIZE, "KOKYAKU_SIZE", "顧客名・宛先などのフォントサイズ→", 1, 100,
+           printed("[顧客名SIZE]="), kLeft, 0),
     text(Box::KINYUU, "KINYUU", "金融機関名 ＝", 100),
     text(Box::KOUZA, "KOUZA", "口座番号　＝", 100),
     text(Box::MEIGI, "MEIGI", "口座名義　＝", 100),
@@ -160,7 +168,7 @@ constexpr std::array<BoxSpec, kBoxCount> kBoxes = {{
     check(Box::RYOSYUU_SMALL_CHK, "RYOSYUU_SMALL_CHK", "領収証小さいサイズにする", true),
     check(Box::CROSS_CHK, "CROSS_CHK", "小さい領収証模様をクロスにする", true),
     check(Box::HIKAE_MOYOU_CHK, "HIKAE_MOYOU_CHK", "領収証模様控えは印刷しない", true, true),
-    colour(Box::RYO_COLOR, "RYO_COLOR", "小さい領収証の模様の色", kPaleCyan),
+    colour(Box::RYO_COLOR, "RYO_COLOR", "小さい領収証の模様の色", printed("[模様色]=")),
     text(Box::MOYOU_FILE, "MOYOU_FILE", "領収証内模様ファイル↓", 12, kLeft),
     text(Box::KAZU_TXT, "KAZU_TXT", "数　量 ＝", 20),
     text(Box::TANI_TXT, "TANI_TXT", "単　位 ＝", 20),

@@ -40,7 +40,7 @@ QString usablePdfFileName(const QString& path) {
 } // namespace
 
 struct QtPrinterWrapper::Impl {
-    QPrinter printer{QPrinter::HighResolution};
+    std::unique_ptr<QPrinter> printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     QString pdfFileName;
 };
 
@@ -56,9 +56,10 @@ QtPrinterWrapper::~QtPrinterWrapper() {
 
 void QtPrinterWrapper::setPdfFileName(const QString& path) {
     d_->pdfFileName = path;
-    if (d_->printer.outputFormat() != QPrinter::PdfFormat) return;
+    QPrinter& p = *d_->printer;
+    if (p.outputFormat() != QPrinter::PdfFormat) return;
     d_->pdfFileName = usablePdfFileName(path);
-    d_->printer.setOutputFileName(d_->pdfFileName);
+    p.setOutputFileName(d_->pdfFileName);
 }
 
 QString QtPrinterWrapper::pdfFileName() const {
@@ -80,9 +81,7 @@ QList<QPageSize> QtPrinterWrapper::paperSizesOf(int printer) const {
     return QPrinterInfo::printerInfo(installed.at(printer)).supportedPageSizes();
 }
 
-void QtPrinterWrapper::applyToDevice(const PrinterSettings& settings) {
-    QPrinter& p = d_->printer;
-    if (p.printerState() == QPrinter::Active) return;
+void QtPrinterWrapper::configure(QPrinter& p, const PrinterSettings& settings) {
     if (isPdfEntry(settings.printer)) {
         p.setOutputFormat(QPrinter::PdfFormat);
         p.setResolution(kPdfResolution);
@@ -92,7 +91,8 @@ void QtPrinterWrapper::applyToDevice(const PrinterSettings& settings) {
         p.setFullPage(true);
         p.setPageMargins(QMarginsF());
     } else {
-        p.setOutputFormat(QPrinter::NativeFormat);
+        // No file name: the job goes to the queue, not into a file.
+        p.setOutputFileName(QString());
         p.setPrinterName(printerNames().value(settings.printer));
         p.setFullPage(false);
     }
@@ -102,16 +102,41 @@ void QtPrinterWrapper::applyToDevice(const PrinterSettings& settings) {
                                                                             : QPageLayout::Portrait);
 }
 
+void QtPrinterWrapper::applyToDevice(const PrinterSettings& settings) {
+    const QPrinter& old = *d_->printer;
+    if (old.printerState() == QPrinter::Active) return;
+    // A printer keeps what it was set to when another output is chosen (a
+    // PDF job's resolution, margins and file stay on the queue chosen after
+    // it), so every choice starts from a printer as new as at start-up: the
+    // queue's own resolution and margins, or the PDF page.
+    auto fresh = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    configure(*fresh, settings);
+    // What the dialog chose besides printer, paper and orientation holds
+    // while the output stays the same.
+    if (fresh->outputFormat() == old.outputFormat() && fresh->printerName() == old.printerName()) {
+        fresh->setCopyCount(old.copyCount());
+        fresh->setCollateCopies(old.collateCopies());
+        fresh->setDuplex(old.duplex());
+        fresh->setColorMode(old.colorMode());
+    }
+    d_->printer = std::move(fresh);
+}
+
 bool QtPrinterWrapper::execDialog(QWidget* parent, const QString& title, PrinterSettings& settings) {
-    QPrinter& p = d_->printer;
-    QPrintDialog dialog(&p, parent);
-    // Building the dialog switches the printer to a queue (the named or the
-    // default one) before the dialog looks for PDF output: the starting
-    // choice is put back so that it opens on it, PDF included.
     applyToDevice(settings);
-    dialog.setWindowTitle(title);
-    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
-    if (dialog.exec() != QDialog::Accepted) {
+    QPrinter& p = *d_->printer;
+    bool accepted = false;
+    {
+        QPrintDialog dialog(&p, parent);
+        // Building the dialog switches the printer to a queue (the named or
+        // the default one) before the dialog looks for PDF output: the
+        // starting choice is put back so that it opens on it, PDF included.
+        configure(p, settings);
+        dialog.setWindowTitle(title);
+        dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+        accepted = dialog.exec() == QDialog::Accepted;
+    }
+    if (!accepted) {
         // The dialog writes into the printer as the user changes it; a
         // cancelled choice must not stay behind.
         applyToDevice(this->settings());
@@ -131,32 +156,32 @@ bool QtPrinterWrapper::execDialog(QWidget* parent, const QString& title, Printer
 }
 
 QSize QtPrinterWrapper::pageSizePixels() const {
-    return d_->printer.pageRect(QPrinter::DevicePixel).size().toSize();
+    return d_->printer->pageRect(QPrinter::DevicePixel).size().toSize();
 }
 
 int QtPrinterWrapper::resolution() const {
-    return d_->printer.resolution();
+    return d_->printer->resolution();
 }
 
 QPaintDevice* QtPrinterWrapper::openDevice(const QString& title) {
-    d_->printer.setDocName(title);
-    return &d_->printer;
+    d_->printer->setDocName(title);
+    return d_->printer.get();
 }
 
 bool QtPrinterWrapper::deviceNewPage() {
-    return d_->printer.newPage();
+    return d_->printer->newPage();
 }
 
 void QtPrinterWrapper::abandonDevice() {
     // Qt's PDF and CUPS engines cannot cancel; their output is removed or
     // sent when the painter ends.
-    d_->printer.abort();
+    d_->printer->abort();
 }
 
 void QtPrinterWrapper::closeDevice(bool aborted) {
     if (!aborted) return;
     // A half-written PDF is worse than none.
-    if (d_->printer.outputFormat() == QPrinter::PdfFormat) QFile::remove(d_->printer.outputFileName());
+    if (d_->printer->outputFormat() == QPrinter::PdfFormat) QFile::remove(d_->printer->outputFileName());
 }
 
 } // namespace platform

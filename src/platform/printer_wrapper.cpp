@@ -259,6 +259,15 @@ void FakePrinterWrapper::setPdfFileName(const QString& path) {
     pdfFileName_ = path;
 }
 
+void FakePrinterWrapper::setQueueFileName(const QString& path) {
+    queueFileName_ = path;
+}
+
+void FakePrinterWrapper::setQueueDevice(int dpi, const QMarginsF& edgesMm) {
+    queueDpi_ = dpi;
+    queueEdgesMm_ = edgesMm;
+}
+
 void FakePrinterWrapper::setDialogAnswer(std::function<bool(PrinterSettings&)> answer) {
     dialogAnswer_ = std::move(answer);
 }
@@ -292,28 +301,37 @@ bool FakePrinterWrapper::execDialog(QWidget*, const QString&, PrinterSettings& s
 
 QSize FakePrinterWrapper::pageSizePixels() const {
     const QPageSize paper = paperSizesOf(applied_.printer).value(applied_.paper, QPageSize(QPageSize::A4));
-    const QSizeF mm = paper.size(QPageSize::Millimeter);
-    QSize pixels(qRound(mm.width() / 25.4 * kResolution), qRound(mm.height() / 25.4 * kResolution));
-    if (applied_.orientation == PageOrientation::Landscape) pixels.transpose();
-    return pixels;
+    QSizeF mm = paper.size(QPageSize::Millimeter);
+    if (applied_.orientation == PageOrientation::Landscape) mm.transpose();
+    const int dpi = resolution();
+    if (!isPdfEntry(applied_.printer)) {
+        // The edges lie on the sheet as it is turned.
+        mm -= QSizeF(queueEdgesMm_.left() + queueEdgesMm_.right(),
+                     queueEdgesMm_.top() + queueEdgesMm_.bottom());
+    }
+    return QSize(qRound(mm.width() / 25.4 * dpi), qRound(mm.height() / 25.4 * dpi));
 }
 
 int FakePrinterWrapper::resolution() const {
-    return kResolution;
+    return isPdfEntry(applied_.printer) ? kResolution : queueDpi_;
 }
 
 QPaintDevice* FakePrinterWrapper::openDevice(const QString& title) {
     const PrinterSettings& s = applied_;
-    if (pdfFileName_.isEmpty()) {
-        device_ = std::make_unique<NullPaintDevice>(pageSizePixels(), kResolution);
+    const bool pdf = isPdfEntry(s.printer);
+    openFile_ = pdf ? pdfFileName_ : queueFileName_;
+    if (openFile_.isEmpty()) {
+        device_ = std::make_unique<NullPaintDevice>(pageSizePixels(), resolution());
     } else {
-        auto writer = std::make_unique<QPdfWriter>(pdfFileName_);
-        writer->setResolution(kResolution);
+        auto writer = std::make_unique<QPdfWriter>(openFile_);
+        writer->setResolution(resolution());
         writer->setTitle(title);
+        const QMarginsF edges = pdf ? QMarginsF() : queueEdgesMm_;
         writer->setPageLayout(QPageLayout(paperSizesOf(s.printer).value(s.paper, QPageSize(QPageSize::A4)),
-                                          toQt(s.orientation), QMarginsF()));
+                                          toQt(s.orientation), edges, QPageLayout::Millimeter));
         device_ = std::move(writer);
     }
+    jobs_ << Job{printerNames().value(s.printer), openFile_, resolution(), pageSizePixels()};
     pages_ = 1;
     return device_.get();
 }
@@ -326,7 +344,7 @@ bool FakePrinterWrapper::deviceNewPage() {
 
 void FakePrinterWrapper::closeDevice(bool aborted) {
     device_.reset();
-    if (aborted && !pdfFileName_.isEmpty()) QFile::remove(pdfFileName_);
+    if (aborted && !openFile_.isEmpty()) QFile::remove(openFile_);
 }
 
 } // namespace platform

@@ -10,6 +10,7 @@
 // Two backends: QtPrinterWrapper over QPrinter (CUPS queues and PDF files)
 // and FakePrinterWrapper for tests.
 #include <QList>
+#include <QMarginsF>
 #include <QPageSize>
 #include <QSize>
 #include <QString>
@@ -18,6 +19,7 @@
 #include <memory>
 
 class QPainter;
+class QPrinter;
 class QPaintDevice;
 class QWidget;
 
@@ -149,22 +151,43 @@ protected:
     void closeDevice(bool aborted) override;
 
 private:
+    // Output, resolution, paper, orientation and margins of one choice.
+    void configure(QPrinter& printer, const PrinterSettings& settings);
+
     struct Impl;
     std::unique_ptr<Impl> d_;
 };
 
-// Test printer: 600 dpi, A4 and A5 on every printer, the printable area the
-// whole paper. Pages go to a PDF file when one is named, else nowhere. Every
-// call of the protocol is logged in the order made.
+// Test printer: A4 and A5 on every printer. PDF output is 600 dpi with the
+// printable area the whole paper; the installed queues print at 600 dpi
+// on the whole paper too unless setQueueDevice gives them a resolution and
+// unprintable edges of their own. A job on the PDF entry goes to the PDF
+// file when one is named, a job on a queue to the queue's stand-in file
+// when one is named, else nowhere. Every call of the protocol is logged in
+// the order made, and every document begun is kept in jobs().
 class FakePrinterWrapper : public PrinterWrapper {
 public:
     static constexpr int kResolution = 600;
+
+    // A document as the device took it at beginDoc.
+    struct Job {
+        QString printer; // a queue's name, or pdfPrinterName()
+        QString file;    // where its pages went; empty: nowhere
+        int resolution = 0;
+        QSize page; // printable area, device pixels
+
+        bool operator==(const Job&) const = default;
+    };
 
     // Installed printer names; the first is the system's default.
     explicit FakePrinterWrapper(const QStringList& installed = {});
     ~FakePrinterWrapper() override;
 
     void setPdfFileName(const QString& path);
+    // The PDF file that stands in for the paper of every queue.
+    void setQueueFileName(const QString& path);
+    // The queues' resolution and unprintable edges, in millimetres.
+    void setQueueDevice(int dpi, const QMarginsF& edgesMm);
     // Answers the setup dialog: gets the settings it starts from and may
     // change them; true is OK. Without one, every dialog is confirmed as is.
     void setDialogAnswer(std::function<bool(PrinterSettings&)> answer);
@@ -172,6 +195,7 @@ public:
     // "newPage", "endDoc", "abortDoc", ... ; refused calls end in " refused".
     const QStringList& log() const { return log_; }
     void clearLog() { log_.clear(); }
+    const QList<Job>& jobs() const { return jobs_; }
     int pagesBegun() const { return pages_; }
     // Removes or adds installed printers after construction (a printer
     // removed between two runs).
@@ -193,10 +217,13 @@ protected:
 
 private:
     QStringList installed_;
-    QString pdfFileName_;
+    QString pdfFileName_, queueFileName_, openFile_;
+    int queueDpi_ = kResolution;
+    QMarginsF queueEdgesMm_;
     std::function<bool(PrinterSettings&)> dialogAnswer_;
     PrinterSettings applied_;
     QStringList log_;
+    QList<Job> jobs_;
     int pages_ = 0;
     std::unique_ptr<QPaintDevice> device_;
 };

@@ -65,8 +65,16 @@ int fontSizeSetting(const PrintIni& ini, const QString& key, int fallback) {
     return ini.number(key, fallback, kMinFontSize, kMaxFontSize);
 }
 
+int fontSizeSetting(const PrintIni& ini, const QString& key) {
+    return ini.setting(key, kMinFontSize, kMaxFontSize);
+}
+
 int offsetMm(const PrintIni& ini, const QString& key) {
-    return ini.number(key, 0, -1000, 1000);
+    return ini.number(key, kUnlistedIniDefault, -1000, 1000);
+}
+
+int windowOffsetMm(const PrintIni& ini, const QString& key) {
+    return ini.setting(key, -1000, 1000);
 }
 
 CompanyTexts readCompanyTexts(const PrintIni& ini) {
@@ -77,7 +85,7 @@ CompanyTexts readCompanyTexts(const PrintIni& ini) {
     t.address = ini.text(QStringLiteral("[住所]="));
     t.address2 = ini.text(QStringLiteral("[住所2]="));
     t.tel = ini.text(QStringLiteral("[tel]="));
-    t.nameSize = fontSizeSetting(ini, QStringLiteral("[社名SIZE]="), 15);
+    t.nameSize = fontSizeSetting(ini, QStringLiteral("[社名SIZE]="));
     t.fax = ini.text(QStringLiteral("[fax]="));
     return t;
 }
@@ -139,7 +147,7 @@ void CompanyBlock::draw(platform::Canvas& canvas, const PrintIni& ini, const Com
                         const QImage& logoPicture) const {
     if (logo) drawLogo(canvas, ini, logoPicture);
     canvas.font.color =
-        colourKey.isEmpty() ? platform::colorFromRef(colourDefault) : ini.color(colourKey, colourDefault);
+        colourKey.isEmpty() ? platform::colorFromRef(colourDefault) : ini.settingColor(colourKey);
     if (freeLines != FreeLineSpread::None) drawFreeLines(canvas, ini);
     drawLines(canvas, ini, texts);
 }
@@ -153,7 +161,7 @@ void CompanyBlock::drawLogo(platform::Canvas& canvas, const PrintIni& ini, const
 void CompanyBlock::drawFreeLines(platform::Canvas& canvas, const PrintIni& ini) const {
     if (!freeLineFace.isEmpty()) canvas.font.name = freeLineFace;
     canvas.font.bold = false;
-    canvas.setFontSize(fontSizeSetting(ini, QStringLiteral("[TEXT1SIZE]="), 6));
+    canvas.setFontSize(fontSizeSetting(ini, QStringLiteral("[TEXT1SIZE]=")));
     const QString face = ini.text(QStringLiteral("[TEXT1FONT]="));
     if (!face.isEmpty()) canvas.font.name = face;
 
@@ -197,9 +205,8 @@ void CompanyBlock::drawLines(platform::Canvas& canvas, const PrintIni& ini, cons
         // carries over to the lines after it.
         if (key == u"支店") canvas.font.name = kGothic;
         canvas.font.bold = name;
-        canvas.setFontSize(name
-                               ? std::clamp(texts.nameSize, kMinFontSize, kMaxFontSize)
-                               : fontSizeSetting(ini, QLatin1Char('[') + key + QStringLiteral("SIZE]="), 11));
+        canvas.setFontSize(name ? std::clamp(texts.nameSize, kMinFontSize, kMaxFontSize)
+                                : fontSizeSetting(ini, QLatin1Char('[') + key + QStringLiteral("SIZE]=")));
         const QString face = ini.text(QLatin1Char('[') + key + QStringLiteral("FONT]="));
         if (!face.isEmpty()) canvas.font.name = face;
         canvas.textOut(

@@ -30,9 +30,13 @@ inline constexpr int kMinFontSize = 1, kMaxFontSize = 200;
 
 // A font size from a setting, held to a sane range.
 int fontSizeSetting(const PrintIni& ini, const QString& key, int fallback);
+// The same for a key of kIniDefaults, with its default.
+int fontSizeSetting(const PrintIni& ini, const QString& key);
 // Millimetre offsets of a block, held so that a wild value cannot throw the
 // text far off the page arithmetic.
 int offsetMm(const PrintIni& ini, const QString& key);
+// The same for the window-envelope shifts of kIniDefaults.
+int windowOffsetMm(const PrintIni& ini, const QString& key);
 
 struct CompanyTexts {
     QString name, branch, zip, address, address2, tel;
@@ -92,7 +96,8 @@ struct CompanyBlock {
     BlockFrame frame;
     BlockPositions positions;
     // The colour of every text of the block: the value of colourKey in
-    // "PRINT.ixi", else colourDefault (a platform colour value).
+    // "PRINT.ixi" (a key of kIniDefaults), else colourDefault (a platform
+    // colour value).
     QString colourKey;
     quint32 colourDefault = 0;
     bool logo = true;

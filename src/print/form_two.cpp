@@ -258,7 +258,7 @@ void drawCaptions(const Page& p, const TableGrid& grid) {
 }
 
 QColor rowColour(const PrintIni& ini) {
-    return ini.color(QStringLiteral("[DATA色]="), 0);
+    return ini.settingColor(QStringLiteral("[DATA色]="));
 }
 
 struct TotalRow {

@@ -44,4 +44,12 @@ QColor PrintIni::color(const QString& key, quint32 fallback) const {
     return platform::colorFromRef(quint32(*v));
 }
 
+int PrintIni::setting(const QString& key, int low, int high) const {
+    return number(key, iniDefault(key.toStdString()), low, high);
+}
+
+QColor PrintIni::settingColor(const QString& key) const {
+    return color(key, quint32(iniDefault(key.toStdString())));
+}
+
 } // namespace print

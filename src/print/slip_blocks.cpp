@@ -34,15 +34,15 @@ SlipRun readSlipRun(const PrintIni& ini) {
     SlipRun run;
     run.windowMode = ini.isOne(QStringLiteral("[住所枠窓付き封筒用]="));
     if (run.windowMode) {
-        run.frameX = offsetMm(ini, QStringLiteral("[住所枠x位置]=")) * kUnitsPerMm;
-        run.frameY = -offsetMm(ini, QStringLiteral("[住所枠y位置]=")) * kUnitsPerMm;
-        run.textY = offsetMm(ini, QStringLiteral("[住所文字y位置]=")) * kUnitsPerMm;
+        run.frameX = windowOffsetMm(ini, QStringLiteral("[住所枠x位置]=")) * kUnitsPerMm;
+        run.frameY = -windowOffsetMm(ini, QStringLiteral("[住所枠y位置]=")) * kUnitsPerMm;
+        run.textY = windowOffsetMm(ini, QStringLiteral("[住所文字y位置]=")) * kUnitsPerMm;
     }
     run.numberPrefix = ini.text(QStringLiteral("[番号付加]="));
     run.company = readCompanyTexts(ini);
     run.accounts = readBankAccounts(ini);
-    run.corner = ini.number(QStringLiteral("[角丸]="), 30, 0, 1000);
-    run.frameWidth = ini.number(QStringLiteral("[枠太さ]="), 8, 0, 200);
+    run.corner = ini.setting(QStringLiteral("[角丸]="), 0, 1000);
+    run.frameWidth = ini.setting(QStringLiteral("[枠太さ]="), 0, 200);
     run.shapeWidthMm = ini.decimal(QStringLiteral("[形状幅]="), 0, 0, 90);
     return run;
 }
@@ -60,19 +60,19 @@ BankAccounts readBankAccounts(const PrintIni& ini) {
 
 const SlipKindInfo& slipKindInfo(int code) {
     static const std::array<SlipKindInfo, 6> kinds{{
-        {QStringLiteral("[納品書]="), QStringLiteral("納　品　書"), QStringLiteral("[納品書色]="), 32768},
-        {QStringLiteral("[請求書]="), QStringLiteral("請　求　書"), QStringLiteral("[請求書色]="), 8388608},
-        {QStringLiteral("[受領書]="), QStringLiteral("受　領　書"), QStringLiteral("[受領書色]="), 4227327},
-        {QStringLiteral("[伝票控]="), QStringLiteral("伝　票　控"), QStringLiteral("[伝票控色]="), 0},
-        {QStringLiteral("[注文書]="), QString(), QStringLiteral("[発注書色]="), 8388608},
-        {QStringLiteral("[見積依頼書]="), QString(), QStringLiteral("[見積依頼書色]="), 32768},
+        {QStringLiteral("[納品書]="), QStringLiteral("納　品　書"), QStringLiteral("[納品書色]=")},
+        {QStringLiteral("[請求書]="), QStringLiteral("請　求　書"), QStringLiteral("[請求書色]=")},
+        {QStringLiteral("[受領書]="), QStringLiteral("受　領　書"), QStringLiteral("[受領書色]=")},
+        {QStringLiteral("[伝票控]="), QStringLiteral("伝　票　控"), QStringLiteral("[伝票控色]=")},
+        {QStringLiteral("[注文書]="), QString(), QStringLiteral("[発注書色]=")},
+        {QStringLiteral("[見積依頼書]="), QString(), QStringLiteral("[見積依頼書色]=")},
     }};
     return kinds[code >= 1 && code <= 6 ? code - 1 : 0];
 }
 
 QColor kindColour(const PrintIni& ini, int code) {
     const SlipKindInfo& kind = slipKindInfo(code);
-    return ini.color(kind.colourKey, kind.defaultColour);
+    return ini.settingColor(kind.colourKey);
 }
 
 QString kindTitle(const PrintIni& ini, int code, const SlipSnapshot& slip) {
@@ -250,7 +250,7 @@ void drawSlipHeader(platform::Canvas& c, const LogicalPage& page, const PrintIni
 
     const QString face = dataTextFace(ini);
     if (!face.isEmpty()) c.font.name = face;
-    c.setFontSize(fontSizeSetting(ini, QStringLiteral("[顧客名SIZE]="), 10));
+    c.setFontSize(fontSizeSetting(ini, QStringLiteral("[顧客名SIZE]=")));
     drawCustomerLines({slip.yubin, slip.add1, slip.add2, slip.name1, slip.name2, slip.keisyou},
                       [&](int x, int y, const QString& text) {
                           c.textOut(page.x(x + run.frameX), page.y(y + run.textY), text);

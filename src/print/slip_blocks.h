@@ -30,8 +30,7 @@ inline const QString kYen = QStringLiteral("\\");
 struct SlipKindInfo {
     QString titleKey;
     QString defaultTitle; // empty for kinds 5 and 6: their box caption
-    QString colourKey;
-    quint32 defaultColour;
+    QString colourKey;    // its default is in kIniDefaults
 };
 
 // The transfer accounts printed on invoices and slip copies.

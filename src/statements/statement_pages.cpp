@@ -122,7 +122,7 @@ void drawCustomer(platform::Canvas& c, const print::PrintIni& ini, const Stateme
                   const store::KyakuRec& k, const LogicalPage& at) {
     c.font.color = run.dataColour;
     applyFace(c, print::dataTextFace(ini));
-    c.setFontSize(print::fontSizeSetting(ini, QStringLiteral("[顧客名SIZE]="), 10));
+    c.setFontSize(print::fontSizeSetting(ini, QStringLiteral("[顧客名SIZE]=")));
     // The window's shifts are device pixels here, after the scaling.
     print::drawCustomerLines({k.zip, k.add1, k.add2, k.kname1, k.kname2, k.keisyou},
                              [&](int x, int y, const QString& text) {
@@ -138,7 +138,6 @@ void drawCompany(platform::Canvas& c, const print::PrintIni& ini, const Statemen
     for (QPointF* line : {&p.name, &p.branch, &p.zip, &p.address, &p.address2, &p.tel, &p.fax})
         line->setX(1720);
     block.colourKey = copy ? QStringLiteral("[請求明細控色]=") : QStringLiteral("[請求明細書色]=");
-    block.colourDefault = copy ? 0 : 0x800000;
     block.freeLineFace = print::kGothic;
     block.nameFace = print::kGothic;
     block.draw(c, ini, run.company, sheet.logo);
@@ -298,25 +297,28 @@ StatementRun readStatementRun(const print::PrintIni& ini, const QSize& pageSize,
     const auto mm = [&](const QString& key) {
         return (long double)print::offsetMm(ini, key) * print::kUnitsPerMm;
     };
+    const auto windowMm = [&](const QString& key) {
+        return (long double)print::windowOffsetMm(ini, key) * print::kUnitsPerMm;
+    };
     // The page's horizontal offset goes by the vertical scale, as it always has.
     run.page.xBase = truncInt(mm(QStringLiteral("[明細xBase]=")) * ys);
     run.yBase = truncInt(mm(QStringLiteral("[明細yBase]=")) * ys);
     run.era = ini.isOne(QStringLiteral("[年号印刷]="));
     run.windowMode = ini.isOne(QStringLiteral("[住所枠窓付き封筒用]="));
     if (run.windowMode) {
-        run.frameX = truncInt(mm(QStringLiteral("[明細請求書住所枠x位置]=")) * xs);
-        run.frameY = truncInt(-mm(QStringLiteral("[住所枠y位置]=")) * ys);
-        run.textY = truncInt(mm(QStringLiteral("[住所文字y位置]=")) * ys);
+        run.frameX = truncInt(windowMm(QStringLiteral("[明細請求書住所枠x位置]=")) * xs);
+        run.frameY = truncInt(-windowMm(QStringLiteral("[住所枠y位置]=")) * ys);
+        run.textY = truncInt(windowMm(QStringLiteral("[住所文字y位置]=")) * ys);
     }
-    run.corner = ini.number(QStringLiteral("[角丸]="), 30, 0, 1000);
-    run.frameWidth = ini.number(QStringLiteral("[枠太さ]="), 8, 0, 200);
+    run.corner = ini.setting(QStringLiteral("[角丸]="), 0, 1000);
+    run.frameWidth = ini.setting(QStringLiteral("[枠太さ]="), 0, 200);
     const long double shapeMm = ini.decimal(QStringLiteral("[形状幅2]="), 0, 0, 90);
     run.shapePx = truncInt(shapeMm * xs * print::kUnitsPerMm);
     run.shapeLU = truncInt(shapeMm * print::kUnitsPerMm);
-    run.mainColour = ini.color(QStringLiteral("[請求明細書色]="), 0x800000);
-    run.copyColour = ini.color(QStringLiteral("[請求明細控色]="), 0);
+    run.mainColour = ini.settingColor(QStringLiteral("[請求明細書色]="));
+    run.copyColour = ini.settingColor(QStringLiteral("[請求明細控色]="));
     run.dataColour = print::dataColour(ini);
-    run.totalColour = ini.color(QStringLiteral("[伝票小計色]="), 0xFF0000);
+    run.totalColour = ini.settingColor(QStringLiteral("[伝票小計色]="));
     run.numberFace = ini.text(QStringLiteral("[ﾃﾞｰﾀ数値ﾌｫﾝﾄFONT]="));
     run.numberSize = dataNumberSize(ini, 12);
     run.textFace = print::dataTextFace(ini);

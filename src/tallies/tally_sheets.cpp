@@ -306,8 +306,8 @@ void drawCaptions(platform::Canvas& c, const print::LogicalPage& page, const Des
 
 bool drawSheet(print::PageSink& sink, const QSize& printable, const Design& design, const SheetInput& in) {
     Design d = design;
-    d.rules.corner = in.ini.number(QStringLiteral("[角丸]="), 30, 0, 10000);
-    d.rules.frameWidth = in.ini.number(QStringLiteral("[枠太さ]="), 8, 0, 1000);
+    d.rules.corner = in.ini.setting(QStringLiteral("[角丸]="), 0, 10000);
+    d.rules.frameWidth = in.ini.setting(QStringLiteral("[枠太さ]="), 0, 1000);
     // The bold rule under the grand total and the person rows.
     if (in.list.fixedRows - 1 < d.rules.rules) d.rules.pageOneBold = in.list.fixedRows - 1;
     const print::LogicalPage page = sheetPage(printable, d.offset);

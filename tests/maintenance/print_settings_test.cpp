@@ -3,12 +3,16 @@
 // the text the file cannot hold.
 #include "maintenance/print_settings.h"
 
+#include "maintenance/print_settings_table.h"
+#include "print/print_ini.h"
+
 #include "every_box.h"
 #include "platform/text_codec.h"
 #include "platform/text_file.h"
 #include "test_support.h"
 
 #include <QLocale>
+#include <QSet>
 #include <map>
 
 using maintenance::Box;
@@ -392,16 +396,16 @@ TEST(PrintFileRead, MissingFileGivesTheWindowItsOpeningValues) {
     EXPECT_EQ(s.number(Box::TEXT1SIZE), 6);
     EXPECT_EQ(s.number(Box::TEXT2SIZE), 6);
     EXPECT_EQ(s.number(Box::K_NAMESIZE), 15);
-    for (const Box b : {Box::sitenSIZE, Box::ubinSIZE, Box::add1SIZE, Box::add2SIZE, Box::telSIZE,
-                        Box::faxSIZE, Box::KOKYAKU_SIZE})
-        EXPECT_EQ(s.number(b), 9) << maintenance::boxSpec(b).name;
-    EXPECT_EQ(s.number(Box::WAKU_FUTOSA), 30);
+    // What the layouts print without the key.
+    for (const Box b :
+         {Box::sitenSIZE, Box::ubinSIZE, Box::add1SIZE, Box::add2SIZE, Box::telSIZE, Box::faxSIZE})
+        EXPECT_EQ(s.number(b), 11) << maintenance::boxSpec(b).name;
+    EXPECT_EQ(s.number(Box::KOKYAKU_SIZE), 10);
+    EXPECT_EQ(s.number(Box::WAKU_FUTOSA), 8);
     EXPECT_EQ(s.number(Box::KADO_MARUMI), 30);
     EXPECT_TRUE(s.on(Box::JUSYO_WAKU_CHK));
-    EXPECT_EQ(s.number(Box::JUSYO_WAKU_X), 4);
-    EXPECT_EQ(s.number(Box::MEISAI_JUSYO_WAKU_X), 6);
-    EXPECT_EQ(s.number(Box::JUSYO_WAKU_Y), -5);
-    EXPECT_EQ(s.number(Box::JUSYO_MOJI_Y), -3);
+    for (const Box b : {Box::JUSYO_WAKU_X, Box::MEISAI_JUSYO_WAKU_X, Box::JUSYO_WAKU_Y, Box::JUSYO_MOJI_Y})
+        EXPECT_EQ(s.number(b), 0) << maintenance::boxSpec(b).name;
     EXPECT_TRUE(s.on(Box::SEIREKI_CHK));
     EXPECT_TRUE(s.on(Box::FUUTOU_JISYA_CHK));
     EXPECT_FALSE(s.on(Box::PUNCH_CHK));
@@ -424,6 +428,46 @@ TEST(PrintFileRead, MissingFileGivesTheWindowItsOpeningValues) {
 }
 
 // Every box written and read back, each check box once on and once off.
+// Every number and colour the window shows for a missing key is what the
+// layouts print without it: the value the window would write reads in the
+// layouts' reader as the missing key does, and the keys the layouts hold no
+// default for are 0 on both sides.
+TEST(PrintFileRead, EveryShownDefaultIsWhatTheLayoutsPrint) {
+    TempFolder folder;
+    PrintSettings s;
+    maintenance::readSettingsFile(s, folder.path(), "PRINT.ixi");
+    QSet<QString> shown;
+    int listed = 0;
+    for (const maintenance::LineSpec& line : maintenance::settingsLineSpecs()) {
+        const maintenance::BoxSpec& spec = maintenance::boxSpec(line.box);
+        if (spec.kind != maintenance::BoxKind::Number && spec.kind != maintenance::BoxKind::Colour) continue;
+        const QString key = QString::fromUtf8(line.key);
+        // Written back as read; no layout reads it.
+        if (key == "[TEXT2SIZE]=") continue;
+        SCOPED_TRACE(key.toStdString());
+        shown << key;
+        const int value = s.number(line.box);
+        const print::PrintIni missing;
+        const print::PrintIni written = print::PrintIni::fromText(key + QString::number(value));
+        const auto it = std::find_if(print::kIniDefaults.begin(), print::kIniDefaults.end(),
+                                     [&](const print::IniDefault& d) { return d.key == key.toStdString(); });
+        if (it == print::kIniDefaults.end()) {
+            EXPECT_EQ(value, print::kUnlistedIniDefault);
+            continue;
+        }
+        ++listed;
+        if (spec.kind == maintenance::BoxKind::Colour)
+            EXPECT_EQ(written.settingColor(key), missing.settingColor(key));
+        else
+            EXPECT_EQ(written.setting(key, -100000, 100000), missing.setting(key, -100000, 100000));
+    }
+    // Every key the layouts hold a default for is one the window shows.
+    for (const print::IniDefault& d : print::kIniDefaults)
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(d.key.data(), qsizetype(d.key.size()))))
+            << std::string(d.key);
+    EXPECT_GE(listed, int(print::kIniDefaults.size()));
+}
+
 TEST(PrintFileRead, EveryBoxRoundTrips) {
     for (const int phase : {0, 1}) {
         SCOPED_TRACE(phase == 0 ? "even boxes on" : "odd boxes on");

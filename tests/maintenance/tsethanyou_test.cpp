@@ -54,7 +54,7 @@ TEST(SettingsWindowOpen, WithoutAnyFile) {
     SettingsWindow w;
     EXPECT_EQ(w->windowTitle(), "各種設定");
     EXPECT_EQ(w.spin(Box::K_NAMESIZE)->value(), 15);
-    EXPECT_EQ(w.spin(Box::WAKU_FUTOSA)->value(), 30);
+    EXPECT_EQ(w.spin(Box::WAKU_FUTOSA)->value(), 8);
     EXPECT_TRUE(w.check(Box::JUSYO_WAKU_CHK)->isChecked());
     EXPECT_TRUE(w.check(Box::KIRI_CHK)->isChecked());
     EXPECT_EQ(w.pressedSlot(), 1);
@@ -559,7 +559,8 @@ TEST(SettingsWindowOpen, GarbagePrintFile) {
         garbage += platform::toCp932("[枠太さ]=abc\r\n[社名SIZE]=99999\r\n");
         writeBytes(folder + "PRINT.ixi", garbage);
     });
-    EXPECT_EQ(w.spin(Box::WAKU_FUTOSA)->value(), 30);
+    // An unreadable width shows what the layouts print for it.
+    EXPECT_EQ(w.spin(Box::WAKU_FUTOSA)->value(), 8);
     EXPECT_EQ(w.spin(Box::K_NAMESIZE)->value(), 100);
     w->SpeedButton16Click();
     EXPECT_EQ(dialogs.shown().last(), kSaved);

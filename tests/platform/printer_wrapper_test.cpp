@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -188,6 +189,102 @@ TEST(FakePrinter, NoPrinterInstalledLeavesPdfAndTheDialogSaysSo) {
 
     FakePrinterWrapper installed({"Front"});
     EXPECT_FALSE(installed.setupDialogTitle().contains(QStringLiteral("インストールされていません")));
+}
+
+// A job goes where its own choice sends it: the PDF entry into the PDF
+// file, a queue to the queue (here the file standing in for its paper),
+// whatever the job before chose; and each page is the device's own.
+TEST(FakePrinter, EachJobGoesToTheOutputItChose) {
+    TempFolder dir;
+    FakePrinterWrapper printer({"Front"});
+    printer.setQueueDevice(1200, QMarginsF(5, 5, 5, 5));
+    printer.setPdfFileName(dir.file("out.pdf"));
+    printer.setQueueFileName(dir.file("paper.pdf"));
+    struct Case {
+        int printer;
+        const char* file;
+        int dpi;
+        QSize page;
+    };
+    // A4 at 1200 dpi less 10 mm each way; A4 at 600 dpi whole.
+    const Case cases[] = {{0, "paper.pdf", 1200, {9449, 13559}},
+                          {1, "out.pdf", 600, {4961, 7016}},
+                          {0, "paper.pdf", 1200, {9449, 13559}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        QFile::remove(dir.file("out.pdf"));
+        QFile::remove(dir.file("paper.pdf"));
+        ASSERT_TRUE(printer.setIndex(c.printer));
+        printer.applySettings();
+        printPages(printer, {"1"});
+        const FakePrinterWrapper::Job job = printer.jobs().last();
+        EXPECT_EQ(job.printer, printer.printerNames().at(c.printer));
+        EXPECT_EQ(job.file, dir.file(c.file));
+        EXPECT_EQ(job.resolution, c.dpi);
+        EXPECT_EQ(job.page, c.page);
+        EXPECT_EQ(pdfPageCount(readBytes(dir.file(c.file))), 1);
+        EXPECT_EQ(QFile::exists(dir.file("out.pdf")), c.printer == 1);
+        EXPECT_EQ(QFile::exists(dir.file("paper.pdf")), c.printer == 0);
+    }
+}
+
+// A real printer with queues (a machine with a printer; none in CI): after
+// a job into a PDF file the queue's device is again what it was before,
+// output, resolution, margins and page alike. Nothing is printed.
+class RealPrinterWithQueues : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "this machine has no print queue";
+    }
+};
+
+// Opens the device a job would draw on, without drawing.
+class DeviceOfAJob : public QtPrinterWrapper {
+public:
+    QPrinter& device() { return *static_cast<QPrinter*>(openDevice(QStringLiteral("t"))); }
+};
+
+QString deviceState(QPrinter& p) {
+    const QPageLayout l = p.pageLayout();
+    return QStringLiteral(
+               "format %1 file '%2' printer %3 dpi %4 full %5 rect %6,%7 %8x%9 margins %10 %11 %12 %13")
+        .arg(int(p.outputFormat()))
+        .arg(p.outputFileName(), p.printerName())
+        .arg(p.resolution())
+        .arg(p.fullPage())
+        .arg(p.pageRect(QPrinter::DevicePixel).x())
+        .arg(p.pageRect(QPrinter::DevicePixel).y())
+        .arg(p.pageRect(QPrinter::DevicePixel).width())
+        .arg(p.pageRect(QPrinter::DevicePixel).height())
+        .arg(l.margins().left())
+        .arg(l.margins().top())
+        .arg(l.margins().right())
+        .arg(l.margins().bottom());
+}
+
+TEST_F(RealPrinterWithQueues, AQueueAfterAPdfJobIsAsBefore) {
+    TempFolder dir;
+    DeviceOfAJob printer;
+    printer.setPdfFileName(dir.file("between.pdf"));
+    const int pdf = int(printer.printerNames().size()) - 1;
+    ASSERT_TRUE(printer.setIndex(0));
+    printer.applySettings();
+    const QString first = deviceState(printer.device());
+    const QSize firstPage = printer.pageSizePixels();
+    const int firstDpi = printer.resolution();
+
+    ASSERT_TRUE(printer.setIndex(pdf));
+    printer.applySettings();
+    printPages(printer, {"PDF"});
+    ASSERT_GT(pdfPageCount(readBytes(dir.file("between.pdf"))), 0);
+    ASSERT_TRUE(QFile::remove(dir.file("between.pdf")));
+
+    ASSERT_TRUE(printer.setIndex(0));
+    printer.applySettings();
+    EXPECT_EQ(deviceState(printer.device()), first);
+    EXPECT_EQ(printer.device().outputFileName(), QString()) << "the queue's job would go into a file";
+    EXPECT_EQ(printer.pageSizePixels(), firstPage);
+    EXPECT_EQ(printer.resolution(), firstDpi);
 }
 
 // The machines the tests run on have no print queue; what a user without a

@@ -193,7 +193,7 @@ TEST(A5Page, PdfOfEachLayoutOnAPageStandingUp) {
         A5Run run(print_fixture::kPictureIni + "[A5横]=1\r\n");
         const QString path =
             QDir::current().filePath(QStringLiteral("a5-upright-%1.pdf").arg(QLatin1String(layout.name)));
-        run.printer.setPdfFileName(path);
+        run.printer.setQueueFileName(path);
         auto request = run.request(0);
         request.slip = print_fixture::pictureSlip();
         ASSERT_EQ(layout.run(run.printer, run.printerSink, request).outcome, print::LayoutOutcome::Printed);

@@ -115,6 +115,68 @@ inline std::optional<preview::TextOp> firstTextOp(const preview::RecordedPage& p
     return found.front();
 }
 
+// Every operation of a page as a line of text (size and resolution first),
+// for comparing two recordings of the same page whole.
+inline QStringList describePage(const preview::RecordedPage& page) {
+    const auto picture = [](const QImage& i) {
+        return i.isNull() ? size_t(0) : qHashBits(i.constBits(), size_t(i.sizeInBytes()));
+    };
+    const auto pen = [](const platform::CanvasPen& p) {
+        return QStringLiteral("pen %1 %2 %3").arg(p.color.name()).arg(p.width).arg(int(p.style));
+    };
+    const auto brush = [&picture](const platform::CanvasBrush& b) {
+        return QStringLiteral("brush %1 %2 %3").arg(b.color.name()).arg(int(b.style)).arg(picture(b.pattern));
+    };
+    QStringList out{QStringLiteral("page %1x%2 %3x%4 dpi")
+                        .arg(page.size().width())
+                        .arg(page.size().height())
+                        .arg(page.dpiX())
+                        .arg(page.dpiY())};
+    for (const auto& op : page.ops()) {
+        if (const auto* t = std::get_if<preview::TextOp>(&op))
+            out << QStringLiteral("text %1,%2 %3 %4 %5 %6 %7 %8")
+                       .arg(t->at.x())
+                       .arg(t->at.y())
+                       .arg(t->text, t->font.name)
+                       .arg(t->font.height)
+                       .arg(t->font.bold)
+                       .arg(t->font.color.name())
+                       .arg(t->font.widthScale)
+                << brush(t->brush);
+        else if (const auto* l = std::get_if<preview::LineOp>(&op))
+            out << QStringLiteral("line %1,%2 %3,%4 ")
+                           .arg(l->from.x())
+                           .arg(l->from.y())
+                           .arg(l->to.x())
+                           .arg(l->to.y()) +
+                       pen(l->pen);
+        else if (const auto* r = std::get_if<preview::RectOp>(&op))
+            out << QStringLiteral("rect %1,%2 %3x%4 corner %5x%6 ")
+                           .arg(r->rect.x())
+                           .arg(r->rect.y())
+                           .arg(r->rect.width())
+                           .arg(r->rect.height())
+                           .arg(r->corner.width())
+                           .arg(r->corner.height()) +
+                       pen(r->pen) + ' ' + brush(r->brush);
+        else if (const auto* f = std::get_if<preview::FillOp>(&op))
+            out << QStringLiteral("fill %1,%2 %3x%4 ")
+                           .arg(f->rect.x())
+                           .arg(f->rect.y())
+                           .arg(f->rect.width())
+                           .arg(f->rect.height()) +
+                       brush(f->brush);
+        else if (const auto* i = std::get_if<preview::ImageOp>(&op))
+            out << QStringLiteral("image %1,%2 %3x%4 %5")
+                       .arg(i->target.x())
+                       .arg(i->target.y())
+                       .arg(i->target.width())
+                       .arg(i->target.height())
+                       .arg(picture(i->image));
+    }
+    return out;
+}
+
 // Saves a recorded page drawn at size as a PNG in the working folder for a
 // person to look at; how many of the sampled pixels of the file read back
 // are inked (0 when it could not be written).

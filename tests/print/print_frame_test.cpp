@@ -169,7 +169,7 @@ TEST(RecorderSink, AFailedBeginLeavesTheRecorderReadyForTheNext) {
 TEST(PrinterSink, PagesReachThePrinterAndAnAbortLeavesNoFile) {
     TempFolder dir;
     FakePrinterWrapper printer({"Front"});
-    printer.setPdfFileName(dir.file("out.pdf"));
+    printer.setQueueFileName(dir.file("out.pdf"));
     PrinterSink sink(printer);
     const auto slips = planSlips({"1", 5, 1, 12, 20});
     ASSERT_TRUE(runSlips(sink, slips, [](platform::Canvas& c, const SlipJob& j) {
@@ -180,7 +180,7 @@ TEST(PrinterSink, PagesReachThePrinterAndAnAbortLeavesNoFile) {
     EXPECT_TRUE(QFileInfo(dir.file("out.pdf")).size() > 0);
     EXPECT_FALSE(printer.printing());
 
-    printer.setPdfFileName(dir.file("aborted.pdf"));
+    printer.setQueueFileName(dir.file("aborted.pdf"));
     EXPECT_THROW(runSlips(sink, slips,
                           [](platform::Canvas&, const SlipJob& j) {
                               if (j.rowStart == 11) throw std::runtime_error("bad");

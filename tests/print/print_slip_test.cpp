@@ -138,7 +138,7 @@ TEST(FiveLineRun, AnUnwritableChoiceFileStopsOnlyThePrinterRun) {
 
 TEST(FiveLineRun, PrintsIntoAPdfFile) {
     FiveLineJob run;
-    run.printer.setPdfFileName(run.dir.file("slip.pdf"));
+    run.printer.setQueueFileName(run.dir.file("slip.pdf"));
     ASSERT_EQ(print::printFiveLine(run.printer, run.printerSink, run.request(12, "12")).outcome,
               LayoutOutcome::Printed);
     EXPECT_EQ(run.printer.pagesBegun(), 3); // 6 slips, two per sheet

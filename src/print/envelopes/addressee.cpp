@@ -43,7 +43,6 @@ CompanyBlock senderBlock(const BlockFrame& frame) {
     CompanyBlock block;
     block.frame = frame;
     block.colourKey = QStringLiteral("[封筒自社名色]=");
-    block.colourDefault = 0xFF0000;
     return block;
 }
 

@@ -31,7 +31,6 @@ CompanyBlock receiptCompanyBlock(const LogicalPage& page, bool stub, const Recei
     block.frame.x = page.xBase + page.w(-140);
     block.frame.y = page.yBase + page.h(930);
     block.colourKey = stub ? QStringLiteral("[領収証控色]=") : QStringLiteral("[領収証色]=");
-    block.colourDefault = stub ? 0x8000 : 0xFF0000;
     block.freeLines = stub ? FreeLineSpread::ByPitch : form.copyFreeLines;
     block.freeLineFace = kMincho;
     block.nameFace = kGothic;

@@ -12,17 +12,17 @@ namespace print {
 
 ReceiptLook readReceiptLook(const PrintIni& ini, const QString& settingsFolder) {
     ReceiptLook look;
-    look.copyColour = ini.color(QStringLiteral("[領収証色]="), 0xFF0000);
-    look.stubColour = ini.color(QStringLiteral("[領収証控色]="), 0x8000);
-    look.corner = ini.number(QStringLiteral("[角丸]="), 30, 0, 1000);
-    look.frameWidth = ini.number(QStringLiteral("[枠太さ]="), 8, 0, 200);
+    look.copyColour = ini.settingColor(QStringLiteral("[領収証色]="));
+    look.stubColour = ini.settingColor(QStringLiteral("[領収証控色]="));
+    look.corner = ini.setting(QStringLiteral("[角丸]="), 0, 1000);
+    look.frameWidth = ini.setting(QStringLiteral("[枠太さ]="), 0, 200);
     const QString picture = ini.text(QStringLiteral("[領収証BMP]="));
     look.pictureNamed = !picture.isEmpty();
     look.pictureFound =
         look.pictureNamed && QFileInfo(QDir(settingsFolder).absoluteFilePath(picture)).isFile();
     if (look.pictureFound) look.picture = loadLogo(settingsFolder, picture);
     look.crossHatch = ini.isOne(QStringLiteral("[クロス模様]="));
-    look.hatchColour = ini.color(QStringLiteral("[模様色]="), 0xFFFFEC);
+    look.hatchColour = ini.settingColor(QStringLiteral("[模様色]="));
     look.stubPlain = ini.isOne(QStringLiteral("[領収証控え模様なし]="));
     look.era = ini.isOne(QStringLiteral("[年号印刷]="));
     look.breakdown = !ini.isOne(QStringLiteral("[RYO_UTIWAKE_NON]="));

@@ -89,7 +89,6 @@ void drawCompany(platform::Canvas& c, const LogicalPage& page, const PrintIni& i
     block.freeLines = FreeLineSpread::None;
     block.nameFace.clear();
     block.colourKey = QStringLiteral("[領収証色]=");
-    block.colourDefault = 0xFF0000;
 
     setFont(c, kMincho, 10, look.copyColour);
     const QString face = ini.text(QStringLiteral("[社名FONT]="));
