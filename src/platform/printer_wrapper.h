@@ -18,6 +18,7 @@
 #include <memory>
 
 class QPainter;
+class QPrintDialog;
 class QPaintDevice;
 class QWidget;
 
@@ -124,6 +125,10 @@ private:
 
 // Paper sizes offered for PDF output.
 QList<QPageSize> pdfPaperSizes();
+
+// Puts file into the print dialog's PDF file box, which the dialog
+// otherwise fills from the working folder when the printer is a queue.
+void offerPdfFile(QPrintDialog& dialog, const QString& file);
 
 class QtPrinterWrapper : public PrinterWrapper {
 public:
