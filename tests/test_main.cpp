@@ -17,9 +17,9 @@ int main(int argc, char** argv) {
     qputenv("MIRUSOKA_HOME", (home.path() + "/settings").toUtf8());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // The tests that place windows on a screen of a given size ("1366x768")
-    // get one such screen.
+    // get one such screen, offscreen.
     const QStringList screen = qEnvironmentVariable("MIRUSOKA_TEST_SCREEN").split(QLatin1Char('x'));
-    if (screen.size() == 2 && qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+    if (screen.size() == 2) {
         const QString config = home.filePath("screen.json");
         QFile file(config);
         if (file.open(QIODevice::WriteOnly))

@@ -12,6 +12,8 @@
 
 namespace {
 
+using testing_support::coveredArea;
+
 const QRect kWide(0, 0, 1920, 1040);
 const QRect kSmall(0, 0, 1366, 728);
 const QRect kPanelAbove(0, 27, 1366, 741);
@@ -92,15 +94,6 @@ QVector<QRect> statementFields(const QPoint& window) {
     return fields;
 }
 
-qint64 covered(const QRect& r, const QVector<QRect>& by) {
-    qint64 sum = 0;
-    for (const QRect& b : by) {
-        const QRect common = r.intersected(b);
-        if (!common.isEmpty()) sum += qint64(common.width()) * common.height();
-    }
-    return sum;
-}
-
 // The least that any place of the list inside the area covers: of the
 // fields first, then of the served window.
 std::pair<qint64, qint64> leastCovered(const QSize& list, const controls::ServedWindow& served,
@@ -109,7 +102,7 @@ std::pair<qint64, qint64> leastCovered(const QSize& list, const controls::Served
     for (int x = area.left(); x + list.width() <= area.left() + area.width(); ++x)
         for (int y = area.top(); y + list.height() <= area.top() + area.height(); ++y) {
             const QRect r(QPoint(x, y), list);
-            least = std::min(least, {covered(r, served.fields), covered(r, {served.frame})});
+            least = std::min(least, {coveredArea(r, served.fields), coveredArea(r, {served.frame})});
         }
     return least;
 }
@@ -129,8 +122,8 @@ TEST_P(Beside, ClearOfTheFieldsOrCoveringLeast) {
     EXPECT_EQ(placed.size(), c.list.size());
     EXPECT_TRUE(c.area.contains(placed)) << "the whole frame on the screen";
     const std::pair<qint64, qint64> least = leastCovered(c.list.size(), c.served, c.area);
-    EXPECT_EQ(covered(placed, c.served.fields), least.first) << "fields covered";
-    EXPECT_EQ(covered(placed, {c.served.frame}), least.second) << "window covered";
+    EXPECT_EQ(coveredArea(placed, c.served.fields), least.first) << "fields covered";
+    EXPECT_EQ(coveredArea(placed, {c.served.frame}), least.second) << "window covered";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -171,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BesideItsWindow, AListClearOfTheFieldsStaysWhereItWasPut) {
     const controls::ServedWindow main{{0, 0, 1024, 728}, customerFields({0, 0})};
     for (const QRect& list : {QRect(300, 300, 900, 400), QRect(900, 0, 400, 300), QRect(0, 320, 1032, 400)}) {
-        ASSERT_EQ(covered(list, main.fields), 0);
+        ASSERT_EQ(coveredArea(list, main.fields), 0);
         EXPECT_EQ(controls::placeBeside(list, main, kSmall), list);
     }
 }
