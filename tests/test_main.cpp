@@ -4,6 +4,8 @@
 #include "platform/dialog_hook.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -14,6 +16,22 @@ int main(int argc, char** argv) {
     qputenv("XDG_DOCUMENTS_DIR", (home.path() + "/Documents").toUtf8());
     qputenv("MIRUSOKA_HOME", (home.path() + "/settings").toUtf8());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The tests that place windows on a screen of a given size ("1366x768")
+    // get one such screen, offscreen.
+    const QStringList screen = qEnvironmentVariable("MIRUSOKA_TEST_SCREEN").split(QLatin1Char('x'));
+    if (screen.size() == 2) {
+        const QString config = home.filePath("screen.json");
+        QFile file(config);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(
+                QStringLiteral("{\"screens\": [{\"name\": \"screen\", \"x\": 0, \"y\": 0, \"width\": %1, "
+                               "\"height\": %2, \"logicalDpi\": 96}]}")
+                    .arg(screen[0].toInt())
+                    .arg(screen[1].toInt())
+                    .toUtf8());
+        file.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toUtf8());
+    }
     qunsetenv("MIRUSOKA_ANSWERS");
     qunsetenv("MIRUSOKA_DIALOG_LOG");
     // No test reaches an update server but the local one it starts.

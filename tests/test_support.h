@@ -3,8 +3,10 @@
 // message boxes.
 #include "platform/dialog_hook.h"
 
+#include <QRect>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVector>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -41,6 +43,16 @@ public:
 private:
     int firstRecord_ = 0;
 };
+
+// The area of r that the rectangles cover, each counted.
+inline qint64 coveredArea(const QRect& r, const QVector<QRect>& by) {
+    qint64 sum = 0;
+    for (const QRect& b : by) {
+        const QRect common = r.intersected(b);
+        if (!common.isEmpty()) sum += qint64(common.width()) * common.height();
+    }
+    return sum;
+}
 
 // A test name made of a table row's description: letters and digits kept,
 // everything else '_'.

@@ -4,6 +4,7 @@
 #include "app/maintenance_links.h"
 #include "app/settings_link.h"
 #include "controls/string_grid.h"
+#include "controls/window_state.h"
 #include "lookup/tf50on.h"
 #include "lookup/tfkensaku.h"
 #include "lookup/tfkokyaku.h"
@@ -44,6 +45,16 @@ void linkKeptWindow(mainwindow::WindowLink& link, std::unique_ptr<Window>& w, ma
     link.hide = [&w] { w->hide(); };
     link.close = [&w] { w->close(); };
     link.shutDown = [&w] { shutDown(w); };
+}
+
+// A list opened from the main window stands clear of its customer fields.
+std::optional<controls::ServedWindow> customerBlockOf(const mainwindow::TMIRUSOKA& main) {
+    if (!main.isVisible()) return std::nullopt;
+    return controls::servedWindow(&main, main.customerFields());
+}
+
+void serveMainWindow(QWidget* list, const mainwindow::TMIRUSOKA& main) {
+    controls::setServedWindow(list, [&main] { return customerBlockOf(main); });
 }
 
 } // namespace
@@ -91,6 +102,13 @@ void ProgramWindows::linkCustomerList() {
     l.visible = [this] { return customerList_ && customerList_->isVisible(); };
     l.create = [this] {
         customerList_ = std::make_unique<lookup::TFKOKYAKU>(main_);
+        // Beside the statement window while that waits for a customer, else
+        // beside the main window.
+        controls::setServedWindow(customerList_.get(), [this]() -> std::optional<controls::ServedWindow> {
+            if (statements_ && statements_->isVisible())
+                return controls::servedWindow(statements_.get(), statements_->fieldsKeptInView());
+            return customerBlockOf(main_);
+        });
         customerList_->statementWindow = {[this] { return statements_ && statements_->isVisible(); },
                                           [this](const QString& code) { statements_->takeCustomer(code); }};
         customerList_->salesTally.visible = [this] { return salesTally_ && salesTally_->isVisible(); };
@@ -189,10 +207,16 @@ void ProgramWindows::linkStatements() {
 void ProgramWindows::linkSlipList() {
     mainwindow::SlipListLink& l = main_.slipList;
     linkKeptWindow(l, slipList_, main_);
+    l.create = [this] {
+        slipList_ = std::make_unique<tallies::TFURIAGE>(main_);
+        serveMainWindow(slipList_.get(), main_);
+        slipList_->show();
+    };
     l.createForCustomer = [this] {
         // The list of every slip, when it exists, gives way to this one.
         shutDown(slipList_);
         slipList_ = std::make_unique<tallies::TFURIAGE>(main_, true);
+        serveMainWindow(slipList_.get(), main_);
         slipList_->show();
     };
     l.focusGrid = [this] {

@@ -11,8 +11,20 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <tuple>
 
 namespace controls {
+namespace {
+
+// A rectangle to look for the screen with: a stored place far beyond any
+// screen is brought near enough that its corners stay numbers.
+QRect boundedRect(const QPoint& topLeft, const QSize& size) {
+    constexpr int kFar = 1 << 24;
+    return {QPoint(std::clamp(topLeft.x(), -kFar, kFar), std::clamp(topLeft.y(), -kFar, kFar)),
+            size.boundedTo(QSize(kFar, kFar))};
+}
+
+} // namespace
 
 QSize workAreaSize() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -45,9 +57,11 @@ void restoreWindowGeometry(QWidget* window, QWidget* grid, const QString& path,
                            const platform::GeometryReadRules& rules) {
     const platform::WindowGeometry g =
         platform::readGeometryFile(path, windowGeometry(window, grid), workAreaSize(), rules);
-    const QSize frame = frameExtent(window);
-    window->move(g.left, g.top);
-    window->resize(g.width - frame.width(), g.height - frame.height());
+    const QPoint place(g.left, g.top);
+    const QSize outer(g.width, g.height);
+    const QRect fitted = fitInto(place, outer, workAreaFor(boundedRect(place, outer)));
+    window->move(fitted.topLeft());
+    window->resize(fitted.size() - frameExtent(window));
     grid->resize(g.gridWidth, grid->height());
 }
 
@@ -58,13 +72,114 @@ void applyStoredGridHeight(const QWidget* window, QWidget* grid, const QString& 
     grid->resize(grid->width(), h > area ? std::max(0, area - window->height()) : h);
 }
 
+QRect fitInto(const QPoint& frameTopLeft, const QSize& outerSize, const QRect& area) {
+    const QSize size = outerSize.boundedTo(area.size()).expandedTo(QSize(0, 0));
+    const int left = std::clamp(frameTopLeft.x(), area.left(), area.left() + area.width() - size.width());
+    const int top = std::clamp(frameTopLeft.y(), area.top(), area.top() + area.height() - size.height());
+    return {QPoint(left, top), size};
+}
+
+namespace {
+
+qint64 covered(const QRect& r, const QRect& by) {
+    const QRect common = r.intersected(by);
+    return common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+}
+
+qint64 coveredFields(const QRect& r, const QVector<QRect>& fields) {
+    qint64 sum = 0;
+    for (const QRect& f : fields)
+        sum += covered(r, f);
+    return sum;
+}
+
+class ServedWindowQuery : public QObject {
+public:
+    ServedWindowQuery(QWidget* list, std::function<std::optional<ServedWindow>()> served)
+        : QObject(list), served_(std::move(served)) {}
+    std::optional<ServedWindow> served() const { return served_ ? served_() : std::nullopt; }
+
+private:
+    std::function<std::optional<ServedWindow>()> served_;
+};
+
+ServedWindowQuery* servedWindowQueryOf(const QWidget* list) {
+    for (QObject* child : list->children())
+        if (auto* query = dynamic_cast<ServedWindowQuery*>(child)) return query;
+    return nullptr;
+}
+
+} // namespace
+
+QRect placeBeside(const QRect& list, const ServedWindow& served, const QRect& area) {
+    if (coveredFields(list, served.fields) == 0) return list;
+    QRect fields;
+    for (const QRect& f : served.fields)
+        fields |= f;
+    const QRect& w = served.frame;
+    const int width = list.width(), height = list.height();
+    // Beside the window and beside its fields, on each side, and the
+    // area's edges: the places worth trying.
+    const int xs[] = {list.left(),           w.right() + 1, w.left() - width,        fields.right() + 1,
+                      fields.left() - width, area.left(),   area.right() + 1 - width};
+    const int ys[] = {list.top(),          w.top(),
+                      w.bottom() + 1,      w.top() - height,
+                      fields.bottom() + 1, fields.top() - height,
+                      area.top(),          area.bottom() + 1 - height};
+    QRect best = list;
+    auto score = [&](const QRect& r) {
+        const qint64 away = qAbs(qint64(r.left()) - list.left()) + qAbs(qint64(r.top()) - list.top());
+        return std::tuple(coveredFields(r, served.fields), covered(r, w), away);
+    };
+    auto bestScore = score(best);
+    for (const int x : xs)
+        for (const int y : ys) {
+            const QRect r = fitInto(QPoint(x, y), list.size(), area);
+            const auto s = score(r);
+            if (s < bestScore) {
+                best = r;
+                bestScore = s;
+            }
+        }
+    return best;
+}
+
+ServedWindow servedWindow(const QWidget* window, const QList<const QWidget*>& fields) {
+    ServedWindow served{window->frameGeometry(), {}};
+    for (const QWidget* f : fields)
+        if (f->isVisible()) served.fields << QRect(f->mapToGlobal(QPoint(0, 0)), f->size());
+    return served;
+}
+
+void setServedWindow(QWidget* list, std::function<std::optional<ServedWindow>()> served) {
+    delete servedWindowQueryOf(list);
+    new ServedWindowQuery(list, std::move(served));
+}
+
+QRect workAreaFor(const QRect& outer) {
+    const QScreen* best = nullptr;
+    qint64 most = 0;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const qint64 on = covered(outer, screen->geometry());
+        if (on > most) {
+            most = on;
+            best = screen;
+        }
+    }
+    if (!best) best = QGuiApplication::primaryScreen();
+    return best ? best->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
 void keepFrameInWorkArea(QWidget* window) {
-    const QScreen* screen = window->screen();
-    if (!screen) return;
-    const QRect area = screen->availableGeometry();
-    const QRect frame = window->frameGeometry();
-    if (frame.top() >= area.top() && frame.left() >= area.left()) return;
-    window->move(std::max(frame.left(), area.left()), std::max(frame.top(), area.top()));
+    const QSize extent = frameExtent(window);
+    const QSize outer = window->size() + extent;
+    const QRect area = workAreaFor(boundedRect(window->pos(), outer));
+    QRect fitted = fitInto(window->pos(), outer, area);
+    if (const ServedWindowQuery* query = servedWindowQueryOf(window))
+        if (const std::optional<ServedWindow> served = query->served())
+            fitted = placeBeside(fitted, *served, area);
+    if (fitted.size() != outer) window->resize(fitted.size() - extent);
+    if (fitted.topLeft() != window->pos()) window->move(fitted.topLeft());
 }
 
 int gridWidthForShownColumns(const StringGrid& grid) {
@@ -78,10 +193,13 @@ void fitWindowToGridColumns(QWidget* window, StringGrid* grid) {
     const int gridWidth = gridWidthForShownColumns(*grid);
     if (grid->width() != gridWidth) grid->resize(gridWidth, grid->height());
     const int windowWidth = std::min(gridWidth + 1, workAreaSize().width());
-    if (window->width() != windowWidth) window->resize(windowWidth, window->height());
+    if (window->width() == windowWidth) return;
+    window->resize(windowWidth, window->height());
+    if (window->isVisible()) keepFrameInWorkArea(window);
 }
 
 void keepFrameInWorkAreaWhenFramed(QWidget* window) {
+    keepFrameInWorkArea(window);
     for (int ms : {100, 400, 1200})
         QTimer::singleShot(ms, window, [window] { keepFrameInWorkArea(window); });
 }

@@ -3,10 +3,14 @@
 // creation and written at close through the files of platform/window_files.h.
 #include "platform/window_files.h"
 
+#include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -27,21 +31,50 @@ QSize frameExtent(const QWidget* window);
 platform::WindowGeometry windowGeometry(const QWidget* window, const QWidget* grid);
 
 // Reads the file over the window's present place and size (the design
-// ones) and applies it, the stored size being the outer one; the grid
-// height stays for the window to set.
+// ones) and applies it, the stored size being the outer one, fitted into
+// the work area; the grid height stays for the window to set.
 void restoreWindowGeometry(QWidget* window, QWidget* grid, const QString& path,
                            const platform::GeometryReadRules& rules = {});
 // A stored grid height as the statement and annual tally windows take it:
 // only above 50, and one beyond the work area's height becomes that height
 // less the window's.
 void applyStoredGridHeight(const QWidget* window, QWidget* grid, const QString& stored);
-// Once a window is on screen: moves it so that its frame (title bar
-// included) starts inside the work area; some window managers place a
-// window at its client position and push the title bar off the screen.
+// ---- every window whole on the screen it opens on
+// The outer rectangle (frame included) of a window whose frame stands at
+// frameTopLeft and is outerSize large, moved and, where it is larger than
+// the area, cut so that it lies wholly inside area.
+QRect fitInto(const QPoint& frameTopLeft, const QSize& outerSize, const QRect& area);
+
+// The window a list serves, in screen coordinates: its frame, and the
+// fields a person reads or types in while the list is open.
+struct ServedWindow {
+    QRect frame;
+    QVector<QRect> fields;
+};
+// Where a list whose outer rectangle is list (inside area) stands: where
+// it is when it covers none of the fields; else beside the served window
+// clear of its fields when there is room; else where it covers least of
+// the fields, then of the window, nearest its own place.
+QRect placeBeside(const QRect& list, const ServedWindow& served, const QRect& area);
+
+// The frame of window and the rectangles of its fields on the screen.
+ServedWindow servedWindow(const QWidget* window, const QList<const QWidget*>& fields);
+// Gives a list the window it serves at the time, when there is one; the
+// list is placed beside it whenever it is fitted into the work area.
+void setServedWindow(QWidget* list, std::function<std::optional<ServedWindow>()> served);
+
+// The work area of the screen that holds most of the outer rectangle; the
+// primary screen's when it lies on none.
+QRect workAreaFor(const QRect& outer);
+
+// Moves the window, and cuts it where it is larger, so that its whole frame
+// (title bar included) lies inside the work area of the screen it is on; a
+// list with a served window goes beside that window. Every window calls it
+// once it has its stored place and size, and again once it is framed.
 void keepFrameInWorkArea(QWidget* window);
-// The same for a window just shown: the window manager frames it some time
-// later, the longer the busier the machine, so the check is made a few
-// times over the first second.
+// The same for a window just shown, now and a few times over the first
+// second: the window manager frames it some time later, the longer the
+// busier the machine.
 void keepFrameInWorkAreaWhenFramed(QWidget* window);
 
 // The width of a grid that shows its shown columns (each with its grid

@@ -140,6 +140,7 @@ void TFUBIN::firstActivation() {
     SGU->resize(SGU->width(), gridHeight);
     SGU->setRowCount(SGU->rowCount() + 1);
     fitWidth();
+    controls::keepFrameInWorkArea(this);
 }
 
 void TFUBIN::fitWidth() {

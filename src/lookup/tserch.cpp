@@ -115,6 +115,7 @@ void TSERCH::readPosition() {
     const platform::WindowGeometry design = controls::windowGeometry(this, nullptr);
     const platform::WindowGeometry g = platform::readGeometryFile(path, design, controls::workAreaSize());
     move(g.left, g.top);
+    controls::keepFrameInWorkArea(this);
 }
 
 // ---------------------------------------------------------------- search

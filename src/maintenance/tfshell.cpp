@@ -164,6 +164,7 @@ void TFSHELL::readGeometry() {
     }
     outerHeight = std::max(outerHeight, mainFrame.height());
     resize(outerWidth - frame.width(), outerHeight - frame.height());
+    controls::keepFrameInWorkArea(this);
 
     int tree = kTreeWidth;
     if (const int w = stored("[TV1_WIDTH]="); w > 300) tree = std::min(w, work.width());

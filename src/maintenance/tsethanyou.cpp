@@ -125,6 +125,7 @@ void TSetHanyou::readWindowSize() {
         }
     }
     resize(outerWidth - frame.width(), outerHeight - frame.height());
+    controls::keepFrameInWorkArea(this);
 }
 
 void TSetHanyou::FormActivate() {

@@ -1,5 +1,6 @@
 // The settings window's commands over the data as a whole: the fiscal-year
 // start, initialising the database and restoring a backup archive.
+#include "maintenance/archive_dialog.h"
 #include "maintenance/data_maintenance.h"
 #include "maintenance/network_path.h"
 #include "maintenance/tsethanyou.h"
@@ -18,7 +19,6 @@
 #include <QDateEdit>
 #include <QDateTime>
 #include <QFile>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QScopeGuard>
 
@@ -155,8 +155,7 @@ int TSetHanyou::RESTORE() {
     if (OpenDialog1) {
         if (!OpenDialog1(backups, archive)) return 0;
     } else {
-        archive = QFileDialog::getOpenFileName(this, QString(), backups,
-                                               QStringLiteral("*.Tamvbak (*.Tamvbak);;*.* (*)"));
+        archive = chooseArchive(this, backups);
         if (archive.isEmpty()) return 0;
     }
     // 3.

@@ -44,6 +44,10 @@ void TMIRUSOKA::setupCustomerCommands() {
             [this](const QPoint& pos) { KcodeMenu->exec(KCODE->mapToGlobal(pos)); });
 }
 
+QList<const QWidget*> TMIRUSOKA::customerFields() const {
+    return {KCODE, NAME1, KEISYOU, NAME2, YUBIN, ADD1, ADD2, KTANTO, FURI, Tel, FAX, MAIL, SIMEBI};
+}
+
 bool TMIRUSOKA::GET_KOKYAKU_READ_Rec(const QString& code, bool show) {
     if (!store::GET_KOKYAKU_READ_Rec(DB.get(), code, KyakuRec)) return false;
     takeCustomer(show);

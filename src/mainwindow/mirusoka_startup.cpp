@@ -2,6 +2,7 @@
 // database and its checks, the controls, and the first activation.
 #include "controls/string_grid.h"
 #include "controls/tfdlg.h"
+#include "controls/window_state.h"
 #include "mainwindow/key_filter.h"
 #include "mainwindow/main_settings.h"
 #include "mainwindow/tmirusoka.h"
@@ -480,6 +481,7 @@ void TMIRUSOKA::FormActivate() {
         if (left < 10) left = 0;
         resize(w, h);
         move(left, top);
+        controls::keepFrameInWorkArea(this);
     }
     FormResize();
     NAME1->setFocus();

@@ -252,12 +252,21 @@ void TMIRUSOKA::setupTaxHandlers() {
         });
     }
     // A click gives the box the focus before the press arrives: the press
-    // alone asks, so that one click shows one notice.
+    // alone asks, so that one click shows one notice. The focus coming back
+    // to the box with its window (after a message box, say) or after a
+    // pop-up menu is no one entering it: the box's customer may have been
+    // registered just now.
     filterEvents(IKKATU, [this](QObject*, QEvent* e) {
         switch (e->type()) {
         case QEvent::FocusIn:
-            if (static_cast<QFocusEvent*>(e)->reason() == Qt::MouseFocusReason) return false;
-            return !IKKATUEnter();
+            switch (static_cast<QFocusEvent*>(e)->reason()) {
+            case Qt::MouseFocusReason:
+            case Qt::ActiveWindowFocusReason:
+            case Qt::PopupFocusReason:
+                return false;
+            default:
+                return !IKKATUEnter();
+            }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
             return !IKKATUEnter();

@@ -549,6 +549,9 @@ public:
     PartsLink partsWindow;         // 部品, and the grid's and editors' parts
     WindowLink history;            // 顧客履歴; closed when a slip header is read
     SlipListLink slipList;         // 売上
+    // The customer block's fields: what a list opened for this window
+    // leaves in view.
+    QList<const QWidget*> customerFields() const;
     // Modal windows: the settings window, and the conversion window (true
     // when it loaded an older estimate into the slip).
     std::function<void()> runSettingsWindow;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -38,6 +39,10 @@ QString usablePdfFileName(const QString& path) {
 }
 
 } // namespace
+
+void offerPdfFile(QPrintDialog& dialog, const QString& file) {
+    if (auto* box = dialog.findChild<QLineEdit*>(QStringLiteral("filename"))) box->setText(file);
+}
 
 struct QtPrinterWrapper::Impl {
     std::unique_ptr<QPrinter> printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
@@ -134,6 +139,9 @@ bool QtPrinterWrapper::execDialog(QWidget* parent, const QString& title, Printer
         configure(p, settings);
         dialog.setWindowTitle(title);
         dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+        // For a printer queue the dialog would offer a PDF file in the
+        // working folder (the settings folder, when started there).
+        offerPdfFile(dialog, usablePdfFileName(d_->pdfFileName));
         accepted = dialog.exec() == QDialog::Accepted;
     }
     if (!accepted) {

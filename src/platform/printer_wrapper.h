@@ -20,6 +20,7 @@
 
 class QPainter;
 class QPrinter;
+class QPrintDialog;
 class QPaintDevice;
 class QWidget;
 
@@ -126,6 +127,10 @@ private:
 
 // Paper sizes offered for PDF output.
 QList<QPageSize> pdfPaperSizes();
+
+// Puts file into the print dialog's PDF file box, which the dialog
+// otherwise fills from the working folder when the printer is a queue.
+void offerPdfFile(QPrintDialog& dialog, const QString& file);
 
 class QtPrinterWrapper : public PrinterWrapper {
 public:

@@ -221,6 +221,9 @@ void TKVO::buildAmounts() {
         KIN[i]->setGeometry(x, 102, width, 26);
         KIN[i]->SetReadOnly(i >= kNet);
         KIN[i]->SetTabStop(i < kNet);
+        // Enter takes the amount and goes on, as Tab does: typing on in the
+        // same box would make one figure of two.
+        KIN[i]->SetEnterFocusMove(i < kNet);
         x += width + 8;
     }
     KIN[kNet]->setToolTip(QStringLiteral("税抜き金額"));
@@ -379,9 +382,21 @@ void TKVO::FormActivate() {
     FRESIZE();
     SET_READ2();
     fitToColumns();
+    // The main window's place with the whole height may reach below the
+    // screen: the status bar would be cut off.
+    controls::keepFrameInWorkArea(this);
     for (const auto& [picker, text] : {std::pair{DTP1, DATE_TXT}, std::pair{DTP2, DATE_TXT2},
                                        std::pair{DTP5, DATE_TXT5}, std::pair{DTP6, DATE_TXT6}})
         text->setText(picker->date().toString(kDateFormat));
+}
+
+QList<const QWidget*> TKVO::fieldsKeptInView() const {
+    QList<const QWidget*> fields{KCODE, KNAME};
+    for (const AmountBox* box : KIN)
+        fields << box;
+    for (const QToolButton* month : SP)
+        fields << month;
+    return fields;
 }
 
 void TKVO::showEvent(QShowEvent* e) {

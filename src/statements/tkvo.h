@@ -100,6 +100,10 @@ public:
     QMenu *PopupMenu1 = nullptr, *PopupMenu4 = nullptr;
     QAction *SV1 = nullptr, *N1 = nullptr, *N95 = nullptr, *N97 = nullptr;
 
+    // The customer, the amounts and the month buttons: what a list opened
+    // for this window leaves in view.
+    QList<const QWidget*> fieldsKeptInView() const;
+
     // ---- the statement
     const Statement& statement() const { return statement_; }
     QDate DTP_BEGIN;      // first day of the current fiscal year

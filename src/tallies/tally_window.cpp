@@ -47,6 +47,8 @@ bool readTallyGeometry(QWidget* window, QWidget* grid, const QString& path) {
     if (!platform::fileExists(path)) {
         window->move(0, 0);
         window->resize(controls::workAreaSize() - controls::frameExtent(window));
+        // A work area that does not start at 0, 0 (a panel above or left).
+        controls::keepFrameInWorkArea(window);
         return false;
     }
     controls::restoreWindowGeometry(window, grid, path);

@@ -19,18 +19,8 @@ using window_fixture::StartedWindow;
 
 namespace {
 
-// Customer 1001 with a slip in the period the window opens on (today's
-// month of the fiscal year from 2020/04/01).
-void addCustomerWithSlip(const QString& folder) {
-    store::SqliteDatabase db(folder + "Tamv.tvd");
-    statement_fixture::addCustomer(db, {1001, "山田商店", 31});
-    const statements::BillingPeriod p =
-        statements::monthPeriod(QDate(2020, 4, 1), QDate::currentDate().month(), 31);
-    statement_fixture::addSlip(db, statement_fixture::taxedSlip(1, p.start + 1, {4000, 600}));
-}
-
 TEST(StatementWindowLink, TakesTheMainWindowsPlaceAndTheListsCustomer) {
-    StartedWindow w(addCustomerWithSlip);
+    StartedWindow w(statement_fixture::addCustomerWithSlipThisMonth);
     w->show();
     app::ProgramWindows others(*w.w);
     ScriptedDialogs dialogs;

@@ -12,6 +12,7 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 
@@ -212,6 +213,66 @@ TEST(HeaderTaxation, OneNoticePerClickOnceTheCustomerIsRegistered) {
         QTest::mouseClick(w->IKKATU, Qt::LeftButton);
         EXPECT_TRUE(w->IKKATU->view()->isVisible());
         w->IKKATU->hidePopup();
+    }
+}
+
+// Registering a new customer with 一括課税 chosen leaves the taxation box
+// with the focus: the focus coming back to it with the window, after the
+// boxes of the registration, is no one changing an existing customer's
+// taxation and asks nothing. Entering the box once the customer is
+// registered does.
+TEST(HeaderTaxation, NoNoticeWhileANewCustomerIsRegistered) {
+    ActiveWindow w;
+    ASSERT_TRUE(w.active);
+    w->NAME1->setText("新規商店");
+    w->HIKAZEI->setChecked(true);
+    {
+        ScriptedDialogs none;
+        w->IKKATU->setFocus(Qt::TabFocusReason);
+        w->IKKATU->setCurrentIndex(1);
+    }
+    ASSERT_EQ(focused(), w->IKKATU);
+    ScriptedDialogs dialogs({6, 6, 6});
+    w->SpeedButton50Click();
+    EXPECT_FALSE(w->KCODE->text().isEmpty());
+    // A box took the activation and gave it back, as a shown box does.
+    QWidget box;
+    box.show();
+    box.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    box.hide();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.w.get()));
+    EXPECT_EQ(focused(), w->IKKATU);
+    const QStringList messages = dialogs.messages();
+    ASSERT_EQ(messages.size(), 3);
+    EXPECT_TRUE(messages[0].startsWith("今までの課税方法と違う"));
+    EXPECT_TRUE(messages[1].startsWith("顧客名 [ 新規商店 ] を登録します。"));
+    EXPECT_EQ(messages[2], "登録しました。");
+}
+
+TEST(HeaderTaxation, NoticeWhenARegisteredCustomersBoxIsEntered) {
+    ActiveWindow w;
+    ASSERT_TRUE(w.active);
+    w->KCODE->setText("1001");
+    w->TITLE->setFocus();
+    const struct {
+        const char* how;
+        Qt::FocusReason reason;
+        int notices;
+    } cases[] = {{"Tab", Qt::TabFocusReason, 1},
+                 {"Shift+Tab", Qt::BacktabFocusReason, 1},
+                 {"a move of the window's own", Qt::OtherFocusReason, 1},
+                 {"back with the window", Qt::ActiveWindowFocusReason, 0},
+                 {"back from a menu", Qt::PopupFocusReason, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        ScriptedDialogs dialogs(QList<int>(c.notices, 6));
+        QFocusEvent in(QEvent::FocusIn, c.reason);
+        QApplication::sendEvent(w->IKKATU, &in);
+        ASSERT_EQ(dialogs.messages().size(), c.notices);
+        if (c.notices)
+            EXPECT_TRUE(dialogs.messages().first().startsWith("顧客登録後はこの項目は変更できません。"));
     }
 }
 

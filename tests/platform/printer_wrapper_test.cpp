@@ -1,13 +1,20 @@
+#include "platform/folders.h"
 #include "platform/printer_wrapper.h"
 
 #include "test_support.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -337,6 +344,58 @@ TEST_F(RealPrinterWithoutQueues, PdfFileLiesInAFolderThatExists) {
         printer.applySettings();
         EXPECT_TRUE(usable(printer.pdfFileName())) << printer.pdfFileName().toStdString();
     }
+    qputenv("HOME", savedHome);
+    if (savedConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+}
+
+// The default PDF file lies in the user's documents folder, wherever the
+// desktop puts that, and the print dialog offers it there also when the
+// program runs in its settings folder: for a printer queue the dialog's own
+// offer is a file in the working folder.
+TEST_F(RealPrinterWithoutQueues, PdfFileOfferedInTheDocumentsFolder) {
+    TempFolder home;
+    const QByteArray savedHome = qgetenv("HOME"), savedConfig = qgetenv("XDG_CONFIG_HOME");
+    const QString savedFolder = QDir::currentPath();
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", home.file("config").toLocal8Bit());
+    testing_support::writeBytes(home.file("config/user-dirs.dirs"), "XDG_DOCUMENTS_DIR=\"$HOME/書類\"\n");
+    const QString settings = home.file("settings/");
+    ASSERT_TRUE(QDir().mkpath(settings));
+    ASSERT_TRUE(QDir::setCurrent(settings));
+    const QString documents = home.file("書類/");
+    ASSERT_EQ(platform::documentsFolder(), documents);
+    {
+        QtPrinterWrapper printer;
+        EXPECT_EQ(printer.pdfFileName(), documents + "print.pdf");
+        // The dialog of the wrapper, as the user opens it.
+        QString offered;
+        QTimer::singleShot(0, [&offered] {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            if (auto* box = dialog->findChild<QLineEdit*>("filename")) offered = box->text();
+            dialog->reject();
+        });
+        EXPECT_FALSE(printer.setupDialog());
+        EXPECT_EQ(offered, documents + "print.pdf");
+    }
+    {
+        // A printer left without a file, as a queue is: the dialog's own
+        // offer lies in the working folder, the program's in the documents.
+        QPrinter queue;
+        queue.setOutputFormat(QPrinter::PdfFormat);
+        QPrintDialog dialog(&queue);
+        auto* box = dialog.findChild<QLineEdit*>("filename");
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->text().startsWith(settings)) << box->text().toStdString();
+        platform::offerPdfFile(dialog, documents + "print.pdf");
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_EQ(box->text(), documents + "print.pdf");
+    }
+    QDir::setCurrent(savedFolder);
     qputenv("HOME", savedHome);
     if (savedConfig.isNull())
         qunsetenv("XDG_CONFIG_HOME");

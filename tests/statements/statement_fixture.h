@@ -3,6 +3,7 @@
 // program stores them, and day numbers by date.
 #include "platform/day_number.h"
 #include "slip/money.h"
+#include "statements/billing_period.h"
 #include "store/query_helpers.h"
 
 #include <QDate>
@@ -102,6 +103,17 @@ inline Slip taxedSlip(int num, int date, const QList<qint64>& amounts, int kcode
     s.tax10 = s.zei = s.zeinuki / 10;
     s.zeikomi = s.zeinuki + s.zei;
     return s;
+}
+
+// Customer 1001 with a slip in the period a statement window opens on
+// (today's month of the fiscal year from 2020/04/01), in the database of
+// the settings folder.
+inline void addCustomerWithSlipThisMonth(const QString& folder) {
+    store::SqliteDatabase db(folder + "Tamv.tvd");
+    addCustomer(db, {1001, "山田商店", 31});
+    const statements::BillingPeriod p =
+        statements::monthPeriod(QDate(2020, 4, 1), QDate::currentDate().month(), 31);
+    addSlip(db, taxedSlip(1, p.start + 1, {4000, 600}));
 }
 
 } // namespace statement_fixture

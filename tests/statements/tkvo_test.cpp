@@ -9,6 +9,7 @@
 #include "platform/text_codec.h"
 #include "test_support.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -274,6 +275,38 @@ TEST(StatementWindow, TypedAmountsCarryOverAndBill) {
     EXPECT_EQ(w->KIN[2]->DisplayText(), "▲30,000");
     EXPECT_EQ(w->KIN[5]->DisplayText(), "\\▲26,150");
     EXPECT_EQ(w->statement().amounts[statements::kCarryOver], slip::moneyFromWhole(-30000));
+}
+
+// Enter takes a typed amount and goes on to the next box, as Tab does: the
+// next figure typed is not joined to the one before.
+TEST(StatementWindow, EnterInAnAmountGoesOnToTheNextBox) {
+    ScriptedDialogs dialogs;
+    Window w;
+    w->SP1Click(5);
+    w->KVO_CALL("1001");
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.w.get()));
+    const auto typeThenEnter = [](const char* figures) {
+        QTest::keyClicks(QApplication::focusWidget(), figures);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    w->KIN[0]->setFocus();
+    typeThenEnter("1000");
+    EXPECT_EQ(QApplication::focusWidget(), w->KIN[1]);
+    typeThenEnter("500");
+    EXPECT_EQ(QApplication::focusWidget(), w->KIN[2]);
+    EXPECT_EQ(w->KIN[0]->DisplayText(), "1,000");
+    EXPECT_EQ(w->KIN[1]->DisplayText(), "500");
+    EXPECT_EQ(w.amounts(), QStringList({"1000", "500", "500", "3500", "350", "4350"}));
+    // The keypad's Enter too, and from the carry-over on.
+    w->KIN[2]->SelectAll();
+    QTest::keyClicks(QApplication::focusWidget(), "700");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+    QApplication::processEvents();
+    EXPECT_NE(QApplication::focusWidget(), w->KIN[2]);
+    EXPECT_EQ(w.amounts(), QStringList({"1000", "500", "700", "3500", "350", "4550"}));
+    EXPECT_TRUE(dialogs.shown().isEmpty());
 }
 
 TEST(StatementWindow, TypedAmountsTakeOnlyFigures) {

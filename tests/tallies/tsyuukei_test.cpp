@@ -5,6 +5,7 @@
 // panel with the preview and printing of the receivables sheet.
 #include "controls/aligned_edits.h"
 #include "controls/string_grid.h"
+#include "controls/window_state.h"
 #include "lookup/fake_slip_window.h"
 #include "platform/delphi_format.h"
 #include "platform/printer_wrapper.h"
@@ -330,9 +331,11 @@ TEST(AnnualTallyWindow, GeometryFileAtCloseAndGarbageRead) {
             "[TOP]=abc\r\n[LEFT]=\xff\xfe\r\n[WIDTH]=-5\r\n[HEIGHT]=x\r\n\x01\x02garbage");
     });
     ScriptedDialogs none;
-    // Values that are no numbers count 0; the design size stays.
+    // Values that are no numbers count 0; the design size stays, held to
+    // the work area (frame included).
     EXPECT_EQ(a.w->y(), 0);
-    EXPECT_EQ(a.w->width(), 1024);
+    const int frame = controls::frameExtent(a.w.get()).width();
+    EXPECT_EQ(a.w->width() + frame, std::min(1024 + frame, controls::workAreaSize().width()));
     a.open();
     a.w->close();
     const QStringList lines = platform::readLinesCp932(a.file("NENKAN.ixi")).value();

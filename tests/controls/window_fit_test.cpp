@@ -1,0 +1,183 @@
+// Every window whole inside the work area of its screen, frame included,
+// and a list beside the window it serves rather than over its fields:
+// stored places and sizes against the work areas of a 1920x1080 and a
+// 1366x768 screen (each less a 40-pixel task bar) and of a screen with a
+// panel at its top.
+#include "controls/window_state.h"
+#include "test_support.h"
+
+#include <QWidget>
+#include <climits>
+#include <tuple>
+
+namespace {
+
+using testing_support::coveredArea;
+
+const QRect kWide(0, 0, 1920, 1040);
+const QRect kSmall(0, 0, 1366, 728);
+const QRect kPanelAbove(0, 27, 1366, 741);
+
+struct FitCase {
+    const char* what;
+    QPoint place;
+    QSize outer;
+    QRect area;
+    QRect expected;
+};
+
+class Fit : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(Fit, WholeWindowInsideTheWorkArea) {
+    const FitCase& c = GetParam();
+    const QRect fitted = controls::fitInto(c.place, c.outer, c.area);
+    EXPECT_EQ(fitted, c.expected);
+    EXPECT_TRUE(c.area.contains(fitted)) << "the whole frame on the screen";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StoredPlaces, Fit,
+    ::testing::Values(
+        // The statement window at the main window's top, as tall as the
+        // work area: it moves up, its status bar on the screen.
+        FitCase{"statement_window_as_tall_as_the_screen_at_y_40",
+                {0, 40},
+                {1000, 1040},
+                kWide,
+                {0, 0, 1000, 1040}},
+        FitCase{"statement_window_at_1366x768", {0, 40}, {1000, 728}, kSmall, {0, 0, 1000, 728}},
+        // Stored on a larger screen, reopened on a smaller one.
+        FitCase{"list_stored_at_y_780", {100, 780}, {1032, 528}, kSmall, {100, 200, 1032, 528}},
+        FitCase{
+            "list_stored_right_of_a_wide_screen", {1500, 300}, {1032, 528}, kSmall, {334, 200, 1032, 528}},
+        FitCase{"larger_than_the_work_area", {50, 50}, {2000, 1200}, kSmall, {0, 0, 1366, 728}},
+        FitCase{"wider_only", {0, 100}, {1500, 400}, kSmall, {0, 100, 1366, 400}},
+        FitCase{"above_and_left_of_the_screen", {-300, -20}, {400, 300}, kSmall, {0, 0, 400, 300}},
+        FitCase{"inside_stays", {10, 10}, {400, 300}, kWide, {10, 10, 400, 300}},
+        FitCase{"touching_the_bottom_right_corner", {1520, 740}, {400, 300}, kWide, {1520, 740, 400, 300}},
+        FitCase{"one_pixel_past_the_bottom", {10, 429}, {400, 300}, kSmall, {10, 428, 400, 300}},
+        FitCase{"under_a_panel_at_the_top", {0, 0}, {400, 300}, kPanelAbove, {0, 27, 400, 300}},
+        FitCase{"as_tall_as_the_screen_under_a_panel", {0, 0}, {1366, 768}, kPanelAbove, {0, 27, 1366, 741}},
+        FitCase{
+            "a_place_far_beyond_any_screen", {INT_MAX, INT_MAX}, {400, 300}, kSmall, {966, 428, 400, 300}}),
+    [](const ::testing::TestParamInfo<FitCase>& info) {
+        return testing_support::testNameOf(info.param.what);
+    });
+
+// ---------------------------------------------------------------- beside the served window
+
+// The main window's customer fields, as they stand on the screen with the
+// window at 0, 0 (its client area 60 pixels below the frame's top).
+QVector<QRect> customerFields(const QPoint& window) {
+    const QRect inWindow[] = {
+        {75, 52, 70, 22},    {150, 52, 300, 22},  {455, 52, 70, 22},  {150, 78, 300, 22},  {35, 104, 80, 22},
+        {150, 104, 300, 22}, {150, 130, 300, 22}, {55, 156, 180, 22}, {240, 156, 210, 22}, {55, 182, 120, 22},
+        {210, 182, 120, 22}, {335, 182, 161, 22}, {55, 208, 30, 22}};
+    QVector<QRect> fields;
+    for (const QRect& r : inWindow)
+        fields << r.translated(window + QPoint(1, 60));
+    return fields;
+}
+
+// The statement window's customer, amounts and month buttons.
+QVector<QRect> statementFields(const QPoint& window) {
+    QVector<QRect> fields{{78, 46, 220, 22}, {10, 46, 64, 22}};
+    int x = 10;
+    for (int width : {128, 128, 128, 133, 128, 138}) {
+        fields << QRect(x, 102, width, 26);
+        x += width + 8;
+    }
+    for (int m = 0; m < 12; ++m)
+        fields << QRect(56 + m * 40, 138, 38, 26);
+    for (QRect& r : fields)
+        r.translate(window + QPoint(1, 30));
+    return fields;
+}
+
+// The least that any place of the list inside the area covers: of the
+// fields first, then of the served window.
+std::pair<qint64, qint64> leastCovered(const QSize& list, const controls::ServedWindow& served,
+                                       const QRect& area) {
+    std::pair<qint64, qint64> least{LLONG_MAX, LLONG_MAX};
+    for (int x = area.left(); x + list.width() <= area.left() + area.width(); ++x)
+        for (int y = area.top(); y + list.height() <= area.top() + area.height(); ++y) {
+            const QRect r(QPoint(x, y), list);
+            least = std::min(least, {coveredArea(r, served.fields), coveredArea(r, {served.frame})});
+        }
+    return least;
+}
+
+struct BesideCase {
+    const char* what;
+    QRect list; // the list's stored outer rectangle, already inside the area
+    controls::ServedWindow served;
+    QRect area;
+};
+
+class Beside : public ::testing::TestWithParam<BesideCase> {};
+
+TEST_P(Beside, ClearOfTheFieldsOrCoveringLeast) {
+    const BesideCase& c = GetParam();
+    const QRect placed = controls::placeBeside(c.list, c.served, c.area);
+    EXPECT_EQ(placed.size(), c.list.size());
+    EXPECT_TRUE(c.area.contains(placed)) << "the whole frame on the screen";
+    const std::pair<qint64, qint64> least = leastCovered(c.list.size(), c.served, c.area);
+    EXPECT_EQ(coveredArea(placed, c.served.fields), least.first) << "fields covered";
+    EXPECT_EQ(coveredArea(placed, {c.served.frame}), least.second) << "window covered";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ListsOverTheirWindows, Beside,
+    ::testing::Values(
+        // 顧客一覧 and 売上一覧 at their design place, over the main window's customer block.
+        BesideCase{"customer_list_beside_the_main_window_1920",
+                   {0, 0, 1032, 528},
+                   {{0, 0, 1024, 768}, customerFields({0, 0})},
+                   kWide},
+        BesideCase{"customer_list_over_a_main_window_as_wide_as_1366",
+                   {0, 0, 1032, 528},
+                   {{0, 0, 1366, 728}, customerFields({0, 0})},
+                   kSmall},
+        BesideCase{"slip_list_over_the_main_window_1366",
+                   {0, 100, 900, 600},
+                   {{0, 0, 1024, 728}, customerFields({0, 0})},
+                   kSmall},
+        BesideCase{"main_window_moved_right_1920",
+                   {700, 100, 1032, 528},
+                   {{600, 50, 1024, 768}, customerFields({600, 50})},
+                   kWide},
+        // 顧客一覧 over the statement's amounts and month buttons.
+        BesideCase{"customer_list_over_the_statement_1366",
+                   {0, 0, 1032, 528},
+                   {{0, 0, 1000, 728}, statementFields({0, 0})},
+                   kSmall},
+        BesideCase{"customer_list_over_the_statement_1920",
+                   {0, 0, 1032, 528},
+                   {{0, 0, 1000, 1040}, statementFields({0, 0})},
+                   kWide}),
+    [](const ::testing::TestParamInfo<BesideCase>& info) {
+        return testing_support::testNameOf(info.param.what);
+    });
+
+// A list the user put where it covers no field stays there, over the
+// window or not.
+TEST(BesideItsWindow, AListClearOfTheFieldsStaysWhereItWasPut) {
+    const controls::ServedWindow main{{0, 0, 1024, 728}, customerFields({0, 0})};
+    for (const QRect& list : {QRect(300, 300, 900, 400), QRect(900, 0, 400, 300), QRect(0, 320, 1032, 400)}) {
+        ASSERT_EQ(coveredArea(list, main.fields), 0);
+        EXPECT_EQ(controls::placeBeside(list, main, kSmall), list);
+    }
+}
+
+// The list goes to the side of the window that has room.
+TEST(BesideItsWindow, TheSideWithRoom) {
+    const QSize list(600, 500);
+    const QRect atLeft(0, 0, 1000, 700), atRight(920, 0, 1000, 700);
+    const QRect right = controls::placeBeside({QPoint(0, 0), list}, {atLeft, customerFields({0, 0})}, kWide);
+    EXPECT_EQ(right.left(), atLeft.right() + 1);
+    const QRect left =
+        controls::placeBeside({QPoint(920, 0), list}, {atRight, customerFields({920, 0})}, kWide);
+    EXPECT_EQ(left.right(), atRight.left() - 1);
+}
+
+} // namespace
