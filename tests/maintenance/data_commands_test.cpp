@@ -754,6 +754,27 @@ TEST(RestoreShared, ABusyShareIsLeftAsItWasWithTheNotice) {
     EXPECT_TRUE(netFiles(w.folder).isEmpty());
 }
 
+// The copy of the shared database goes into the share through SQLite:
+// a damaged one is refused with the archive, before anything is touched.
+TEST(RestoreShared, ADamagedCopyOfTheSharedDatabaseChangesNothing) {
+    SharedSetup shared;
+    StartedWindow w(shared.prepare());
+    w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(1, '共有の伝票')");
+    const QString archive = w.folder + "BACKUP/damaged.Tamvbak";
+    writeBytes(archive, archiveOf({{"Tamv.tvd", programDatabase()}, {"net_Tamv.tvd", damagedDatabase()}}));
+    ScriptedDialogs dialogs({6, 6, 6, 6, 6});
+    auto s = settingsPicking(w, archive);
+    const QByteArray share = readBytes(shared.dbPath());
+    const QStringList before = folderState(w.folder);
+    s->SpeedButton23Click();
+    const QStringList shown = dialogs.messages();
+    ASSERT_EQ(shown.size(), 5) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown.at(3).contains("[ net_Tamv.tvd ] ")) << shown.at(3).toStdString();
+    EXPECT_TRUE(shown.at(3).endsWith("データは変更していません。")) << shown.at(3).toStdString();
+    EXPECT_EQ(readBytes(shared.dbPath()), share);
+    EXPECT_EQ(folderState(w.folder), before);
+}
+
 TEST(RestoreShared, ALocalInstallationLeavesTheNetworkFilesAndWarns) {
     SharedSetup shared;
     QByteArray archive;
