@@ -29,14 +29,13 @@
 
 namespace {
 
-// The restore's work on the files: the archive staged and checked, the old
-// database removed, the members moved in.
+// The restore's work on the files: the archive staged and checked (the
+// database opened and its integrity checked), the old files moved aside,
+// the members moved in, the old removed.
 int restore(const QString& archive, const QString& folder) {
     maintenance::RestoreStaging staging(folder);
     staging.unpack(archive);
-    if (!maintenance::removeLocalDatabase(folder)) return 1;
-    maintenance::removeIndexFiles(folder);
-    return staging.moveIn() ? 0 : 1;
+    return staging.moveIn() == maintenance::RestoreStaging::MoveIn::Done ? 0 : 1;
 }
 
 // The bare peer: every member inflated straight into its file, the archive
@@ -149,7 +148,8 @@ int main(int argc, char** argv) {
             filler.write(block.constData(), std::min<qint64>(left, block.size()));
         }
     }
-    if (store::ADD_COMP_FILES({folder, folder + "Tamv.tvd", QString()}, archive) !=
+    QFile::remove(archive);
+    if (store::ADD_COMP_FILES({folder, folder + "Tamv.tvd", QString()}, store::onlyName(archive)) !=
         store::BackupResult::Written)
         throw std::runtime_error("backup not written");
     std::printf("archive: %.1f MB (database %.1f MB, %d slips; filler %.1f MB)\n",

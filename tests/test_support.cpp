@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <cctype>
+#include <sys/stat.h>
 
 namespace testing_support {
 
@@ -75,6 +76,12 @@ QByteArray readBytes(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
+}
+
+int fileMode(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    return static_cast<int>(st.st_mode & 07777);
 }
 
 SealedFolder::SealedFolder(QString path) : path_(std::move(path)) {

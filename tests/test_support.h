@@ -64,6 +64,8 @@ QByteArray cp932Lines(const QStringList& lines);
 // Writes bytes to a file (creating folders); fails the test when it cannot.
 void writeBytes(const QString& path, const QByteArray& bytes);
 QByteArray readBytes(const QString& path);
+// The permission bits of a file (0600, 0644, ...); -1 when there is none.
+int fileMode(const QString& path);
 // A file holding bytes that cannot be written whole, also by a user whom
 // permissions do not bind: path is a link to a file whose name leaves no
 // room for the temporary name of a write beside it.

@@ -23,7 +23,7 @@ maintenance::SettingsLinks settingsLinksOf(mainwindow::TMIRUSOKA& main) {
     links.fiscalYearMissing = [&main] { return main.KAISI_NASI; };
     links.fiscalYearRegistered = [&main] { main.KAISI_NASI = false; };
     links.closeDatabase = [&main] { main.Q_DB_NIL(); };
-    links.writeBackup = [&main](const QString& path) { return main.ADD_COMP_FILES(path); };
+    links.writeBackup = [&main](const store::ArchiveNames& names) { return main.ADD_COMP_FILES(names); };
     links.releaseLogo = [&main] { main.LOGO = QImage(); };
     links.otherCopiesRunning = [&main] { return main.otherCopiesRunning(); };
     links.endProgram = [&main] { main.endAtOnce(); };

@@ -1,17 +1,20 @@
 #include "maintenance/data_maintenance.h"
 
+#include "maintenance/proxy_settings.h"
 #include "platform/day_number.h"
 #include "platform/folders.h"
 #include "store/backup_archive.h"
+#include "store/folder_swap.h"
 #include "store/locked_transaction.h"
 #include "store/query_helpers.h"
+#include "store/schema.h"
 #include "store/sqlite_db.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cstdio>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace maintenance {
 
@@ -89,46 +92,106 @@ RestoreStaging::RestoreStaging(const QString& targetFolder)
 
 RestoreStaging::~RestoreStaging() = default;
 
-void RestoreStaging::unpack(const QString& archivePath) {
-    dir_ = std::make_unique<QTemporaryDir>(target_ + QStringLiteral(".restore-XXXXXX"));
-    if (!dir_->isValid())
+namespace {
+
+const QString kDatabase = QStringLiteral("Tamv.tvd");
+const QStringList kJournalSuffixes{QStringLiteral("-journal"), QStringLiteral("-wal"),
+                                   QStringLiteral("-shm")};
+
+bool isJournalName(const QString& name) {
+    for (const QString& suffix : kJournalSuffixes)
+        if (name.endsWith(suffix, Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+[[noreturn]] void refuse(const QString& reason) {
+    throw store::ArchiveError(QStringLiteral("バックアップファイルをリストアできません。\r\n\r\n") + reason);
+}
+
+} // namespace
+
+QString RestoreStaging::newFolder() const {
+    return dir_->path() + QStringLiteral("/new/");
+}
+
+void RestoreStaging::unpack(const QString& archivePath, const QString& sharedDatabaseName) {
+    dir_ = std::make_unique<QTemporaryDir>(target_ + store::kSwapPrefix + QStringLiteral("XXXXXX"));
+    if (!dir_->isValid() || !QDir().mkpath(newFolder()))
         throw store::ArchiveError(QStringLiteral("[ ") + target_ +
                                   QStringLiteral(" ] に書き込めませんでした。"));
-    store::DecompressFiles(archivePath, dir_->path());
+    store::DecompressFiles(archivePath, newFolder());
+    for (const QString& name : members()) {
+        if (isJournalName(name)) {
+            QFile::remove(newFolder() + name);
+            continue;
+        }
+        if (name.startsWith(store::kSwapPrefix))
+            refuse(QStringLiteral("ファイル名 [ ") + name + QStringLiteral(" ] は使えません。"));
+        const QString problem = store::memberTargetProblem(target_, name);
+        if (!problem.isEmpty()) refuse(problem);
+    }
+    const QStringList names = members();
+    if (!names.contains(kDatabase))
+        refuse(QStringLiteral("データベース [ ") + kDatabase + QStringLiteral(" ] がありません。"));
+    QStringList databases{kDatabase};
+    if (!sharedDatabaseName.isEmpty() && names.contains(QStringLiteral("net_") + sharedDatabaseName))
+        databases << QStringLiteral("net_") + sharedDatabaseName;
+    for (const QString& name : databases) {
+        const QString problem = store::databaseFileProblem(newFolder() + name, name);
+        // What the check left beside the file is its own.
+        for (const QString& suffix : kJournalSuffixes)
+            QFile::remove(newFolder() + name + suffix);
+        if (!problem.isEmpty()) refuse(problem);
+    }
 }
 
 QStringList RestoreStaging::members() const {
     if (!dir_) return {};
-    return QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    return QDir(newFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
-bool RestoreStaging::moveIn() {
-    for (const QString& name : members()) {
-        const QString from = dir_->path() + QLatin1Char('/') + name;
-        // rename() replaces a file of the name in one step.
-        if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(target_ + name).constData()) !=
-            0)
-            return false;
+RestoreStaging::MoveIn RestoreStaging::moveIn(const std::function<void()>& afterStep) {
+    const QStringList incoming = members();
+    QStringList outgoing{kDatabase};
+    for (const QString& suffix : kJournalSuffixes)
+        outgoing << kDatabase + suffix;
+    for (const QString& name : QDir(target_).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        if (isIndexFile(name)) outgoing << name;
+    for (const QString& name : incoming) {
+        const QString target = target_ + name;
+        if (!QFileInfo::exists(target)) {
+            // It holds the proxy password.
+            if (name == kProxyFile)
+                QFile::setPermissions(newFolder() + name, QFile::ReadOwner | QFile::WriteOwner);
+            continue;
+        }
+        outgoing << name;
+        struct stat st {};
+        if (::stat(QFile::encodeName(target).constData(), &st) == 0)
+            ::chmod(QFile::encodeName(newFolder() + name).constData(), st.st_mode & 07777);
     }
-    return true;
-}
-
-bool removeLocalDatabase(const QString& folder) {
-    const QString db = platform::withTrailingSlash(folder) + QStringLiteral("Tamv.tvd");
-    for (const char* extra : {"-journal", "-wal", "-shm"})
-        QFile::remove(db + QLatin1String(extra));
-    QFile::remove(db);
-    return !QFileInfo::exists(db);
-}
-
-void removeIndexFiles(const QString& folder) {
-    const QString dir = platform::withTrailingSlash(folder);
-    for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden)) {
-        const QString ext = QFileInfo(name).suffix().toLower();
-        if (ext != QStringLiteral("db") && ext != QStringLiteral("idx")) continue;
-        if (name.startsWith(QStringLiteral("救済")) || name.startsWith(QStringLiteral("削除"))) continue;
-        QFile::remove(dir + name);
+    outgoing.removeDuplicates();
+    // From here the replace owns the staging folder: a crash leaves it to
+    // the next start.
+    dir_->setAutoRemove(false);
+    QString failed;
+    const store::SwapResult r =
+        store::swapFiles({target_, dir_->path(), incoming, outgoing}, &failed, afterStep);
+    switch (r) {
+    case store::SwapResult::Done:
+        return MoveIn::Done;
+    case store::SwapResult::RolledBack:
+        return failed == kDatabase ? MoveIn::DatabaseStays : MoveIn::RolledBack;
+    case store::SwapResult::Stuck:
+        break;
     }
+    return MoveIn::Stuck;
+}
+
+bool isIndexFile(const QString& name) {
+    const QString ext = QFileInfo(name).suffix().toLower();
+    if (ext != QStringLiteral("db") && ext != QStringLiteral("idx")) return false;
+    return !name.startsWith(QStringLiteral("救済")) && !name.startsWith(QStringLiteral("削除"));
 }
 
 bool isNetworkMember(const QString& name) {

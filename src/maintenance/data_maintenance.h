@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 namespace store {
@@ -43,7 +44,8 @@ EmptyResult emptyDatabase(const QString& path, int busyWaitMs = 1500, const stor
 
 // The members of an archive, unpacked and checked in a folder of their own
 // inside the folder they are restored into (so that they move in by
-// rename), removed with this object.
+// rename), removed with this object unless a crash left the replace to the
+// next start.
 class RestoreStaging {
 public:
     explicit RestoreStaging(const QString& targetFolder);
@@ -51,28 +53,40 @@ public:
     RestoreStaging(const RestoreStaging&) = delete;
     RestoreStaging& operator=(const RestoreStaging&) = delete;
 
-    // Unpacks the whole archive through the checked reader. Throws
-    // store::ArchiveError (also when no staging folder could be made);
-    // nothing of the archive is then anywhere.
-    void unpack(const QString& archivePath);
+    // Unpacks the whole archive through the checked reader and checks it
+    // against the target folder as it is: "-journal", "-wal" and "-shm"
+    // members are dropped unopened (a journal of another file must never be
+    // played back onto the restored database); every other name must be free
+    // for a file there and none the replace keeps for itself; "Tamv.tvd" must
+    // be there and serve (store::databaseFileProblem), and so must the copy
+    // "net_" + sharedDatabaseName when given and there. Throws
+    // store::ArchiveError with the reason; the target folder is as it was.
+    void unpack(const QString& archivePath, const QString& sharedDatabaseName = QString());
     // The member names, in name order.
     QStringList members() const;
-    // Moves every member into the target folder, replacing files of its
-    // name; false at the first that could not be moved.
-    bool moveIn();
+
+    enum class MoveIn {
+        Done,          // the members are in, the old files gone
+        DatabaseStays, // the old "Tamv.tvd" could not be moved; nothing changed
+        RolledBack,    // another file could not be moved; nothing changed
+        Stuck,         // not everything could be put back; the next start tries again
+    };
+    // Replaces, through store::swapFiles, "Tamv.tvd" with its "-journal",
+    // "-wal" and "-shm", the index files (isIndexFile) and every file named
+    // as a member by the members. A replaced file's mode stays; a new
+    // "PROXY.ixi" is its owner's only. afterStep: as swapFiles.
+    MoveIn moveIn(const std::function<void()>& afterStep = {});
 
 private:
+    QString newFolder() const;
+
     QString target_;
     std::unique_ptr<QTemporaryDir> dir_;
 };
 
-// Removes "Tamv.tvd" of folder with its "-journal", "-wal" and "-shm";
-// true when no "Tamv.tvd" is there afterwards.
-bool removeLocalDatabase(const QString& folder);
-
-// Removes the files of folder whose lower-cased extension is ".db" or
-// ".idx", but those whose names begin with "救済" or "削除".
-void removeIndexFiles(const QString& folder);
+// A file a restore removes from the folder: its lower-cased extension is
+// ".db" or ".idx", but its name does not begin with "救済" or "削除".
+bool isIndexFile(const QString& name);
 
 // A member copied from a shared folder by a backup: its name begins with
 // "net_" in any case.

@@ -2,6 +2,7 @@
 // one slip or estimate into the slip, old slips in bulk, old settings and
 // parts lists.
 #include "maintenance/conversion_files.h"
+#include "maintenance/proxy_settings.h"
 #include "maintenance/tfshell.h"
 #include "mainwindow/slip_window.h"
 #include "platform/dialog_hook.h"
@@ -249,7 +250,10 @@ void TFSHELL::GO_SET_CONVERT(const QStringList& files) {
             notice(QStringLiteral("[ ") + name + QStringLiteral(" ] はファイルが見つかりませんでした。"));
             continue;
         }
-        if (!platform::writeFileBytes(SettingsFolder + name, *bytes))
+        // The proxy file holds a password: its owner's only, as the dialog writes it.
+        const platform::FileAccess access =
+            name == kProxyFile ? platform::FileAccess::OwnerOnly : platform::FileAccess::Usual;
+        if (!platform::writeFileBytes(SettingsFolder + name, *bytes, false, access))
             notice(QStringLiteral("[ ") + name + QStringLiteral(" ] をコピーできませんでした。"));
     }
 }

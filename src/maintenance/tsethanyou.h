@@ -47,9 +47,10 @@ struct SettingsLinks {
     std::function<void()> fiscalYearRegistered;
     // Closes the database connection every window borrows.
     std::function<void()> closeDatabase;
-    // Writes a backup archive of the settings folder to path (the database
-    // closed); a failed copy of shared files was reported by name.
-    std::function<store::BackupResult(const QString& path)> writeBackup;
+    // Writes a backup archive of the settings folder under the first of
+    // the names no file has (the database closed); a failed copy of shared
+    // files was reported by name.
+    std::function<store::BackupResult(const store::ArchiveNames& names)> writeBackup;
     // Lets the logo picture go before its file may be replaced.
     std::function<void()> releaseLogo;
     // Another running copy of the program uses the settings folder.
@@ -154,6 +155,8 @@ public:
     // ---- what the tests replace
     SettingsWriter writer = writeSettingsFile;
     store::LockClock lockClock;
+    // The time the backups are named by.
+    std::function<QDateTime()> backupClock = [] { return QDateTime::currentDateTime(); };
     // The colour dialog on a colour value; false: cancelled.
     std::function<bool(qint32& colour)> ColorDialog1;
     // The font dialog on face and size; false: cancelled.
@@ -225,8 +228,8 @@ private:
     bool runColourDialog(qint32& colour);
     // FontDialog1 when set, else the platform's font dialog.
     bool runFontDialog(QString& face, int& points);
-    // The backup of "_init_" or "_restore_" in "BACKUP/"; false after the
-    // failed archive was removed.
+    // The backup of "_init_" or "_restore_" in "BACKUP/", under a name no
+    // file has; false when it failed (nothing of it is left).
     bool writeMaintenanceBackup(const QString& kind);
     // The closing notice of a command that ends the program, then the end.
     void endWith(const QString& notice);

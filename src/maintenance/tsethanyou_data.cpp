@@ -19,6 +19,8 @@
 #include <QDateEdit>
 #include <QDateTime>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QScopeGuard>
 
@@ -57,15 +59,14 @@ void TSetHanyou::SpeedButton20Click() {
 // ---------------------------------------------------------------- backups
 
 bool TSetHanyou::writeMaintenanceBackup(const QString& kind) {
-    const QString path =
-        SettingsFolder + QStringLiteral("BACKUP/") + QStringLiteral("MIRUSOKA請求_") + kind +
-        platform::formatDateTime(QStringLiteral("yyyy年MM月dd日hh時nn分"), QDateTime::currentDateTime()) +
-        QStringLiteral(".Tamvbak");
-    platform::forceDirectories(SettingsFolder + QStringLiteral("BACKUP/"));
-    const store::BackupResult r = links_.writeBackup ? links_.writeBackup(path) : store::BackupResult::Failed;
-    if (r != store::BackupResult::Failed) return true;
-    QFile::remove(path);
-    return false;
+    const QString folder = SettingsFolder + QStringLiteral("BACKUP/");
+    platform::forceDirectories(folder);
+    // A second command within the minute gets a name of its own: the state
+    // the first one saved stays.
+    const store::BackupResult r = links_.writeBackup
+                                      ? links_.writeBackup(store::backupNames(folder, kind, backupClock()))
+                                      : store::BackupResult::Failed;
+    return r != store::BackupResult::Failed;
 }
 
 void TSetHanyou::endWith(const QString& message) {
@@ -164,27 +165,34 @@ int TSetHanyou::RESTORE() {
     auto cursor = qScopeGuard([] { platform::restoreCursor(); });
     const QString unpackFailed =
         QStringLiteral("リストアできませんでした。\r\n\r\nMIRUSOKA請求書2014を終了します。");
-    // The whole archive is read and checked before anything is removed: a
+    const QString nothingChanged = QStringLiteral("データは変更していません。");
+    // The whole archive is read and checked before anything is touched: a
     // refused archive changes nothing.
+    const bool shared = platform::folderOf(databaseInUse) != SettingsFolder;
     RestoreStaging staging(SettingsFolder);
     try {
-        staging.unpack(archive);
+        staging.unpack(archive, shared ? QFileInfo(databaseInUse).fileName() : QString());
     } catch (const store::ArchiveError& e) {
         platform::restoreCursor();
-        notice(unpackFailed + QStringLiteral("\r\n\r\n") + e.message());
+        notice(unpackFailed + QStringLiteral("\r\n\r\n") + e.message() + QStringLiteral("\r\n\r\n") +
+               nothingChanged);
         return -1;
     }
     const QStringList members = staging.members();
-    // 4.
-    if (!removeLocalDatabase(SettingsFolder)) {
+    // 4-6: the old files move aside, the members in, the old go last; a
+    // crash on the way is finished or undone at the next start.
+    switch (staging.moveIn()) {
+    case RestoreStaging::MoveIn::Done:
+        break;
+    case RestoreStaging::MoveIn::DatabaseStays:
         platform::restoreCursor();
         notice(QStringLiteral("データベースを削除できませんでした。"));
         return -1;
-    }
-    // 5.
-    removeIndexFiles(SettingsFolder);
-    // 6.
-    if (!staging.moveIn()) {
+    case RestoreStaging::MoveIn::RolledBack:
+        platform::restoreCursor();
+        notice(unpackFailed + QStringLiteral("\r\n\r\n") + nothingChanged);
+        return -1;
+    case RestoreStaging::MoveIn::Stuck:
         platform::restoreCursor();
         notice(unpackFailed);
         return -1;

@@ -80,11 +80,11 @@ bool TMIRUSOKA::FormClose() {
     return true;
 }
 
-store::BackupResult TMIRUSOKA::ADD_COMP_FILES(const QString& archivePath) {
+store::BackupResult TMIRUSOKA::ADD_COMP_FILES(const store::ArchiveNames& names, QString* written) {
     return store::ADD_COMP_FILES(
         {SettingsFolder, DB_PATH,
          INI_IN(QStringLiteral("NETWORK.ixi"), QStringLiteral("[BUHIN_PATH]=")).trimmed()},
-        archivePath);
+        names, written);
 }
 
 bool TMIRUSOKA::otherCopiesRunning() const {
@@ -97,8 +97,12 @@ void TMIRUSOKA::closingBackup() {
     const bool toDocuments = backupToDocuments();
     const QString folder = store::closingBackupFolder(SettingsFolder, DocumentsFolder, toDocuments);
     if (toDocuments) platform::forceDirectories(folder);
-    const QString path = folder + store::closingBackupName(QDateTime::currentDateTime(), suffix);
-    const store::BackupResult result = ADD_COMP_FILES(path);
+    // The name of the minute, or with seconds and a counter when an archive
+    // has it: never written over another.
+    const QDateTime now = backupClock();
+    QString path = folder + store::closingBackupName(now, suffix);
+    const store::BackupResult result =
+        ADD_COMP_FILES(store::backupNames(folder, QString(), now, store::closingBackupTail(suffix)), &path);
     switch (result) {
     case store::BackupResult::Written:
         platform::showNotice(
@@ -114,7 +118,7 @@ void TMIRUSOKA::closingBackup() {
             QStringLiteral("バックアップするファイルがなかったため、ファイルは作成されていません。"));
         break;
     case store::BackupResult::Failed:
-        QFile::remove(path);
+        // Nothing was left under any name: the name may be another archive's.
         platform::showNotice(QStringLiteral("バックアップを作成できませんでした。"));
         break;
     }

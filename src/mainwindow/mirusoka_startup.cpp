@@ -11,6 +11,7 @@
 #include "platform/folders.h"
 #include "platform/text_file.h"
 #include "platform/ui_services.h"
+#include "store/folder_swap.h"
 #include "store/ini_reader.h"
 #include "store/schema.h"
 
@@ -172,6 +173,17 @@ void TMIRUSOKA::FormCreate() {
         return;
     }
     USED_LOCK = true;
+
+    // A restore a crash interrupted is finished or undone before the
+    // database is opened; never while another copy may be running one.
+    if (usedLock_->otherLiveCopies() == 0 &&
+        store::recoverSwap(SettingsFolder) == store::SwapRecovery::Stuck) {
+        platform::showNotice(QStringLiteral("前回のリストアが途中で終わっています。\r\n\r\n[ ") +
+                             SettingsFolder +
+                             QStringLiteral(" ] のファイルを元に戻せませんでした。\r\n\r\n終了します。"));
+        failStart();
+        return;
+    }
 
     // 10-12.
     if (!openDatabase()) return;

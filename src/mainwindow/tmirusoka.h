@@ -325,8 +325,11 @@ public:
     // closing question, no settings files, no backup offer).
     void endAtOnce() { endApplication(); }
     // Writes a backup archive of the settings folder (with the shared
-    // database and parts lists) to path; the connection must be closed.
-    store::BackupResult ADD_COMP_FILES(const QString& archivePath);
+    // database and parts lists) under the first of names no file has;
+    // written gets the path taken. The connection must be closed.
+    store::BackupResult ADD_COMP_FILES(const store::ArchiveNames& names, QString* written = nullptr);
+    // The time backups are named by.
+    std::function<QDateTime()> backupClock = [] { return QDateTime::currentDateTime(); };
     // Another running copy of the program holds the settings folder.
     bool otherCopiesRunning() const;
 

@@ -1,8 +1,13 @@
 #include "platform/folders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -47,6 +52,33 @@ bool directoryExists(const QString& path) {
 qint64 fileSize(const QString& path) {
     const QFileInfo fi(path);
     return fi.exists() && !fi.isDir() ? fi.size() : 0;
+}
+
+bool renameFile(const QString& from, const QString& to) {
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+NoReplace renameNoReplace(const QString& from, const QString& to) {
+    const QByteArray f = QFile::encodeName(from);
+    const QByteArray t = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+        return NoReplace::Placed;
+    if (errno == EEXIST) return NoReplace::Taken;
+    // File systems without that rename: a hard link fails where the name
+    // is taken, and the old name then goes.
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return NoReplace::Failed;
+    if (::link(f.constData(), t.constData()) != 0)
+        return errno == EEXIST ? NoReplace::Taken : NoReplace::Failed;
+    ::unlink(f.constData());
+    return NoReplace::Placed;
+}
+
+bool syncFolder(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
 }
 
 } // namespace platform

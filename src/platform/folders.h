@@ -28,4 +28,17 @@ bool directoryExists(const QString& path);
 // Size in bytes of the file, 0 when there is none.
 qint64 fileSize(const QString& path);
 
+// Renames in one step, replacing a file of the new name; false when it
+// could not.
+bool renameFile(const QString& from, const QString& to);
+
+enum class NoReplace { Placed, Taken, Failed };
+// Gives the file the new name in one step, but only while no file has it:
+// Taken leaves both as they were, also when such a file appears meanwhile.
+NoReplace renameNoReplace(const QString& from, const QString& to);
+
+// Makes the folder's entries (new names, renames, removals) durable;
+// false when it could not.
+bool syncFolder(const QString& folder);
+
 } // namespace platform

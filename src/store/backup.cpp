@@ -148,7 +148,7 @@ QStringList backupMembers(const QString& folder, bool shared) {
     return members;
 }
 
-BackupResult ADD_COMP_FILES(const BackupSources& sources, const QString& archivePath) {
+BackupResult ADD_COMP_FILES(const BackupSources& sources, const ArchiveNames& names, QString* written) {
     const QString folder = platform::withTrailingSlash(sources.folder);
     const bool shared = sources.databasePath.toLower() != (folder + QStringLiteral("Tamv.tvd")).toLower();
     // The parts lists live where "[BUHIN_PATH]=" says, as the parts window
@@ -166,7 +166,8 @@ BackupResult ADD_COMP_FILES(const BackupSources& sources, const QString& archive
     const QStringList members = backupMembers(folder, shared || partsLists);
     if (members.isEmpty()) return BackupResult::NothingToWrite;
     try {
-        CompressFiles(members, archivePath);
+        const QString path = CompressFiles(members, names);
+        if (written) *written = path;
     } catch (const ArchiveError&) {
         return BackupResult::Failed;
     }
@@ -178,14 +179,33 @@ QString closingBackupFolder(const QString& settingsFolder, const QString& docume
                        : settingsFolder + QStringLiteral("BACKUP/");
 }
 
-QString closingBackupName(const QDateTime& now, const QString& suffix) {
+QString backupName(const QString& kind, const QDateTime& now, const QString& tail, int attempt) {
+    const QString pattern = attempt == 0 ? QStringLiteral("yyyy年MM月dd日hh時nn分")
+                                         : QStringLiteral("yyyy年MM月dd日hh時nn分ss秒");
+    const QString counter = attempt >= 2 ? QStringLiteral("_%1").arg(attempt) : QString();
+    return QStringLiteral("MIRUSOKA請求_") + kind + platform::formatDateTime(pattern, now) + tail + counter +
+           QStringLiteral(".Tamvbak");
+}
+
+ArchiveNames backupNames(const QString& folder, const QString& kind, const QDateTime& now,
+                         const QString& tail) {
+    const QString dir = platform::withTrailingSlash(folder);
+    // More than a folder ever holds of one second.
+    return [=](int attempt) {
+        return attempt < 100000 ? dir + backupName(kind, now, tail, attempt) : QString();
+    };
+}
+
+QString closingBackupTail(const QString& suffix) {
     QString extra = suffix.trimmed();
     extra.remove(u'/');
     extra.remove(u'\\');
     extra = extra.trimmed();
-    return QStringLiteral("MIRUSOKA請求_") +
-           platform::formatDateTime(QStringLiteral("yyyy年MM月dd日hh時nn分"), now) +
-           (extra.isEmpty() ? QString() : QStringLiteral("_") + extra) + QStringLiteral(".Tamvbak");
+    return extra.isEmpty() ? QString() : QStringLiteral("_") + extra;
+}
+
+QString closingBackupName(const QDateTime& now, const QString& suffix, int attempt) {
+    return backupName(QString(), now, closingBackupTail(suffix), attempt);
 }
 
 } // namespace store

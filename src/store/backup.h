@@ -2,6 +2,8 @@
 // Backups of the settings folder: which files go into the archive, the
 // copies of a database shared with other installations, and the name and
 // folder of the backup made when the program closes.
+#include "store/backup_archive.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -36,20 +38,37 @@ struct BackupSources {
 
 enum class BackupResult { Written, NothingToWrite, Failed };
 
-// Writes the archive of sources.folder. The database files of a shared
-// database's folder, and the parts lists of a parts folder other than
-// sources.folder, are copied into the folder as "net_" + name first and
-// removed again afterwards. A copy that fails is reported by name (copies
-// made so far are removed). The caller has closed its connection.
-BackupResult ADD_COMP_FILES(const BackupSources& sources, const QString& archivePath);
+// Writes the archive of sources.folder under the first of names that no
+// file has (CompressFiles), never over another archive; written, when
+// given, gets the path taken. The database files of a shared database's
+// folder, and the parts lists of a parts folder other than sources.folder,
+// are copied into the folder as "net_" + name first and removed again
+// afterwards. A copy that fails is reported by name (copies made so far
+// are removed). The caller has closed its connection. Nothing is left
+// under any of the names when it fails.
+BackupResult ADD_COMP_FILES(const BackupSources& sources, const ArchiveNames& names,
+                            QString* written = nullptr);
 
 // Where the closing backup goes: the documents folder's backup folder when
 // toDocuments, else the settings folder's "BACKUP/".
 QString closingBackupFolder(const QString& settingsFolder, const QString& documentsFolder, bool toDocuments);
 
-// "MIRUSOKA請求_yyyy年MM月dd日hh時nn分" + "_" + suffix + ".Tamvbak". The
-// suffix ("[BAK付加]=") is trimmed and stripped of path separators, and
-// added after the date is formatted.
-QString closingBackupName(const QDateTime& now, const QString& suffix);
+// "MIRUSOKA請求_" + kind + "yyyy年MM月dd日hh時nn分" + tail + ".Tamvbak" at
+// attempt 0. So that a backup never takes another's name, attempt 1 adds
+// the seconds after the minutes ("ss秒"), and attempt n from 2 also "_n"
+// before ".Tamvbak".
+QString backupName(const QString& kind, const QDateTime& now, const QString& tail, int attempt = 0);
+
+// The paths of backupName in folder, attempt by attempt.
+ArchiveNames backupNames(const QString& folder, const QString& kind, const QDateTime& now,
+                         const QString& tail = QString());
+
+// The tail of the closing backup's name: "_" + the suffix ("[BAK付加]="),
+// trimmed and stripped of path separators, or "" for none. It is added
+// after the date is formatted.
+QString closingBackupTail(const QString& suffix);
+
+// "MIRUSOKA請求_yyyy年MM月dd日hh時nn分" + closingBackupTail + ".Tamvbak" (backupName).
+QString closingBackupName(const QDateTime& now, const QString& suffix, int attempt = 0);
 
 } // namespace store

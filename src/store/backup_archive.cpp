@@ -6,13 +6,14 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
+#include <QTemporaryFile>
 #include <QtEndian>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 #include <zlib.h>
 
@@ -171,11 +172,7 @@ QString memberNameProblem(const QString& name, const QString& folder, const QSet
         return QStringLiteral("ファイル名 [ ") + name + QStringLiteral(" ] は長すぎます。");
     if (seen.contains(name))
         return QStringLiteral("ファイル名 [ ") + name + QStringLiteral(" ] が重複しています。");
-    const QFileInfo target(folder + name);
-    if (target.exists() && !target.isFile())
-        return QStringLiteral("[ ") + folder + name +
-               QStringLiteral(" ] はファイルではないため書き込めません。");
-    return QString();
+    return memberTargetProblem(folder, name);
 }
 
 QString stagingName(const QString& folder, const char* kind) {
@@ -191,10 +188,22 @@ QString stagingName(const QString& folder, const char* kind) {
 }
 
 bool renamePath(const QString& from, const QString& to) {
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    return platform::renameFile(from, to);
 }
 
 } // namespace
+
+ArchiveNames onlyName(const QString& archivePath) {
+    return [archivePath](int attempt) { return attempt == 0 ? archivePath : QString(); };
+}
+
+QString memberTargetProblem(const QString& folder, const QString& name) {
+    const QFileInfo target(platform::withTrailingSlash(folder) + name);
+    if (target.exists() && !target.isFile())
+        return QStringLiteral("[ ") + target.filePath() +
+               QStringLiteral(" ] はファイルではないため書き込めません。");
+    return QString();
+}
 
 bool isSafeMemberName(const QString& name) {
     if (name.isEmpty() || name == QStringLiteral(".")) return false;
@@ -203,15 +212,39 @@ bool isSafeMemberName(const QString& name) {
     return !name.contains(QStringLiteral(".."));
 }
 
-void CompressFiles(const QStringList& files, const QString& archivePath) {
-    if (files.isEmpty()) return;
-    QSaveFile out(archivePath);
-    if (!out.open(QIODevice::WriteOnly))
-        fail(QStringLiteral("[ ") + archivePath + QStringLiteral(" ] を作成できませんでした。"));
+QString CompressFiles(const QStringList& files, const ArchiveNames& names) {
+    if (files.isEmpty()) return QString();
+    const QString first = names(0);
+    const QString writeError = QStringLiteral("バックアップファイルを書き込めませんでした。");
+    // Made readable by its owner only: it holds the whole business and
+    // the proxy password.
+    QTemporaryFile out(platform::folderOf(first) + QStringLiteral(".Tamvbak-XXXXXX"));
+    if (first.isEmpty() || !out.open())
+        fail(QStringLiteral("[ ") + first + QStringLiteral(" ] を作成できませんでした。"));
     writeInt32(out, files.size());
     for (const QString& path : files)
         writeMember(out, path);
-    if (!out.commit()) fail(QStringLiteral("バックアップファイルを書き込めませんでした。"));
+    if (!out.flush() || ::fsync(out.handle()) != 0) fail(writeError);
+    out.close();
+    for (int attempt = 0;; ++attempt) {
+        const QString path = attempt == 0 ? first : names(attempt);
+        if (path.isEmpty())
+            fail(QStringLiteral("[ ") + first + QStringLiteral(" ] と同じ名前のファイルがあります。"));
+        switch (platform::renameNoReplace(out.fileName(), path)) {
+        case platform::NoReplace::Placed:
+            out.setAutoRemove(false);
+            platform::syncFolder(platform::folderOf(path));
+            return path;
+        case platform::NoReplace::Taken:
+            continue;
+        case platform::NoReplace::Failed:
+            fail(writeError);
+        }
+    }
+}
+
+void CompressFiles(const QStringList& files, const QString& archivePath) {
+    CompressFiles(files, onlyName(archivePath));
 }
 
 void DecompressFiles(const QString& archivePath, const QString& targetFolder) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 
 namespace store {
@@ -29,10 +30,21 @@ constexpr qint64 kMaxArchiveMemberBytes = INT32_MAX;
 // The longest file name the file systems take, in CP932 bytes.
 constexpr int kMaxArchiveNameBytes = 255;
 
+// The paths a new archive may take, tried in turn from attempt 0; an empty
+// path ends them.
+using ArchiveNames = std::function<QString(int attempt)>;
+// archivePath alone.
+ArchiveNames onlyName(const QString& archivePath);
+
 // Writes every file (full paths, in list order) as a member named by its
 // file name without folder, each compressed at zlib's default level. An
-// empty list writes nothing. The archive appears only once it is complete.
-// Throws ArchiveError.
+// empty list writes nothing and returns "". The archive is written whole
+// beside the first path, readable by its owner only, and then takes the
+// first path no file has, in one step that never replaces a file (one that
+// appears meanwhile keeps its name). Returns the path taken. Throws
+// ArchiveError, also when every path is taken.
+QString CompressFiles(const QStringList& files, const ArchiveNames& names);
+// Under archivePath alone: a file there is never replaced, but an error.
 void CompressFiles(const QStringList& files, const QString& archivePath);
 
 // Writes every member into targetFolder under its stored name, replacing
@@ -48,5 +60,9 @@ void DecompressFiles(const QString& archivePath, const QString& targetFolder);
 // A stored name the reader writes: a plain file name, no folder, no drive,
 // nothing that climbs out of the target folder, no control character.
 bool isSafeMemberName(const QString& name);
+
+// Why a member of that name cannot go into folder (a folder, or anything
+// but a file, has the name there), in words for the user; "" when it can.
+QString memberTargetProblem(const QString& folder, const QString& name);
 
 } // namespace store

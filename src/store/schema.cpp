@@ -223,13 +223,43 @@ bool SET_READ(QueryHelper& q, SetRec& rec) {
     return true;
 }
 
+const QStringList& requiredTables() {
+    static const QStringList tables{QStringLiteral("kvo1"),           QStringLiteral("kvo2"),
+                                    QStringLiteral("kokyaku"),        QStringLiteral("kvo_bangou"),
+                                    QStringLiteral("kokyaku_bangou"), QStringLiteral("meisai_bangou"),
+                                    QStringLiteral("kaisi_date")};
+    return tables;
+}
+
+QString databaseFileProblem(const QString& path, const QString& shownName) {
+    const QString named = QStringLiteral("[ ") + shownName + QStringLiteral(" ] ");
+    try {
+        SqliteDatabase db(path, OpenMode::ExistingOnly);
+        // One finding is enough to refuse the file.
+        SqliteTable check = db.getTable(QStringLiteral("PRAGMA integrity_check(1)"));
+        if (check.eof() || check.fieldAsString(0) != QStringLiteral("ok"))
+            return named + QStringLiteral("は壊れています。") +
+                   (check.eof() ? QString() : QStringLiteral("\r\n") + check.fieldAsString(0));
+        QStringList problems;
+        for (const QString& table : requiredTables())
+            if (!db.tableExists(table))
+                problems << QStringLiteral("「") + table +
+                                QStringLiteral("」テーブルが見つかりませんでした。");
+        const QStringList missing = missingColumns(db);
+        if (!missing.isEmpty()) problems << missingColumnsText(missing);
+        if (problems.isEmpty()) return QString();
+        return named + QStringLiteral("は請求書のデータベースではありません。\r\n") +
+               problems.join(QStringLiteral("\r\n"));
+    } catch (const SqliteError& e) {
+        return named + QStringLiteral("はデータベースとして読めませんでした。\r\n") +
+               describeSqliteError(e.code());
+    }
+}
+
 bool DATA_CHK(QueryHelper& q, SetRec& rec, bool& kaisiNasi) {
     // 1. Every table must be there.
-    static const char* const kTables[] = {"kvo1",           "kvo2",          "kokyaku",   "kvo_bangou",
-                                          "kokyaku_bangou", "meisai_bangou", "kaisi_date"};
     bool allThere = true;
-    for (const char* name : kTables) {
-        const QString table = QString::fromLatin1(name);
+    for (const QString& table : requiredTables()) {
         if (!q.TABLE_CHK(table)) {
             notice(q, QStringLiteral("「") + table + QStringLiteral("」テーブルが見つかりませんでした。"));
             allThere = false;

@@ -31,6 +31,15 @@ bool SET_READ(QueryHelper& q, SetRec& rec);
 // deleted in one transaction, all or none.
 bool DATA_CHK(QueryHelper& q, SetRec& rec, bool& kaisiNasi);
 
+// The tables the start-up check requires, in its order.
+const QStringList& requiredTables();
+
+// Why the database file at path cannot serve the program, in words for the
+// user naming it shownName; "" when it can: SQLite opens and reads it, its
+// integrity check passes, and it holds every required table with the
+// columns the program reads (missingColumns).
+QString databaseFileProblem(const QString& path, const QString& shownName);
+
 // The query of the data check for slip numbers whose lines have no header
 // (column "num", ascending).
 QString orphanLinesSql();

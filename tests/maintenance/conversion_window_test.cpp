@@ -309,6 +309,23 @@ TEST(SettingsConversion, SettingsComeIntoThisInstallationUnderTheProgramsNames) 
     EXPECT_FALSE(c->isVisible());
 }
 
+// The old proxy file holds a password: converted, only its owner reads it,
+// as when the proxy dialog writes it; the other settings files as usual.
+TEST(SettingsConversion, AConvertedProxyFileIsItsOwnersOnly) {
+    StartedWindow w;
+    TempFolder old;
+    writeBytes(old.file("PROXY.INI"), cp932Lines({"[URL]=proxy.example", "[PASSWORD]=secret"}));
+    writeBytes(old.file("PRINT.INI"), cp932Lines({"[社名]=旧社名"}));
+    QFile::setPermissions(old.file("PROXY.INI"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    ScriptedDialogs dialogs({6, 6});
+    Converting c(w);
+    c.pick(old.path(), {"PROXY.INI", "PRINT.INI"});
+    c->settingsConvert();
+    EXPECT_EQ(readBytes(w.folder + "PROXY.ixi"), cp932Lines({"[URL]=proxy.example", "[PASSWORD]=secret"}));
+    EXPECT_EQ(testing_support::fileMode(w.folder + "PROXY.ixi"), 0600);
+}
+
 TEST(PartsConversion, ListsGoWhereTheCatalogueReadsThem) {
     SharedFolder shared;
     StartedWindow w(shared.prepare());

@@ -4,6 +4,7 @@
 #include "app/settings_link.h"
 #include "maintenance/archive_bytes.h"
 #include "maintenance/db_holder.h"
+#include "maintenance/proxy_settings.h"
 #include "mainwindow/window_fixture.h"
 #include "platform/day_number.h"
 #include "platform/text_codec.h"
@@ -11,6 +12,7 @@
 #include "store/backup_archive.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
@@ -211,6 +213,38 @@ TEST(Initialise, BacksUpEmptiesTheFileAndTheNextStartCreatesTheSchema) {
     EXPECT_EQ(value(dbPath, "SELECT kname1 FROM kokyaku WHERE kcode=999"), "諸口");
 }
 
+// Two initialises within one minute leave two backups: the first holds
+// the slips, the second the emptied database.
+TEST(Initialise, TwoWithinTheMinuteLeaveTwoBackups) {
+    const QDateTime at(QDate(2026, 7, 8), QTime(9, 10, 11));
+    StartedWindow w;
+    w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(7, '残す伝票')");
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) {
+            w.w.reset();
+            ScriptedDialogs restart({6, 6});
+            w.w = std::make_unique<mainwindow::TMIRUSOKA>();
+            w->FormActivate();
+        }
+        // The emptied database has no fiscal-year start: one notice more.
+        ScriptedDialogs dialogs(round == 0 ? QList<int>{6, 6, 6} : QList<int>{6, 6, 6, 6});
+        auto s = openSettings(w);
+        s->backupClock = [at] { return at; };
+        s->SpeedButton22Click();
+        EXPECT_EQ(dialogs.messages().last(), "請求書を終了します。");
+    }
+    const QString folder = w.folder + "BACKUP/";
+    const QStringList written = backups(w.folder, "init");
+    EXPECT_EQ(written, (QStringList{"MIRUSOKA請求_init_2026年07月08日09時10分.Tamvbak",
+                                    "MIRUSOKA請求_init_2026年07月08日09時10分11秒.Tamvbak"}));
+    for (const auto& [name, slips] : {std::pair{written.value(0), "1"}, std::pair{written.value(1), "0"}}) {
+        EXPECT_EQ(testing_support::fileMode(folder + name), 0600);
+        TempFolder unpacked;
+        store::DecompressFiles(folder + name, unpacked.path());
+        EXPECT_EQ(value(unpacked.file("Tamv.tvd"), "SELECT COUNT(*) FROM kvo1"), slips);
+    }
+}
+
 TEST(Initialise, DecliningEitherQuestionChangesNothing) {
     for (const QList<int>& answers : {QList<int>{7}, QList<int>{6, 7}}) {
         StartedWindow w;
@@ -272,7 +306,7 @@ QStringList restoreMessages(const QStringList& then) {
 // Writes the program's own backup of the window's folder now.
 QString backupNow(StartedWindow& w, const QString& name) {
     const QString path = w.folder + "BACKUP/" + name;
-    EXPECT_EQ(w->ADD_COMP_FILES(path), store::BackupResult::Written);
+    EXPECT_EQ(w->ADD_COMP_FILES(store::onlyName(path)), store::BackupResult::Written);
     return path;
 }
 
@@ -336,50 +370,276 @@ QByteArray le32(qint32 v) {
 struct RefusedCase {
     const char* what;
     std::function<QByteArray(const QByteArray& good)> bytes;
+    const char* reason; // in the notice after the restore's failure text
 };
+
+// Every entry of the folder (files and folders, below it too) with the
+// bytes and mode of each file.
+QStringList folderState(const QString& folder, const QString& below = QString()) {
+    QStringList state;
+    const QDir dir(folder + below);
+    for (const QFileInfo& fi : dir.entryInfoList(
+             QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDir::Name)) {
+        const QString name = below + fi.fileName();
+        // The restore's own backup goes there first.
+        if (name == "BACKUP") continue;
+        if (fi.isDir()) {
+            state << name + "/" << folderState(folder, name + "/");
+            continue;
+        }
+        state << name + " " + QString::number(testing_support::fileMode(fi.filePath()), 8) + " " +
+                     QString::fromLatin1(
+                         QCryptographicHash::hash(readBytes(fi.filePath()), QCryptographicHash::Md5).toHex());
+    }
+    return state;
+}
+
+// A database file of the program's shape, as bytes.
+QByteArray programDatabase(const std::function<void(store::SqliteDatabase&)>& fill = nullptr) {
+    TempFolder dir;
+    window_fixture::createCurrentSchema(dir.file("Tamv.tvd"));
+    if (fill) {
+        store::SqliteDatabase db(dir.file("Tamv.tvd"));
+        fill(db);
+    }
+    return readBytes(dir.file("Tamv.tvd"));
+}
+
+QByteArray damagedDatabase() {
+    QByteArray bytes = programDatabase([](store::SqliteDatabase& db) {
+        db.execSQL("BEGIN");
+        for (int i = 1; i <= 2000; ++i)
+            db.execSQL("INSERT INTO kvo1(num, name1) VALUES(?, ?)", {i, QString(40, QChar(u'壊'))});
+        db.execSQL("COMMIT");
+    });
+    // Pages in the middle of the slip table overwritten.
+    for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 8192; ++i)
+        bytes[i] = char(i * 37);
+    return bytes;
+}
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class RefusedArchive : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(RefusedArchive, ChangesNothing) {
     StartedWindow w;
     w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(3, '残る伝票')");
+    // Numbered and read through already: the next start has nothing to say.
+    w->DB_CALL()->execSQL("INSERT INTO kvo_bangou VALUES(4, 'dummy')");
+    writeBytes(w.folder + "KIDOU_CHK", "1");
     const QByteArray good = readBytes(backupNow(w, "good.Tamvbak"));
     const QString archive = w.folder + "BACKUP/bad.Tamvbak";
     writeBytes(archive, GetParam().bytes(good));
     writeBytes(w.folder + "old.db", "x");
+    writeBytes(w.folder + "PROXY.ixi", cp932Lines({"[URL]=proxy.example", "[PASSWORD]=secret"}));
+    QFile::setPermissions(w.folder + "PROXY.ixi", QFile::ReadOwner | QFile::WriteOwner);
     ScriptedDialogs dialogs({6, 6, 6, 6, 6});
     auto s = settingsPicking(w, archive);
     const QByteArray dbBefore = readBytes(w.folder + "Tamv.tvd");
-    const QStringList before = QDir(w.folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    const QStringList before = folderState(w.folder);
     s->SpeedButton23Click();
     const QStringList shown = dialogs.messages();
-    ASSERT_EQ(shown.size(), 5);
-    EXPECT_TRUE(shown.at(3).startsWith("リストアできませんでした。\r\n\r\nMIRUSOKA請求書2014を終了します。"));
+    ASSERT_EQ(shown.size(), 5) << shown.join(" | ").toStdString();
+    const QString failed = "リストアできませんでした。\r\n\r\nMIRUSOKA請求書2014を終了します。\r\n\r\n";
+    EXPECT_TRUE(shown.at(3).startsWith(failed)) << shown.at(3).toStdString();
+    EXPECT_TRUE(shown.at(3).contains(QString::fromUtf8(GetParam().reason))) << shown.at(3).toStdString();
+    EXPECT_TRUE(shown.at(3).endsWith("\r\n\r\nデータは変更していません。")) << shown.at(3).toStdString();
     EXPECT_EQ(shown.at(4), "リストアできませんでした。\r\n\r\n終了します。");
     EXPECT_EQ(readBytes(w.folder + "Tamv.tvd"), dbBefore);
-    EXPECT_EQ(QDir(w.folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), before);
+    EXPECT_EQ(folderState(w.folder), before);
     EXPECT_FALSE(QFileInfo::exists(w.folder + "../x"));
     EXPECT_TRUE(w->endsWithoutClosing());
+    // The next start opens the database it had.
+    w.w.reset();
+    ScriptedDialogs restart;
+    mainwindow::TMIRUSOKA again;
+    again.FormActivate();
+    EXPECT_FALSE(again.endsWithoutClosing());
+    EXPECT_EQ(value(w.folder + "Tamv.tvd", "SELECT name1 FROM kvo1"), "残る伝票");
 }
+
+using maintenance_fixture::archiveOf;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusedArchive,
-    ::testing::Values(RefusedCase{"truncated", [](const QByteArray& g) { return g.left(g.size() - 9); }},
-                      RefusedCase{"climbing",
-                                  [](const QByteArray&) {
-                                      return maintenance_fixture::archiveNaming("../x", "[A]=1\r\n");
-                                  }},
-                      RefusedCase{"absolute",
-                                  [](const QByteArray&) {
-                                      return maintenance_fixture::archiveNaming("/x", "[A]=1\r\n");
-                                  }},
-                      RefusedCase{"backslash",
-                                  [](const QByteArray&) {
-                                      return maintenance_fixture::archiveNaming("a\\b", "[A]=1\r\n");
-                                  }},
-                      RefusedCase{"no members", [](const QByteArray&) { return le32(0); }},
-                      RefusedCase{"empty file", [](const QByteArray&) { return QByteArray(); }}),
+    ::testing::Values(
+        RefusedCase{"truncated", [](const QByteArray& g) { return g.left(g.size() - 9); },
+                    "途中で終わっています"},
+        RefusedCase{"climbing",
+                    [](const QByteArray&) { return maintenance_fixture::archiveNaming("../x", "[A]=1\r\n"); },
+                    "[ ../x ] は使えません"},
+        RefusedCase{"absolute",
+                    [](const QByteArray&) { return maintenance_fixture::archiveNaming("/x", "[A]=1\r\n"); },
+                    "[ /x ] は使えません"},
+        RefusedCase{"backslash",
+                    [](const QByteArray&) { return maintenance_fixture::archiveNaming("a\\b", "[A]=1\r\n"); },
+                    "は使えません"},
+        RefusedCase{"no members", [](const QByteArray&) { return le32(0); }, "ファイル数が不正です"},
+        RefusedCase{"empty file", [](const QByteArray&) { return QByteArray(); }, "途中で終わっています"},
+        RefusedCase{"a member named like a folder of the settings folder",
+                    [](const QByteArray&) {
+                        return archiveOf({{"Tamv.tvd", programDatabase()}, {"BACKUP", "[A]=1\r\n"}});
+                    },
+                    "BACKUP ] はファイルではないため書き込めません"},
+        RefusedCase{"a text file as the database",
+                    [](const QByteArray&) {
+                        return archiveOf({{"Tamv.tvd", cp932Lines({"これはデータベースではありません"})}});
+                    },
+                    "[ Tamv.tvd ] はデータベースとして読めませんでした"},
+        // 1 GiB of them is refused the same way; a few MB show it.
+        RefusedCase{"zeros as the database",
+                    [](const QByteArray&) {
+                        return archiveOf({{"Tamv.tvd", QByteArray(4 << 20, '\0')}});
+                    },
+                    "[ Tamv.tvd ] はデータベースとして読めませんでした"},
+        RefusedCase{"a damaged database",
+                    [](const QByteArray&) {
+                        return archiveOf({{"Tamv.tvd", damagedDatabase()}});
+                    },
+                    "[ Tamv.tvd ] "},
+        RefusedCase{"a database of another program",
+                    [](const QByteArray&) {
+                        TempFolder dir;
+                        store::SqliteDatabase(dir.file("x.tvd")).execSQL("CREATE TABLE other(a)");
+                        return archiveOf({{"Tamv.tvd", readBytes(dir.file("x.tvd"))}});
+                    },
+                    "「kvo1」テーブルが見つかりませんでした。"},
+        RefusedCase{"no database",
+                    [](const QByteArray&) {
+                        return archiveOf({{"PRINT.ixi", cp932Lines({"[A]=1"})}});
+                    },
+                    "データベース [ Tamv.tvd ] がありません。"},
+        RefusedCase{"a member named like the restore's own files",
+                    [](const QByteArray&) {
+                        return archiveOf({{"Tamv.tvd", programDatabase()}, {".restore-AbCdEf", "x"}});
+                    },
+                    "[ .restore-AbCdEf ] は使えません"}),
     [](const auto& info) { return testing_support::testNameOf(info.param.what); });
+
+// A journal in the archive is never played back onto the restored
+// database: the member is dropped unopened, and the database the archive
+// holds is what the folder gets.
+TEST(Restore, AJournalMemberIsNeverPlayedBack) {
+    StartedWindow w;
+    w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(1, '今の伝票')");
+    const QByteArray database = programDatabase([](store::SqliteDatabase& db) {
+        db.execSQL("INSERT INTO kvo1(num, name1) VALUES(7, 'アーカイブの伝票')");
+    });
+    // A hot journal of another database: a transaction under way whose
+    // first pages were already written back.
+    TempFolder other;
+    QByteArray journal;
+    {
+        window_fixture::createCurrentSchema(other.file("o.tvd"));
+        store::SqliteDatabase db(other.file("o.tvd"));
+        db.execSQL("INSERT INTO kvo1(num, name1) VALUES(9, 'よその伝票')");
+        // Pages spill to the file, so the journal is synced and whole.
+        db.execSQL("PRAGMA cache_size=1");
+        db.execSQL("BEGIN");
+        db.execSQL("UPDATE kvo1 SET name1='消える'");
+        for (int i = 1; i <= 500; ++i)
+            db.execSQL("INSERT INTO kokyaku(kcode, kname1) VALUES(?, ?)", {i, QString(100, QChar(u'他'))});
+        journal = readBytes(other.file("o.tvd-journal"));
+        db.execSQL("ROLLBACK");
+    }
+    ASSERT_GT(journal.size(), 512);
+    {
+        // Beside the archive's database, that journal would change it.
+        TempFolder beside;
+        writeBytes(beside.file("Tamv.tvd"), database);
+        writeBytes(beside.file("Tamv.tvd-journal"), journal);
+        QString seen;
+        try {
+            seen = value(beside.file("Tamv.tvd"), "SELECT group_concat(name1) FROM kvo1");
+        } catch (const store::SqliteError&) {
+            seen = "unreadable";
+        }
+        EXPECT_NE(seen, "アーカイブの伝票");
+    }
+    const QString archive = w.folder + "BACKUP/journal.Tamvbak";
+    writeBytes(archive, archiveOf({{"Tamv.tvd", database}, {"Tamv.tvd-journal", journal}}));
+
+    ScriptedDialogs dialogs({6, 6, 6, 6});
+    restoreFrom(w, archive);
+    EXPECT_EQ(dialogs.messages(), restoreMessages({kRestored}));
+    EXPECT_FALSE(QFileInfo::exists(w.folder + "Tamv.tvd-journal"));
+    EXPECT_EQ(value(w.folder + "Tamv.tvd", "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(value(w.folder + "Tamv.tvd", "SELECT group_concat(name1) FROM kvo1"), "アーカイブの伝票");
+}
+
+// The proxy file keeps its owner-only mode across a restore, and one the
+// folder did not have comes in as its owner's only.
+TEST(Restore, TheProxyFileStaysItsOwnersOnly) {
+    for (const bool hadOne : {true, false}) {
+        SCOPED_TRACE(hadOne);
+        StartedWindow w;
+        writeBytes(w.folder + "PROXY.ixi", cp932Lines({"[URL]=old.example", "[PASSWORD]=old"}));
+        const QString archive = backupNow(w, "proxy.Tamvbak");
+        if (hadOne)
+            ASSERT_TRUE(maintenance::writeProxyFile(w.folder, {"new.example", "8080", "u", "secret"}));
+        else
+            QFile::remove(w.folder + "PROXY.ixi");
+        ScriptedDialogs dialogs({6, 6, 6, 6});
+        restoreFrom(w, archive);
+        EXPECT_EQ(dialogs.messages(), restoreMessages({kRestored}));
+        EXPECT_EQ(readBytes(w.folder + "PROXY.ixi"), cp932Lines({"[URL]=old.example", "[PASSWORD]=old"}));
+        EXPECT_EQ(testing_support::fileMode(w.folder + "PROXY.ixi"), 0600);
+    }
+}
+
+// Tried as a user would: a restore of the wrong archive, then, within the
+// same minute, a restore of the backup it took. Every slip comes back, and
+// both backups stay, each readable and its owner's only.
+TEST(Restore, ASecondRestoreWithinTheMinuteKeepsBothBackups) {
+    const QDateTime at(QDate(2026, 5, 6), QTime(7, 8, 9));
+    StartedWindow w;
+    {
+        store::SqliteDatabase& db = *w->DB_CALL();
+        db.execSQL("BEGIN");
+        for (int i = 1; i <= 2000; ++i)
+            db.execSQL("INSERT INTO kvo1(num, name1) VALUES(?, ?)", {i, QString("伝票%1").arg(i)});
+        db.execSQL("COMMIT");
+    }
+    const QString wrong = w.folder + "wrong.Tamvbak";
+    writeBytes(wrong, archiveOf({{"Tamv.tvd", programDatabase([](store::SqliteDatabase& db) {
+                                      db.execSQL("INSERT INTO kvo1(num, name1) VALUES(1, '別の店')");
+                                      db.execSQL("UPDATE kaisi_date SET date=43922");
+                                  })}}));
+    const QString folder = w.folder + "BACKUP/";
+    const QString first = folder + "MIRUSOKA請求_restore_2026年05月06日07時08分.Tamvbak";
+    const QString second = folder + "MIRUSOKA請求_restore_2026年05月06日07時08分09秒.Tamvbak";
+    {
+        ScriptedDialogs dialogs({6, 6, 6, 6});
+        auto s = settingsPicking(w, wrong);
+        s->backupClock = [at] { return at; };
+        s->SpeedButton23Click();
+        EXPECT_EQ(dialogs.messages(), restoreMessages({kRestored}));
+    }
+    EXPECT_EQ(value(w.folder + "Tamv.tvd", "SELECT COUNT(*) FROM kvo1"), "1");
+    // The program ended; the next start restores the backup just taken.
+    w.w.reset();
+    w.w = std::make_unique<mainwindow::TMIRUSOKA>();
+    w->FormActivate();
+    {
+        ScriptedDialogs dialogs({6, 6, 6, 6});
+        auto s = settingsPicking(w, first);
+        s->backupClock = [at] { return at; };
+        s->SpeedButton23Click();
+        EXPECT_EQ(dialogs.messages(), restoreMessages({kRestored}));
+    }
+    EXPECT_EQ(value(w.folder + "Tamv.tvd", "SELECT COUNT(*) FROM kvo1"), "2000");
+    EXPECT_EQ(backups(w.folder, "restore"),
+              (QStringList{QFileInfo(first).fileName(), QFileInfo(second).fileName()}));
+    for (const auto& [path, slips] : {std::pair{first, "2000"}, std::pair{second, "1"}}) {
+        EXPECT_EQ(testing_support::fileMode(path), 0600);
+        TempFolder unpacked;
+        store::DecompressFiles(path, unpacked.path());
+        EXPECT_EQ(value(unpacked.file("Tamv.tvd"), "SELECT COUNT(*) FROM kvo1"), slips);
+    }
+}
 
 TEST(Restore, CancellingTheFileDialogRestoresNothing) {
     StartedWindow w;
@@ -462,7 +722,7 @@ TEST(RestoreShared, AnArchiveOfAnotherShareCopiesNothing) {
             .execSQL("INSERT INTO kvo1(num, name1) VALUES(9, 'よそ')");
         window_fixture::createCurrentSchema(otherHome.file("Tamv.tvd"));
         ASSERT_EQ(store::ADD_COMP_FILES({otherHome.path(), elsewhere.file("Tamv.tvd"), ""},
-                                        w.folder + "BACKUP/other.Tamvbak"),
+                                        store::onlyName(w.folder + "BACKUP/other.Tamvbak")),
                   store::BackupResult::Written);
     }
     ScriptedDialogs dialogs({6, 6, 6, 6, 6, 6});
@@ -492,6 +752,27 @@ TEST(RestoreShared, ABusyShareIsLeftAsItWasWithTheNotice) {
     EXPECT_EQ(shown.at(6), kRestored);
     EXPECT_EQ(value(shared.dbPath(), "SELECT group_concat(name1) FROM kvo1"), "昨日,今日");
     EXPECT_TRUE(netFiles(w.folder).isEmpty());
+}
+
+// The copy of the shared database goes into the share through SQLite:
+// a damaged one is refused with the archive, before anything is touched.
+TEST(RestoreShared, ADamagedCopyOfTheSharedDatabaseChangesNothing) {
+    SharedSetup shared;
+    StartedWindow w(shared.prepare());
+    w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(1, '共有の伝票')");
+    const QString archive = w.folder + "BACKUP/damaged.Tamvbak";
+    writeBytes(archive, archiveOf({{"Tamv.tvd", programDatabase()}, {"net_Tamv.tvd", damagedDatabase()}}));
+    ScriptedDialogs dialogs({6, 6, 6, 6, 6});
+    auto s = settingsPicking(w, archive);
+    const QByteArray share = readBytes(shared.dbPath());
+    const QStringList before = folderState(w.folder);
+    s->SpeedButton23Click();
+    const QStringList shown = dialogs.messages();
+    ASSERT_EQ(shown.size(), 5) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown.at(3).contains("[ net_Tamv.tvd ] ")) << shown.at(3).toStdString();
+    EXPECT_TRUE(shown.at(3).endsWith("データは変更していません。")) << shown.at(3).toStdString();
+    EXPECT_EQ(readBytes(shared.dbPath()), share);
+    EXPECT_EQ(folderState(w.folder), before);
 }
 
 TEST(RestoreShared, ALocalInstallationLeavesTheNetworkFilesAndWarns) {

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 #include <functional>
 
@@ -236,6 +237,34 @@ INSTANTIATE_TEST_SUITE_P(Flows, ShutdownTest, ::testing::ValuesIn(kFlows),
                          [](const ::testing::TestParamInfo<Flow>& info) {
                              return testing_support::testNameOf(info.param.name);
                          });
+
+// Two closings within one minute (or an archive of that name already
+// there): the new backup takes a name of its own, the earlier ones stay.
+TEST(Shutdown, TheClosingBackupNeverReplacesAnArchiveOfTheSameName) {
+    StartedWindow w;
+    const QDateTime at(QDate(2026, 3, 4), QTime(5, 6, 7));
+    w->backupClock = [at] { return at; };
+    const QString backups = w.folder + "BACKUP/";
+    const QString minute = backups + "MIRUSOKA請求_2026年03月04日05時06分.Tamvbak";
+    const QString second = backups + "MIRUSOKA請求_2026年03月04日05時06分07秒.Tamvbak";
+    writeBytes(minute, "the backup of a minute ago");
+    writeBytes(second, "the backup of a second ago");
+    platform::setShellOpenHandler([](const QString&) { return true; });
+    const auto handler = qScopeGuard([] { platform::setShellOpenHandler(nullptr); });
+
+    ScriptedDialogs dialogs({6, 6, 6});
+    EXPECT_TRUE(w->close());
+    const QString written = backups + "MIRUSOKA請求_2026年03月04日05時06分07秒_2.Tamvbak";
+    EXPECT_EQ(dialogs.messages().last(), QString(kSaved).replace("{archive}", written));
+    EXPECT_EQ(readBytes(minute), "the backup of a minute ago");
+    EXPECT_EQ(readBytes(second), "the backup of a second ago");
+    EXPECT_EQ(archivesIn(backups).size(), 3);
+    // Only its owner may read it.
+    EXPECT_EQ(testing_support::fileMode(written), 0600);
+    TempFolder unpacked;
+    store::DecompressFiles(written, unpacked.path());
+    EXPECT_EQ(readBytes(unpacked.file("Tamv.tvd")), readBytes(w.folder + "Tamv.tvd"));
+}
 
 // A start that failed ends without a closing question and writes nothing.
 TEST(Shutdown, FailedStartEndsWithoutTheClosingHandler) {

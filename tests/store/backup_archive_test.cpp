@@ -276,3 +276,58 @@ TEST(BackupArchive, MissingArchiveIsReported) {
 }
 
 } // namespace
+
+namespace {
+
+QStringList folderEntries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+// An archive is never written over a file: the write is refused and the
+// file keeps its bytes; nothing of the write is left beside it.
+TEST(BackupArchive, NeverReplacesAFile) {
+    TempFolder dir;
+    writeBytes(dir.file("m/a.ixi"), "member");
+    writeBytes(dir.file("a.Tamvbak"), "an earlier archive");
+    EXPECT_THROW(store::CompressFiles({dir.file("m/a.ixi")}, dir.file("a.Tamvbak")), store::ArchiveError);
+    EXPECT_EQ(readBytes(dir.file("a.Tamvbak")), "an earlier archive");
+    EXPECT_EQ(folderEntries(dir.path()), (QStringList{"a.Tamvbak", "m"}));
+}
+
+// The archive takes the first name no file has, also when a file takes a
+// name after it was chosen; it is readable by its owner only.
+TEST(BackupArchive, TakesTheFirstFreeNameAndOnlyItsOwnerReadsIt) {
+    TempFolder dir;
+    writeBytes(dir.file("m/a.ixi"), "member");
+    writeBytes(dir.file("0.Tamvbak"), "taken before");
+    QStringList asked;
+    const QString written = store::CompressFiles({dir.file("m/a.ixi")}, [&](int attempt) {
+        const QString path = dir.file(QString("%1.Tamvbak").arg(attempt));
+        asked << QString::number(attempt);
+        // Another writer takes the name between the choice and the write.
+        if (attempt == 1) writeBytes(path, "appeared meanwhile");
+        return attempt < 5 ? path : QString();
+    });
+    EXPECT_EQ(written, dir.file("2.Tamvbak"));
+    EXPECT_EQ(asked, (QStringList{"0", "1", "2"}));
+    EXPECT_EQ(readBytes(dir.file("0.Tamvbak")), "taken before");
+    EXPECT_EQ(readBytes(dir.file("1.Tamvbak")), "appeared meanwhile");
+    EXPECT_EQ(testing_support::fileMode(written), 0600);
+    QDir().mkpath(dir.file("x"));
+    store::DecompressFiles(written, dir.file("x"));
+    EXPECT_EQ(readBytes(dir.file("x/a.ixi")), "member");
+    EXPECT_EQ(folderEntries(dir.path()), (QStringList{"0.Tamvbak", "1.Tamvbak", "2.Tamvbak", "m", "x"}));
+}
+
+TEST(BackupArchive, EveryNameTakenIsAnErrorThatLeavesNothing) {
+    TempFolder dir;
+    writeBytes(dir.file("m/a.ixi"), "member");
+    writeBytes(dir.file("0.Tamvbak"), "taken");
+    EXPECT_THROW(
+        store::CompressFiles({dir.file("m/a.ixi")},
+                             [&](int attempt) { return attempt == 0 ? dir.file("0.Tamvbak") : QString(); }),
+        store::ArchiveError);
+    EXPECT_EQ(folderEntries(dir.path()), (QStringList{"0.Tamvbak", "m"}));
+}

@@ -104,8 +104,9 @@ TEST(AddCompFiles, LocalDatabase) {
     fillSettingsFolder(dir);
     writeBytes(dir.file("net_Tamv.tvd"), "copy of another folder's database");
     ScriptedDialogs none;
-    ASSERT_EQ(store::ADD_COMP_FILES({dir.path(), dir.file("Tamv.tvd"), ""}, out.file("a.Tamvbak")),
-              store::BackupResult::Written);
+    ASSERT_EQ(
+        store::ADD_COMP_FILES({dir.path(), dir.file("Tamv.tvd"), ""}, store::onlyName(out.file("a.Tamvbak"))),
+        store::BackupResult::Written);
     unpack(out.file("a.Tamvbak"), out.file("x"));
     EXPECT_EQ(entries(out.file("x")),
               (QStringList{"KEISYOU.LST", "KIDOU_CHK", "PRINT.ixi", "SET2.ixi", "Tamv.tvd"}));
@@ -127,9 +128,9 @@ TEST(AddCompFiles, SharedDatabaseAndPartsLists) {
     writeBytes(dir.file("net_gone.tvd"), "stale");
     writeBytes(dir.file("NET_BUHIN_9.LST"), "stale");
     ScriptedDialogs none;
-    ASSERT_EQ(
-        store::ADD_COMP_FILES({dir.path(), share.file("Tamv.tvd"), share.path()}, out.file("a.Tamvbak")),
-        store::BackupResult::Written);
+    ASSERT_EQ(store::ADD_COMP_FILES({dir.path(), share.file("Tamv.tvd"), share.path()},
+                                    store::onlyName(out.file("a.Tamvbak"))),
+              store::BackupResult::Written);
 
     unpack(out.file("a.Tamvbak"), out.file("x"));
     EXPECT_EQ(entries(out.file("x")),
@@ -147,7 +148,8 @@ TEST(AddCompFiles, PartsListsStayWhenThePartsFolderIsTheSettingsFolder) {
     makeDatabase(share.file("Tamv.tvd"), 1);
     writeBytes(share.file("BUHIN_1_1.LST"), "部品\r\n");
     ScriptedDialogs none;
-    ASSERT_EQ(store::ADD_COMP_FILES({dir.path(), share.file("Tamv.tvd"), dir.path()}, out.file("a.Tamvbak")),
+    ASSERT_EQ(store::ADD_COMP_FILES({dir.path(), share.file("Tamv.tvd"), dir.path()},
+                                    store::onlyName(out.file("a.Tamvbak"))),
               store::BackupResult::Written);
     unpack(out.file("a.Tamvbak"), out.file("x"));
     EXPECT_EQ(entries(out.file("x")), QStringList{"net_Tamv.tvd"});
@@ -168,9 +170,9 @@ TEST(AddCompFiles, PartsListsComeFromThePartsFolder) {
         const QString database = sharedDatabase ? share.file("Tamv.tvd") : dir.file("Tamv.tvd");
         ScriptedDialogs none;
         // As NETWORK.ixi holds it: the folder, without the trailing slash.
-        ASSERT_EQ(
-            store::ADD_COMP_FILES({dir.path(), database, parts.path().chopped(1)}, out.file("a.Tamvbak")),
-            store::BackupResult::Written);
+        ASSERT_EQ(store::ADD_COMP_FILES({dir.path(), database, parts.path().chopped(1)},
+                                        store::onlyName(out.file("a.Tamvbak"))),
+                  store::BackupResult::Written);
         unpack(out.file("a.Tamvbak"), out.file("x"));
         QStringList expected = {"KEISYOU.LST", "KIDOU_CHK",         "PRINT.ixi",     "SET2.ixi",
                                 "Tamv.tvd",    "net_BUHIN_1_2.LST", "net_BUMON1.LST"};
@@ -189,8 +191,9 @@ TEST(AddCompFiles, NothingToWriteWritesNoFile) {
     TempFolder dir, out;
     writeBytes(dir.file("notes.txt"), "x");
     ScriptedDialogs none;
-    EXPECT_EQ(store::ADD_COMP_FILES({dir.path(), dir.file("Tamv.tvd"), ""}, out.file("a.Tamvbak")),
-              store::BackupResult::NothingToWrite);
+    EXPECT_EQ(
+        store::ADD_COMP_FILES({dir.path(), dir.file("Tamv.tvd"), ""}, store::onlyName(out.file("a.Tamvbak"))),
+        store::BackupResult::NothingToWrite);
     EXPECT_TRUE(entries(out.path()).isEmpty());
 }
 
@@ -200,7 +203,8 @@ TEST(AddCompFiles, FailedCopyIsNamed) {
     // A database header over pages that are none.
     writeBytes(share.file("Tamv.tvd"), QByteArray("SQLite format 3\0", 16) + QByteArray(200, '\xff'));
     ScriptedDialogs dialogs({6});
-    EXPECT_EQ(store::ADD_COMP_FILES({dir.path(), share.file("Tamv.tvd"), ""}, out.file("a.Tamvbak")),
+    EXPECT_EQ(store::ADD_COMP_FILES({dir.path(), share.file("Tamv.tvd"), ""},
+                                    store::onlyName(out.file("a.Tamvbak"))),
               store::BackupResult::Failed);
     EXPECT_EQ(dialogs.shown(), QStringList{"確認|[ Tamv.tvd ] のバックアップができませんでした。"});
     EXPECT_FALSE(QFile::exists(out.file("a.Tamvbak")));
@@ -211,7 +215,8 @@ TEST(AddCompFiles, UnwritableArchiveFails) {
     fillSettingsFolder(dir);
     QDir().mkpath(dir.file("taken.Tamvbak"));
     ScriptedDialogs none;
-    EXPECT_EQ(store::ADD_COMP_FILES({dir.path(), dir.file("Tamv.tvd"), ""}, dir.file("taken.Tamvbak")),
+    EXPECT_EQ(store::ADD_COMP_FILES({dir.path(), dir.file("Tamv.tvd"), ""},
+                                    store::onlyName(dir.file("taken.Tamvbak"))),
               store::BackupResult::Failed);
 }
 
@@ -277,10 +282,67 @@ TEST(AddCompFiles, SharedDatabaseWhileAnotherConnectionWrites) {
     ScriptedDialogs none;
     for (int round = 0; round < 5; ++round) {
         const QString archive = out.file(QString("%1.Tamvbak").arg(round));
-        ASSERT_EQ(store::ADD_COMP_FILES({dir.path(), path, ""}, archive), store::BackupResult::Written);
+        ASSERT_EQ(store::ADD_COMP_FILES({dir.path(), path, ""}, store::onlyName(archive)),
+                  store::BackupResult::Written);
         const QString x = out.file(QString("x%1").arg(round));
         unpack(archive, x);
         EXPECT_EQ(scalar(x + "/net_Tamv.tvd", "PRAGMA integrity_check"), "ok");
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(BackupNames, ASecondsAndThenACounterWhenTheNameIsTaken) {
+    const QDateTime at(QDate(2026, 1, 2), QTime(3, 4, 59));
+    const struct {
+        const char* kind;
+        const char* tail;
+        int attempt;
+        const char* name;
+    } cases[] = {
+        {"init_", "", 0, "MIRUSOKA請求_init_2026年01月02日03時04分.Tamvbak"},
+        {"init_", "", 1, "MIRUSOKA請求_init_2026年01月02日03時04分59秒.Tamvbak"},
+        {"init_", "", 2, "MIRUSOKA請求_init_2026年01月02日03時04分59秒_2.Tamvbak"},
+        {"restore_", "", 0, "MIRUSOKA請求_restore_2026年01月02日03時04分.Tamvbak"},
+        {"restore_", "", 3, "MIRUSOKA請求_restore_2026年01月02日03時04分59秒_3.Tamvbak"},
+        {"", "_店A", 0, "MIRUSOKA請求_2026年01月02日03時04分_店A.Tamvbak"},
+        {"", "_店A", 1, "MIRUSOKA請求_2026年01月02日03時04分59秒_店A.Tamvbak"},
+        {"", "_店A", 2, "MIRUSOKA請求_2026年01月02日03時04分59秒_店A_2.Tamvbak"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(store::backupName(QString::fromUtf8(c.kind), at, QString::fromUtf8(c.tail), c.attempt),
+                  QString::fromUtf8(c.name));
+        EXPECT_EQ(
+            store::backupNames("/b", QString::fromUtf8(c.kind), at, QString::fromUtf8(c.tail))(c.attempt),
+            "/b/" + QString::fromUtf8(c.name));
+    }
+    EXPECT_EQ(store::closingBackupName(at, " 店A ", 2), QString::fromUtf8(cases[7].name));
+}
+
+// A second backup within the minute leaves the first as it was.
+TEST(AddCompFiles, ABackupOfTheSameMinuteKeepsTheFirst) {
+    TempFolder dir, out;
+    fillSettingsFolder(dir);
+    ScriptedDialogs none;
+    const QDateTime at(QDate(2026, 1, 2), QTime(3, 4, 5));
+    QStringList written;
+    for (int round = 0; round < 3; ++round) {
+        writeBytes(dir.file("SET2.ixi"), QByteArray("[ROUND]=") + QByteArray::number(round));
+        QString path;
+        ASSERT_EQ(store::ADD_COMP_FILES({dir.path(), dir.file("Tamv.tvd"), ""},
+                                        store::backupNames(out.path(), "init_", at), &path),
+                  store::BackupResult::Written);
+        written << path;
+    }
+    EXPECT_EQ(written, (QStringList{out.file("MIRUSOKA請求_init_2026年01月02日03時04分.Tamvbak"),
+                                    out.file("MIRUSOKA請求_init_2026年01月02日03時04分05秒.Tamvbak"),
+                                    out.file("MIRUSOKA請求_init_2026年01月02日03時04分05秒_2.Tamvbak")}));
+    for (int round = 0; round < 3; ++round) {
+        const QString x = out.file(QString("x%1").arg(round));
+        unpack(written[round], x);
+        EXPECT_EQ(readBytes(x + "/SET2.ixi"), QByteArray("[ROUND]=") + QByteArray::number(round));
     }
 }
 
