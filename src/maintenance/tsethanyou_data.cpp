@@ -19,7 +19,6 @@
 #include <QDateEdit>
 #include <QDateTime>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QScopeGuard>
