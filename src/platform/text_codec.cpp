@@ -43,6 +43,19 @@ public:
         out.append(buf, static_cast<qsizetype>(sizeof buf - outLeft));
         return true;
     }
+    // The same for a converter into UTF-16LE, appending to text: no
+    // allocation for each character of a long text.
+    bool convert(const char* in, size_t inLen, QString& text) {
+        char16_t buf[8];
+        char* inPtr = const_cast<char*>(in);
+        char* outPtr = reinterpret_cast<char*>(buf);
+        size_t inLeft = inLen, outLeft = sizeof buf;
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) || inLeft != 0)
+            return false;
+        text.append(QStringView(buf, static_cast<qsizetype>((sizeof buf - outLeft) / sizeof(char16_t))));
+        return true;
+    }
 
 private:
     iconv_t cd_;
@@ -94,9 +107,7 @@ QString decodeCp932(const QByteArray& bytes, Iconv& cv) {
             continue;
         }
         const qsizetype len = (isLeadByte(c) && i + 1 < n) ? 2 : 1;
-        QByteArray utf8;
-        if (cv.valid() && cv.convert(bytes.constData() + i, static_cast<size_t>(len), utf8)) {
-            out.append(QString::fromUtf8(utf8));
+        if (cv.valid() && cv.convert(bytes.constData() + i, static_cast<size_t>(len), out)) {
             i += len;
         } else {
             out.append(QChar(0xFFFD));
@@ -123,13 +134,13 @@ std::optional<QByteArray> toCp932Checked(const QString& text, QString* unencodab
 }
 
 QString fromCp932(const QByteArray& bytes) {
-    Iconv cv("UTF-8", "CP932");
+    Iconv cv("UTF-16LE", "CP932");
     return decodeCp932(bytes, cv);
 }
 
 struct Cp932Codec::Converters {
     Iconv encoder{"CP932", "UTF-8"};
-    Iconv decoder{"UTF-8", "CP932"};
+    Iconv decoder{"UTF-16LE", "CP932"};
 };
 
 Cp932Codec::Cp932Codec() : converters_(std::make_unique<Converters>()) {}
