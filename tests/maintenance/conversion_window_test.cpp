@@ -410,7 +410,7 @@ TEST(ReadOneLarge, OneRowMoreThanTheLimitIsToldAndTheSlipKept) {
         lines << QString("%1,,品%1,,,1,個,10,,,,").arg(i);
     writeBytes(dir.file("over.419"), cp932Lines(lines));
     controls::showText(w->NAME1, "画面の伝票");
-    ScriptedDialogs dialogs({6});
+    ScriptedDialogs dialogs({6, 6});
     Converting c(w);
     c.pick(dir.path(), {"over.419"});
     c->readOneSlip();

@@ -664,6 +664,12 @@ HttpTestReply dripping(const QByteArray& body, int bytes, int everyMs) {
     return r;
 }
 
+// The site answers path with body, dripped.
+void drip(Site& s, const QString& path, const QByteArray& body, int bytes, int everyMs) {
+    s.server.serve(path.toLatin1(),
+                   [body, bytes, everyMs](const HttpTestRequest&) { return dripping(body, bytes, everyMs); });
+}
+
 // Bytes that do not compress, so that the package is as large as they are.
 QByteArray noise(qsizetype size) {
     QByteArray out(size, Qt::Uninitialized);
@@ -735,11 +741,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, UpdateLimits,
     ::testing::Values(
         LimitCase{"a probe that drips without end is given up silently",
-                  [](Site& s) {
-                      s.server.serve("/__CONNECT__", [](const HttpTestRequest&) {
-                          return dripping(QByteArray(1000, 'o'), 1, 50);
-                      });
-                  },
+                  [](Site& s) { drip(s, "/__CONNECT__", QByteArray(1000, 'o'), 1, 50); },
                   {},
                   false,
                   {},
@@ -749,10 +751,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Each of the two alone (about 0.9 s) would fit.
         LimitCase{"a probe and a version file share the time",
                   [](Site& s) {
-                      s.server.serve("/__CONNECT__",
-                                     [](const HttpTestRequest&) { return dripping("ok", 4, 60); });
-                      s.server.serve(kVersion.toLatin1(),
-                                     [](const HttpTestRequest&) { return dripping("5031\r\n", 4, 60); });
+                      drip(s, "/__CONNECT__", "ok", 4, 60);
+                      drip(s, kVersion, "5031\r\n", 4, 60);
                   },
                   {6},
                   false,
@@ -761,11 +761,7 @@ INSTANTIATE_TEST_SUITE_P(
                   1400,
                   3500},
         LimitCase{"a check text past the time left ends silently",
-                  [](Site& s) {
-                      s.server.serve(kCheck.toLatin1(), [&s](const HttpTestRequest&) {
-                          return dripping(md5(s.package) + QByteArray(200, ' '), 1, 50);
-                      });
-                  },
+                  [](Site& s) { drip(s, kCheck, md5(s.package) + QByteArray(200, ' '), 1, 50); },
                   {6, 6},
                   false,
                   {kHistoryQuestion, runQuestion("")},
@@ -774,13 +770,9 @@ INSTANTIATE_TEST_SUITE_P(
                   3500},
         LimitCase{"slow small answers within the time are taken",
                   [](Site& s) {
-                      s.server.serve("/__CONNECT__",
-                                     [](const HttpTestRequest&) { return dripping("ok", 20, 100); });
-                      s.server.serve(kVersion.toLatin1(),
-                                     [](const HttpTestRequest&) { return dripping("5031", 20, 100); });
-                      s.server.serve(kCheck.toLatin1(), [&s](const HttpTestRequest&) {
-                          return dripping(md5(s.package), 40, 100);
-                      });
+                      drip(s, "/__CONNECT__", "ok", 20, 100);
+                      drip(s, kVersion, "5031", 20, 100);
+                      drip(s, kCheck, md5(s.package), 40, 100);
                   },
                   {6, 6},
                   true,
