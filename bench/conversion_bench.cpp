@@ -5,24 +5,177 @@
 // a transaction of its own as the window stores them.
 //
 //   conversion_bench [slips]   (100000)
+//
+// With "large" it reads old files of about 32 MB each (blank lines, rows up
+// to the limit, empty rows past it, one long value, millions of short
+// values), each in a process of its own so that its peak memory is its own:
+// the reader alone, the reader into the main window's slip, and the bare
+// peer, one pass over the same bytes (read, decoded by iconv in one call,
+// lines counted).
 #include "app/conversion_link.h"
 #include "bench_home.h"
 #include "maintenance/old_files.h"
 #include "maintenance/tfshell.h"
 #include "mainwindow/tmirusoka.h"
 #include "platform/day_number.h"
+#include "platform/text_codec.h"
 #include "platform/text_file.h"
 #include "store/slip_record.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <iconv.h>
+#include <memory>
 #include <stdexcept>
+#include <sys/resource.h>
+
+namespace {
+
+double peakMb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024.0;
+}
+
+// Processor time, user and system, in ms: what a busy machine does not
+// inflate.
+double cpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// One bare pass: the bytes read, decoded from CP932 by iconv in one call,
+// their lines counted.
+qint64 barePass(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("not read");
+    QByteArray in = f.readAll();
+    QByteArray out(in.size() * 2, Qt::Uninitialized);
+    iconv_t cv = iconv_open("UTF-16LE", "CP932");
+    char* src = in.data();
+    size_t srcLeft = static_cast<size_t>(in.size());
+    char* dst = out.data();
+    size_t dstLeft = static_cast<size_t>(out.size());
+    while (srcLeft > 0 && iconv(cv, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1)) {
+        ++src; // a byte it cannot take is skipped
+        --srcLeft;
+    }
+    iconv_close(cv);
+    const auto* units = reinterpret_cast<const char16_t*>(out.constData());
+    qint64 lines = 0;
+    for (qsizetype i = 0; i < (out.size() - static_cast<qsizetype>(dstLeft)) / 2; ++i)
+        lines += units[i] == u'\n';
+    return lines;
+}
+
+// Child: reads one file one way; prints "ms cpu-ms peak-MB before-MB what".
+int readOne(const QString& how, const QString& path) {
+    std::unique_ptr<mainwindow::TMIRUSOKA> w;
+    QTemporaryDir home;
+    if (how == "slip") {
+        bench::startSettingsFolder(home, 10);
+        w = std::make_unique<mainwindow::TMIRUSOKA>();
+        w->FormActivate();
+    }
+    const double before = peakMb();
+    const double cpuBefore = cpuMs();
+    QElapsedTimer t;
+    t.start();
+    QString what;
+    try {
+        if (how == "bare") {
+            what = QString::number(barePass(path)) + " lines";
+        } else {
+            const maintenance::OldSlip slip = maintenance::READ_OLD_KVO_DATA(path);
+            what = QString::number(slip.rows.size()) + " rows";
+            if (w) {
+                app::MainSlipImport target(*w);
+                target.putSlip(slip);
+            }
+        }
+    } catch (const maintenance::OldFileError& e) {
+        what = "refused: " + e.message().section(']', 1).trimmed();
+    }
+    std::printf("%.0f %.0f %.0f %.0f %s\n", t.nsecsElapsed() / 1e6, cpuMs() - cpuBefore, peakMb(), before,
+                what.toUtf8().constData());
+    return 0;
+}
+
+// The large files, each just under the size limit.
+void largeFiles() {
+    QTemporaryDir dir;
+    // A name, then empty lines up to the first row line.
+    const QByteArray head = platform::toCp932("名") + "\r\n" + QByteArray(12, '\n');
+    const qint64 size = maintenance::kMaxOldFileBytes - 64;
+    auto fill = [&](const QString& name, auto&& more) {
+        QByteArray bytes = head;
+        bytes.reserve(size);
+        more(bytes);
+        QFile f(dir.path() + "/" + name);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            throw std::runtime_error("not written");
+        return f.fileName();
+    };
+    const QByteArray kanji = platform::toCp932("品");
+    const QList<std::pair<const char*, QString>> files{
+        {"blank lines", fill("blank.419", [&](QByteArray& b) { b.append(size - b.size(), '\n'); })},
+        {"rows up to the limit", fill("full.419",
+                                      [&](QByteArray& b) {
+                                          const qint64 per = (size - b.size()) / maintenance::kMaxOldSlipRows;
+                                          for (int i = 1; i <= maintenance::kMaxOldSlipRows; ++i) {
+                                              QByteArray row = QByteArray::number(i) + ",,";
+                                              while (row.size() < per - 20)
+                                                  row += kanji;
+                                              b += row + ",,,1,pc,100,,,,\r\n";
+                                          }
+                                      })},
+        {"empty rows past the limit", fill("empty.419",
+                                           [&](QByteArray& b) {
+                                               while (b.size() + 13 <= size)
+                                                   b += ",,,,,,,,,,,\r\n";
+                                           })},
+        {"one long value", fill("long.419",
+                                [&](QByteArray& b) {
+                                    b += "1,,";
+                                    while (b.size() + 2 <= size)
+                                        b += kanji;
+                                })},
+        {"millions of values", fill("values.419",
+                                    [&](QByteArray& b) {
+                                        while (b.size() + 2 <= size)
+                                            b += "a,";
+                                    })},
+    };
+    std::printf("%-28s %-8s %8s %8s %8s %10s  %s\n", "file (32 MB)", "how", "ms", "cpu ms", "peak MB",
+                "before MB", "result");
+    for (const auto& [what, path] : files) {
+        for (const char* how : {"bare", "reader", "slip"}) {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(), {"read", how, path});
+            child.waitForFinished(-1);
+            const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split(' ');
+            std::printf("%-28s %-8s %8s %8s %8s %10s  %s\n", what, how, out.value(0).constData(),
+                        out.value(1).constData(), out.value(2).constData(), out.value(3).constData(),
+                        out.mid(4).join(' ').constData());
+        }
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "read") return readOne(argv[2], argv[3]);
+    if (argc == 2 && QByteArray(argv[1]) == "large") {
+        largeFiles();
+        return 0;
+    }
     const int slips = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
 
     QTemporaryDir dir;

@@ -1,7 +1,8 @@
 // Slip and estimate files of the older generation come from wherever the
 // user points the conversion window: any bytes must read, in each of the
 // three ways, as rows of twelve cells numbered from 1, with no line break
-// in a cell and a date either read or reported.
+// in a cell and a date either read or reported, unless it has more rows
+// than a slip takes.
 #include "fuzz_input.h"
 #include "maintenance/old_files.h"
 
@@ -34,8 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(maintenance::READ_MIRUSOKA(fuzz::writeInput(QStringLiteral("estimate.115"), bytes)));
         check(maintenance::READ_321(fuzz::writeInput(QStringLiteral("estimate.321"), bytes)));
     } catch (const maintenance::OldFileError&) {
-        // Only a file that could not be read is refused; these always can.
-        std::abort();
+        // Only a file that could not be read, or that holds more rows than
+        // a slip takes, is refused; these always can be read.
+        const qsizetype lineEnds = bytes.count('\n') + bytes.count('\r');
+        if (lineEnds < maintenance::kMaxOldSlipRows) std::abort();
     }
     return 0;
 }

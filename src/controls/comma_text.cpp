@@ -32,7 +32,7 @@ QString joinCommaText(const QStringList& cells) {
     return parts.join(QLatin1Char(','));
 }
 
-QStringList splitCommaText(const QString& text) {
+QStringList splitCommaText(const QString& text, qsizetype maxValues) {
     QStringList values;
     const qsizetype n = text.size();
     qsizetype i = 0;
@@ -41,7 +41,7 @@ QStringList splitCommaText(const QString& text) {
             ++i;
     };
     skipBlanks();
-    while (i < n) {
+    while (i < n && values.size() != maxValues) {
         QString value;
         if (text.at(i) == u'"') {
             for (++i; i < n; ++i) {
@@ -64,7 +64,7 @@ QStringList splitCommaText(const QString& text) {
         values << value;
         skipBlanks();
         if (i < n && text.at(i) == u',') {
-            if (i + 1 == n) values << QString();
+            if (i + 1 == n && values.size() != maxValues) values << QString();
             ++i;
             skipBlanks();
         }

@@ -1,38 +1,30 @@
 #include "maintenance/old_files.h"
 
 #include "controls/comma_text.h"
+#include "platform/delphi_format.h"
 #include "platform/text_codec.h"
 #include "platform/text_file.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <new>
+#include <optional>
 
 namespace maintenance {
 namespace {
 
-// The file's lines; line(n) counts from 1, lines past the end read empty.
-class OldLines {
-public:
-    explicit OldLines(const QString& path) {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            throw OldFileError(QStringLiteral("[ ") + path + QStringLiteral(" ] を開けませんでした。"));
-        if (f.size() > kMaxOldFileBytes)
-            throw OldFileError(QStringLiteral("[ ") + path +
-                               QStringLiteral(" ] は大きすぎるため読み込めません。"));
-        const QByteArray bytes = f.readAll();
-        if (f.error() != QFileDevice::NoError)
-            throw OldFileError(QStringLiteral("[ ") + path + QStringLiteral(" ] を読み込めませんでした。"));
-        platform::Cp932Codec codec;
-        for (const QByteArrayView line : platform::splitLineViews(bytes))
-            lines_ << codec.decode(line.toByteArray());
-    }
-    QString line(int n) const { return lines_.value(n - 1); }
-    int count() const { return static_cast<int>(lines_.size()); }
+QString refusal(const QString& path, const QString& why) {
+    return QStringLiteral("[ ") + path + QStringLiteral(" ] ") + why;
+}
 
-private:
-    QStringList lines_;
-};
+// A line that holds nothing but blanks and control characters gives no
+// value in comma text: no row. Seen on the bytes, as every byte below 0x21
+// decodes to such a character and no other byte does.
+bool isBlankLine(QByteArrayView line) {
+    for (const char c : line)
+        if (static_cast<unsigned char>(c) > 0x20) return false;
+    return true;
+}
 
 // A grid row of exactly kSlipColumns cells, numbered.
 QStringList numberedRow(QStringList cells, int number) {
@@ -43,16 +35,82 @@ QStringList numberedRow(QStringList cells, int number) {
     return cells;
 }
 
-// Lines from..end as rows, each line's fields taken by pick.
-template <typename Pick> QList<QStringList> rowsFrom(const OldLines& lines, int from, Pick pick) {
-    QList<QStringList> rows;
-    for (int n = from; n <= lines.count(); ++n)
-        rows << numberedRow(pick(controls::splitCommaText(lines.line(n))), static_cast<int>(rows.size()) + 1);
-    return rows;
+// The file's lines, decoded only when asked for: the lines before the rows
+// by number, the rows one after the other. Only the bytes and the rows are
+// held, so what a file costs is bounded by its size and the row limit.
+class OldLines {
+public:
+    explicit OldLines(const QString& path) : path_(path) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            throw OldFileError(refusal(path, QStringLiteral("を開けませんでした。")));
+        if (f.size() > kMaxOldFileBytes)
+            throw OldFileError(refusal(path, QStringLiteral("は大きすぎるため読み込めません。")));
+        bytes_ = f.readAll();
+        if (f.error() != QFileDevice::NoError)
+            throw OldFileError(refusal(path, QStringLiteral("を読み込めませんでした。")));
+        views_.emplace(bytes_);
+    }
+    // Line n, from 1; lines past the end read empty.
+    QString line(int n) {
+        QByteArrayView view;
+        while (head_.size() < n && views_->next(view))
+            head_ << decode(view);
+        return head_.value(n - 1);
+    }
+    // Lines from..end as rows, each of the first maxFields values of its
+    // comma text taken by pick; blank lines are no rows.
+    template <typename Pick> QList<QStringList> rows(int from, qsizetype maxFields, Pick pick) {
+        QList<QStringList> rows;
+        auto add = [&](const QString& text) {
+            if (rows.size() == kMaxOldSlipRows)
+                throw OldFileError(
+                    refusal(path_, QStringLiteral("は ") +
+                                       platform::formatFloat(QStringLiteral("#,##0"), kMaxOldSlipRows) +
+                                       QStringLiteral(" 行を超えるため読み込めません。")));
+            rows << numberedRow(pick(controls::splitCommaText(text, maxFields)),
+                                static_cast<int>(rows.size()) + 1);
+        };
+        line(from - 1);
+        for (int n = from; n <= head_.size(); ++n)
+            if (!isBlankText(head_.at(n - 1))) add(head_.at(n - 1));
+        QByteArrayView view;
+        while (views_->next(view))
+            if (!isBlankLine(view)) add(decode(view));
+        return rows;
+    }
+
+private:
+    // The line's text, its bytes not copied.
+    QString decode(QByteArrayView line) {
+        return codec_.decode(QByteArray::fromRawData(line.data(), line.size()));
+    }
+    // The same test as isBlankLine on a line already decoded.
+    static bool isBlankText(const QString& text) {
+        for (const QChar c : text)
+            if (c.unicode() > u' ') return false;
+        return true;
+    }
+
+    QString path_;
+    QByteArray bytes_;
+    std::optional<platform::LineViews> views_;
+    platform::Cp932Codec codec_;
+    QStringList head_;
+};
+
+QList<QStringList> plainRows(OldLines& lines, int from) {
+    return lines.rows(from, kSlipColumns, [](const QStringList& fields) { return fields; });
 }
 
-QList<QStringList> plainRows(const OldLines& lines, int from) {
-    return rowsFrom(lines, from, [](const QStringList& fields) { return fields; });
+// Runs a reader: a file that needs more memory than is left is refused
+// like any file that cannot be read.
+template <typename Read> OldSlip readGuarded(const QString& path, Read read) {
+    try {
+        return read();
+    } catch (const std::bad_alloc&) {
+        throw OldFileError(refusal(path, QStringLiteral("を読み込むためのメモリが足りません。")));
+    }
 }
 
 void readDate(OldSlip& slip, const QString& text) {
@@ -114,8 +172,10 @@ QString fileExtension(const QString& path) {
     return dot < 0 ? QString() : name.mid(dot);
 }
 
-OldSlip READ_OLD_KVO_DATA(const QString& path) {
-    const OldLines lines(path);
+namespace {
+
+OldSlip readOldSlip(const QString& path) {
+    OldLines lines(path);
     const bool full = fileExtension(path) == QStringLiteral(".419");
     OldSlip s;
     s.name1 = lines.line(1);
@@ -139,8 +199,8 @@ OldSlip READ_OLD_KVO_DATA(const QString& path) {
     return s;
 }
 
-OldSlip READ_MIRUSOKA(const QString& path) {
-    const OldLines lines(path);
+OldSlip readEstimate(const QString& path) {
+    OldLines lines(path);
     const bool withRate = fileExtension(path) == QStringLiteral(".115");
     OldSlip s;
     s.name1 = lines.line(1);
@@ -156,7 +216,7 @@ OldSlip READ_MIRUSOKA(const QString& path) {
         s.rateIndex = 0;
     }
     // Fields 2 to 6 of a row are not the slip's.
-    s.rows = rowsFrom(lines, withRate ? 28 : 21, [](const QStringList& f) {
+    s.rows = lines.rows(withRate ? 28 : 21, 14, [](const QStringList& f) {
         QStringList cells{f.value(0), f.value(1)};
         for (int i = 7; i <= 13; ++i)
             cells << f.value(i);
@@ -165,8 +225,8 @@ OldSlip READ_MIRUSOKA(const QString& path) {
     return s;
 }
 
-OldSlip READ_321(const QString& path) {
-    const OldLines lines(path);
+OldSlip read321(const QString& path) {
+    OldLines lines(path);
     OldSlip s;
     s.name1 = lines.line(1);
     s.add1 = lines.line(2);
@@ -183,6 +243,20 @@ OldSlip READ_321(const QString& path) {
     }
     s.rows = plainRows(lines, first);
     return s;
+}
+
+} // namespace
+
+OldSlip READ_OLD_KVO_DATA(const QString& path) {
+    return readGuarded(path, [&] { return readOldSlip(path); });
+}
+
+OldSlip READ_MIRUSOKA(const QString& path) {
+    return readGuarded(path, [&] { return readEstimate(path); });
+}
+
+OldSlip READ_321(const QString& path) {
+    return readGuarded(path, [&] { return read321(path); });
 }
 
 } // namespace maintenance

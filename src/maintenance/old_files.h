@@ -16,6 +16,9 @@ namespace maintenance {
 constexpr int kSlipColumns = 12;
 // An old file larger than this is no slip of the older generation.
 constexpr qint64 kMaxOldFileBytes = 32LL * 1024 * 1024;
+// The most rows a file may bring into the slip; a file with more is
+// refused whole, never cut short.
+constexpr int kMaxOldSlipRows = 50000;
 
 // A file that could not be read, in words for the user.
 class OldFileError : public std::runtime_error {
@@ -53,6 +56,10 @@ std::optional<QDate> oldSlipDate(const QString& text);
 
 // The last extension of a file name, with its dot, as written (".419").
 QString fileExtension(const QString& path);
+
+// Rows are the lines from the first row line on that hold a value; blank
+// lines are none. More than kMaxOldSlipRows rows, or too little memory to
+// read the file, is an OldFileError like a file that cannot be read.
 
 // An old invoice slip: ".419" (the whole customer block) or any other
 // extension (".321": name, telephone and date). Throws OldFileError.

@@ -102,7 +102,7 @@ bool Updater::HTTP_UPDATE(bool manual) {
     // 1-6: a client of its own for every run, the proxy read afresh.
     client_.options = {};
     client_.options.connectTimeoutSeconds = reach_.connectTimeoutSeconds;
-    client_.options.stallSeconds = reach_.stallSeconds;
+    client_.options.timeLeftMs = reach_.smallRequestsMs;
     client_.onProgress = nullptr;
     const ProxySettings proxy = readProxySettings(host_.settingsFolder);
     client_.options.proxy.host = proxyHost(proxy.url);
@@ -222,6 +222,10 @@ bool Updater::download(bool manual, const QString& folder, const QString& expect
     {
         QFile out(partial);
         if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            // The package is large: it is held to a rate, not to the time left.
+            client_.options.timeLeftMs = -1;
+            client_.options.minBytesPerSecond = reach_.packageMinBytesPerSecond;
+            client_.options.rateWindowMs = reach_.packageRateWindowMs;
             whole = client_.getToFile(kPackagePath, out, head.length).ok;
             whole = out.flush() && whole;
         }

@@ -63,7 +63,14 @@ struct UpdateReach {
     QString desktopFolder;   // default: the user's desktop
     QString temporaryFolder; // where the private folder is made; default: the system's
     int connectTimeoutSeconds = 15;
-    int stallSeconds = 30;
+    // The probe, the version and check texts and the package's length take
+    // at most this long together (a question's time is not counted), so a
+    // slow server holds the window at start no longer than a person waits.
+    int smallRequestsMs = 20000;
+    // The package is given up when a span of packageRateWindowMs brings
+    // less than packageMinBytesPerSecond on average.
+    qint64 packageMinBytesPerSecond = 10 * 1024;
+    int packageRateWindowMs = 30000;
     // The platform reports a connection (the probe answered already).
     std::function<bool()> connected = [] { return true; };
     std::function<bool(const QString& absolutePath)> startInstaller;

@@ -2,8 +2,10 @@
 
 #include "platform/ui_services.h"
 
+#include <QElapsedTimer>
 #include <QIODevice>
 #include <QUrl>
+#include <algorithm>
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
@@ -26,6 +28,14 @@ struct Transfer {
     bool tooLong = false; // a file longer than allowed
     bool writeFailed = false;
     const std::function<void(qint64)>* progress = nullptr;
+    // The rate: the span being measured began at spanStartMs with
+    // spanStartBytes received.
+    QElapsedTimer clock;
+    qint64 minBytesPerSecond = 0;
+    int rateWindowMs = 0;
+    qint64 spanStartMs = 0;
+    qint64 spanStartBytes = 0;
+    bool tooSlow = false;
 };
 
 size_t receive(char* data, size_t size, size_t count, void* user) {
@@ -53,11 +63,28 @@ size_t receive(char* data, size_t size, size_t count, void* user) {
     return static_cast<size_t>(n);
 }
 
+// Whether the span that has run its length brought too little; then a new
+// span begins.
+bool tooSlow(Transfer& t) {
+    if (t.rateWindowMs <= 0 || t.minBytesPerSecond <= 0) return false;
+    const qint64 now = t.clock.elapsed();
+    const qint64 span = now - t.spanStartMs;
+    if (span < t.rateWindowMs) return false;
+    if ((t.received - t.spanStartBytes) * 1000 < t.minBytesPerSecond * span) return true;
+    t.spanStartMs = now;
+    t.spanStartBytes = t.received;
+    return false;
+}
+
 int progressed(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* t = static_cast<Transfer*>(user);
     if (t->progress && *t->progress) (*t->progress)(t->received);
     // The windows repaint; their input waits for the request's end.
     processMessages();
+    if (tooSlow(*t)) {
+        t->tooSlow = true;
+        return 1; // ends the transfer
+    }
     return 0;
 }
 
@@ -74,10 +101,14 @@ QByteArray proxyUrl(const HttpProxy& proxy) {
 
 enum class Kind { Text, Head, File };
 
-HttpResult perform(const QString& base, const HttpOptions& options, const QString& path, Kind kind,
+HttpResult perform(const QString& base, HttpOptions& options, const QString& path, Kind kind,
                    Transfer& transfer) {
     initialiseOnce();
     HttpResult result;
+    if (options.timeLeftMs == 0) {
+        result.error = QStringLiteral("no time left");
+        return result;
+    }
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl) {
         result.error = QStringLiteral("curl_easy_init");
@@ -104,8 +135,10 @@ HttpResult perform(const QString& base, const HttpOptions& options, const QStrin
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.connectTimeoutSeconds));
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stallSeconds));
+    if (options.timeLeftMs > 0)
+        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeLeftMs));
+    transfer.minBytesPerSecond = options.minBytesPerSecond;
+    transfer.rateWindowMs = options.rateWindowMs;
     curl_easy_setopt(c, CURLOPT_USERAGENT, agent.constData());
     if (!user.isEmpty()) {
         curl_easy_setopt(c, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
@@ -132,17 +165,22 @@ HttpResult perform(const QString& base, const HttpOptions& options, const QStrin
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
 
     CURLcode rc;
+    transfer.clock.start();
     {
         UserInputBlock block;
         rc = curl_easy_perform(c);
     }
+    if (options.timeLeftMs > 0)
+        options.timeLeftMs = std::max<qint64>(0, options.timeLeftMs - transfer.clock.elapsed());
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
     curl_off_t length = -1;
     if (curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK) result.length = length;
     const bool answered = result.status >= 200 && result.status <= 299;
     const bool whole = rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && transfer.cut);
     result.ok = answered && whole;
-    if (!result.ok)
+    if (transfer.tooSlow)
+        result.error = QStringLiteral("too slow");
+    else if (!result.ok)
         result.error = rc != CURLE_OK && !transfer.cut
                            ? QString::fromUtf8(error[0] ? error : curl_easy_strerror(rc))
                            : QStringLiteral("HTTP %1").arg(result.status);

@@ -3,7 +3,9 @@
 // update makes them: a text read into memory (capped), the length of a
 // resource, a download into a file. Only answers 200 to 299 succeed; a
 // redirect is an answer like any other, never followed. While a request
-// runs the windows repaint but take no input and cannot be closed.
+// runs the windows repaint but take no input and cannot be closed, so every
+// request ends in bounded time: within the time left to the requests (when
+// it is limited) and as soon as it brings too little for too long.
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -24,8 +26,15 @@ struct HttpOptions {
     QString user, password;
     HttpProxy proxy;
     int connectTimeoutSeconds = 15;
-    // A transfer that receives nothing for this long is given up.
-    int stallSeconds = 30;
+    // The time, in ms, that the coming requests may take together: each
+    // runs no longer than what is left and spends what it took; with none
+    // left a request fails unsent. Below 0: no such limit.
+    qint64 timeLeftMs = -1;
+    // A request is given up when a span of rateWindowMs (counted one after
+    // the other from its start, connecting included) brings fewer body
+    // bytes than minBytesPerSecond on average.
+    qint64 minBytesPerSecond = 1;
+    int rateWindowMs = 30000;
 };
 
 struct HttpResult {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <iconv.h>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -43,6 +44,19 @@ public:
         out.append(buf, static_cast<qsizetype>(sizeof buf - outLeft));
         return true;
     }
+    // The same for a converter into UTF-16LE, appending to text: no
+    // allocation for each character of a long text.
+    bool convert(const char* in, size_t inLen, QString& text) {
+        char16_t buf[8];
+        char* inPtr = const_cast<char*>(in);
+        char* outPtr = reinterpret_cast<char*>(buf);
+        size_t inLeft = inLen, outLeft = sizeof buf;
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) || inLeft != 0)
+            return false;
+        text.append(QStringView(buf, static_cast<qsizetype>((sizeof buf - outLeft) / sizeof(char16_t))));
+        return true;
+    }
 
 private:
     iconv_t cd_;
@@ -80,8 +94,41 @@ QByteArray encodeCp932(const QString& text, QString* firstUnencodable, Iconv& cv
     return out;
 }
 
+// What each unit of one or two CP932 bytes decoded to, learned from iconv
+// the first time it is met: the same bytes always decode the same, and a
+// long text asks iconv once for each character it holds, not for each
+// place it stands.
+class DecodedUnits {
+public:
+    // The unit's text into out; false when iconv cannot decode it.
+    bool decode(Iconv& cv, const char* in, size_t len, QString& out) {
+        if (known_.empty()) known_.assign(0x10000, kUnknown);
+        const auto* u = reinterpret_cast<const unsigned char*>(in);
+        // Two-byte units begin with a lead byte, 0x81 or above.
+        char32_t& known = known_[len == 2 ? (u[0] << 8) | u[1] : u[0]];
+        if (known == kUnknown) {
+            QString one;
+            if (!cv.convert(in, len, one))
+                known = kInvalid;
+            else
+                known = one.size() == 1 ? one.at(0).unicode() : kAskAgain;
+        }
+        if (known == kInvalid) return false;
+        if (known == kAskAgain) return cv.convert(in, len, out);
+        out.append(QChar(static_cast<char16_t>(known)));
+        return true;
+    }
+
+private:
+    static constexpr char32_t kUnknown = 0xFFFFFFFF;
+    static constexpr char32_t kInvalid = 0xFFFFFFFE;
+    // Not one UTF-16 unit: asked of iconv every time.
+    static constexpr char32_t kAskAgain = 0xFFFFFFFD;
+    std::vector<char32_t> known_;
+};
+
 // Bytes that are not valid CP932 become U+FFFD.
-QString decodeCp932(const QByteArray& bytes, Iconv& cv) {
+QString decodeCp932(const QByteArray& bytes, Iconv& cv, DecodedUnits* units = nullptr) {
     QString out;
     out.reserve(bytes.size());
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
@@ -94,9 +141,9 @@ QString decodeCp932(const QByteArray& bytes, Iconv& cv) {
             continue;
         }
         const qsizetype len = (isLeadByte(c) && i + 1 < n) ? 2 : 1;
-        QByteArray utf8;
-        if (cv.valid() && cv.convert(bytes.constData() + i, static_cast<size_t>(len), utf8)) {
-            out.append(QString::fromUtf8(utf8));
+        const char* unit = bytes.constData() + i;
+        const size_t unitLen = static_cast<size_t>(len);
+        if (cv.valid() && (units ? units->decode(cv, unit, unitLen, out) : cv.convert(unit, unitLen, out))) {
             i += len;
         } else {
             out.append(QChar(0xFFFD));
@@ -123,13 +170,14 @@ std::optional<QByteArray> toCp932Checked(const QString& text, QString* unencodab
 }
 
 QString fromCp932(const QByteArray& bytes) {
-    Iconv cv("UTF-8", "CP932");
+    Iconv cv("UTF-16LE", "CP932");
     return decodeCp932(bytes, cv);
 }
 
 struct Cp932Codec::Converters {
     Iconv encoder{"CP932", "UTF-8"};
-    Iconv decoder{"UTF-8", "CP932"};
+    Iconv decoder{"UTF-16LE", "CP932"};
+    DecodedUnits decoded;
 };
 
 Cp932Codec::Cp932Codec() : converters_(std::make_unique<Converters>()) {}
@@ -141,7 +189,7 @@ QByteArray Cp932Codec::encode(const QString& text) {
 }
 
 QString Cp932Codec::decode(const QByteArray& bytes) {
-    return decodeCp932(bytes, converters_->decoder);
+    return decodeCp932(bytes, converters_->decoder, &converters_->decoded);
 }
 
 int cp932Length(const QString& text) {

@@ -23,18 +23,27 @@ std::optional<QByteArray> readFileBytes(const QString& path) {
     return data;
 }
 
+bool LineViews::next(QByteArrayView& line) {
+    const qsizetype n = bytes_.size();
+    if (at_ >= n) return false;
+    qsizetype i = at_;
+    while (i < n && bytes_.at(i) != '\r' && bytes_.at(i) != '\n')
+        ++i;
+    line = bytes_.sliced(at_, i - at_);
+    if (i < n) {
+        if (bytes_.at(i) == '\r' && i + 1 < n && bytes_.at(i + 1) == '\n') ++i;
+        ++i;
+    }
+    at_ = i;
+    return true;
+}
+
 QList<QByteArrayView> splitLineViews(QByteArrayView bytes) {
     QList<QByteArrayView> lines;
-    qsizetype start = 0;
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = bytes.at(i);
-        if (c != '\r' && c != '\n') continue;
-        lines.append(bytes.sliced(start, i - start));
-        if (c == '\r' && i + 1 < n && bytes.at(i + 1) == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < n) lines.append(bytes.sliced(start));
+    LineViews views(bytes);
+    QByteArrayView line;
+    while (views.next(line))
+        lines.append(line);
     return lines;
 }
 

@@ -19,6 +19,18 @@ QList<QByteArray> splitLines(const QByteArray& bytes);
 // The same lines as views into bytes, which must outlive them.
 QList<QByteArrayView> splitLineViews(QByteArrayView bytes);
 
+// The same lines one at a time, for files whose lines are not all kept.
+class LineViews {
+public:
+    explicit LineViews(QByteArrayView bytes) : bytes_(bytes) {}
+    // The next line into line; false after the last.
+    bool next(QByteArrayView& line);
+
+private:
+    QByteArrayView bytes_;
+    qsizetype at_ = 0;
+};
+
 // The file's lines decoded from CP932, or nothing when it cannot be read.
 std::optional<QStringList> readLinesCp932(const QString& path);
 

@@ -3,6 +3,7 @@
 // taken over, and the data moved into a shared folder.
 #include "app/conversion_link.h"
 #include "app/program_windows.h"
+#include "controls/aligned_edits.h"
 #include "controls/string_grid.h"
 #include "lookup/fake_slip_window.h"
 #include "maintenance/shown_window.h"
@@ -410,6 +411,31 @@ TEST(ReadOneLarge, FiftyThousandLinesComeIntoTheSlip) {
     // Every line computed: its amount, and the slip's total over them all.
     EXPECT_EQ(w->SG1->cells(9, 50000), "10");
     EXPECT_TRUE(w->TOTALKIN->text().contains("500,000")) << w->TOTALKIN->text().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// One row more than a slip takes: the user is told, the slip on screen is
+// left as it was and the conversion window stays for another choice.
+TEST(ReadOneLarge, OneRowMoreThanTheLimitIsToldAndTheSlipKept) {
+    StartedWindow w;
+    TempFolder dir;
+    QStringList lines{"多すぎる伝票", "", "", "", "2013/04/01", "", "件名", "", "", "0", "", "", ""};
+    for (int i = 1; i <= maintenance::kMaxOldSlipRows + 1; ++i)
+        lines << QString("%1,,品%1,,,1,個,10,,,,").arg(i);
+    writeBytes(dir.file("over.419"), cp932Lines(lines));
+    controls::showText(w->NAME1, "画面の伝票");
+    ScriptedDialogs dialogs({6, 6});
+    Converting c(w);
+    c.pick(dir.path(), {"over.419"});
+    c->readOneSlip();
+    ASSERT_EQ(dialogs.messages().size(), 2);
+    EXPECT_EQ(dialogs.messages().at(1),
+              "[ " + dir.file("over.419") + " ] は 50,000 行を超えるため読み込めません。");
+    EXPECT_TRUE(c->isVisible());
+    EXPECT_EQ(w->NAME1->text(), "画面の伝票");
 }
 
 } // namespace

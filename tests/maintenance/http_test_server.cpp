@@ -184,6 +184,15 @@ void HttpTestServer::sendReply(int socket, const HttpTestRequest& request, const
     out += "Content-Length: " +
            QByteArray::number(reply.claimedLength >= 0 ? reply.claimedLength : reply.body.size()) + "\r\n";
     out += "Connection: close\r\n\r\n";
+    if (reply.dripBytes > 0) {
+        if (request.method != "HEAD") out += reply.body;
+        for (qsizetype at = 0; at < out.size(); at += reply.dripBytes) {
+            if (at > 0 && !waitOrStop(reply.dripEveryMs)) return;
+            // A client that gave up has closed its end.
+            if (!sendAll(socket, out.mid(at, reply.dripBytes))) return;
+        }
+        return;
+    }
     if (!sendAll(socket, out)) return;
     if (reply.stallMs > 0 && !waitOrStop(reply.stallMs)) return;
     if (request.method != "HEAD") sendAll(socket, reply.body);

@@ -1,9 +1,9 @@
 #pragma once
 // A small HTTP server on 127.0.0.1 (a port of its own) for the update's
 // tests: it answers the paths it was given, asks for Basic credentials
-// where told, records every request, and can stall or claim a length its
-// body does not have. As a proxy it forwards requests in absolute form to
-// their server, once they carry the proxy credentials it demands.
+// where told, records every request, and can stall, drip its answer a few
+// bytes at a time, or claim a length its body does not have. As a proxy it forwards requests in absolute form
+// to their server, once they carry the proxy credentials it demands.
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -30,6 +30,10 @@ struct HttpTestReply {
     QList<std::pair<QByteArray, QByteArray>> headers;
     qint64 claimedLength = -1; // sent as Content-Length instead of the body's size
     int stallMs = 0;           // nothing is sent for this long after the headers
+    // When dripBytes > 0 the whole answer, headers included, goes out
+    // dripBytes at a time, one piece every dripEveryMs (stallMs unused).
+    int dripBytes = 0;
+    int dripEveryMs = 0;
 };
 
 class HttpTestServer {

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using maintenance::OldSlip;
 using testing_support::cp932Lines;
@@ -244,6 +246,159 @@ TEST(OldFileBad, AFileTooLargeIsRefused) {
     ASSERT_TRUE(f.resize(maintenance::kMaxOldFileBytes + 1));
     f.close();
     EXPECT_THROW(maintenance::READ_OLD_KVO_DATA(dir.file("huge.419")), maintenance::OldFileError);
+}
+
+// ---------------------------------------------------------------- bounded reading
+
+// A slip file whose row part is these bytes as they are.
+QByteArray slipWithRowBytes(const QByteArray& rows) {
+    return slipFile("名", {}) + rows;
+}
+
+struct BlankCase {
+    const char* what;
+    QByteArray rows;       // the bytes after line 13
+    QStringList itemNames; // column 2 of the rows read, in order
+};
+
+class BlankLines : public ::testing::TestWithParam<BlankCase> {};
+
+TEST_P(BlankLines, AreNoRows) {
+    const BlankCase& c = GetParam();
+    TempFolder dir;
+    writeBytes(dir.file("b.419"), slipWithRowBytes(c.rows));
+    writeBytes(dir.file("b.321"), cp932Lines({"名", "", "", "", "2020/1/1", "", "件"}) + QByteArray(6, '\n') +
+                                      "[[<<tax>>]]\r\n1\r\n" + c.rows);
+    QStringList estimate{"名"};
+    for (int i = 2; i <= 20; ++i)
+        estimate << "";
+    writeBytes(dir.file("b.mrs"), cp932Lines(estimate) + c.rows);
+    const OldSlip slips[] = {maintenance::READ_OLD_KVO_DATA(dir.file("b.419")),
+                             maintenance::READ_321(dir.file("b.321")),
+                             maintenance::READ_MIRUSOKA(dir.file("b.mrs"))};
+    for (const OldSlip& s : slips) {
+        ASSERT_EQ(s.rows.size(), c.itemNames.size());
+        for (qsizetype i = 0; i < s.rows.size(); ++i) {
+            // Numbered without gaps, as the grid numbers them.
+            EXPECT_EQ(s.rows[i].value(0), QString::number(i + 1));
+            EXPECT_EQ(s.rows[i].size(), maintenance::kSlipColumns);
+        }
+    }
+    // The estimate of the first kind takes its item from field 7.
+    for (const OldSlip& s : {slips[0], slips[1]}) {
+        QStringList names;
+        for (const QStringList& r : s.rows)
+            names << r.value(2);
+        EXPECT_EQ(names, c.itemNames);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BlankLines,
+    ::testing::Values(
+        BlankCase{"a million empty lines", QByteArray(1000000, '\n'), {}},
+        BlankCase{"blanks, tabs and line ends", QByteArray("  \t\r\n\r\n\r \x01\x1f\n"), {}},
+        BlankCase{"between and after rows",
+                  "1,,one,,,1\r\n\r\n   \r\n2,,two,,,1\r\n\r\n\r\n\t\r\n",
+                  {"one", "two"}},
+        // A row of empty cells is a row: the old slip's spacing.
+        BlankCase{"commas alone are a row", "1,,one\r\n,,,,,,,,,,,\r\n3,,three\r\n", {"one", "", "three"}}),
+    [](const auto& info) { return testing_support::testNameOf(info.param.what); });
+
+TEST(OldFileBounded, AMillionBlankLinesReadQuickly) {
+    TempFolder dir;
+    writeBytes(dir.file("blank.419"), slipWithRowBytes(QByteArray(2000000, '\n')));
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(maintenance::READ_OLD_KVO_DATA(dir.file("blank.419")).rows.isEmpty());
+    EXPECT_LT(t.elapsed(), 2000);
+}
+
+// Rows beyond the limit refuse the file with a notice; blank lines do not
+// count towards it.
+TEST(OldFileBounded, OneRowMoreThanTheLimitRefusesTheFile) {
+    TempFolder dir;
+    QByteArray rows;
+    for (int i = 0; i < maintenance::kMaxOldSlipRows; ++i)
+        rows += "1,,x\r\n\r\n";
+    writeBytes(dir.file("full.419"), slipWithRowBytes(rows));
+    EXPECT_EQ(maintenance::READ_OLD_KVO_DATA(dir.file("full.419")).rows.size(), maintenance::kMaxOldSlipRows);
+    writeBytes(dir.file("over.419"), slipWithRowBytes(rows + "1,,x\r\n"));
+    writeBytes(dir.file("over.321"), slipWithRowBytes(rows + "1,,x\r\n"));
+    for (const char* name : {"over.419", "over.321"}) {
+        try {
+            maintenance::READ_OLD_KVO_DATA(dir.file(name));
+            ADD_FAILURE() << name << " was read";
+        } catch (const maintenance::OldFileError& e) {
+            EXPECT_EQ(e.message(), "[ " + dir.file(name) + " ] は 50,000 行を超えるため読み込めません。");
+        }
+    }
+    EXPECT_THROW(maintenance::READ_321(dir.file("over.321")), maintenance::OldFileError);
+}
+
+// The largest file of the most rows a file may hold stops at the limit:
+// read no further than that, soon.
+TEST(OldFileBounded, AFileOfEmptyRowsUpToTheSizeLimitStopsEarly) {
+    TempFolder dir;
+    const QByteArray row = ",,,,,,,,,,,\r\n";
+    QByteArray rows;
+    rows.reserve(maintenance::kMaxOldFileBytes);
+    while (rows.size() + row.size() <= maintenance::kMaxOldFileBytes - 200)
+        rows += row;
+    writeBytes(dir.file("rows.419"), slipWithRowBytes(rows));
+    QElapsedTimer t;
+    t.start();
+    EXPECT_THROW(maintenance::READ_OLD_KVO_DATA(dir.file("rows.419")), maintenance::OldFileError);
+    EXPECT_LT(t.elapsed(), 5000);
+}
+
+// Long lines: every value past the slip's twelve columns is left unread,
+// so a line of millions of values costs no more than its first twelve.
+TEST(OldFileBounded, ALineOfMillionsOfValuesKeepsTwelve) {
+    TempFolder dir;
+    QByteArray line;
+    line.reserve(8 * 1024 * 1024);
+    while (line.size() < 8 * 1024 * 1024)
+        line += "a,";
+    writeBytes(dir.file("long.419"), slipWithRowBytes(line + "\r\n2,,b\r\n"));
+    const OldSlip s = maintenance::READ_OLD_KVO_DATA(dir.file("long.419"));
+    ASSERT_EQ(s.rows.size(), 2);
+    EXPECT_EQ(s.rows[0], QStringList({"1", "a", "a", "a", "a", "a", "a", "a", "a", "a", "a", "a"}));
+    EXPECT_EQ(s.rows[1].value(2), "b");
+}
+
+// In a process of its own: an address-space limit 40 MB above what the
+// process holds, then the read. Exits 0 when the file was refused, 2 when
+// it was read; memory failing anywhere else ends it otherwise.
+[[noreturn]] void readUnderMemoryLimit(const QString& path) {
+    QFile statm("/proc/self/statm");
+    if (!statm.open(QIODevice::ReadOnly)) std::_Exit(3);
+    const rlim_t pages = statm.readAll().split(' ').value(0).toULongLong();
+    const rlim_t limit = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + 40 * 1024 * 1024;
+    const rlimit lim{limit, limit};
+    if (setrlimit(RLIMIT_AS, &lim) != 0) std::_Exit(3);
+    try {
+        maintenance::READ_OLD_KVO_DATA(path);
+        std::_Exit(2);
+    } catch (const maintenance::OldFileError&) {
+        std::_Exit(0);
+    }
+}
+
+// Memory running out while reading is a file that cannot be read, not a
+// failure that leaves the reader: under an address-space limit just above
+// what the process holds, a file that needs more is refused.
+TEST(OldFileBoundedDeathTest, RunningOutOfMemoryRefusesTheFile) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempFolder dir;
+    // 28 MB in 2,000 rows of one long value each: about 60 MB once read.
+    QByteArray rows;
+    const QByteArray value(14 * 1024, 'x');
+    for (int i = 0; i < 2000; ++i)
+        rows += "1,," + value + "\r\n";
+    const QString path = dir.file("needs-memory.419");
+    writeBytes(path, slipWithRowBytes(rows));
+    EXPECT_EXIT(readUnderMemoryLimit(path), ::testing::ExitedWithCode(0), "");
 }
 
 // ---------------------------------------------------------------- selection and names

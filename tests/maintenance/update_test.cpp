@@ -94,7 +94,9 @@ struct Recorder {
         r.temporaryFolder = home.file("tmp");
         QDir().mkpath(r.temporaryFolder);
         r.connectTimeoutSeconds = 2;
-        r.stallSeconds = 1;
+        // The program's limits, shrunk to keep the tests short.
+        r.smallRequestsMs = 4000;
+        r.packageRateWindowMs = 1000;
         r.startInstaller = [this](const QString& path) {
             started << path;
             return startWork(path);
@@ -652,6 +654,168 @@ INSTANTIATE_TEST_SUITE_P(
                   0}),
     [](const auto& info) { return testing_support::testNameOf(info.param.what); });
 
+// ---------------------------------------------------------------- limits
+
+// An answer, headers included, sent bytes at a time, one piece every ms.
+HttpTestReply dripping(const QByteArray& body, int bytes, int everyMs) {
+    HttpTestReply r{200, body, {}, -1, 0};
+    r.dripBytes = bytes;
+    r.dripEveryMs = everyMs;
+    return r;
+}
+
+// The site answers path with body, dripped.
+void drip(Site& s, const QString& path, const QByteArray& body, int bytes, int everyMs) {
+    s.server.serve(path.toLatin1(),
+                   [body, bytes, everyMs](const HttpTestRequest&) { return dripping(body, bytes, everyMs); });
+}
+
+// Bytes that do not compress, so that the package is as large as they are.
+QByteArray noise(qsizetype size) {
+    QByteArray out(size, Qt::Uninitialized);
+    quint32 x = 2463534242u;
+    for (char& c : out) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x);
+    }
+    return out;
+}
+
+// The package, about 200 KB, with its GET dripped (its HEAD answered at once).
+void dripPackage(Site& s, int bytes, int everyMs) {
+    s.package = maintenance_fixture::archiveOf({{"Tamv_2014_DERU.exe", noise(200 * 1024)}});
+    s.server.serve("/member/Tamv_2011/Tamv_2011.jpg", [&s, bytes, everyMs](const HttpTestRequest& r) {
+        return r.method == "HEAD" ? reply(200, s.package) : dripping(s.package, bytes, everyMs);
+    });
+}
+
+struct LimitCase {
+    const char* what;
+    std::function<void(Site&)> setUp;
+    QList<int> answers;
+    bool result;
+    QStringList messages;
+    QStringList requests;
+    qint64 atLeastMs, atMostMs; // how long the update took
+};
+
+class UpdateLimits : public ::testing::TestWithParam<LimitCase> {};
+
+void PrintTo(const LimitCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+// A slow server: the small requests share 1.5 s, the package must bring
+// 16 KB/s on average over every half second.
+TEST_P(UpdateLimits, ASlowServerIsGivenUpInTime) {
+    const LimitCase& c = GetParam();
+    Site site;
+    c.setUp(site);
+    Recorder rec;
+    maintenance::UpdateReach reach = rec.reach(site.server.base());
+    reach.smallRequestsMs = 1500;
+    reach.packageMinBytesPerSecond = 16 * 1024;
+    reach.packageRateWindowMs = 500;
+    ScriptedDialogs dialogs(c.answers);
+    Updater updater(rec.host(), reach);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(updater.HTTP_UPDATE(false), c.result);
+    const qint64 took = t.elapsed();
+    EXPECT_GE(took, c.atLeastMs);
+    EXPECT_LE(took, c.atMostMs);
+    EXPECT_EQ(dialogs.messages(), c.messages);
+    EXPECT_EQ(site.asked(), c.requests);
+    EXPECT_EQ(rec.started.size(), c.result ? 1 : 0);
+    if (!c.result) {
+        EXPECT_TRUE(rec.temporaryEntries().isEmpty());
+    }
+}
+
+const QString kVersion = "/member/Tamv_2011/Tamv_2011";
+const QString kCheck = "/member/Tamv_2011/Tamv_2011_chks";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UpdateLimits,
+    ::testing::Values(
+        LimitCase{"a probe that drips without end is given up silently",
+                  [](Site& s) { drip(s, "/__CONNECT__", QByteArray(1000, 'o'), 1, 50); },
+                  {},
+                  false,
+                  {},
+                  kWholeRun.mid(0, 1),
+                  1400,
+                  3500},
+        // Each of the two alone (about 0.9 s) would fit.
+        LimitCase{"a probe and a version file share the time",
+                  [](Site& s) {
+                      drip(s, "/__CONNECT__", "ok", 4, 60);
+                      drip(s, kVersion, "5031\r\n", 4, 60);
+                  },
+                  {6},
+                  false,
+                  {"アップデートの確認ができませんでした。(C-850)"},
+                  kWholeRun.mid(0, 2),
+                  1400,
+                  3500},
+        LimitCase{"a check text past the time left ends silently",
+                  [](Site& s) { drip(s, kCheck, md5(s.package) + QByteArray(200, ' '), 1, 50); },
+                  {6, 6},
+                  false,
+                  {kHistoryQuestion, runQuestion("")},
+                  kWholeRun.mid(0, 3),
+                  1400,
+                  3500},
+        LimitCase{"slow small answers within the time are taken",
+                  [](Site& s) {
+                      drip(s, "/__CONNECT__", "ok", 20, 100);
+                      drip(s, kVersion, "5031", 20, 100);
+                      drip(s, kCheck, md5(s.package), 40, 100);
+                  },
+                  {6, 6},
+                  true,
+                  {kHistoryQuestion, runQuestion("")},
+                  kWholeRun,
+                  500,
+                  3500},
+        LimitCase{"a package below the rate is given up",
+                  [](Site& s) { dripPackage(s, 1024, 200); },
+                  {6, 6, 6},
+                  false,
+                  {kHistoryQuestion, runQuestion(""), k05},
+                  kWholeRun,
+                  400,
+                  3000},
+        // About 2.5 s at 80 KB/s: five spans of the rate, none too slow.
+        LimitCase{"a slow package above the rate comes whole",
+                  [](Site& s) { dripPackage(s, 8 * 1024, 100); },
+                  {6, 6},
+                  true,
+                  {kHistoryQuestion, runQuestion("")},
+                  kWholeRun,
+                  2000,
+                  6000},
+        LimitCase{"a fast server is not hindered",
+                  [](Site& s) {
+                      s.package = maintenance_fixture::archiveOf({{"Tamv_2014_DERU.exe", noise(1 << 20)}});
+                  },
+                  {6, 6},
+                  true,
+                  {kHistoryQuestion, runQuestion("")},
+                  kWholeRun,
+                  0,
+                  3000}),
+    [](const auto& info) { return testing_support::testNameOf(info.param.what); });
+
+TEST(UpdateLimitDefaults, TheProgramWaitsTwentySecondsAtStartAndTenKilobytesASecondForThePackage) {
+    const maintenance::UpdateReach reach;
+    EXPECT_EQ(reach.smallRequestsMs, 20000);
+    EXPECT_EQ(reach.packageMinBytesPerSecond, 10 * 1024);
+    EXPECT_EQ(reach.packageRateWindowMs, 30000);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- the window during a request
@@ -687,7 +851,7 @@ TEST(UpdateRequests, TheWindowRepaintsButTakesNoInputAndStaysOpen) {
     Recorder rec;
     ScriptedDialogs dialogs;
     maintenance::UpdateReach reach = rec.reach(site.server.base());
-    reach.stallSeconds = 5;
+    reach.smallRequestsMs = 5000;
     Updater updater(rec.host(), reach);
     // The version file is not there: the probe alone is answered.
     site.server.serve("/member/Tamv_2011/Tamv_2011", [](const HttpTestRequest&) { return reply(200, "1"); });

@@ -102,6 +102,38 @@ TEST(UpdateAtStart, TheSameBuildLeavesTheProgramAsItWas) {
     EXPECT_EQ(site.server.requests().size(), 2);
 }
 
+// A server that sends a few bytes a second: the probe comes whole after
+// about 12 s, the version file would take as long again. The start gives
+// them 20 s together, says it could not check, and the window is the
+// user's again.
+TEST(UpdateAtStart, ADrippingServerHoldsTheWindowNoLongerThanTwentySeconds) {
+    Published site("#!/bin/sh\nexit 0\n");
+    auto drip = [](const QByteArray& body) {
+        HttpTestReply r{200, body, {}, -1, 0};
+        r.dripBytes = 1;
+        r.dripEveryMs = 200;
+        return r;
+    };
+    site.server.serve("/__CONNECT__", [&](const HttpTestRequest&) { return drip("ok"); });
+    site.server.serve("/member/Tamv_2011/Tamv_2011", [&](const HttpTestRequest&) { return drip("5031"); });
+    TempFolder home;
+    window_fixture::settingsFolderWithDatabase(home);
+    ScriptedDialogs dialogs({6});
+    mainwindow::TMIRUSOKA w;
+    app::ProgramWindows others(w);
+    QElapsedTimer t;
+    t.start();
+    w.FormActivate();
+    const qint64 took = t.elapsed();
+    EXPECT_GE(took, 19000);
+    EXPECT_LE(took, 23000);
+    EXPECT_EQ(dialogs.messages(), QStringList{"アップデートの確認ができませんでした。(C-850)"});
+    EXPECT_EQ(site.server.requests().size(), 2);
+    EXPECT_FALSE(w.endsWithoutClosing());
+    EXPECT_NE(w.DB_CALL(), nullptr);
+    EXPECT_EQ(w.SG1->toolTip(), mainwindow::kGridHint);
+}
+
 // The program started while the server offers no newer build: the check at
 // start does nothing, and the menus are there.
 struct StartedQuietly {

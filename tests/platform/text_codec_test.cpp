@@ -138,6 +138,20 @@ TEST(TextCodec, OneCodecForManyTextsConvertsEachAsAlone) {
     }
 }
 
+// A codec remembers what each character decoded to: every pair of a high
+// byte and any byte, then that high byte alone at the end, decodes as a
+// conversion of its own does, the first time and again.
+TEST(TextCodec, ACodecDecodesEveryByteAndPairAsAloneAlsoTheSecondTime) {
+    platform::Cp932Codec codec;
+    for (int round = 0; round < 2; ++round)
+        for (int lead = 0x80; lead <= 0xFF; ++lead)
+            for (int trail = 0; trail <= 0xFF; ++trail) {
+                const char unit[] = {char(lead), char(trail), char(lead)};
+                const QByteArray bytes(unit, 3);
+                ASSERT_EQ(codec.decode(bytes), fromCp932(bytes)) << bytes.toHex().constData();
+            }
+}
+
 TEST(TextCodec, Cp932LengthCountsBytes) {
     const std::pair<const char*, int> cases[] = {
         {"", 0}, {"abc", 3}, {"諸口", 4}, {"ｼｮｸﾁ", 4}, {"A諸ｼ", 4}, {"😀", 1}, {"〜", 2},
