@@ -271,8 +271,9 @@ TEST(HeaderTaxation, NoticeWhenARegisteredCustomersBoxIsEntered) {
         QFocusEvent in(QEvent::FocusIn, c.reason);
         QApplication::sendEvent(w->IKKATU, &in);
         ASSERT_EQ(dialogs.messages().size(), c.notices);
-        if (c.notices)
+        if (c.notices) {
             EXPECT_TRUE(dialogs.messages().first().startsWith("顧客登録後はこの項目は変更できません。"));
+        }
     }
 }
 
