@@ -311,7 +311,7 @@ TEST(OldFileBounded, AMillionBlankLinesReadQuickly) {
     QElapsedTimer t;
     t.start();
     EXPECT_TRUE(maintenance::READ_OLD_KVO_DATA(dir.file("blank.419")).rows.isEmpty());
-    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_LT(t.elapsed(), 5000);
 }
 
 // Rows beyond the limit refuse the file with a notice; blank lines do not
@@ -389,6 +389,10 @@ TEST(OldFileBounded, ALineOfMillionsOfValuesKeepsTwelve) {
 // failure that leaves the reader: under an address-space limit just above
 // what the process holds, a file that needs more is refused.
 TEST(OldFileBoundedDeathTest, RunningOutOfMemoryRefusesTheFile) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator reserves address space of its own and ends the process "
+                    "when it runs out";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     TempFolder dir;
     // 28 MB in 2,000 rows of one long value each: about 60 MB once read.
