@@ -26,12 +26,12 @@ constexpr int kTotalled = kAnLastTotalled - kAnCarried + 1;
 // other text through the money reader; a text that is no number, or a
 // number beyond the money range, adds 0, as the engine's sum counts it.
 std::optional<Money> figureOf(const store::SqliteRow& r, int col) {
-    if (r.isNull(col)) return std::nullopt;
     if (r.isInteger(col)) {
         const qint64 whole = r.integer(col);
         constexpr qint64 kMostYen = std::numeric_limits<Money>::max() / slip::kMoneyScale;
         return whole < -kMostYen || whole > kMostYen ? Money(0) : slip::moneyFromWhole(whole);
     }
+    if (r.isNull(col)) return std::nullopt;
     return slip::moneyFromText(r.text(col)).value_or(0);
 }
 
