@@ -165,11 +165,19 @@ int main(int argc, char** argv) {
         const statements::BillingPeriod period = may.periodFor(QStringLiteral("31"));
         sqlite3* raw = db.handle();
 
+        // The bare peers use the index the detail query needs (the start made
+        // it already). Each program figure is taken beside its peer's, so
+        // that the load of a shared machine falls on both alike.
+        db.execSQL("CREATE INDEX IF NOT EXISTS kvo2_customer_day ON kvo2(skcode, sdate, num, gyo)");
         QVector<Figures> figures;
-        // The program first, on the file as its start left it.
         for (const Size& size : kSizes) {
             std::printf("\n-- customer %d: %d slips\n", size.customer, size.slips);
             Figures f;
+            const statements::DetailQuery detail = statements::detailQuery(size.customer, period);
+            const QByteArray detailSql = detail.sql.toUtf8();
+            bench::Select bareSum(raw, kSumSql);
+            bench::Select bareDetail(raw, detailSql.constData());
+
             statements::LoadResult loaded;
             f.load = timeRuns("load the statement", runs, [&] {
                 loaded = statements::loadStatement(q, QString::number(size.customer), QString(), may,
@@ -178,29 +186,6 @@ int main(int argc, char** argv) {
             if (loaded.status != statements::LoadStatus::Loaded) throw std::runtime_error("not loaded");
             f.rows = int(loaded.statement.rows.size());
             loaded = {};
-            statements::TKVO kvo(w, {});
-            kvo.show();
-            kvo.FormActivate();
-            kvo.SP1Click(5);
-            f.window = timeRuns("window load (query, rows, grid)", runs, [&] {
-                kvo.KVO_CALL(QString::number(size.customer));
-                QCoreApplication::processEvents();
-            });
-            if (kvo.gridRows() <= f.rows) throw std::runtime_error("grid not filled");
-            kvo.close();
-            figures << f;
-        }
-
-        // The bare peers, with the index the detail query needs.
-        db.execSQL("CREATE INDEX IF NOT EXISTS kvo2_customer_day ON kvo2(skcode, sdate, num, gyo)");
-        for (int i = 0; i < figures.size(); ++i) {
-            const Size& size = kSizes[i];
-            Figures& f = figures[i];
-            std::printf("\n-- bare peers, customer %d\n", size.customer);
-            const statements::DetailQuery detail = statements::detailQuery(size.customer, period);
-            const QByteArray detailSql = detail.sql.toUtf8();
-            bench::Select bareSum(raw, kSumSql);
-            bench::Select bareDetail(raw, detailSql.constData());
             f.sum = timeRuns("period SUM (bare)", runs, [&] {
                 bareSum.run({size.customer, period.start, period.end});
             });
@@ -209,22 +194,37 @@ int main(int argc, char** argv) {
             });
             if (f.lines != size.slips * kLines) throw std::runtime_error("detail lines missing");
 
-            PlainModel model;
-            QTableView view;
-            view.setModel(&model);
-            view.resize(980, 300);
-            view.show();
-            sqlite3_stmt* st = nullptr;
-            bench::check(sqlite3_prepare_v2(raw, detailSql.constData(), -1, &st, nullptr), raw);
-            f.plainWindow = timeRuns("SUM + detail query + model + QTableView (bare)", runs, [&] {
-                bareSum.run({size.customer, period.start, period.end});
-                sqlite3_bind_int64(st, 1, size.customer);
-                sqlite3_bind_int64(st, 2, period.start);
-                sqlite3_bind_int64(st, 3, period.end);
-                model.fill(st);
-                QCoreApplication::processEvents();
-            });
-            sqlite3_finalize(st);
+            {
+                statements::TKVO kvo(w, {});
+                kvo.show();
+                kvo.FormActivate();
+                kvo.SP1Click(5);
+                f.window = timeRuns("window load (query, rows, grid)", runs, [&] {
+                    kvo.KVO_CALL(QString::number(size.customer));
+                    QCoreApplication::processEvents();
+                });
+                if (kvo.gridRows() <= f.rows) throw std::runtime_error("grid not filled");
+                kvo.close();
+            }
+            {
+                PlainModel model;
+                QTableView view;
+                view.setModel(&model);
+                view.resize(980, 300);
+                view.show();
+                sqlite3_stmt* st = nullptr;
+                bench::check(sqlite3_prepare_v2(raw, detailSql.constData(), -1, &st, nullptr), raw);
+                f.plainWindow = timeRuns("SUM + detail query + model + QTableView (bare)", runs, [&] {
+                    bareSum.run({size.customer, period.start, period.end});
+                    sqlite3_bind_int64(st, 1, size.customer);
+                    sqlite3_bind_int64(st, 2, period.start);
+                    sqlite3_bind_int64(st, 3, period.end);
+                    model.fill(st);
+                    QCoreApplication::processEvents();
+                });
+                sqlite3_finalize(st);
+            }
+            figures << f;
         }
 
         // As a file without the index reads (before a start made it).

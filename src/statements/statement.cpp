@@ -96,6 +96,13 @@ public:
         writeLine(r);
     }
 
+    // Room for the rows of so many lines and slips.
+    void reserve(int lines, int slips) {
+        const int closing =
+            (bulk_ ? 0 : 1) + (layout_.noSlipTotal ? 0 : 1 + (layout_.blankAfterTotal ? 1 : 0));
+        rows_.reserve(qsizetype(lines) + qsizetype(slips) * closing);
+    }
+
     QVector<StatementRow> finish() {
         if (inSlip_) closeSlip(true);
         return std::move(rows_);
@@ -404,6 +411,17 @@ std::optional<QVector<StatementRow>> readDetailRows(store::QueryHelper& q, qint6
                                                     const RowLayout& layout) {
     const DetailQuery d = detailQuery(kcode, period);
     RowWriter writer(bulk, layout);
+    // The rows' room taken at once: a long period's rows are never moved
+    // as they grow. Counted on the index alone.
+    int lines = 0, slips = 0;
+    const int counted = q.SQL_VISIT(QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT num) FROM kvo2 WHERE "
+                                                   "skcode=? AND sdate>=? AND sdate<=?"),
+                                    d.params, [&](const store::SqliteRow& r) {
+                                        lines = int(r.integer(0));
+                                        slips = int(r.integer(1));
+                                    });
+    if (counted < 0) return std::nullopt;
+    writer.reserve(lines, slips);
     try {
         // The rows are built as the query steps: a long period's lines are
         // never all held twice.
