@@ -1,11 +1,13 @@
-// Times the annual tally on 100,000 slips and 3,000 customers (a tenth of
-// them taxed in bulk with closing day 20, thirty groups of three), each
-// figure beside one grouped SQL statement over the same slips run in the
-// same process on the bare engine: the year computed, the window's F5 (the
-// year, its grid and its sort), each sort, and the recording of the
-// receivables sheet. Twice: on slips spread over eleven years (the year
-// holds about 9,000 of them) and on all 100,000 in the one year. The
-// per-customer query of the old tally is timed once and multiplied.
+// Times the annual tally on 3,000 customers (a tenth of them taxed in bulk
+// with closing day 20, thirty groups of three), each figure beside its bare
+// peers run in the same process on the bare engine: one pass over the
+// year's slips into a bucket per customer and month (the strictest peer of
+// the year computed), and one grouped SQL statement. The year computed,
+// the window's F5 (the year, its grid and its sort), each sort, and the
+// recording of the receivables sheet; on 100,000 slips spread over eleven
+// years (the year holds about 9,000 of them), and on 6,000, 60,000 and
+// 600,000 slips all in the one year. The per-customer query of the old
+// tally is timed once and multiplied.
 //
 //   annual_bench [runs]   (3)
 #include "bench_timer.h"
@@ -25,6 +27,8 @@
 #include <QToolButton>
 #include <cstdio>
 #include <stdexcept>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -52,10 +56,51 @@ QString perCustomerQuery(int code, const tallies::AnnualPeriods& p) {
     return sql + QStringLiteral("FROM kvo1 WHERE ") + c;
 }
 
-void runOn(const char* title, const bench::DatabaseShape& shape, int runs) {
+// The strictest peer of the year computed: the year's slips read once, as
+// numbers, into twelve calendar-month buckets per customer.
+class BarePass {
+public:
+    BarePass(sqlite3* h, const QDate& start, const statements::BillingPeriod& window)
+        : select_(h, "SELECT kcode, date, zeikomi, zei, kazei5, kazei8, kazei10 FROM kvo1 WHERE date>=? AND "
+                     "date<=?"),
+          h_(h), window_(window), monthOf_(window.end - window.start + 1, -1) {
+        const tallies::AnnualPeriods p = tallies::calendarPeriods(start);
+        for (int m = 0; m < 12; ++m)
+            for (int d = std::max(p[m].start, window.start); d <= std::min(p[m].end, window.end); ++d)
+                monthOf_[std::size_t(d - window.start)] = m;
+    }
+    // The number of customers.
+    int run() {
+        buckets_.clear();
+        sqlite3_stmt* st = select_.handle();
+        sqlite3_bind_int64(st, 1, window_.start);
+        sqlite3_bind_int64(st, 2, window_.end);
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const int m = monthOf_[std::size_t(sqlite3_column_int64(st, 1) - window_.start)];
+            if (m < 0) continue;
+            Bucket& b = buckets_[sqlite3_column_int64(st, 0)][std::size_t(m)];
+            for (int c = 0; c < 5; ++c)
+                b[std::size_t(c)] += sqlite3_column_int64(st, 2 + c);
+        }
+        bench::check(rc, h_);
+        sqlite3_reset(st);
+        return int(buckets_.size());
+    }
+
+private:
+    using Bucket = std::array<qint64, 5>;
+    bench::Select select_;
+    sqlite3* h_;
+    statements::BillingPeriod window_;
+    std::vector<int> monthOf_;
+    std::unordered_map<qint64, std::array<Bucket, 12>> buckets_;
+};
+
+void runOn(const char* title, int slips, const bench::DatabaseShape& shape, int runs) {
     std::printf("\n== %s\n", title);
     QTemporaryDir dir;
-    const QString folder = bench::settingsFolderWithDatabase(dir, 100000, 1, 1000, shape);
+    const QString folder = bench::settingsFolderWithDatabase(dir, slips, 1, 1000, shape);
     {
         store::SqliteDatabase db(folder + "Tamv.tvd");
         db.execSQL("UPDATE kokyaku SET ikatu='true', sime=20, hasuu=2 WHERE kcode % 10 = 0");
@@ -88,6 +133,10 @@ void runOn(const char* title, const bench::DatabaseShape& shape, int runs) {
         groups = grouped.run({window.start, window.end});
     });
     std::printf("  (%d groups)\n", groups);
+    BarePass pass(h, start, window);
+    int customers = 0;
+    const double barePass = timeRuns("bare pass into buckets", runs, [&] { customers = pass.run(); });
+    std::printf("  (%d customers)\n", customers);
 
     store::QueryHelper q([&w] { return w.DB_CALL(); }, QString(), true);
     tallies::AnnualTally tally;
@@ -95,6 +144,7 @@ void runOn(const char* title, const bench::DatabaseShape& shape, int runs) {
                                      [&] { tally = tallies::computeAnnualTally(q, start); });
     std::printf("  (%d rows)\n", int(tally.rows.size()));
     ratio("the year computed", computed, bare);
+    std::printf("  %-40s %.2fx the bare pass into buckets\n", "the year computed", computed / barePass);
 
     tallies::TSYUUKEI::makePrinter = [] { return std::make_unique<platform::FakePrinterWrapper>(); };
     tallies::TSYUUKEI annual(w, {});
@@ -147,10 +197,12 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::atoi(argv[1]) : 3;
     try {
-        runOn("100,000 slips from 2012 to 2022, 3,000 customers, the year from 2020-04-01",
+        runOn("100,000 slips from 2012 to 2022, 3,000 customers, the year from 2020-04-01", 100000,
               {3000, QDate(2012, 1, 1), QDate(2022, 12, 31)}, runs);
-        runOn("100,000 slips in the year from 2020-04-01, 3,000 customers",
-              {3000, QDate(2020, 4, 1), QDate(2021, 3, 31)}, runs);
+        for (const int slips : {6000, 60000, 600000})
+            runOn(qPrintable(
+                      QStringLiteral("%1 slips in the year from 2020-04-01, 3,000 customers").arg(slips)),
+                  slips, {3000, QDate(2020, 4, 1), QDate(2021, 3, 31)}, runs);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "failed: %s\n", e.what());
         return 1;

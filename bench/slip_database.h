@@ -84,6 +84,8 @@ public:
     qint64 field(int column) const { return last_.at(column); }
     // Bytes read so far, so that the reads cannot be left out.
     qint64 bytes() const { return bytes_; }
+    // For a peer that reads its fields in its own way.
+    sqlite3_stmt* handle() const { return stmt_; }
 
 private:
     sqlite3* db_;

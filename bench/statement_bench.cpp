@@ -1,13 +1,15 @@
-// Times the billing statement on a large file: a customer with 5,000 slips
-// of 10 lines (50,000 lines) in one billing period among 100,000 other
-// slips. The period's SUM alone, the detail query with its rows, the whole
-// load without a window, and the statement window's load (query, rows and
-// grid), each beside its bare peer measured in the same run: the same SQL
-// prepared once on the bare engine, the statement's own text of the detail
-// query (a look-up of the slip per column), and a plain QTableWidget filled
-// with the detail rows.
+// Times the billing statement on a large file: 100,000 slips of 10 lines
+// (1,000,000 lines) and three customers with 600, 6,000 and 60,000 slips of
+// 10 lines (6,000, 60,000 and 600,000 lines) in May 2021. For each of them
+// the load without a window (the period's SUM, the detail query and its
+// rows) and the statement window's load (the same, its boxes and its grid),
+// each beside its bare peer in the same run: the same two queries prepared
+// once on the bare engine with the index the detail query needs, every
+// field of every row read; and for the window those queries filling a
+// plain QAbstractTableModel shown by a QTableView. Last the load once more
+// without the index, as a file reads before a start made it.
 //
-//   statement_bench [slips] [runs]   (100000, 5)
+//   statement_bench [slips] [runs]   (100000, 3)
 #include "bench_timer.h"
 #include "controls/string_grid.h"
 #include "mainwindow/tmirusoka.h"
@@ -15,34 +17,39 @@
 #include "statements/statement.h"
 #include "statements/tkvo.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
-constexpr int kCustomer = 9001;
-constexpr int kSlips = 5000;
 constexpr int kLines = 10;
+struct Size {
+    int customer;
+    int slips;
+};
+constexpr Size kSizes[] = {{9001, 600}, {9002, 6000}, {9003, 60000}};
 
-// The customer and its slips, all in May 2021, numbered after the others.
-void addBusyCustomer(store::SqliteDatabase& db, int firstNumber) {
+// A customer and its slips, all in May 2021, numbered from firstNumber.
+void addBusyCustomer(store::SqliteDatabase& db, const Size& size, int firstNumber) {
     db.execSQL("BEGIN IMMEDIATE TRANSACTION");
     db.execSQL(
         "INSERT INTO kokyaku VALUES (?, '', 'ｲｿｶﾞｼｲ', '忙しい商店', '', '', '', '', '様', '', '', '', 0, 0, "
         "31, 0, 0, 0, '', '', '')",
-        {kCustomer});
+        {size.customer});
     bench::Insert slip(db.handle(),
                        "INSERT INTO kvo1 (num, del, date, hasuu, zeisyori, zeinuki, kazei, zei, "
-                       "zeikomi, genka, kcode, name1, old_num) VALUES (?, '', ?, 0, 0, ?, ?, ?, ?, 0, "
-                       "?, '忙しい商店', ?)");
+                       "zeikomi, genka, kcode, name1, old_num) VALUES (?, '', ?, 0, 0, ?, ?, ?, ?, 0, ?, "
+                       "'忙しい商店', ?)");
     bench::Insert line(db.handle(),
                        "INSERT INTO kvo2 VALUES (NULL, ?, ?, '', ?, ?, '', ?, ?, 'W100xH200', ?, "
                        "'個', ?, 0, ?, 0, '')");
     const int first = platform::dayNumber(QDate(2021, 5, 1));
-    for (int s = 0; s < kSlips; ++s) {
+    for (int s = 0; s < size.slips; ++s) {
         const int num = firstNumber + s;
         const int date = first + s % 31;
         qint64 net = 0;
@@ -52,7 +59,7 @@ void addBusyCustomer(store::SqliteDatabase& db, int firstNumber) {
             net += qty * price;
             line.i(1, num)
                 .i(2, g)
-                .i(3, kCustomer)
+                .i(3, size.customer)
                 .i(4, date)
                 .t(5, "品名" + QByteArray::number(g))
                 .t(6, g == 3 ? "8" : "")
@@ -67,51 +74,58 @@ void addBusyCustomer(store::SqliteDatabase& db, int firstNumber) {
             .i(4, net)
             .i(5, net / 10)
             .i(6, net + net / 10)
-            .i(7, kCustomer)
+            .i(7, size.customer)
             .t(8, s % 10 == 0 ? "K-" + QByteArray::number(s) : QByteArray())
             .run();
     }
     db.execSQL("COMMIT");
 }
 
-// The detail query as the statement's own text has it: a look-up of the
-// slip for each of its columns on every line.
-const char* const kCorrelatedDetail =
-    "SELECT *, (SELECT zeisyori FROM kvo1 WHERE kvo1.num=kvo2.num) AS zeisyori, (SELECT zei FROM kvo1 WHERE "
-    "kvo1.num=kvo2.num) AS zei, (SELECT zeikomi FROM kvo1 WHERE kvo1.num=kvo2.num) AS denkei, (SELECT "
-    "old_num "
-    "FROM kvo1 WHERE kvo1.num=kvo2.num) AS old_num, (SELECT tax10 FROM kvo1 WHERE kvo1.num=kvo2.num) AS "
-    "tax10, "
-    "(SELECT tax8 FROM kvo1 WHERE kvo1.num=kvo2.num) AS tax8 FROM kvo2 WHERE skcode=? AND sdate>=? AND "
-    "sdate<=? ORDER BY sdate, num, gyo";
+const char* const kSumSql = "SELECT SUM(zeinuki) AS zeinuki, SUM(zei) AS zei, SUM(zeikomi) AS zeikomi, "
+                            "SUM(tax5) AS tax5, SUM(tax8) AS tax8, SUM(tax10) AS tax10, SUM(kazei5) AS "
+                            "kazei5, SUM(kazei8) AS kazei8, SUM(kazei10) AS kazei10 FROM kvo1 WHERE "
+                            "kcode=? AND date>=? AND date<=?";
 
-// The plain peer of the window: the detail rows into a QTableWidget, one
-// item a cell.
-void plainFill(sqlite3* h, const QString& sql, const statements::BillingPeriod& p, QTableWidget& table) {
-    sqlite3_stmt* st = nullptr;
-    const QByteArray text = sql.toUtf8();
-    bench::check(sqlite3_prepare_v2(h, text.constData(), -1, &st, nullptr), h);
-    sqlite3_bind_int64(st, 1, kCustomer);
-    sqlite3_bind_int64(st, 2, p.start);
-    sqlite3_bind_int64(st, 3, p.end);
-    table.clearContents();
-    table.setRowCount(0);
-    int row = 0;
-    const int columns = std::min(sqlite3_column_count(st), table.columnCount());
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        if (row >= table.rowCount()) table.setRowCount(row + 4096);
-        for (int c = 0; c < columns; ++c) {
-            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-            table.setItem(row, c, new QTableWidgetItem(QString::fromUtf8(t, sqlite3_column_bytes(st, c))));
-        }
-        ++row;
+// The plain peer of the window: the detail query's line columns as texts
+// in a table model, one row a line.
+class PlainModel : public QAbstractTableModel {
+public:
+    static constexpr int kShown = 12; // num .. ritu of the detail query
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(rows_.size());
     }
-    table.setRowCount(row);
-    sqlite3_finalize(st);
-}
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : kShown; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid()) return {};
+        return rows_[std::size_t(index.row())][std::size_t(index.column())];
+    }
+    // Steps the prepared query and shows its rows.
+    void fill(sqlite3_stmt* st) {
+        beginResetModel();
+        rows_.clear();
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            std::array<QString, kShown> row;
+            for (int c = 0; c < kShown; ++c) {
+                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+                if (t) row[std::size_t(c)] = QString::fromUtf8(t, sqlite3_column_bytes(st, c));
+            }
+            rows_.push_back(std::move(row));
+        }
+        sqlite3_reset(st);
+        endResetModel();
+    }
+
+private:
+    std::vector<std::array<QString, kShown>> rows_;
+};
+
+struct Figures {
+    int lines = 0, rows = 0;
+    double sum = 0, detail = 0, load = 0, window = 0, plainWindow = 0, loadUnindexed = 0;
+};
 
 void ratio(const char* what, double ms, const char* peer, double bareMs) {
-    std::printf("  %-34s %9.2f ms  %-28s %9.2f ms  (%.2fx)\n", what, ms, peer, bareMs, ms / bareMs);
+    std::printf("  %-26s %9.2f ms  %-30s %9.2f ms  (%.2fx)\n", what, ms, peer, bareMs, ms / bareMs);
 }
 
 } // namespace
@@ -120,21 +134,29 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int slips = argc > 1 ? std::atoi(argv[1]) : 100000;
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
     QTemporaryDir dir;
     try {
         const QString folder = bench::settingsFolderWithDatabase(dir, slips, kLines, 50);
         {
             store::SqliteDatabase db(folder + "Tamv.tvd");
-            addBusyCustomer(db, slips + 100);
+            int next = slips + 100;
+            for (const Size& size : kSizes) {
+                addBusyCustomer(db, size, next);
+                next += size.slips;
+            }
         }
         mainwindow::TMIRUSOKA w;
         w.FormActivate();
         w.show();
         store::SqliteDatabase& db = *w.DB_CALL();
         db.execSQL("UPDATE kaisi_date SET date=?", {platform::dayNumber(QDate(2021, 4, 1))});
-        std::printf("SQLite %s, %d slips of %d lines, and %d slips of %d lines of one customer in May 2021\n",
-                    qPrintable(store::SqliteDatabase::libraryVersion()), slips, kLines, kSlips, kLines);
+        std::printf("SQLite %s, %d slips of %d lines and three customers' slips in May 2021\n",
+                    qPrintable(store::SqliteDatabase::libraryVersion()), slips, kLines);
+        const QString indexes = db.getTable("SELECT group_concat(name, ', ') AS i FROM sqlite_master WHERE "
+                                            "type='index' AND tbl_name='kvo2'")
+                                    .fieldAsString(0);
+        std::printf("indexes on kvo2 after the program's start: %s\n", qPrintable(indexes));
 
         store::QueryHelper q([&w] { return w.DB_CALL(); });
         statements::PeriodChoice may;
@@ -143,70 +165,96 @@ int main(int argc, char** argv) {
         const statements::BillingPeriod period = may.periodFor(QStringLiteral("31"));
         sqlite3* raw = db.handle();
 
-        // The period's SUM alone.
-        bench::Select bareSum(raw,
-                              "SELECT SUM(zeinuki) AS zeinuki, SUM(zei) AS zei, SUM(zeikomi) AS zeikomi, "
-                              "SUM(tax5) AS tax5, SUM(tax8) AS tax8, SUM(tax10) AS tax10, SUM(kazei5) AS "
-                              "kazei5, SUM(kazei8) AS kazei8, SUM(kazei10) AS kazei10 FROM kvo1 WHERE "
-                              "kcode=? AND date>=? AND date<=?");
-        std::optional<statements::PeriodSums> sums;
-        const double sumMs = timeRuns("period SUM (statement)", runs,
-                                      [&] { sums = statements::readPeriodSums(q, kCustomer, period); });
-        const double bareSumMs = timeRuns("period SUM (bare)", runs, [&] {
-            bareSum.run({kCustomer, period.start, period.end});
-        });
-        if (!sums || sums->zeinuki == 0) throw std::runtime_error("no sums");
+        // The bare peers use the index the detail query needs (the start made
+        // it already). Each program figure is taken beside its peer's, so
+        // that the load of a shared machine falls on both alike.
+        db.execSQL("CREATE INDEX IF NOT EXISTS kvo2_customer_day ON kvo2(skcode, sdate, num, gyo)");
+        QVector<Figures> figures;
+        for (const Size& size : kSizes) {
+            std::printf("\n-- customer %d: %d slips\n", size.customer, size.slips);
+            Figures f;
+            const statements::DetailQuery detail = statements::detailQuery(size.customer, period);
+            const QByteArray detailSql = detail.sql.toUtf8();
+            bench::Select bareSum(raw, kSumSql);
+            bench::Select bareDetail(raw, detailSql.constData());
 
-        // The detail query and its rows.
-        const statements::DetailQuery detail = statements::detailQuery(kCustomer, period);
-        bench::Select bareJoin(raw, detail.sql.toUtf8().constData());
-        bench::Select bareCorrelated(raw, kCorrelatedDetail);
-        std::optional<QVector<statements::StatementRow>> rows;
-        const double rowsMs = timeRuns("detail query + rows (statement)", runs, [&] {
-            rows = statements::readDetailRows(q, kCustomer, period, false, statements::RowLayout());
-        });
-        int bareRows = 0;
-        const double joinMs = timeRuns("detail query (bare)", runs, [&] {
-            bareRows = bareJoin.run({kCustomer, period.start, period.end});
-        });
-        const double correlatedMs = timeRuns("detail, per-column look-ups (bare)", runs, [&] {
-            bareCorrelated.run({kCustomer, period.start, period.end});
-        });
-        if (!rows || bareRows != kSlips * kLines || rows->size() != kSlips * (kLines + 2))
-            throw std::runtime_error("detail rows missing");
+            statements::LoadResult loaded;
+            f.load = timeRuns("load the statement", runs, [&] {
+                loaded = statements::loadStatement(q, QString::number(size.customer), QString(), may,
+                                                   statements::RowLayout());
+            });
+            if (loaded.status != statements::LoadStatus::Loaded) throw std::runtime_error("not loaded");
+            f.rows = int(loaded.statement.rows.size());
+            loaded = {};
+            f.sum = timeRuns("period SUM (bare)", runs, [&] {
+                bareSum.run({size.customer, period.start, period.end});
+            });
+            f.detail = timeRuns("detail query (bare)", runs, [&] {
+                f.lines = bareDetail.run({size.customer, period.start, period.end});
+            });
+            if (f.lines != size.slips * kLines) throw std::runtime_error("detail lines missing");
 
-        // The whole load without a window.
-        statements::LoadResult loaded;
-        const double loadMs = timeRuns("load the statement (statement)", runs, [&] {
-            loaded = statements::loadStatement(q, QString::number(kCustomer), QString(), may,
-                                               statements::RowLayout());
-        });
-        if (loaded.status != statements::LoadStatus::Loaded) throw std::runtime_error("not loaded");
+            {
+                statements::TKVO kvo(w, {});
+                kvo.show();
+                kvo.FormActivate();
+                kvo.SP1Click(5);
+                f.window = timeRuns("window load (query, rows, grid)", runs, [&] {
+                    kvo.KVO_CALL(QString::number(size.customer));
+                    QCoreApplication::processEvents();
+                });
+                if (kvo.gridRows() <= f.rows) throw std::runtime_error("grid not filled");
+                kvo.close();
+            }
+            {
+                PlainModel model;
+                QTableView view;
+                view.setModel(&model);
+                view.resize(980, 300);
+                view.show();
+                sqlite3_stmt* st = nullptr;
+                bench::check(sqlite3_prepare_v2(raw, detailSql.constData(), -1, &st, nullptr), raw);
+                f.plainWindow = timeRuns("SUM + detail query + model + QTableView (bare)", runs, [&] {
+                    bareSum.run({size.customer, period.start, period.end});
+                    sqlite3_bind_int64(st, 1, size.customer);
+                    sqlite3_bind_int64(st, 2, period.start);
+                    sqlite3_bind_int64(st, 3, period.end);
+                    model.fill(st);
+                    QCoreApplication::processEvents();
+                });
+                sqlite3_finalize(st);
+            }
+            figures << f;
+        }
 
-        // The window: query, rows, amounts and the grid.
-        statements::TKVO kvo(w, {});
-        kvo.show();
-        kvo.FormActivate();
-        kvo.SP1Click(5);
-        const double windowMs = timeRuns("window load (query, rows, grid)", runs, [&] {
-            kvo.KVO_CALL(QString::number(kCustomer));
-            QCoreApplication::processEvents();
-        });
-        if (kvo.gridRows() <= kSlips * (kLines + 2)) throw std::runtime_error("grid not filled");
-        QTableWidget plain(0, 13);
-        const double plainMs = timeRuns("detail query + QTableWidget (bare)", runs, [&] {
-            plainFill(raw, detail.sql, period, plain);
-            QCoreApplication::processEvents();
-        });
+        // As a file without the index reads (before a start made it).
+        db.execSQL("DROP INDEX kvo2_customer_day");
+        std::printf("\n-- without the index kvo2_customer_day\n");
+        for (int i = 0; i < figures.size(); ++i) {
+            statements::LoadResult loaded;
+            figures[i].loadUnindexed = timeRuns("load the statement, no index", runs, [&] {
+                loaded = statements::loadStatement(q, QString::number(kSizes[i].customer), QString(), may,
+                                                   statements::RowLayout());
+            });
+        }
+        db.execSQL("CREATE INDEX IF NOT EXISTS kvo2_customer_day ON kvo2(skcode, sdate, num, gyo)");
 
-        std::printf("\nside by side:\n");
-        ratio("period SUM", sumMs, "bare SUM", bareSumMs);
-        ratio("detail query + rows", rowsMs, "bare detail query", joinMs);
-        ratio("detail query + rows", rowsMs, "bare per-column look-ups", correlatedMs);
-        ratio("load without a window", loadMs, "bare SUM + detail query", bareSumMs + joinMs);
-        ratio("window load", windowMs, "bare query + QTableWidget", plainMs);
-        std::printf("  (grid fill and display in the window load: %.2f ms)\n", windowMs - loadMs);
-        kvo.close();
+        std::printf("\nside by side (bare peers with the index):\n");
+        for (const Figures& f : std::as_const(figures)) {
+            std::printf(" %d lines, %d rows:\n", f.lines, f.rows);
+            ratio("load without a window", f.load, "bare SUM + detail query", f.sum + f.detail);
+            ratio("window load", f.window, "bare queries + model + view", f.plainWindow);
+            ratio("load without the index", f.loadUnindexed, "bare SUM + detail query", f.sum + f.detail);
+        }
+        std::printf("\ngrowth from the smallest (rows x%.0f, x%.0f):\n",
+                    double(figures[1].rows) / figures[0].rows, double(figures[2].rows) / figures[0].rows);
+        for (const auto& [what, get] : std::initializer_list<std::pair<const char*, double Figures::*>>{
+                 {"load", &Figures::load},
+                 {"window", &Figures::window},
+                 {"bare detail", &Figures::detail},
+                 {"bare window", &Figures::plainWindow}})
+            std::printf("  %-12s x%.1f, x%.1f\n", what, figures[1].*get / figures[0].*get,
+                        figures[2].*get / figures[0].*get);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "failed: %s\n", e.what());
         return 1;

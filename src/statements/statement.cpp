@@ -96,6 +96,13 @@ public:
         writeLine(r);
     }
 
+    // Room for the rows of so many lines and slips.
+    void reserve(int lines, int slips) {
+        const int closing =
+            (bulk_ ? 0 : 1) + (layout_.noSlipTotal ? 0 : 1 + (layout_.blankAfterTotal ? 1 : 0));
+        rows_.reserve(qsizetype(lines) + qsizetype(slips) * closing);
+    }
+
     QVector<StatementRow> finish() {
         if (inSlip_) closeSlip(true);
         return std::move(rows_);
@@ -107,9 +114,16 @@ private:
     };
 
     QString date(const store::SqliteRow& r) {
-        bool ok = false;
-        const double value = r.utf8(c_->sdate).toDouble(&ok);
-        if (!ok || !std::isfinite(value) || std::fabs(value) > 3e6) throw BadDetail();
+        double value = 0;
+        if (r.isInteger(c_->sdate)) {
+            const qint64 whole = r.integer(c_->sdate);
+            if (whole < -3000000 || whole > 3000000) throw BadDetail();
+            value = double(whole);
+        } else {
+            bool ok = false;
+            value = r.utf8(c_->sdate).toDouble(&ok);
+            if (!ok || !std::isfinite(value) || std::fabs(value) > 3e6) throw BadDetail();
+        }
         const int day = static_cast<int>(std::trunc(value));
         // A period has few days and many lines: each day's text is made once.
         if (day != lastDay_ || lastDayText_.isEmpty()) {
@@ -124,6 +138,11 @@ private:
     }
     // A price or an amount: empty for 0 unless zeros are shown.
     static QString figure(const store::SqliteRow& r, int col, bool zeroShown) {
+        if (r.isInteger(col)) {
+            // The engine's own text of a whole number, made without it.
+            const qint64 whole = r.integer(col);
+            return whole == 0 && !zeroShown ? QString() : QString::number(whole);
+        }
         const QByteArrayView bytes = r.utf8(col);
         // A stored figure that starts with a digit other than 0 is no 0.
         if (bytes.isEmpty() || (bytes.front() >= '1' && bytes.front() <= '9')) return r.text(col);
@@ -145,18 +164,50 @@ private:
         auto& cells = row.cells;
         cells[kDate] = date(r);
         cells[kSlipNumber] = closing_.slipNumber;
-        cells[kItem] = store::UnescapeBackslash(r.text(c_->hinmei));
-        if (r.utf8(c_->hikazei) == QByteArrayView("8"))
-            cells[kItem] += QLatin1Char(' ') + layout_.reducedMark;
-        cells[kShape] = store::UnescapeBackslash(r.text(c_->sunpou));
+        const bool reduced = r.utf8(c_->hikazei) == QByteArrayView("8");
+        cells[kItem] =
+            (reduced ? reducedItem_ : item_).of(r.utf8(c_->hinmei), [this, reduced](QByteArrayView b) {
+                QString item = unescaped(b);
+                if (reduced) item += QLatin1Char(' ') + layout_.reducedMark;
+                return item;
+            });
+        cells[kShape] = shape_.of(r.utf8(c_->sunpou), unescaped);
         cells[kQuantity] = figure(r, c_->skazu, false);
-        cells[kUnit] = store::UnescapeBackslash(r.text(c_->tani));
+        cells[kUnit] = unit_.of(r.utf8(c_->tani), unescaped);
         cells[kPrice] = figure(r, c_->tanka, layout_.zeroPrint);
         cells[kUnitCost] = figure(r, c_->gentan, layout_.zeroPrint);
         cells[kAmount] = figure(r, c_->skin, layout_.zeroPrint);
         cells[kCostTotal] = figure(r, c_->genka, layout_.zeroPrint);
-        cells[kRatio] = r.text(c_->ritu);
+        cells[kRatio] = ratio_.of(r.utf8(c_->ritu), [](QByteArrayView b) {
+            return b.isEmpty() ? QString() : QString::fromUtf8(b);
+        });
     }
+
+    static QString unescaped(QByteArrayView b) {
+        return b.isEmpty() ? QString() : store::UnescapeBackslash(QString::fromUtf8(b));
+    }
+
+    // The text of a column made once for a run of equal stored values:
+    // units, shapes and items repeat from line to line, and the rows then
+    // share one text rather than each holding a copy.
+    class RepeatedText {
+    public:
+        template <typename Make> const QString& of(QByteArrayView stored, Make&& make) {
+            if (!made_ || stored != QByteArrayView(stored_)) {
+                // Kept in the one buffer: no allocation per line.
+                stored_.resize(stored.size());
+                std::copy(stored.begin(), stored.end(), stored_.begin());
+                text_ = make(stored);
+                made_ = true;
+            }
+            return text_;
+        }
+
+    private:
+        bool made_ = false;
+        QByteArray stored_;
+        QString text_;
+    };
 
     void closeSlip(bool lastSlip) {
         const Closing& s = closing_;
@@ -186,6 +237,7 @@ private:
     QVector<StatementRow> rows_;
     int lastDay_ = 0;
     QString lastDayText_;
+    RepeatedText item_, reducedItem_, shape_, unit_, ratio_;
 };
 
 const QRegularExpression& yearPrefixPattern() {
@@ -359,6 +411,17 @@ std::optional<QVector<StatementRow>> readDetailRows(store::QueryHelper& q, qint6
                                                     const RowLayout& layout) {
     const DetailQuery d = detailQuery(kcode, period);
     RowWriter writer(bulk, layout);
+    // The rows' room taken at once: a long period's rows are never moved
+    // as they grow. Counted on the index alone.
+    int lines = 0, slips = 0;
+    const int counted = q.SQL_VISIT(QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT num) FROM kvo2 WHERE "
+                                                   "skcode=? AND sdate>=? AND sdate<=?"),
+                                    d.params, [&](const store::SqliteRow& r) {
+                                        lines = int(r.integer(0));
+                                        slips = int(r.integer(1));
+                                    });
+    if (counted < 0) return std::nullopt;
+    writer.reserve(lines, slips);
     try {
         // The rows are built as the query steps: a long period's lines are
         // never all held twice.

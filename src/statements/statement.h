@@ -54,6 +54,13 @@ struct StatementRow {
     std::array<QString, kColumns> cells;
 };
 
+} // namespace statements
+
+// A long statement's rows grow by moving their memory, not row by row.
+Q_DECLARE_TYPEINFO(statements::StatementRow, Q_RELOCATABLE_TYPE);
+
+namespace statements {
+
 // How the detail rows are laid out, from "PRINT.ixi".
 struct RowLayout {
     bool zeroPrint = false;                      // "[ゼロ印字]=1": prices and amounts of 0 are shown

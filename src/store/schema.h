@@ -71,8 +71,11 @@ QString missingColumnsText(const QStringList& missing);
 // be moved (it then stays where it was).
 QString moveDatabaseToBackup(const QString& databasePath, const QString& backupFolder, const QDateTime& now);
 
-// Index on kvo2(num) so that loading one slip does not scan every line.
-// Silent; an older installation reads a file with it the same.
+// Indexes on kvo2(num), so that loading one slip does not scan every line,
+// and on kvo2(skcode, sdate, num, gyo), so that a statement reads only its
+// customer's lines of the period, in order. Silent, each one left out when
+// it cannot be made (a busy share); an older installation reads a file with
+// them the same.
 void ensureLineIndex(QueryHelper& q);
 
 } // namespace store

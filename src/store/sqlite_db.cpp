@@ -266,6 +266,10 @@ bool SqliteRow::isNull(int index) const {
     return sqlite3_column_type(stmt_, index) == SQLITE_NULL;
 }
 
+bool SqliteRow::isInteger(int index) const {
+    return sqlite3_column_type(stmt_, index) == SQLITE_INTEGER;
+}
+
 SqliteTable SqliteDatabase::getTable(const QString& sql, const SqlParams& params) {
     const auto restore = qScopeGuard([this] { restoreCursorAfterWait(); });
     return retryWhileBusy([&] { return readTable(sql, params); });

@@ -74,6 +74,9 @@ public:
     // The field as a whole number, as the engine converts it.
     qint64 integer(int index) const;
     bool isNull(int index) const;
+    // The engine holds the field as a whole number: integer() reads it
+    // exactly, without a text made and parsed.
+    bool isInteger(int index) const;
 
 private:
     sqlite3_stmt* stmt_;

@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <limits>
 #include <map>
 
 namespace tallies {
@@ -21,30 +22,27 @@ constexpr int kTotalled = kAnLastTotalled - kAnCarried + 1;
 
 // ---------------------------------------------------------------- reading
 
-// A stored figure as the engine holds it: whole numbers at once, any other
-// text through the money reader; a text that is no number adds 0, as the
-// engine's sum counts it.
+// A stored figure as the engine holds it: a whole number as it is, any
+// other text through the money reader; a text that is no number, or a
+// number beyond the money range, adds 0, as the engine's sum counts it.
 std::optional<Money> figureOf(const store::SqliteRow& r, int col) {
-    if (r.isNull(col)) return std::nullopt;
-    const QByteArrayView b = r.utf8(col);
-    qsizetype i = !b.isEmpty() && b.front() == '-' ? 1 : 0;
-    if (b.size() > i && b.size() - i <= 14) {
-        qint64 whole = 0;
-        for (; i < b.size() && b[i] >= '0' && b[i] <= '9'; ++i)
-            whole = whole * 10 + (b[i] - '0');
-        if (i == b.size()) return slip::moneyFromWhole(b.front() == '-' ? -whole : whole);
+    if (r.isInteger(col)) {
+        const qint64 whole = r.integer(col);
+        constexpr qint64 kMostYen = std::numeric_limits<Money>::max() / slip::kMoneyScale;
+        return whole < -kMostYen || whole > kMostYen ? Money(0) : slip::moneyFromWhole(whole);
     }
-    return slip::moneyFromText(QString::fromUtf8(b)).value_or(0);
+    if (r.isNull(col)) return std::nullopt;
+    return slip::moneyFromText(r.text(col)).value_or(0);
 }
 
 // The reading mark: the reading's first two CP932 bytes, never half a
 // double-byte character.
-QString readingMark(const QString& furi) {
+QString readingMark(const QString& furi, platform::Cp932Codec& codec) {
     int bytes = 0;
     qsizetype end = 0;
     while (end < furi.size()) {
         const qsizetype next = end + (furi.at(end).isHighSurrogate() && end + 1 < furi.size() ? 2 : 1);
-        bytes += platform::cp932Length(furi.mid(end, next - end));
+        bytes += int(codec.encode(furi.mid(end, next - end)).size());
         if (bytes > 2) break;
         end = next;
     }
@@ -341,6 +339,9 @@ AnnualTally computeAnnualTally(store::QueryHelper& q, const QDate& fiscalStart) 
         if (it->listed) codes << it.key();
     if (!sundry.empty()) codes << kSundry;
     std::sort(codes.begin(), codes.end());
+    out.rows.reserve(codes.size() + qsizetype(sundry.size()));
+    // One converter for every reading mark.
+    platform::Cp932Codec codec;
     if (!customers)
         platform::showNotice(QStringLiteral("顧客データが取得できませんでした。"), kOkCaption, q.ownerTag());
     for (qint64 code : std::as_const(codes)) {
@@ -351,8 +352,8 @@ AnnualTally computeAnnualTally(store::QueryHelper& q, const QDate& fiscalStart) 
                 const QString name1 = store::UnescapeBackslash(QString::fromUtf8(key[0]));
                 const QString name2 = store::UnescapeBackslash(QString::fromUtf8(key[1]));
                 row.name = name2.isEmpty() ? name1 : name1 + QLatin1Char(' ') + name2;
-                row.id = readingMark(store::UnescapeBackslash(QString::fromUtf8(key[2])));
-                if (fillFigures(row, a, 0)) out.rows << row;
+                row.id = readingMark(store::UnescapeBackslash(QString::fromUtf8(key[2])), codec);
+                if (fillFigures(row, a, 0)) out.rows.append(std::move(row));
             }
             continue;
         }
@@ -373,7 +374,7 @@ AnnualTally computeAnnualTally(store::QueryHelper& q, const QDate& fiscalStart) 
         }
         if (rec) {
             row.name = rec->kname1;
-            row.id = readingMark(rec->furi);
+            row.id = readingMark(rec->furi, codec);
             row.bulk = rec->ikatu;
             row.hasuu = rec->hasuu;
             carried = rec->kzan;
@@ -383,7 +384,8 @@ AnnualTally computeAnnualTally(store::QueryHelper& q, const QDate& fiscalStart) 
                 if (member != customers->rows.cend()) carried = added(carried, member->kzan);
             }
         }
-        if (fillFigures(row, accounts.value(code), carried)) out.rows << row;
+        // Every code listed has its account.
+        if (fillFigures(row, *accounts.constFind(code), carried)) out.rows.append(std::move(row));
     }
 
     // Colours, and the grand total unless a group table could not be read.
@@ -466,10 +468,17 @@ void emptyCustomerRows(GridRows& rows, int rowCount) {
 }
 
 void writeTally(GridRows& rows, const AnnualTally& tally) {
-    const int needed = kAnnualFirstRow + int(tally.rows.size());
-    if (rows.size() < needed) emptyCustomerRows(rows, needed);
-    for (int i = 0; i < tally.rows.size(); ++i)
-        rows[kAnnualFirstRow + i] = annualCells(tally.rows[i], kAnnualFirstRow + i - 1);
+    while (rows.size() < kAnnualFirstRow)
+        rows << QStringList(kAnnualColumns, QString());
+    // Each customer row made once, in place or appended.
+    rows.reserve(std::max(rows.size(), kAnnualFirstRow + tally.rows.size()));
+    for (int i = 0; i < tally.rows.size(); ++i) {
+        QStringList cells = annualCells(tally.rows[i], kAnnualFirstRow + i - 1);
+        if (kAnnualFirstRow + i < rows.size())
+            rows[kAnnualFirstRow + i] = std::move(cells);
+        else
+            rows.append(std::move(cells));
+    }
     if (tally.outcome == AnnualTally::Outcome::Built && tally.totals) rows[1] = totalsCells(tally.totals);
 }
 

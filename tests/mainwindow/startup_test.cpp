@@ -277,9 +277,9 @@ INSTANTIATE_TEST_SUITE_P(
                                "1000/80/0/0/0");
                      EXPECT_EQ(value(db, "SELECT kazei5 || '/' || tax5 || '/' || kazei8 FROM kvo1 WHERE num=2"),
                                "2000/100/0");
-                     EXPECT_EQ(value(db, "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND "
-                                         "tbl_name='kvo2'"),
-                               "1");
+                     EXPECT_EQ(value(db, "SELECT group_concat(name) FROM (SELECT name FROM sqlite_master "
+                                         "WHERE type='index' AND tbl_name='kvo2' ORDER BY name)"),
+                               "kvo2_customer_day,kvo2_num");
                  }},
         Scenario{"NotADatabase",
                  [](const QString& folder) {
@@ -484,6 +484,38 @@ TEST(StartupDatabase, ChecksWaitForAnotherInstallation) {
     EXPECT_FALSE(w.KIDOU_ERR);
     EXPECT_EQ(w.SetRec.num, 50);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The statement's index is made at start on a file without it. While
+// another installation reads the file the index cannot be written: the
+// start goes on without it, and a later start makes it.
+TEST(StartupDatabase, LineIndexesMadeAtStartOrLeftForALaterOne) {
+    TempFolder home;
+    const QString folder = settingsFolderWithDatabase(home);
+    const QString db = folder + "Tamv.tvd";
+    const QString indexes = "SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE "
+                            "type='index' ORDER BY name)";
+    ASSERT_EQ(value(db, indexes), "");
+    {
+        BusyWait wait(300);
+        store::SqliteDatabase reader(db);
+        reader.execSQL("BEGIN");
+        reader.getTable("SELECT COUNT(*) FROM kvo2");
+        ScriptedDialogs dialogs;
+        mainwindow::TMIRUSOKA w;
+        w.FormActivate();
+        EXPECT_TRUE(dialogs.messages().isEmpty());
+        EXPECT_FALSE(w.KIDOU_ERR);
+        EXPECT_FALSE(w.endsWithoutClosing());
+        reader.execSQL("COMMIT");
+    }
+    EXPECT_EQ(value(db, indexes), "");
+    ScriptedDialogs dialogs;
+    mainwindow::TMIRUSOKA w;
+    w.FormActivate();
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_FALSE(w.KIDOU_ERR);
+    EXPECT_EQ(value(db, indexes), "kvo2_customer_day,kvo2_num");
 }
 
 // A file SQLite will only read (its header asks for a newer writer) is said

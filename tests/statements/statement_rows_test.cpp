@@ -188,6 +188,46 @@ TEST(DetailRowCells, TheReducedRateMarkIsTheSettingsOne) {
     EXPECT_EQ(rows[0].cells[4], "ボルト");
 }
 
+// Each line's cells come from its own stored values, whatever the line
+// before held and however the engine holds a figure: whole, decimal,
+// negative, in the millions, a text that is no number.
+TEST(DetailRowCells, EachLineShowsItsOwnStoredValues) {
+    FakeSlipWindow main;
+    statement_fixture::addCustomer(*main.db, {});
+    statement_fixture::Slip s;
+    s.num = 4;
+    s.date = day(2020, 5, 12);
+    s.lines = {{"ボルト", "", "2", "250", "500"},
+               {"ボルト", "8", "1", "1234567.25", "1234567.25", "W\\H"},
+               {"ボルト", "", "-3", "12345678", "-37037034", "W\\H"},
+               {"", "8", "0", "0.0", "0"},
+               {"ナット", "", "1.5", "abc", "", ""},
+               {"ナット", "", "-0.25", "-98765432", "24691358"}};
+    statement_fixture::addSlip(*main.db, s);
+    store::QueryHelper q([&main] { return main.db.get(); });
+    statements::RowLayout layout;
+    layout.reducedMark = "[軽]";
+    ScriptedDialogs dialogs;
+    const auto rows = statements::readDetailRows(q, 1001, {day(2020, 5, 1), day(2020, 5, 31)}, false, layout);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 8);
+    // item|shape|quantity|price|amount
+    const QStringList expected = {"ボルト||2|250|500",
+                                  "ボルト [軽]|W\\H|1|1234567.25|1234567.25",
+                                  "ボルト|W\\H|-3|12345678|-37037034",
+                                  " [軽]||||",
+                                  "ナット||1.5|abc|",
+                                  "ナット||-0.25|-98765432|24691358"};
+    for (int i = 0; i < expected.size(); ++i) {
+        const auto& c = (*rows)[i].cells;
+        EXPECT_EQ(QStringList({c[statements::kItem], c[statements::kShape], c[statements::kQuantity],
+                               c[statements::kPrice], c[statements::kAmount]})
+                      .join('|'),
+                  expected[i])
+            << "line " << i + 1;
+    }
+}
+
 TEST(DetailRowCells, NoSlipsNoRows) {
     Fixture f;
     ScriptedDialogs dialogs;

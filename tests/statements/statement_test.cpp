@@ -3,6 +3,7 @@
 #include "lookup/fake_slip_window.h"
 #include "statement_fixture.h"
 #include "statements/statement.h"
+#include "store/schema.h"
 #include "test_support.h"
 
 using lookup_fixture::FakeSlipWindow;
@@ -266,6 +267,24 @@ TEST(Loading, SumsAndRowsOfThePeriodWithBothEndsIncluded) {
     ASSERT_EQ(s.rows.size(), 7);
     EXPECT_EQ(s.rows[0].cells[statements::kSlipNumber], "2");
     EXPECT_EQ(s.rows[4].cells[statements::kSlipNumber], "3");
+}
+
+// With the index made at start the detail query reads only the customer's
+// lines of the period, already in their order: no scan, no sort.
+TEST(Loading, TheDetailQueryReadsTheLinesByTheStartsIndex) {
+    FakeSlipWindow main;
+    store::QueryHelper q([&main] { return main.db.get(); });
+    store::ensureLineIndex(q);
+    const statements::DetailQuery d = statements::detailQuery(1001, {day(2020, 5, 1), day(2020, 5, 31)});
+    QStringList plan;
+    for (store::SqliteTable t = main.db->getTable("EXPLAIN QUERY PLAN " + d.sql, d.params); !t.eof();
+         t.next())
+        plan << t.fieldAsString("detail");
+    const QString all = plan.join(" / ");
+    EXPECT_TRUE(all.contains("kvo2 USING INDEX kvo2_customer_day (skcode=? AND sdate>? AND sdate<?)"))
+        << all.toStdString();
+    EXPECT_FALSE(all.contains("TEMP B-TREE")) << all.toStdString();
+    EXPECT_FALSE(all.contains("SCAN kvo2")) << all.toStdString();
 }
 
 TEST(Loading, APeriodWithoutSlipsShowsZeroAndNoRows) {

@@ -780,8 +780,8 @@ TEST(LineIndex, IsCreatedOnceAndSilently) {
     ScriptedDialogs dialogs;
     store::ensureLineIndex(t.q);
     store::ensureLineIndex(t.q);
-    EXPECT_EQ(t.objects("index"), QStringList{"kvo2_num"});
-    EXPECT_EQ(t.value("SELECT tbl_name FROM sqlite_master WHERE name = 'kvo2_num'"), "kvo2");
+    EXPECT_EQ(t.objects("index"), (QStringList{"kvo2_customer_day", "kvo2_num"}));
+    EXPECT_EQ(t.value("SELECT group_concat(tbl_name) FROM sqlite_master WHERE type = 'index'"), "kvo2,kvo2");
     QString plan;
     for (store::SqliteTable p = t.db->getTable("EXPLAIN QUERY PLAN SELECT * FROM kvo2 WHERE num = 3");
          !p.eof(); p.next())

@@ -308,6 +308,72 @@ TEST(AnnualTally, MoneySumsKeepDecimalsAndLargeValues) {
     EXPECT_EQ(tallies::totalsCells(t.totals)[tallies::balanceColumn(12)], "5000000000.3");
 }
 
+// Each kind of stored total adds as the engine's SUM counts it: whole
+// numbers at once, decimals exactly, a text that is no number and a whole
+// number beyond the money range as 0, NULL as nothing.
+TEST(AnnualTally, StoredTotalsOfEveryKind) {
+    struct Case {
+        const char* what;
+        QVariant zeikomi;
+        qint64 kzan;
+        const char* sales;
+        const char* balance;
+    };
+    const Case cases[] = {
+        {"millions", qint64(12345678), 1, "12345678", "12345679"},
+        {"negative millions", qint64(-98765432), 1, "-98765432", "-98765431"},
+        {"largest whole yen", qint64(922337203685477), -1, "922337203685477", "922337203685476"},
+        {"most negative whole yen", qint64(-922337203685477), 1, "-922337203685477", "-922337203685476"},
+        {"whole yen beyond the range", qint64(922337203685478), 1, "0", "1"},
+        {"decimal millions", "1234567.25", 1, "1234567.25", "1234568.25"},
+        {"negative decimal", "-0.5", 1, "-0.5", "0.5"},
+        {"text that is no number", "abc", 1, "0", "1"},
+        {"empty text", "", 1, "0", "1"},
+        {"NULL", QVariant(), 1, "", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Year y;
+        y.customer(1001, "山田", "ﾔﾏﾀﾞ", c.kzan);
+        y.slip(day(2020, 4, 10), 1001, c.zeikomi, 0);
+        ScriptedDialogs none;
+        const AnnualTally t = y.tally();
+        ASSERT_EQ(t.rows.size(), 1);
+        const QStringList cells = tallies::annualCells(t.rows[0], 1);
+        EXPECT_EQ(cells[tallies::salesColumn(1)], c.sales);
+        EXPECT_EQ(cells[tallies::balanceColumn(1)], c.balance);
+        EXPECT_EQ(cells[tallies::balanceColumn(12)], c.balance);
+    }
+}
+
+// The reading mark holds the reading's first two CP932 bytes, never half
+// a double-byte character, for customers and sundry names alike.
+TEST(AnnualTally, ReadingMarksAreTwoCp932Bytes) {
+    const std::pair<QString, QString> readings[] = {{"ﾔﾏﾀﾞ", "ﾔﾏ"}, {"ヤマダ", "ヤ"}, {"Aやま", "A"},
+                                                    {"ｱやま", "ｱ"}, {"AB", "AB"},     {"", ""}};
+    Year y;
+    int code = 1001;
+    for (const auto& [furi, mark] : readings) {
+        y.customer(code, "客", furi);
+        y.slip(day(2020, 4, 10), code, 100, 10);
+        y.slip(day(2020, 4, 10), 999, 100, 10, 0, 0, "諸口" + QString::number(code), "", furi);
+        ++code;
+    }
+    ScriptedDialogs none;
+    const AnnualTally t = y.tally();
+    QStringList marks, expected;
+    for (const tallies::AnnualRow& r : t.rows)
+        marks << QString::number(r.code) + ":" + r.name + ":" + r.id;
+    code = 1001;
+    QStringList sundry;
+    for (const auto& [furi, mark] : readings) {
+        expected << QString::number(code) + ":客:" + mark;
+        sundry << "999:諸口" + QString::number(code) + ":" + mark;
+        ++code;
+    }
+    EXPECT_EQ(marks, sundry + expected);
+}
+
 TEST(AnnualTally, AYearWithoutSlipsAndAFailedQuery) {
     Year y;
     y.customer(1001, "山田", "ﾔﾏﾀﾞ", 5000);
