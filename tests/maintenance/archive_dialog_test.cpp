@@ -28,8 +28,8 @@ TEST(ArchiveDialog, ShowsWholeNamesDatesAndSizes) {
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
     EXPECT_TRUE(dialog->screen()->availableGeometry().contains(dialog->frameGeometry()))
-        << dialog->frameGeometry().x() << "," << dialog->frameGeometry().y() << " " << dialog->frameGeometry().width()
-        << "x" << dialog->frameGeometry().height();
+        << dialog->frameGeometry().x() << "," << dialog->frameGeometry().y() << " "
+        << dialog->frameGeometry().width() << "x" << dialog->frameGeometry().height();
 
     auto* view = dialog->findChild<QTreeView*>("treeView");
     ASSERT_NE(view, nullptr);
