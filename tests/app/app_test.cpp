@@ -403,6 +403,11 @@ TEST(Program, EndsWithItsMainWindowWhileOtherWindowsAreOpen) {
     QProcessEnvironment env = programEnvironment(home, "6,7");
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("DISPLAY", display.name());
+    // Under the leak checker: the desktop bus library Qt's xcb platform
+    // loads keeps one buffer to the end; it is not the program's.
+    const QString suppressions = home.file("leaks.supp");
+    testing_support::writeBytes(suppressions, "leak:libdbus-1.so\n");
+    env.insert("LSAN_OPTIONS", "suppressions=" + suppressions);
     QProcess program;
     ASSERT_TRUE(startProgram(program, env));
     const QString main = display.windowNamed("MIRUSOKA");
