@@ -2,7 +2,8 @@
 // with closing day 20, thirty groups of three), each figure beside its bare
 // peers run in the same process on the bare engine: one pass over the
 // year's slips into a bucket per customer and month (the strictest peer of
-// the year computed), and one grouped SQL statement. The year computed,
+// the year computed; with one read of the customers the rows name, taken
+// run for run in turn with the program's), and one grouped SQL statement. The year computed,
 // the window's F5 (the year, its grid and its sort), each sort, and the
 // recording of the receivables sheet; on 100,000 slips spread over eleven
 // years (the year holds about 9,000 of them), and on 6,000, 60,000 and
@@ -97,6 +98,41 @@ private:
     std::unordered_map<qint64, std::array<Bucket, 12>> buckets_;
 };
 
+// What the rows need of every customer, read once as the engine holds it.
+class BareCustomers {
+public:
+    explicit BareCustomers(sqlite3* h)
+        : select_(h, "SELECT kcode, kname1, furi, sime, ikatu, hasuu, kzan FROM kokyaku"), h_(h) {}
+    int run() {
+        customers_.clear();
+        sqlite3_stmt* st = select_.handle();
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            Customer& c = customers_[sqlite3_column_int64(st, 0)];
+            c.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+            c.reading = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
+            c.sime = int(sqlite3_column_int64(st, 3));
+            c.bulk = sqlite3_column_bytes(st, 4) == 4;
+            c.hasuu = int(sqlite3_column_int64(st, 5));
+            c.balance = sqlite3_column_int64(st, 6);
+        }
+        bench::check(rc, h_);
+        sqlite3_reset(st);
+        return int(customers_.size());
+    }
+
+private:
+    struct Customer {
+        QString name, reading;
+        int sime = 0, hasuu = 0;
+        bool bulk = false;
+        qint64 balance = 0;
+    };
+    bench::Select select_;
+    sqlite3* h_;
+    std::unordered_map<qint64, Customer> customers_;
+};
+
 void runOn(const char* title, int slips, const bench::DatabaseShape& shape, int runs) {
     std::printf("\n== %s\n", title);
     QTemporaryDir dir;
@@ -137,6 +173,7 @@ void runOn(const char* title, int slips, const bench::DatabaseShape& shape, int 
     int customers = 0;
     const double barePass = timeRuns("bare pass into buckets", runs, [&] { customers = pass.run(); });
     std::printf("  (%d customers)\n", customers);
+    BareCustomers names(h);
 
     store::QueryHelper q([&w] { return w.DB_CALL(); }, QString(), true);
     tallies::AnnualTally tally;
@@ -145,6 +182,18 @@ void runOn(const char* title, int slips, const bench::DatabaseShape& shape, int 
     std::printf("  (%d rows)\n", int(tally.rows.size()));
     ratio("the year computed", computed, bare);
     std::printf("  %-40s %.2fx the bare pass into buckets\n", "the year computed", computed / barePass);
+    // The rows show the customers' names, readings and balances: the peer
+    // that makes the same rows reads them too. Runs taken in turn.
+    timeSideBySide(
+        "the year computed", "bare pass + the customers (bare)", std::max(runs, 5),
+        [&] {
+            tally = {};
+            tally = tallies::computeAnnualTally(q, start);
+        },
+        [&] {
+            pass.run();
+            names.run();
+        });
 
     tallies::TSYUUKEI::makePrinter = [] { return std::make_unique<platform::FakePrinterWrapper>(); };
     tallies::TSYUUKEI annual(w, {});

@@ -14,3 +14,35 @@ template <typename Body> double timeRuns(const char* what, int runs, Body&& body
     std::printf("%-36s %8.2f ms\n", what, ms);
     return ms;
 }
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+// A program figure beside its bare peer's: one warm-up of each, then their
+// runs taken in turn, so that whatever else a shared machine does falls on
+// both alike. The medians in milliseconds, program first.
+template <typename Program, typename Bare>
+std::pair<double, double> timeSideBySide(const char* what, const char* peer, int runs, Program&& program,
+                                         Bare&& bare) {
+    program();
+    bare();
+    std::vector<double> mine, theirs;
+    QElapsedTimer t;
+    for (int i = 0; i < runs; ++i) {
+        t.start();
+        program();
+        mine.push_back(t.nsecsElapsed() / 1e6);
+        t.start();
+        bare();
+        theirs.push_back(t.nsecsElapsed() / 1e6);
+    }
+    const auto median = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
+    const std::pair<double, double> m{median(mine), median(theirs)};
+    std::printf("%-36s %8.2f ms   %-36s %8.2f ms   (%.2fx)\n", what, m.first, peer, m.second,
+                m.first / m.second);
+    return m;
+}

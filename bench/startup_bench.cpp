@@ -91,8 +91,8 @@ int main(int argc, char** argv) {
         std::printf("%-34s %10.1f ms\n", "orphan-line query, no index", orphans());
 
         // Start-up builds the index before the data check.
-        const double index = timed([&] { store::ensureLineIndex(q); });
-        std::printf("%-34s %10.1f ms\n", "ensureLineIndex", index);
+        const double index = timed([&] { store::ensureStatementIndexes(q); });
+        std::printf("%-34s %10.1f ms\n", "ensureStatementIndexes", index);
         std::printf("%-34s %10.1f ms\n", "orphan-line query, with index", orphans());
 
         store::SetRec rec;

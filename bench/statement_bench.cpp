@@ -3,13 +3,13 @@
 // 10 lines (6,000, 60,000 and 600,000 lines) in May 2021. For each of them
 // the load without a window (the period's SUM, the detail query and its
 // rows) and the statement window's load (the same, its boxes and its grid),
-// each beside its bare peer in the same run: the same two queries prepared
-// once on the bare engine with the index the detail query needs, every
-// field of every row read; and for the window those queries filling a
-// plain QAbstractTableModel shown by a QTableView. Last the load once more
-// without the index, as a file reads before a start made it.
+// each beside its bare peer, their runs taken in turn: the same two queries
+// prepared once on the bare engine with the indexes they need, every field
+// of every row read; and for the window those queries filling a plain
+// QAbstractTableModel shown by a QTableView. Last the load once more
+// without the indexes, as a file reads before a start made them.
 //
-//   statement_bench [slips] [runs]   (100000, 3)
+//   statement_bench [slips] [runs]   (100000, 5)
 #include "bench_timer.h"
 #include "controls/string_grid.h"
 #include "mainwindow/tmirusoka.h"
@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <stdexcept>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -121,7 +122,7 @@ private:
 
 struct Figures {
     int lines = 0, rows = 0;
-    double sum = 0, detail = 0, load = 0, window = 0, plainWindow = 0, loadUnindexed = 0;
+    double load = 0, bare = 0, window = 0, plainWindow = 0, loadUnindexed = 0;
 };
 
 void ratio(const char* what, double ms, const char* peer, double bareMs) {
@@ -134,7 +135,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int slips = argc > 1 ? std::atoi(argv[1]) : 100000;
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
     QTemporaryDir dir;
     try {
         const QString folder = bench::settingsFolderWithDatabase(dir, slips, kLines, 50);
@@ -165,10 +166,11 @@ int main(int argc, char** argv) {
         const statements::BillingPeriod period = may.periodFor(QStringLiteral("31"));
         sqlite3* raw = db.handle();
 
-        // The bare peers use the index the detail query needs (the start made
-        // it already). Each program figure is taken beside its peer's, so
-        // that the load of a shared machine falls on both alike.
+        // The bare peers use the indexes the queries need (the start made
+        // them already). Each program figure is taken beside its peer's, run
+        // for run in turn, so that the load of a shared machine falls on both.
         db.execSQL("CREATE INDEX IF NOT EXISTS kvo2_customer_day ON kvo2(skcode, sdate, num, gyo)");
+        db.execSQL("CREATE INDEX IF NOT EXISTS kvo1_customer_day ON kvo1(kcode, date)");
         QVector<Figures> figures;
         for (const Size& size : kSizes) {
             std::printf("\n-- customer %d: %d slips\n", size.customer, size.slips);
@@ -177,21 +179,24 @@ int main(int argc, char** argv) {
             const QByteArray detailSql = detail.sql.toUtf8();
             bench::Select bareSum(raw, kSumSql);
             bench::Select bareDetail(raw, detailSql.constData());
+            const auto bareQueries = [&] {
+                bareSum.run({size.customer, period.start, period.end});
+                f.lines = bareDetail.run({size.customer, period.start, period.end});
+            };
 
             statements::LoadResult loaded;
-            f.load = timeRuns("load the statement", runs, [&] {
-                loaded = statements::loadStatement(q, QString::number(size.customer), QString(), may,
-                                                   statements::RowLayout());
-            });
+            std::tie(f.load, f.bare) = timeSideBySide(
+                "load the statement", "SUM + detail query (bare)", runs,
+                [&] {
+                    // The peer holds no rows: neither does the load while it reads.
+                    loaded = {};
+                    loaded = statements::loadStatement(q, QString::number(size.customer), QString(), may,
+                                                       statements::RowLayout());
+                },
+                bareQueries);
             if (loaded.status != statements::LoadStatus::Loaded) throw std::runtime_error("not loaded");
             f.rows = int(loaded.statement.rows.size());
             loaded = {};
-            f.sum = timeRuns("period SUM (bare)", runs, [&] {
-                bareSum.run({size.customer, period.start, period.end});
-            });
-            f.detail = timeRuns("detail query (bare)", runs, [&] {
-                f.lines = bareDetail.run({size.customer, period.start, period.end});
-            });
             if (f.lines != size.slips * kLines) throw std::runtime_error("detail lines missing");
 
             {
@@ -199,14 +204,6 @@ int main(int argc, char** argv) {
                 kvo.show();
                 kvo.FormActivate();
                 kvo.SP1Click(5);
-                f.window = timeRuns("window load (query, rows, grid)", runs, [&] {
-                    kvo.KVO_CALL(QString::number(size.customer));
-                    QCoreApplication::processEvents();
-                });
-                if (kvo.gridRows() <= f.rows) throw std::runtime_error("grid not filled");
-                kvo.close();
-            }
-            {
                 PlainModel model;
                 QTableView view;
                 view.setModel(&model);
@@ -214,22 +211,32 @@ int main(int argc, char** argv) {
                 view.show();
                 sqlite3_stmt* st = nullptr;
                 bench::check(sqlite3_prepare_v2(raw, detailSql.constData(), -1, &st, nullptr), raw);
-                f.plainWindow = timeRuns("SUM + detail query + model + QTableView (bare)", runs, [&] {
-                    bareSum.run({size.customer, period.start, period.end});
-                    sqlite3_bind_int64(st, 1, size.customer);
-                    sqlite3_bind_int64(st, 2, period.start);
-                    sqlite3_bind_int64(st, 3, period.end);
-                    model.fill(st);
-                    QCoreApplication::processEvents();
-                });
+                std::tie(f.window, f.plainWindow) = timeSideBySide(
+                    "window load (query, rows, grid)", "SUM + detail + model + view (bare)", runs,
+                    [&] {
+                        kvo.KVO_CALL(QString::number(size.customer));
+                        QCoreApplication::processEvents();
+                    },
+                    [&] {
+                        bareSum.run({size.customer, period.start, period.end});
+                        sqlite3_bind_int64(st, 1, size.customer);
+                        sqlite3_bind_int64(st, 2, period.start);
+                        sqlite3_bind_int64(st, 3, period.end);
+                        model.fill(st);
+                        QCoreApplication::processEvents();
+                    });
                 sqlite3_finalize(st);
+                if (kvo.gridRows() <= f.rows) throw std::runtime_error("grid not filled");
+                if (model.rowCount() != f.lines) throw std::runtime_error("model not filled");
+                kvo.close();
             }
             figures << f;
         }
 
-        // As a file without the index reads (before a start made it).
+        // As a file without the indexes reads (before a start made them).
         db.execSQL("DROP INDEX kvo2_customer_day");
-        std::printf("\n-- without the index kvo2_customer_day\n");
+        db.execSQL("DROP INDEX kvo1_customer_day");
+        std::printf("\n-- without the indexes kvo2_customer_day and kvo1_customer_day\n");
         for (int i = 0; i < figures.size(); ++i) {
             statements::LoadResult loaded;
             figures[i].loadUnindexed = timeRuns("load the statement, no index", runs, [&] {
@@ -238,20 +245,21 @@ int main(int argc, char** argv) {
             });
         }
         db.execSQL("CREATE INDEX IF NOT EXISTS kvo2_customer_day ON kvo2(skcode, sdate, num, gyo)");
+        db.execSQL("CREATE INDEX IF NOT EXISTS kvo1_customer_day ON kvo1(kcode, date)");
 
-        std::printf("\nside by side (bare peers with the index):\n");
+        std::printf("\nside by side (medians; bare peers with the indexes):\n");
         for (const Figures& f : std::as_const(figures)) {
             std::printf(" %d lines, %d rows:\n", f.lines, f.rows);
-            ratio("load without a window", f.load, "bare SUM + detail query", f.sum + f.detail);
+            ratio("load without a window", f.load, "bare SUM + detail query", f.bare);
             ratio("window load", f.window, "bare queries + model + view", f.plainWindow);
-            ratio("load without the index", f.loadUnindexed, "bare SUM + detail query", f.sum + f.detail);
+            ratio("load without the indexes", f.loadUnindexed, "bare SUM + detail query", f.bare);
         }
         std::printf("\ngrowth from the smallest (rows x%.0f, x%.0f):\n",
                     double(figures[1].rows) / figures[0].rows, double(figures[2].rows) / figures[0].rows);
         for (const auto& [what, get] : std::initializer_list<std::pair<const char*, double Figures::*>>{
                  {"load", &Figures::load},
                  {"window", &Figures::window},
-                 {"bare detail", &Figures::detail},
+                 {"bare queries", &Figures::bare},
                  {"bare window", &Figures::plainWindow}})
             std::printf("  %-12s x%.1f, x%.1f\n", what, figures[1].*get / figures[0].*get,
                         figures[2].*get / figures[0].*get);

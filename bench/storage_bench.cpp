@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
             std::printf("SQLite %s, %d slips of 10 lines\n",
                         qPrintable(store::SqliteDatabase::libraryVersion()), slips);
             const double build = timed([&] { bench::buildOldDatabase(db, slips, 10); });
-            store::ensureLineIndex(q);
+            store::ensureStatementIndexes(q);
             store::SetRec rec;
             bool kaisiNasi = false;
             if (!store::DATA_CHK(q, rec, kaisiNasi) || !store::KVO1_UPDATE_1(q, "kvo1", "zeiritu", "text") ||

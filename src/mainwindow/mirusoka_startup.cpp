@@ -320,7 +320,7 @@ bool TMIRUSOKA::checkDatabase() {
     }
 
     // The check looks up lines by slip number: build the index first.
-    store::ensureLineIndex(query_);
+    store::ensureStatementIndexes(query_);
     try {
         if (!store::DATA_CHK(query_, SetRec, KAISI_NASI))
             return fail(QStringLiteral("データに不整合があります。\r\n\r\n終了します。"));

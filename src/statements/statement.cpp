@@ -9,6 +9,7 @@
 
 #include <QRegularExpression>
 #include <cmath>
+#include <unordered_map>
 
 namespace statements {
 namespace {
@@ -137,11 +138,11 @@ private:
         return own.isEmpty() ? r.text(c_->num) : own;
     }
     // A price or an amount: empty for 0 unless zeros are shown.
-    static QString figure(const store::SqliteRow& r, int col, bool zeroShown) {
+    QString figure(const store::SqliteRow& r, int col, bool zeroShown) {
         if (r.isInteger(col)) {
             // The engine's own text of a whole number, made without it.
             const qint64 whole = r.integer(col);
-            return whole == 0 && !zeroShown ? QString() : QString::number(whole);
+            return whole == 0 && !zeroShown ? QString() : numbers_.of(whole);
         }
         const QByteArrayView bytes = r.utf8(col);
         // A stored figure that starts with a digit other than 0 is no 0.
@@ -186,6 +187,25 @@ private:
     static QString unescaped(QByteArrayView b) {
         return b.isEmpty() ? QString() : store::UnescapeBackslash(QString::fromUtf8(b));
     }
+
+    // Quantities, prices and amounts repeat from line to line: each text
+    // is made once and the rows share it. Bounded: a long statement of
+    // ever new amounts keeps no more than so many.
+    class NumberTexts {
+    public:
+        const QString& of(qint64 value) {
+            auto it = texts_.find(value);
+            if (it == texts_.end()) {
+                if (texts_.size() >= kKept) texts_.clear();
+                it = texts_.emplace(value, QString::number(value)).first;
+            }
+            return it->second;
+        }
+
+    private:
+        static constexpr std::size_t kKept = 4096;
+        std::unordered_map<qint64, QString> texts_;
+    };
 
     // The text of a column made once for a run of equal stored values:
     // units, shapes and items repeat from line to line, and the rows then
@@ -238,6 +258,7 @@ private:
     int lastDay_ = 0;
     QString lastDayText_;
     RepeatedText item_, reducedItem_, shape_, unit_, ratio_;
+    NumberTexts numbers_;
 };
 
 const QRegularExpression& yearPrefixPattern() {
@@ -412,10 +433,12 @@ std::optional<QVector<StatementRow>> readDetailRows(store::QueryHelper& q, qint6
     const DetailQuery d = detailQuery(kcode, period);
     RowWriter writer(bulk, layout);
     // The rows' room taken at once: a long period's rows are never moved
-    // as they grow. Counted on the index alone.
+    // as they grow. Counted on the indexes alone; the slips by their
+    // headers, since counting distinct numbers among the lines would sort.
     int lines = 0, slips = 0;
-    const int counted = q.SQL_VISIT(QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT num) FROM kvo2 WHERE "
-                                                   "skcode=? AND sdate>=? AND sdate<=?"),
+    const int counted = q.SQL_VISIT(QStringLiteral("SELECT (SELECT COUNT(*) FROM kvo2 WHERE skcode=?1 AND "
+                                                   "sdate>=?2 AND sdate<=?3), (SELECT COUNT(*) FROM kvo1 "
+                                                   "WHERE kcode=?1 AND date>=?2 AND date<=?3)"),
                                     d.params, [&](const store::SqliteRow& r) {
                                         lines = int(r.integer(0));
                                         slips = int(r.integer(1));

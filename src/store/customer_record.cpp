@@ -112,13 +112,15 @@ std::optional<CustomerTable> readCustomers(SqliteDatabase* db, const QString& ta
                 for (int i = 0; i < row.columnCount(); ++i)
                     columns.insert(row.columnName(i).toLower().toUtf8(), i);
             const auto field = [&](const char* column) {
-                const auto it = columns.constFind(QByteArray(column));
+                // Looked up without a copy of the name: every field of every row.
+                const auto it = columns.constFind(QByteArray::fromRawData(column, qstrlen(column)));
                 if (it == columns.cend()) throw BadField();
                 return row.text(*it);
             };
             try {
-                const KyakuRec r = customerOf(field, columns.contains("kmail"));
-                out.rows.insert(r.kcode, r);
+                KyakuRec r = customerOf(field, columns.contains("kmail"));
+                const int code = r.kcode;
+                out.rows.insert(code, std::move(r));
             } catch (const BadField&) {
                 // A row whose code reads is known as unreadable; one whose
                 // code does not cannot be asked for by its code.

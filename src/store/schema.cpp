@@ -491,16 +491,19 @@ QString moveDatabaseToBackup(const QString& databasePath, const QString& backupF
     return target;
 }
 
-void ensureLineIndex(QueryHelper& q) {
+void ensureStatementIndexes(QueryHelper& q) {
     SqliteDatabase* db = q.connection();
     if (db == nullptr) return;
     try {
-        if (!db->tableExists(QStringLiteral("kvo2"))) return;
-        // A slip's lines by its number; a statement's lines by customer and
-        // day, already in the order it shows them.
-        db->execSQL(QStringLiteral("CREATE INDEX IF NOT EXISTS kvo2_num ON kvo2(num)"));
-        db->execSQL(
-            QStringLiteral("CREATE INDEX IF NOT EXISTS kvo2_customer_day ON kvo2(skcode, sdate, num, gyo)"));
+        if (db->tableExists(QStringLiteral("kvo2"))) {
+            // A slip's lines by its number; a statement's lines by customer
+            // and day, already in the order it shows them.
+            db->execSQL(QStringLiteral("CREATE INDEX IF NOT EXISTS kvo2_num ON kvo2(num)"));
+            db->execSQL(QStringLiteral(
+                "CREATE INDEX IF NOT EXISTS kvo2_customer_day ON kvo2(skcode, sdate, num, gyo)"));
+        }
+        if (db->tableExists(QStringLiteral("kvo1")))
+            db->execSQL(QStringLiteral("CREATE INDEX IF NOT EXISTS kvo1_customer_day ON kvo1(kcode, date)"));
     } catch (const SqliteError&) {
         // Only a speed-up: an older file or a busy share works without it
         // (and one that waited in vain is not waited for twice).

@@ -72,10 +72,11 @@ QString missingColumnsText(const QStringList& missing);
 QString moveDatabaseToBackup(const QString& databasePath, const QString& backupFolder, const QDateTime& now);
 
 // Indexes on kvo2(num), so that loading one slip does not scan every line,
-// and on kvo2(skcode, sdate, num, gyo), so that a statement reads only its
-// customer's lines of the period, in order. Silent, each one left out when
-// it cannot be made (a busy share); an older installation reads a file with
-// them the same.
-void ensureLineIndex(QueryHelper& q);
+// on kvo2(skcode, sdate, num, gyo), so that a statement reads only its
+// customer's lines of the period, in order, and on kvo1(kcode, date), so
+// that the period's sums read only its customer's slips. Silent, each one
+// left out when it cannot be made (a busy share); an older installation
+// reads a file with them the same.
+void ensureStatementIndexes(QueryHelper& q);
 
 } // namespace store

@@ -437,11 +437,15 @@ QStringList annualCells(const AnnualRow& row, int n) {
     r[kAnCode] = QString::number(row.code);
     r[kAnId] = row.id;
     r[kAnName] = row.name;
+    // A balance stays the same through the months without slips: those
+    // cells share one text, which a year of many customers feels.
     for (int m = 1; m <= 12; ++m) {
         const std::size_t i = std::size_t(m - 1);
         if (row.sales[i]) r[salesColumn(m)] = slip::moneyToText(*row.sales[i]);
         if (row.tax[i]) r[taxColumn(m)] = slip::moneyToText(*row.tax[i]);
-        r[balanceColumn(m)] = slip::moneyToText(row.balance[i]);
+        r[balanceColumn(m)] = m > 1 && row.balance[i] == row.balance[i - 1]
+                                  ? r[balanceColumn(m - 1)]
+                                  : slip::moneyToText(row.balance[i]);
     }
     if (row.bulk) {
         r[kAnBulk] = QStringLiteral("1");

@@ -346,7 +346,8 @@ TEST(OpeningAStoredSlip, WithoutLinesItIsStoredAndSavingOverwritesIt) {
             EXPECT_EQ(dialogs.messages(), (QStringList{kOverwrite, kSaved}));
         }
         EXPECT_EQ(d.w->Bangou->text(), "5");
-        EXPECT_EQ(value(d.db(), "SELECT group_concat(num) FROM kvo1"), "3,5,7,12");
+        EXPECT_EQ(value(d.db(), "SELECT group_concat(num) FROM (SELECT num FROM kvo1 ORDER BY num)"),
+                  "3,5,7,12");
         EXPECT_EQ(value(d.db(), "SELECT title FROM kvo1 WHERE num=5"), "題");
     }
 }

@@ -191,7 +191,9 @@ TEST(ContinuousPrinting, WalksTheMarkedRowsOfTheList) {
     w->RENZOKU_PRN("RYO");
     EXPECT_EQ(dialogs.messages().last(), "終了しました。");
     EXPECT_EQ(printedFor, QStringList({"甲", "丙"}));
-    EXPECT_EQ(window_fixture::value(w->DB_PATH, "SELECT group_concat(kcode) FROM kvo1"), "1001,1003");
+    EXPECT_EQ(window_fixture::value(w->DB_PATH,
+                                    "SELECT group_concat(kcode) FROM (SELECT kcode FROM kvo1 ORDER BY num)"),
+              "1001,1003");
 }
 
 } // namespace

@@ -486,10 +486,10 @@ TEST(StartupDatabase, ChecksWaitForAnotherInstallation) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-// The statement's index is made at start on a file without it. While
-// another installation reads the file the index cannot be written: the
-// start goes on without it, and a later start makes it.
-TEST(StartupDatabase, LineIndexesMadeAtStartOrLeftForALaterOne) {
+// The statement's indexes are made at start on a file without them. While
+// another installation reads the file they cannot be written: the
+// start goes on without them, and a later start makes them.
+TEST(StartupDatabase, StatementIndexesMadeAtStartOrLeftForALaterOne) {
     TempFolder home;
     const QString folder = settingsFolderWithDatabase(home);
     const QString db = folder + "Tamv.tvd";
@@ -515,7 +515,7 @@ TEST(StartupDatabase, LineIndexesMadeAtStartOrLeftForALaterOne) {
     w.FormActivate();
     EXPECT_TRUE(dialogs.messages().isEmpty());
     EXPECT_FALSE(w.KIDOU_ERR);
-    EXPECT_EQ(value(db, indexes), "kvo2_customer_day,kvo2_num");
+    EXPECT_EQ(value(db, indexes), "kvo1_customer_day,kvo2_customer_day,kvo2_num");
 }
 
 // A file SQLite will only read (its header asks for a newer writer) is said

@@ -525,7 +525,7 @@ TEST(SlipWindowNewNumber, StoredSlipIsSavedAgainUnderANewNumber) {
         EXPECT_EQ(dialogs.messages(), QStringList({"表示データを新規請求№に変換移行します。", kSaved}));
     }
     EXPECT_EQ(w->Bangou->text(), "13");
-    EXPECT_EQ(value(db, "SELECT group_concat(num) FROM kvo1"), "3,7,12,13");
+    EXPECT_EQ(value(db, "SELECT group_concat(num) FROM (SELECT num FROM kvo1 ORDER BY num)"), "3,7,12,13");
     EXPECT_EQ(value(db, "SELECT COUNT(*) FROM kvo2 WHERE num=13"), "2");
 }
 

@@ -228,6 +228,43 @@ TEST(DetailRowCells, EachLineShowsItsOwnStoredValues) {
     }
 }
 
+// Figures repeat from line to line and the rows share their texts; a long
+// statement runs through far more distinct figures than are kept at once,
+// and every line still shows its own.
+TEST(DetailRowCells, ManyDistinctFiguresEachShowItsOwn) {
+    FakeSlipWindow main;
+    statement_fixture::addCustomer(*main.db, {});
+    statement_fixture::Slip s;
+    s.num = 7;
+    s.date = day(2020, 5, 12);
+    const int lines = 12000;
+    const auto qty = [](int i) { return qint64(i % 3 + 1); };
+    const auto price = [](int i) { return i % 2 ? qint64(1000) * (i + 1) : -qint64(i) * 31; };
+    for (int i = 0; i < lines; ++i)
+        s.lines.append({"品", "", QString::number(qty(i)), QString::number(price(i)),
+                        QString::number(qty(i) * price(i) + 5000000000LL * (i % 5 == 0))});
+    main.db->execSQL("BEGIN");
+    statement_fixture::addSlip(*main.db, s);
+    main.db->execSQL("COMMIT");
+    store::QueryHelper q([&main] { return main.db.get(); });
+    ScriptedDialogs dialogs;
+    const auto rows = statements::readDetailRows(q, 1001, {day(2020, 5, 1), day(2020, 5, 31)}, false, {});
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), lines + 2);
+    int wrong = 0;
+    for (int i = 0; i < lines; ++i) {
+        const auto& c = (*rows)[i].cells;
+        const QString expected = QString::number(qty(i)) + '|' + (price(i) ? QString::number(price(i)) : "") +
+                                 '|' + QString::number(qty(i) * price(i) + 5000000000LL * (i % 5 == 0)) +
+                                 '|' + QString::number(i + 1);
+        const QString shown = c[statements::kQuantity] + '|' + c[statements::kPrice] + '|' +
+                              c[statements::kAmount] + '|' + c[statements::kNumber];
+        if (shown != expected && ++wrong <= 3)
+            ADD_FAILURE() << "line " << i + 1 << ": " << shown.toStdString();
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(DetailRowCells, NoSlipsNoRows) {
     Fixture f;
     ScriptedDialogs dialogs;

@@ -274,7 +274,7 @@ TEST(Loading, SumsAndRowsOfThePeriodWithBothEndsIncluded) {
 TEST(Loading, TheDetailQueryReadsTheLinesByTheStartsIndex) {
     FakeSlipWindow main;
     store::QueryHelper q([&main] { return main.db.get(); });
-    store::ensureLineIndex(q);
+    store::ensureStatementIndexes(q);
     const statements::DetailQuery d = statements::detailQuery(1001, {day(2020, 5, 1), day(2020, 5, 31)});
     QStringList plan;
     for (store::SqliteTable t = main.db->getTable("EXPLAIN QUERY PLAN " + d.sql, d.params); !t.eof();

@@ -765,29 +765,36 @@ TEST(MissingColumns, NamesWhatATableLacksButNotWhatMigrationsAdd) {
               "「kvo1」テーブルに「name1」列がありません。\r\n「kvo2」テーブルに「ritu」列がありません。");
 }
 
-// ---- line index ----------------------------------------------------------
+// ---- statement indexes ----------------------------------------------------
 
-TEST(LineIndex, IsCreatedOnceAndSilently) {
+TEST(StatementIndexes, AreCreatedOnceAndSilently) {
     {
         TestDb t;
         ScriptedDialogs dialogs;
-        store::ensureLineIndex(t.q); // no kvo2: nothing
+        store::ensureStatementIndexes(t.q); // no kvo2: nothing
         EXPECT_TRUE(t.objects("index").isEmpty());
     }
     TestDb t;
     createSchema(t);
     addLine(t, qint64(3), 1);
     ScriptedDialogs dialogs;
-    store::ensureLineIndex(t.q);
-    store::ensureLineIndex(t.q);
-    EXPECT_EQ(t.objects("index"), (QStringList{"kvo2_customer_day", "kvo2_num"}));
-    EXPECT_EQ(t.value("SELECT group_concat(tbl_name) FROM sqlite_master WHERE type = 'index'"), "kvo2,kvo2");
-    QString plan;
-    for (store::SqliteTable p = t.db->getTable("EXPLAIN QUERY PLAN SELECT * FROM kvo2 WHERE num = 3");
-         !p.eof(); p.next())
-        plan += p.fieldAsString("detail");
-    EXPECT_TRUE(plan.contains("kvo2_num")) << plan.toStdString();
+    store::ensureStatementIndexes(t.q);
+    store::ensureStatementIndexes(t.q);
+    EXPECT_EQ(t.objects("index"), (QStringList{"kvo1_customer_day", "kvo2_customer_day", "kvo2_num"}));
+    EXPECT_EQ(t.value("SELECT group_concat(tbl_name) FROM (SELECT tbl_name FROM sqlite_master WHERE type = "
+                      "'index' ORDER BY name)"),
+              "kvo1,kvo2,kvo2");
+    const auto plan = [&t](const QString& sql) {
+        QString all;
+        for (store::SqliteTable p = t.db->getTable("EXPLAIN QUERY PLAN " + sql); !p.eof(); p.next())
+            all += p.fieldAsString("detail");
+        return all;
+    };
+    EXPECT_TRUE(plan("SELECT * FROM kvo2 WHERE num = 3").contains("kvo2_num"));
+    const QString sums = plan("SELECT SUM(zeikomi) FROM kvo1 WHERE kcode = 3 AND date >= 1 AND date <= 9");
+    EXPECT_TRUE(sums.contains("kvo1 USING INDEX kvo1_customer_day (kcode=? AND date>? AND date<?)"))
+        << sums.toStdString();
 
     store::QueryHelper closed([] { return nullptr; });
-    store::ensureLineIndex(closed);
+    store::ensureStatementIndexes(closed);
 }
