@@ -64,7 +64,10 @@ void TKVO::KIKAN_MONTH() {
 // ---------------------------------------------------------------- loading
 
 void TKVO::KVO_CALL(const QString& code) {
-    LoadResult r = loadStatement(query_, code, NENDO_PREFIX, periodChoice(), rowLayout());
+    // Once the customer is read the statement on screen goes whatever
+    // follows: its rows are let go before the new ones are read.
+    LoadResult r = loadStatement(query_, code, NENDO_PREFIX, periodChoice(), rowLayout(),
+                                 [this] { statement_.rows = {}; });
     switch (r.status) {
     case LoadStatus::Skipped:
     case LoadStatus::NoCustomer:

@@ -458,7 +458,8 @@ std::optional<QVector<StatementRow>> readDetailRows(store::QueryHelper& q, qint6
 }
 
 LoadResult loadStatement(store::QueryHelper& q, const QString& code, const QString& yearPrefix,
-                         const PeriodChoice& choice, const RowLayout& layout) {
+                         const PeriodChoice& choice, const RowLayout& layout,
+                         const std::function<void()>& beforeRows) {
     LoadResult r;
     if (code.isEmpty()) return r;
     if (code == QString::number(store::kSundryCustomer)) {
@@ -486,6 +487,7 @@ LoadResult loadStatement(store::QueryHelper& q, const QString& code, const QStri
     s.hasCustomer = true;
     s.period = choice.periodFor(QString::number(s.customer.sime));
     const qint64 kcode = s.customer.kcode;
+    if (beforeRows) beforeRows();
     std::optional<PeriodSums> sums = readPeriodSums(q, kcode, s.period);
     std::optional<QVector<StatementRow>> rows;
     if (sums) rows = readDetailRows(q, kcode, s.period, s.customer.ikatu, layout);

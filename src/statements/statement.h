@@ -13,6 +13,7 @@
 #include <QVector>
 #include <array>
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace print {
@@ -200,8 +201,11 @@ struct LoadResult {
 // helper's owner tag: "顧客データが取得できませんでした。(KE002)" or "Read
 // Error(178)" and then "顧客が見つかりませんでした。" for the customer, the
 // helper's for a query, ME007 for a line. Everything is read in one read
-// transaction.
+// transaction. beforeRows runs once the customer is read, before its rows
+// are: a statement on screen that the result replaces in any case may let
+// its rows go then, and a long statement is never held twice.
 LoadResult loadStatement(store::QueryHelper& q, const QString& code, const QString& yearPrefix,
-                         const PeriodChoice& choice, const RowLayout& layout);
+                         const PeriodChoice& choice, const RowLayout& layout,
+                         const std::function<void()>& beforeRows = {});
 
 } // namespace statements

@@ -363,6 +363,34 @@ TEST(Loading, YearPrefixesAreDatesOnly) {
     EXPECT_EQ(statements::yearPrefixOf(QDate(2019, 4, 1)), "20190401_");
 }
 
+// The window lets its statement's rows go when it is told the statement
+// is replaced whatever follows: only once a customer was read, and never
+// when the statement on screen stays.
+TEST(Loading, TheRowsMayGoOnlyWhenTheStatementIsReplaced) {
+    Loaded l;
+    statement_fixture::addCustomer(*l.main.db, {});
+    statement_fixture::addSlip(*l.main.db, statement_fixture::taxedSlip(1, day(2020, 5, 10), {1000}));
+    statement_fixture::addCustomer(*l.main.db, {1002});
+    statement_fixture::addSlip(*l.main.db, statement_fixture::taxedSlip(2, day(2020, 5, 11), {2000}, 1002));
+    l.main.db->execSQL("UPDATE kvo1 SET tax8='abc' WHERE num=2");
+    const struct {
+        const char* code;
+        LoadStatus status;
+        bool told;
+        int notices;
+    } cases[] = {{"", LoadStatus::Skipped, false, 0},        {"999", LoadStatus::Skipped, false, 1},
+                 {"4711", LoadStatus::NoCustomer, false, 2}, {"10a1", LoadStatus::NoCustomer, false, 2},
+                 {"1002", LoadStatus::Failed, true, 1},      {"1001", LoadStatus::Loaded, true, 0}};
+    for (const auto& c : cases) {
+        ScriptedDialogs dialogs(QList<int>(c.notices, 6));
+        int told = 0;
+        const statements::LoadResult r = statements::loadStatement(
+            l.q, c.code, QString(), month(5), statements::RowLayout(), [&told] { ++told; });
+        EXPECT_EQ(r.status, c.status) << c.code;
+        EXPECT_EQ(told, c.told ? 1 : 0) << c.code;
+    }
+}
+
 TEST(Loading, ALineThatCannotBeReadClearsTheStatementAfterItsNotice) {
     Loaded l;
     statement_fixture::addCustomer(*l.main.db, {});
