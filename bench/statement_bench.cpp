@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -188,10 +189,10 @@ int main(int argc, char** argv) {
             std::tie(f.load, f.bare) = timeSideBySide(
                 "load the statement", "SUM + detail query (bare)", runs,
                 [&] {
-                    // The peer holds no rows: neither does the load while it reads.
-                    loaded = {};
-                    loaded = statements::loadStatement(q, QString::number(size.customer), QString(), may,
-                                                       statements::RowLayout());
+                    // As the window loads: the rows before make room for the new.
+                    loaded = statements::loadStatement(
+                        q, QString::number(size.customer), QString(), may, statements::RowLayout(),
+                        [&loaded] { return std::exchange(loaded.statement.rows, {}); });
                 },
                 bareQueries);
             if (loaded.status != statements::LoadStatus::Loaded) throw std::runtime_error("not loaded");

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QToolButton>
+#include <utility>
 
 namespace statements {
 namespace {
@@ -65,9 +66,9 @@ void TKVO::KIKAN_MONTH() {
 
 void TKVO::KVO_CALL(const QString& code) {
     // Once the customer is read the statement on screen goes whatever
-    // follows: its rows are let go before the new ones are read.
+    // follows: its rows make room for the new ones.
     LoadResult r = loadStatement(query_, code, NENDO_PREFIX, periodChoice(), rowLayout(),
-                                 [this] { statement_.rows = {}; });
+                                 [this] { return std::exchange(statement_.rows, {}); });
     switch (r.status) {
     case LoadStatus::Skipped:
     case LoadStatus::NoCustomer:

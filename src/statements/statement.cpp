@@ -81,7 +81,10 @@ struct DetailColumns {
 // lines carries alike.
 class RowWriter {
 public:
-    RowWriter(bool bulk, const RowLayout& layout) : bulk_(bulk), layout_(layout) {}
+    RowWriter(bool bulk, const RowLayout& layout, QVector<StatementRow> room)
+        : bulk_(bulk), layout_(layout), rows_(std::move(room)) {
+        rows_.clear(); // the room stays
+    }
 
     void add(const store::SqliteRow& r) {
         if (!c_) c_.emplace(r);
@@ -101,7 +104,11 @@ public:
     void reserve(int lines, int slips) {
         const int closing =
             (bulk_ ? 0 : 1) + (layout_.noSlipTotal ? 0 : 1 + (layout_.blankAfterTotal ? 1 : 0));
-        rows_.reserve(qsizetype(lines) + qsizetype(slips) * closing);
+        const qsizetype needed = qsizetype(lines) + qsizetype(slips) * closing;
+        // Room far beyond the need (a long statement before a short one) is
+        // given back rather than kept.
+        if (rows_.capacity() > 2 * needed + 1024) rows_ = QVector<StatementRow>();
+        rows_.reserve(needed);
     }
 
     QVector<StatementRow> finish() {
@@ -429,9 +436,9 @@ std::optional<PeriodSums> readPeriodSums(store::QueryHelper& q, qint64 kcode, co
 
 std::optional<QVector<StatementRow>> readDetailRows(store::QueryHelper& q, qint64 kcode,
                                                     const BillingPeriod& period, bool bulk,
-                                                    const RowLayout& layout) {
+                                                    const RowLayout& layout, QVector<StatementRow> room) {
     const DetailQuery d = detailQuery(kcode, period);
-    RowWriter writer(bulk, layout);
+    RowWriter writer(bulk, layout, std::move(room));
     // The rows' room taken at once: a long period's rows are never moved
     // as they grow. Counted on the indexes alone; the slips by their
     // headers, since counting distinct numbers among the lines would sort.
@@ -459,7 +466,7 @@ std::optional<QVector<StatementRow>> readDetailRows(store::QueryHelper& q, qint6
 
 LoadResult loadStatement(store::QueryHelper& q, const QString& code, const QString& yearPrefix,
                          const PeriodChoice& choice, const RowLayout& layout,
-                         const std::function<void()>& beforeRows) {
+                         const std::function<QVector<StatementRow>()>& takeRows) {
     LoadResult r;
     if (code.isEmpty()) return r;
     if (code == QString::number(store::kSundryCustomer)) {
@@ -487,10 +494,10 @@ LoadResult loadStatement(store::QueryHelper& q, const QString& code, const QStri
     s.hasCustomer = true;
     s.period = choice.periodFor(QString::number(s.customer.sime));
     const qint64 kcode = s.customer.kcode;
-    if (beforeRows) beforeRows();
+    QVector<StatementRow> room = takeRows ? takeRows() : QVector<StatementRow>();
     std::optional<PeriodSums> sums = readPeriodSums(q, kcode, s.period);
     std::optional<QVector<StatementRow>> rows;
-    if (sums) rows = readDetailRows(q, kcode, s.period, s.customer.ikatu, layout);
+    if (sums) rows = readDetailRows(q, kcode, s.period, s.customer.ikatu, layout, std::move(room));
     if (!sums || !rows) {
         const BillingPeriod period = s.period;
         r.status = LoadStatus::Failed;

@@ -145,9 +145,10 @@ DetailQuery detailQuery(qint64 kcode, const BillingPeriod& period);
 // switched off, and a blank row between slips when asked for. Texts are
 // shown unescaped. Nothing after a notice: the query's own, or
 // "明細データ読込みエラー(ME007)" for a date or a tax that is no number.
+// room: rows whose memory is used again (their contents go).
 std::optional<QVector<StatementRow>> readDetailRows(store::QueryHelper& q, qint64 kcode,
                                                     const BillingPeriod& period, bool bulk,
-                                                    const RowLayout& layout);
+                                                    const RowLayout& layout, QVector<StatementRow> room = {});
 
 // The last row that holds text (1 for the first row), 0 when none does.
 int lastFilledRow(const QVector<StatementRow>& rows);
@@ -201,11 +202,12 @@ struct LoadResult {
 // helper's owner tag: "顧客データが取得できませんでした。(KE002)" or "Read
 // Error(178)" and then "顧客が見つかりませんでした。" for the customer, the
 // helper's for a query, ME007 for a line. Everything is read in one read
-// transaction. beforeRows runs once the customer is read, before its rows
-// are: a statement on screen that the result replaces in any case may let
-// its rows go then, and a long statement is never held twice.
+// transaction. takeRows runs once the customer is read, before its rows
+// are: it hands over the rows of the statement on screen, which the result
+// replaces in any case; their room is used again, so a long statement is
+// never held twice nor its room made anew at every load.
 LoadResult loadStatement(store::QueryHelper& q, const QString& code, const QString& yearPrefix,
                          const PeriodChoice& choice, const RowLayout& layout,
-                         const std::function<void()>& beforeRows = {});
+                         const std::function<QVector<StatementRow>()>& takeRows = {});
 
 } // namespace statements

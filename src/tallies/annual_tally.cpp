@@ -294,37 +294,60 @@ AnnualTally computeAnnualTally(store::QueryHelper& q, const QDate& fiscalStart) 
         return *it;
     };
 
-    // One pass over the slips of the list window.
-    enum { cCode, cDate, cZeikomi, cZei, cKazei5, cKazei8, cKazei10, cName1, cName2, cFuri };
-    const int found = q.SQL_VISIT(
-        QStringLiteral(
-            "SELECT kcode, date, zeikomi, zei, kazei5, kazei8, kazei10, name1, name2, furi FROM kvo1 "
-            "WHERE date>=? AND date<=?"),
-        {window.start, window.end}, [&](const store::SqliteRow& r) {
-            const qint64 day = r.integer(cDate) - window.start;
-            if (day < 0 || day > window.end - window.start) return;
-            const qint64 code = r.integer(cCode);
-            const Slip s{figureOf(r, cZeikomi), figureOf(r, cZei), figureOf(r, cKazei5), figureOf(r, cKazei8),
-                         figureOf(r, cKazei10)};
-            if (code == kSundry) {
-                const SundryKey key{r.utf8(cName1).toByteArray(), r.utf8(cName2).toByteArray(),
-                                    r.utf8(cFuri).toByteArray()};
+    // One pass over the slips of the list window. The names on the slips
+    // only tell the sundry customer's buyers apart: they are read for those
+    // slips alone, by a second look-up on the customer index.
+    enum { cCode, cDate, cZeikomi, cZei, cKazei5, cKazei8, cKazei10 };
+    const auto slipOf = [](const store::SqliteRow& r, int first) {
+        return Slip{figureOf(r, first), figureOf(r, first + 1), figureOf(r, first + 2),
+                    figureOf(r, first + 3), figureOf(r, first + 4)};
+    };
+    const auto dayOf = [&window](const store::SqliteRow& r, int col) -> std::optional<int> {
+        const qint64 day = r.integer(col) - window.start;
+        if (day < 0 || day > window.end - window.start) return std::nullopt;
+        return int(day);
+    };
+    bool anySundry = false;
+    const int found =
+        q.SQL_VISIT(QStringLiteral("SELECT kcode, date, zeikomi, zei, kazei5, kazei8, kazei10 FROM kvo1 "
+                                   "WHERE date>=? AND date<=?"),
+                    {window.start, window.end}, [&](const store::SqliteRow& r) {
+                        const std::optional<int> day = dayOf(r, cDate);
+                        if (!day) return;
+                        const qint64 code = r.integer(cCode);
+                        const Slip s = slipOf(r, cZeikomi);
+                        if (code == kSundry) {
+                            anySundry = true;
+                        } else {
+                            Account& a = account(code);
+                            a.listed = true;
+                            addSlip(a, *day, s);
+                        }
+                        // A group parent's row holds its members' slips in its own periods.
+                        const auto parents = groups.parentsOf.constFind(code);
+                        if (parents != groups.parentsOf.cend())
+                            for (qint64 p : *parents)
+                                addSlip(account(p), *day, s);
+                    });
+    if (found < 0) {
+        out.outcome = AnnualTally::Outcome::ListFailed;
+        return out;
+    }
+    enum { sDate, sZeikomi, sZei, sKazei5, sKazei8, sKazei10, sName1, sName2, sFuri };
+    if (anySundry &&
+        q.SQL_VISIT(
+            QStringLiteral("SELECT date, zeikomi, zei, kazei5, kazei8, kazei10, name1, name2, furi FROM "
+                           "kvo1 WHERE kcode=? AND date>=? AND date<=?"),
+            {kSundry, window.start, window.end}, [&](const store::SqliteRow& r) {
+                const std::optional<int> day = dayOf(r, sDate);
+                if (!day) return;
+                const SundryKey key{r.utf8(sName1).toByteArray(), r.utf8(sName2).toByteArray(),
+                                    r.utf8(sFuri).toByteArray()};
                 Account& a = sundry[key];
                 if (!a.listed) a.periodOfDay = tables.of(kMonthEnd);
                 a.listed = true;
-                addSlip(a, int(day), s);
-            } else {
-                Account& a = account(code);
-                a.listed = true;
-                addSlip(a, int(day), s);
-            }
-            // A group parent's row holds its members' slips in its own periods.
-            const auto parents = groups.parentsOf.constFind(code);
-            if (parents != groups.parentsOf.cend())
-                for (qint64 p : *parents)
-                    addSlip(account(p), int(day), s);
-        });
-    if (found < 0) {
+                addSlip(a, *day, slipOf(r, sZeikomi));
+            }) < 0) {
         out.outcome = AnnualTally::Outcome::ListFailed;
         return out;
     }

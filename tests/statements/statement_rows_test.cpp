@@ -265,6 +265,40 @@ TEST(DetailRowCells, ManyDistinctFiguresEachShowItsOwn) {
     EXPECT_EQ(wrong, 0);
 }
 
+// The rows of the statement before make room for the next one: none of
+// them is left among the new rows, their memory is used again, and a long
+// statement's room is not kept for a short one.
+TEST(DetailRowCells, TheRowsBeforeLeaveOnlyTheirRoom) {
+    Fixture f;
+    const auto texts = [](const QVector<statements::StatementRow>& rows) {
+        QStringList t;
+        for (const statements::StatementRow& r : rows)
+            t << QString::number(int(r.kind)) + ':' + QStringList(r.cells.begin(), r.cells.end()).join('|');
+        return t;
+    };
+    const QStringList fresh = texts(f.rows());
+    ASSERT_EQ(fresh.size(), 12);
+    const auto before = [](qsizetype n) {
+        QVector<statements::StatementRow> rows(n);
+        for (statements::StatementRow& r : rows) {
+            r.kind = statements::RowKind::Line;
+            r.cells.fill("old");
+        }
+        return rows;
+    };
+    const statements::BillingPeriod may{day(2020, 5, 1), day(2020, 5, 31)};
+    QVector<statements::StatementRow> room = before(40);
+    const statements::StatementRow* block = room.constData();
+    const auto reused = statements::readDetailRows(f.q, 1001, may, false, {}, std::move(room));
+    ASSERT_TRUE(reused);
+    EXPECT_EQ(texts(*reused), fresh);
+    EXPECT_EQ(reused->constData(), block) << "the room was made anew";
+    const auto afterLong = statements::readDetailRows(f.q, 1001, may, false, {}, before(50000));
+    ASSERT_TRUE(afterLong);
+    EXPECT_EQ(texts(*afterLong), fresh);
+    EXPECT_LT(afterLong->capacity(), 50000);
+}
+
 TEST(DetailRowCells, NoSlipsNoRows) {
     Fixture f;
     ScriptedDialogs dialogs;

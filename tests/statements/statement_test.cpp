@@ -384,8 +384,11 @@ TEST(Loading, TheRowsMayGoOnlyWhenTheStatementIsReplaced) {
     for (const auto& c : cases) {
         ScriptedDialogs dialogs(QList<int>(c.notices, 6));
         int told = 0;
-        const statements::LoadResult r = statements::loadStatement(
-            l.q, c.code, QString(), month(5), statements::RowLayout(), [&told] { ++told; });
+        const statements::LoadResult r =
+            statements::loadStatement(l.q, c.code, QString(), month(5), statements::RowLayout(), [&told] {
+                ++told;
+                return QVector<statements::StatementRow>();
+            });
         EXPECT_EQ(r.status, c.status) << c.code;
         EXPECT_EQ(told, c.told ? 1 : 0) << c.code;
     }
