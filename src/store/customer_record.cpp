@@ -47,21 +47,27 @@ qint64 yenField(const CustomerField& field, const char* column) {
 }
 
 // The record of a row; throws BadField for a field that is no number.
-KyakuRec customerOf(const CustomerField& field, bool hasKmail) {
+// Without every text, only the names are read (every number still is, so
+// a row reads or fails alike).
+KyakuRec customerOf(const CustomerField& field, bool hasKmail, CustomerTexts texts = CustomerTexts::All) {
     const auto text = [&field](const char* column) { return UnescapeBackslash(field(column)); };
     KyakuRec r;
     r.kcode = wholeField(field, "kcode");
-    r.del = !field("del").isEmpty();
     r.furi = text("furi");
     r.kname1 = text("kname1");
-    r.kname2 = text("kname2");
-    r.zip = text("zip");
-    r.add1 = text("add1");
-    r.add2 = text("add2");
-    r.keisyou = text("keisyou");
-    r.tantou = text("tantou");
-    r.tel = text("tel");
-    r.fax = text("fax");
+    if (texts == CustomerTexts::All) {
+        r.del = !field("del").isEmpty();
+        r.kname2 = text("kname2");
+        r.zip = text("zip");
+        r.add1 = text("add1");
+        r.add2 = text("add2");
+        r.keisyou = text("keisyou");
+        r.tantou = text("tantou");
+        r.tel = text("tel");
+        r.fax = text("fax");
+        r.mei_prn = field("mei_prn") == QStringLiteral("true");
+        if (hasKmail) r.kmail = text("kmail");
+    }
     r.hasuu = static_cast<quint8>(wholeField(field, "hasuu"));
     r.zeisyori = static_cast<quint8>(wholeField(field, "zeisyori"));
     r.sime = static_cast<quint8>(wholeField(field, "sime"));
@@ -69,8 +75,6 @@ KyakuRec customerOf(const CustomerField& field, bool hasKmail) {
     r.szan = yenField(field, "szan");
     r.kaisi = wholeField(field, "kaisi");
     r.ikatu = field("ikatu") == QStringLiteral("true");
-    r.mei_prn = field("mei_prn") == QStringLiteral("true");
-    if (hasKmail) r.kmail = text("kmail");
     return r;
 }
 
@@ -102,15 +106,22 @@ ReadStatus readCustomer(SqliteDatabase* db, const QString& code, KyakuRec& rec, 
     return ReadStatus::BadRow;
 }
 
-std::optional<CustomerTable> readCustomers(SqliteDatabase* db, const QString& table) {
+std::optional<CustomerTable> readCustomers(SqliteDatabase* db, const QString& table, CustomerTexts texts) {
     CustomerTable out;
     if (db == nullptr) return std::nullopt;
     try {
         QHash<QByteArray, int> columns;
+        // A table without a column of the whole record reads no row, also
+        // where the texts are left out.
+        bool textMissing = false;
         db->visitRows(QStringLiteral("SELECT * FROM ") + fromClause(table), {}, [&](const SqliteRow& row) {
-            if (columns.isEmpty())
+            if (columns.isEmpty()) {
                 for (int i = 0; i < row.columnCount(); ++i)
                     columns.insert(row.columnName(i).toLower().toUtf8(), i);
+                for (const char* c :
+                     {"del", "kname2", "zip", "add1", "add2", "keisyou", "tantou", "tel", "fax", "mei_prn"})
+                    textMissing = textMissing || !columns.contains(c);
+            }
             const auto field = [&](const char* column) {
                 // Looked up without a copy of the name: every field of every row.
                 const auto it = columns.constFind(QByteArray::fromRawData(column, qstrlen(column)));
@@ -118,7 +129,8 @@ std::optional<CustomerTable> readCustomers(SqliteDatabase* db, const QString& ta
                 return row.text(*it);
             };
             try {
-                KyakuRec r = customerOf(field, columns.contains("kmail"));
+                if (textMissing) throw BadField();
+                KyakuRec r = customerOf(field, columns.contains("kmail"), texts);
                 const int code = r.kcode;
                 out.rows.insert(code, std::move(r));
             } catch (const BadField&) {

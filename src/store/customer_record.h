@@ -45,13 +45,17 @@ ReadStatus readCustomer(SqliteDatabase* db, const QString& code, KyakuRec& rec,
 
 // Every customer of the table in one read, by code, read as readCustomer
 // reads one; the codes of rows with a field that is no number apart.
-// Nothing when the query fails.
+// Nothing when the query fails. With CustomerTexts::Names the records
+// hold of their texts only the reading and the first name (a tally of
+// thousands of customers needs no addresses); which rows read is the same.
+enum class CustomerTexts { All, Names };
 struct CustomerTable {
     QHash<int, KyakuRec> rows;
     QSet<int> unreadable;
 };
 std::optional<CustomerTable> readCustomers(SqliteDatabase* db,
-                                           const QString& table = QStringLiteral("kokyaku"));
+                                           const QString& table = QStringLiteral("kokyaku"),
+                                           CustomerTexts texts = CustomerTexts::All);
 
 // Reads customer code into rec (cleared first). Shows "顧客データが取得できませ
 // んでした。(KE002)" when the query fails and "Read Error(178)" when there is

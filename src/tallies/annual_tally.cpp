@@ -271,7 +271,8 @@ AnnualTally computeAnnualTally(store::QueryHelper& q, const QDate& fiscalStart) 
     const statements::BillingPeriod window = listWindow(fiscalStart);
     // Customers, groups and slips from one state of the database.
     store::ReadTransaction reading(q.connection());
-    const std::optional<store::CustomerTable> customers = store::readCustomers(q.connection());
+    const std::optional<store::CustomerTable> customers =
+        store::readCustomers(q.connection(), QStringLiteral("kokyaku"), store::CustomerTexts::Names);
     const Groups groups = readGroups(q);
 
     PeriodTables tables(fiscalStart, window);

@@ -312,6 +312,74 @@ TEST(CustomerRead, FieldsAndFailures) {
     EXPECT_EQ(boxes(), QStringList({noticeBox("顧客データが取得できませんでした。(KE002)")}));
 }
 
+// The whole table read at once reads each row as the read of one does;
+// with names only, the same rows read (or fail) with the same names,
+// numbers and flags, and no other text.
+TEST(CustomerRead, TheWholeTableAsEachRowAloneAlsoWithNamesOnly) {
+    CustomerDb t;
+    t.exec("INSERT INTO kokyaku VALUES(1001, 'x', 'ｶ', '名\\\\一', '二', '100-0001', '住所', '2', '様', "
+           "'担', '03', "
+           "'04', 1, 2, 31, 5, 6, 43922, 'true', 'true', 'a@b')");
+    t.exec(
+        "INSERT INTO kokyaku VALUES(1002, '', 'ｷ', '木', '', '', '', '', '', '', '', '', 2, 0, 20, -7, 0, 0, "
+        "'', '', '')");
+    t.exec("INSERT INTO kokyaku VALUES(1003, '', 'ｸ', '数でない', '', '', '', '', '', '', '', '', 'x', 0, "
+           "20, 0, "
+           "0, 0, '', '', '')");
+    t.exec(
+        "INSERT INTO kokyaku VALUES(1004, '', 'ｹ', '小数', '', '', '', '', '', '', '', '', 0, 0, 20.5, 0, 0, "
+        "0, '', '', '')");
+    t.exec("INSERT INTO kokyaku (kcode, kname1) VALUES (1005, '欠け')");
+    t.exec("INSERT INTO kokyaku VALUES(1006, '', 'ｺ', '大きい', '', '', '', '', '', '', '', '', 0, 0, 31, "
+           "922337203685477, 0, 0, '', '', '')");
+    const auto key = [](const KyakuRec& r, bool names) {
+        QStringList k{QString::number(r.kcode),
+                      r.furi,
+                      r.kname1,
+                      QString::number(r.hasuu),
+                      QString::number(r.zeisyori),
+                      QString::number(r.sime),
+                      QString::number(r.kzan),
+                      QString::number(r.szan),
+                      QString::number(r.kaisi),
+                      r.ikatu ? "bulk" : "-"};
+        if (!names)
+            k << (r.del ? "del" : "-") << r.kname2 << r.zip << r.add1 << r.add2 << r.keisyou << r.tantou
+              << r.tel << r.fax << (r.mei_prn ? "prn" : "-") << r.kmail;
+        return k.join('|');
+    };
+    ScriptedDialogs none;
+    const std::optional<store::CustomerTable> all = store::readCustomers(t.db.get());
+    const std::optional<store::CustomerTable> names =
+        store::readCustomers(t.db.get(), "kokyaku", store::CustomerTexts::Names);
+    ASSERT_TRUE(all && names);
+    EXPECT_EQ(all->unreadable, (QSet<int>{1003, 1004, 1005}));
+    EXPECT_EQ(names->unreadable, all->unreadable);
+    EXPECT_EQ(QSet<int>(names->rows.keyBegin(), names->rows.keyEnd()),
+              QSet<int>(all->rows.keyBegin(), all->rows.keyEnd()));
+    for (const int code : {999, 1001, 1002, 1003, 1004, 1005, 1006}) {
+        SCOPED_TRACE(code);
+        KyakuRec one;
+        const bool read =
+            store::readCustomer(t.db.get(), QString::number(code), one) == store::ReadStatus::Row;
+        EXPECT_EQ(all->rows.contains(code), read);
+        if (!read) continue;
+        EXPECT_EQ(key(all->rows.value(code), false), key(one, false));
+        EXPECT_EQ(key(names->rows.value(code), true), key(one, true));
+        EXPECT_EQ(key(names->rows.value(code), false), key(one, true) + "|-|||||||||-|") << "no other text";
+    }
+    EXPECT_EQ(all->rows.value(1001).kname1, "名\\一");
+    // A table without a column of the whole record reads no row either way.
+    t.exec("ALTER TABLE kokyaku DROP COLUMN tel");
+    for (const store::CustomerTexts texts : {store::CustomerTexts::All, store::CustomerTexts::Names}) {
+        const std::optional<store::CustomerTable> without =
+            store::readCustomers(t.db.get(), "kokyaku", texts);
+        ASSERT_TRUE(without);
+        EXPECT_TRUE(without->rows.isEmpty());
+        EXPECT_TRUE(without->unreadable.contains(1001));
+    }
+}
+
 // Sundry slips: (num, name1, name2, ikatu); each has two lines of 999.
 struct SundryDb : CustomerDb {
     void slip(int num, const QString& name1, const QString& name2, const QVariant& ikatu, int kcode = 999) {
