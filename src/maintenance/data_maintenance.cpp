@@ -95,14 +95,6 @@ RestoreStaging::~RestoreStaging() = default;
 namespace {
 
 const QString kDatabase = QStringLiteral("Tamv.tvd");
-const QStringList kJournalSuffixes{QStringLiteral("-journal"), QStringLiteral("-wal"),
-                                   QStringLiteral("-shm")};
-
-bool isJournalName(const QString& name) {
-    for (const QString& suffix : kJournalSuffixes)
-        if (name.endsWith(suffix, Qt::CaseInsensitive)) return true;
-    return false;
-}
 
 [[noreturn]] void refuse(const QString& reason) {
     throw store::ArchiveError(QStringLiteral("バックアップファイルをリストアできません。\r\n\r\n") + reason);
@@ -121,7 +113,7 @@ void RestoreStaging::unpack(const QString& archivePath, const QString& sharedDat
                                   QStringLiteral(" ] に書き込めませんでした。"));
     store::DecompressFiles(archivePath, newFolder());
     for (const QString& name : members()) {
-        if (isJournalName(name)) {
+        if (store::isDatabaseSideFile(name)) {
             QFile::remove(newFolder() + name);
             continue;
         }
@@ -139,7 +131,7 @@ void RestoreStaging::unpack(const QString& archivePath, const QString& sharedDat
     for (const QString& name : databases) {
         const QString problem = store::databaseFileProblem(newFolder() + name, name);
         // What the check left beside the file is its own.
-        for (const QString& suffix : kJournalSuffixes)
+        for (const QString& suffix : store::kDatabaseSideSuffixes)
             QFile::remove(newFolder() + name + suffix);
         if (!problem.isEmpty()) refuse(problem);
     }
@@ -153,7 +145,7 @@ QStringList RestoreStaging::members() const {
 RestoreStaging::MoveIn RestoreStaging::moveIn(const std::function<void()>& afterStep) {
     const QStringList incoming = members();
     QStringList outgoing{kDatabase};
-    for (const QString& suffix : kJournalSuffixes)
+    for (const QString& suffix : store::kDatabaseSideSuffixes)
         outgoing << kDatabase + suffix;
     for (const QString& name : QDir(target_).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
         if (isIndexFile(name)) outgoing << name;

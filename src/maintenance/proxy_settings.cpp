@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QUrl>
-#include <cstdio>
 #include <sys/stat.h>
 
 namespace maintenance {
@@ -53,7 +52,7 @@ ProxyRemove removeProxyFile(const QString& settingsFolder) {
     ::chmod(QFile::encodeName(file).constData(), S_IRUSR | S_IWUSR);
     QFile::remove(backup);
     // One rename: the backup is the file, whole.
-    std::rename(QFile::encodeName(file).constData(), QFile::encodeName(backup).constData());
+    platform::renameFile(file, backup);
     return QFile::exists(file) ? ProxyRemove::Failed : ProxyRemove::Removed;
 }
 

@@ -16,7 +16,6 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <cstdio>
 
 namespace maintenance {
 namespace {
@@ -31,10 +30,6 @@ QByteArray firstBytesToNul(const QByteArray& bytes, qsizetype n) {
     const qsizetype nul = head.indexOf('\0');
     if (nul >= 0) head.truncate(nul);
     return head.trimmed();
-}
-
-bool renameFile(const QString& from, const QString& to) {
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 } // namespace
@@ -247,7 +242,7 @@ bool Updater::download(bool manual, const QString& folder, const QString& expect
     }
     // 18.
     package = folder + kPackageName;
-    if (!renameFile(partial, package) || !QFileInfo::exists(package)) {
+    if (!platform::renameFile(partial, package) || !QFileInfo::exists(package)) {
         warn(QStringLiteral("アップデートの確認が出来ませんでした。(07)"));
         return false;
     }
@@ -271,7 +266,7 @@ bool Updater::unpack(bool manual, const QString& folder, const QString& package,
     }
     if (!manual) {
         installer = folder + kInstallerName;
-        if (!renameFile(unpackedInstaller, installer) ||
+        if (!platform::renameFile(unpackedInstaller, installer) ||
             !QFile::setPermissions(installer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
             warn(kCheckFailed10);
             return false;
@@ -290,7 +285,7 @@ bool Updater::unpack(bool manual, const QString& folder, const QString& package,
         QFile::copy(unpackedInstaller, copying) &&
         QFile::setPermissions(copying, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                            QFile::ReadGroup | QFile::ReadOther) &&
-        renameFile(copying, installer);
+        platform::renameFile(copying, installer);
     if (!placed) {
         QFile::remove(copying);
         warn(kCheckFailed10);

@@ -73,12 +73,24 @@ NoReplace renameNoReplace(const QString& from, const QString& to) {
     return NoReplace::Placed;
 }
 
-bool syncFolder(const QString& folder) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+namespace {
+
+bool syncOpened(const QString& path, int flags) {
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
     return synced;
+}
+
+} // namespace
+
+bool syncFile(const QString& path) {
+    return syncOpened(path, 0);
+}
+
+bool syncFolder(const QString& folder) {
+    return syncOpened(folder, O_DIRECTORY);
 }
 
 } // namespace platform

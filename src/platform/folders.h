@@ -37,6 +37,8 @@ enum class NoReplace { Placed, Taken, Failed };
 // Taken leaves both as they were, also when such a file appears meanwhile.
 NoReplace renameNoReplace(const QString& from, const QString& to);
 
+// Makes the file's contents durable; false when it could not.
+bool syncFile(const QString& path);
 // Makes the folder's entries (new names, renames, removals) durable;
 // false when it could not.
 bool syncFolder(const QString& folder);

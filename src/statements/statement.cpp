@@ -122,16 +122,12 @@ private:
     };
 
     QString date(const store::SqliteRow& r) {
-        double value = 0;
-        if (r.isInteger(c_->sdate)) {
-            const qint64 whole = r.integer(c_->sdate);
-            if (whole < -3000000 || whole > 3000000) throw BadDetail();
-            value = double(whole);
-        } else {
-            bool ok = false;
-            value = r.utf8(c_->sdate).toDouble(&ok);
-            if (!ok || !std::isfinite(value) || std::fabs(value) > 3e6) throw BadDetail();
-        }
+        // Further from 1899-12-30 than any date is no date.
+        constexpr double kMostDays = 3e6;
+        bool ok = true;
+        const double value =
+            r.isInteger(c_->sdate) ? double(r.integer(c_->sdate)) : r.utf8(c_->sdate).toDouble(&ok);
+        if (!ok || !std::isfinite(value) || std::fabs(value) > kMostDays) throw BadDetail();
         const int day = static_cast<int>(std::trunc(value));
         // A period has few days and many lines: each day's text is made once.
         if (day != lastDay_ || lastDayText_.isEmpty()) {

@@ -25,9 +25,7 @@ QStringList filesOf(const QString& folder) {
 bool isSharedDatabaseFile(const QString& name) {
     // A journal is part of the database's state, which the copy already
     // holds; stored beside the copy it would be played back onto it.
-    const QString lower = name.toLower();
-    return lower.contains(QStringLiteral(".tvd")) && !lower.endsWith(QStringLiteral("-journal")) &&
-           !lower.endsWith(QStringLiteral("-wal")) && !lower.endsWith(QStringLiteral("-shm"));
+    return name.contains(QStringLiteral(".tvd"), Qt::CaseInsensitive) && !isDatabaseSideFile(name);
 }
 
 // The copies a backup of a shared installation leaves in folder.

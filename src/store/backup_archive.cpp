@@ -11,7 +11,6 @@
 #include <QtEndian>
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -187,10 +186,6 @@ QString stagingName(const QString& folder, const char* kind) {
     return path;
 }
 
-bool renamePath(const QString& from, const QString& to) {
-    return platform::renameFile(from, to);
-}
-
 } // namespace
 
 ArchiveNames onlyName(const QString& archivePath) {
@@ -293,7 +288,7 @@ void DecompressFiles(const QString& archivePath, const QString& targetFolder) {
     auto giveUp = [&](const QString& target) {
         for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
             QFile::remove(it->target);
-            if (!it->aside.isEmpty()) renamePath(it->aside, it->target);
+            if (!it->aside.isEmpty()) platform::renameFile(it->aside, it->target);
         }
         fail(QStringLiteral("[ ") + target + QStringLiteral(" ] を書き込めませんでした。"));
     };
@@ -308,10 +303,10 @@ void DecompressFiles(const QString& archivePath, const QString& targetFolder) {
         Placed p{target, QString()};
         if (existing.exists()) {
             p.aside = stagingName(folder, "old");
-            if (!renamePath(target, p.aside)) giveUp(target);
+            if (!platform::renameFile(target, p.aside)) giveUp(target);
         }
-        if (!renamePath(m.staged, target)) {
-            if (!p.aside.isEmpty()) renamePath(p.aside, target);
+        if (!platform::renameFile(m.staged, target)) {
+            if (!p.aside.isEmpty()) platform::renameFile(p.aside, target);
             giveUp(target);
         }
         placed.push_back(p);

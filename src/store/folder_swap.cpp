@@ -8,11 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace store {
 namespace {
@@ -24,14 +20,6 @@ const QString kPlaced = QStringLiteral("placed");
 bool present(const QString& path) {
     struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
-
-bool syncFile(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
 }
 
 struct Journal {
@@ -133,7 +121,7 @@ SwapResult swapFiles(const FolderSwap& swap, QString* failedName, const std::fun
     };
     // The new files are on the disk before the journal names them.
     for (const QString& name : swap.incoming)
-        if (!syncFile(stage + QStringLiteral("new/") + name)) {
+        if (!platform::syncFile(stage + QStringLiteral("new/") + name)) {
             if (failedName) *failedName = name;
             QDir(stage).removeRecursively();
             return SwapResult::RolledBack;

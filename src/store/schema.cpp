@@ -484,9 +484,9 @@ QString moveDatabaseToBackup(const QString& databasePath, const QString& backupF
     if (!QFile::rename(databasePath, target)) return QString();
     // A journal left beside the file belongs to it; a new file must not
     // meet it.
-    for (const char* side : {"-journal", "-wal", "-shm"}) {
-        const QString from = databasePath + QLatin1String(side);
-        if (QFileInfo::exists(from)) QFile::rename(from, target + QLatin1String(side));
+    for (const QString& side : kDatabaseSideSuffixes) {
+        const QString from = databasePath + side;
+        if (QFileInfo::exists(from)) QFile::rename(from, target + side);
     }
     return target;
 }

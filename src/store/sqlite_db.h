@@ -86,6 +86,17 @@ private:
 // file (a save, a registration, a check at its start) before it fails.
 constexpr int kBusyWaitMs = 10000;
 
+// The files the engine keeps beside a database ("Tamv.tvd-journal", ...):
+// part of its state, never to meet another database of the name.
+inline const QStringList kDatabaseSideSuffixes{QStringLiteral("-journal"), QStringLiteral("-wal"),
+                                               QStringLiteral("-shm")};
+// The name is one of those side files.
+inline bool isDatabaseSideFile(const QString& name) {
+    for (const QString& suffix : kDatabaseSideSuffixes)
+        if (name.endsWith(suffix, Qt::CaseInsensitive)) return true;
+    return false;
+}
+
 // CreateIfMissing makes an empty database of a missing file; ExistingOnly
 // fails on it instead (SQLITE_CANTOPEN) and leaves nothing behind.
 enum class OpenMode { CreateIfMissing, ExistingOnly };

@@ -487,17 +487,25 @@ QStringList totalsCells(const std::optional<std::array<Money, kTotalled>>& total
     return r;
 }
 
-void emptyCustomerRows(GridRows& rows, int rowCount) {
+namespace {
+
+// The captions and totals rows, empty where the grid has none yet.
+void ensureHeadRows(GridRows& rows) {
     while (rows.size() < kAnnualFirstRow)
         rows << QStringList(kAnnualColumns, QString());
+}
+
+} // namespace
+
+void emptyCustomerRows(GridRows& rows, int rowCount) {
+    ensureHeadRows(rows);
     rows.resize(std::max(rowCount, kAnnualFirstRow));
     for (int r = kAnnualFirstRow; r < rows.size(); ++r)
         rows[r] = numberedRow(r - 1);
 }
 
 void writeTally(GridRows& rows, const AnnualTally& tally) {
-    while (rows.size() < kAnnualFirstRow)
-        rows << QStringList(kAnnualColumns, QString());
+    ensureHeadRows(rows);
     // Each customer row made once, in place or appended.
     rows.reserve(std::max(rows.size(), kAnnualFirstRow + tally.rows.size()));
     for (int i = 0; i < tally.rows.size(); ++i) {

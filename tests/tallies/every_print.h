@@ -8,6 +8,7 @@
 #include "print/receipts/receipt_layouts.h"
 #include "print/slip_layout.h"
 #include "statements/statement_print_fixture.h"
+#include "tallies/sheet_fixture.h"
 #include "tallies/tally_sheets.h"
 
 #include <functional>
@@ -41,13 +42,7 @@ inline tallies::SheetInput tallyInput(const QString& folder) {
     line[3] = "六角ボルト";
     line[9] = "1234567";
     list.rows << empty << total << line;
-    tallies::SheetInput in;
-    in.list = list;
-    in.periodStart = QDate(2020, 4, 1);
-    in.periodEnd = QDate(2020, 4, 30);
-    in.today = QDate(2020, 5, 7);
-    in.slipCaptions = {"№",    "類",   "品名",   "",     "形状・寸法", "数量",
-                       "単位", "単価", "原単価", "金額", "原価計"};
+    tallies::SheetInput in = sheet_fixture::inputOf(list);
     in.ini = print::PrintIni::load(folder + "PRINT.ixi");
     return in;
 }

@@ -6,6 +6,7 @@
 #include "print/page_sink.h"
 #include "print/print_fixture.h"
 #include "tallies/tally_page.h"
+#include "tallies/tally_sheets.h"
 
 #include <QSize>
 #include <QStringList>
@@ -69,5 +70,19 @@ struct RecordedSheet {
             recorder.GetPage(0), QSize(tallies::kSheetWidth / 2, tallies::kSheetHeight / 2), name);
     }
 };
+
+// A sheet of the list for April 2020, printed on 2020-05-07, with the
+// slip window's captions and the shape column shown.
+inline tallies::SheetInput inputOf(const tallies::TallyList& list) {
+    tallies::SheetInput in;
+    in.list = list;
+    in.periodStart = QDate(2020, 4, 1);
+    in.periodEnd = QDate(2020, 4, 30);
+    in.today = QDate(2020, 5, 7);
+    in.slipCaptions = {"№",    "類",   "品名",   "",     "形状・寸法", "数量",
+                       "単位", "単価", "原単価", "金額", "原価計"};
+    in.shapeColumnShown = true;
+    return in;
+}
 
 } // namespace sheet_fixture

@@ -79,17 +79,7 @@ TallyList listOf(int lines, int persons = 0) {
     return l;
 }
 
-tallies::SheetInput inputOf(const TallyList& list) {
-    tallies::SheetInput in;
-    in.list = list;
-    in.periodStart = QDate(2020, 4, 1);
-    in.periodEnd = QDate(2020, 4, 30);
-    in.today = QDate(2020, 5, 7);
-    in.slipCaptions = {"№",    "類",   "品名",   "",     "形状・寸法", "数量",
-                       "単位", "単価", "原単価", "金額", "原価計"};
-    in.shapeColumnShown = true;
-    return in;
-}
+using sheet_fixture::inputOf;
 
 struct Sheet : sheet_fixture::RecordedSheet {
     explicit Sheet(const tallies::SheetInput& in, bool items = false)
