@@ -29,13 +29,18 @@ template <typename Window> void shutDown(std::unique_ptr<Window>& w) {
     w.reset();
 }
 
+using ServedQuery = std::function<std::optional<controls::ServedWindow>()>;
+
 // The steps of a window made on first use and kept; closing it hides it.
+// A window with a served query stands beside the fields it gives.
 template <typename Window>
-void linkKeptWindow(mainwindow::WindowLink& link, std::unique_ptr<Window>& w, mainwindow::TMIRUSOKA& main) {
+void linkKeptWindow(mainwindow::WindowLink& link, std::unique_ptr<Window>& w, mainwindow::TMIRUSOKA& main,
+                    const ServedQuery& served = {}) {
     link.exists = [&w] { return w != nullptr; };
     link.visible = [&w] { return w && w->isVisible(); };
-    link.create = [&w, &main] {
+    link.create = [&w, &main, served] {
         w = std::make_unique<Window>(main);
+        if (served) controls::setServedWindow(w.get(), served);
         w->show();
     };
     link.show = [&w] {
@@ -47,10 +52,35 @@ void linkKeptWindow(mainwindow::WindowLink& link, std::unique_ptr<Window>& w, ma
     link.shutDown = [&w] { shutDown(w); };
 }
 
-// A list opened from the main window stands clear of its customer fields.
-std::optional<controls::ServedWindow> customerBlockOf(const mainwindow::TMIRUSOKA& main) {
+// A list opened from the main window stands clear of its customer fields,
+// and of those of others that the list is about.
+std::optional<controls::ServedWindow> customerBlockOf(const mainwindow::TMIRUSOKA& main,
+                                                      const QList<const QWidget*>& others = {}) {
     if (!main.isVisible()) return std::nullopt;
-    return controls::servedWindow(&main, main.customerFields());
+    return controls::servedWindow(&main, main.customerFields() + others);
+}
+
+// The customer history: the customer block, the slip's number and date.
+ServedQuery historyFieldsOf(const mainwindow::TMIRUSOKA& main) {
+    return [&main] { return customerBlockOf(main, main.slipNumberFields()); };
+}
+
+// The slip search: the customer block with the address, and the lines.
+ServedQuery slipSearchFieldsOf(const mainwindow::TMIRUSOKA& main) {
+    return [&main] { return customerBlockOf(main, {main.SG1}); };
+}
+
+// The parts window: the customer block and the columns a part fills, from
+// the item to the cost.
+ServedQuery partsFieldsOf(const mainwindow::TMIRUSOKA& main) {
+    return [&main] {
+        std::optional<controls::ServedWindow> served = customerBlockOf(main);
+        if (served) {
+            const QRect columns = main.slipColumnsOnScreen(2, 8);
+            if (!columns.isEmpty()) served->fields << columns;
+        }
+        return served;
+    };
 }
 
 void serveMainWindow(QWidget* list, const mainwindow::TMIRUSOKA& main) {
@@ -66,7 +96,9 @@ ProgramWindows::ProgramWindows(mainwindow::TMIRUSOKA& main) : main_(main) {
     linkCustomerList();
     linkKanaPalette();
     linkItemSearch();
-    lookup::linkPartsWindow(main_.partsWindow, main_, parts_);
+    lookup::linkPartsWindow(
+        main_.partsWindow, main_, parts_,
+        [served = partsFieldsOf(main_)](QWidget* parts) { controls::setServedWindow(parts, served); });
     linkKeptWindows();
     linkStatements();
     linkSettingsWindow(main_);
@@ -103,12 +135,19 @@ void ProgramWindows::linkCustomerList() {
     l.create = [this] {
         customerList_ = std::make_unique<lookup::TFKOKYAKU>(main_);
         // Beside the statement window while that waits for a customer, else
-        // beside the main window.
+        // beside the main window; never over the kana palette.
         controls::setServedWindow(customerList_.get(), [this]() -> std::optional<controls::ServedWindow> {
-            if (statements_ && statements_->isVisible())
-                return controls::servedWindow(statements_.get(), statements_->fieldsKeptInView());
-            return customerBlockOf(main_);
+            std::optional<controls::ServedWindow> served =
+                statements_ && statements_->isVisible()
+                    ? controls::servedWindow(statements_.get(), statements_->fieldsKeptInView())
+                    : customerBlockOf(main_);
+            if (kanaPalette_ && kanaPalette_->isVisible()) {
+                if (!served) served.emplace();
+                served->inFront << kanaPalette_->frameGeometry();
+            }
+            return served;
         });
+        keepPaletteInFront();
         customerList_->statementWindow = {[this] { return statements_ && statements_->isVisible(); },
                                           [this](const QString& code) { statements_->takeCustomer(code); }};
         customerList_->salesTally.visible = [this] { return salesTally_ && salesTally_->isVisible(); };
@@ -158,12 +197,17 @@ void ProgramWindows::linkKanaPalette() {
                 list.show();
             return customerList_.get();
         });
+        keepPaletteInFront();
         main_.kanaPalette.show();
     };
     l.hide = [this] { kanaPalette_->hide(); };
     l.close = l.hide;
     l.bringToFront = [this] { kanaPalette_->raise(); };
     l.shutDown = [this] { shutDown(kanaPalette_); };
+}
+
+void ProgramWindows::keepPaletteInFront() {
+    if (kanaPalette_ && customerList_) controls::keepInFront(kanaPalette_.get(), customerList_.get());
 }
 
 void ProgramWindows::linkItemSearch() {
@@ -174,9 +218,9 @@ void ProgramWindows::linkItemSearch() {
 }
 
 void ProgramWindows::linkKeptWindows() {
-    linkKeptWindow(main_.slipSearch, slipSearch_, main_);
+    linkKeptWindow(main_.slipSearch, slipSearch_, main_, slipSearchFieldsOf(main_));
     mainwindow::WindowLink& history = main_.history;
-    linkKeptWindow(history, history_, main_);
+    linkKeptWindow(history, history_, main_, historyFieldsOf(main_));
     // A hidden window loads when it is shown.
     history.refresh = [this] {
         if (history_->isVisible()) history_->FormShow();

@@ -54,6 +54,8 @@ public:
 private:
     void linkCustomerList();
     void linkKanaPalette();
+    // Once both are made: the palette stays in front of the customer list.
+    void keepPaletteInFront();
     void linkItemSearch();
     void linkKeptWindows();
     void linkStatements();

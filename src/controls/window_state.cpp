@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -112,24 +114,29 @@ ServedWindowQuery* servedWindowQueryOf(const QWidget* list) {
 } // namespace
 
 QRect placeBeside(const QRect& list, const ServedWindow& served, const QRect& area) {
-    if (coveredFields(list, served.fields) == 0) return list;
+    if (coveredFields(list, served.inFront) == 0 && coveredFields(list, served.fields) == 0) return list;
     QRect fields;
     for (const QRect& f : served.fields)
         fields |= f;
     const QRect& w = served.frame;
     const int width = list.width(), height = list.height();
-    // Beside the window and beside its fields, on each side, and the
-    // area's edges: the places worth trying.
-    const int xs[] = {list.left(),           w.right() + 1, w.left() - width,        fields.right() + 1,
-                      fields.left() - width, area.left(),   area.right() + 1 - width};
-    const int ys[] = {list.top(),          w.top(),
-                      w.bottom() + 1,      w.top() - height,
-                      fields.bottom() + 1, fields.top() - height,
-                      area.top(),          area.bottom() + 1 - height};
+    // Beside the window, beside its fields and beside each window in
+    // front, on each side, and the area's edges: the places worth trying.
+    QVector<int> xs = {list.left(),           w.right() + 1, w.left() - width,        fields.right() + 1,
+                       fields.left() - width, area.left(),   area.right() + 1 - width};
+    QVector<int> ys = {list.top(),          w.top(),
+                       w.bottom() + 1,      w.top() - height,
+                       fields.bottom() + 1, fields.top() - height,
+                       area.top(),          area.bottom() + 1 - height};
+    for (const QRect& f : served.inFront) {
+        xs << f.right() + 1 << f.left() - width;
+        ys << f.bottom() + 1 << f.top() - height;
+    }
     QRect best = list;
     auto score = [&](const QRect& r) {
         const qint64 away = qAbs(qint64(r.left()) - list.left()) + qAbs(qint64(r.top()) - list.top());
-        return std::tuple(coveredFields(r, served.fields), covered(r, w), away);
+        return std::tuple(coveredFields(r, served.inFront), coveredFields(r, served.fields), covered(r, w),
+                          away);
     };
     auto bestScore = score(best);
     for (const int x : xs)
@@ -145,7 +152,7 @@ QRect placeBeside(const QRect& list, const ServedWindow& served, const QRect& ar
 }
 
 ServedWindow servedWindow(const QWidget* window, const QList<const QWidget*>& fields) {
-    ServedWindow served{window->frameGeometry(), {}};
+    ServedWindow served{window->frameGeometry(), {}, {}};
     for (const QWidget* f : fields)
         if (f->isVisible()) served.fields << QRect(f->mapToGlobal(QPoint(0, 0)), f->size());
     return served;
@@ -154,6 +161,95 @@ ServedWindow servedWindow(const QWidget* window, const QList<const QWidget*>& fi
 void setServedWindow(QWidget* list, std::function<std::optional<ServedWindow>()> served) {
     delete servedWindowQueryOf(list);
     new ServedWindowQuery(list, std::move(served));
+}
+
+namespace {
+
+class FrontKeeper : public QObject {
+public:
+    FrontKeeper(QWidget* front, QWidget* behind) : QObject(behind), front_(front), behind_(behind) {
+        qApp->installEventFilter(this);
+    }
+    ~FrontKeeper() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool frontShown() const { return front_ && front_->isVisible() && !front_->isMinimized(); }
+    void raiseFront();
+    bool mouseOnBehind(QMouseEvent* event);
+
+    QPointer<QWidget> front_;
+    QWidget* behind_;
+    // The widget of front that a press meant for it went to; its move and
+    // release follow it there.
+    QPointer<QWidget> target_;
+};
+
+void FrontKeeper::raiseFront() {
+    if (!frontShown()) return;
+    front_->raise();
+    // A window manager restacks the window it activates or that was
+    // clicked after the program hears of it: once more when that is done.
+    QTimer::singleShot(0, this, [this] {
+        if (frontShown()) front_->raise();
+    });
+}
+
+bool FrontKeeper::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (watched == front_) {
+        // The palette just shown may stand where the list is.
+        if (type == QEvent::Show && behind_->isVisible()) keepFrameInWorkAreaWhenFramed(behind_);
+        return false;
+    }
+    if (watched == behind_) {
+        if (type == QEvent::Show || type == QEvent::WindowActivate || type == QEvent::ZOrderChange)
+            raiseFront();
+        return false;
+    }
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+        type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != behind_) return false;
+    return mouseOnBehind(static_cast<QMouseEvent*>(event));
+}
+
+bool FrontKeeper::mouseOnBehind(QMouseEvent* event) {
+    const QEvent::Type type = event->type();
+    const QPointF global = event->globalPosition();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+        target_ = nullptr;
+        if (!frontShown() || !front_->frameGeometry().contains(global.toPoint())) {
+            if (type == QEvent::MouseButtonPress) raiseFront();
+            return false;
+        }
+        QWidget* at = front_->childAt(front_->mapFromGlobal(global.toPoint()));
+        target_ = at ? at : front_.data();
+        raiseFront();
+    }
+    if (!target_) return false;
+    QMouseEvent meant(type, target_->mapFromGlobal(global), global, event->button(), event->buttons(),
+                      event->modifiers(), event->pointingDevice());
+    QPointer<QWidget> target = target_;
+    if (type == QEvent::MouseButtonRelease && event->buttons() == Qt::NoButton) target_ = nullptr;
+    QApplication::sendEvent(target, &meant);
+    return true;
+}
+
+FrontKeeper* frontKeeperOf(const QWidget* behind) {
+    for (QObject* child : behind->children())
+        if (auto* keeper = dynamic_cast<FrontKeeper*>(child)) return keeper;
+    return nullptr;
+}
+
+} // namespace
+
+void keepInFront(QWidget* front, QWidget* behind) {
+    delete frontKeeperOf(behind);
+    new FrontKeeper(front, behind);
 }
 
 QRect workAreaFor(const QRect& outer) {

@@ -45,16 +45,20 @@ void applyStoredGridHeight(const QWidget* window, QWidget* grid, const QString& 
 // the area, cut so that it lies wholly inside area.
 QRect fitInto(const QPoint& frameTopLeft, const QSize& outerSize, const QRect& area);
 
-// The window a list serves, in screen coordinates: its frame, and the
-// fields a person reads or types in while the list is open.
+// The window a list serves, in screen coordinates: its frame, the fields
+// a person reads or types in while the list is open, and the windows that
+// stand in front of the list and drive it (a palette), which it leaves
+// uncovered before anything else.
 struct ServedWindow {
     QRect frame;
     QVector<QRect> fields;
+    QVector<QRect> inFront = {};
 };
 // Where a list whose outer rectangle is list (inside area) stands: where
-// it is when it covers none of the fields; else beside the served window
-// clear of its fields when there is room; else where it covers least of
-// the fields, then of the window, nearest its own place.
+// it is when it covers none of the fields and none of the windows in
+// front; else beside them clear of all of them when there is room; else
+// where it covers least of the windows in front, then of the fields, then
+// of the served window, nearest its own place.
 QRect placeBeside(const QRect& list, const ServedWindow& served, const QRect& area);
 
 // The frame of window and the rectangles of its fields on the screen.
@@ -62,6 +66,13 @@ ServedWindow servedWindow(const QWidget* window, const QList<const QWidget*>& fi
 // Gives a list the window it serves at the time, when there is one; the
 // list is placed beside it whenever it is fitted into the work area.
 void setServedWindow(QWidget* list, std::function<std::optional<ServedWindow>()> served);
+
+// Keeps front (a palette) above behind (the list it drives) while front is
+// shown: behind shown, raised, activated or clicked raises front again;
+// front shown places a shown behind anew (see placeBeside); a mouse
+// button pressed on behind where front stands on the screen was meant for
+// front, which gets it with its release, and behind never does.
+void keepInFront(QWidget* front, QWidget* behind);
 
 // The work area of the screen that holds most of the outer rectangle; the
 // primary screen's when it lies on none.

@@ -8,8 +8,11 @@
 #include "mainwindow/window_links.h"
 #include "platform/ui_services.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QToolButton>
+#include <QToolTip>
+#include <algorithm>
 
 namespace lookup {
 
@@ -27,9 +30,11 @@ void TFBUHIN::INSBTNClick() {
 
 // ---------------------------------------------------------------- copying a part
 
-void TFBUHIN::copyPartToSlip(bool insertLine) {
-    main_.partToSlip(insertLine);
+bool TFBUHIN::copyPartToSlip(bool insertLine) {
+    // An empty part puts nothing into the slip, and the keys stay here.
+    if (!main_.partToSlip(insertLine)) return false;
     focusSlip();
+    return true;
 }
 
 void TFBUHIN::focusSlip() {
@@ -40,7 +45,7 @@ bool TFBUHIN::SG2DblClick() {
     // In edit mode a double click opens the grid's own editor.
     if (SG2->editMode() && !SG2->cellEditorOpen()) return false;
     if (!SG2->cellEditorOpen()) {
-        copyPartToSlip(main_.insertMode());
+        if (!copyPartToSlip(main_.insertMode())) return true;
         if (main_.pinMode()) hide();
     }
     focusSlip();
@@ -50,7 +55,7 @@ bool TFBUHIN::SG2DblClick() {
 
 void TFBUHIN::copyByKey() {
     // A key copies whatever the placement mode: it always inserts.
-    copyPartToSlip(true);
+    if (!copyPartToSlip(true)) return;
     if (!main_.pinMode()) {
         COPY_FLG = true;
         return;
@@ -66,8 +71,27 @@ bool TFBUHIN::SG2KeyDown(QKeyEvent* event) {
         copyByKey();
         // Enter goes on to the grid's own keys; a blank is no key of the grid.
         if (key == Qt::Key_Space) return true;
+    } else if (!SG2->editMode() && !event->text().isEmpty() && event->text().at(0).isPrint()) {
+        showEditHint();
+        return true;
     }
     return SG2->SG2KeyDown(event);
+}
+
+bool TFBUHIN::inputMethodInRowMode(QInputMethodEvent* event) {
+    if (SG2->editMode() || SG2->cellEditorOpen()) return false;
+    QString typed = event->preeditString() + event->commitString();
+    typed.remove(QLatin1Char(' ')).remove(QChar(0x3000));
+    // A blank under the input method is the copy key Space.
+    if (typed.isEmpty()) return false;
+    showEditHint();
+    event->accept();
+    return true;
+}
+
+void TFBUHIN::showEditHint() {
+    const QRect cell = SG2->cellRect(2, std::max(1, SG2->Row()));
+    QToolTip::showText(SG2->mapToGlobal(cell.bottomLeft()), kRowModeHint, SG2);
 }
 
 // ---------------------------------------------------------------- focus back to the slip
@@ -114,12 +138,14 @@ void TFBUHIN::BUHIN_DROP(PartsGrid* grid, int /*col*/, int row) {
 
 // ---------------------------------------------------------------- the main window's links
 
-void linkPartsWindow(mainwindow::PartsLink& parts, mainwindow::SlipWindow& main, PartsWindowHolder& holder) {
+void linkPartsWindow(mainwindow::PartsLink& parts, mainwindow::SlipWindow& main, PartsWindowHolder& holder,
+                     std::function<void(QWidget*)> made) {
     std::unique_ptr<TFBUHIN>& w = holder.current;
     parts.exists = [&w] { return w != nullptr; };
     parts.visible = [&w] { return w && w->isVisible(); };
-    parts.create = [&w, &main] {
+    parts.create = [&w, &main, made = std::move(made)] {
         w = std::make_unique<TFBUHIN>(main);
+        if (made) made(w.get());
         w->show();
     };
     parts.show = [&w] { w->show(); };

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
@@ -397,6 +398,8 @@ void TFBUHIN::escape(bool fromGrid) {
 }
 
 bool TFBUHIN::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == SG2 && e->type() == QEvent::InputMethod)
+        return inputMethodInRowMode(static_cast<QInputMethodEvent*>(e));
     if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(e)->key() != Qt::Key_Escape) return false;
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || w->window() != this) return false;

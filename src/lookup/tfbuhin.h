@@ -7,9 +7,11 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
+class QInputMethodEvent;
 class QKeyEvent;
 class QLabel;
 class QPoint;
@@ -78,8 +80,15 @@ public:
     bool SG2DblClick();
     // The copy keys first, then the grid's own keys; true: consumed.
     bool SG2KeyDown(QKeyEvent* event);
-    // The copy by Enter, Space or a key the input method took.
+    // The copy by Enter, Space or a blank typed through the input method.
     void copyByKey();
+    // Text typed through the input method while rows are picked: it goes
+    // nowhere and the hint says how to edit; true when so taken.
+    bool inputMethodInRowMode(QInputMethodEvent* event);
+    // How to edit a part: shown when text is typed while rows are picked.
+    static inline const QString kRowModeHint =
+        QStringLiteral("行選択中は入力できません。右クリックの「編集モードON」で編集できます。");
+    void showEditHint();
     void SG2MouseUp();
     void SG2KeyUp();
     // A slip line dropped at pos of the grid's viewport.
@@ -101,8 +110,8 @@ private:
     static int downButton(const std::array<QToolButton*, 20>& buttons);
     QString settingsFile(const QString& name) const;
     // The current part into the slip (see SlipWindow::partToSlip), the
-    // slip taking the focus.
-    void copyPartToSlip(bool insertLine);
+    // slip taking the focus; false for an empty part, which changes nothing.
+    bool copyPartToSlip(bool insertLine);
     void focusSlip();
     // After the first activation the grid is as wide as its shown columns
     // and the window as wide as the grid.
@@ -120,7 +129,9 @@ struct PartsWindowHolder {
     std::vector<std::unique_ptr<TFBUHIN>> dropped;
 };
 // Fills the main window's link to the parts window of holder, a window over
-// main; holder must outlive the link's use.
-void linkPartsWindow(mainwindow::PartsLink& parts, mainwindow::SlipWindow& main, PartsWindowHolder& holder);
+// main; holder must outlive the link's use. made, when given, runs on each
+// window made before it is first shown.
+void linkPartsWindow(mainwindow::PartsLink& parts, mainwindow::SlipWindow& main, PartsWindowHolder& holder,
+                     std::function<void(QWidget*)> made = nullptr);
 
 } // namespace lookup

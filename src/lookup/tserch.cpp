@@ -180,6 +180,12 @@ void TSERCH::FormActivate() {
     SUNPOU_LABEL->setText(main_.slipCaption(4));
 }
 
+void TSERCH::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    // The frame is known only once the window manager has framed it.
+    controls::keepFrameInWorkAreaWhenFramed(this);
+}
+
 void TSERCH::closeEvent(QCloseEvent* e) {
     e->accept();
     if (firstActivation_) return;

@@ -57,6 +57,7 @@ public:
     bool firstActivationPending() const { return firstActivation_; }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -8,6 +8,7 @@
 #include "mainwindow/key_filter.h"
 #include "mainwindow/main_settings.h"
 #include "mainwindow/tmirusoka.h"
+#include "platform/delphi_format.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <algorithm>
 #include <cmath>
 
 namespace mainwindow {
@@ -161,12 +163,17 @@ void TMIRUSOKA::SG1DragDrop(const QPoint& pos) {
     if (!SG1->viewport()->rect().contains(at)) return;
     const int index = SG1->rowAt(at.y());
     if (index < 0 || SG1->columnAt(at.x()) < 0) return;
-    DRAG_DROP(partsGrid(), index + 1);
+    if (!DRAG_DROP(partsGrid(), index + 1)) return;
     if (SG1->Row() >= 1 && SG1->Row() + 1 < SG1->RowCount()) SG1->setCurrentCell(SG1->Col(), SG1->Row() + 1);
 }
 
-void TMIRUSOKA::DRAG_DROP(controls::StringGrid* grid, int row) {
-    if (!grid || row < 1) return;
+bool TMIRUSOKA::DRAG_DROP(controls::StringGrid* grid, int row) {
+    if (!grid || row < 1 || grid->Row() < 1) return false;
+    // What a dropped part brings: the price and cost as they are.
+    LineCells cells;
+    for (int c : {2, 4, 6, 7, 8})
+        cells.append({c, grid->cells(c, grid->Row())});
+    if (holdsNothing(cells)) return false;
     int target = row;
     if (INS_MODE) {
         SG1_INSERT(row);
@@ -179,11 +186,11 @@ void TMIRUSOKA::DRAG_DROP(controls::StringGrid* grid, int row) {
             SG1_INSERT(target);
         }
     }
-    const int part = grid->Row();
-    for (int c : {2, 4, 6, 7, 8})
-        SG1->setCells(c, target, grid->cells(c, part));
+    for (const auto& [c, text] : cells)
+        SG1->setCells(c, target, text);
     // No quantity yet: nothing to compute.
     EDIT_FLG = true;
+    return true;
 }
 
 QString TMIRUSOKA::KAZU_CHECK(const QString& text) {
@@ -193,15 +200,30 @@ QString TMIRUSOKA::KAZU_CHECK(const QString& text) {
     return ok && std::isfinite(value) && value != 0 ? text : QString();
 }
 
-void TMIRUSOKA::SG2_to_SG1() {
-    controls::StringGrid* grid = partsGrid();
-    const int row = SG1->Row();
-    if (!grid || row < 1) return;
+LineCells TMIRUSOKA::currentPartCells() const {
+    const controls::StringGrid* grid = partsGrid();
+    if (!grid || grid->Row() < 1) return {};
     const int part = grid->Row();
+    LineCells cells;
     for (int c : {2, 3, 4, 6})
-        SG1->setCells(c, row, grid->cells(c, part));
+        cells.append({c, grid->cells(c, part)});
     for (int c : {7, 8})
-        SG1->setCells(c, row, KAZU_CHECK(platform::trimBlanks(grid->cells(c, part))));
+        cells.append({c, KAZU_CHECK(platform::trimBlanks(grid->cells(c, part)))});
+    return cells;
+}
+
+bool TMIRUSOKA::holdsNothing(const LineCells& cells) {
+    return std::all_of(cells.begin(), cells.end(),
+                       [](const auto& cell) { return platform::trimBlanks(cell.second).isEmpty(); });
+}
+
+void TMIRUSOKA::SG2_to_SG1() {
+    const int row = SG1->Row();
+    if (row < 1) return;
+    const LineCells cells = currentPartCells();
+    if (cells.isEmpty()) return;
+    for (const auto& [c, text] : cells)
+        SG1->setCells(c, row, text);
     Keisan();
     SET_EDIT();
 }

@@ -2,6 +2,7 @@
 // 顧客登録, the sundry customer 諸口, moving sundry slips to a customer, and
 // the fiscal-year start.
 #include "controls/aligned_edits.h"
+#include "controls/string_grid.h"
 #include "controls/tsanumedit.h"
 #include "mainwindow/tmirusoka.h"
 #include "platform/day_number.h"
@@ -46,6 +47,19 @@ void TMIRUSOKA::setupCustomerCommands() {
 
 QList<const QWidget*> TMIRUSOKA::customerFields() const {
     return {KCODE, NAME1, KEISYOU, NAME2, YUBIN, ADD1, ADD2, KTANTO, FURI, Tel, FAX, MAIL, SIMEBI};
+}
+
+QList<const QWidget*> TMIRUSOKA::slipNumberFields() const {
+    return {Bangou, OLD_NUM, DTP1};
+}
+
+QRect TMIRUSOKA::slipColumnsOnScreen(int first, int last) const {
+    const QWidget* rows = SG1->viewport();
+    QRect columns;
+    for (int c = first; c <= last; ++c)
+        if (!SG1->isColumnHidden(c) && SG1->columnWidth(c) > 0)
+            columns |= QRect(SG1->columnViewportPosition(c), 0, SG1->columnWidth(c), rows->height());
+    return columns.isEmpty() ? QRect() : columns.translated(rows->mapToGlobal(QPoint(0, 0)));
 }
 
 bool TMIRUSOKA::GET_KOKYAKU_READ_Rec(const QString& code, bool show) {

@@ -110,7 +110,8 @@ bool lineUsed(const controls::StringGrid& slip, int row) {
 
 } // namespace
 
-void TMIRUSOKA::partToSlip(bool insertLine) {
+bool TMIRUSOKA::partToSlip(bool insertLine) {
+    if (holdsNothing(currentPartCells())) return false;
     controls::StringGrid& slip = *SG1;
     const int row = slip.Row();
     if (row >= 1 && !firstLineFree(slip)) {
@@ -132,6 +133,7 @@ void TMIRUSOKA::partToSlip(bool insertLine) {
     hideCellEditors();
     // The quantity is typed next.
     slip.setCurrentCell(5, slip.Row());
+    return true;
 }
 
 QString TMIRUSOKA::currentLineCell(int col) const {

@@ -124,7 +124,8 @@ public:
     // The parts window's current part into the slip: with insertLine at a
     // new line at the current row, else on the current line when it is
     // empty and below it when it is not; the quantity cell becomes current.
-    virtual void partToSlip(bool insertLine) = 0;
+    // An empty part leaves the slip as it was: false.
+    virtual bool partToSlip(bool insertLine) = 0;
     // A cell of the slip's current line.
     virtual QString currentLineCell(int col) const = 0;
     // A line of the slip is being dragged out; drag modes off once dropped.

@@ -555,6 +555,12 @@ public:
     // The customer block's fields: what a list opened for this window
     // leaves in view.
     QList<const QWidget*> customerFields() const;
+    // The slip's number and date fields, which the customer history leaves
+    // in view besides the customer block.
+    QList<const QWidget*> slipNumberFields() const;
+    // The slip grid's shown columns first to last, over its rows, on the
+    // screen (empty when none is shown).
+    QRect slipColumnsOnScreen(int first, int last) const;
     // Modal windows: the settings window, and the conversion window (true
     // when it loaded an older estimate into the slip).
     std::function<void()> runSettingsWindow;
@@ -635,6 +641,13 @@ public:
     void SG1DragDrop(const QPoint& pos);
     // The parts grid's current part into the slip's current line.
     void SG2_to_SG1();
+    // The cells the parts grid's current part gives a slip line (slip
+    // column and text): item, tax mark, shape, unit as they are, price and
+    // cost through KAZU_CHECK; none without a parts grid.
+    LineCells currentPartCells() const;
+    // Cells of which none holds more than blanks: a part that puts nothing
+    // into the slip.
+    static bool holdsNothing(const LineCells& cells);
     // Text sort and numeric sort of the list grids, from row 1.
     static void Sort5(int col, controls::StringGrid* grid);
     static void SORT_NUMERIC(controls::StringGrid* grid, int col);
@@ -673,7 +686,7 @@ public:
     void takePostalEntry(const QString& code, const QString& address) override;
     QString slipNumberText() const override;
     void addSlipLine(const LineCells& cells) override;
-    void partToSlip(bool insertLine) override;
+    bool partToSlip(bool insertLine) override;
     QString currentLineCell(int col) const override;
     void hideCellEditors() override;
     bool pinMode() const override { return PIN; }
@@ -864,8 +877,9 @@ private:
     void pasteLine(bool reopenEditor);
     void SG1StartDrag();
     void SG1EndDrag();
-    // The parts grid's current part into the slip at the drop row.
-    void DRAG_DROP(controls::StringGrid* grid, int row);
+    // The parts grid's current part into the slip at the drop row; false
+    // (and the slip as it was) for an empty part.
+    bool DRAG_DROP(controls::StringGrid* grid, int row);
     // The text when it reads as a non-zero number, else empty.
     static QString KAZU_CHECK(const QString& text);
     // The column-width preset commands, as the grid and editor menus carry them.

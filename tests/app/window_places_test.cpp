@@ -3,16 +3,24 @@
 // stand whole inside the work area, frame included, and a list stands
 // clear of the fields of the window it serves, or where it covers least.
 #include "app/program_windows.h"
+#include "controls/string_grid.h"
 #include "controls/window_state.h"
+#include "lookup/tf50on.h"
+#include "lookup/tfbuhin.h"
 #include "lookup/tfkokyaku.h"
+#include "lookup/tfrireki.h"
+#include "lookup/tserch.h"
 #include "mainwindow/window_fixture.h"
 #include "platform/text_file.h"
+#include "raise_log.h"
 #include "statements/statement_fixture.h"
 #include "statements/tkvo.h"
 #include "tallies/tfuriage.h"
 #include "test_support.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
@@ -24,18 +32,22 @@ using window_fixture::StartedWindow;
 namespace {
 
 using testing_support::coveredArea;
+using testing_support::RaiseLog;
 
 QRect workArea() {
     return QGuiApplication::primaryScreen()->availableGeometry();
 }
 
-// The least of the fields any place of that size inside the work area covers.
-qint64 leastCovered(const QSize& size, const QVector<QRect>& fields) {
+// The least of the fields any place of that size inside the work area
+// covers, of the places clear of clearOf.
+qint64 leastCovered(const QSize& size, const QVector<QRect>& fields, const QRect& clearOf = QRect()) {
     const QRect area = workArea();
     qint64 least = LLONG_MAX;
     for (int x = area.left(); x + size.width() <= area.left() + area.width(); ++x)
-        for (int y = area.top(); y + size.height() <= area.top() + area.height(); ++y)
-            least = std::min(least, coveredArea(QRect(QPoint(x, y), size), fields));
+        for (int y = area.top(); y + size.height() <= area.top() + area.height(); ++y) {
+            const QRect place(QPoint(x, y), size);
+            if (!place.intersects(clearOf)) least = std::min(least, coveredArea(place, fields));
+        }
     return least;
 }
 
@@ -52,9 +64,9 @@ void expectWhole(const QWidget* window) {
         << window->frameGeometry().height() << " on " << workArea().width() << "x" << workArea().height();
 }
 
-void expectBeside(const QWidget* list, const controls::ServedWindow& served) {
+void expectBeside(const QWidget* list, const controls::ServedWindow& served, const QRect& clearOf = QRect()) {
     EXPECT_EQ(coveredArea(list->frameGeometry(), served.fields),
-              leastCovered(list->frameGeometry().size(), served.fields))
+              leastCovered(list->frameGeometry().size(), served.fields, clearOf))
         << list->windowTitle().toStdString();
 }
 
@@ -110,6 +122,133 @@ TEST(WindowPlaces, TheMainWindowsLists) {
     expectWhole(slips);
     expectBeside(slips, controls::servedWindow(w.w.get(), w->customerFields()));
     slips->close();
+}
+
+// Customers whose readings begin with ア, カ and サ, enough of them for the
+// list to hold customers under any kana of the palette.
+void kanaCustomers(const QString& folder) {
+    store::SqliteDatabase db(folder + "Tamv.tvd");
+    auto add = [&db](int code, const QString& furi, const QString& name) {
+        statement_fixture::addCustomer(db, {code, name});
+        db.execSQL("UPDATE kokyaku SET furi=? WHERE kcode=?", {furi, code});
+    };
+    add(1001, "ｶﾞｯｺｳ", "学校");
+    add(1002, "ｱｲｳ", "青井");
+    for (int i = 0; i < 30; ++i)
+        add(1003 + i, QString("ｻｸﾗ%1").arg(i, 2, 10, QLatin1Char('0')), QString("桜%1").arg(i));
+}
+
+TEST(WindowPlaces, TheKanaPaletteStaysInFrontOfTheCustomerListAndPicksTheKanaClicked) {
+    StartedWindow w(kanaCustomers);
+    w->show();
+    settle(w.w.get());
+    app::ProgramWindows others(*w.w);
+    ScriptedDialogs dialogs;
+    w->SpeedButton38Click();
+    lookup::TF50ON* palette = others.kanaPalette();
+    ASSERT_NE(palette, nullptr);
+    settle(palette);
+    expectWhole(palette);
+    QToolButton* a = palette->kanaButtons[0];
+    QToolButton* ka = palette->kanaButtons[5];
+    ASSERT_EQ(a->text(), "ア");
+    ASSERT_EQ(ka->text(), "カ");
+
+    RaiseLog log;
+    log.watch(palette);
+    QTest::mouseClick(a, Qt::LeftButton);
+    lookup::TFKOKYAKU* list = others.customerList();
+    ASSERT_NE(list, nullptr);
+    log.watch(list);
+    settle(list);
+    const controls::StringGrid* g = list->SG_K;
+    auto chosen = [g] { return g->cells(0, g->Row()); };
+    EXPECT_EQ(chosen(), "1002");
+    expectWhole(list);
+    EXPECT_FALSE(list->frameGeometry().intersects(palette->frameGeometry())) << "the palette uncovered";
+    expectBeside(list, controls::servedWindow(w.w.get(), w->customerFields()), palette->frameGeometry());
+
+    // The jump brings the list up, and the palette over it again; so does
+    // the list becoming the active window.
+    log.raised.clear();
+    QTest::mouseClick(ka, Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_EQ(chosen(), "1001");
+    ASSERT_FALSE(log.raised.isEmpty());
+    EXPECT_EQ(log.raised.last(), palette->objectName());
+    palette->activateWindow();
+    QTest::qWait(20);
+    log.raised.clear();
+    list->activateWindow();
+    QTest::qWait(50);
+    ASSERT_FALSE(log.raised.isEmpty());
+    EXPECT_EQ(log.raised.last(), palette->objectName());
+
+    // The user puts the list where the palette is: a click on ア that the
+    // list gets, over the row of another customer, is the palette's.
+    QTest::mouseClick(ka, Qt::LeftButton);
+    ASSERT_EQ(chosen(), "1001");
+    QWidget* rows = g->viewport();
+    const QPoint onA = a->mapToGlobal(a->rect().center());
+    const QPoint overRow5 = rows->mapToGlobal(QPoint(200, g->cellRect(2, 5).center().y() - rows->y()));
+    list->move(list->pos() + onA - overRow5);
+    ASSERT_TRUE(list->frameGeometry().contains(onA));
+    ASSERT_EQ(g->rowAt(rows->mapFromGlobal(onA).y()), 4) << "row 5 under the kana";
+    QTest::mouseClick(rows, Qt::LeftButton, Qt::NoModifier, rows->mapFromGlobal(onA));
+    EXPECT_EQ(chosen(), "1002") << "ア was clicked";
+    // A double click there never hands a customer to the main window.
+    QTest::mouseDClick(rows, Qt::LeftButton, Qt::NoModifier, rows->mapFromGlobal(onA));
+    QTest::mouseRelease(rows, Qt::LeftButton, Qt::NoModifier, rows->mapFromGlobal(onA));
+    EXPECT_EQ(chosen(), "1002");
+    EXPECT_TRUE(w->KCODE->text().isEmpty());
+    // Beside the palette the list is the list: a click picks a row.
+    const QPoint besidePalette(palette->frameGeometry().left() - 20, onA.y());
+    ASSERT_TRUE(list->frameGeometry().contains(besidePalette));
+    QTest::mouseClick(rows, Qt::LeftButton, Qt::NoModifier, rows->mapFromGlobal(besidePalette));
+    EXPECT_EQ(chosen(), "1005");
+    list->close();
+    palette->close();
+}
+
+// 顧客履歴, 部品 and 伝票検索 stand beside the main window's fields they
+// are about.
+TEST(WindowPlaces, TheHistoryPartsAndSlipSearchBesideTheirFields) {
+    StartedWindow w(kanaCustomers);
+    w->show();
+    settle(w.w.get());
+    app::ProgramWindows others(*w.w);
+    ScriptedDialogs dialogs;
+    w->to_MIRUSOKA("1001");
+    ASSERT_EQ(w->KCODE->text(), "1001");
+
+    w->SpeedButton31Click();
+    lookup::TFRIREKI* history = others.history();
+    ASSERT_NE(history, nullptr);
+    settle(history);
+    expectWhole(history);
+    expectBeside(history, controls::servedWindow(w.w.get(), w->customerFields() + w->slipNumberFields()));
+    history->close();
+
+    w->SpeedButton23Click();
+    lookup::TFBUHIN* parts = others.partsWindow();
+    ASSERT_NE(parts, nullptr);
+    settle(parts);
+    expectWhole(parts);
+    controls::ServedWindow partsFields = controls::servedWindow(w.w.get(), w->customerFields());
+    const QRect itemColumns = w->slipColumnsOnScreen(2, 8);
+    ASSERT_FALSE(itemColumns.isEmpty());
+    partsFields.fields << itemColumns;
+    expectBeside(parts, partsFields);
+    parts->close();
+
+    w->SpeedButton28Click();
+    lookup::TSERCH* search = others.slipSearch();
+    ASSERT_NE(search, nullptr);
+    settle(search);
+    expectWhole(search);
+    expectBeside(search,
+                 controls::servedWindow(w.w.get(), w->customerFields() + QList<const QWidget*>{w->SG1}));
+    search->close();
 }
 
 } // namespace

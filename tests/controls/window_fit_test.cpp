@@ -4,8 +4,13 @@
 // 1366x768 screen (each less a 40-pixel task bar) and of a screen with a
 // panel at its top.
 #include "controls/window_state.h"
+#include "raise_log.h"
 #include "test_support.h"
 
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 #include <QWidget>
 #include <climits>
 #include <tuple>
@@ -13,6 +18,7 @@
 namespace {
 
 using testing_support::coveredArea;
+using testing_support::RaiseLog;
 
 const QRect kWide(0, 0, 1920, 1040);
 const QRect kSmall(0, 0, 1366, 728);
@@ -178,6 +184,110 @@ TEST(BesideItsWindow, TheSideWithRoom) {
     const QRect left =
         controls::placeBeside({QPoint(920, 0), list}, {atRight, customerFields({920, 0})}, kWide);
     EXPECT_EQ(left.right(), atRight.left() - 1);
+}
+
+// ---------------------------------------------------------------- a palette in front of its list
+
+// The least of the fields that a list of that size covers, of the places
+// inside the area clear of clearOf.
+qint64 leastCoveredClearOf(const QSize& list, const QVector<QRect>& fields, const QRect& clearOf,
+                           const QRect& area) {
+    qint64 least = LLONG_MAX;
+    for (int x = area.left(); x + list.width() <= area.left() + area.width(); x += 2)
+        for (int y = area.top(); y + list.height() <= area.top() + area.height(); ++y) {
+            const QRect r(QPoint(x, y), list);
+            if (!r.intersects(clearOf)) least = std::min(least, coveredArea(r, fields));
+        }
+    return least;
+}
+
+TEST(BesideItsWindow, NeverOverThePaletteInFrontOfIt) {
+    struct Case {
+        const char* what;
+        QRect list;
+        QRect palette;
+        QRect area;
+    } cases[] = {
+        // The palette right of the main window, or at the screen's right edge.
+        {"list at its design place, palette at the right edge, 1366",
+         {0, 0, 1032, 528},
+         {1188, 0, 178, 620},
+         kSmall},
+        {"list dragged over the palette, 1920", {900, 300, 1032, 528}, {1012, 0, 178, 500}, kWide},
+        {"palette moved to the left, 1920", {0, 0, 1032, 528}, {0, 300, 178, 620}, kWide},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        controls::ServedWindow served{{0, 0, 1010, 728}, customerFields({0, 0}), {c.palette}};
+        const QRect placed = controls::placeBeside(c.list, served, c.area);
+        EXPECT_TRUE(c.area.contains(placed));
+        EXPECT_EQ(placed.size(), c.list.size());
+        const qint64 least = leastCoveredClearOf(c.list.size(), served.fields, c.palette, c.area);
+        ASSERT_NE(least, LLONG_MAX) << "the case has room beside the palette";
+        EXPECT_FALSE(placed.intersects(c.palette));
+        EXPECT_EQ(coveredArea(placed, served.fields), least);
+    }
+}
+
+TEST(PaletteInFront, ItStaysAboveItsListAndAClickMeantForItNeverReachesTheList) {
+    QWidget list, palette;
+    list.setObjectName("list");
+    palette.setObjectName("palette");
+    list.setGeometry(100, 100, 400, 300);
+    auto* row = new QPushButton(&list);
+    row->setGeometry(0, 0, 400, 300);
+    palette.setGeometry(150, 150, 100, 100);
+    auto* kana = new QToolButton(&palette);
+    kana->setGeometry(10, 10, 30, 30);
+    int rowClicks = 0, kanaClicks = 0;
+    QObject::connect(row, &QPushButton::clicked, [&rowClicks] { ++rowClicks; });
+    QObject::connect(kana, &QToolButton::clicked, [&kanaClicks] { ++kanaClicks; });
+    controls::keepInFront(&palette, &list);
+    RaiseLog log;
+    log.watch(&list);
+    log.watch(&palette);
+    palette.show();
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&palette));
+
+    // Shown, raised or activated, the list has the palette raised after it.
+    for (const auto& [what, step] : std::initializer_list<std::pair<const char*, std::function<void()>>>{
+             {"raised", [&list] { list.raise(); }}, {"activated", [&] {
+                                                         palette.activateWindow();
+                                                         QTest::qWait(20);
+                                                         log.raised.clear();
+                                                         list.activateWindow();
+                                                     }}}) {
+        SCOPED_TRACE(what);
+        log.raised.clear();
+        step();
+        QTest::qWait(20);
+        ASSERT_FALSE(log.raised.isEmpty());
+        EXPECT_EQ(log.raised.last(), "palette");
+    }
+
+    // A click that the list gets where the kana stands is the kana's.
+    const QPoint onKana = kana->mapToGlobal(kana->rect().center());
+    QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, row->mapFromGlobal(onKana));
+    EXPECT_EQ(kanaClicks, 1);
+    // A double click: its second press, then its release.
+    QTest::mouseDClick(row, Qt::LeftButton, Qt::NoModifier, row->mapFromGlobal(onKana));
+    QTest::mouseRelease(row, Qt::LeftButton, Qt::NoModifier, row->mapFromGlobal(onKana));
+    EXPECT_GE(kanaClicks, 2);
+    EXPECT_EQ(rowClicks, 0);
+    // Beside the palette the list takes its own clicks.
+    QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    EXPECT_EQ(rowClicks, 1);
+    // With the palette hidden the whole list is the list's.
+    palette.hide();
+    const int kanaBefore = kanaClicks;
+    QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, row->mapFromGlobal(onKana));
+    EXPECT_EQ(rowClicks, 2);
+    EXPECT_EQ(kanaClicks, kanaBefore);
+    log.raised.clear();
+    list.raise();
+    EXPECT_EQ(log.raised, QStringList{"list"});
 }
 
 } // namespace

@@ -126,7 +126,10 @@ public:
     SlipLeave leaveForStoredSlip(const QString& mode, const QString& num) override;
 
     void addSlipLine(const mainwindow::LineCells& cells) override;
-    void partToSlip(bool insertLine) override { partsPlaced << insertLine; }
+    bool partToSlip(bool insertLine) override {
+        partsPlaced << insertLine;
+        return true;
+    }
     QString currentLineCell(int col) const override { return currentLine.value(col); }
     bool anyDragModeOn() const override { return dragging; }
     void dragModesOff() override { dragging = false; }

@@ -18,6 +18,8 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
+#include <vector>
 
 using grid_fixture::ActiveWindow;
 using lookup::PartsGrid;
@@ -116,7 +118,9 @@ void copy(Linked& f, By by) {
         key(f.sg2(), Qt::Key_Space, " ");
         break;
     case By::InputMethod: {
-        QInputMethodEvent e(QStringLiteral("ｋ"), {});
+        // Space under the input method: a full-width blank committed.
+        QInputMethodEvent e;
+        e.setCommitString(QStringLiteral("　"));
         QApplication::sendEvent(f.sg2(), &e);
         break;
     }
@@ -248,6 +252,120 @@ TEST(PartsToSlip, TargetLineByModeMethodAndSlip) {
         EXPECT_EQ(f.w->focusWidget(), f.w->NumEdit1);
         EXPECT_TRUE(f.w->NumP->isVisible());
     }
+}
+
+// ---------------------------------------------------------------- empty parts and typing
+
+QStringList cellsOf(const Grid* g) {
+    QStringList cells;
+    for (int r = 0; r < g->RowCount(); ++r)
+        for (int c = 0; c < g->ColCount(); ++c)
+            cells << g->cells(c, r);
+    return cells;
+}
+
+// Every cell of the slip, the count of its rows, its total and its edited mark.
+struct SlipState {
+    QStringList cells;
+    qint64 total = 0;
+    bool edited = false;
+    bool operator==(const SlipState&) const = default;
+};
+
+SlipState slipState(const Linked& f) {
+    SlipState s;
+    s.cells = cellsOf(f.sg1());
+    s.total = f.w->totals.KINGAKU_KEI;
+    s.edited = f.w->EDIT_FLG;
+    return s;
+}
+
+// A slip of two computed lines, its first line current, and the parts
+// grid holding the keys.
+void twoComputedLines(Linked& f) {
+    f.slip({{1, "一"}, {2, "二"}}, 1);
+    for (int r : {1, 2}) {
+        f.sg1()->setCells(5, r, "3");
+        f.sg1()->setCells(7, r, "1000");
+    }
+    f.w->Keisan();
+    f.w->EDIT_FLG = false;
+    f.toParts();
+    ASSERT_EQ(f.w->totals.KINGAKU_KEI, 6000 * slip::kMoneyScale);
+}
+
+TEST(PartsToSlip, AnEmptyPartRowLeavesTheSlipAsItWasAndKeepsTheKeys) {
+    Linked f;
+    f.w->PIN = false;
+    // Row 3 holds nothing; a row of blanks and a zero price is no part either.
+    f.sg2()->setCells(2, 4, "  ");
+    f.sg2()->setCells(7, 4, "0");
+    struct Case {
+        bool insertMode;
+        int partRow;
+        By by;
+    };
+    std::vector<Case> cases;
+    for (bool insertMode : {false, true})
+        for (By by : {By::DoubleClick, By::Enter, By::Space, By::InputMethod})
+            cases.push_back({insertMode, 3, by});
+    cases.push_back({false, 4, By::DoubleClick});
+    cases.push_back({true, 4, By::Enter});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "insert " << c.insertMode << ", part row " << c.partRow << ", by "
+                                        << static_cast<int>(c.by));
+        f.w->INS_MODE = c.insertMode;
+        twoComputedLines(f);
+        f.sg2()->setCurrentCell(1, c.partRow);
+        const SlipState before = slipState(f);
+        if (c.by == By::DoubleClick)
+            doubleClick(f.sg2(), c.partRow);
+        else
+            copy(f, c.by);
+        QTest::qWait(20);
+        EXPECT_EQ(slipState(f), before);
+        EXPECT_EQ(f.sg2()->Row(), c.partRow);
+        EXPECT_FALSE(f.parts().COPY_FLG);
+        EXPECT_EQ(QApplication::focusWidget(), f.sg2());
+    }
+    // A part dragged from an empty row onto the slip brings nothing either.
+    twoComputedLines(f);
+    f.sg2()->setCurrentCell(1, 3);
+    const SlipState before = slipState(f);
+    f.w->SG1DragDrop(f.sg1()->cellRect(2, 1).center());
+    EXPECT_EQ(slipState(f), before);
+    EXPECT_EQ(f.sg1()->Row(), 1);
+}
+
+TEST(PartsToSlip, TextTypedWhileRowsArePickedNeverReachesTheSlip) {
+    Linked f;
+    f.w->PIN = false;
+    twoComputedLines(f);
+    // The part on row 2 is a real one: only the copy keys copy it.
+    const SlipState before = slipState(f);
+    const QStringList partsBefore = cellsOf(f.sg2());
+    auto typed = [&f](const char* what) {
+        SCOPED_TRACE(what);
+        QTest::qWait(20);
+        EXPECT_EQ(QApplication::focusWidget(), f.sg2());
+        EXPECT_EQ(QToolTip::text(), TFBUHIN::kRowModeHint);
+        QToolTip::hideText();
+    };
+    key(f.sg2(), Qt::Key_A, "a");
+    typed("a letter");
+    key(f.sg2(), Qt::Key_3, "3");
+    typed("a digit");
+    QInputMethodEvent composing(QStringLiteral("ぼ"), {});
+    QApplication::sendEvent(f.sg2(), &composing);
+    typed("text being composed");
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("ぼると"));
+    QApplication::sendEvent(f.sg2(), &committed);
+    typed("text committed");
+    EXPECT_EQ(slipState(f), before);
+    EXPECT_EQ(cellsOf(f.sg2()), partsBefore);
+    EXPECT_FALSE(f.parts().COPY_FLG);
+    EXPECT_FALSE(f.parts().HENKOU_FLG);
 }
 
 // ---------------------------------------------------------------- prices

@@ -329,14 +329,15 @@ TEST(SlipSearch, PositionFileWrittenOnEveryCloseAfterTheFirstActivation) {
     TSERCH s(main);
     s.show();
     s.FormActivate();
-    s.move(300, 200);
+    // A place where the window stands whole on any screen the tests run on.
+    s.move(100, 50);
     s.close();
-    EXPECT_EQ(testing_support::readBytes(file), "[TOP]=200\r\n[LEFT]=300\r\n");
+    EXPECT_EQ(testing_support::readBytes(file), "[TOP]=50\r\n[LEFT]=100\r\n");
     // Unmoved, it is written again.
     QFile::remove(file);
     s.show();
     s.close();
-    EXPECT_EQ(testing_support::readBytes(file), "[TOP]=200\r\n[LEFT]=300\r\n");
+    EXPECT_EQ(testing_support::readBytes(file), "[TOP]=50\r\n[LEFT]=100\r\n");
 }
 
 TEST(SlipSearch, PositionFileReadWithTheClamps) {
