@@ -15,8 +15,10 @@
 #include <chrono>
 #include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using testing_support::readBytes;
 using testing_support::ScriptedDialogs;
@@ -517,6 +519,14 @@ TEST(AddCompFiles, RemovesOnlyStaleCopyFoldersOfItsOwn) {
     // A backup that may still be running.
     writeBytes(out.file(".backup-recent/Tamv.tvd"), "copy");
     ageBy(out.file(".backup-recent"), 3 * hours);
+    // A backup still running, on a slow share: it holds its folder.
+    writeBytes(out.file(".backup-held/Tamv.tvd"), "copy");
+    ageBy(out.file(".backup-held/Tamv.tvd"), 3 * hours);
+    ageBy(out.file(".backup-held"), 3 * hours);
+    const int held = ::open(QFile::encodeName(out.file(".backup-held")).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(held, 0);
+    const auto released = qScopeGuard([held] { ::close(held); });
+    ASSERT_EQ(::flock(held, LOCK_SH), 0);
     // Not what a backup leaves.
     writeBytes(out.file(".backup-nested/sub/Tamv.tvd"), "not a copy");
     ageBy(out.file(".backup-nested/sub/Tamv.tvd"), 3 * hours);
@@ -537,8 +547,9 @@ TEST(AddCompFiles, RemovesOnlyStaleCopyFoldersOfItsOwn) {
         store::BackupResult::Written);
     EXPECT_EQ(
         QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-        (QStringList{".backup-file", ".backup-link", ".backup-nested", ".backup-recent", ".restore-x",
-                     "a.Tamvbak"}));
+        (QStringList{".backup-file", ".backup-held", ".backup-link", ".backup-nested", ".backup-recent",
+                     ".restore-x", "a.Tamvbak"}));
+    EXPECT_EQ(readBytes(out.file(".backup-held/Tamv.tvd")), "copy");
     EXPECT_EQ(readBytes(elsewhere.file("keep.tvd")), "another folder's file");
     EXPECT_EQ(readBytes(out.file(".backup-nested/sub/Tamv.tvd")), "not a copy");
     EXPECT_EQ(readBytes(out.file(".backup-recent/Tamv.tvd")), "copy");
