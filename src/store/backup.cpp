@@ -180,10 +180,10 @@ public:
     CopyFolder(const CopyFolder&) = delete;
     CopyFolder& operator=(const CopyFolder&) = delete;
 
-    // With a trailing "/"; "" when it cannot be made.
+    // With a trailing "/". Throws ArchiveError when it cannot be made:
+    // the archive beside it could not be written either.
     QString path() {
-        if (beside_.isEmpty()) return QString();
-        if (!dir_) {
+        if (!dir_ && !beside_.isEmpty()) {
             removeStaleCopyFolders(beside_);
             // Readable by its owner only, as the archive: it holds the
             // whole business.
@@ -194,7 +194,10 @@ public:
                 if (fd_ >= 0) ::flock(fd_, LOCK_SH);
             }
         }
-        return dir_->isValid() && fd_ >= 0 ? platform::withTrailingSlash(dir_->path()) : QString();
+        if (!dir_ || !dir_->isValid() || fd_ < 0)
+            throw ArchiveError(QStringLiteral("[ ") + beside_ +
+                               QStringLiteral(" ] に書き込めませんでした。"));
+        return platform::withTrailingSlash(dir_->path());
     }
 
 private:
@@ -208,18 +211,18 @@ private:
 // after the notice naming shownName when it fails.
 QString copyMember(const QString& from, const QString& shownName, CopyFolder& copies, const QString& name) {
     const QString folder = copies.path();
-    bool ok = !folder.isEmpty();
-    if (ok && isDatabaseMember(from)) {
+    bool ok = true;
+    if (isDatabaseMember(from)) {
         try {
             copyToNewFile(from, folder + name, true);
         } catch (const SqliteError&) {
             ok = false;
         }
-    } else if (ok) {
+    } else {
         ok = QFile::copy(from, folder + name);
     }
     if (ok) return folder + name;
-    if (!folder.isEmpty()) QFile::remove(folder + name);
+    QFile::remove(folder + name);
     platform::showNotice(QStringLiteral("[ ") + shownName +
                          QStringLiteral(" ] のバックアップができませんでした。"));
     return QString();
@@ -289,32 +292,32 @@ BackupResult ADD_COMP_FILES(const BackupSources& sources, const ArchiveNames& na
     const auto cursor = qScopeGuard([] { platform::restoreCursor(); });
     // Other installations may be saving into any database member while it
     // is read: each goes into the archive as a copy of one committed state.
-    CopyFolder copies(platform::folderOf(names(0)));
-    QStringList members;
-    for (const QString& path : backupMembers(folder, shared)) {
-        const QString name = QFileInfo(path).fileName();
-        if (shared && isCopyName(name, true, partsLists)) continue;
-        if (!isDatabaseMember(path)) {
-            members << path;
-            continue;
-        }
-        const QString copy = copyMember(path, name, copies, name);
-        if (copy.isEmpty()) return BackupResult::Failed;
-        members << copy;
-    }
-    if (shared) {
-        const QString databaseFolder = platform::folderOf(sources.databasePath);
-        if (!copyShared(databaseFolder, isDatabaseName, databaseFolder.toLower() == folder.toLower(), copies,
-                        members))
-            return BackupResult::Failed;
-    }
-    if (partsLists && !copyShared(partsFolder, isPartsListFile, false, copies, members))
-        return BackupResult::Failed;
-    if (members.isEmpty()) return BackupResult::NothingToWrite;
-    std::stable_sort(members.begin(), members.end(), [](const QString& a, const QString& b) {
-        return listedBefore(QFileInfo(a).fileName(), QFileInfo(b).fileName());
-    });
     try {
+        CopyFolder copies(platform::folderOf(names(0)));
+        QStringList members;
+        for (const QString& path : backupMembers(folder, shared)) {
+            const QString name = QFileInfo(path).fileName();
+            if (shared && isCopyName(name, true, partsLists)) continue;
+            if (!isDatabaseMember(path)) {
+                members << path;
+                continue;
+            }
+            const QString copy = copyMember(path, name, copies, name);
+            if (copy.isEmpty()) return BackupResult::Failed;
+            members << copy;
+        }
+        if (shared) {
+            const QString databaseFolder = platform::folderOf(sources.databasePath);
+            if (!copyShared(databaseFolder, isDatabaseName, databaseFolder.toLower() == folder.toLower(),
+                            copies, members))
+                return BackupResult::Failed;
+        }
+        if (partsLists && !copyShared(partsFolder, isPartsListFile, false, copies, members))
+            return BackupResult::Failed;
+        if (members.isEmpty()) return BackupResult::NothingToWrite;
+        std::stable_sort(members.begin(), members.end(), [](const QString& a, const QString& b) {
+            return listedBefore(QFileInfo(a).fileName(), QFileInfo(b).fileName());
+        });
         const QString path = CompressFiles(members, names);
         if (written) *written = path;
     } catch (const ArchiveError&) {
