@@ -10,8 +10,18 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace store {
 namespace {
@@ -22,24 +32,30 @@ QStringList filesOf(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
 }
 
-bool isSharedDatabaseFile(const QString& name) {
+// The order of that listing, for names gathered from several folders.
+bool listedBefore(const QString& a, const QString& b) {
+    const int folded = QString::compare(a, b, Qt::CaseInsensitive);
+    return folded != 0 ? folded < 0 : a < b;
+}
+
+bool isDatabaseName(const QString& name) {
     // A journal is part of the database's state, which the copy already
     // holds; stored beside the copy it would be played back onto it.
     return name.contains(QStringLiteral(".tvd"), Qt::CaseInsensitive) && !isDatabaseSideFile(name);
 }
 
-// The copies a backup of a shared installation leaves in folder.
-void removeCopies(const QString& folder, bool databases, bool partsLists) {
-    for (const QString& name : filesOf(folder)) {
-        const QString lower = name.toLower();
-        const QString upper = name.toUpper();
-        const bool database =
-            databases && lower.startsWith(QStringLiteral("net_")) && lower.contains(QStringLiteral(".tvd"));
-        const bool parts =
-            partsLists && lower.contains(QStringLiteral(".lst")) &&
-            (upper.startsWith(QStringLiteral("NET_BUMON")) || upper.startsWith(QStringLiteral("NET_BUHIN")));
-        if (database || parts) QFile::remove(folder + name);
-    }
+// A name the copies of a shared installation take ("net_" + name): in the
+// settings folder such a file was left by a backup of an earlier release,
+// which wrote its copies there, and is no member.
+bool isCopyName(const QString& name, bool databases, bool partsLists) {
+    const QString lower = name.toLower();
+    const QString upper = name.toUpper();
+    const bool database =
+        databases && lower.startsWith(QStringLiteral("net_")) && lower.contains(QStringLiteral(".tvd"));
+    const bool parts =
+        partsLists && lower.contains(QStringLiteral(".lst")) &&
+        (upper.startsWith(QStringLiteral("NET_BUMON")) || upper.startsWith(QStringLiteral("NET_BUHIN")));
+    return database || parts;
 }
 
 bool isSqliteFile(const QString& path) {
@@ -47,41 +63,10 @@ bool isSqliteFile(const QString& path) {
     return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
-bool copyFile(const QString& from, const QString& to) {
-    QFile::remove(to);
-    return QFile::copy(from, to);
+// A member that is a database: copied through the engine, never as bytes.
+bool isDatabaseMember(const QString& path) {
+    return isDatabaseName(QFileInfo(path).fileName()) && isSqliteFile(path);
 }
-
-// Copies the files of source that pass into folder as "net_" + name; false
-// after the notice of the first that failed.
-bool makeCopies(const QString& source, const QString& folder, bool (*passes)(const QString&)) {
-    for (const QString& name : filesOf(source)) {
-        if (!passes(name)) continue;
-        const QString from = source + name;
-        const QString to = folder + QStringLiteral("net_") + name;
-        bool ok = true;
-        if (isSharedDatabaseFile(name) && isSqliteFile(from)) {
-            try {
-                copyDatabase(from, to);
-            } catch (const SqliteError&) {
-                QFile::remove(to);
-                ok = false;
-            }
-        } else {
-            ok = copyFile(from, to);
-        }
-        if (!ok) {
-            platform::showNotice(QStringLiteral("[ ") + name +
-                                 QStringLiteral(" ] のバックアップができませんでした。"));
-            return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
-
-namespace {
 
 // Copies every page of source into target in one step, under one read lock
 // of source: a consistent copy. A connection that holds either file is
@@ -106,15 +91,163 @@ void backupPages(SqliteDatabase& source, SqliteDatabase& target, int waitMs) {
     if (finished != SQLITE_OK) throw SqliteError(finished, QString::fromUtf8(sqlite3_errstr(finished)));
 }
 
+// copyDatabase into a new file. A scratch copy, which only a backup's
+// archive reads, keeps no journal and does not wait for the disk: a crash
+// leaves nothing anyone uses.
+void copyToNewFile(const QString& from, const QString& to, bool scratch) {
+    SqliteDatabase source(from, OpenMode::ExistingOnly);
+    // A writer holds the file for the length of one save.
+    source.setBusyTimeout(kBusyWaitMs);
+    QFile::remove(to);
+    SqliteDatabase target(to);
+    if (scratch)
+        sqlite3_exec(target.handle(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr,
+                     nullptr);
+    backupPages(source, target, kBusyWaitMs);
+}
+
+// Every backup copies into a folder of its own beside its archive, so that
+// two backups at once (two installations closing together) never write,
+// archive or remove each other's copies. The folder is the backup's while
+// it holds a lock on it.
+const QString kCopyFolderPrefix = QStringLiteral(".backup-");
+// A copy folder that no backup holds and in which nothing changed for this
+// long was left by one that ended abruptly.
+constexpr qint64 kStaleCopyFolderSeconds = 60 * 60;
+
+// The names in the open folder fd, without "." and "..".
+QList<QByteArray> entriesOf(int fd) {
+    QList<QByteArray> names;
+    DIR* dir = ::fdopendir(::dup(fd));
+    if (!dir) return names;
+    // The copy shares its position with fd, which an earlier listing moved.
+    ::rewinddir(dir);
+    while (const dirent* e = ::readdir(dir))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names << QByteArray(e->d_name);
+    ::closedir(dir);
+    return names;
+}
+
+// The newest change in the open folder fd and the files it holds, or -1
+// when it holds anything but plain files.
+qint64 newestPlainFileChange(int fd, const QList<QByteArray>& files) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return -1;
+    qint64 newest = st.st_mtime;
+    for (const QByteArray& file : files) {
+        if (::fstatat(fd, file.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return -1;
+        newest = std::max<qint64>(newest, st.st_mtime);
+    }
+    return newest;
+}
+
+// Removes the copy folders of backups that ended abruptly: only a real
+// folder of this kind directly in folder (never through a link), of this
+// user, holding plain files only, that no backup holds and nothing changed
+// in for a long time. Everything else is left as it is.
+void removeStaleCopyFolders(const QString& folder) {
+    const int parent = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) return;
+    const auto closedParent = qScopeGuard([parent] { ::close(parent); });
+    const QByteArray prefix = QFile::encodeName(kCopyFolderPrefix);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (const QByteArray& name : entriesOf(parent)) {
+        if (!name.startsWith(prefix)) continue;
+        const int fd = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        const auto closed = qScopeGuard([fd] { ::close(fd); });
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+            continue;
+        const QList<QByteArray> files = entriesOf(fd);
+        const qint64 newest = newestPlainFileChange(fd, files);
+        if (newest < 0 || now - newest < kStaleCopyFolderSeconds) continue;
+        for (const QByteArray& file : files)
+            ::unlinkat(fd, file.constData(), 0);
+        ::unlinkat(parent, name.constData(), AT_REMOVEDIR);
+    }
+}
+
+// The copy folder of one backup, made beside the archive when the first
+// copy needs it and removed with everything in it when the backup ends.
+class CopyFolder {
+public:
+    explicit CopyFolder(QString besideArchive) : beside_(std::move(besideArchive)) {}
+    ~CopyFolder() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    CopyFolder(const CopyFolder&) = delete;
+    CopyFolder& operator=(const CopyFolder&) = delete;
+
+    // With a trailing "/". Throws ArchiveError when it cannot be made:
+    // the archive beside it could not be written either.
+    QString path() {
+        if (!dir_ && !beside_.isEmpty()) {
+            removeStaleCopyFolders(beside_);
+            // Readable by its owner only, as the archive: it holds the
+            // whole business.
+            dir_ = std::make_unique<QTemporaryDir>(beside_ + kCopyFolderPrefix + QStringLiteral("XXXXXX"));
+            if (dir_->isValid()) {
+                fd_ = ::open(QFile::encodeName(dir_->path()).constData(),
+                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (fd_ >= 0) ::flock(fd_, LOCK_SH);
+            }
+        }
+        if (!dir_ || !dir_->isValid() || fd_ < 0)
+            throw ArchiveError(QStringLiteral("[ ") + beside_ +
+                               QStringLiteral(" ] に書き込めませんでした。"));
+        return platform::withTrailingSlash(dir_->path());
+    }
+
+private:
+    QString beside_;
+    std::unique_ptr<QTemporaryDir> dir_;
+    int fd_ = -1;
+};
+
+// A copy of from in the backup's copy folder under name: a database
+// through the engine (one committed state), anything else as it is. ""
+// after the notice naming shownName when it fails.
+QString copyMember(const QString& from, const QString& shownName, CopyFolder& copies, const QString& name) {
+    const QString folder = copies.path();
+    bool ok = true;
+    if (isDatabaseMember(from)) {
+        try {
+            copyToNewFile(from, folder + name, true);
+        } catch (const SqliteError&) {
+            ok = false;
+        }
+    } else {
+        ok = QFile::copy(from, folder + name);
+    }
+    if (ok) return folder + name;
+    QFile::remove(folder + name);
+    platform::showNotice(QStringLiteral("[ ") + shownName +
+                         QStringLiteral(" ] のバックアップができませんでした。"));
+    return QString();
+}
+
+// Copies the files of source that pass into the copy folder as "net_" +
+// name and adds them to members; false after the notice of the first that
+// failed.
+bool copyShared(const QString& source, bool (*passes)(const QString&), bool skipCopyNames, CopyFolder& copies,
+                QStringList& members) {
+    for (const QString& name : filesOf(source)) {
+        if (!passes(name) || (skipCopyNames && isCopyName(name, true, true)) ||
+            platform::fileSize(source + name) == 0)
+            continue;
+        const QString copy = copyMember(source + name, name, copies, QStringLiteral("net_") + name);
+        if (copy.isEmpty()) return false;
+        members << copy;
+    }
+    return true;
+}
+
 } // namespace
 
 void copyDatabase(const QString& from, const QString& to) {
-    SqliteDatabase source(from, OpenMode::ExistingOnly);
-    // A writer holds the file for the length of one save.
-    source.setBusyTimeout(10000);
-    QFile::remove(to);
-    SqliteDatabase target(to);
-    backupPages(source, target, kBusyWaitMs);
+    copyToNewFile(from, to, false);
 }
 
 void copyDatabaseInto(const QString& from, const QString& to, int waitMs) {
@@ -139,7 +272,8 @@ QStringList backupMembers(const QString& folder, bool shared) {
         bool member = name == QStringLiteral("KIDOU_CHK");
         for (const char* kind : kKinds)
             member = member || lower.contains(QLatin1String(kind));
-        if (!member || (!shared && lower.startsWith(QStringLiteral("net_")))) continue;
+        if (!member || isDatabaseSideFile(name) || (!shared && lower.startsWith(QStringLiteral("net_"))))
+            continue;
         if (platform::fileSize(folder + name) == 0) continue;
         members << folder + name;
     }
@@ -156,14 +290,34 @@ BackupResult ADD_COMP_FILES(const BackupSources& sources, const ArchiveNames& na
     const bool partsLists = !partsFolder.isEmpty() && partsFolder.toLower() != folder.toLower();
     platform::setWaitCursor();
     const auto cursor = qScopeGuard([] { platform::restoreCursor(); });
-    removeCopies(folder, shared, partsLists);
-    const auto copies = qScopeGuard([&] { removeCopies(folder, shared, partsLists); });
-    if (shared && !makeCopies(platform::folderOf(sources.databasePath), folder, isSharedDatabaseFile))
-        return BackupResult::Failed;
-    if (partsLists && !makeCopies(partsFolder, folder, isPartsListFile)) return BackupResult::Failed;
-    const QStringList members = backupMembers(folder, shared || partsLists);
-    if (members.isEmpty()) return BackupResult::NothingToWrite;
+    // Other installations may be saving into any database member while it
+    // is read: each goes into the archive as a copy of one committed state.
     try {
+        CopyFolder copies(platform::folderOf(names(0)));
+        QStringList members;
+        for (const QString& path : backupMembers(folder, shared)) {
+            const QString name = QFileInfo(path).fileName();
+            if (shared && isCopyName(name, true, partsLists)) continue;
+            if (!isDatabaseMember(path)) {
+                members << path;
+                continue;
+            }
+            const QString copy = copyMember(path, name, copies, name);
+            if (copy.isEmpty()) return BackupResult::Failed;
+            members << copy;
+        }
+        if (shared) {
+            const QString databaseFolder = platform::folderOf(sources.databasePath);
+            if (!copyShared(databaseFolder, isDatabaseName, databaseFolder.toLower() == folder.toLower(),
+                            copies, members))
+                return BackupResult::Failed;
+        }
+        if (partsLists && !copyShared(partsFolder, isPartsListFile, false, copies, members))
+            return BackupResult::Failed;
+        if (members.isEmpty()) return BackupResult::NothingToWrite;
+        std::stable_sort(members.begin(), members.end(), [](const QString& a, const QString& b) {
+            return listedBefore(QFileInfo(a).fileName(), QFileInfo(b).fileName());
+        });
         const QString path = CompressFiles(members, names);
         if (written) *written = path;
     } catch (const ArchiveError&) {

@@ -27,7 +27,8 @@ bool isPartsListFile(const QString& name);
 // The members of a backup of folder, as full paths: files only, no empty
 // ones, whose lower-cased name holds ".bmp", ".ixi", ".lst", ".ls2",
 // ".set" or ".tvd", or that are "KIDOU_CHK"; names beginning with "net_"
-// only when shared. In name order.
+// only when shared; never the engine's files beside a database
+// (isDatabaseSideFile). In name order.
 QStringList backupMembers(const QString& folder, bool shared);
 
 struct BackupSources {
@@ -40,12 +41,17 @@ enum class BackupResult { Written, NothingToWrite, Failed };
 
 // Writes the archive of sources.folder under the first of names that no
 // file has (CompressFiles), never over another archive; written, when
-// given, gets the path taken. The database files of a shared database's
-// folder, and the parts lists of a parts folder other than sources.folder,
-// are copied into the folder as "net_" + name first and removed again
-// afterwards. A copy that fails is reported by name (copies made so far
-// are removed). The caller has closed its connection. Nothing is left
-// under any of the names when it fails.
+// given, gets the path taken. Every database member, local or shared, goes
+// in as a copy of one committed state (copyDatabase), also while other
+// installations save. The files of a shared database's folder, and the
+// parts lists of a parts folder other than sources.folder, go in as
+// "net_" + name; such names in sources.folder itself are no members. The
+// copies are made in a folder of this backup's own beside the archive,
+// removed when it ends, so that backups at once never meet: nothing is
+// written into or removed from sources.folder. A copy that fails (a
+// database busy beyond the wait) is reported by name and fails the
+// backup. The caller has closed its connection. Nothing is left under any
+// of the names when it fails.
 BackupResult ADD_COMP_FILES(const BackupSources& sources, const ArchiveNames& names,
                             QString* written = nullptr);
 

@@ -7,6 +7,7 @@
 #include "platform/text_codec.h"
 #include "store/backup.h"
 #include "store/backup_archive.h"
+#include "store/sqlite_db.h"
 #include "test_support.h"
 #include "window_fixture.h"
 
@@ -25,6 +26,23 @@ using testing_support::writeBytes;
 using window_fixture::StartedWindow;
 
 namespace {
+
+// What a database holds, table by table, row by row: a backup copies it
+// through the engine, so its bytes may differ where its rows do not.
+QString databaseRows(const QString& path) {
+    store::SqliteDatabase db(path, store::OpenMode::ExistingOnly);
+    QStringList out;
+    for (store::SqliteTable tables = db.getTable("SELECT name, sql FROM sqlite_master ORDER BY name");
+         !tables.eof(); tables.next()) {
+        out << tables.fieldAsString(0) + ": " + tables.fieldAsString(1);
+        if (tables.fieldAsString(1).startsWith("CREATE TABLE"))
+            for (store::SqliteTable t = db.getTable("SELECT * FROM \"" + tables.fieldAsString(0) + "\"");
+                 !t.eof(); t.next())
+                for (int c = 0; c < t.columnCount(); ++c)
+                    out << t.fieldAsString(c);
+    }
+    return out.join('|');
+}
 
 const QString kClose = QStringLiteral("終了します。");
 const QString kToBackup =
@@ -219,9 +237,9 @@ TEST_P(ShutdownTest, Closes) {
         const QString unpacked = home + "unpacked/";
         QDir().mkpath(unpacked);
         store::DecompressFiles(backupFolder + archives[0], unpacked);
-        for (const QString& file :
-             QStringList{"Tamv.tvd", "SET2.ixi", "SEIKYUU.ixi", "KEISYOU.LST", "Tanto.LST"})
+        for (const QString& file : QStringList{"SET2.ixi", "SEIKYUU.ixi", "KEISYOU.LST", "Tanto.LST"})
             EXPECT_EQ(readBytes(unpacked + file), readBytes(w.folder + file)) << file.toStdString();
+        EXPECT_EQ(databaseRows(unpacked + "Tamv.tvd"), databaseRows(w.folder + "Tamv.tvd"));
     }
     if (!flow.closes) {
         EXPECT_NE(w->DB_CALL(), nullptr);
@@ -263,7 +281,7 @@ TEST(Shutdown, TheClosingBackupNeverReplacesAnArchiveOfTheSameName) {
     EXPECT_EQ(testing_support::fileMode(written), 0600);
     TempFolder unpacked;
     store::DecompressFiles(written, unpacked.path());
-    EXPECT_EQ(readBytes(unpacked.file("Tamv.tvd")), readBytes(w.folder + "Tamv.tvd"));
+    EXPECT_EQ(databaseRows(unpacked.file("Tamv.tvd")), databaseRows(w.folder + "Tamv.tvd"));
 }
 
 // A start that failed ends without a closing question and writes nothing.

@@ -3,15 +3,22 @@
 // backup's name and folder.
 #include "store/backup.h"
 #include "store/backup_archive.h"
+#include "store/schema.h"
 #include "store/sqlite_db.h"
 #include "test_support.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <atomic>
 #include <chrono>
+#include <fcntl.h>
+#include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using testing_support::readBytes;
 using testing_support::ScriptedDialogs;
@@ -69,6 +76,9 @@ TEST(BackupMembers, SettingsFilesOnly) {
     writeBytes(dir.file("logo.BMP"), "bmp");
     writeBytes(dir.file("a.ls2"), "x");
     writeBytes(dir.file("b.set"), "x");
+    // The engine's files beside a database are its state, never members.
+    for (const char* side : {"Tamv.tvd-journal", "Tamv.tvd-wal", "Tamv.tvd-shm", "net_Tamv.tvd-JOURNAL"})
+        writeBytes(dir.file(side), "side file");
     EXPECT_EQ(names(store::backupMembers(dir.path(), false)),
               (QStringList{"a.ls2", "b.set", "KEISYOU.LST", "KIDOU_CHK", "logo.BMP", "PRINT.ixi", "SET2.ixi",
                            "Tamv.tvd"}));
@@ -111,7 +121,13 @@ TEST(AddCompFiles, LocalDatabase) {
     EXPECT_EQ(entries(out.file("x")),
               (QStringList{"KEISYOU.LST", "KIDOU_CHK", "PRINT.ixi", "SET2.ixi", "Tamv.tvd"}));
     for (const QString& name : entries(out.file("x")))
-        EXPECT_EQ(readBytes(out.file("x/" + name)), readBytes(dir.file(name))) << name.toStdString();
+        if (name != "Tamv.tvd") {
+            EXPECT_EQ(readBytes(out.file("x/" + name)), readBytes(dir.file(name))) << name.toStdString();
+        }
+    // The database as the engine copied it: the same rows.
+    EXPECT_EQ(scalar(out.file("x/Tamv.tvd"), "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(scalar(out.file("x/Tamv.tvd"), "SELECT group_concat(name1, '/') FROM kvo1"),
+              "得意先1/得意先2/得意先3");
     // Not shared: another folder's copy is left alone.
     EXPECT_TRUE(QFile::exists(dir.file("net_Tamv.tvd")));
 }
@@ -124,8 +140,11 @@ TEST(AddCompFiles, SharedDatabaseAndPartsLists) {
     writeBytes(share.file("BUHIN_1_1.LST"), "部品\r\n");
     writeBytes(share.file("bumon.lst"), "部門\r\n");
     writeBytes(share.file("OTHER.LST"), "not a parts list");
-    // Left by an earlier backup whose share held another file.
+    // Left by a backup of an earlier release, which copied into the
+    // settings folder: never archived, and never touched either (such a
+    // backup may be running on another computer).
     writeBytes(dir.file("net_gone.tvd"), "stale");
+    writeBytes(dir.file("net_Tamv.tvd"), "stale");
     writeBytes(dir.file("NET_BUHIN_9.LST"), "stale");
     ScriptedDialogs none;
     ASSERT_EQ(store::ADD_COMP_FILES({dir.path(), share.file("Tamv.tvd"), share.path()},
@@ -138,9 +157,13 @@ TEST(AddCompFiles, SharedDatabaseAndPartsLists) {
                            "net_BUHIN_1_1.LST", "net_Tamv.tvd", "net_bumon.lst", "net_memo.tvd.txt"}));
     EXPECT_EQ(scalar(out.file("x/net_Tamv.tvd"), "SELECT count(*) FROM kvo1"), "25");
     EXPECT_EQ(readBytes(out.file("x/net_BUHIN_1_1.LST")), readBytes(share.file("BUHIN_1_1.LST")));
-    // No copy stays behind in the settings folder.
-    for (const QString& name : entries(dir.path()))
-        EXPECT_FALSE(name.startsWith("net_", Qt::CaseInsensitive)) << name.toStdString();
+    // The backup wrote nothing into the settings folder, and left nothing
+    // but its archive beside it.
+    EXPECT_EQ(entries(dir.path()).filter("net_", Qt::CaseInsensitive),
+              (QStringList{"NET_BUHIN_9.LST", "net_Tamv.tvd", "net_gone.tvd"}));
+    EXPECT_EQ(readBytes(dir.file("net_Tamv.tvd")), "stale");
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"a.Tamvbak", "x"}));
 }
 
 TEST(AddCompFiles, PartsListsStayWhenThePartsFolderIsTheSettingsFolder) {
@@ -344,6 +367,192 @@ TEST(AddCompFiles, ABackupOfTheSameMinuteKeepsTheFirst) {
         unpack(written[round], x);
         EXPECT_EQ(readBytes(x + "/SET2.ixi"), QByteArray("[ROUND]=") + QByteArray::number(round));
     }
+}
+
+} // namespace
+
+namespace {
+
+// One slip of many lines, spread over many pages, in a database with the
+// program's tables: every committed state has all its lines at one
+// quantity.
+constexpr int kSlipLines = 3000;
+
+void makeSlipDatabase(const QString& path) {
+    store::SqliteDatabase db(path);
+    store::QueryHelper q([&db] { return &db; });
+    ScriptedDialogs none;
+    ASSERT_TRUE(store::SYOKIKA(q));
+    db.execSQL("BEGIN");
+    db.execSQL("INSERT INTO kvo1(num, name1) VALUES(1, '得意先')");
+    for (int line = 1; line <= kSlipLines; ++line)
+        db.execSQL("INSERT INTO kvo2(num, gyo, hinmei, skazu) VALUES(1, ?, ?, 0)",
+                   {line, QString(40, QChar(u'品'))});
+    db.execSQL("COMMIT");
+}
+
+// Another installation: a process that commits into the database until
+// stopped.
+class Committer {
+public:
+    explicit Committer(const QString& database, const QString& stopFile) : stopFile_(stopFile) {
+        process_.start(BACKUP_PEER, {"commit", database, stopFile, "2"});
+        EXPECT_TRUE(process_.waitForStarted(10000));
+        EXPECT_TRUE(process_.waitForReadyRead(10000));
+        EXPECT_EQ(process_.readLine().trimmed(), "ready");
+    }
+    ~Committer() {
+        if (process_.state() != QProcess::NotRunning) stop();
+    }
+    // The number of commits it made.
+    int stop() {
+        writeBytes(stopFile_, "stop");
+        EXPECT_TRUE(process_.waitForFinished(30000));
+        EXPECT_EQ(process_.exitCode(), 0) << process_.readAllStandardError().toStdString();
+        return process_.readAllStandardOutput().trimmed().toInt();
+    }
+
+private:
+    QString stopFile_;
+    QProcess process_;
+};
+
+// What a restore reads of an archive's database member: it must pass the
+// restore's checks and hold slip 1 at one quantity; that quantity, or -1.
+int committedQuantity(const QString& archive, const QString& folder, const QString& member) {
+    unpack(archive, folder);
+    const QStringList got = entries(folder);
+    for (const QString& name : got)
+        EXPECT_FALSE(store::isDatabaseSideFile(name)) << name.toStdString();
+    EXPECT_TRUE(got.contains(member)) << got.join(' ').toStdString();
+    if (!got.contains(member)) return -1;
+    const QString path = folder + "/" + member;
+    EXPECT_EQ(store::databaseFileProblem(path, member), "");
+    EXPECT_EQ(scalar(path, "SELECT COUNT(*) || '/' || COUNT(DISTINCT skazu) FROM kvo2 WHERE num = 1"),
+              QString("%1/1").arg(kSlipLines));
+    return scalar(path, "SELECT MIN(skazu) FROM kvo2 WHERE num = 1").toInt();
+}
+
+// Another installation saves all the while: every backup, of a local and
+// of a shared database alike, restores to a state one of its commits left,
+// without the engine's journal.
+TEST(BackupWhileSaving, EveryArchiveHoldsOneCommittedState) {
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "shared database" : "local database");
+        TempFolder dir, share, out;
+        writeBytes(dir.file("PRINT.ixi"), "[BAK付加]=\r\n");
+        const QString database = shared ? share.file("Tamv.tvd") : dir.file("Tamv.tvd");
+        const QString member = shared ? "net_Tamv.tvd" : "Tamv.tvd";
+        makeSlipDatabase(database);
+        Committer peer(database, out.file("stop"));
+        ScriptedDialogs none;
+        const QDateTime at(QDate(2026, 1, 2), QTime(3, 4, 5));
+        QStringList archives;
+        for (int round = 0; round < 4; ++round) {
+            QString path;
+            ASSERT_EQ(store::ADD_COMP_FILES({dir.path(), database, ""},
+                                            store::backupNames(out.path(), "", at), &path),
+                      store::BackupResult::Written);
+            archives << path;
+        }
+        const int commits = peer.stop();
+        EXPECT_GT(commits, 0);
+        for (int i = 0; i < archives.size(); ++i) {
+            const int quantity = committedQuantity(archives[i], out.file(QString("x%1").arg(i)), member);
+            EXPECT_GE(quantity, 1);
+            EXPECT_LE(quantity, commits);
+        }
+        // Nothing but the archives was left beside them.
+        EXPECT_TRUE(QDir(out.path())
+                        .entryList({".*"}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                        .isEmpty());
+    }
+}
+
+// Two installations on one settings folder close with a backup together:
+// each archive holds a whole copy of the shared database, and neither
+// leaves a copy in the settings folder.
+TEST(BackupAtOnce, TwoInstallationsBackUpOneSharedDatabase) {
+    TempFolder dir, share, out;
+    writeBytes(dir.file("PRINT.ixi"), "[BAK付加]=\r\n");
+    makeSlipDatabase(share.file("Tamv.tvd"));
+    std::vector<std::unique_ptr<QProcess>> peers;
+    for (int i = 0; i < 2; ++i) {
+        peers.push_back(std::make_unique<QProcess>());
+        peers.back()->start(BACKUP_PEER, {"backup", dir.path(), share.file("Tamv.tvd"), out.path(), "3"});
+    }
+    QStringList archives;
+    for (auto& p : peers) {
+        ASSERT_TRUE(p->waitForFinished(30000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+        archives << QString::fromUtf8(p->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    }
+    ASSERT_EQ(archives.size(), 6);
+    archives.removeDuplicates();
+    EXPECT_EQ(archives.size(), 6) << "two backups reported one archive";
+    for (int i = 0; i < archives.size(); ++i)
+        EXPECT_EQ(committedQuantity(archives[i], out.file(QString("x%1").arg(i)), "net_Tamv.tvd"), 0);
+    EXPECT_EQ(entries(dir.path()), QStringList{"PRINT.ixi"});
+    EXPECT_TRUE(
+        QDir(out.path()).entryList({".*"}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// Sets the time a file or folder (not a link's target) last changed to
+// that many seconds ago.
+void ageBy(const QString& path, int seconds) {
+    const timespec then{time(nullptr) - seconds, 0};
+    const timespec times[2] = {then, then};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+// The copy folders of backups that ended abruptly go with the next backup
+// beside them, but only those that are certainly such: anything else of
+// the name, and whatever a link reaches, stays.
+TEST(AddCompFiles, RemovesOnlyStaleCopyFoldersOfItsOwn) {
+    TempFolder dir, out, elsewhere;
+    fillSettingsFolder(dir);
+    const int hours = 3600;
+    // An abrupt end hours ago.
+    writeBytes(out.file(".backup-stale/Tamv.tvd"), "copy");
+    ageBy(out.file(".backup-stale/Tamv.tvd"), 3 * hours);
+    ageBy(out.file(".backup-stale"), 3 * hours);
+    // A backup that may still be running.
+    writeBytes(out.file(".backup-recent/Tamv.tvd"), "copy");
+    ageBy(out.file(".backup-recent"), 3 * hours);
+    // A backup still running, on a slow share: it holds its folder.
+    writeBytes(out.file(".backup-held/Tamv.tvd"), "copy");
+    ageBy(out.file(".backup-held/Tamv.tvd"), 3 * hours);
+    ageBy(out.file(".backup-held"), 3 * hours);
+    const int held = ::open(QFile::encodeName(out.file(".backup-held")).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(held, 0);
+    const auto released = qScopeGuard([held] { ::close(held); });
+    ASSERT_EQ(::flock(held, LOCK_SH), 0);
+    // Not what a backup leaves.
+    writeBytes(out.file(".backup-nested/sub/Tamv.tvd"), "not a copy");
+    ageBy(out.file(".backup-nested/sub/Tamv.tvd"), 3 * hours);
+    ageBy(out.file(".backup-nested/sub"), 3 * hours);
+    ageBy(out.file(".backup-nested"), 3 * hours);
+    writeBytes(elsewhere.file("keep.tvd"), "another folder's file");
+    ageBy(elsewhere.file("keep.tvd"), 3 * hours);
+    ageBy(elsewhere.path(), 3 * hours);
+    ASSERT_TRUE(QFile::link(elsewhere.path(), out.file(".backup-link")));
+    writeBytes(out.file(".backup-file"), "a file of the name");
+    ageBy(out.file(".backup-file"), 3 * hours);
+    writeBytes(out.file(".restore-x/Tamv.tvd"), "a restore's");
+    ageBy(out.file(".restore-x/Tamv.tvd"), 3 * hours);
+    ageBy(out.file(".restore-x"), 3 * hours);
+    ScriptedDialogs none;
+    ASSERT_EQ(
+        store::ADD_COMP_FILES({dir.path(), dir.file("Tamv.tvd"), ""}, store::onlyName(out.file("a.Tamvbak"))),
+        store::BackupResult::Written);
+    EXPECT_EQ(
+        QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        (QStringList{".backup-file", ".backup-held", ".backup-link", ".backup-nested", ".backup-recent",
+                     ".restore-x", "a.Tamvbak"}));
+    EXPECT_EQ(readBytes(out.file(".backup-held/Tamv.tvd")), "copy");
+    EXPECT_EQ(readBytes(elsewhere.file("keep.tvd")), "another folder's file");
+    EXPECT_EQ(readBytes(out.file(".backup-nested/sub/Tamv.tvd")), "not a copy");
+    EXPECT_EQ(readBytes(out.file(".backup-recent/Tamv.tvd")), "copy");
 }
 
 } // namespace
