@@ -271,10 +271,9 @@ TEST(SwapRecovery, ALeftoverStagingFolderGoesWithoutFollowingItsLinks) {
 struct Generation {
     QMap<QString, QByteArray> files;
 };
-const Generation kOldFiles{
-    {{"Tamv.tvd", "old database"}, {"SET2.ixi", "old settings"}, {"old.idx", "old index"}}};
-const Generation kNewFiles{
-    {{"Tamv.tvd", "new database"}, {"SET2.ixi", "new settings"}, {"KEISYOU.LST", "new list"}}};
+// A name both have, and one of each's own.
+const Generation kOldFiles{{{"Tamv.tvd", "old database"}, {"old.idx", "old index"}}};
+const Generation kNewFiles{{{"Tamv.tvd", "new database"}, {"KEISYOU.LST", "new list"}}};
 
 // The folder's own files, BACKUP and the replace's names left out.
 QMap<QString, QByteArray> dataFiles(const QString& folder) {
@@ -297,11 +296,10 @@ bool crashAtStep(const QString& folder, int stopAt) {
     const pid_t child = ::fork();
     if (child == 0) {
         int step = 0;
-        store::swapFiles(
-            {folder, stage, kNewFiles.files.keys(), {"Tamv.tvd", "Tamv.tvd-journal", "SET2.ixi", "old.idx"}},
-            nullptr, [&] {
-                if (++step == stopAt) ::_exit(0);
-            });
+        store::swapFiles({folder, stage, kNewFiles.files.keys(), {"Tamv.tvd", "Tamv.tvd-journal", "old.idx"}},
+                         nullptr, [&] {
+                             if (++step == stopAt) ::_exit(0);
+                         });
         ::_exit(1);
     }
     int status = 0;
