@@ -176,11 +176,16 @@ void TMIRUSOKA::FormCreate() {
 
     // A restore a crash interrupted is finished or undone before the
     // database is opened; never while another copy may be running one.
+    // What the recovery cannot vouch for stays as it is, for a person to
+    // look at: the notice names it.
+    QString blocking;
     if (usedLock_->otherLiveCopies() == 0 &&
-        store::recoverSwap(SettingsFolder) == store::SwapRecovery::Stuck) {
+        store::recoverSwap(SettingsFolder, &blocking) == store::SwapRecovery::Stuck) {
         platform::showNotice(QStringLiteral("前回のリストアが途中で終わっています。\r\n\r\n[ ") +
                              SettingsFolder +
-                             QStringLiteral(" ] のファイルを元に戻せませんでした。\r\n\r\n終了します。"));
+                             QStringLiteral(" ] のファイルを元に戻せませんでした。\r\n\r\n[ ") + blocking +
+                             QStringLiteral(" ] を確認のうえ削除してから、再度起動してください。"
+                                            "\r\n\r\n終了します。"));
         failStart();
         return;
     }

@@ -6,7 +6,9 @@
 #include <QStandardPaths>
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -59,18 +61,84 @@ bool renameFile(const QString& from, const QString& to) {
 }
 
 NoReplace renameNoReplace(const QString& from, const QString& to) {
+    return renameNoReplaceAt(AT_FDCWD, from, AT_FDCWD, to);
+}
+
+NoReplace renameNoReplaceAt(int fromFolder, const QString& from, int toFolder, const QString& to) {
     const QByteArray f = QFile::encodeName(from);
     const QByteArray t = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(fromFolder, f.constData(), toFolder, t.constData(), RENAME_NOREPLACE) == 0)
         return NoReplace::Placed;
     if (errno == EEXIST) return NoReplace::Taken;
     // File systems without that rename: a hard link fails where the name
     // is taken, and the old name then goes.
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return NoReplace::Failed;
-    if (::link(f.constData(), t.constData()) != 0)
+    if (::linkat(fromFolder, f.constData(), toFolder, t.constData(), 0) != 0)
         return errno == EEXIST ? NoReplace::Taken : NoReplace::Failed;
-    ::unlink(f.constData());
+    ::unlinkat(fromFolder, f.constData(), 0);
     return NoReplace::Placed;
+}
+
+namespace {
+
+// The names as the file system holds them: bytes that are no valid text
+// still name the entry they came from.
+std::optional<QList<QByteArray>> entryBytesAt(int folder) {
+    // The stream owns the descriptor it is given.
+    const int own = ::dup(folder);
+    if (own < 0) return std::nullopt;
+    DIR* d = ::fdopendir(own);
+    if (!d) {
+        ::close(own);
+        return std::nullopt;
+    }
+    ::rewinddir(d);
+    QList<QByteArray> names;
+    errno = 0;
+    while (const dirent* e = ::readdir(d)) {
+        const QByteArray name(e->d_name);
+        if (name != "." && name != "..") names << name;
+    }
+    const bool whole = errno == 0;
+    ::closedir(d);
+    if (!whole) return std::nullopt;
+    return names;
+}
+
+// Deeper than any folder the program makes; a crafted tree goes no further.
+constexpr int kMaxRemoveDepth = 32;
+
+bool removeTree(int folder, const QByteArray& name, int depth) {
+    struct stat st {};
+    if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode)) return ::unlinkat(folder, name.constData(), 0) == 0 || errno == ENOENT;
+    if (depth >= kMaxRemoveDepth) return false;
+    // Opened without following: a link put in its place meanwhile fails here.
+    const int inner = ::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (inner < 0) return false;
+    bool whole = false;
+    if (const auto names = entryBytesAt(inner)) {
+        whole = true;
+        for (const QByteArray& n : *names)
+            whole = removeTree(inner, n, depth + 1) && whole;
+    }
+    ::close(inner);
+    return whole && ::unlinkat(folder, name.constData(), AT_REMOVEDIR) == 0;
+}
+
+} // namespace
+
+std::optional<QStringList> entryNamesAt(int folder) {
+    const auto bytes = entryBytesAt(folder);
+    if (!bytes) return std::nullopt;
+    QStringList names;
+    for (const QByteArray& b : *bytes)
+        names << QFile::decodeName(b);
+    return names;
+}
+
+bool removeEntryAt(int folder, const QString& name) {
+    return removeTree(folder, QFile::encodeName(name), 0);
 }
 
 namespace {

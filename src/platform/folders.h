@@ -2,6 +2,8 @@
 // Where the program keeps its data. On the original platform everything
 // lived beside the program file; here one settings folder plays that role.
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 namespace platform {
 
@@ -36,6 +38,18 @@ enum class NoReplace { Placed, Taken, Failed };
 // Gives the file the new name in one step, but only while no file has it:
 // Taken leaves both as they were, also when such a file appears meanwhile.
 NoReplace renameNoReplace(const QString& from, const QString& to);
+// The same between two open folders (descriptors), names taken in them.
+NoReplace renameNoReplaceAt(int fromFolder, const QString& from, int toFolder, const QString& to);
+
+// The names in an open folder (a descriptor), "." and ".." left out;
+// nothing when it cannot be read.
+std::optional<QStringList> entryNamesAt(int folder);
+
+// Removes the entry of that name from an open folder (a descriptor), and
+// when it is a real folder everything in it first. A link is removed
+// itself, at any depth, never what it points to: a folder found on disk
+// may hold a link into someone else's files. True when the name is gone.
+bool removeEntryAt(int folder, const QString& name);
 
 // Makes the file's contents durable; false when it could not.
 bool syncFile(const QString& path);

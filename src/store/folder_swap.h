@@ -1,10 +1,17 @@
 #pragma once
 // Replaces files of a folder so that no crash leaves it half done. The new
-// files wait, checked, in a staging folder inside it; a journal written
-// before the first rename names what moves; the old files are moved aside,
-// the new ones renamed in, and the old removed only once all are in place.
-// The next start reads the journal and finishes or rolls back what it
-// finds, so the folder holds either all the old files or all the new.
+// files wait, checked and synced, in a staging folder inside it; a journal
+// names what moves and records each move before it is made; the old files
+// are moved aside, the new ones renamed in, and the old removed only once
+// all are in place. The next start reads the journal, checks each recorded
+// move against the disk, and finishes or rolls back, so the folder holds
+// either all the old files or all the new.
+//
+// The folder may be shared with other computers: nothing found there is
+// trusted. Only plain names the replace itself writes are acted on, only in
+// real folders directly inside (a link is never followed, and never has its
+// target removed), and a file is moved or removed only where the journal
+// records it and the disk shows it.
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -18,23 +25,31 @@ inline const QString kSwapPrefix = QStringLiteral(".restore-");
 // The journal of the folder (with a trailing "/").
 QString swapJournalPath(const QString& folder);
 
+// A name a staging folder can have: the prefix and letters or digits, as a
+// temporary folder made from kSwapPrefix + "XXXXXX" has; never the journal.
+bool isSwapStagingName(const QString& name);
+
 struct FolderSwap {
     QString folder;       // where the files go
-    QString staging;      // a folder inside it: "new/" holds the incoming files
+    QString staging;      // a folder directly inside it: "new/" holds the incoming files
     QStringList incoming; // names in staging + "new/"
     QStringList outgoing; // names in folder that go (incoming names among them when present)
 };
 
 enum class SwapResult {
     Done,       // the new files are in place, the old ones gone
-    RolledBack, // a step failed; the old files are back, nothing new stays
+    RolledBack, // a step failed or was refused; the old files are back, nothing new stays
     Stuck,      // a step failed and not every old file could be put back:
                 // the journal stays for the next start to try again
 };
 
-// Runs the replace. The staging folder is removed at the end, whatever the
-// result but Stuck. failedName gets the name of the file whose move failed.
-// afterStep is called after each step that changed the folder.
+// Runs the replace. Refused before anything moves (RolledBack): a staging
+// folder that is not a real folder of that form directly in folder, a name
+// that is not a plain file name, an incoming entry that is not a file, a
+// journal already there. A new file never replaces anything: a name taken in
+// the folder by what was not moved aside fails its move. The staging folder
+// is removed at the end, whatever the result but Stuck. failedName gets the name of the file whose
+// move failed. afterStep is called after each step that changed the folder.
 SwapResult swapFiles(const FolderSwap& swap, QString* failedName = nullptr,
                      const std::function<void()>& afterStep = {});
 
@@ -42,8 +57,13 @@ enum class SwapRecovery { Nothing, Finished, RolledBack, Stuck };
 
 // At start, before the database is opened: finishes a replace whose files
 // were all in place, rolls back one that was moving, and removes staging
-// folders no journal names. Stuck: some file could not be put back (or the
-// journal cannot be read); the journal stays.
-SwapRecovery recoverSwap(const QString& folder);
+// folders no journal names. Stuck: something it finds is not what a replace
+// leaves (a journal it cannot read or that names a foreign name, a link or
+// anything but a real folder under the prefix, a move the journal records
+// but the disk does not show, a leftover staging folder still holding files
+// moved aside) and nothing was changed; or a file could not be put back and
+// the journal stays. blocking then gets the full path of what a person has
+// to look at and remove.
+SwapRecovery recoverSwap(const QString& folder, QString* blocking = nullptr);
 
 } // namespace store

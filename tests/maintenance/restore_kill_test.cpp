@@ -130,6 +130,12 @@ TEST(RestoreKilled, TheNextStartFindsTheOldOrTheNewDataWhole) {
     EXPECT_TRUE(sawNew);
 }
 
+QString stuckNotice(const QString& folder, const QString& blocking) {
+    return "前回のリストアが途中で終わっています。\r\n\r\n[ " + folder +
+           " ] のファイルを元に戻せませんでした。\r\n\r\n[ " + folder + blocking +
+           " ] を確認のうえ削除してから、再度起動してください。\r\n\r\n終了します。";
+}
+
 // A start that finds a journal it cannot act on opens nothing: the data
 // stays for a person to look at, never a new empty database.
 TEST(RestoreKilled, AJournalThatCannotBeReadEndsTheStart) {
@@ -140,10 +146,28 @@ TEST(RestoreKilled, AJournalThatCannotBeReadEndsTheStart) {
     ScriptedDialogs dialogs({6});
     mainwindow::TMIRUSOKA w;
     w.FormActivate();
-    EXPECT_EQ(dialogs.messages(), QStringList{"前回のリストアが途中で終わっています。\r\n\r\n[ " + folder +
-                                              " ] のファイルを元に戻せませんでした。\r\n\r\n終了します。"});
+    EXPECT_EQ(dialogs.messages(), QStringList{stuckNotice(folder, ".restore-journal")});
     EXPECT_TRUE(w.endsWithoutClosing());
     EXPECT_FALSE(QFileInfo::exists(folder + "Tamv.tvd"));
+}
+
+// A staging name linked to the settings folder itself: the start names the
+// link and leaves the database, the backups and the settings as they are.
+TEST(RestoreKilled, AStagingNameLinkedToTheFolderEndsTheStartAndKeepsEverything) {
+    TempFolder home;
+    const QString folder = oldFolder(home);
+    writeBytes(folder + "BACKUP/Tamv_20200401.Tamvbak", "archive");
+    ASSERT_TRUE(QFile::link(".", folder + ".restore-x"));
+    const QByteArray database = readBytes(folder + "Tamv.tvd");
+    ScriptedDialogs dialogs({6});
+    mainwindow::TMIRUSOKA w;
+    w.FormActivate();
+    EXPECT_EQ(dialogs.messages(), QStringList{stuckNotice(folder, ".restore-x")});
+    EXPECT_TRUE(w.endsWithoutClosing());
+    EXPECT_EQ(readBytes(folder + "Tamv.tvd"), database);
+    EXPECT_EQ(readBytes(folder + "BACKUP/Tamv_20200401.Tamvbak"), "archive");
+    EXPECT_EQ(readBytes(folder + "SET2.ixi"), kOld.set2);
+    EXPECT_TRUE(QFileInfo(folder + ".restore-x").isSymLink());
 }
 
 // A rename that fails half-way (a folder took a member's name after the
