@@ -215,7 +215,7 @@ void runOn(const char* title, int slips, const bench::DatabaseShape& shape, int 
     annual.printMonths->button(6)->setChecked(true);
     annual.SENTOU_COL();
     tallies::ReceivablesInput in;
-    in.rows = annual.rows();
+    in.setRows(annual.rows());
     in.prnCol = annual.PRN_COL;
     in.monthItem = QStringLiteral("10月");
     in.today = QDate::currentDate();

@@ -374,6 +374,10 @@ QTableView* StringGrid::makeFrozenPane(bool withHeader) {
     pane->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     pane->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     pane->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A pane goes where the grid's scroll bars take it, never after the
+    // current cell by itself: the top pane's lines past the frozen ones
+    // lie below its edge and are never scrolled into it.
+    pane->setAutoScroll(false);
     pane->verticalHeader()->hide();
     pane->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     pane->verticalHeader()->setMinimumSectionSize(1);
@@ -436,10 +440,12 @@ void StringGrid::syncFrozenPanes() {
             pane->setColumnHidden(c, !part || isColumnHidden(c));
             if (part) pane->setColumnWidth(c, columnWidth(c));
         }
-        for (int r = 0; r < rowCount(); ++r) {
-            pane->setRowHidden(r, pane != frozenLeft_ && r >= frozenRows_);
-            pane->setRowHeight(r, rowHeight(r));
-        }
+        // Only lines whose height differs are handed on: a header places
+        // every line again after each change, so a change per line of a
+        // long list would cost the square of its length.
+        QHeaderView* lines = pane->verticalHeader();
+        for (int r = 0; r < rowCount(); ++r)
+            if (lines->sectionSize(r) != rowHeight(r)) lines->resizeSection(r, rowHeight(r));
     }
     updateGeometries();
 }

@@ -7,10 +7,13 @@
 #include "store/read_transaction.h"
 #include "tallies/sales_tally.h"
 
+#include <QCollator>
 #include <QHash>
+#include <QLocale>
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <numeric>
 
 namespace tallies {
 namespace {
@@ -456,25 +459,43 @@ QStringList numberedRow(int n) {
     return r;
 }
 
+QString annualCell(const AnnualRow& row, int n, int col) {
+    switch (col) {
+    case kAnNumber:
+        return QString::number(n);
+    case kAnCode:
+        return QString::number(row.code);
+    case kAnId:
+        return row.id;
+    case kAnName:
+        return row.name;
+    case kAnBulk:
+        return row.bulk ? QStringLiteral("1") : QString();
+    case kAnHasuu:
+        return row.bulk ? QString::number(row.hasuu) : QString();
+    default:
+        break;
+    }
+    if (col <= kAnCarried || col >= kAnLastTotalled) return QString();
+    // Each period's four columns: sales, tax, receipts (never written), balance.
+    const std::size_t m = std::size_t((col - kAnCarried - 1) / 4);
+    switch ((col - kAnCarried - 1) % 4) {
+    case 0:
+        return row.sales[m] ? slip::moneyToText(*row.sales[m]) : QString();
+    case 1:
+        return row.tax[m] ? slip::moneyToText(*row.tax[m]) : QString();
+    case 3:
+        return slip::moneyToText(row.balance[m]);
+    default:
+        return QString();
+    }
+}
+
 QStringList annualCells(const AnnualRow& row, int n) {
-    QStringList r = numberedRow(n);
-    r[kAnCode] = QString::number(row.code);
-    r[kAnId] = row.id;
-    r[kAnName] = row.name;
-    // A balance stays the same through the months without slips: those
-    // cells share one text, which a year of many customers feels.
-    for (int m = 1; m <= 12; ++m) {
-        const std::size_t i = std::size_t(m - 1);
-        if (row.sales[i]) r[salesColumn(m)] = slip::moneyToText(*row.sales[i]);
-        if (row.tax[i]) r[taxColumn(m)] = slip::moneyToText(*row.tax[i]);
-        r[balanceColumn(m)] = m > 1 && row.balance[i] == row.balance[i - 1]
-                                  ? r[balanceColumn(m - 1)]
-                                  : slip::moneyToText(row.balance[i]);
-    }
-    if (row.bulk) {
-        r[kAnBulk] = QStringLiteral("1");
-        r[kAnHasuu] = QString::number(row.hasuu);
-    }
+    QStringList r;
+    r.reserve(kAnnualColumns);
+    for (int c = 0; c < kAnnualColumns; ++c)
+        r << annualCell(row, n, c);
     return r;
 }
 
@@ -487,76 +508,99 @@ QStringList totalsCells(const std::optional<std::array<Money, kTotalled>>& total
     return r;
 }
 
-namespace {
+AnnualGrid::AnnualGrid(QStringList captions)
+    : captions_(std::move(captions)), totals_(totalsCells(std::nullopt)) {}
 
-// The captions and totals rows, empty where the grid has none yet.
-void ensureHeadRows(GridRows& rows) {
-    while (rows.size() < kAnnualFirstRow)
-        rows << QStringList(kAnnualColumns, QString());
+QString AnnualGrid::cell(int row, int col) const {
+    if (row < 0 || row >= rowCount_ || col < 0 || col >= kAnnualColumns) return QString();
+    if (row == 0) return captions_.value(col);
+    if (row == 1) return totals_.value(col);
+    const qsizetype i = row - kAnnualFirstRow;
+    if (i < customers_.size()) return annualCell(customers_.at(i), row - 1, col);
+    return col == kAnNumber ? QString::number(row - 1) : QString();
 }
 
-} // namespace
-
-void emptyCustomerRows(GridRows& rows, int rowCount) {
-    ensureHeadRows(rows);
-    rows.resize(std::max(rowCount, kAnnualFirstRow));
-    for (int r = kAnnualFirstRow; r < rows.size(); ++r)
-        rows[r] = numberedRow(r - 1);
+std::optional<qint64> AnnualGrid::code(int row) const {
+    const qsizetype i = row - kAnnualFirstRow;
+    if (i < 0 || i >= customers_.size()) return std::nullopt;
+    return customers_.at(i).code;
 }
 
-void writeTally(GridRows& rows, const AnnualTally& tally) {
-    ensureHeadRows(rows);
-    // Each customer row made once, in place or appended.
-    rows.reserve(std::max(rows.size(), kAnnualFirstRow + tally.rows.size()));
-    for (int i = 0; i < tally.rows.size(); ++i) {
-        QStringList cells = annualCells(tally.rows[i], kAnnualFirstRow + i - 1);
-        if (kAnnualFirstRow + i < rows.size())
-            rows[kAnnualFirstRow + i] = std::move(cells);
-        else
-            rows.append(std::move(cells));
+void AnnualGrid::setTotals(const std::optional<std::array<Money, kTotalled>>& totals) {
+    totals_ = totalsCells(totals);
+}
+
+void AnnualGrid::empty(int rowCount) {
+    customers_ = {};
+    rowCount_ = std::max(rowCount, kAnnualFirstRow);
+}
+
+void AnnualGrid::grow(int rowCount) {
+    rowCount_ = std::max(rowCount_, rowCount);
+}
+
+void AnnualGrid::write(AnnualTally&& tally) {
+    customers_ = std::move(tally.rows);
+    rowCount_ = std::max(rowCount_, kAnnualFirstRow + int(customers_.size()));
+    if (tally.outcome == AnnualTally::Outcome::Built && tally.totals) setTotals(tally.totals);
+}
+
+void AnnualGrid::sort(AnnualOrder order, int col) {
+    // The keys made once per row, then the rows moved once into their places.
+    const qsizetype n = customers_.size();
+    QVector<qsizetype> places(n);
+    std::iota(places.begin(), places.end(), qsizetype(0));
+    switch (order) {
+    case AnnualOrder::Amount: {
+        QVector<Money> key(n);
+        for (qsizetype i = 0; i < n; ++i)
+            key[i] = cellMoney(annualCell(customers_.at(i), 0, col));
+        std::stable_sort(places.begin(), places.end(),
+                         [&](qsizetype a, qsizetype b) { return key[a] > key[b]; });
+        break;
     }
-    if (tally.outcome == AnnualTally::Outcome::Built && tally.totals) rows[1] = totalsCells(tally.totals);
-}
-
-// ---------------------------------------------------------------- sorts
-
-controls::RowSort amountOrder(int col) {
-    controls::RowSort s;
-    s.firstRow = kAnnualFirstRow;
-    s.takes = [](const QStringList& row) { return !row.value(kAnCode).isEmpty(); };
-    // The amount made a text that sorts as the value does: offset past the
-    // smallest amount and padded to one width.
-    s.key = [col](const QStringList& row) {
-        const quint64 biased = quint64(cellMoney(row.value(col))) ^ (quint64(1) << 63);
-        return QString::number(biased).rightJustified(20, QLatin1Char('0'));
-    };
-    s.compare = controls::RowSort::Compare::Text;
-    s.descending = true;
-    s.renumber = true;
-    return s;
-}
-
-controls::RowSort readingOrder() {
-    return controls::textSort(kAnId, kAnnualFirstRow, true);
-}
-
-controls::RowSort codeOrder() {
-    return controls::numericSort(kAnCode, kAnnualFirstRow, true);
+    case AnnualOrder::Reading: {
+        QCollator collator{QLocale()};
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        // "輪" collates after the readings, so rows without one go last.
+        QVector<QCollatorSortKey> key;
+        key.reserve(n);
+        for (const AnnualRow& r : std::as_const(customers_))
+            key << collator.sortKey(r.id.isEmpty() ? QStringLiteral("輪") : r.id);
+        std::stable_sort(places.begin(), places.end(),
+                         [&](qsizetype a, qsizetype b) { return key[a].compare(key[b]) < 0; });
+        break;
+    }
+    case AnnualOrder::Code:
+        std::stable_sort(places.begin(), places.end(),
+                         [&](qsizetype a, qsizetype b) { return customers_[a].code < customers_[b].code; });
+        break;
+    }
+    QVector<AnnualRow> sorted;
+    sorted.reserve(n);
+    for (qsizetype i : std::as_const(places))
+        sorted << std::move(customers_[i]);
+    customers_ = std::move(sorted);
 }
 
 // ---------------------------------------------------------------- search
 
-std::optional<GridCell> findInRows(const GridRows& rows, const QVector<bool>& shownColumns,
+std::optional<GridCell> findInRows(const AnnualGrid& rows, const QVector<bool>& shownColumns,
                                    const QString& needle, bool fromTop, int startCol, int startRow) {
     const QString wanted = store::StripControlChars(needle);
     if (wanted.isEmpty()) return std::nullopt;
-    for (int r = fromTop ? 1 : std::max(1, startRow); r < rows.size(); ++r) {
-        if (r < kAnnualFirstRow) continue;
-        const QStringList& row = rows.at(r);
-        for (int c = 1; c < row.size(); ++c) {
+    // From column 4 on a customer row holds plain decimal texts only: a
+    // needle with any other character is looked for in the names alone.
+    const bool decimal = std::all_of(wanted.begin(), wanted.end(), [](QChar ch) {
+        return (ch >= u'0' && ch <= u'9') || ch == u'-' || ch == u'.';
+    });
+    // The empty rows after the customers hold nothing but their numbers.
+    const int last = std::min(rows.size(), kAnnualFirstRow + rows.customerRows());
+    for (int r = std::max(fromTop ? 1 : startRow, int(kAnnualFirstRow)); r < last; ++r) {
+        for (int c = 1; c < kAnnualColumns; ++c) {
             if (!fromTop && r == startRow && c <= startCol) continue;
-            if (!shownColumns.value(c, false)) continue;
-            if (row.at(c).contains(wanted)) return GridCell{c, r};
+            if (!shownColumns.value(c, false) || (c >= kAnCarried && !decimal)) continue;
+            if (rows.cell(r, c).contains(wanted)) return GridCell{c, r};
         }
     }
     return std::nullopt;

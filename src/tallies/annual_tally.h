@@ -4,7 +4,8 @@
 // periods by the statements' one period rule), the year computed from the
 // slip headers in one pass (one row per customer, one per sundry name,
 // group parents over their members), the rows as the grid holds them
-// (57 text columns), the grand total, the three sorts and the search.
+// (57 columns, each cell's text made when it is read), the grand total,
+// the three sorts and the search.
 #include "controls/grid_sort.h"
 #include "slip/money.h"
 #include "statements/billing_period.h"
@@ -117,29 +118,75 @@ AnnualTally computeAnnualTally(store::QueryHelper& q, const QDate& fiscalStart);
 
 using controls::GridRows;
 
-// The row's 57 cells as the grid holds them: plain decimal texts, empty
-// cells where nothing is shown; row number n in column 0.
+// One cell of a customer row as the grid holds it: plain decimal texts,
+// empty where nothing is shown; row number n in column 0.
+QString annualCell(const AnnualRow& row, int n, int col);
+// The row's 57 cells.
 QStringList annualCells(const AnnualRow& row, int n);
 // The totals row: the label in column 3 and columns 4..53.
 QStringList totalsCells(const std::optional<std::array<Money, kAnLastTotalled - kAnCarried + 1>>& totals);
 // A row of nothing but its running number.
 QStringList numberedRow(int n);
-// Rows 2 onward emptied and numbered, rowCount rows in all, captions and
-// the totals row kept.
-void emptyCustomerRows(GridRows& rows, int rowCount);
-// The tally written into the grid rows: the customer rows from row 2, the
-// row count grown to hold them, the totals row when the tally has one.
-void writeTally(GridRows& rows, const AnnualTally& tally);
 
-// ---------------------------------------------------------------- sorts
+// The three orders of the customer rows.
+enum class AnnualOrder {
+    Amount,  // 金額順: by the amount of a column, largest first (an empty cell counts 0)
+    Reading, // あいう順: by the reading mark in kana order, rows without one last
+    Code,    // コード順: by the code's value, rows of one code in their order
+};
 
-// 金額順: the rows with a code by the amount of column col, largest first
-// (an empty cell counts 0), renumbered.
-controls::RowSort amountOrder(int col);
-// あいう順: by the reading mark in kana order, rows without one last.
-controls::RowSort readingOrder();
-// コード順: by the code's value, rows of one code in their order.
-controls::RowSort codeOrder();
+// The grid as the window holds it: row 0 the captions, row 1 the grand
+// total, from row 2 the customer rows as the tally computed them, then
+// empty rows that carry only their running number (row index minus 1,
+// also in column 0 of every customer row). A customer row keeps its
+// figures, not its texts: each cell's text is made when it is read, so
+// that a year of many customers costs no text per cell.
+class AnnualGrid {
+public:
+    // One row's cells, read as texts.
+    class Row {
+    public:
+        Row(const AnnualGrid& grid, int row) : grid_(&grid), row_(row) {}
+        QString operator[](int col) const { return grid_->cell(row_, col); }
+        QString value(int col) const { return grid_->cell(row_, col); }
+        int size() const { return kAnnualColumns; }
+
+    private:
+        const AnnualGrid* grid_;
+        int row_;
+    };
+
+    // The captions row and an empty totals row; no customer rows.
+    explicit AnnualGrid(QStringList captions = QStringList(kAnnualColumns, QString()));
+
+    // Rows including the captions and the totals.
+    int size() const { return rowCount_; }
+    Row operator[](int row) const { return Row(*this, row); }
+    // The text of a cell; "" outside the grid.
+    QString cell(int row, int col) const;
+    // The code of a customer row; none for every other row.
+    std::optional<qint64> code(int row) const;
+    int customerRows() const { return int(customers_.size()); }
+
+    // The totals row: the label and, when there are totals, columns 4..53.
+    void setTotals(const std::optional<std::array<Money, kAnLastTotalled - kAnCarried + 1>>& totals);
+    // Rows 2 onward emptied, rowCount rows in all (never fewer than the
+    // captions and the totals).
+    void empty(int rowCount);
+    // At least rowCount rows, the new ones empty.
+    void grow(int rowCount);
+    // The tally's customer rows from row 2 (taken, not copied), the row
+    // count grown to hold them, the totals row when the tally has one.
+    void write(AnnualTally&& tally);
+    // The customer rows put in order; rows of equal keys keep their
+    // order. Amount takes the amounts of column col.
+    void sort(AnnualOrder order, int col = 0);
+
+private:
+    QStringList captions_, totals_;
+    QVector<AnnualRow> customers_;
+    int rowCount_ = kAnnualFirstRow;
+};
 
 // ---------------------------------------------------------------- search
 
@@ -151,7 +198,7 @@ struct GridCell {
 // and column 1 on and only in the columns shown, that holds needle (line
 // breaks, tabs and vertical tabs taken out) as it is shown; with
 // fromTop, the first of all. Nothing for an empty needle or no hit.
-std::optional<GridCell> findInRows(const GridRows& rows, const QVector<bool>& shownColumns,
+std::optional<GridCell> findInRows(const AnnualGrid& rows, const QVector<bool>& shownColumns,
                                    const QString& needle, bool fromTop, int startCol, int startRow);
 
 } // namespace tallies

@@ -42,8 +42,8 @@ SheetRules rules() {
     return r;
 }
 
-QString cellAt(const GridRows& rows, int row, int col) {
-    return col >= kAnCarried ? rows.value(row).value(col) : QString();
+QString cellAt(const ReceivablesInput& in, int row, int col) {
+    return col >= kAnCarried ? in.cell(row, col) : QString();
 }
 
 void drawHeader(platform::Canvas& c, const print::LogicalPage& page, const ReceivablesInput& in, int pageNo) {
@@ -67,21 +67,20 @@ void drawCaptions(platform::Canvas& c, const print::LogicalPage& page, const Rec
     print::textCentred(c, page, 286, 1070, y, QStringLiteral("顧     客     名"));
     for (int i = 1; i <= kColumns; ++i) {
         const int left = kAmountLeft + kAmountWidth * (i - 1);
-        const QString caption = cellAt(in.rows, 0, upperColumn(in.prnCol, i));
+        const QString caption = cellAt(in, 0, upperColumn(in.prnCol, i));
         if (!caption.isEmpty()) print::textCentred(c, page, left, left + kAmountWidth, y, caption);
     }
 }
 
 void drawRow(platform::Canvas& c, const print::LogicalPage& page, const ReceivablesInput& in, int gridRow,
              const Band& band) {
-    const QStringList& row = in.rows.at(gridRow);
     c.font.name = kFixedFace;
     c.setFontSize(9);
-    fittedIn(c, page, band, 80, 217, row.value(kAnCode));
-    fittedIn(c, page, band, 217, 288, row.value(kAnId));
+    fittedIn(c, page, band, 80, 217, in.cell(gridRow, kAnCode));
+    fittedIn(c, page, band, 217, 288, in.cell(gridRow, kAnId));
 
     c.font.name = kPropFace;
-    const QString name = row.value(kAnName);
+    const QString name = in.cell(gridRow, kAnName);
     if (gridRow == 1) {
         c.setFontSize(9);
         if (!name.isEmpty()) print::textCentred(c, page, 286, 1070, page.y(band.top + 30), name);
@@ -96,10 +95,10 @@ void drawRow(platform::Canvas& c, const print::LogicalPage& page, const Receivab
     for (int i = 1; i <= kColumns; ++i) {
         const int left = kAmountLeft + kAmountWidth * (i - 1);
         const int edge = left + kAmountWidth - kAmountInset;
-        const QString top = receivablesFigure(cellAt(in.rows, gridRow, upperColumn(in.prnCol, i)));
+        const QString top = receivablesFigure(cellAt(in, gridRow, upperColumn(in.prnCol, i)));
         if (!top.isEmpty()) print::figureRight(c, page, left + print::kFigureGap, edge, page.y(upper), top);
         const int below = lowerColumn(in.prnCol, i);
-        const QString tax = below < 0 ? QString() : receivablesFigure(cellAt(in.rows, gridRow, below));
+        const QString tax = below < 0 ? QString() : receivablesFigure(cellAt(in, gridRow, below));
         if (!tax.isEmpty())
             print::figureRight(c, page, left + print::kFigureGap, edge, page.y(lower),
                                QLatin1Char('(') + tax + QLatin1Char(')'));
@@ -107,6 +106,16 @@ void drawRow(platform::Canvas& c, const print::LogicalPage& page, const Receivab
 }
 
 } // namespace
+
+void ReceivablesInput::setRows(GridRows rows) {
+    rowCount = int(rows.size());
+    cell = [rows = std::move(rows)](int row, int col) { return rows.value(row).value(col); };
+}
+
+void ReceivablesInput::setRows(AnnualGrid rows) {
+    rowCount = rows.size();
+    cell = [rows = std::move(rows)](int row, int col) { return rows.cell(row, col); };
+}
 
 int printWindowColumn(int fiscalMonth) {
     return 4 * fiscalMonth - 11;
@@ -124,9 +133,9 @@ int lowerColumn(int prnCol, int i) {
 
 QVector<int> printedRows(const ReceivablesInput& in) {
     QVector<int> out;
-    for (int r = 1; r < in.rows.size(); ++r) {
+    for (int r = 1; r < in.rowCount; ++r) {
         for (int col = in.prnCol + 3; col <= in.prnCol + 15; ++col) {
-            const QString cell = cellAt(in.rows, r, col);
+            const QString cell = cellAt(in, r, col);
             if (!cell.isEmpty() && cell != QLatin1String("0")) {
                 out << r;
                 break;

@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QSize>
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -32,7 +33,13 @@ inline constexpr int kReceivablesMaxPages = 999;
 int printWindowColumn(int fiscalMonth);
 
 struct ReceivablesInput {
-    GridRows rows; // the grid as it stands: captions, grand total, customers
+    // The grid as it stands (captions, grand total, customers): its rows
+    // and each cell's text.
+    int rowCount = 0;
+    std::function<QString(int row, int col)> cell;
+    // The sheet of these rows, which it keeps.
+    void setRows(GridRows rows);
+    void setRows(AnnualGrid rows);
     int prnCol = 1;
     QString monthItem; // the chosen month's item, "10月"
     QDate today;

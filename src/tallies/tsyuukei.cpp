@@ -87,13 +87,13 @@ TSYUUKEI::TSYUUKEI(mainwindow::SlipWindow& main, Neighbours neighbours)
     // The grid: captions from the first caption month, empty rows.
     const int gatudo = GET_GATUDO();
     const int firstMonth = gatudo >= 1 && gatudo <= 12 ? gatudo : DTP_BEGIN.month();
-    rows_ = {annualCaptions(firstMonth), totalsCells(std::nullopt)};
-    emptyCustomerRows(rows_, 28);
+    rows_ = AnnualGrid(annualCaptions(firstMonth));
+    rows_.empty(28);
     SG1->setFont(main_.slipGridFont());
     SG1->setDefaultRowHeight(main_.slipRowHeight());
     const QVector<int> widths = annualWidths(main_.slipGridFont().pointSizeF() > 10);
     for (int c = 0; c < kAnnualColumns; ++c) {
-        SG1->setCells(c, 0, rows_[0][c]);
+        SG1->setCells(c, 0, rows_.cell(0, c));
         SG1->setColWidth(c, widths[c]);
     }
     showRows();
@@ -291,8 +291,8 @@ int TSYUUKEI::GET_GATUDO() {
 }
 
 void TSYUUKEI::stepYear(int step) {
-    emptyCustomerRows(rows_, 57);
-    rows_[1] = totalsCells(std::nullopt);
+    rows_.empty(57);
+    rows_.setTotals(std::nullopt);
     showRows();
     SG1->setCurrentCell(4, 2);
     SG1->setFocus();
@@ -364,7 +364,7 @@ void TSYUUKEI::FRESIZE() {
     const int r = SG1->defaultRowHeight() + 1;
     const int n = std::max(1, (height() - StatusBar1->height() - (Bevel4->y() + 10)) / r);
     SG1->resize(SG1->width(), n * r + 2);
-    if (n + 2 >= int(rows_.size())) setRowCount(int(rows_.size()) + 10);
+    if (n + 2 >= rows_.size()) setRowCount(rows_.size() + 10);
     SG1->move(SG1->x(), Bevel4->y() + 5);
     Bevel4->resize(width() - 10, Bevel4->height());
     RESIZING = false;

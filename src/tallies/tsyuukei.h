@@ -92,7 +92,7 @@ public:
     int PRN_CANCEL = 0;
 
     // The grid as it holds its rows: captions, totals, customers.
-    const GridRows& rows() const { return rows_; }
+    const AnnualGrid& rows() const { return rows_; }
     // The first day of the year shown.
     QDate shownStart() const;
     // The first caption month from the table gatudo, or -1.
@@ -161,7 +161,7 @@ private:
     bool gridKeyDown(QKeyEvent* event);
     void placeRowPointer();
     void moveTo(int col, int row);
-    void sortBy(const controls::RowSort& sort);
+    void sortBy(AnnualOrder order, int col = 0);
     void afterSort();
     QVector<bool> shownColumns() const;
     void search(bool fromTop);
@@ -176,7 +176,7 @@ private:
     QString settingsFolder_;
     std::unique_ptr<platform::PrinterWrapper> printer_;
     preview::TPrintPreview PP1_;
-    GridRows rows_;
+    AnnualGrid rows_;
     QSet<qint64> parents_, members_;
 };
 

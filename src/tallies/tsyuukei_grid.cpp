@@ -66,13 +66,11 @@ void TSYUUKEI::buildGrid() {
 }
 
 void TSYUUKEI::showRows() {
-    SG1->setRowTexts(int(rows_.size()), [this](int col, int row) { return rows_.value(row).value(col); });
+    SG1->setRowTexts(rows_.size(), [this](int col, int row) { return rows_.cell(row, col); });
 }
 
 void TSYUUKEI::setRowCount(int rows) {
-    const int before = int(rows_.size());
-    for (int r = before; r < rows; ++r)
-        rows_ << numberedRow(r - 1);
+    rows_.grow(rows);
     showRows();
 }
 
@@ -101,7 +99,7 @@ void TSYUUKEI::moveTo(int col, int row) {
 
 void TSYUUKEI::SpeedButton2Click() {
     SG1->viewport()->update();
-    emptyCustomerRows(rows_, int(rows_.size()));
+    rows_.empty(rows_.size());
     parents_.clear();
     members_.clear();
     platform::setWaitCursor();
@@ -116,11 +114,11 @@ void TSYUUKEI::SpeedButton2Click() {
         platform::restoreCursor();
         return;
     }
-    writeTally(rows_, tally);
-    parents_ = tally.parents;
-    members_ = tally.members;
+    parents_ = std::move(tally.parents);
+    members_ = std::move(tally.members);
+    rows_.write(std::move(tally));
     SG1->setCurrentCell(5, kAnnualFirstRow);
-    controls::sortRows(rows_, amountOrder(5));
+    rows_.sort(AnnualOrder::Amount, 5);
     showRows();
     afterSort();
     platform::restoreCursor();
@@ -134,9 +132,9 @@ void TSYUUKEI::afterSort() {
     platform::beep();
 }
 
-void TSYUUKEI::sortBy(const controls::RowSort& sort) {
+void TSYUUKEI::sortBy(AnnualOrder order, int col) {
     platform::setWaitCursor();
-    controls::sortRows(rows_, sort);
+    rows_.sort(order, col);
     showRows();
     afterSort();
     platform::restoreCursor();
@@ -144,21 +142,20 @@ void TSYUUKEI::sortBy(const controls::RowSort& sort) {
 
 void TSYUUKEI::SpeedButton8Click() {
     if (SG1->Col() >= kAnCarried) {
-        sortBy(amountOrder(SG1->Col()));
+        sortBy(AnnualOrder::Amount, SG1->Col());
         return;
     }
-    // Not on an amount: the rows are only numbered again.
-    for (int r = kAnnualFirstRow; r < rows_.size(); ++r)
-        rows_[r][kAnNumber] = QString::number(r - 1);
+    // Not on an amount: the rows keep their order and their numbers,
+    // which always follow their places.
     afterSort();
 }
 
 void TSYUUKEI::SpeedButton9Click() {
-    sortBy(readingOrder());
+    sortBy(AnnualOrder::Reading);
 }
 
 void TSYUUKEI::SpeedButton11Click() {
-    sortBy(codeOrder());
+    sortBy(AnnualOrder::Code);
 }
 
 // ---------------------------------------------------------------- month buttons
@@ -169,7 +166,7 @@ void TSYUUKEI::TUKI_SERC(const QString& month) {
     platform::processMessages();
     const QString caption = month + QStringLiteral("月累計");
     for (int c = 5; c <= 55 && c < SG1->ColCount(); ++c) {
-        if (!rows_[0][c].startsWith(caption)) continue;
+        if (!rows_.cell(0, c).startsWith(caption)) continue;
         moveTo(c <= balanceColumn(1) ? kAnCarried : c, SG1->Row());
         platform::processMessages();
         platform::beep();
@@ -180,8 +177,8 @@ void TSYUUKEI::TUKI_SERC(const QString& month) {
 // ---------------------------------------------------------------- drawing
 
 void TSYUUKEI::drawCell(QPainter& canvas, int col, int row, const QRect& rect, bool selected) {
-    const QString text = rows_.value(row).value(col);
     if (col >= kAnLastTotalled + 1) return;
+    const QString text = rows_.cell(row, col);
     QColor back = Qt::white, pen = Qt::black;
     const bool fixed = row == 0 || (row >= kAnnualFirstRow && col == 0);
     if (fixed) {
@@ -192,16 +189,13 @@ void TSYUUKEI::drawCell(QPainter& canvas, int col, int row, const QRect& rect, b
         pen = kNavy;
     } else {
         back = row % 2 == 0 ? QColor(Qt::white) : kStripe;
-        if (col >= kAnCarried && (col == kAnCarried || rows_[0].value(col).contains(QStringLiteral("累計"))))
+        if (col >= kAnCarried && (col == kAnCarried || rows_.cell(0, col).contains(QStringLiteral("累計"))))
             back = kBalance;
     }
-    if (row >= kAnnualFirstRow) {
-        bool ok = false;
-        const qint64 code = rows_[row].value(kAnCode).toLongLong(&ok);
-        if (ok && (parents_.contains(code) || members_.contains(code))) {
-            back = parents_.contains(code) ? kParent : kMember;
-            pen = Qt::black;
-        }
+    if (const std::optional<qint64> code = rows_.code(row);
+        code && (parents_.contains(*code) || members_.contains(*code))) {
+        back = parents_.contains(*code) ? kParent : kMember;
+        pen = Qt::black;
     }
     if (selected && !fixed) back = Qt::yellow;
     canvas.fillRect(rect, back);

@@ -55,7 +55,7 @@ void TSYUUKEI::runSheet(bool toPreview) {
     PRN_CANCEL = 0;
     SG1->viewport()->repaint();
     ReceivablesInput in;
-    in.rows = rows_;
+    in.setRows(rows_);
     in.prnCol = PRN_COL;
     const QAbstractButton* chosen = printMonths->checkedButton();
     in.monthItem = chosen ? chosen->text() : QString();

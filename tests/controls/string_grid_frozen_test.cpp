@@ -5,6 +5,7 @@
 #include "test_support.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTableView>
@@ -49,7 +50,6 @@ TEST(StringGridFrozenPanes, PanesCoverTheFrozenPartAndFollowTheScroll) {
     EXPECT_FALSE(f.left()->isColumnHidden(2));
     EXPECT_TRUE(f.left()->isColumnHidden(3));
     EXPECT_TRUE(f.top()->isColumnHidden(5));
-    EXPECT_TRUE(f.top()->isRowHidden(1));
     f.grid.verticalScrollBar()->setValue(200);
     f.grid.horizontalScrollBar()->setValue(150);
     EXPECT_EQ(f.left()->verticalScrollBar()->value(), 200);
@@ -62,6 +62,9 @@ TEST(StringGridFrozenPanes, PanesCoverTheFrozenPartAndFollowTheScroll) {
 TEST(StringGridFrozenPanes, ACellMovedToIsNotLeftUnderAPane) {
     Frozen f;
     f.grid.setCurrentCell(19, 40);
+    // The top pane still shows the frozen line, not the current one.
+    EXPECT_EQ(f.top()->indexAt(QPoint(5, 5)).row(), 0);
+    EXPECT_EQ(f.top()->verticalScrollBar()->value(), 0);
     f.grid.setCurrentCell(3, 2);
     const QRect cell = f.grid.visualRect(f.grid.model()->index(1, 3));
     EXPECT_GE(cell.left(), f.left()->width());
@@ -85,6 +88,26 @@ TEST(StringGridFrozenPanes, ClicksOnAPaneMoveTheCurrentCellAlongIt) {
     QApplication::sendEvent(f.top()->viewport(), &onTop);
     EXPECT_EQ(f.grid.Row(), 10);
     EXPECT_EQ(f.grid.Col(), 8);
+}
+
+// A long fill hands the panes no change per line: their headers would
+// place every line again after each one.
+TEST(StringGridFrozenPanes, ALongFillResizesNoPaneLine) {
+    Frozen f;
+    int resized = 0;
+    for (QTableView* pane : f.panes())
+        QObject::connect(pane->verticalHeader(), &QHeaderView::sectionResized, [&resized] { ++resized; });
+    f.grid.setRowTexts(5000, [](int c, int r) { return QString("%1:%2").arg(c).arg(r); });
+    QApplication::processEvents();
+    EXPECT_EQ(resized, 0);
+    for (QTableView* pane : f.panes())
+        EXPECT_EQ(pane->model()->rowCount(), 4999);
+    // The lines of the left pane follow the grid's as it scrolls to the end.
+    f.grid.setCurrentCell(3, 4999);
+    QApplication::processEvents();
+    EXPECT_EQ(f.left()->verticalScrollBar()->value(), f.grid.verticalScrollBar()->value());
+    EXPECT_EQ(f.left()->rowViewportPosition(4998), f.grid.rowViewportPosition(4998));
+    EXPECT_EQ(f.top()->indexAt(QPoint(5, 5)).row(), 0);
 }
 
 } // namespace

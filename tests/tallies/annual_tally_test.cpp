@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <map>
+#include <tuple>
 
 using tallies::AnnualTally;
 using tally_fixture::day;
@@ -386,13 +387,17 @@ TEST(AnnualTally, AYearWithoutSlipsAndAFailedQuery) {
     EXPECT_EQ(dialogs.messages(), QStringList{"SQL Error(001)"});
 
     // The grid keeps its totals row when nothing was tallied.
-    tallies::GridRows rows{tallies::annualCaptions(4), tallies::totalsCells(std::nullopt)};
-    rows[1][5] = "123";
-    tallies::emptyCustomerRows(rows, 28);
-    tallies::writeTally(rows, failed);
+    tallies::AnnualGrid rows(tallies::annualCaptions(4));
+    std::array<slip::Money, tallies::kAnLastTotalled - tallies::kAnCarried + 1> totals{};
+    totals[5 - tallies::kAnCarried] = slip::moneyFromWhole(123);
+    rows.setTotals(totals);
+    rows.empty(28);
+    AnnualTally copy = failed;
+    rows.write(std::move(copy));
     EXPECT_EQ(rows.size(), 28);
     EXPECT_EQ(rows[1][5], "123");
     EXPECT_EQ(rows[27][0], "26");
+    EXPECT_EQ(rows[27][1], "");
 }
 
 TEST(AnnualTally, RandomYearMatchesTheSlipsOwnTotals) {
@@ -453,22 +458,25 @@ TEST(AnnualTally, FiveThousandCustomersAndHundredThousandSlips) {
 
 // ---------------------------------------------------------------- sorts
 
-tallies::GridRows sortRows(const QVector<QStringList>& customers, int emptyRows = 2) {
-    tallies::GridRows rows{tallies::annualCaptions(4), tallies::totalsCells(std::nullopt)};
+// A grid of customers {code, reading mark, name, sales of period 1} and
+// two empty rows after them.
+tallies::AnnualGrid sortRows(const QVector<QStringList>& customers, int emptyRows = 2) {
+    tallies::AnnualGrid rows(tallies::annualCaptions(4));
+    AnnualTally t;
     for (const QStringList& c : customers) {
-        QStringList r = tallies::numberedRow(int(rows.size()) - 1);
-        r[1] = c.value(0);
-        r[2] = c.value(1);
-        r[3] = c.value(2);
-        r[5] = c.value(3);
-        rows << r;
+        tallies::AnnualRow r;
+        r.code = c.value(0).toLongLong();
+        r.id = c.value(1);
+        r.name = c.value(2);
+        if (!c.value(3).isEmpty()) r.sales[0] = slip::moneyFromText(c.value(3));
+        t.rows << r;
     }
-    for (int i = 0; i < emptyRows; ++i)
-        rows << tallies::numberedRow(int(rows.size()) - 1);
+    rows.empty(2 + int(customers.size()) + emptyRows);
+    rows.write(std::move(t));
     return rows;
 }
 
-QStringList column(const tallies::GridRows& rows, int col) {
+QStringList column(const tallies::AnnualGrid& rows, int col) {
     QStringList out;
     for (int r = 2; r < rows.size(); ++r)
         out << rows[r][0] + ":" + rows[r][col];
@@ -485,42 +493,58 @@ TEST(AnnualSorts, TheThreeOrders) {
     };
     const struct {
         const char* what;
-        controls::RowSort sort;
+        tallies::AnnualOrder order;
         QStringList names;
     } cases[] = {
         {"amount, largest first, empty as 0",
-         tallies::amountOrder(5),
+         tallies::AnnualOrder::Amount,
          {"1:B", "2:A", "3:E", "4:C", "5:F", "6:D", "7:", "8:"}},
         {"reading, rows without one last",
-         tallies::readingOrder(),
+         tallies::AnnualOrder::Reading,
          {"1:D", "2:E", "3:A", "4:F", "5:B", "6:C", "7:", "8:"}},
         {"code, sundry rows in their order",
-         tallies::codeOrder(),
+         tallies::AnnualOrder::Code,
          {"1:C", "2:F", "3:B", "4:D", "5:A", "6:E", "7:", "8:"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        tallies::GridRows rows = sortRows(customers);
-        const QStringList totals = rows[1];
-        controls::sortRows(rows, c.sort);
+        tallies::AnnualGrid rows = sortRows(customers);
+        rows.sort(c.order, 5);
         EXPECT_EQ(column(rows, 3), c.names);
-        EXPECT_EQ(rows[1], totals);
+        EXPECT_EQ(rows[1][3], "【　総　合　計　】");
         EXPECT_EQ(rows[0][5], "4月売上");
     }
-    // The padded order of whole amounts: 1,200 before 980.
-    tallies::GridRows rows = sortRows({{"1", "", "x", "980"}, {"2", "", "y", "1200"}});
-    controls::sortRows(rows, tallies::amountOrder(5));
+    // The order of whole amounts is their value's: 1,200 before 980.
+    tallies::AnnualGrid rows = sortRows({{"1", "", "x", "980"}, {"2", "", "y", "1200"}});
+    rows.sort(tallies::AnnualOrder::Amount, 5);
     EXPECT_EQ(column(rows, 5).mid(0, 2), (QStringList{"1:1200", "2:980"}));
+    // Every cell of a row travels with it.
+    EXPECT_EQ(rows[2][1], "2");
+    EXPECT_EQ(rows[2][3], "y");
 }
 
 // ---------------------------------------------------------------- search
 
 TEST(AnnualSearch, FromTheTopAndOnward) {
-    tallies::GridRows rows = sortRows({{"1001", "ﾔﾏ", "山田's商店", "1000"},
-                                       {"1002", "ｽｽ", "鈴木\\工業", "21000"},
-                                       {"1003", "ﾔﾏ", "山田", "5"}});
-    rows[1][5] = "1000"; // the grand total is never a hit
-    rows[2][7] = "1000"; // a hidden column is never searched
+    tallies::AnnualGrid rows(tallies::annualCaptions(4));
+    std::array<slip::Money, tallies::kAnLastTotalled - tallies::kAnCarried + 1> totals{};
+    totals[5 - tallies::kAnCarried] = slip::moneyFromWhole(1000); // the grand total is never a hit
+    rows.setTotals(totals);
+    AnnualTally t;
+    for (const auto& [code, id, name, sales] :
+         {std::tuple{1001, "ﾔﾏ", "山田's商店", 1000}, std::tuple{1002, "ｽｽ", "鈴木\\工業", 21000},
+          std::tuple{1003, "ﾔﾏ", "山田", 5}}) {
+        tallies::AnnualRow r;
+        r.code = code;
+        r.id = id;
+        r.name = name;
+        r.sales[0] = slip::moneyFromWhole(sales);
+        r.balance.fill(slip::moneyFromWhole(7));
+        t.rows << r;
+    }
+    t.rows[0].balance[0] = slip::moneyFromWhole(1000); // a hidden column is never searched
+    rows.empty(7);
+    rows.write(std::move(t));
     QVector<bool> shown(tallies::kAnnualColumns, false);
     for (int c = 1; c <= 3; ++c)
         shown[c] = true;

@@ -41,7 +41,7 @@ GridRows grid(const QVector<QStringList>& customers, bool totals = true) {
 
 tallies::ReceivablesInput inputOf(const GridRows& rows, int month, const QString& item = "4月") {
     tallies::ReceivablesInput in;
-    in.rows = rows;
+    in.setRows(rows);
     in.prnCol = tallies::printWindowColumn(month);
     in.monthItem = item;
     in.today = QDate(2020, 5, 7);
