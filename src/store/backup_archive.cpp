@@ -338,24 +338,22 @@ bool extractMember(const QString& archivePath, const QString& name, QIODevice& o
     ArchiveInput in(archive);
     const qint32 count = in.readInt32();
     if (count < 1 || count > kMaxArchiveMembers) fail(kDamaged, QStringLiteral("ファイル数が不正です。"));
-    const QByteArray wanted = platform::toCp932(name);
     Discard passedOver;
     qint64 left = maxBytes;
     for (qint32 i = 0; i < count; ++i) {
         const qint32 nameLength = in.readInt32();
         if (nameLength < 1 || nameLength > kMaxArchiveNameBytes)
             fail(kDamaged, QStringLiteral("ファイル名が不正です。"));
-        const QByteArray stored = in.readExact(nameLength);
-        if (!isSafeMemberName(platform::fromCp932(stored)))
-            fail(kDamaged, QStringLiteral("ファイル名 [ ") + platform::fromCp932(stored) +
-                               QStringLiteral(" ] は使えません。"));
+        const QString stored = platform::fromCp932(in.readExact(nameLength));
+        if (!isSafeMemberName(stored))
+            fail(kDamaged, QStringLiteral("ファイル名 [ ") + stored + QStringLiteral(" ] は使えません。"));
         const qint32 size = in.readInt32();
         if (size < 0) fail(kDamaged, QStringLiteral("ファイルの大きさが不正です。"));
         // The stream is held to its stated size: the bound holds before
         // anything is inflated.
         if (size > left) fail(kCannotRead, QStringLiteral("ファイルが大きすぎます。"));
         left -= size;
-        const bool found = stored == wanted;
+        const bool found = stored == name;
         in.inflateMember(size, found ? out : passedOver);
         if (found) return true;
     }
