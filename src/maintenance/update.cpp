@@ -240,11 +240,7 @@ bool Updater::HTTP_UPDATE(bool manual) {
         return false;
     }
     // The installer runs from the folder after the program has ended; it is
-    // all that stays there.
-    for (const QFileInfo& other :
-         QDir(folder.path())
-             .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-        if (other.fileName() != kInstallerName) QFile::remove(other.filePath());
+    // all the folder holds.
     folder.setAutoRemove(false);
     return true;
 }
