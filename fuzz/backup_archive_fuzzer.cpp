@@ -1,15 +1,20 @@
-// Archives arrive from other machines and from users' USB sticks: any bytes
-// must be refused or written whole, never crash, and nothing may be written
-// outside the target folder nor left behind by a refused archive.
+// Archives arrive from other machines and from users' USB sticks, and the
+// update's package from the network: any bytes must be refused or written
+// whole, never crash, and nothing may be written outside the target folder
+// nor left behind by a refused archive.
 #include "fuzz_input.h"
 #include "store/backup_archive.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
+
+// The bound the single-member reader is held to here.
+constexpr qint64 kMemberBound = 1 << 20;
 
 QStringList entries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -39,5 +44,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const QString& name : written)
         if (!store::isSafeMemberName(name) || !QFileInfo(target + QLatin1Char('/') + name).isFile())
             std::abort();
+
+    // The update's reader of one member stays within its bound, and takes
+    // out of an archive the whole reader accepted what that reader wrote.
+    qint64 writtenBytes = 0;
+    for (const QString& name : written)
+        writtenBytes += QFileInfo(target + QLatin1Char('/') + name).size();
+    for (const QString& name :
+         written.isEmpty() ? QStringList{QStringLiteral("Tamv_2014_DERU.exe")} : written) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        bool found = false;
+        try {
+            found = store::extractMember(archive, name, out, kMemberBound);
+        } catch (const store::ArchiveError& e) {
+            if (e.message().isEmpty()) std::abort();
+        }
+        if (out.size() > kMemberBound) std::abort();
+        const QString path = target + QLatin1Char('/') + name;
+        if (accepted && writtenBytes <= kMemberBound) {
+            QFile file(path);
+            if (!found || !file.open(QIODevice::ReadOnly) || file.readAll() != out.data()) std::abort();
+        }
+    }
+    if (entries(work.path()) != QStringList{QStringLiteral("in.Tamvbak"), QStringLiteral("target")})
+        std::abort();
     return 0;
 }

@@ -18,6 +18,8 @@ maintenance::UpdateHost updateHostOf(mainwindow::TMIRUSOKA& main) {
     host.hideBanner = [&main] { main.hideBanner(); };
     host.closeDatabase = [&main] { main.Q_DB_NIL(); };
     host.reopenDatabase = [&main] { return main.reopenDatabase(); };
+    host.window = &main;
+    host.closeWindow = [&main] { main.closeAfterUpdate(); };
     return host;
 }
 

@@ -7,21 +7,29 @@
 #include "platform/shell_open.h"
 #include "platform/ui_services.h"
 #include "store/backup_archive.h"
+#include "store/ini_reader.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <memory>
 
 namespace maintenance {
 namespace {
 
-// The fixed credentials of the member pages, as user and as password.
-const QString kMemberCredential = QStringLiteral("Wepa_8352");
+// The member pages' user name and password when the settings name none.
+const QString kMakersMemberCredential = QStringLiteral("Wepa_8352");
 
 const QString kCheckFailed10 = QStringLiteral("アップデートの確認が出来ませんでした。(10)");
 
@@ -32,7 +40,50 @@ QByteArray firstBytesToNul(const QByteArray& bytes, qsizetype n) {
     return head.trimmed();
 }
 
+// The one window that takes input while the package comes: its button, or
+// closing it, stops the download.
+class StopNotice : public QWidget {
+public:
+    StopNotice(QWidget* over, std::function<void()> stop)
+        : QWidget(over, Qt::Dialog), stop_(std::move(stop)) {
+        setWindowTitle(QStringLiteral("確認"));
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(new QLabel(QStringLiteral("最新版をダウンロードしています。\n\n"
+                                                    "中止する場合は『 中止 』を押してください。"),
+                                     this));
+        auto* button = new QPushButton(QStringLiteral("中止"), this);
+        connect(button, &QPushButton::clicked, this, [this] { stop_(); });
+        layout->addWidget(button, 0, Qt::AlignHCenter);
+        adjustSize();
+        // Below the banner, which stands just above the window's middle.
+        if (over) move(over->geometry().center() - rect().center() + QPoint(0, height()));
+        show();
+        platform::processMessages();
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        stop_();
+        event->accept();
+    }
+
+private:
+    std::function<void()> stop_;
+};
+
 } // namespace
+
+QString memberCredential(const QString& settingsFolder) {
+    const QString set = store::INI_IN(settingsFolder, kUpdateSettingsFile, kMemberKey).trimmed();
+    return set.isEmpty() ? kMakersMemberCredential : set;
+}
+
+qint64 packageTimeLimitMs(qint64 length, const UpdateReach& reach) {
+    const qint64 needs = reach.packageAverageBytesPerSecond > 0
+                             ? length * 1000 / reach.packageAverageBytesPerSecond
+                             : reach.packageMostMs;
+    return std::clamp<qint64>(needs + reach.packageExtraMs, 1, std::max<qint64>(1, reach.packageMostMs));
+}
 
 QString updateServerBase() {
     const QString set = qEnvironmentVariable("MIRUSOKA_UPDATE_URL");
@@ -129,8 +180,9 @@ bool Updater::HTTP_UPDATE(bool manual) {
     }
 
     // 11.
-    client_.options.user = kMemberCredential;
-    client_.options.password = kMemberCredential;
+    const QString member = memberCredential(host_.settingsFolder);
+    client_.options.user = member;
+    client_.options.password = member;
 
     // 12.
     if (!manual) {
@@ -179,7 +231,6 @@ bool Updater::HTTP_UPDATE(bool manual) {
     }
 
     // 22.
-    QFile::remove(package);
     if (host_.closeDatabase) host_.closeDatabase();
     platform::processMessages();
     if (!reach_.startInstaller(installer)) {
@@ -188,7 +239,8 @@ bool Updater::HTTP_UPDATE(bool manual) {
              QStringLiteral(" ]"));
         return false;
     }
-    // The installer runs from the folder after the program has ended.
+    // The installer runs from the folder after the program has ended; it is
+    // all the folder holds.
     folder.setAutoRemove(false);
     return true;
 }
@@ -213,24 +265,15 @@ bool Updater::download(bool manual, const QString& folder, const QString& expect
     // 17: into a partial file, which takes the package's name only once it
     // is whole and checked.
     const QString partial = folder + kPackageName + QStringLiteral(".part");
-    bool whole = false;
-    {
-        QFile out(partial);
-        if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            // The package is large: it is held to a rate, not to the time left.
-            client_.options.timeLeftMs = -1;
-            client_.options.minBytesPerSecond = reach_.packageMinBytesPerSecond;
-            client_.options.rateWindowMs = reach_.packageRateWindowMs;
-            whole = client_.getToFile(kPackagePath, out, head.length).ok;
-            whole = out.flush() && whole;
-        }
-    }
-    client_.onProgress = nullptr;
+    bool stopped = false;
+    const bool whole = fetchPackage(partial, head.length, stopped);
     if (host_.hideBanner) host_.hideBanner();
     if (!whole || QFileInfo(partial).size() != head.length) {
         QFile::remove(partial);
-        warn(manual ? QStringLiteral("ダウンロードが出来ませんでした。(05)")
-                    : QStringLiteral("アップデートが出来ませんでした。(05)"));
+        // The user who stopped it knows.
+        if (!stopped)
+            warn(manual ? QStringLiteral("ダウンロードが出来ませんでした。(05)")
+                        : QStringLiteral("アップデートが出来ませんでした。(05)"));
         return false;
     }
     // 19: only 32 lower-case hexadecimal digits can match.
@@ -249,45 +292,74 @@ bool Updater::download(bool manual, const QString& folder, const QString& expect
     return true;
 }
 
+bool Updater::fetchPackage(const QString& partial, qint64 length, bool& stopped) {
+    QFile out(partial);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
+    bool stop = false;
+    bool closeAsked = false;
+    std::unique_ptr<QWidget> notice;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        notice = std::make_unique<StopNotice>(host_.window, [&stop] { stop = true; });
+    client_.openWindow = notice.get();
+    client_.stopRequested = [&stop] { return stop; };
+    client_.onCloseAsked = [this, &stop, &closeAsked](QWidget* window) {
+        if (window != host_.window) return;
+        stop = true;
+        closeAsked = true;
+    };
+    // The package is held to a rate over every span, and to an end that its
+    // length sets.
+    client_.options.timeLeftMs = packageTimeLimitMs(length, reach_);
+    client_.options.minBytesPerSecond = reach_.packageMinBytesPerSecond;
+    client_.options.rateWindowMs = reach_.packageRateWindowMs;
+    const platform::HttpResult got = client_.getToFile(kPackagePath, out, length);
+    client_.onProgress = nullptr;
+    client_.stopRequested = nullptr;
+    client_.openWindow = nullptr;
+    client_.onCloseAsked = nullptr;
+    notice.reset();
+    stopped = got.stopped || stop;
+    if (closeAsked && host_.closeWindow) host_.closeWindow();
+    return out.flush() && got.ok && !stopped;
+}
+
 bool Updater::unpack(bool manual, const QString& folder, const QString& package, QString& installer) {
-    // Unpacked inside the private folder; only the installer leaves it.
-    const QString unpacked = folder + QStringLiteral("unpacked/");
-    try {
-        if (!QDir().mkpath(unpacked)) throw store::ArchiveError(unpacked);
-        store::DecompressFiles(package, unpacked);
-    } catch (const store::ArchiveError&) {
-        warn(kCheckFailed10);
-        return false;
-    }
-    const QString unpackedInstaller = unpacked + kInstallerName;
-    if (!QFileInfo(unpackedInstaller).isFile()) {
-        warn(QStringLiteral("アップデートの確認が出来ませんでした。(107)"));
-        return false;
-    }
-    if (!manual) {
-        installer = folder + kInstallerName;
-        if (!platform::renameFile(unpackedInstaller, installer) ||
-            !QFile::setPermissions(installer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
-            warn(kCheckFailed10);
-            return false;
+    // Only the installer leaves the package, bounded, into a file of its
+    // own beside its place; the package goes as soon as it is read.
+    const QString target = manual ? platform::withTrailingSlash(reach_.desktopFolder) : folder;
+    if (manual) platform::forceDirectories(target);
+    const QString partial = target + kInstallerName + QStringLiteral(".part");
+    QFile::remove(partial);
+    enum class Got { Installer, NoInstaller, Failed } got = Got::Failed;
+    {
+        QFile out(partial);
+        if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            try {
+                got = store::extractMember(package, kInstallerName, out, reach_.installerMaxBytes)
+                          ? Got::Installer
+                          : Got::NoInstaller;
+            } catch (const store::ArchiveError&) {
+            }
+            if (!out.flush()) got = Got::Failed;
         }
-        return true;
     }
-    // Manual: onto the desktop, through a file of its own there.
-    const QString desktop = platform::withTrailingSlash(reach_.desktopFolder);
-    platform::forceDirectories(desktop);
-    QFile::remove(desktop + kInstallerName);
-    QFile::remove(desktop + kOldInstallerName);
-    installer = desktop + kInstallerName;
-    const QString copying = installer + QStringLiteral(".part");
-    QFile::remove(copying);
-    const bool placed =
-        QFile::copy(unpackedInstaller, copying) &&
-        QFile::setPermissions(copying, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                           QFile::ReadGroup | QFile::ReadOther) &&
-        platform::renameFile(copying, installer);
-    if (!placed) {
-        QFile::remove(copying);
+    QFile::remove(package);
+    if (got != Got::Installer) {
+        QFile::remove(partial);
+        warn(got == Got::NoInstaller ? QStringLiteral("アップデートの確認が出来ませんでした。(107)")
+                                     : kCheckFailed10);
+        return false;
+    }
+    installer = target + kInstallerName;
+    const QFile::Permissions access =
+        manual ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ReadOther
+               : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    if (manual) {
+        QFile::remove(installer);
+        QFile::remove(target + kOldInstallerName);
+    }
+    if (!QFile::setPermissions(partial, access) || !platform::renameFile(partial, installer)) {
+        QFile::remove(partial);
         warn(kCheckFailed10);
         return false;
     }

@@ -11,6 +11,8 @@
 #include <QString>
 #include <functional>
 
+class QWidget;
+
 namespace maintenance {
 
 // The update server: $MIRUSOKA_UPDATE_URL, else the placeholder until the
@@ -29,6 +31,9 @@ inline const QString kPackageName = QStringLiteral("Tamv_2011.jpg");
 
 // The largest package the update takes.
 constexpr qint64 kMaxPackageBytes = 1024LL * 1024 * 1024;
+// The most the package's members are inflated to, the installer and those
+// before it together: a small package can claim gigabytes.
+constexpr qint64 kMaxInstallerBytes = 256LL * 1024 * 1024;
 // Version and check texts are read no further than this.
 constexpr qint64 kMaxTextBytes = 4096;
 
@@ -39,6 +44,13 @@ QString updateUserAgent(const QString& buildCode, int runCount);
 int serverBuild(const QByteArray& versionFile);
 // The digest a check text names: its first 51 bytes, cut at a NUL, trimmed.
 QString checkDigest(const QByteArray& checkText);
+// "UPDATE.ixi" in the settings folder: "[MEMBER]=" holds the text the
+// member pages take as user name and password both, the maker's own when
+// the key is missing or empty.
+inline const QString kUpdateSettingsFile = QStringLiteral("UPDATE.ixi");
+inline const QString kMemberKey = QStringLiteral("[MEMBER]=");
+QString memberCredential(const QString& settingsFolder);
+
 // The file's MD5 as 32 lower-case hexadecimal digits, read in 8 KB blocks;
 // "" when it cannot be read.
 QString md5OfFile(const QString& path);
@@ -55,6 +67,11 @@ struct UpdateHost {
     // opened again when it could not be started.
     std::function<void()> closeDatabase;
     std::function<bool()> reopenDatabase;
+    // The main window: the stop notice stands over it, and closing it
+    // stops the download. Told to close with closeWindow once the update
+    // has returned.
+    QWidget* window = nullptr;
+    std::function<void()> closeWindow;
 };
 
 // What the update reaches outside the program; tests replace it.
@@ -71,12 +88,22 @@ struct UpdateReach {
     // less than packageMinBytesPerSecond on average.
     qint64 packageMinBytesPerSecond = 10 * 1024;
     int packageRateWindowMs = 30000;
+    // The whole package may take the time its announced length needs at
+    // packageAverageBytesPerSecond, and packageExtraMs more, but never more
+    // than packageMostMs.
+    qint64 packageAverageBytesPerSecond = 64 * 1024;
+    qint64 packageExtraMs = 60 * 1000;
+    qint64 packageMostMs = 60 * 60 * 1000;
+    qint64 installerMaxBytes = kMaxInstallerBytes;
     // The platform reports a connection (the probe answered already).
     std::function<bool()> connected = [] { return true; };
     std::function<bool(const QString& absolutePath)> startInstaller;
     std::function<bool(const QString& url)> openPage;
     std::function<void(int ms)> pause;
 };
+
+// The time the package of that announced length may take.
+qint64 packageTimeLimitMs(qint64 length, const UpdateReach& reach);
 
 class Updater {
 public:
@@ -88,6 +115,7 @@ public:
 
 private:
     bool download(bool manual, const QString& folder, const QString& expected, QString& package);
+    bool fetchPackage(const QString& partial, qint64 length, bool& stopped);
     bool unpack(bool manual, const QString& folder, const QString& package, QString& installer);
     void warn(const QString& message);
     void notice(const QString& message);

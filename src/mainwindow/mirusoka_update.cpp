@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QTimer>
 
 namespace mainwindow {
 
@@ -64,6 +65,17 @@ void TMIRUSOKA::setBannerText(const QString& text) {
 void TMIRUSOKA::hideBanner() {
     MSG2->hide();
     MSG2->setStyleSheet(QStringLiteral("background-color: red; color: white;"));
+}
+
+void TMIRUSOKA::closeAfterUpdate() {
+    // Not inside the start-up steps that called the update: they finish
+    // first.
+    QTimer::singleShot(activating_ ? 50 : 0, this, [this] {
+        if (activating_)
+            closeAfterUpdate();
+        else
+            close();
+    });
 }
 
 bool TMIRUSOKA::reopenDatabase() {

@@ -351,6 +351,9 @@ public:
     void hideBanner();
     // Opens the connection on DB_PATH again after Q_DB_NIL.
     bool reopenDatabase();
+    // The window was asked to close while the package came: it closes, with
+    // its usual questions, once the start-up steps have run.
+    void closeAfterUpdate();
     const QString& buildCode() const { return BUILD_NO; }
     // ---- end of update ----
 

@@ -28,6 +28,8 @@ struct Transfer {
     bool tooLong = false; // a file longer than allowed
     bool writeFailed = false;
     const std::function<void(qint64)>* progress = nullptr;
+    const std::function<bool()>* stop = nullptr;
+    bool stopped = false;
     // The rate: the span being measured began at spanStartMs with
     // spanStartBytes received.
     QElapsedTimer clock;
@@ -81,6 +83,10 @@ int progressed(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     if (t->progress && *t->progress) (*t->progress)(t->received);
     // The windows repaint; their input waits for the request's end.
     processMessages();
+    if (t->stop && *t->stop && (*t->stop)()) {
+        t->stopped = true;
+        return 1;
+    }
     if (tooSlow(*t)) {
         t->tooSlow = true;
         return 1; // ends the transfer
@@ -101,8 +107,10 @@ QByteArray proxyUrl(const HttpProxy& proxy) {
 
 enum class Kind { Text, Head, File };
 
-HttpResult perform(const QString& base, HttpOptions& options, const QString& path, Kind kind,
-                   Transfer& transfer) {
+HttpResult perform(HttpClient& client, const QString& path, Kind kind, Transfer& transfer) {
+    HttpOptions& options = client.options;
+    transfer.progress = &client.onProgress;
+    transfer.stop = &client.stopRequested;
     initialiseOnce();
     HttpResult result;
     if (options.timeLeftMs == 0) {
@@ -116,7 +124,7 @@ HttpResult perform(const QString& base, HttpOptions& options, const QString& pat
     }
     CURL* c = curl.get();
     // Strings must live until the transfer ends.
-    const QByteArray url = (base + path).toUtf8();
+    const QByteArray url = (client.base() + path).toUtf8();
     const QByteArray agent = options.userAgent.toUtf8();
     const QByteArray user = options.user.toUtf8();
     const QByteArray password = options.password.toUtf8();
@@ -167,7 +175,7 @@ HttpResult perform(const QString& base, HttpOptions& options, const QString& pat
     CURLcode rc;
     transfer.clock.start();
     {
-        UserInputBlock block;
+        UserInputBlock block(client.openWindow, client.onCloseAsked);
         rc = curl_easy_perform(c);
     }
     if (options.timeLeftMs > 0)
@@ -177,8 +185,11 @@ HttpResult perform(const QString& base, HttpOptions& options, const QString& pat
     if (curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK) result.length = length;
     const bool answered = result.status >= 200 && result.status <= 299;
     const bool whole = rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && transfer.cut);
-    result.ok = answered && whole;
-    if (transfer.tooSlow)
+    result.ok = answered && whole && !transfer.stopped;
+    result.stopped = transfer.stopped;
+    if (transfer.stopped)
+        result.error = QStringLiteral("stopped");
+    else if (transfer.tooSlow)
         result.error = QStringLiteral("too slow");
     else if (!result.ok)
         result.error = rc != CURLE_OK && !transfer.cut
@@ -199,24 +210,21 @@ HttpResult HttpClient::getText(const QString& path, qint64 maxBytes) {
     Transfer t;
     t.memory = &body;
     t.maxBytes = maxBytes;
-    t.progress = &onProgress;
-    HttpResult r = perform(base_, options, path, Kind::Text, t);
+    HttpResult r = perform(*this, path, Kind::Text, t);
     r.body = body;
     return r;
 }
 
 HttpResult HttpClient::head(const QString& path) {
     Transfer t;
-    t.progress = &onProgress;
-    return perform(base_, options, path, Kind::Head, t);
+    return perform(*this, path, Kind::Head, t);
 }
 
 HttpResult HttpClient::getToFile(const QString& path, QIODevice& out, qint64 maxBytes) {
     Transfer t;
     t.file = &out;
     t.maxBytes = maxBytes;
-    t.progress = &onProgress;
-    HttpResult r = perform(base_, options, path, Kind::File, t);
+    HttpResult r = perform(*this, path, Kind::File, t);
     if (t.tooLong) {
         r.ok = false;
         r.error = QStringLiteral("too long");

@@ -3,14 +3,17 @@
 // update makes them: a text read into memory (capped), the length of a
 // resource, a download into a file. Only answers 200 to 299 succeed; a
 // redirect is an answer like any other, never followed. While a request
-// runs the windows repaint but take no input and cannot be closed, so every
+// runs the windows repaint but take no input and cannot be closed (but for
+// one window the caller opens: a notice with a stop button), so every
 // request ends in bounded time: within the time left to the requests (when
-// it is limited) and as soon as it brings too little for too long.
+// it is limited), as soon as it brings too little for too long, or when
+// the caller stops it.
 #include <QByteArray>
 #include <QString>
 #include <functional>
 
 class QIODevice;
+class QWidget;
 
 namespace platform {
 
@@ -38,11 +41,12 @@ struct HttpOptions {
 };
 
 struct HttpResult {
-    bool ok = false;    // a whole 2xx answer
-    long status = 0;    // the answer's status, 0 without one
-    QString error;      // why it failed, in the client's words
-    QByteArray body;    // getText: at most the bytes asked for
-    qint64 length = -1; // head: the Content-Length, -1 without one
+    bool ok = false;      // a whole 2xx answer
+    bool stopped = false; // ended because stopRequested said so
+    long status = 0;      // the answer's status, 0 without one
+    QString error;        // why it failed, in the client's words
+    QByteArray body;      // getText: at most the bytes asked for
+    qint64 length = -1;   // head: the Content-Length, -1 without one
 };
 
 class HttpClient {
@@ -53,6 +57,15 @@ public:
     HttpOptions options;
     // Bytes received so far by the running request, after every part of it.
     std::function<void(qint64 received)> onProgress;
+    // Asked after every part of the running request: true ends it, and
+    // its result says stopped.
+    std::function<bool()> stopRequested;
+    // The one window that takes input while a request runs (a notice with
+    // a stop button); nullptr: none.
+    QWidget* openWindow = nullptr;
+    // Told of every other window the user tries to close while a request
+    // runs; the window stays open.
+    std::function<void(QWidget* window)> onCloseAsked;
 
     // GET into memory. A body longer than maxBytes is cut there (the rest
     // is not read) and counts as whole.

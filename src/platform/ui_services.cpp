@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QPointer>
 #include <QThread>
 #include <QWidget>
+#include <QWindow>
 
 namespace platform {
 
@@ -30,7 +32,8 @@ namespace {
 
 class InputEater : public QObject {
 public:
-    using QObject::QObject;
+    InputEater(QObject* parent, QWidget* open, std::function<void(QWidget*)> closing)
+        : QObject(parent), open_(open), closing_(std::move(closing)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -53,22 +56,45 @@ protected:
         case QEvent::DragEnter:
         case QEvent::DragMove:
         case QEvent::Drop:
-            return true;
+            return !isOpen(watched);
         case QEvent::Close:
+            if (isOpen(watched)) return false;
             // An accepted close event would close the window all the same.
             event->ignore();
+            if (closing_)
+                if (QWidget* window = windowOf(watched)) closing_(window);
             return true;
         default:
             return QObject::eventFilter(watched, event);
         }
     }
+
+private:
+    // The window's own widget, or the widget of a window the system asks
+    // to close.
+    static QWidget* windowOf(QObject* watched) {
+        if (auto* widget = qobject_cast<QWidget*>(watched)) return widget->isWindow() ? widget : nullptr;
+        if (auto* window = qobject_cast<QWindow*>(watched))
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->windowHandle() == window) return top;
+        return nullptr;
+    }
+    bool isOpen(QObject* watched) const {
+        if (open_.isNull()) return false;
+        if (auto* widget = qobject_cast<QWidget*>(watched)) return widget->window() == open_->window();
+        if (auto* window = qobject_cast<QWindow*>(watched)) return window == open_->window()->windowHandle();
+        return false;
+    }
+
+    QPointer<QWidget> open_;
+    std::function<void(QWidget*)> closing_;
 };
 
 } // namespace
 
-UserInputBlock::UserInputBlock() {
+UserInputBlock::UserInputBlock(QWidget* open, std::function<void(QWidget*)> closing) {
     if (QCoreApplication* app = QCoreApplication::instance()) {
-        filter_ = new InputEater(app);
+        filter_ = new InputEater(app, open, std::move(closing));
         app->installEventFilter(filter_);
     }
 }

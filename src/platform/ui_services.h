@@ -1,6 +1,8 @@
 #pragma once
 // Small services of the desktop the program leans on.
 
+#include <functional>
+
 class QObject;
 class QWidget;
 
@@ -14,10 +16,12 @@ void processMessages();
 
 // While one lives, the windows take no input (keys, mouse, wheel, drops)
 // and refuse to close; they still repaint. Input that arrives meanwhile is
-// dropped, not run later.
+// dropped, not run later. open, when given, is the one window that keeps
+// its input and may close (a notice with a stop button); closing is told
+// of every other window the user tries to close.
 class UserInputBlock {
 public:
-    UserInputBlock();
+    explicit UserInputBlock(QWidget* open = nullptr, std::function<void(QWidget* window)> closing = {});
     ~UserInputBlock();
     UserInputBlock(const UserInputBlock&) = delete;
     UserInputBlock& operator=(const UserInputBlock&) = delete;

@@ -316,3 +316,48 @@ void DecompressFiles(const QString& archivePath, const QString& targetFolder) {
 }
 
 } // namespace store
+
+namespace store {
+namespace {
+
+// Takes what is inflated and keeps none of it.
+class Discard : public QIODevice {
+public:
+    Discard() { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 n) override { return n; }
+};
+
+} // namespace
+
+bool extractMember(const QString& archivePath, const QString& name, QIODevice& out, qint64 maxBytes) {
+    QFile archive(archivePath);
+    if (!archive.open(QIODevice::ReadOnly)) fail(kCannotRead, archivePath);
+    ArchiveInput in(archive);
+    const qint32 count = in.readInt32();
+    if (count < 1 || count > kMaxArchiveMembers) fail(kDamaged, QStringLiteral("ファイル数が不正です。"));
+    Discard passedOver;
+    qint64 left = maxBytes;
+    for (qint32 i = 0; i < count; ++i) {
+        const qint32 nameLength = in.readInt32();
+        if (nameLength < 1 || nameLength > kMaxArchiveNameBytes)
+            fail(kDamaged, QStringLiteral("ファイル名が不正です。"));
+        const QString stored = platform::fromCp932(in.readExact(nameLength));
+        if (!isSafeMemberName(stored))
+            fail(kDamaged, QStringLiteral("ファイル名 [ ") + stored + QStringLiteral(" ] は使えません。"));
+        const qint32 size = in.readInt32();
+        if (size < 0) fail(kDamaged, QStringLiteral("ファイルの大きさが不正です。"));
+        // The stream is held to its stated size: the bound holds before
+        // anything is inflated.
+        if (size > left) fail(kCannotRead, QStringLiteral("ファイルが大きすぎます。"));
+        left -= size;
+        const bool found = stored == name;
+        in.inflateMember(size, found ? out : passedOver);
+        if (found) return true;
+    }
+    return false;
+}
+
+} // namespace store

@@ -66,3 +66,19 @@ bool isSafeMemberName(const QString& name);
 QString memberTargetProblem(const QString& folder, const QString& name);
 
 } // namespace store
+
+class QIODevice;
+
+namespace store {
+
+// Inflates the first member stored under name into out, reading the
+// archive no further than that member's end: the members before it are
+// inflated and dropped, never written, and those after it are not read.
+// Whatever the archive claims, at most maxBytes are inflated in all, the
+// member's and those passed over together. Returns whether the archive
+// holds the member. Throws ArchiveError for an archive damaged before it,
+// one with a name the reader never writes, or one that needs more than
+// maxBytes.
+bool extractMember(const QString& archivePath, const QString& name, QIODevice& out, qint64 maxBytes);
+
+} // namespace store

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <optional>
 
 using maintenance::Updater;
 using maintenance_fixture::HttpTestReply;
@@ -68,6 +69,8 @@ struct Recorder {
     int closes = 0, reopens = 0;
     QStringList started, pages, pauses;
     bool startWorks = true;
+    QWidget* window = nullptr; // the main window
+    int closeWindowCalls = 0;
 
     maintenance::UpdateHost host(int runCount = 12) {
         maintenance::UpdateHost h;
@@ -85,6 +88,8 @@ struct Recorder {
             ++reopens;
             return true;
         };
+        h.window = window;
+        h.closeWindow = [this] { ++closeWindowCalls; };
         return h;
     }
     maintenance::UpdateReach reach(const QString& base) {
@@ -699,6 +704,8 @@ struct LimitCase {
     QStringList messages;
     QStringList requests;
     qint64 atLeastMs, atMostMs; // how long the update took
+    // Limits of the package's own, shrunk.
+    std::function<void(maintenance::UpdateReach&)> setUpReach = nullptr;
 };
 
 class UpdateLimits : public ::testing::TestWithParam<LimitCase> {};
@@ -718,6 +725,7 @@ TEST_P(UpdateLimits, ASlowServerIsGivenUpInTime) {
     reach.smallRequestsMs = 1500;
     reach.packageMinBytesPerSecond = 16 * 1024;
     reach.packageRateWindowMs = 500;
+    if (c.setUpReach) c.setUpReach(reach);
     ScriptedDialogs dialogs(c.answers);
     Updater updater(rec.host(), reach);
     QElapsedTimer t;
@@ -797,6 +805,40 @@ INSTANTIATE_TEST_SUITE_P(
                   kWholeRun,
                   2000,
                   6000},
+        // About 2.5 s at 80 KB/s, above the rate; its 200 KB may take 0.2 s
+        // at 1 MB/s, and half a second more.
+        LimitCase{"a slow package is given up at the time its length allows",
+                  [](Site& s) { dripPackage(s, 8 * 1024, 100); },
+                  {6, 6, 6},
+                  false,
+                  {kHistoryQuestion, runQuestion(""), k05},
+                  kWholeRun,
+                  600,
+                  2000,
+                  [](maintenance::UpdateReach& r) {
+                      r.packageAverageBytesPerSecond = 1024 * 1024;
+                      r.packageExtraMs = 500;
+                  }},
+        // 1 GB would need 1024 s at 1 MB/s: the longest time, 0.8 s, holds.
+        LimitCase{"a package announced at 1 GB is given up at the longest time",
+                  [](Site& s) {
+                      s.package = maintenance_fixture::archiveOf({{"Tamv_2014_DERU.exe", noise(200 * 1024)}});
+                      s.server.serve("/member/Tamv_2011/Tamv_2011.jpg", [&s](const HttpTestRequest&) {
+                          HttpTestReply r = dripping(s.package, 8 * 1024, 100);
+                          r.claimedLength = 1024LL * 1024 * 1024;
+                          return r;
+                      });
+                  },
+                  {6, 6, 6},
+                  false,
+                  {kHistoryQuestion, runQuestion(""), k05},
+                  kWholeRun,
+                  700,
+                  2000,
+                  [](maintenance::UpdateReach& r) {
+                      r.packageAverageBytesPerSecond = 1024 * 1024;
+                      r.packageMostMs = 800;
+                  }},
         LimitCase{"a fast server is not hindered",
                   [](Site& s) {
                       s.package = maintenance_fixture::archiveOf({{"Tamv_2014_DERU.exe", noise(1 << 20)}});
@@ -815,6 +857,243 @@ TEST(UpdateLimitDefaults, TheProgramWaitsTwentySecondsAtStartAndTenKilobytesASec
     EXPECT_EQ(reach.packageMinBytesPerSecond, 10 * 1024);
     EXPECT_EQ(reach.packageRateWindowMs, 30000);
 }
+
+TEST(UpdateLimitDefaults, ThePackageMayTakeWhatItsLengthNeedsAtSixtyFourKilobytesASecondAndAtMostAnHour) {
+    const maintenance::UpdateReach reach;
+    EXPECT_EQ(maintenance::packageTimeLimitMs(0, reach), 60 * 1000);
+    EXPECT_EQ(maintenance::packageTimeLimitMs(64 * 1024 * 100, reach), 160 * 1000);
+    // 100 MB: about 28 minutes.
+    EXPECT_EQ(maintenance::packageTimeLimitMs(100 * 1024 * 1024, reach), (1600 + 60) * 1000);
+    EXPECT_EQ(maintenance::packageTimeLimitMs(maintenance::kMaxPackageBytes, reach), 60 * 60 * 1000);
+    EXPECT_EQ(reach.installerMaxBytes, 256 * 1024 * 1024);
+}
+
+// ---------------------------------------------------------------- the package's members
+
+QStringList entriesOf(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// A package with a member of zeros beside the installer: 16 MB packed into
+// some 16 KB, or a member that claims 2 GB.
+struct BombCase {
+    const char* what;
+    bool manual;
+    bool zerosFirst;
+    bool claimsTwoGigabytes;
+    bool unpacked; // the installer came out
+};
+
+class PackageBomb : public ::testing::TestWithParam<BombCase> {};
+
+void PrintTo(const BombCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+TEST_P(PackageBomb, OnlyTheInstallerIsWrittenAndNothingElseStays) {
+    const BombCase& c = GetParam();
+    Site site;
+    const std::pair<QString, QByteArray> zeros{"zeros.bin",
+                                               QByteArray(c.claimsTwoGigabytes ? 1000 : 16 << 20, '\0')};
+    const std::pair<QString, QByteArray> installer{"Tamv_2014_DERU.exe", kInstaller};
+    site.package =
+        maintenance_fixture::archiveOf(c.zerosFirst ? QList{zeros, installer} : QList{installer, zeros});
+    if (c.claimsTwoGigabytes) {
+        // The first member's size field, after the count, the name's length and the name.
+        const qint32 claimed = INT32_MAX;
+        site.package.replace(4 + 4 + 9, 4, QByteArray(reinterpret_cast<const char*>(&claimed), 4));
+    }
+    Recorder rec;
+    maintenance::UpdateReach reach = rec.reach(site.server.base());
+    // The program's bound stands for the claim of 2 GB; 1 MB for the 16 MB.
+    if (!c.claimsTwoGigabytes) reach.installerMaxBytes = 1 << 20;
+    // The two questions of the check at start, and the last word but for a started installer.
+    const bool installs = c.unpacked && !c.manual;
+    ScriptedDialogs dialogs(QList<int>((c.manual ? 0 : 2) + (installs ? 0 : 1), 6));
+    Updater updater(rec.host(), reach);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(updater.HTTP_UPDATE(c.manual), installs);
+    EXPECT_LT(t.elapsed(), 2000);
+    const QString last = dialogs.messages().value(dialogs.messages().size() - 1);
+    if (!c.unpacked) {
+        EXPECT_EQ(last, k10);
+        EXPECT_TRUE(rec.temporaryEntries().isEmpty()) << rec.temporaryEntries().join(",").toStdString();
+        EXPECT_TRUE(entriesOf(rec.home.file("Desktop")).isEmpty());
+        EXPECT_TRUE(rec.started.isEmpty());
+    } else if (c.manual) {
+        EXPECT_EQ(last, kDesktopNotice);
+        EXPECT_EQ(entriesOf(rec.home.file("Desktop")), QStringList{"Tamv_2014_DERU.exe"});
+        EXPECT_EQ(readBytes(rec.home.file("Desktop/Tamv_2014_DERU.exe")), kInstaller);
+        EXPECT_TRUE(rec.temporaryEntries().isEmpty());
+    } else {
+        // The private folder holds the installer alone, nothing else is there.
+        ASSERT_EQ(rec.started.size(), 1);
+        const QFileInfo started(rec.started.first());
+        EXPECT_EQ(rec.temporaryEntries(), QStringList{started.dir().dirName()});
+        EXPECT_EQ(entriesOf(started.path()), QStringList{"Tamv_2014_DERU.exe"});
+        EXPECT_EQ(readBytes(started.filePath()), kInstaller);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PackageBomb,
+    ::testing::Values(
+        BombCase{"zeros after the installer are never read", false, false, false, true},
+        BombCase{"zeros before the installer beyond the bound refuse it", false, true, false, false},
+        BombCase{"a 2 GB claim before the installer refuses it", false, true, true, false},
+        BombCase{"the manual download puts the installer alone on the desktop", true, false, false, true},
+        BombCase{"the manual download of zeros first leaves nothing", true, true, false, false}),
+    [](const auto& info) { return testing_support::testNameOf(info.param.what); });
+
+// ---------------------------------------------------------------- stopping the download
+
+QPushButton* stopButton() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible())
+            for (QPushButton* button : top->findChildren<QPushButton*>())
+                if (button->text() == "中止") return button;
+    return nullptr;
+}
+
+struct StopCase {
+    const char* what;
+    bool manual;
+    std::function<void(QPushButton& stop, QWidget& mainWindow)> act;
+    bool mainWindowCloses;
+};
+
+class StopDownload : public ::testing::TestWithParam<StopCase> {};
+
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+// A package of 200 KB at 40 KB/s: five seconds unless stopped.
+TEST_P(StopDownload, EndsAtOnceAndLeavesNothing) {
+    const StopCase& c = GetParam();
+    Site site;
+    dripPackage(site, 4 * 1024, 100);
+    QWidget mainWindow;
+    mainWindow.resize(400, 300);
+    mainWindow.show();
+    Recorder rec;
+    rec.window = &mainWindow;
+    maintenance::UpdateReach reach = rec.reach(site.server.base());
+    reach.packageMinBytesPerSecond = 1024;
+    // Once the notice has stood a little while, the user acts on it.
+    QElapsedTimer shown;
+    bool acted = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QPushButton* stop = stopButton();
+        if (!stop || acted) return;
+        if (!shown.isValid()) shown.start();
+        if (shown.elapsed() < 300) return;
+        acted = true;
+        EXPECT_EQ(stop->window()->parentWidget(), &mainWindow);
+        c.act(*stop, mainWindow);
+    });
+    poll.start(20);
+    ScriptedDialogs dialogs(c.manual ? QList<int>{} : QList<int>{6, 6});
+    Updater updater(rec.host(), reach);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(updater.HTTP_UPDATE(c.manual));
+    EXPECT_LT(t.elapsed(), 2500);
+    EXPECT_TRUE(acted);
+    // No word beyond the questions: the user stopped it.
+    EXPECT_EQ(dialogs.messages(),
+              (c.manual ? QStringList{} : QStringList{kHistoryQuestion, runQuestion("")}));
+    EXPECT_EQ(site.asked().last(), "GET /member/Tamv_2011/Tamv_2011.jpg");
+    EXPECT_TRUE(rec.temporaryEntries().isEmpty()) << rec.temporaryEntries().join(",").toStdString();
+    EXPECT_TRUE(entriesOf(rec.home.file("Desktop")).isEmpty());
+    EXPECT_TRUE(rec.started.isEmpty());
+    EXPECT_EQ(rec.banners.last(), "hidden");
+    EXPECT_EQ(stopButton(), nullptr);
+    // The main window closes only once the update has returned, through
+    // its own closing.
+    EXPECT_TRUE(mainWindow.isVisible());
+    EXPECT_EQ(rec.closeWindowCalls, c.mainWindowCloses ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StopDownload,
+    ::testing::Values(StopCase{"by the button on its notice", false,
+                               [](QPushButton& stop, QWidget&) { QTest::mouseClick(&stop, Qt::LeftButton); },
+                               false},
+                      StopCase{"by closing its notice", false,
+                               [](QPushButton& stop, QWidget&) { stop.window()->close(); }, false},
+                      StopCase{"by closing the main window", false,
+                               [](QPushButton&, QWidget& main) { main.close(); }, true},
+                      StopCase{"the manual download by its button", true,
+                               [](QPushButton& stop, QWidget&) { QTest::mouseClick(&stop, Qt::LeftButton); },
+                               false}),
+    [](const auto& info) { return testing_support::testNameOf(info.param.what); });
+
+// Other windows still take no input, and closing them does not stop it.
+TEST(StopDownload, OnlyTheNoticeTakesInput) {
+    Site site;
+    dripPackage(site, 40 * 1024, 100);
+    QWidget other;
+    auto* button = new QPushButton("push", &other);
+    int pushed = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++pushed; });
+    other.show();
+    QWidget mainWindow;
+    mainWindow.show();
+    Recorder rec;
+    rec.window = &mainWindow;
+    bool otherClosed = true;
+    QTimer::singleShot(200, [&] {
+        QTest::mouseClick(button, Qt::LeftButton);
+        otherClosed = other.close();
+    });
+    ScriptedDialogs dialogs({6, 6});
+    Updater updater(rec.host(), rec.reach(site.server.base()));
+    EXPECT_TRUE(updater.HTTP_UPDATE(false));
+    EXPECT_EQ(pushed, 0);
+    EXPECT_FALSE(otherClosed);
+    EXPECT_TRUE(other.isVisible());
+    EXPECT_EQ(rec.closeWindowCalls, 0);
+}
+
+// ---------------------------------------------------------------- the member pages' credential
+
+struct MemberCase {
+    const char* what;
+    std::optional<QStringList> file; // UPDATE.ixi
+    QByteArray credential;
+};
+
+class MemberCredential : public ::testing::TestWithParam<MemberCase> {};
+
+TEST_P(MemberCredential, ComesFromTheSettingsOrIsTheMakersOwn) {
+    const MemberCase& c = GetParam();
+    Site site;
+    site.server.requireBasic("/member/", c.credential, c.credential);
+    Recorder rec;
+    maintenance::UpdateHost host = rec.host();
+    if (c.file) writeBytes(host.settingsFolder + "UPDATE.ixi", cp932Lines(*c.file));
+    ScriptedDialogs dialogs({6, 6});
+    Updater updater(host, rec.reach(site.server.base()));
+    EXPECT_TRUE(updater.HTTP_UPDATE(false));
+    EXPECT_EQ(maintenance::memberCredential(host.settingsFolder), QString::fromLatin1(c.credential));
+    const QByteArray sent = "Basic " + (c.credential + ':' + c.credential).toBase64();
+    ASSERT_EQ(site.asked(), kWholeRun);
+    for (const HttpTestRequest& r : site.server.requests())
+        EXPECT_EQ(r.header("authorization"), r.path.startsWith("/member/") ? sent : QByteArray())
+            << r.path.data();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MemberCredential,
+    ::testing::Values(MemberCase{"without the file the maker's own", std::nullopt, "Wepa_8352"},
+                      MemberCase{"the file's value", QStringList{"[MEMBER]=Kaiin_7031"}, "Kaiin_7031"},
+                      MemberCase{"the value trimmed", QStringList{"[MEMBER]=  Kaiin_7031 "}, "Kaiin_7031"},
+                      MemberCase{"an empty value the maker's own", QStringList{"[MEMBER]=  "}, "Wepa_8352"},
+                      MemberCase{"without the key the maker's own", QStringList{"[OTHER]=x"}, "Wepa_8352"}),
+    [](const auto& info) { return testing_support::testNameOf(info.param.what); });
 
 } // namespace
 

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -161,6 +162,38 @@ TEST(UpdateOnDemand, TheMenuPutsTheInstallerOnTheDesktopAndTheProgramGoesOn) {
     EXPECT_EQ(readBytes(platform::desktopFolder() + "Tamv_2014_DERU.exe"), QByteArray("#!/bin/sh\nexit 0\n"));
     EXPECT_EQ(p.w.SG1->toolTip(), mainwindow::kGridHint);
     QFile::remove(platform::desktopFolder() + "Tamv_2014_DERU.exe");
+}
+
+// Closing the main window while the package comes stops the download at
+// once; the window then closes as it always does, with its question.
+TEST(UpdateOnDemand, ClosingTheWindowStopsTheDownloadAndThenAsksToEnd) {
+    StartedQuietly p;
+    // One byte every 100 ms: some 15 s for the whole answer.
+    p.site.server.serve("/member/Tamv_2011/Tamv_2011.jpg", [&p](const HttpTestRequest& r) {
+        HttpTestReply reply{200, p.site.package, {}, -1, 0};
+        if (r.method == "GET") {
+            reply.dripBytes = 1;
+            reply.dripEveryMs = 100;
+        }
+        return reply;
+    });
+    p.w.show();
+    QApplication::processEvents();
+    ScriptedDialogs dialogs({6, 7});
+    QTimer::singleShot(300, &p.w, [&p] { p.w.close(); });
+    QElapsedTimer t;
+    t.start();
+    p.w.N3Click();
+    EXPECT_LT(t.elapsed(), 2500);
+    EXPECT_EQ(dialogs.messages().size(), 1);
+    for (int i = 0; i < 5 && dialogs.messages().size() < 2; ++i)
+        QTest::qWait(20);
+    EXPECT_EQ(dialogs.messages().value(1), "終了します。");
+    // Answered no: the program goes on, nothing was put on the desktop.
+    EXPECT_TRUE(p.w.isVisible());
+    EXPECT_FALSE(QFileInfo::exists(platform::desktopFolder() + "Tamv_2014_DERU.exe"));
+    EXPECT_NE(p.w.DB_CALL(), nullptr);
+    EXPECT_EQ(p.w.SG1->toolTip(), mainwindow::kGridHint);
 }
 
 TEST(UpdateOnDemand, DecliningTheQuestionAsksTheServerNothing) {

@@ -4,6 +4,7 @@
 #include "store/backup_archive.h"
 #include "test_support.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QRandomGenerator>
 #include <QtEndian>
@@ -331,3 +332,125 @@ TEST(BackupArchive, EveryNameTakenIsAnErrorThatLeavesNothing) {
         store::ArchiveError);
     EXPECT_EQ(folderEntries(dir.path()), (QStringList{"0.Tamvbak", "m"}));
 }
+
+// ---------------------------------------------------------------- one member
+
+namespace {
+
+// A member whose header states claimed bytes, whatever its stream holds.
+QByteArray memberClaiming(const QByteArray& name, qint32 claimed, const QByteArray& stream) {
+    return int32(static_cast<qint32>(name.size())) + name + int32(claimed) + stream;
+}
+
+const QByteArray kWanted = "Tamv_2014_DERU.exe";
+
+struct OneMemberCase {
+    const char* what;
+    QByteArray archive;
+    qint64 maxBytes;
+    enum Outcome { Found, Missing, Refused } outcome;
+    QByteArray found;         // what out holds when Found
+    qint64 writtenAtMost = 0; // what out may hold otherwise
+};
+
+class OneMember : public ::testing::TestWithParam<OneMemberCase> {};
+
+void PrintTo(const OneMemberCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+TEST_P(OneMember, IsTakenAloneAndBounded) {
+    const OneMemberCase& c = GetParam();
+    TempFolder dir;
+    writeBytes(dir.file("a.Tamvbak"), c.archive);
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    switch (c.outcome) {
+    case OneMemberCase::Found:
+        EXPECT_TRUE(store::extractMember(dir.file("a.Tamvbak"), kWanted, out, c.maxBytes));
+        EXPECT_EQ(out.data(), c.found);
+        break;
+    case OneMemberCase::Missing:
+        EXPECT_FALSE(store::extractMember(dir.file("a.Tamvbak"), kWanted, out, c.maxBytes));
+        EXPECT_TRUE(out.data().isEmpty());
+        break;
+    case OneMemberCase::Refused:
+        EXPECT_THROW(store::extractMember(dir.file("a.Tamvbak"), kWanted, out, c.maxBytes),
+                     store::ArchiveError);
+        EXPECT_LE(out.size(), c.writtenAtMost);
+        break;
+    }
+    // Nothing but the archive: the members passed over went nowhere.
+    EXPECT_EQ(entries(dir.path()), QStringList{"a.Tamvbak"});
+}
+
+const qint64 kMiB = 1024 * 1024;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OneMember,
+    ::testing::Values(
+        OneMemberCase{"the member alone", int32(1) + member(kWanted, "installer"), kMiB, OneMemberCase::Found,
+                      "installer"},
+        OneMemberCase{"members before it are passed over",
+                      int32(3) + member("readme.txt", longText()) + member("a.ixi", "x") +
+                          member(kWanted, "installer"),
+                      kMiB, OneMemberCase::Found, "installer", 0},
+        // The stream after it is no stream at all, and claims 2 GB.
+        OneMemberCase{"members after it are never read",
+                      int32(2) + member(kWanted, "installer") +
+                          memberClaiming("zeros", INT32_MAX, "no stream"),
+                      kMiB, OneMemberCase::Found, "installer", 0},
+        OneMemberCase{"an archive without it",
+                      int32(1) + member("readme.txt", "x"),
+                      kMiB,
+                      OneMemberCase::Missing,
+                      {},
+                      0},
+        OneMemberCase{"a member before it larger than the bound",
+                      int32(2) + member("zeros", QByteArray(2 * kMiB, '\0')) + member(kWanted, "installer"),
+                      kMiB,
+                      OneMemberCase::Refused,
+                      {},
+                      0},
+        OneMemberCase{"members before it larger than the bound together",
+                      int32(3) + member("a", QByteArray(600 * 1024, '\0')) +
+                          member("b", QByteArray(600 * 1024, '\0')) + member(kWanted, "installer"),
+                      kMiB,
+                      OneMemberCase::Refused,
+                      {},
+                      0},
+        OneMemberCase{"a 2 GB member before it, claimed in a small archive",
+                      int32(2) + memberClaiming("zeros", INT32_MAX, zlibDefault(QByteArray(1000, '\0'))) +
+                          member(kWanted, "installer"),
+                      kMiB,
+                      OneMemberCase::Refused,
+                      {},
+                      0},
+        OneMemberCase{"the member larger than the bound",
+                      int32(1) + member(kWanted, QByteArray(2 * kMiB, '\0')),
+                      kMiB,
+                      OneMemberCase::Refused,
+                      {},
+                      0},
+        OneMemberCase{"the member's stream running past its size",
+                      int32(1) + memberClaiming(kWanted, 1000, zlibDefault(QByteArray(4 * kMiB, '\0'))),
+                      kMiB,
+                      OneMemberCase::Refused,
+                      {},
+                      1000},
+        OneMemberCase{"a name that climbs out before it",
+                      int32(2) + member("../x", "x") + member(kWanted, "installer"),
+                      kMiB,
+                      OneMemberCase::Refused,
+                      {},
+                      0},
+        OneMemberCase{"no members", int32(0), kMiB, OneMemberCase::Refused, {}, 0},
+        OneMemberCase{"cut short before it",
+                      (int32(2) + member("readme.txt", longText())).left(500),
+                      kMiB,
+                      OneMemberCase::Refused,
+                      {},
+                      0}),
+    [](const auto& info) { return testing_support::testNameOf(info.param.what); });
+
+} // namespace
