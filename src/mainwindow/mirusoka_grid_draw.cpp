@@ -159,8 +159,7 @@ void SlipWindow::CENTERPAR(QPainter& canvas, const QRect& rect, const QString& t
         canvas.fillRect(rect, canvas.brush());
         return;
     }
-    const QString shown = platform::formatFloat(QStringLiteral("##0.0"), toFloat(text)) + QLatin1Char('%');
-    CENTERYOSE(canvas, rect, shown);
+    CENTERYOSE(canvas, rect, slip::percentText(toFloat(text)));
 }
 
 // ---------------------------------------------------------------- the slip grid's cells

@@ -21,12 +21,6 @@ namespace {
 const QString kMailPlaceholder = QStringLiteral("メールアドレス");
 const QString kBulk = QStringLiteral("一括課税");
 
-int rateIndexOfCode(const QString& zeiritu) {
-    if (zeiritu == QLatin1String("2")) return 2;
-    if (zeiritu == QLatin1String("1")) return 1;
-    return 0;
-}
-
 } // namespace
 
 bool TMIRUSOKA::databaseIsShared() const {
@@ -58,7 +52,7 @@ bool TMIRUSOKA::GET_KVO1_READ_Rec(const QString& mode, const QString& num, const
     }
     const auto colour = rateColour_.hold();
     DataRec = read;
-    setRateIndex(rateIndexOfCode(DataRec.zeiritu));
+    setRateIndex(slip::rateIndexOfCode(DataRec.zeiritu));
     IKKATU->setCurrentIndex(DataRec.ikatu ? 1 : 0);
     if (!show) return true;
 
@@ -90,7 +84,7 @@ bool TMIRUSOKA::GET_KVO1_READ_Rec(const QString& mode, const QString& num, const
     controls::showText(OLD_NUM, rec.old_num);
     controls::showText(MAIL, rec.mail.isEmpty() ? kMailPlaceholder : rec.mail);
     // The stored rate wins over the rate of the date.
-    setRateIndex(rateIndexOfCode(rec.zeiritu));
+    setRateIndex(slip::rateIndexOfCode(rec.zeiritu));
     DataRec = rec;
 
     if (rec.kcode == 999) {

@@ -317,6 +317,34 @@ QString WARIZAN(const QString& a, const QString& b) {
     return cutOneDecimal(*x);
 }
 
+std::optional<qint64> rateTenths(Money part, Money whole) {
+    if (whole == 0) return std::nullopt;
+    const auto tenths =
+        fifteenDigits(static_cast<long double>(part) * 1000 / static_cast<long double>(whole));
+    if (!tenths) return std::nullopt;
+    return truncWhole(*tenths + (*tenths < 0 ? -0.5L : 0.5L));
+}
+
+QString tenthsText(qint64 tenths) {
+    const quint64 abs = tenths < 0 ? 0 - static_cast<quint64>(tenths) : static_cast<quint64>(tenths);
+    QString text = QString::number(abs / 10);
+    if (abs % 10 != 0) text += QLatin1Char('.') + QString::number(abs % 10);
+    return tenths < 0 ? QLatin1Char('-') + text : text;
+}
+
+QString tallyRate(Money part, Money sales) {
+    if (part == 0 || sales == 0) return QString();
+    // The bounds hold for the exact ratio, as the line ratios' do.
+    const auto x = fifteenDigits(static_cast<long double>(part) * 100 / static_cast<long double>(sales));
+    if (!x || *x < 0.09L || *x > 999.9L) return QString();
+    const auto tenths = rateTenths(part, sales);
+    return tenths ? tenthsText(*tenths) : QString();
+}
+
+QString percentText(double rate) {
+    return platform::formatFloat(QStringLiteral("##0.0"), rate) + QLatin1Char('%');
+}
+
 bool MOJITOKAZU(const QString& s) {
     if (s.isEmpty()) return false;
     for (qsizetype i = 0; i < s.size(); ++i) {

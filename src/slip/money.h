@@ -100,6 +100,21 @@ KakezanResult KAKEZAN(const QString& qty, const QString& price, int hasuu, bool 
 // fifteen-digit value), or any failure.
 QString WARIZAN(const QString& a, const QString& b);
 
+// The rate of two sums, part / whole x 100, as every total of the slip and
+// the tallies gives it: rounded half away from zero to one decimal (on its
+// fifteen-digit value, so 61.75 gives 61.8), in tenths of a percent. Empty
+// when whole is 0 or the tenths do not fit 64 bits.
+std::optional<qint64> rateTenths(Money part, Money whole);
+// Tenths of a percent as the shortest text: 556 "55.6", 500 "50", -5 "-0.5".
+QString tenthsText(qint64 tenths);
+// The rate of a tally row (part the margin or the cost, as the column's
+// caption says) as its cell holds it: the text of rateTenths, or empty for a
+// part or sales of 0 and for a rate below 0.09 or above 999.9 %.
+QString tallyRate(Money part, Money sales);
+// A rate as the grids and the printed sheets show it: "##0.0" and "%"
+// ("50.0%", "61.8%").
+QString percentText(double rate);
+
 // Only digits and ".", with "-" allowed first; the empty text is false.
 bool MOJITOKAZU(const QString& s);
 

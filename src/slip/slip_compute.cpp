@@ -55,10 +55,11 @@ Money wholePart(Money v) {
     return v / kMoneyScale * kMoneyScale;
 }
 
-// A ratio of the status bar; one that is no number fails its block.
-QString ratioCut(long double value) {
-    if (!std::isfinite(value)) throw ComputeError{};
-    return cutOneDecimal(value);
+// A ratio of the status bar; one that cannot be taken fails its block.
+QString ratioText(Money part, Money whole) {
+    const auto tenths = rateTenths(part, whole);
+    if (!tenths) throw ComputeError{};
+    return tenthsText(*tenths) + QLatin1Char('%');
 }
 
 // Tax contained in a tax-included base; the rounding mode plays no part.
@@ -83,7 +84,7 @@ public:
 
     bool reduced = false; // KEIGEN_FLG
     Money costSum = 0;
-    Money costNukiSum = 0;
+    CostBases costs;
 
 private:
     void put(int col, int r, const QString& text) {
@@ -147,10 +148,9 @@ void Run::row(int r) {
         if (bucket >= 0) *bases[bucket] = add(*bases[bucket], a);
     }
     if (!costTotal.isEmpty()) {
-        const long double c = cellFloat(costTotal);
-        costSum = add(costSum, toMoney(c));
-        if (mark != kMarkNonTaxable && !reducedRow)
-            costNukiSum = add(costNukiSum, toMoney(divRate(c, run_.zeikomiRitu)));
+        const Money c = toMoney(cellFloat(costTotal));
+        costSum = add(costSum, c);
+        if (!costs.add(taxBucket(index, mark), c)) throw ComputeError{};
     }
 }
 
@@ -235,29 +235,26 @@ void Run::totals() {
 }
 
 void Run::ratioPanel() {
-    QString& p6 = t_.panels[6];
-    const long double kingaku = moneyToFloat(t_.KINGAKU_KEI);
-    if (t_.KINGAKU_KEI == 0) {
-        p6 = QStringLiteral("率 = ");
-    } else if (s_.riekiFlg) {
-        if (costSum != 0)
-            p6 = QStringLiteral("利益率 = ") + ratioCut((kingaku - moneyToFloat(costSum)) / kingaku * 100) +
-                 QLatin1Char('%');
-        else
-            p6 = QStringLiteral("利益率 = 100%");
-    } else if (costSum != 0) {
-        long double ratio = 0;
-        if (s_.taxMode == kUtizei) {
-            const long double nuki = moneyToFloat(t_.KAZEI_NUKI_KEI);
-            const qint64 tax = wholeOrThrow(truncFifteen(nuki - divRate(nuki, run_.zeikomiRitu)));
-            ratio = moneyToFloat(costNukiSum) / (kingaku - static_cast<long double>(tax)) * 100;
-        } else {
-            ratio = moneyToFloat(costSum) / kingaku * 100;
-        }
-        p6 = QStringLiteral("原価率 = ") + ratioCut(ratio) + QLatin1Char('%');
-    } else {
-        p6 = QStringLiteral("原価率 = 0%");
+    // Under 内税 both sides without their tax: the slip's own tax off the
+    // amounts, the tax the costs contain off the costs.
+    Money sales = t_.KINGAKU_KEI, cost = costSum;
+    if (s_.taxMode == kUtizei) {
+        const auto tax = costs.containedTax();
+        if (!tax) throw ComputeError{};
+        cost = sub(costSum, *tax);
+        sales = sub(t_.KINGAKU_KEI, t_.ZEI_KEI);
     }
+    t_.GENKA_NUKI_KEI = cost;
+
+    QString& p6 = t_.panels[6];
+    if (t_.KINGAKU_KEI == 0)
+        p6 = QStringLiteral("率 = ");
+    else if (s_.riekiFlg)
+        p6 = costSum != 0 ? QStringLiteral("利益率 = ") + ratioText(sub(sales, cost), sales)
+                          : QStringLiteral("利益率 = 100%");
+    else
+        p6 = costSum != 0 ? QStringLiteral("原価率 = ") + ratioText(cost, sales)
+                          : QStringLiteral("原価率 = 0%");
 }
 
 void warn(const QString& message) {
@@ -265,6 +262,33 @@ void warn(const QString& message) {
 }
 
 } // namespace
+
+bool CostBases::add(int bucket, Money cost) {
+    if (bucket < 0 || bucket >= int(bases_.size())) return true; // no tax in it
+    Money& base = bases_[std::size_t(bucket)];
+    Money sum = 0;
+    if (__builtin_add_overflow(base, cost, &sum)) return false;
+    base = sum;
+    return true;
+}
+
+std::optional<Money> CostBases::containedTax() const {
+    try {
+        const Money multipliers[] = {kMulti5, kMulti8, kMulti10};
+        Money tax = 0;
+        for (std::size_t i = 0; i < bases_.size(); ++i)
+            tax = slip::add(tax, internalTax(bases_[i], multipliers[i]));
+        return tax;
+    } catch (const ComputeError&) {
+        return std::nullopt;
+    }
+}
+
+int rateIndexOfCode(const QString& code) {
+    if (code == QLatin1String("2")) return 2;
+    if (code == QLatin1String("1")) return 1;
+    return 0;
+}
 
 int taxBucket(int rateIndex, const QString& mark) {
     if (mark == kMarkNonTaxable) return -1;
@@ -306,7 +330,8 @@ QString roundingName(int mode) {
 }
 
 QString rateForDateText(int day, Money zeiritu) {
-    if (day >= kRate10From) return zeiritu == kRate10 || zeiritu == kRate8 ? QString() : QStringLiteral("10 %");
+    if (day >= kRate10From)
+        return zeiritu == kRate10 || zeiritu == kRate8 ? QString() : QStringLiteral("10 %");
     if (day < kRate8From) return zeiritu == kRate5 ? QString() : QStringLiteral("5 %");
     return zeiritu == kRate8 ? QString() : QStringLiteral("8 %");
 }
@@ -329,6 +354,7 @@ KeisanRun Keisan(SlipCells& cells, const KeisanSettings& settings, SlipTotals& t
         totals.TAX5 = totals.TAX8 = totals.TAX10 = 0;
         totals.ZEI_KEI = 0;
         totals.GENKA_KEI = 0;
+        totals.GENKA_NUKI_KEI = 0;
         totals.TOTALKIN.clear();
         for (int i = 2; i <= 8; ++i)
             totals.panels[i].clear();

@@ -18,7 +18,9 @@ inline constexpr int kRate8From = 41730;  // 2014-04-01
 inline constexpr int kRate10From = 43739; // 2019-10-01
 
 // The rate index (0 5 %, 1 8 %, 2 10 %) in force on a day.
-constexpr int rateIndexOfDate(int day) { return day < kRate8From ? 0 : day < kRate10From ? 1 : 2; }
+constexpr int rateIndexOfDate(int day) {
+    return day < kRate8From ? 0 : day < kRate10From ? 1 : 2;
+}
 
 // The names of a tax mode (0 外税, 1 内税, 2 非課税; 外税 for any other) and of
 // a rounding mode (0 切り捨て, 1 切り上げ, 2 四捨五入; "" for any other).
@@ -67,6 +69,27 @@ int taxBucket(int rateIndex, const QString& mark);
 std::optional<Money> internalTaxOf(Money base, Money multiplier);
 std::optional<Money> externalTaxOf(Money base, Money rate, int hasuu);
 
+// The cost totals of a slip by the taxable base its amounts count into
+// (taxBucket). Under 内税 a cost holds its tax as the amount does, and is
+// taken without it the same way: each base's contained tax at its own
+// multiplier (1.05, 1.08, 1.10) by internalTaxOf, non-taxable costs as they
+// are. The slip's ratio panel and the tallies both take a cost so.
+class CostBases {
+public:
+    // False when the base's sum does not fit; the cost is then not added.
+    // A non-taxable cost (bucket -1) holds no tax and is not kept.
+    bool add(int bucket, Money cost);
+    // The whole-yen tax the costs contain; empty when a step does not fit.
+    std::optional<Money> containedTax() const;
+
+private:
+    std::array<Money, 3> bases_{}; // 5, 8, 10 %
+};
+
+// The rate index of a stored slip's rate code: "2" 10 %, "1" 8 %, anything
+// else 5 %.
+int rateIndexOfCode(const QString& code);
+
 // Rate fields of a rate index (0 5 %, 1 8 %, 2 10 %); an unknown index gives
 // the 10 % values.
 Money rateOfIndex(int rateIndex);
@@ -95,6 +118,10 @@ struct SlipTotals {
     Money ZEINUKI_KEI = 0;
     Money KAZEI_NUKI_KEI = 0;
     Money GENKA_KEI = 0;
+    // The cost on the base of ZEINUKI_KEI: under 内税 without the tax its
+    // costs contain (CostBases), else GENKA_KEI. Not stored: the tallies
+    // take it from the lines the same way.
+    Money GENKA_NUKI_KEI = 0;
     // Total box: "\" + KINGAKU_KEI grouped + " ", or "" for no whole amount.
     QString TOTALKIN;
     // Status bar panels 2 to 8 (0 and 1 are not the computation's).

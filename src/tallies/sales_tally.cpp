@@ -4,9 +4,9 @@
 #include "platform/day_number.h"
 #include "platform/delphi_format.h"
 #include "platform/text_codec.h"
+#include "slip/slip_compute.h"
 #include "store/read_transaction.h"
 
-#include <QSet>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -18,11 +18,6 @@ namespace {
 struct RowFailure : std::runtime_error {
     RowFailure() : std::runtime_error("tally row") {}
 };
-
-// The decimal text of the amount's whole yen, cut toward zero.
-QString wholeYen(slip::Money value) {
-    return QString::number(value / slip::kMoneyScale);
-}
 
 QString taxTreatment(const QString& zeisyori) {
     if (zeisyori == QLatin1String("0")) return QStringLiteral("外税");
@@ -57,6 +52,8 @@ enum Field {
     fZeisyori,
     fTanto,
     fZei,
+    fZeiritu,
+    fHikazei,
     fFieldCount
 };
 
@@ -148,7 +145,8 @@ TallyQuery salesLinesQuery(const TallyPeriod& period, std::optional<qint64> cust
     q.sql = QStringLiteral(
         "SELECT kvo2.sdate, kvo2.num, kvo1.old_num, kvo2.hinmei, kvo2.sunpou, kvo2.skazu, kvo2.tani, "
         "kvo2.tanka, kvo2.gentan, kvo2.skin, kvo2.genka, kvo2.ritu, kvo2.skcode, kvo1.name1, kvo1.zeisyori, "
-        "kvo1.tanto, kvo1.zei FROM kvo2 LEFT JOIN kvo1 ON kvo1.num=kvo2.num WHERE kvo2.sdate>=? AND "
+        "kvo1.tanto, kvo1.zei, kvo1.zeiritu, kvo2.hikazei FROM kvo2 LEFT JOIN kvo1 ON kvo1.num=kvo2.num "
+        "WHERE kvo2.sdate>=? AND "
         "kvo2.sdate<=?");
     q.params << period.first << period.last;
     if (customer) {
@@ -158,12 +156,6 @@ TallyQuery salesLinesQuery(const TallyPeriod& period, std::optional<qint64> cust
     q.sql += byPerson ? QStringLiteral(" ORDER BY kvo1.tanto, kvo2.sdate, kvo2.num, kvo2.gyo")
                       : QStringLiteral(" ORDER BY kvo2.sdate, kvo2.num, kvo2.gyo");
     return q;
-}
-
-QString personRate(slip::Money part, slip::Money sales) {
-    if (part == 0 || sales == 0) return QString();
-    const long double rate = static_cast<long double>(part) * 100 / static_cast<long double>(sales);
-    return platform::formatFloat(QStringLiteral("###.##"), double(rate));
 }
 
 TallyList buildSalesList(store::QueryHelper& query, const SalesListRequest& request) {
@@ -181,11 +173,16 @@ TallyList buildSalesList(store::QueryHelper& query, const SalesListRequest& requ
     // The grand total and the lines from one state of the database.
     store::ReadTransaction reading(query.connection());
 
-    // The amounts of 内税 lines hold their tax, the totals are shown without
-    // it: the tax each such slip holds is taken off once, as the slip
-    // computed it.
+    // The amounts and costs of 内税 lines hold their tax, the totals are
+    // shown without it: of each such slip listed its own tax comes off the
+    // sales once, and the tax its costs contain off the costs, taken as the
+    // slip takes it.
     slip::Money sales = 0, cost = 0, includedTax = 0;
-    QSet<qint64> taxIncludedSlips;
+    struct TaxIncludedSlip {
+        int person = -1;
+        slip::CostBases costs;
+    };
+    QHash<qint64, TaxIncludedSlip> taxIncludedSlips;
     // Persons in the order of their first line, with their sums.
     struct Person {
         QString name;
@@ -196,6 +193,18 @@ TallyList buildSalesList(store::QueryHelper& query, const SalesListRequest& requ
     int lastPerson = -1;
     TallyRows lines;
     DateTexts dates;
+    const auto personOf = [&](const QString& name) {
+        // The lines come by person: the person of the line before is the likely one.
+        if (lastPerson < 0 || persons.at(lastPerson).name != name) {
+            auto it = personIndex.find(name);
+            if (it == personIndex.end()) {
+                it = personIndex.insert(name, int(persons.size()));
+                persons.append({name});
+            }
+            lastPerson = *it;
+        }
+        return lastPerson;
+    };
     const auto addLine = [&](const store::SqliteRow& r) {
         const QString item = store::UnescapeBackslash(r.text(fHinmei));
         const QString shape = store::UnescapeBackslash(r.text(fSunpou));
@@ -225,24 +234,20 @@ TallyList buildSalesList(store::QueryHelper& query, const SalesListRequest& requ
         row[kPersonCol] = store::UnescapeBackslash(r.text(fTanto));
         sales = added(sales, amount);
         cost = added(cost, lineCost);
+        const int person = request.byPerson ? personOf(row[kPersonCol]) : -1;
         slip::Money slipTax = 0;
-        if (r.text(fZeisyori) == QLatin1String("1") && !taxIncludedSlips.contains(r.integer(fNum))) {
-            taxIncludedSlips.insert(r.integer(fNum));
-            slipTax = cellMoney(r.text(fZei));
-            includedTax = added(includedTax, slipTax);
-        }
-        if (request.byPerson) {
-            // The lines come by person: the person of the line before is the likely one.
-            const QString& name = row[kPersonCol];
-            if (lastPerson < 0 || persons.at(lastPerson).name != name) {
-                auto it = personIndex.find(name);
-                if (it == personIndex.end()) {
-                    it = personIndex.insert(name, int(persons.size()));
-                    persons.append({name});
-                }
-                lastPerson = *it;
+        if (r.text(fZeisyori) == QLatin1String("1")) {
+            auto it = taxIncludedSlips.find(r.integer(fNum));
+            if (it == taxIncludedSlips.end()) {
+                it = taxIncludedSlips.insert(r.integer(fNum), {person, {}});
+                slipTax = cellMoney(r.text(fZei));
+                includedTax = added(includedTax, slipTax);
             }
-            Person& p = persons[lastPerson];
+            const int bucket = slip::taxBucket(slip::rateIndexOfCode(r.text(fZeiritu)), r.text(fHikazei));
+            if (!it->costs.add(bucket, lineCost)) throw RowFailure();
+        }
+        if (person >= 0) {
+            Person& p = persons[person];
             p.sales = added(p.sales, amount);
             p.cost = added(p.cost, lineCost);
             p.includedTax = added(p.includedTax, slipTax);
@@ -261,16 +266,24 @@ TallyList buildSalesList(store::QueryHelper& query, const SalesListRequest& requ
     // Without a line the grand total stays empty.
     if (found != 1) return list;
 
+    for (const TaxIncludedSlip& s : std::as_const(taxIncludedSlips)) {
+        // Bases that fit the money form always give their tax; else none comes off.
+        const slip::Money costTax = s.costs.containedTax().value_or(0);
+        cost = subtracted(cost, costTax);
+        if (s.person >= 0) persons[s.person].cost = subtracted(persons[s.person].cost, costTax);
+    }
+    const auto rate = [&](slip::Money sums, slip::Money costs) {
+        // The rate its column's caption names.
+        return slip::tallyRate(request.profitRatio ? subtracted(sums, costs) : costs, sums);
+    };
     for (const Person& p : persons) {
         QStringList row = emptyRow();
         const slip::Money personSales = subtracted(p.sales, p.includedTax);
-        const slip::Money margin = subtracted(personSales, p.cost);
         row[kItemCol] = p.name;
         row[kAmountCol] = slip::moneyToText(personSales);
         row[kCostCol] = slip::moneyToText(p.cost);
-        row[kMarginCol] = slip::moneyToText(margin);
-        // The rate its column's caption names, as the grand total's.
-        row[kRateCol] = personRate(request.profitRatio ? margin : p.cost, personSales);
+        row[kMarginCol] = slip::moneyToText(subtracted(personSales, p.cost));
+        row[kRateCol] = rate(personSales, p.cost);
         list.rows << row;
     }
     list.fixedRows = 2 + int(persons.size());
@@ -278,12 +291,10 @@ TallyList buildSalesList(store::QueryHelper& query, const SalesListRequest& requ
 
     QStringList& total = list.rows[1];
     sales = subtracted(sales, includedTax);
-    const slip::Money margin = subtracted(sales, cost);
     total[kAmountCol] = slip::moneyToText(sales);
     total[kCostCol] = slip::moneyToText(cost);
-    total[kMarginCol] = slip::moneyToText(margin);
-    total[kRateCol] = request.profitRatio ? slip::WARIZAN(wholeYen(margin), wholeYen(sales))
-                                          : slip::WARIZAN(wholeYen(cost), wholeYen(sales));
+    total[kMarginCol] = slip::moneyToText(subtracted(sales, cost));
+    total[kRateCol] = rate(sales, cost);
     return list;
 }
 

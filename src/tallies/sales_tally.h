@@ -101,15 +101,14 @@ struct SalesListRequest {
 // Runs the query and builds the list. A line whose item, shape and
 // quantity are all empty is neither listed nor totalled; amounts add as
 // money. Lines show their amounts as stored (a 内税 line with its tax);
-// the grand total and the person rows are without tax: the tax of each
-// 内税 slip listed is taken off. The grand total's rate is margin (or
-// cost, as the caption says) over sales of the whole yen; a person's rate
-// is the same ratio by personRate.
+// the grand total and the person rows are without tax, both in their sales
+// and in their costs: of each 内税 slip listed its stored tax comes off the
+// sales, and the tax its costs contain (slip::CostBases, by the slip's rate
+// and each line's tax mark) off the costs, so that a tally of one slip shows
+// that slip's own figures and rate. The rates of the grand total and the
+// person rows are slip::tallyRate of the margin or the cost, as the caption
+// says, over the sales.
 TallyList buildSalesList(store::QueryHelper& query, const SalesListRequest& request);
-
-// The person rate "###.##" of part / sales x 100 (part the margin or the
-// cost); empty for a part of 0 or sales of 0.
-QString personRate(slip::Money part, slip::Money sales);
 
 // Full-width spaces off both ends, then blanks and control characters.
 QString Trim2(const QString& text);

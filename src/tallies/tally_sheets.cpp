@@ -8,6 +8,7 @@
 #include "tallies/tally_page.h"
 
 #include <climits>
+#include <cmath>
 #include <vector>
 
 namespace tallies {
@@ -28,7 +29,7 @@ enum class CellKind {
     Item,       // item (" / " shape), wrapped; the grand total's label centred in the cell span
     Wrapped,    // wrapped at x; one line centred in the cell span when it is set
     Figure,     // at 9 points, ending at edge
-    Ratio,      // the rate and "%" at 9 points, centred in the cell span
+    Ratio,      // the rate as the grid shows it ("##0.0%") at 9 points, centred in the cell span
     TaxMark,    // the first character at 6 points, centred in the cell span
 };
 
@@ -269,10 +270,14 @@ void drawCell(platform::Canvas& c, const print::LogicalPage& page, const Band& b
         c.setFontSize(9);
         figureIn(c, page, band, col.left + print::kFigureGap, col.edge, sheetFigure(text));
         return;
-    case CellKind::Ratio:
+    case CellKind::Ratio: {
+        // The text the grid shows; a cell that is no number draws nothing.
         c.setFontSize(9);
-        if (!text.isEmpty()) fittedIn(c, page, band, left, right, text + QLatin1Char('%'));
+        const std::optional<long double> rate = slip::floatFromText(text);
+        if (rate && std::isfinite(double(*rate)))
+            fittedIn(c, page, band, left, right, slip::percentText(double(*rate)));
         return;
+    }
     case CellKind::TaxMark:
         c.setFontSize(6);
         centredIn(c, page, band, left, right, firstCharacter(text));

@@ -340,6 +340,53 @@ TEST(MoneyWarizan, PercentageWithOneDecimalCut) {
             << ab.first << " / " << ab.second;
 }
 
+// The rates of totals, on the slip and in the tallies: rounded to one
+// decimal, where the line ratios are cut.
+TEST(MoneyRates, TotalsRoundToOneDecimal) {
+    const auto yen = [](qint64 v) { return slip::moneyFromWhole(v); };
+    const struct {
+        Money part, whole;
+        std::optional<qint64> tenths;
+        const char* text;  // of the tenths
+        const char* tally; // the cell of a tally row
+    } cases[] = {
+        {yen(5000), yen(10000), 500, "50", "50"},
+        {yen(4167), yen(7500), 556, "55.6", "55.6"},
+        {yen(4500), yen(8100), 556, "55.6", "55.6"},
+        // 61.75 lies exactly on the half: away from zero, on screen and paper alike.
+        {yen(2470), yen(4000), 618, "61.8", "61.8"},
+        {yen(1), yen(3), 333, "33.3", "33.3"},
+        {yen(2), yen(3), 667, "66.7", "66.7"},
+        // 0.15 is a hair below in binary, but not on its fifteen digits.
+        {yen(15), yen(10000), 2, "0.2", "0.2"},
+        {yen(-2470), yen(4000), -618, "-61.8", ""},
+        {yen(-1), yen(200), -5, "-0.5", ""},
+        {yen(1), yen(100000000), 0, "0", ""},
+        // The tally's bounds are those of the line ratios, on the exact ratio.
+        {yen(9), yen(10000), 1, "0.1", "0.1"},
+        {yen(8), yen(10000), 1, "0.1", ""},
+        {yen(9999), yen(1000), 9999, "999.9", "999.9"},
+        {yen(99995), yen(10000), 10000, "1000", ""},
+        {0, yen(400), 0, "0", ""},
+        {yen(100), 0, std::nullopt, "", ""},
+        {std::numeric_limits<Money>::max(), 1, std::nullopt, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString("%1 / %2").arg(c.part).arg(c.whole).toStdString());
+        EXPECT_EQ(slip::rateTenths(c.part, c.whole), c.tenths);
+        if (c.tenths) {
+            EXPECT_EQ(slip::tenthsText(*c.tenths), QString::fromLatin1(c.text));
+        }
+        EXPECT_EQ(slip::tallyRate(c.part, c.whole), QString::fromLatin1(c.tally));
+    }
+    // What the grids and the sheets show of a rate.
+    EXPECT_EQ(slip::percentText(50), "50.0%");
+    EXPECT_EQ(slip::percentText(55.6), "55.6%");
+    EXPECT_EQ(slip::percentText(61.75), "61.8%");
+    EXPECT_EQ(slip::percentText(0.1), "0.1%");
+    EXPECT_EQ(slip::percentText(999.9), "999.9%");
+}
+
 TEST(MoneyMojitokazu, NumericTextTest) {
     const std::pair<const char*, bool> cases[] = {
         {"12", true},    {"-1.5", true},

@@ -1,6 +1,7 @@
 #include "slip/slip_compute.h"
 
 #include "platform/day_number.h"
+#include "slip/memory_slip.h"
 #include "test_support.h"
 
 #include <vector>
@@ -12,40 +13,8 @@ using testing_support::ScriptedDialogs;
 
 namespace {
 
-struct Line {
-    QString mark, qty, price, cost;
-};
-
-// The grid in memory: row 0 holds the captions, rows 1.. the lines.
-class MemorySlip : public SlipCells {
-public:
-    explicit MemorySlip(const std::vector<Line>& lines = {})
-        : rows_(lines.size() + 1, QStringList(12, QString())) {
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            setLine(static_cast<int>(i) + 1, lines[i]);
-        writes = 0;
-    }
-    void setLine(int row, const Line& l) {
-        if (row >= rowCount()) rows_.resize(static_cast<std::size_t>(row) + 1, QStringList(12, QString()));
-        rows_[static_cast<std::size_t>(row)][hikazei] = l.mark;
-        rows_[static_cast<std::size_t>(row)][skazu] = l.qty;
-        rows_[static_cast<std::size_t>(row)][tanka] = l.price;
-        rows_[static_cast<std::size_t>(row)][gentan] = l.cost;
-    }
-    int rowCount() const override { return static_cast<int>(rows_.size()); }
-    QString cell(int col, int row) const override { return rows_.at(static_cast<std::size_t>(row)).at(col); }
-    void setCell(int col, int row, const QString& text) override {
-        rows_[static_cast<std::size_t>(row)][col] = text;
-        ++writes;
-    }
-    void productOverflow() override { ++overflows; }
-
-    int writes = 0;
-    int overflows = 0;
-
-private:
-    std::vector<QStringList> rows_;
-};
+using memory_slip::Line;
+using memory_slip::MemorySlip;
 
 int day(int y, int m, int d) {
     return platform::dayNumber(QDate(y, m, d));
@@ -53,14 +22,7 @@ int day(int y, int m, int d) {
 
 slip::KeisanSettings slip(int date, int rateIndex, int taxMode = slip::kSotozei,
                           int hasuu = slip::kKirisute) {
-    slip::KeisanSettings s;
-    s.date = date;
-    s.rateIndex = rateIndex;
-    s.taxMode = taxMode;
-    s.hasuu = hasuu;
-    s.zeiritu = slip::rateOfIndex(rateIndex);
-    s.zeikomiRitu = slip::multiplierOfIndex(rateIndex);
-    return s;
+    return memory_slip::settingsOf(date, rateIndex, taxMode, hasuu);
 }
 
 Money yen(qint64 v) {
@@ -350,7 +312,8 @@ TEST(KeisanDateRules, UncorrectedRateFieldsAreHandedBack) {
 
 TEST(KeisanDateRules, CorrectedRateIsUsedByTheSameRun) {
     // A 10 % slip dated 2019-09-30 becomes 8 %: the line ratio and the ratio
-    // panel divide by 1.08, not by the 1.10 the window still held.
+    // panel take the tax at 1.08, not at the 1.10 the window still held:
+    // 500 over 1000.
     ScriptedDialogs dialogs({6});
     MemorySlip cells({{"", "1", "1080", "540"}});
     slip::SlipTotals t;
@@ -360,7 +323,8 @@ TEST(KeisanDateRules, CorrectedRateIsUsedByTheSameRun) {
     EXPECT_EQ(t.TAX8, yen(80));
     EXPECT_EQ(t.KAZEI8, yen(1000));
     EXPECT_EQ(cells.cell(SlipCells::ritu, 1), "50");
-    EXPECT_EQ(t.panels[6], "原価率 = 49.7%");
+    EXPECT_EQ(t.panels[6], "原価率 = 50%");
+    EXPECT_EQ(t.GENKA_NUKI_KEI, yen(500));
 }
 
 // ---- non-taxable slips ----------------------------------------------------------
@@ -450,12 +414,13 @@ TEST(KeisanRatios, LineAndPanelRatiosByTaxModeAndRiekiFlag) {
         {line, slip::kHikazeiMode, false, "70", "原価率 = 70%"},
         {line, slip::kHikazeiMode, true, "30", "利益率 = 30%"},
         // Internal rows compare both sides without tax: 1909 / 2727 and
-        // 627 / 2727; the panel takes the tax-excluded cost over the amount
-        // less the tax of the tax-excluded base: 1909.0909 / (3000 - 248).
-        {line, slip::kUtizei, false, "70.0", "原価率 = 69.3%"},
+        // 627 / 2727; the panel takes each side's own tax off: the cost
+        // 2100 - 190 over the amount 3000 - 272, 70.01 %, and the margin
+        // 818 over 2728, 29.99 %.
+        {line, slip::kUtizei, false, "70.0", "原価率 = 70%"},
         {line, slip::kUtizei, true, "22.9", "利益率 = 30%"},
-        // A non-taxable line is a plain line, and no tax-excluded cost.
-        {nonTaxable, slip::kUtizei, false, "70", "原価率 = 0%"},
+        // A non-taxable line is a plain line: its cost holds no tax.
+        {nonTaxable, slip::kUtizei, false, "70", "原価率 = 70%"},
     };
     for (const auto& c : cases) {
         ScriptedDialogs dialogs;
@@ -480,17 +445,72 @@ TEST(KeisanRatios, ReducedInternalLineDividesByEightPercent) {
     slip::Keisan(cells, slip(kJan2020, 2, slip::kUtizei), t);
     EXPECT_EQ(cells.cell(SlipCells::ritu, 1), "50"); // 500 / 1000, not 490 / 981
     EXPECT_EQ(cells.cell(SlipCells::ritu, 2), "40"); // 400 / 1000
-    // Only the standard line's cost counts without tax: 400 / (2180 - 181),
-    // 181 being the tax in the tax-excluded bases 1000 + 1000 at 1.10.
-    EXPECT_EQ(t.panels[6], "原価率 = 20.0%");
+    // Each cost without its own rate's tax, over the amounts less the
+    // slip's tax: (500 + 400) / (2180 - 80 - 100).
+    EXPECT_EQ(t.ZEI_KEI, yen(180));
+    EXPECT_EQ(t.GENKA_NUKI_KEI, yen(900));
+    EXPECT_EQ(t.panels[6], "原価率 = 45%");
+}
+
+// Under 内税 the ratio panel takes both sides without the tax they hold:
+// the slip's own tax off the amounts, and off the costs the tax they
+// contain at each line's rate, reduced lines at 8 % and non-taxable ones as
+// they are; the ratio rounded to one decimal.
+TEST(KeisanRatios, EachSideWithoutItsOwnTax) {
+    const std::vector<Line> tenPercent = {{"", "1", "11000", "5500"}};
+    const std::vector<Line> reduced = {{"8", "1", "8100", "4500"}};
+    const std::vector<Line> mixed = {
+        {"", "1", "11000", "5500"}, {"8", "1", "8100", "4500"}, {"1", "1", "2000", "1500"}};
+    const struct {
+        const char* name;
+        int date, rateIndex, taxMode;
+        std::vector<Line> lines;
+        bool rieki;
+        qint64 costWithoutTax;
+        const char* panel;
+    } cases[] = {
+        // 5,000 over 11,000 - 1,000, not over 11,000 - 909.
+        {"10 %", kJan2020, 2, slip::kUtizei, tenPercent, false, 5000, "原価率 = 50%"},
+        {"10 % profit", kJan2020, 2, slip::kUtizei, tenPercent, true, 5000, "利益率 = 50%"},
+        // 4,500 - 333 over 8,100 - 600: reduced lines count at 8 %.
+        {"8 % lines", kJan2020, 2, slip::kUtizei, reduced, false, 4167, "原価率 = 55.6%"},
+        {"8 % slip", kJan2020, 1, slip::kUtizei, {{"", "1", "8100", "4500"}}, false, 4167, "原価率 = 55.6%"},
+        {"8 % before 10 %",
+         day(2018, 6, 1),
+         1,
+         slip::kUtizei,
+         {{"", "1", "8100", "4500"}},
+         false,
+         4167,
+         "原価率 = 55.6%"},
+        {"5 %", day(2013, 6, 1), 0, slip::kUtizei, {{"", "1", "10500", "5250"}}, false, 5000, "原価率 = 50%"},
+        // (5,000 + 4,167 + 1,500) over (21,100 - 1,600).
+        {"mixed", kJan2020, 2, slip::kUtizei, mixed, false, 10667, "原価率 = 54.7%"},
+        {"mixed profit", kJan2020, 2, slip::kUtizei, mixed, true, 10667, "利益率 = 45.3%"},
+        {"外税 8 % lines", kJan2020, 2, slip::kSotozei, reduced, false, 4500, "原価率 = 55.6%"},
+        {"外税 mixed", kJan2020, 2, slip::kSotozei, mixed, false, 11500, "原価率 = 54.5%"},
+        {"非課税", kJan2020, 2, slip::kHikazeiMode, mixed, false, 11500, "原価率 = 54.5%"},
+    };
+    for (const auto& c : cases) {
+        ScriptedDialogs dialogs;
+        MemorySlip cells(c.lines);
+        auto s = slip(c.date, c.rateIndex, c.taxMode);
+        s.riekiFlg = c.rieki;
+        slip::SlipTotals t;
+        slip::Keisan(cells, s, t);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(t.GENKA_NUKI_KEI, yen(c.costWithoutTax));
+        EXPECT_EQ(t.panels[6], c.panel);
+        EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.shown().join(' ').toStdString();
+    }
 }
 
 TEST(KeisanRatios, PanelRatiosArePlainDecimals) {
     const RatioCase cases[] = {
-        // 1 / 100,000,000 is 1E-6 %.
-        {{"", "1", "100000000", "1"}, slip::kSotozei, false, "", "原価率 = 0.0%"},
-        {{"", "1", "100000000", "1"}, slip::kSotozei, true, "99.9", "利益率 = 99.9%"},
-        {{"", "-1", "100000000", "1"}, slip::kSotozei, false, "", "原価率 = 0.0%"},
+        // 1 / 100,000,000 is 1E-6 %, rounded to one decimal.
+        {{"", "1", "100000000", "1"}, slip::kSotozei, false, "", "原価率 = 0%"},
+        {{"", "1", "100000000", "1"}, slip::kSotozei, true, "99.9", "利益率 = 100%"},
+        {{"", "-1", "100000000", "1"}, slip::kSotozei, false, "", "原価率 = 0%"},
         // A loss of 1E16 %.
         {{"", "1", "1", "100000000000000"}, slip::kSotozei, false, "", "原価率 = 10000000000000000%"},
         {{"", "1", "1", "100000000000000"}, slip::kSotozei, true, "", "利益率 = -9999999999999900%"},
@@ -551,15 +571,16 @@ TEST(KeisanFailures, FailingRowIsReportedAndTheRunGoesOn) {
 }
 
 TEST(KeisanFailures, RatioPanelErrorKeepsThePanel) {
-    // Amount 90 equals the tax of the tax-excluded base (1000 - 1000 / 1.10
-    // gives 90): the ratio divides by zero.
+    // Amount 100 equals the slip's tax (1100 - 1100 / 1.10 gives 100): the
+    // ratio divides by zero.
     ScriptedDialogs dialogs({6});
-    MemorySlip cells({{"", "1", "1100", ""}, {"1", "-1", "1010", "5"}});
+    MemorySlip cells({{"", "1", "1100", ""}, {"1", "-1", "1000", "5"}});
     slip::SlipTotals t;
     t.panels[6] = "old6";
     slip::Keisan(cells, slip(kJan2020, 2, slip::kUtizei), t);
     EXPECT_EQ(dialogs.shown(), QStringList{"警告|原価率計算エラー"});
-    EXPECT_EQ(t.KINGAKU_KEI, yen(90));
+    EXPECT_EQ(t.KINGAKU_KEI, yen(100));
+    EXPECT_EQ(t.ZEI_KEI, yen(100));
     EXPECT_EQ(t.KAZEI_NUKI_KEI, yen(1000));
     EXPECT_EQ(t.GENKA_KEI, yen(-5));
     EXPECT_EQ(t.panels[6], "old6");

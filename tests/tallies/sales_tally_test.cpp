@@ -6,8 +6,10 @@
 #include "tally_fixture.h"
 #include "test_support.h"
 
+#include <QMap>
 #include <QRegularExpression>
 #include <random>
+#include <vector>
 
 using tallies::TallyList;
 using tallies::TallyRows;
@@ -83,8 +85,9 @@ TEST(SalesList, PeriodIncludesBothDaysWithOwnNumbersAndTotals) {
               (QStringList{"1|2020/04/01|2|ボルト|M8|10|1000|700|300|70.0|1001|山田商店|外税|佐藤",
                            "2|2020/04/01|2|ナット||5|250|100|150|70.0|1001|山田商店|外税|佐藤",
                            "3|2020/04/30|K-7|ワッシャー||3|300|330|-30|70.0|1002|鈴木工業|内税|"}));
-    // Cost ratio 1130 / 1550.
-    EXPECT_EQ(totalOf(l), "【　総　合　計　】|1550|1130|420|72.9");
+    // Cost ratio 1100 / 1550: the 内税 slip's cost of 330 without the 30 of
+    // tax it holds.
+    EXPECT_EQ(totalOf(l), "【　総　合　計　】|1550|1100|450|71");
     EXPECT_EQ(l.rows[0][12], "原価率");
 }
 
@@ -97,28 +100,28 @@ TEST(SalesList, CasesOfPeriodCustomerAndRatio) {
         QStringList slips; // column 2 of the lines
         QString total;
     } cases[] = {
-        {"one day", {2020, 4, 30}, {2020, 4, 30}, {}, false, {"K-7"}, "【　総　合　計　】|300|330|-30|110"},
+        {"one day", {2020, 4, 30}, {2020, 4, 30}, {}, false, {"K-7"}, "【　総　合　計　】|300|300|0|100"},
         {"customer 1001",
          {2020, 3, 1},
          {2020, 5, 31},
          "1001",
          false,
          {"1", "2", "2"},
-         "【　総　合　計　】|1350|850|500|62.9"},
+         "【　総　合　計　】|1350|850|500|63"},
         {"customer 1002 profit",
          {2020, 4, 1},
          {2020, 5, 31},
          "1002",
          true,
          {"K-7", "4"},
-         "【　総　合　計　】|400|380|20|5"},
-        {"negative margin has no profit rate",
+         "【　総　合　計　】|400|350|50|12.5"},
+        {"a margin of 0 has no profit rate",
          {2020, 4, 30},
          {2020, 4, 30},
          {},
          true,
          {"K-7"},
-         "【　総　合　計　】|300|330|-30|"},
+         "【　総　合　計　】|300|300|0|"},
         {"customer without slips", {2020, 4, 1}, {2020, 4, 30}, "1003", false, {}, "【　総　合　計　】||||"},
         {"customer code with letters",
          {2020, 4, 1},
@@ -156,7 +159,8 @@ TEST(SalesList, EmptyLinesAreNeitherListedNorTotalledAndOddQuantitiesAre) {
               (QStringList{"1|返品||-2|-200|-140|-60", "2|||0|0|0|0" /* shape only */, "3|見本||0|0|0|0",
                            "4|小数||2.5|1234.5678|1000.25|234.3178"})
                   .replaceInStrings("2|||0", "2||寸法だけ|0"));
-    EXPECT_EQ(totalOf(l), "【　総　合　計　】|1034.5678|860.25|174.3178|83.1");
+    // 83.15 %, rounded.
+    EXPECT_EQ(totalOf(l), "【　総　合　計　】|1034.5678|860.25|174.3178|83.2");
 }
 
 TEST(SalesList, UnreadableDayStopsTheLinesAndLeavesNoTotal) {
@@ -204,8 +208,9 @@ TEST(PerPersonTally, PersonsInTextOrderWithSumsAboveTheirLines) {
 
 // The window's note says the lines of 内税 slips show their tax and the
 // totals do not: the grand total and the person rows take each 内税 slip's
-// own tax off once, on screen and so on paper; the rate under the caption
-// is the ratio it names, in the person rows as in the total.
+// own tax off its sales once, and the tax its costs contain off its costs,
+// on screen and so on paper; the rate under the caption is the ratio it
+// names, in the person rows as in the total.
 TEST(SalesList, TotalsAreWithoutTaxAndRatesAreWhatTheirCaptionSays) {
     Db d;
     const int april = day(2020, 4, 10);
@@ -214,12 +219,14 @@ TEST(SalesList, TotalsAreWithoutTaxAndRatesAreWhatTheirCaptionSays) {
         s.zei = slip::moneyFromWhole(tax);
         d.add(s);
     };
+    Line reduced = line("d", "1", "5400", "3000");
+    reduced.mark = "8";
     // 外税: 10,000 + tax 1,000 outside the lines.
     taxed(1, "佐藤", 0, {line("a", "1", "10000", "6000")}, 1000);
-    // 内税: 22,000 holding 2,000 of tax, over two lines.
+    // 内税: 22,000 holding 2,000 of tax, costs 8,000 holding 727.
     taxed(2, "佐藤", 1, {line("b", "1", "11000", "4000"), line("c", "1", "11000", "4000")}, 2000);
-    // 内税 of another person: 5,400 holding 400 (8 %).
-    taxed(3, "田中", 1, {line("d", "1", "5400", "3000")}, 400);
+    // 内税 of another person: 5,400 holding 400, cost 3,000 holding 222 (8 %).
+    taxed(3, "田中", 1, {reduced}, 400);
     // 非課税.
     taxed(4, "田中", 2, {line("e", "1", "1000", "1000")}, 0);
     ScriptedDialogs none;
@@ -227,18 +234,20 @@ TEST(SalesList, TotalsAreWithoutTaxAndRatesAreWhatTheirCaptionSays) {
         bool profit;
         QString total, sato, tanaka;
     } cases[] = {
-        // sales 10,000 + 20,000 + 5,000 + 1,000 = 36,000; costs 18,000.
-        {false, "【　総　合　計　】|36000|18000|18000|50", "|佐藤|30000|14000|16000|46.67",
-         "|田中|6000|4000|2000|66.67"},
-        {true, "【　総　合　計　】|36000|18000|18000|50", "|佐藤|30000|14000|16000|53.33",
-         "|田中|6000|4000|2000|33.33"},
+        // sales 10,000 + 20,000 + 5,000 + 1,000 = 36,000; costs 6,000 +
+        // 7,273 + 2,778 + 1,000 = 17,051.
+        {false, "【　総　合　計　】|36000|17051|18949|47.4", "|佐藤|30000|13273|16727|44.2",
+         "|田中|6000|3778|2222|63"},
+        {true, "【　総　合　計　】|36000|17051|18949|52.6", "|佐藤|30000|13273|16727|55.8",
+         "|田中|6000|3778|2222|37"},
     };
     for (const auto& c : cases) {
         const TallyList list = d.list(day(2020, 4, 1), day(2020, 4, 30), false, {}, c.profit);
         EXPECT_EQ(totalOf(list), c.total) << c.profit;
-        // The lines keep the amounts the slips show.
-        EXPECT_EQ(cellsOf(list.rows, {3, 9, 15}), (QStringList{"a|10000|外税", "b|11000|内税", "c|11000|内税",
-                                                               "d|5400|内税", "e|1000|非税"}));
+        // The lines keep the amounts and costs the slips show.
+        EXPECT_EQ(cellsOf(list.rows, {3, 9, 10, 15}),
+                  (QStringList{"a|10000|6000|外税", "b|11000|4000|内税", "c|11000|4000|内税",
+                               "d|5400|3000|内税", "e|1000|1000|非税"}));
         const TallyList persons = d.list(day(2020, 4, 1), day(2020, 4, 30), true, {}, c.profit);
         EXPECT_EQ(totalOf(persons), c.total) << c.profit;
         EXPECT_EQ(cellsOf(persons.rows, {0, 3, 9, 10, 11, 12}, 2).mid(0, 2), (QStringList{c.sato, c.tanaka}))
@@ -249,21 +258,128 @@ TEST(SalesList, TotalsAreWithoutTaxAndRatesAreWhatTheirCaptionSays) {
     }
 }
 
-TEST(PersonRate, MarginOverSalesOrEmpty) {
+// Slips of every kind, each computed and stored as the main window does.
+struct KindOfSlip {
+    const char* name;
+    tally_fixture::ComputedSlip slip;
+    const char* rate; // of the slip's status bar and of its tally alike
+};
+
+// Each on a day of its own, so that a day's tally is the slip's.
+std::vector<KindOfSlip> slipsOfEveryKind() {
+    const int jan = day(2020, 1, 1);
+    const std::vector<memory_slip::Line> mixed = {
+        {"", "1", "11000", "5500"}, {"8", "1", "8100", "4500"}, {"1", "1", "2000", "1500"}};
+    return {
+        {"外税 10 %", {1, jan + 1, "佐藤", slip::kSotozei, 2, {{"", "1", "11000", "5500"}}}, "50"},
+        // 5,000 over 10,000.
+        {"内税 10 %", {2, jan + 2, "佐藤", slip::kUtizei, 2, {{"", "1", "11000", "5500"}}}, "50"},
+        // 4,167 over 7,500: the reduced line's cost at 8 %.
+        {"内税 8 % lines", {3, jan + 3, "田中", slip::kUtizei, 2, {{"8", "1", "8100", "4500"}}}, "55.6"},
+        {"内税 8 % slip", {4, jan + 4, "田中", slip::kUtizei, 1, {{"", "1", "8100", "4500"}}}, "55.6"},
+        {"内税 8 % before 10 %",
+         {5, day(2019, 6, 1), "", slip::kUtizei, 1, {{"", "1", "8100", "4500"}}},
+         "55.6"},
+        {"内税 5 %", {6, day(2013, 6, 1), "", slip::kUtizei, 0, {{"", "1", "10500", "5250"}}}, "50"},
+        {"内税 mixed", {7, jan + 7, "佐藤", slip::kUtizei, 2, mixed}, "54.7"},
+        {"外税 mixed", {8, jan + 8, "田中", slip::kSotozei, 2, mixed}, "54.5"},
+        {"非課税 mixed", {9, jan + 9, "", slip::kHikazeiMode, 2, mixed}, "54.5"},
+        // A cut product, a line sold at a loss and a line without cost:
+        // (3,333 - 303 + 1,234 - 91) over (10,763 - 706 - 73).
+        {"内税 odd",
+         {10,
+          jan + 10,
+          "佐藤",
+          slip::kUtizei,
+          2,
+          {{"", "3", "2592.33", "1111"}, {"8", "1", "987", "1234"}, {"1", "1", "2000", "0"}}},
+         "41.8"},
+    };
+}
+
+// A tally of one slip shows the slip's own figures and rate: its sales and
+// cost on one base, and the rate of its status bar, in the sales list and
+// the per-person tally, as cost or as profit rate.
+TEST(SalesList, ATallyOfOneSlipShowsTheSlipsOwnRate) {
+    Db d;
+    ScriptedDialogs none;
+    for (const KindOfSlip& k : slipsOfEveryKind()) {
+        const slip::SlipTotals own = tally_fixture::addComputedSlip(*d.db, k.slip);
+        EXPECT_EQ(own.panels[6], QString("原価率 = %1%").arg(k.rate)) << k.name;
+        for (bool profit : {false, true}) {
+            SCOPED_TRACE(std::string(k.name) + (profit ? " profit" : ""));
+            const QString panel = tally_fixture::computeSlip(k.slip, profit).panels[6];
+            const QString caption = profit ? "利益率 = " : "原価率 = ";
+            ASSERT_TRUE(panel.startsWith(caption) && panel.endsWith('%')) << panel.toStdString();
+            const QString rate = panel.mid(caption.size()).chopped(1);
+            for (bool byPerson : {false, true}) {
+                const TallyList l = d.list(k.slip.date, k.slip.date, byPerson, {}, profit);
+                ASSERT_EQ(l.fixedRows, byPerson ? 3 : 2);
+                for (int row = 1; row < l.fixedRows; ++row) {
+                    const QStringList& r = l.rows.at(row);
+                    EXPECT_EQ(r[9], slip::moneyToText(own.ZEINUKI_KEI)) << row;
+                    EXPECT_EQ(r[10], slip::moneyToText(own.GENKA_NUKI_KEI)) << row;
+                    EXPECT_EQ(r[11], slip::moneyToText(own.ZEINUKI_KEI - own.GENKA_NUKI_KEI)) << row;
+                    EXPECT_EQ(r[12], rate) << row;
+                }
+            }
+        }
+    }
+}
+
+// All those slips in one period: the totals are the sums of the slips' own
+// figures, and the rates those of the sums by the one rule, for the whole
+// and for each person.
+TEST(SalesList, AMixedTallyIsTheSumOfTheSlipsOwnFigures) {
+    Db d;
+    ScriptedDialogs none;
+    QMap<QString, std::pair<slip::Money, slip::Money>> persons; // sales, cost
+    slip::Money sales = 0, cost = 0;
+    for (const KindOfSlip& k : slipsOfEveryKind()) {
+        const slip::SlipTotals own = tally_fixture::addComputedSlip(*d.db, k.slip);
+        sales += own.ZEINUKI_KEI;
+        cost += own.GENKA_NUKI_KEI;
+        persons[k.slip.tanto].first += own.ZEINUKI_KEI;
+        persons[k.slip.tanto].second += own.GENKA_NUKI_KEI;
+    }
+    const int first = day(2013, 1, 1), last = day(2020, 12, 31);
+    for (bool profit : {false, true}) {
+        SCOPED_TRACE(profit);
+        const auto row = [profit](const QString& label, slip::Money s, slip::Money c) {
+            const QString rate = slip::tallyRate(profit ? s - c : c, s);
+            EXPECT_FALSE(rate.isEmpty()) << label.toStdString();
+            return QStringList{label, slip::moneyToText(s), slip::moneyToText(c), slip::moneyToText(s - c),
+                               rate}
+                .join('|');
+        };
+        const TallyList list = d.list(first, last, false, {}, profit);
+        EXPECT_EQ(totalOf(list), row(tallies::kGrandTotalLabel, sales, cost));
+        const TallyList byPerson = d.list(first, last, true, {}, profit);
+        EXPECT_EQ(totalOf(byPerson), totalOf(list));
+        QStringList expected;
+        for (auto it = persons.cbegin(); it != persons.cend(); ++it)
+            expected << row(it.key(), it.value().first, it.value().second);
+        EXPECT_EQ(cellsOf(byPerson.rows, {3, 9, 10, 11, 12}, 2).mid(0, int(persons.size())), expected);
+    }
+}
+
+TEST(TallyRate, MarginOrCostOverSalesOrEmpty) {
     const struct {
-        slip::Money margin, sales;
+        slip::Money part, sales;
         QString rate;
     } cases[] = {
         {slip::moneyFromWhole(455), slip::moneyFromWhole(1000), "45.5"},
-        {slip::moneyFromWhole(1), slip::moneyFromWhole(3), "33.33"},
-        {slip::moneyFromWhole(2), slip::moneyFromWhole(3), "66.67"},
-        {slip::moneyFromWhole(-100), slip::moneyFromWhole(400), "-25"},
+        {slip::moneyFromWhole(1), slip::moneyFromWhole(3), "33.3"},
+        {slip::moneyFromWhole(2), slip::moneyFromWhole(3), "66.7"},
+        // The person rate that read 61.8 on screen and 61.75 on paper.
+        {slip::moneyFromWhole(247), slip::moneyFromWhole(400), "61.8"},
+        {slip::moneyFromWhole(-100), slip::moneyFromWhole(400), ""},
         {0, slip::moneyFromWhole(400), ""},
         {slip::moneyFromWhole(-100), 0, ""},
         {slip::moneyFromWhole(100), slip::moneyFromWhole(100), "100"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(tallies::personRate(c.margin, c.sales), c.rate) << c.margin << "/" << c.sales;
+        EXPECT_EQ(slip::tallyRate(c.part, c.sales), c.rate) << c.part << "/" << c.sales;
 }
 
 TEST(GrandTotal, EqualsTheSlipsOwnTotalsOver200RandomSlips) {

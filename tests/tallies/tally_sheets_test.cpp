@@ -165,6 +165,18 @@ TEST(SalesListSheet, HeaderCaptionsAndGrandTotal) {
     EXPECT_FALSE(s.find(0, "%"));
 }
 
+// The rate prints as the grid shows it: one decimal and "%", a whole rate
+// too; a cell that is no number prints nothing.
+TEST(SalesListSheet, RatesPrintAsTheGridShowsThem) {
+    TallyList l = listOf(4);
+    const QStringList cells = {"50", "61.75", "0.1", "abc"};
+    for (int i = 0; i < cells.size(); ++i)
+        l.rows[2 + i][12] = cells[i];
+    const Sheet s(inputOf(l));
+    // The rate spans 3000-3150, moved 70 units left.
+    EXPECT_EQ(s.column(0, 2930, 3080), (QStringList{"45.5%", "50.0%", "61.8%", "0.1%"}));
+}
+
 TEST(SalesListSheet, BoldRuleUnderTheFixedRowsOnPageOneOnly) {
     tallies::SheetInput in = inputOf(listOf(40));
     in.ini = print::PrintIni::fromText("[枠太さ]=6\r\n[角丸]=20\r\n");

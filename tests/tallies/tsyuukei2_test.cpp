@@ -9,6 +9,7 @@
 #include "platform/delphi_format.h"
 #include "platform/printer_wrapper.h"
 #include "platform/text_file.h"
+#include "sheet_fixture.h"
 #include "tallies/tally_files.h"
 #include "tallies/tsyuukei2.h"
 #include "tally_fixture.h"
@@ -18,6 +19,8 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QToolButton>
 #include <memory>
 
@@ -173,10 +176,11 @@ TEST(PeriodTallyWindow, PerPersonTallyAndTopRow) {
     EXPECT_EQ(t.w->gridOnView(), t.w->SGT);
     const tallies::TallyList& l = t.w->personTally();
     EXPECT_EQ(l.fixedRows, 5);
-    // Under the caption 原価率, as in the total row, the cost rate.
+    // Under the caption 原価率, as in the total row, the cost rate; the cost
+    // of 田中's 内税 slip without the 12 yen of tax it holds.
     EXPECT_EQ(l.rows.at(0).at(12), "原価率");
     EXPECT_EQ(t.rows(l, {3, 9, 10, 11, 12}, 2).mid(0, 3),
-              (QStringList{"|50|10|40|20", "佐藤|1250|800|450|64", "田中|200|140|60|70"}));
+              (QStringList{"|50|10|40|20", "佐藤|1250|800|450|64", "田中|200|128|72|64"}));
     t.w->SGT->setCurrentCell(3, 7);
     t.w->SpeedButton3Click();
     EXPECT_EQ(t.w->SGT->Row(), 5);
@@ -388,6 +392,113 @@ TEST(PeriodTallyWindow, CancelledPrinterDialogOpensNoPreviewAndLeavesTheFiles) {
     EXPECT_EQ(platform::readLinesCp932(t.file("PREV_SENDER.ixi"))->join(""), "[]=KVO");
     t.w->SpeedButton6Click();
     EXPECT_EQ(t.printer->log().count("endDoc"), 0);
+}
+
+// The texts a grid cell draws: a paint device that keeps the text of every
+// drawing and draws nothing.
+class TextCatcher : public QPaintDevice {
+public:
+    QStringList texts;
+    QPaintEngine* paintEngine() const override { return &engine_; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override {
+        switch (m) {
+        case PdmWidth:
+        case PdmHeight:
+            return 2000;
+        case PdmWidthMM:
+        case PdmHeightMM:
+            return 529;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 1;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        explicit Engine(QStringList& texts) : QPaintEngine(AllFeatures), texts_(texts) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawRects(const QRectF*, int) override {}
+        void drawLines(const QLineF*, int) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override { texts_ << item.text(); }
+        Type type() const override { return User; }
+
+    private:
+        QStringList& texts_;
+    };
+    mutable Engine engine_{texts};
+};
+
+// What the grid shows in a cell, as its drawing routine draws it.
+QString shownText(controls::StringGrid* grid, int col, int row) {
+    TextCatcher catcher;
+    {
+        QPainter p(&catcher);
+        p.setFont(grid->font());
+        grid->OnDrawCell(p, col, row, QRect(0, 0, 400, 24), {});
+    }
+    return catcher.texts.join(QString());
+}
+
+// Every rate and margin on paper is the text of the same cell on screen,
+// in the total, the person and the line rows: 61.75 % is 61.8 on both, and
+// a 内税 slip of 11,000 with a cost of 5,500 shows 50.0 on both.
+TEST(PeriodTallyWindow, PrintedRatesAndMarginsAreTheTextsOnScreen) {
+    Tally t([](const QString& folder) {
+        platform::writeLinesCp932(folder + "KIDOU_CHK", {QString()});
+        store::SqliteDatabase db(folder + "Tamv.tvd");
+        const int april = day(2020, 4, 10);
+        tally_fixture::addComputedSlip(db, {1, april, "佐藤", slip::kSotozei, 2, {{"", "1", "400", "247"}}});
+        tally_fixture::addComputedSlip(db,
+                                       {2, april, "田中", slip::kUtizei, 2, {{"", "1", "11000", "5500"}}});
+        tally_fixture::addComputedSlip(db,
+                                       {3, april, "鈴木", slip::kUtizei, 2, {{"8", "1", "8100", "4500"}}});
+        tallies::writePeriodFile(folder + "DATE2.ixi", april, april);
+    });
+    ScriptedDialogs none;
+    t.open();
+    const struct {
+        QToolButton* button;
+        controls::StringGrid* grid;
+        QStringList rates; // on screen, from the grand total down
+    } lists[] = {
+        {t.w->URI_BTN, t.w->SG1, {"52.6%", "61.7%", "50.0%", "55.5%"}},
+        {t.w->TAN_BTN, t.w->SGT, {"52.6%", "61.8%", "50.0%", "55.6%", "61.7%", "50.0%", "55.5%"}},
+    };
+    for (const auto& l : lists) {
+        l.button->click();
+        const tallies::TallyList& list = l.grid == t.w->SG1 ? t.w->salesList() : t.w->personTally();
+        const sheet_fixture::RecordedSheet paper([&](print::PageSink& sink, const QSize& size) {
+            return tallies::drawSalesListSheet(sink, size, sheet_fixture::inputOf(list));
+        });
+        QStringList rates;
+        for (int r = 1; r <= tallies::sheetRowCount(list); ++r) {
+            SCOPED_TRACE(QString("row %1").arg(r).toStdString());
+            const int top = 330 + 80 * (r - 1);
+            // The margin spans 2750-3000 and the rate 3000-3150, moved 70 units left.
+            EXPECT_EQ(paper.column(0, 2680, 2930, top, top + 80), QStringList{shownText(l.grid, 11, r)});
+            const QString rate = shownText(l.grid, 12, r);
+            EXPECT_EQ(paper.column(0, 2930, 3080, top, top + 80), QStringList{rate});
+            rates << rate;
+        }
+        EXPECT_EQ(rates, l.rates);
+    }
 }
 
 TEST(PeriodTallyWindow, HundredThousandSlipsInThePeriod) {
