@@ -11,9 +11,10 @@ namespace {
 // within a millisecond, rarely enough to cost nothing.
 constexpr int kStride = 1000;
 
-// Measured on the program's own tables at their densest (short lines,
-// every index there): the whole check spends about 12,000 steps per 4 KiB
-// page, 3 per byte. The bound gives five times that.
+// Measured on the program's own tables at their densest (lines holding
+// little but their numbers, every index and migration to make): the whole
+// check spends 2 to 3 steps per byte; on ordinary slips it is under 1. The
+// bound gives five times the densest.
 constexpr qint64 kStepsPerByte = 15;
 constexpr qint64 kFloorSteps = 20'000'000;
 

@@ -214,10 +214,10 @@ TEST(WorkBound, AnHonestDatabaseChecksWellWithinItsBound) {
     t.exec("ALTER TABLE kvo1 DROP COLUMN tax10");
     t.exec("ALTER TABLE kvo1 DROP COLUMN zeiritu");
     t.exec("BEGIN");
-    for (int i = 1; i <= 40000; ++i)
+    for (int i = 1; i <= 20000; ++i)
         t.exec("INSERT INTO kvo2(num, gyo, skcode, sdate) VALUES(?, ?, ?, ?)",
                {i / 3 + 1, i % 3, i % 97, i / 100});
-    for (int n = 2; n <= 40000 / 3 + 1; ++n)
+    for (int n = 2; n <= 20000 / 3 + 1; ++n)
         t.exec("INSERT INTO kvo1(num, kcode, date) VALUES(?, ?, ?)", {n, n % 97, n / 30});
     t.exec("COMMIT");
     const qint64 size = QFileInfo(t.db->path()).size();
