@@ -6,6 +6,7 @@
 //
 //   restore_bench [slips] [archive MB]   (100000, 200)
 #include "maintenance/data_maintenance.h"
+#include "platform/dialog_hook.h"
 #include "platform/folders.h"
 #include "slip_database.h"
 #include "store/backup.h"
@@ -30,9 +31,13 @@
 namespace {
 
 // The restore's work on the files: the archive staged and checked (the
-// database opened and its integrity checked), the old files moved aside,
-// the members moved in, the old removed.
+// database opened, its integrity checked, the start's checks and repairs
+// run on it), the old files moved aside, the members moved in, the old
+// removed.
 int restore(const QString& archive, const QString& folder) {
+    // The database holds lines whose slip is gone: the start's question
+    // about them is answered yes, as a user would.
+    platform::DialogScript::start({6});
     maintenance::RestoreStaging staging(folder);
     staging.unpack(archive);
     return staging.moveIn() == maintenance::RestoreStaging::MoveIn::Done ? 0 : 1;

@@ -26,6 +26,7 @@ maintenance::SettingsLinks settingsLinksOf(mainwindow::TMIRUSOKA& main) {
     links.writeBackup = [&main](const store::ArchiveNames& names) { return main.ADD_COMP_FILES(names); };
     links.releaseLogo = [&main] { main.LOGO = QImage(); };
     links.otherCopiesRunning = [&main] { return main.otherCopiesRunning(); };
+    links.whileAlone = [&main](const std::function<void()>& work) { return main.whileAlone(work); };
     links.endProgram = [&main] { main.endAtOnce(); };
     return links;
 }

@@ -87,8 +87,8 @@ EmptyResult emptyDatabase(const QString& path, int busyWaitMs, const store::Lock
     }
 }
 
-RestoreStaging::RestoreStaging(const QString& targetFolder)
-    : target_(platform::withTrailingSlash(targetFolder)) {}
+RestoreStaging::RestoreStaging(const QString& targetFolder, QString ownerTag)
+    : target_(platform::withTrailingSlash(targetFolder)), ownerTag_(std::move(ownerTag)) {}
 
 RestoreStaging::~RestoreStaging() = default;
 
@@ -123,13 +123,21 @@ void RestoreStaging::unpack(const QString& archivePath, const QString& sharedDat
         if (!problem.isEmpty()) refuse(problem);
     }
     const QStringList names = members();
-    if (!names.contains(kDatabase))
+    QStringList databases;
+    if (names.contains(kDatabase)) databases << kDatabase;
+    const QString sharedCopy = QStringLiteral("net_") + sharedDatabaseName;
+    if (!sharedDatabaseName.isEmpty() && names.contains(sharedCopy)) databases << sharedCopy;
+    // An installation that found its shared database at its first start
+    // never had one of its own: its archives hold the shared copies alone.
+    if (databases.isEmpty())
+        for (const QString& name : names)
+            if (isNetworkMember(name) && name.contains(QStringLiteral(".tvd"), Qt::CaseInsensitive))
+                databases << name;
+    if (databases.isEmpty())
         refuse(QStringLiteral("データベース [ ") + kDatabase + QStringLiteral(" ] がありません。"));
-    QStringList databases{kDatabase};
-    if (!sharedDatabaseName.isEmpty() && names.contains(QStringLiteral("net_") + sharedDatabaseName))
-        databases << QStringLiteral("net_") + sharedDatabaseName;
     for (const QString& name : databases) {
-        const QString problem = store::databaseFileProblem(newFolder() + name, name);
+        // The next start must find nothing to refuse in what comes in.
+        const QString problem = store::replacementDatabaseProblem(newFolder() + name, name, ownerTag_);
         // What the check left beside the file is its own.
         for (const QString& suffix : store::kDatabaseSideSuffixes)
             QFile::remove(newFolder() + name + suffix);
@@ -144,9 +152,14 @@ QStringList RestoreStaging::members() const {
 
 RestoreStaging::MoveIn RestoreStaging::moveIn(const std::function<void()>& afterStep) {
     const QStringList incoming = members();
-    QStringList outgoing{kDatabase};
-    for (const QString& suffix : store::kDatabaseSideSuffixes)
-        outgoing << kDatabase + suffix;
+    // Without a database of its own in the archive, the one here stays,
+    // its journal with it.
+    QStringList outgoing;
+    if (incoming.contains(kDatabase)) {
+        outgoing << kDatabase;
+        for (const QString& suffix : store::kDatabaseSideSuffixes)
+            outgoing << kDatabase + suffix;
+    }
     for (const QString& name : QDir(target_).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
         if (isIndexFile(name)) outgoing << name;
     for (const QString& name : incoming) {

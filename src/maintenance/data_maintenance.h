@@ -48,7 +48,8 @@ EmptyResult emptyDatabase(const QString& path, int busyWaitMs = 1500, const stor
 // next start.
 class RestoreStaging {
 public:
-    explicit RestoreStaging(const QString& targetFolder);
+    // ownerTag: the window over which the checks' questions are asked.
+    explicit RestoreStaging(const QString& targetFolder, QString ownerTag = QString());
     ~RestoreStaging();
     RestoreStaging(const RestoreStaging&) = delete;
     RestoreStaging& operator=(const RestoreStaging&) = delete;
@@ -57,10 +58,14 @@ public:
     // against the target folder as it is: "-journal", "-wal" and "-shm"
     // members are dropped unopened (a journal of another file must never be
     // played back onto the restored database); every other name must be free
-    // for a file there and none the replace keeps for itself; "Tamv.tvd" must
-    // be there and serve (store::databaseFileProblem), and so must the copy
-    // "net_" + sharedDatabaseName when given and there. Throws
-    // store::ArchiveError with the reason; the target folder is as it was.
+    // for a file there and none the replace keeps for itself. Its databases
+    // must serve as a replacement (store::replacementDatabaseProblem, whose
+    // repairs stay in the staged files): "Tamv.tvd", and the copy "net_" +
+    // sharedDatabaseName when given and there; an archive without either
+    // (of an installation that never had a database of its own) must hold
+    // "net_" copies of databases (".tvd"), and each of them must serve.
+    // Throws store::ArchiveError with the reason; the target folder is as it
+    // was.
     void unpack(const QString& archivePath, const QString& sharedDatabaseName = QString());
     // The member names, in name order.
     QStringList members() const;
@@ -72,15 +77,16 @@ public:
         Stuck,         // not everything could be put back; the next start tries again
     };
     // Replaces, through store::swapFiles, "Tamv.tvd" with its "-journal",
-    // "-wal" and "-shm", the index files (isIndexFile) and every file named
-    // as a member by the members. A replaced file's mode stays; a new
-    // "PROXY.ixi" is its owner's only. afterStep: as swapFiles.
+    // "-wal" and "-shm" when a member replaces it (else it stays), the index
+    // files (isIndexFile) and every file named as a member by the members. A replaced file's mode stays; a
+    // new "PROXY.ixi" is its owner's only. afterStep: as swapFiles.
     MoveIn moveIn(const std::function<void()>& afterStep = {});
 
 private:
     QString newFolder() const;
 
     QString target_;
+    QString ownerTag_;
     std::unique_ptr<QTemporaryDir> dir_;
 };
 

@@ -55,6 +55,9 @@ struct SettingsLinks {
     std::function<void()> releaseLogo;
     // Another running copy of the program uses the settings folder.
     std::function<bool()> otherCopiesRunning;
+    // Runs work when no other copy uses the settings folder, while none can
+    // start in it; false, work not run, when one does. Empty: work runs.
+    std::function<bool(const std::function<void()>& work)> whileAlone;
     // Ends the program at once, without the main window's closing steps.
     std::function<void()> endProgram;
 };

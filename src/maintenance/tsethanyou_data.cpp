@@ -109,11 +109,17 @@ void TSetHanyou::SpeedButton22Click() {
 
 // ---------------------------------------------------------------- restore
 
+namespace {
+
+const QString kOtherCopyRuns = QStringLiteral(
+    "他の『 MIRUSOKA請求書 』が同じ設定フォルダで起動しています。\r\n\r\n終了してからリストアしてください。");
+
+} // namespace
+
 void TSetHanyou::SpeedButton23Click() {
     // The database and its files are replaced under nobody's feet.
     if (links_.otherCopiesRunning && links_.otherCopiesRunning()) {
-        notice(QStringLiteral("他の『 MIRUSOKA請求書 』が同じ設定フォルダで起動しています。\r\n\r\n"
-                              "終了してからリストアしてください。"));
+        notice(kOtherCopyRuns);
         return;
     }
     // 1.
@@ -168,7 +174,7 @@ int TSetHanyou::RESTORE() {
     // The whole archive is read and checked before anything is touched: a
     // refused archive changes nothing.
     const bool shared = platform::folderOf(databaseInUse) != SettingsFolder;
-    RestoreStaging staging(SettingsFolder);
+    RestoreStaging staging(SettingsFolder, QString::fromLatin1(kOwnerTag));
     try {
         staging.unpack(archive, shared ? QFileInfo(databaseInUse).fileName() : QString());
     } catch (const store::ArchiveError& e) {
@@ -179,8 +185,19 @@ int TSetHanyou::RESTORE() {
     }
     const QStringList members = staging.members();
     // 4-6: the old files move aside, the members in, the old go last; a
-    // crash on the way is finished or undone at the next start.
-    switch (staging.moveIn()) {
+    // crash on the way is finished or undone at the next start. A copy
+    // started since the first look would work on files moved away: the look
+    // is taken again, and no copy starts until the files are in.
+    RestoreStaging::MoveIn moved = RestoreStaging::MoveIn::RolledBack;
+    const auto moveIn = [&staging, &moved] { moved = staging.moveIn(); };
+    const bool alone = links_.whileAlone ? links_.whileAlone(moveIn) : (moveIn(), true);
+    if (!alone) {
+        platform::restoreCursor();
+        notice(unpackFailed + QStringLiteral("\r\n\r\n") + kOtherCopyRuns + QStringLiteral("\r\n\r\n") +
+               nothingChanged);
+        return -1;
+    }
+    switch (moved) {
     case RestoreStaging::MoveIn::Done:
         break;
     case RestoreStaging::MoveIn::DatabaseStays:

@@ -91,6 +91,12 @@ bool TMIRUSOKA::otherCopiesRunning() const {
     return usedLock_ && usedLock_->otherLiveCopies() > 0;
 }
 
+bool TMIRUSOKA::whileAlone(const std::function<void()>& work) const {
+    if (usedLock_) return usedLock_->whileAlone(work);
+    work();
+    return true;
+}
+
 void TMIRUSOKA::closingBackup() {
     const QString suffix = INI_IN(QStringLiteral("PRINT.ixi"), QStringLiteral("[BAK付加]="));
     Q_DB_NIL();

@@ -313,33 +313,23 @@ bool TMIRUSOKA::checkDatabase() {
     }
     query_.SQL_TABLE.reset();
 
-    // A table without a column the program reads would end the first read
-    // of a slip: refuse the file now and name what it lacks.
-    try {
-        const QStringList missing = DB ? store::missingColumns(*DB) : QStringList();
-        if (!missing.isEmpty())
-            return fail(withDatabaseCause(QStringLiteral("データに不整合があります。\r\n\r\n終了します。"),
-                                          store::missingColumnsText(missing)));
-    } catch (const std::exception&) {
+    const store::StartCheckResult checked = store::checkForStart(query_, SetRec, KAISI_NASI);
+    switch (checked.outcome) {
+    case store::StartCheck::Passed:
+        return true;
+    case store::StartCheck::Unreadable:
         return fail(failed);
+    case store::StartCheck::MissingColumns:
+        return fail(withDatabaseCause(QStringLiteral("データに不整合があります。\r\n\r\n終了します。"),
+                                      store::missingColumnsText(checked.missingColumns)));
+    case store::StartCheck::Inconsistent:
+        return fail(QStringLiteral("データに不整合があります。\r\n\r\n終了します。"));
+    case store::StartCheck::Kvo1Broken:
+        break;
     }
-
-    // The check looks up lines by slip number: build the index first.
-    store::ensureStatementIndexes(query_);
-    try {
-        if (!store::DATA_CHK(query_, SetRec, KAISI_NASI))
-            return fail(QStringLiteral("データに不整合があります。\r\n\r\n終了します。"));
-    } catch (const std::exception&) {
-        platform::showNotice(QStringLiteral("データチェックエラー\r\n\r\n"));
-    }
-
-    if (!store::KVO1_UPDATE_1(query_, QStringLiteral("kvo1"), QStringLiteral("zeiritu"),
-                              QStringLiteral("text"))) {
-        platform::showNotice(QStringLiteral("『 kvo1 』に異常がありました。"), QStringLiteral("情報"));
-        // Abandoned with CREATE_FLG on: the first activation ends the program.
-        return false;
-    }
-    return true;
+    platform::showNotice(QStringLiteral("『 kvo1 』に異常がありました。"), QStringLiteral("情報"));
+    // Abandoned with CREATE_FLG on: the first activation ends the program.
+    return false;
 }
 
 void TMIRUSOKA::setupControls() {

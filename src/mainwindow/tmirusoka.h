@@ -332,6 +332,9 @@ public:
     std::function<QDateTime()> backupClock = [] { return QDateTime::currentDateTime(); };
     // Another running copy of the program holds the settings folder.
     bool otherCopiesRunning() const;
+    // Runs work when no other copy holds the settings folder, while none can
+    // start in it; false, work not run, when one does.
+    bool whileAlone(const std::function<void()>& work) const;
 
     // ---- Update and proxy (mirusoka_update.cpp) ----
     // The update, registered by the program: the check at start (manual

@@ -291,6 +291,15 @@ int UsedFolderLock::otherLiveCopies() const {
         .live;
 }
 
+bool UsedFolderLock::whileAlone(const std::function<void()>& work) const {
+    // The gate every start takes before it counts and joins the copies.
+    platform::FileLock gate(folder_, false);
+    gate.lock();
+    if (otherLiveCopies() > 0) return false;
+    work();
+    return true;
+}
+
 UsedLockResult UsedFolderLock::take() {
     static std::atomic<int> sequence{0};
     const QString dir = folder_ + QStringLiteral("__USED__");
@@ -334,6 +343,8 @@ UsedLockResult UsedFolderLock::take() {
             // The question waits for a person: other starts must not wait on it.
             gate.unlock();
             if (!platform::askYesNo(sharedFolderQuestion(folder_))) return UsedLockResult::Declined;
+            // A copy that works alone meanwhile is let finish first.
+            gate.lock();
             owner_ = copies.live == 0;
             join();
             return owner_ ? UsedLockResult::Adopted : UsedLockResult::Shared;

@@ -110,7 +110,8 @@ struct CopyLiveness {
 // however it ended, no longer holds its file, so a live holder is told from
 // a dead one, whichever session it runs in. A copy on another machine
 // cannot be asked: its file counts as live while it is refreshed. Starts
-// and releases of copies in the same folder run one at a time.
+// and releases of copies in the same folder run one at a time, and not
+// while a copy works alone (whileAlone).
 class UsedFolderLock {
 public:
     explicit UsedFolderLock(QString folder, LockClock clock = {}, CopyIdentity identity = thisCopy(),
@@ -135,6 +136,10 @@ public:
     bool owner() const { return owner_; }
     // The copies other than this one that hold their file.
     int otherLiveCopies() const;
+    // Runs work when no other copy runs, while none can start (or end):
+    // a copy that starts meanwhile waits until work is done. False, and
+    // work not run, when another copy runs.
+    bool whileAlone(const std::function<void()>& work) const;
 
 private:
     QString folder_;

@@ -3,12 +3,14 @@
 #include "platform/day_number.h"
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
+#include "store/work_bound.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <sqlite3.h>
 #include <stdexcept>
 
@@ -17,12 +19,26 @@ namespace {
 
 const QString kBegin = QStringLiteral("BEGIN IMMEDIATE TRANSACTION");
 
-void notice(const QueryHelper& q, const QString& message) {
-    platform::showNotice(message, QStringLiteral("確認"), q.ownerTag());
-}
+// Where the checks' notices go: shown as boxes over the helper's window,
+// or collected for a caller that reports them in a box of its own.
+// Questions are always asked.
+struct Voice {
+    const QueryHelper& q;
+    QStringList* collected = nullptr;
 
-bool ask(const QueryHelper& q, const QString& message) {
-    return platform::askYesNo(message, QStringLiteral("確認"), q.ownerTag());
+    void notice(const QString& message, const QString& caption = QStringLiteral("確認")) const {
+        if (collected)
+            *collected << message;
+        else
+            platform::showNotice(message, caption, q.ownerTag());
+    }
+    bool ask(const QString& message) const {
+        return platform::askYesNo(message, QStringLiteral("確認"), q.ownerTag());
+    }
+};
+
+void notice(const QueryHelper& q, const QString& message) {
+    Voice{q}.notice(message);
 }
 
 // A failed COMMIT or statement may already have ended the transaction;
@@ -134,29 +150,31 @@ enum class Repair { Done, NotNeeded, Failed };
 // The highest stored code or number must stay below the numbering table's
 // highest id (counter); when it does not, the numbering table and counter
 // are moved past it.
-Repair repairNumbering(QueryHelper& q, const QString& probe, const QString& maxQuery, const QString& column,
-                       int& counter, const QString& numberingTable, const QString& invalidNotice,
-                       const QString& doneNotice, const QString& failedNotice) {
+Repair repairNumbering(QueryHelper& q, const Voice& voice, const QString& probe, const QString& maxQuery,
+                       const QString& column, int& counter, const QString& numberingTable,
+                       const QString& invalidNotice, const QString& doneNotice, const QString& failedNotice) {
     if (q.SQL_EXE(probe) != 1) return Repair::NotNeeded;
     q.SQL_TABLE.reset();
     if (q.SQL_EXE(maxQuery) != 1) {
-        notice(q, invalidNotice);
+        voice.notice(invalidNotice);
         return Repair::Failed;
     }
     const int highest = fieldAsInt(*q.SQL_TABLE, column, -1);
     q.SQL_TABLE.reset();
-    if (highest < 1) {
-        notice(q, invalidNotice);
+    // A highest number with no successor in range would move the counter
+    // where no start can read it again.
+    if (highest < 1 || highest == std::numeric_limits<int>::max()) {
+        voice.notice(invalidNotice);
         return Repair::Failed;
     }
     if (highest < counter) return Repair::NotNeeded;
     const qint64 next = qint64(highest) + 1;
     if (q.SQL_EXE(QStringLiteral("INSERT INTO ") + numberingTable + QStringLiteral(" VALUES (?, 'dummy')"),
                   {next}) != 1) {
-        notice(q, failedNotice);
+        voice.notice(failedNotice);
         return Repair::Failed;
     }
-    notice(q, doneNotice);
+    voice.notice(doneNotice);
     counter = static_cast<int>(next);
     return Repair::Done;
 }
@@ -198,7 +216,9 @@ bool SYOKIKA(QueryHelper& q) {
     return commitOrRollback(q);
 }
 
-bool SET_READ(QueryHelper& q, SetRec& rec) {
+namespace {
+
+bool setRead(QueryHelper& q, const Voice& voice, SetRec& rec) {
     const QString sql =
         QStringLiteral("SELECT MAX(id) AS num, (SELECT MAX(id) FROM kokyaku_bangou) AS setkcode, "
                        "(SELECT MAX(date) FROM kaisi_date) AS kaidate, ") +
@@ -216,11 +236,17 @@ bool SET_READ(QueryHelper& q, SetRec& rec) {
         q.SQL_TABLE.reset();
     }
     if (!ok) {
-        notice(q, QStringLiteral("「set_sequence」テーブルのデータを取得できませんでした。"));
+        voice.notice(QStringLiteral("「set_sequence」テーブルのデータを取得できませんでした。"));
         return false;
     }
     rec = read;
     return true;
+}
+
+} // namespace
+
+bool SET_READ(QueryHelper& q, SetRec& rec) {
+    return setRead(q, Voice{q}, rec);
 }
 
 const QStringList& requiredTables() {
@@ -231,47 +257,116 @@ const QStringList& requiredTables() {
     return tables;
 }
 
+namespace {
+
+// databaseFileProblem on an open connection. Throws SqliteError.
+QString fileProblem(SqliteDatabase& db, const QString& named) {
+    // One finding is enough to refuse the file.
+    SqliteTable check = db.getTable(QStringLiteral("PRAGMA integrity_check(1)"));
+    if (check.eof() || check.fieldAsString(0) != QStringLiteral("ok"))
+        return named + QStringLiteral("は壊れています。") +
+               (check.eof() ? QString() : QStringLiteral("\r\n") + check.fieldAsString(0));
+    QStringList problems;
+    for (const QString& table : requiredTables())
+        if (!db.tableExists(table))
+            problems << QStringLiteral("「") + table + QStringLiteral("」テーブルが見つかりませんでした。");
+    const QStringList missing = missingColumns(db);
+    if (!missing.isEmpty()) problems << missingColumnsText(missing);
+    if (problems.isEmpty()) return QString();
+    return named + QStringLiteral("は請求書のデータベースではありません。\r\n") +
+           problems.join(QStringLiteral("\r\n"));
+}
+
+QString unreadable(const QString& named, const SqliteError& e) {
+    return named + QStringLiteral("はデータベースとして読めませんでした。\r\n") +
+           describeSqliteError(e.code());
+}
+
+// The program makes neither triggers nor views: one in a file is another's
+// code, which would run at every save or read of the tables it hangs on.
+// Throws SqliteError.
+QString foreignObjectProblem(SqliteDatabase& db, const QString& named) {
+    const SqliteTable t = db.getTable(QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN "
+                                                     "('trigger', 'view') ORDER BY type, name LIMIT 1"));
+    if (t.eof()) return QString();
+    const QString kind = t.fieldAsString(0) == QStringLiteral("trigger") ? QStringLiteral("トリガー")
+                                                                         : QStringLiteral("ビュー");
+    return named + QStringLiteral("には請求書が作成しない") + kind + QStringLiteral("「") +
+           StripControlChars(t.fieldAsString(1)).left(64) + QStringLiteral("」があります。");
+}
+
+} // namespace
+
 QString databaseFileProblem(const QString& path, const QString& shownName) {
     const QString named = QStringLiteral("[ ") + shownName + QStringLiteral(" ] ");
     try {
         SqliteDatabase db(path, OpenMode::ExistingOnly);
-        // One finding is enough to refuse the file.
-        SqliteTable check = db.getTable(QStringLiteral("PRAGMA integrity_check(1)"));
-        if (check.eof() || check.fieldAsString(0) != QStringLiteral("ok"))
-            return named + QStringLiteral("は壊れています。") +
-                   (check.eof() ? QString() : QStringLiteral("\r\n") + check.fieldAsString(0));
-        QStringList problems;
-        for (const QString& table : requiredTables())
-            if (!db.tableExists(table))
-                problems << QStringLiteral("「") + table +
-                                QStringLiteral("」テーブルが見つかりませんでした。");
-        const QStringList missing = missingColumns(db);
-        if (!missing.isEmpty()) problems << missingColumnsText(missing);
-        if (problems.isEmpty()) return QString();
-        return named + QStringLiteral("は請求書のデータベースではありません。\r\n") +
-               problems.join(QStringLiteral("\r\n"));
+        return fileProblem(db, named);
     } catch (const SqliteError& e) {
-        return named + QStringLiteral("はデータベースとして読めませんでした。\r\n") +
-               describeSqliteError(e.code());
+        return unreadable(named, e);
     }
 }
 
-bool DATA_CHK(QueryHelper& q, SetRec& rec, bool& kaisiNasi) {
+QString replacementDatabaseProblem(const QString& path, const QString& shownName, const QString& ownerTag) {
+    const QString named = QStringLiteral("[ ") + shownName + QStringLiteral(" ] ");
+    try {
+        SqliteDatabase db(path, OpenMode::ExistingOnly);
+        WorkBound bound(db, WorkBound::forDatabaseOf(platform::fileSize(path)));
+        const QString tooLong = named + QStringLiteral("の確認を打ち切りました。\r\n") +
+                                QStringLiteral("データベースの大きさに見合わない処理が続きます。");
+        QString problem;
+        try {
+            problem = fileProblem(db, named);
+            if (problem.isEmpty()) problem = foreignObjectProblem(db, named);
+        } catch (const SqliteError& e) {
+            return bound.exceeded() ? tooLong : unreadable(named, e);
+        }
+        if (!problem.isEmpty()) return problem;
+        // What the next start would find, repaired here already or refused.
+        QueryHelper q([&db] { return &db; }, ownerTag, true);
+        SetRec rec;
+        bool kaisiNasi = false;
+        QStringList notices;
+        const StartCheckResult checked = checkForStart(q, rec, kaisiNasi, &notices);
+        const bool passed = checked.outcome == StartCheck::Passed && ZEI_8_CHK(q, &notices);
+        if (bound.exceeded()) return tooLong;
+        if (passed) return QString();
+        switch (checked.outcome) {
+        case StartCheck::MissingColumns:
+            notices << missingColumnsText(checked.missingColumns);
+            break;
+        case StartCheck::Kvo1Broken:
+            notices << QStringLiteral("『 kvo1 』に異常がありました。");
+            break;
+        default:
+            break;
+        }
+        if (notices.isEmpty()) notices << QStringLiteral("データに不整合があります。");
+        return named + QStringLiteral("は起動時のチェックを通りません。\r\n") +
+               notices.join(QStringLiteral("\r\n"));
+    } catch (const SqliteError& e) {
+        return unreadable(named, e);
+    }
+}
+
+namespace {
+
+bool dataCheck(QueryHelper& q, const Voice& voice, SetRec& rec, bool& kaisiNasi) {
     // 1. Every table must be there.
     bool allThere = true;
     for (const QString& table : requiredTables()) {
         if (!q.TABLE_CHK(table)) {
-            notice(q, QStringLiteral("「") + table + QStringLiteral("」テーブルが見つかりませんでした。"));
+            voice.notice(QStringLiteral("「") + table + QStringLiteral("」テーブルが見つかりませんでした。"));
             allThere = false;
         }
     }
     if (!allThere) return false;
 
     // 2. Numbering state.
-    if (!SET_READ(q, rec)) return false;
+    if (!setRead(q, voice, rec)) return false;
 
     // 3. Customer codes.
-    if (repairNumbering(q, QStringLiteral("SELECT kcode FROM kokyaku LIMIT 10"),
+    if (repairNumbering(q, voice, QStringLiteral("SELECT kcode FROM kokyaku LIMIT 10"),
                         QStringLiteral("SELECT MAX(kcode) AS kcode FROM kokyaku"), QStringLiteral("kcode"),
                         rec.setkcode, QStringLiteral("kokyaku_bangou"),
                         QStringLiteral("「kokyaku」テーブルの顧客№が不正です。"),
@@ -282,7 +377,7 @@ bool DATA_CHK(QueryHelper& q, SetRec& rec, bool& kaisiNasi) {
 
     // 4. Slip numbers.
     if (repairNumbering(
-            q, QStringLiteral("SELECT num FROM kvo1 LIMIT 10"),
+            q, voice, QStringLiteral("SELECT num FROM kvo1 LIMIT 10"),
             QStringLiteral("SELECT MAX(num) AS num FROM kvo1"), QStringLiteral("num"), rec.num,
             QStringLiteral("kvo_bangou"), QStringLiteral("「kvo1」テーブルの請求伝票№が不正です。"),
             QStringLiteral("「kvo_bangou」テーブルの請求伝票№を更新しました。"),
@@ -337,8 +432,8 @@ bool DATA_CHK(QueryHelper& q, SetRec& rec, bool& kaisiNasi) {
     const auto named =
         std::find_if(orphans.cbegin(), orphans.cend(), [](const Orphan& o) { return !o.text.isEmpty(); });
     const QString shown = named == orphans.cend() ? QString() : named->text;
-    if (!ask(q, QStringLiteral("伝票№[ ") + shown + QStringLiteral(" ]が不正です。") +
-                    QStringLiteral("\r\n\r\n") + QStringLiteral("このデータを削除しますか？")))
+    if (!voice.ask(QStringLiteral("伝票№[ ") + shown + QStringLiteral(" ]が不正です。") +
+                   QStringLiteral("\r\n\r\n") + QStringLiteral("このデータを削除しますか？")))
         return false;
 
     // All lines go or none: a half-cleaned table would ask again next start
@@ -348,11 +443,48 @@ bool DATA_CHK(QueryHelper& q, SetRec& rec, bool& kaisiNasi) {
         // "IS" so that lines without any number are removed as well.
         if (q.SQL_EXE(QStringLiteral("DELETE FROM kvo2 WHERE num IS ?"), {o.value}) != 1) {
             rollbackIfOpen(q);
-            notice(q, QStringLiteral("伝票№[ ") + o.text + QStringLiteral(" ]が削除できませんでした。"));
+            voice.notice(QStringLiteral("伝票№[ ") + o.text + QStringLiteral(" ]が削除できませんでした。"));
             return false;
         }
     }
     return commitOrRollback(q);
+}
+
+} // namespace
+
+bool DATA_CHK(QueryHelper& q, SetRec& rec, bool& kaisiNasi) {
+    return dataCheck(q, Voice{q}, rec, kaisiNasi);
+}
+
+StartCheckResult checkForStart(QueryHelper& q, SetRec& rec, bool& kaisiNasi, QStringList* notices) {
+    const Voice voice{q, notices};
+    StartCheckResult result;
+    // A table without a column the program reads would end the first read
+    // of a slip: the file is refused now, naming what it lacks.
+    try {
+        SqliteDatabase* db = q.connection();
+        result.missingColumns = db ? missingColumns(*db) : QStringList();
+    } catch (const std::exception&) {
+        result.outcome = StartCheck::Unreadable;
+        return result;
+    }
+    if (!result.missingColumns.isEmpty()) {
+        result.outcome = StartCheck::MissingColumns;
+        return result;
+    }
+    // The data check looks up lines by slip number: the index comes first.
+    ensureStatementIndexes(q);
+    try {
+        if (!dataCheck(q, voice, rec, kaisiNasi)) {
+            result.outcome = StartCheck::Inconsistent;
+            return result;
+        }
+    } catch (const std::exception&) {
+        voice.notice(QStringLiteral("データチェックエラー\r\n\r\n"));
+    }
+    if (!KVO1_UPDATE_1(q, QStringLiteral("kvo1"), QStringLiteral("zeiritu"), QStringLiteral("text")))
+        result.outcome = StartCheck::Kvo1Broken;
+    return result;
 }
 
 QString orphanLinesSql() {
@@ -392,7 +524,7 @@ bool KVO1_UPDATE_1(QueryHelper& q, const QString& table, const QString& column, 
     return commitOrRollback(q);
 }
 
-bool ZEI_8_CHK(QueryHelper& q) {
+bool ZEI_8_CHK(QueryHelper& q, QStringList* notices) {
     // Each rate's base and tax, and the rate code whose slips fill them.
     struct RateColumn {
         const char* name;
@@ -427,8 +559,8 @@ bool ZEI_8_CHK(QueryHelper& q) {
     for (const QString& sql : steps) {
         if (q.SQL_EXE(sql) == 1) continue;
         rollbackIfOpen(q);
-        platform::showNotice(QStringLiteral("Error(157) tax10を追加できませんでした。\r\n終了します。"),
-                             QStringLiteral("警告"), q.ownerTag());
+        Voice{q, notices}.notice(QStringLiteral("Error(157) tax10を追加できませんでした。\r\n終了します。"),
+                                 QStringLiteral("警告"));
         return false;
     }
     return true;

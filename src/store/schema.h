@@ -24,12 +24,33 @@ bool SYOKIKA(QueryHelper& q);
 // Fills rec; false after "「set_sequence」テーブルのデータを取得できませんでした。".
 bool SET_READ(QueryHelper& q, SetRec& rec);
 
-// The start-up check with its repairs. kaisiNasi is set when no fiscal-year
+// The start-up data check with its repairs. kaisiNasi is set when no fiscal-year
 // start is stored. Throws (std::exception) on an unexpected error, which
 // the caller reports as "データチェックエラー\r\n\r\n". A numbering repair also
 // moves the matching counter in rec; lines without a slip header are
 // deleted in one transaction, all or none.
 bool DATA_CHK(QueryHelper& q, SetRec& rec, bool& kaisiNasi);
+
+// What the checks every start runs on its database found (checkForStart).
+enum class StartCheck {
+    Passed,
+    Unreadable,     // the tables' columns could not be read
+    MissingColumns, // a table lacks a column the program reads (missingColumns)
+    Inconsistent,   // DATA_CHK said no
+    Kvo1Broken,     // KVO1_UPDATE_1 failed
+};
+struct StartCheckResult {
+    StartCheck outcome = StartCheck::Passed;
+    QStringList missingColumns;
+};
+
+// The checks and repairs every start runs once its database holds the
+// tables: the columns the program reads, the indexes it looks up by, the
+// data check (DATA_CHK: an unexpected error in it shows
+// "データチェックエラー\r\n\r\n" and the check goes on, as the start does) and
+// the tax-rate column migration. The notices go to notices when given
+// (shown as boxes otherwise); questions are asked.
+StartCheckResult checkForStart(QueryHelper& q, SetRec& rec, bool& kaisiNasi, QStringList* notices = nullptr);
 
 // The tables the start-up check requires, in its order.
 const QStringList& requiredTables();
@@ -39,6 +60,16 @@ const QStringList& requiredTables();
 // integrity check passes, and it holds every required table with the
 // columns the program reads (missingColumns).
 QString databaseFileProblem(const QString& path, const QString& shownName);
+
+// Why the database file at path, come from outside (an archive), cannot
+// replace the one in use, in words for the user naming it shownName; ""
+// when it can. Beyond databaseFileProblem: it holds no trigger or view (the
+// program makes none, and another's code would run at every save), and the
+// checks of every start (checkForStart, then ZEI_8_CHK) pass on it, their
+// repairs made in the file, their questions asked over the window of
+// ownerTag. The engine's work on the file is bounded by its size
+// (WorkBound::forDatabaseOf).
+QString replacementDatabaseProblem(const QString& path, const QString& shownName, const QString& ownerTag);
 
 // The query of the data check for slip numbers whose lines have no header
 // (column "num", ascending).
@@ -51,8 +82,9 @@ bool KVO1_UPDATE_1(QueryHelper& q, const QString& table, const QString& column, 
 
 // Adds whichever of the six per-rate tax columns an older kvo1 lacks and
 // fills those from each slip's rate code. False after the rollback and the
-// box "Error(157) ..." (the caller then ends the program).
-bool ZEI_8_CHK(QueryHelper& q);
+// box "Error(157) ..." (the caller then ends the program), which goes to
+// notices instead when given.
+bool ZEI_8_CHK(QueryHelper& q, QStringList* notices = nullptr);
 
 // The column names of a table, in order. Throws SqliteError.
 QStringList tableColumns(SqliteDatabase& db, const QString& table);

@@ -418,6 +418,18 @@ QByteArray damagedDatabase() {
     return bytes;
 }
 
+// The program's database with a trigger that loops without end whenever
+// the fiscal-year start is written, as the start's check writes a start
+// that is not the 1st of its month.
+QByteArray endlessTriggerDatabase() {
+    return programDatabase([](store::SqliteDatabase& db) {
+        db.execSQL("UPDATE kaisi_date SET date=?", {day(2020, 4, 15)});
+        db.execSQL(
+            "CREATE TRIGGER loop AFTER UPDATE ON kaisi_date BEGIN SELECT COUNT(*) FROM (WITH RECURSIVE "
+            "c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c); END");
+    });
+}
+
 void PrintTo(const RefusedCase& c, std::ostream* os) {
     *os << c.what;
 }
@@ -462,6 +474,14 @@ TEST_P(RefusedArchive, ChangesNothing) {
 }
 
 using maintenance_fixture::archiveOf;
+
+// An archive of the program's database after one statement.
+std::function<QByteArray(const QByteArray&)> databaseAfter(const char* sql) {
+    return [sql](const QByteArray&) {
+        return archiveOf(
+            {{"Tamv.tvd", programDatabase([sql](store::SqliteDatabase& db) { db.execSQL(sql); })}});
+    };
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusedArchive,
@@ -510,6 +530,41 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"no database",
                     [](const QByteArray&) {
                         return archiveOf({{"PRINT.ixi", cp932Lines({"[A]=1"})}});
+                    },
+                    "データベース [ Tamv.tvd ] がありません。"},
+        // What the next start would refuse, or another's code in the file.
+        RefusedCase{"a trigger that loops without end",
+                    [](const QByteArray&) {
+                        return archiveOf({{"Tamv.tvd", endlessTriggerDatabase()}});
+                    },
+                    "[ Tamv.tvd ] には請求書が作成しないトリガー「loop」があります。"},
+        RefusedCase{"a view", databaseAfter("CREATE VIEW v AS SELECT * FROM kvo1"),
+                    "[ Tamv.tvd ] には請求書が作成しないビュー「v」があります。"},
+        RefusedCase{
+            "a customer code past the range", databaseAfter("INSERT INTO kokyaku(kcode) VALUES(2147483648)"),
+            "[ Tamv.tvd ] は起動時のチェックを通りません。\r\n「kokyaku」テーブルの顧客№が不正です。"},
+        RefusedCase{
+            "a slip number past the range", databaseAfter("INSERT INTO kvo1(num) VALUES(2147483648)"),
+            "[ Tamv.tvd ] は起動時のチェックを通りません。\r\n「kvo1」テーブルの請求伝票№が不正です。"},
+        RefusedCase{"a counter past the range",
+                    databaseAfter("INSERT INTO kvo_bangou VALUES(2147483648, 'dummy')"),
+                    "「set_sequence」テーブルのデータを取得できませんでした。"},
+        // An installation that never had a database of its own archives
+        // the shared one's copy alone: that copy is checked the same way.
+        RefusedCase{"only a damaged copy of a shared database",
+                    [](const QByteArray&) {
+                        return archiveOf({{"NETWORK.ixi", cp932Lines({"[NETWORK]=/share/Tamv.tvd"})},
+                                          {"net_Tamv.tvd", damagedDatabase()}});
+                    },
+                    "[ net_Tamv.tvd ] "},
+        RefusedCase{"only a copy of a shared database with a trigger",
+                    [](const QByteArray&) {
+                        return archiveOf({{"net_Tamv.tvd", endlessTriggerDatabase()}});
+                    },
+                    "[ net_Tamv.tvd ] には請求書が作成しないトリガー「loop」があります。"},
+        RefusedCase{"neither a database nor the copy of one",
+                    [](const QByteArray&) {
+                        return archiveOf({{"net_BUHIN1_1.LST", cp932Lines({"1,,部品"})}});
                     },
                     "データベース [ Tamv.tvd ] がありません。"},
         RefusedCase{"a member named like the restore's own files",
@@ -651,6 +706,64 @@ TEST(Restore, CancellingTheFileDialogRestoresNothing) {
     EXPECT_TRUE(w->endsWithoutClosing());
 }
 
+// What the next start would repair is repaired in the archive's database
+// before it comes in: that start has nothing to say.
+TEST(Restore, TheStartsRepairsAreMadeBeforeTheDatabaseComesIn) {
+    StartedWindow w;
+    const QString archive = w.folder + "BACKUP/behind.Tamvbak";
+    writeBytes(archive, archiveOf({{"Tamv.tvd", programDatabase([](store::SqliteDatabase& db) {
+                                        db.execSQL("INSERT INTO kvo1(num, name1) VALUES(120, '先の伝票')");
+                                        db.execSQL("UPDATE kaisi_date SET date=?", {day(2020, 4, 15)});
+                                    })},
+                                   {"KIDOU_CHK", "\r\n"}}));
+    {
+        ScriptedDialogs dialogs({6, 6, 6, 6});
+        restoreFrom(w, archive);
+        EXPECT_EQ(dialogs.messages(), restoreMessages({kRestored}));
+    }
+    EXPECT_EQ(value(w.folder + "Tamv.tvd", "SELECT MAX(id) FROM kvo_bangou"), "121");
+    EXPECT_EQ(value(w.folder + "Tamv.tvd", "SELECT date FROM kaisi_date"), QString::number(day(2020, 4, 1)));
+    w.w.reset();
+    ScriptedDialogs restart;
+    mainwindow::TMIRUSOKA again;
+    again.FormActivate();
+    EXPECT_FALSE(again.endsWithoutClosing());
+    EXPECT_TRUE(restart.messages().isEmpty()) << restart.messages().join(" | ").toStdString();
+}
+
+// A copy started between the first look and the swap (here: while the
+// file dialog is open) would work on files the swap moves away: the
+// restore looks again under the folder's lock and changes nothing.
+TEST(Restore, IsRefusedWhenACopyStartedMeanwhile) {
+    StartedWindow w;
+    w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(3, '残る伝票')");
+    writeBytes(w.folder + "KIDOU_CHK", "1");
+    const QString archive = backupNow(w, "good.Tamvbak");
+    ScriptedDialogs dialogs({6, 6, 6, 6, 6});
+    auto s = openSettings(w);
+    QStringList before;
+    QByteArray dbBefore;
+    std::unique_ptr<store::UsedFolderLock> second;
+    s->OpenDialog1 = [&](const QString&, QString& path) {
+        before = folderState(w.folder);
+        dbBefore = readBytes(w.folder + "Tamv.tvd");
+        second = std::make_unique<store::UsedFolderLock>(w.folder);
+        EXPECT_EQ(second->take(), store::UsedLockResult::Shared);
+        path = archive;
+        return true;
+    };
+    s->SpeedButton23Click();
+    EXPECT_EQ(dialogs.messages(),
+              restoreMessages({"リストアできませんでした。\r\n\r\nMIRUSOKA請求書2014を終了します。\r\n\r\n"
+                               "他の『 MIRUSOKA請求書 』が同じ設定フォルダで起動しています。\r\n\r\n"
+                               "終了してからリストアしてください。\r\n\r\nデータは変更していません。",
+                               "リストアできませんでした。\r\n\r\n終了します。"}));
+    second.reset();
+    EXPECT_EQ(readBytes(w.folder + "Tamv.tvd"), dbBefore);
+    EXPECT_EQ(folderState(w.folder), before);
+    EXPECT_TRUE(w->endsWithoutClosing());
+}
+
 TEST(Restore, IsRefusedWhileAnotherCopyRunsOnTheFolder) {
     StartedWindow w;
     // A second copy of the program in the same folder holds its file.
@@ -773,6 +886,48 @@ TEST(RestoreShared, ADamagedCopyOfTheSharedDatabaseChangesNothing) {
     EXPECT_TRUE(shown.at(3).endsWith("データは変更していません。")) << shown.at(3).toStdString();
     EXPECT_EQ(readBytes(shared.dbPath()), share);
     EXPECT_EQ(folderState(w.folder), before);
+}
+
+// An installation whose first start found its shared database never had
+// one of its own: its archives hold the shared copy alone, and restore
+// into the share. A database of its own, made since, stays as it is.
+TEST(RestoreShared, AnArchiveWithoutALocalDatabaseRestoresTheShare) {
+    for (const bool localSince : {false, true}) {
+        SCOPED_TRACE(localSince);
+        SharedSetup shared;
+        StartedWindow w([&shared](const QString& folder) {
+            shared.prepare()(folder);
+            QFile::remove(folder + "Tamv.tvd");
+        });
+        ASSERT_EQ(w->CALL_DB_PATH(), shared.dbPath());
+        w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(1, '共有の昨日')");
+        const QString archive = backupNow(w, "shared.Tamvbak");
+        {
+            TempFolder unpacked;
+            store::DecompressFiles(archive, unpacked.path());
+            ASSERT_FALSE(QFileInfo::exists(unpacked.file("Tamv.tvd")));
+            ASSERT_TRUE(QFileInfo::exists(unpacked.file("net_Tamv.tvd")));
+        }
+        w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(2, '共有の今日')");
+        QByteArray local;
+        if (localSince) {
+            window_fixture::createCurrentSchema(w.folder + "Tamv.tvd");
+            store::SqliteDatabase(w.folder + "Tamv.tvd")
+                .execSQL("INSERT INTO kvo1(num, name1) VALUES(5, '自PCの伝票')");
+            local = readBytes(w.folder + "Tamv.tvd");
+        }
+
+        ScriptedDialogs dialogs({6, 6, 6, 6, 6, 6});
+        restoreFrom(w, archive);
+        EXPECT_EQ(dialogs.messages(),
+                  restoreMessages({kNetworkQuestion, copyQuestion(shared.share.path()), kRestored}));
+        EXPECT_EQ(value(shared.dbPath(), "SELECT group_concat(name1) FROM kvo1"), "共有の昨日");
+        EXPECT_TRUE(netFiles(w.folder).isEmpty());
+        if (localSince)
+            EXPECT_EQ(readBytes(w.folder + "Tamv.tvd"), local);
+        else
+            EXPECT_FALSE(QFileInfo::exists(w.folder + "Tamv.tvd"));
+    }
 }
 
 TEST(RestoreShared, ALocalInstallationLeavesTheNetworkFilesAndWarns) {

@@ -8,10 +8,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
 #include <QThread>
+#include <atomic>
 #include <memory>
 #include <thread>
 #include <utime.h>
@@ -661,6 +663,75 @@ INSTANTIATE_TEST_SUITE_P(
         QuestionCase{"live_other_yes", "[DT]=43936.512315\r\n", true, 6, store::UsedLockResult::Shared},
         QuestionCase{"live_other_no", "[DT]=43936.512315\r\n", true, 7, store::UsedLockResult::Declined}),
     [](const ::testing::TestParamInfo<QuestionCase>& info) { return std::string(info.param.name); });
+
+// A copy that works alone (a restore swapping the settings folder's files)
+// runs only when no other copy runs, and no copy joins the folder until its
+// work is done: neither one that starts meanwhile, nor one of another
+// session whose question was open when the work began.
+TEST_F(UsedLock, WorkAloneRunsOnlyWithoutOtherCopiesAndHoldsStartsBack) {
+    const store::CopyIdentity self{QSysInfo::machineHostName(), "session-a"};
+    for (const bool atItsQuestion : {false, true}) {
+        SCOPED_TRACE(atItsQuestion);
+        TempFolder folder;
+        ScriptedDialogs dialogs(atItsQuestion ? QList<int>{6} : QList<int>{});
+        store::UsedFolderLock lock(folder.path(), fake.clock(), self);
+        ASSERT_EQ(lock.take(), store::UsedLockResult::Taken);
+        bool ran = false;
+        EXPECT_TRUE(lock.whileAlone([&] { ran = true; }));
+        EXPECT_TRUE(ran);
+
+        // The other copy's question stays open until the work has begun.
+        std::atomic<bool> asking{false};
+        std::atomic<bool> working{false};
+        if (atItsQuestion)
+            platform::setBeforeDialog([&] {
+                asking = true;
+                while (!working)
+                    std::this_thread::yield();
+            });
+        std::atomic<bool> starting{false};
+        std::atomic<qint64> joinedAt{0};
+        qint64 workEndedAt = 0;
+        QElapsedTimer clock;
+        clock.start();
+        const store::CopyIdentity who{self.host, atItsQuestion ? "session-b" : self.session};
+        auto other = std::make_unique<store::UsedFolderLock>(folder.path(), fake.clock(), who);
+        std::thread start;
+        auto startOther = [&] {
+            start = std::thread([&] {
+                starting = true;
+                other->take();
+                joinedAt = clock.nsecsElapsed();
+            });
+            while (!starting)
+                std::this_thread::yield();
+        };
+        if (atItsQuestion) {
+            startOther();
+            while (!asking)
+                std::this_thread::yield();
+        }
+        EXPECT_TRUE(lock.whileAlone([&] {
+            working = true;
+            if (!atItsQuestion) startOther();
+            QThread::msleep(150);
+            workEndedAt = clock.nsecsElapsed();
+        }));
+        start.join();
+        platform::setBeforeDialog({});
+        EXPECT_GT(joinedAt.load(), workEndedAt);
+        EXPECT_EQ(lock.otherLiveCopies(), 1);
+        EXPECT_EQ(dialogs.messages().size(), atItsQuestion ? 1 : 0);
+
+        // Now that it runs, the work is refused and does not run.
+        ran = false;
+        EXPECT_FALSE(lock.whileAlone([&] { ran = true; }));
+        EXPECT_FALSE(ran);
+        other.reset();
+        EXPECT_TRUE(lock.whileAlone([&] { ran = true; }));
+        EXPECT_TRUE(ran);
+    }
+}
 
 TEST_F(UsedLock, StampThatCannotBeRecordedIsAnError) {
     ScriptedDialogs dialogs({6});
