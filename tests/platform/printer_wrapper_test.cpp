@@ -342,6 +342,7 @@ TEST_F(RealPrinterWithoutQueues, OffersPdfOnly) {
     EXPECT_EQ(printer.printerNames(), QStringList{"PDF ファイル"});
     EXPECT_EQ(printer.index(), 0);
     EXPECT_EQ(printer.paperSizes().value(printer.paperSizeIndex()).id(), QPageSize::A4);
+    EXPECT_TRUE(printer.supportsColor()) << "a PDF holds colour";
     EXPECT_FALSE(printer.setIndex(1));
     EXPECT_TRUE(printer.setupDialogTitle().contains(QStringLiteral("プリンタがインストールされていません")));
 }
