@@ -131,7 +131,7 @@ void QtPrinterWrapper::applyToDevice(const PrinterSettings& settings) {
         fresh->setDuplex(old.duplex());
         fresh->setColorMode(old.colorMode());
     }
-    if (settings.color) fresh->setColorMode(QPrinter::Color);
+    if (settings.color && colorSupportedBy(settings.printer)) fresh->setColorMode(QPrinter::Color);
     d_->printer = std::move(fresh);
 }
 

@@ -348,7 +348,8 @@ QPaintDevice* FakePrinterWrapper::openDevice(const QString& title) {
                                           toQt(s.orientation), edges, QPageLayout::Millimeter));
         device_ = std::move(writer);
     }
-    jobs_ << Job{printerNames().value(s.printer), openFile_, resolution(), pageSizePixels(), s.color};
+    jobs_ << Job{printerNames().value(s.printer), openFile_, resolution(), pageSizePixels(),
+                 s.color && colorSupportedBy(s.printer)};
     pages_ = 1;
     return device_.get();
 }

@@ -37,8 +37,8 @@ struct PrinterSettings {
     int printer = 0; // position in printerNames()
     int paper = -1;  // position in paperSizes(printer); -1 when none
     PageOrientation orientation = PageOrientation::Portrait;
-    // Colour switched on; off leaves the printer's own colour mode (or the
-    // one the setup dialog chose).
+    // Colour switched on, which a printer without colour ignores; off leaves
+    // the printer's own colour mode (or the one the setup dialog chose).
     bool color = false;
 
     bool operator==(const PrinterSettings&) const = default;

@@ -259,6 +259,13 @@ TEST(FakePrinter, ColourWhereThePrinterHasIt) {
         EXPECT_EQ(printer.jobs().last().color, c.supported);
         EXPECT_EQ(printer.color(), c.supported);
     }
+    // A black-only queue chosen after a colour job prints black.
+    ASSERT_TRUE(printer.color());
+    ASSERT_TRUE(printer.setIndex(0));
+    printer.applySettings();
+    printPages(printer, {"1"});
+    EXPECT_FALSE(printer.jobs().last().color);
+    ASSERT_TRUE(printer.setIndex(1));
     printer.setDialogAnswer([](PrinterSettings& s) {
         s.color = false;
         return true;
