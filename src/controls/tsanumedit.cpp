@@ -1,6 +1,7 @@
 #include "controls/tsanumedit.h"
 
 #include "controls/fitted_text.h"
+#include "platform/canvas.h"
 #include "platform/delphi_format.h"
 #include "platform/ui_services.h"
 
@@ -185,7 +186,7 @@ QString TSaNumEdit::FormatValue(const QString& value) const {
 
 QString TSaNumEdit::FormatDisplay(const QString& value) const {
     const QString shown = FormatValue(value);
-    return shown.isEmpty() ? QString() : FLeftMark + shown + FRightMark;
+    return shown.isEmpty() ? QString() : FShownLeftMark + shown + FShownRightMark;
 }
 
 int TSaNumEdit::TextWidth(const QString& text) const {
@@ -221,8 +222,8 @@ int TSaNumEdit::ValueWidth() const {
 TSaNumEdit::Layout TSaNumEdit::layout() const {
     Layout l;
     const bool marks = !FValueText.isEmpty() || FIntegerFixed || FDecimalFixed;
-    l.left = marks ? TextWidth(FLeftMark) : 0;
-    l.right = marks ? TextWidth(FRightMark) : 0;
+    l.left = marks ? TextWidth(FShownLeftMark) : 0;
+    l.right = marks ? TextWidth(FShownRightMark) : 0;
     l.field = FieldWidth();
     const int block = l.left + l.field + l.right;
     const int cw = contentsRect().width();
@@ -391,11 +392,13 @@ void TSaNumEdit::SetIntegerLength(int digits) {
 
 void TSaNumEdit::SetLeftMark(const QString& mark) {
     FLeftMark = mark;
+    FShownLeftMark = platform::drawnText(mark);
     reformat();
 }
 
 void TSaNumEdit::SetRightMark(const QString& mark) {
     FRightMark = mark;
+    FShownRightMark = platform::drawnText(mark);
     reformat();
 }
 
@@ -956,9 +959,9 @@ void TSaNumEdit::paintEvent(QPaintEvent*) {
         p.setFont(font());
         p.setPen(fore);
         const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip;
-        if (!shown.isEmpty()) p.drawText(leftMark, flags, FLeftMark);
+        if (!shown.isEmpty()) p.drawText(leftMark, flags, FShownLeftMark);
         p.drawText(text, flags, shown);
-        if (!shown.isEmpty()) p.drawText(rightMark, flags, FRightMark);
+        if (!shown.isEmpty()) p.drawText(rightMark, flags, FShownRightMark);
     }
     FTextRect = textSpan(l, true);
 

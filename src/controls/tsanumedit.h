@@ -47,7 +47,8 @@ public:
     // Sanitised and stripped of leading zeros; no OnChange, no undo text.
     void SetText(const QString& text);
     virtual QString GetText() const { return FValueText; }
-    // Mark + grouped value + mark as shown, or empty.
+    // Mark + grouped value + mark as shown ("\" shown as the yen sign), or
+    // empty.
     QString DisplayText() const { return FDisplayText; }
     int SelLength() const { return FSelLength; }
     bool IsAllSelected() const { return FSelLength > 0; }
@@ -270,6 +271,8 @@ private:
     bool FIntegerFixed = false;
     int FIntegerLength = 9;
     QString FLeftMark, FRightMark;
+    // As shown: the "\" of a mark is the yen sign of the Japanese code page.
+    QString FShownLeftMark, FShownRightMark;
     bool FMinus = true;
     TSaNumEditOptions FOptions = TSaNumEditOptions(eoArrowUp) | eoArrowDown;
     bool FReadOnly = false;

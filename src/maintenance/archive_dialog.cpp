@@ -5,8 +5,10 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLayout>
 #include <QLocale>
 #include <QScrollBar>
@@ -21,7 +23,28 @@ namespace {
 // size the list shows.
 const QString kLongestName = QStringLiteral("MIRUSOKA請求_restore_2026年12月15日10時05分30秒_2.Tamvbak");
 constexpr int kPadding = 24;
+constexpr int kSizeColumn = 1;
 constexpr int kTypeColumn = 2;
+constexpr int kDateColumn = 3;
+
+// Sizes and dates as a Japanese desktop shows them, whatever the system's
+// language: Qt's dialog takes them from the system locale ("15 Dec 2026",
+// "10.3 KiB"). Sorting stays the file system model's own, by value.
+class JapaneseColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || !index.isValid())
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == kSizeColumn && !files->isDir(source))
+            return archiveSizeText(files->size(source));
+        if (index.column() == kDateColumn) return archiveDateText(files->lastModified(source));
+        return QIdentityProxyModel::data(index, role);
+    }
+};
 
 // Once the dialog is laid out (at its show): the list takes what the side
 // bar leaves, so the dialog grows by what the list lacks, within the work
@@ -57,6 +80,15 @@ private:
 
 } // namespace
 
+QString archiveSizeText(qint64 bytes) {
+    const qint64 kilobytes = bytes <= 0 ? 0 : (bytes + 1023) / 1024;
+    return QLocale(QLocale::Japanese, QLocale::Japan).toString(kilobytes) + QStringLiteral(" KB");
+}
+
+QString archiveDateText(const QDateTime& at) {
+    return at.isValid() ? at.toString(QStringLiteral("yyyy/MM/dd HH:mm")) : QString();
+}
+
 std::unique_ptr<QFileDialog> archiveDialog(QWidget* parent, const QString& folder) {
     auto dialog = std::make_unique<QFileDialog>(parent, QString(), folder,
                                                 QStringLiteral("*.Tamvbak (*.Tamvbak);;*.* (*)"));
@@ -65,16 +97,16 @@ std::unique_ptr<QFileDialog> archiveDialog(QWidget* parent, const QString& folde
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setViewMode(QFileDialog::Detail);
+    dialog->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
+    dialog->setProxyModel(new JapaneseColumns(dialog.get()));
 
     auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
     if (!view) return dialog;
     const QFontMetrics fm(view->font());
-    const QLocale locale = QLocale::system();
     const int icon = view->iconSize().isValid() ? view->iconSize().width()
                                                 : view->style()->pixelMetric(QStyle::PM_SmallIconSize);
-    const QString widest[] = {
-        QString(), locale.formattedDataSize(qint64(999'999'999)), QString(),
-        locale.toString(QDateTime(QDate(2026, 12, 28), QTime(23, 59, 59)), QLocale::ShortFormat)};
+    const QString widest[] = {QString(), archiveSizeText(qint64(999'999'999)), QString(),
+                              archiveDateText(QDateTime(QDate(2026, 12, 28), QTime(23, 59, 59)))};
     QHeaderView* header = view->header();
     // Every archive is of one type: its column gives its room to the others.
     header->hideSection(kTypeColumn);

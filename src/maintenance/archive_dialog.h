@@ -6,10 +6,16 @@
 #include <QString>
 #include <memory>
 
+class QDateTime;
 class QFileDialog;
 class QWidget;
 
 namespace maintenance {
+
+// An archive's size and date as the dialog lists them: "1,234 KB" (whole
+// kilobytes, rounded up) and "2026/12/15 10:31".
+QString archiveSizeText(qint64 bytes);
+QString archiveDateText(const QDateTime& at);
 
 // The dialog over folder, not yet shown.
 std::unique_ptr<QFileDialog> archiveDialog(QWidget* parent, const QString& folder);

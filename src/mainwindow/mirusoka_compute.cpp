@@ -4,6 +4,7 @@
 #include "controls/tsanumedit.h"
 #include "mainwindow/status_panels.h"
 #include "mainwindow/tmirusoka.h"
+#include "platform/canvas.h"
 #include "platform/day_number.h"
 
 #include <QComboBox>
@@ -67,7 +68,8 @@ void TMIRUSOKA::Keisan() {
     // A refused rate has emptied the panels and the total box itself.
     for (int i = 2; i <= 8; ++i)
         StatusBar1[i]->setText(totals.panels[i]);
-    TOTALKIN->setText(totals.TOTALKIN);
+    // The total keeps the slip's "\", which the screen shows as the yen sign.
+    TOTALKIN->setText(platform::drawnText(totals.TOTALKIN));
     STATUSBAR_WIDTH(0);
     SG1->viewport()->update();
     inKeisan_ = false;

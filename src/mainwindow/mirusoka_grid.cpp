@@ -350,8 +350,6 @@ void TMIRUSOKA::buildSlipGrid(QWidget* central) {
         connect(b, &QToolButton::clicked, this, def.handler);
         *def.button = b;
     }
-    // Its defaults are applied to the parts window, which is not there yet.
-    SpeedButton24->setEnabled(false);
 }
 
 } // namespace mainwindow

@@ -6,6 +6,7 @@
 #include "controls/tsanumedit.h"
 #include "mainwindow/main_settings.h"
 #include "mainwindow/tmirusoka.h"
+#include "platform/canvas.h"
 #include "platform/delphi_format.h"
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
@@ -222,14 +223,15 @@ void SlipWindow::drawSlipColumn(QPainter& canvas, int col, const QRect& rect, co
     case 10:
         MIGIYOSE(canvas, rect, commaText(text, twoDecimals));
         break;
+    // Texts as the paper shows them: the "\" mark is the yen sign.
     case 1:
     case 6:
-        CENTERYOSE(canvas, rect, text);
+        CENTERYOSE(canvas, rect, platform::drawnText(text));
         break;
     case 2:
     case 3:
     case 4:
-        controls::drawClippedText(canvas, rect, rect.left() + 2, rect.top() + 4, text);
+        controls::drawClippedText(canvas, rect, rect.left() + 2, rect.top() + 4, platform::drawnText(text));
         break;
     case 11:
         CENTERPAR(canvas, rect, text);

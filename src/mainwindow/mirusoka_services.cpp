@@ -32,6 +32,10 @@ int TMIRUSOKA::slipRowHeight() const {
     return SG1->defaultRowHeight();
 }
 
+QFont TMIRUSOKA::nameFieldFont() const {
+    return NAME1->font();
+}
+
 QString TMIRUSOKA::slipCaption(int col) const {
     return SG1->cells(col, 0);
 }

@@ -117,7 +117,11 @@ void TMIRUSOKA::closingBackup() {
             QStringLiteral("このファイルはCDやUSBメモリなどで保存してください。") + QStringLiteral("\r\n") +
             QStringLiteral("また、不要になったバックアップファイルは適宜削除してください。") +
             QStringLiteral("\r\n\r\n") + QStringLiteral("次に、保存場所を開きます。"));
-        platform::openFolder(folder);
+        // Without a file manager nothing opens: the user is told where to look.
+        if (!platform::openFolder(folder))
+            platform::showNotice(QStringLiteral("保存場所を開けませんでした。") + QStringLiteral("\r\n\r\n") +
+                                 QStringLiteral("保存場所は次のフォルダです。") + QStringLiteral("\r\n") +
+                                 folder);
         break;
     case store::BackupResult::NothingToWrite:
         platform::showNotice(

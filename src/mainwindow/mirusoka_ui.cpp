@@ -248,6 +248,7 @@ void TMIRUSOKA::buildControls() {
         false, 710, 208, 60);
     Sunpou = check(QStringLiteral("形状・寸法"), 780, 208, 90);
     Sunpou->setChecked(true);
+    Sunpou->setToolTip(QStringLiteral("枠表示のON/OFF"));
     label(QStringLiteral("掛率"), 100, 208, 30);
     KAKERITU = edit(130, 208, 50);
     label(QStringLiteral("丸め"), 190, 208, 30);

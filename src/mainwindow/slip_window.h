@@ -57,6 +57,9 @@ public:
     // ---- how the slip grid looks
     virtual QFont slipGridFont() const = 0;
     virtual int slipRowHeight() const = 0;
+    // The font of the customer-name box, which follows the grid's size up
+    // to 11 points; the other windows' boxes take its size.
+    virtual QFont nameFieldFont() const = 0;
     // The caption of a column (row 0) and its width (-1: hidden).
     virtual QString slipCaption(int col) const = 0;
     virtual int slipColumnWidth(int col) const = 0;

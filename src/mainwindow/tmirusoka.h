@@ -679,6 +679,7 @@ public:
     void activateSlipWindow() override;
     QFont slipGridFont() const override;
     int slipRowHeight() const override;
+    QFont nameFieldFont() const override;
     QString slipCaption(int col) const override;
     int slipColumnWidth(int col) const override;
     bool shapeColumnShown() const override;

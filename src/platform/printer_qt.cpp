@@ -86,6 +86,13 @@ QList<QPageSize> QtPrinterWrapper::paperSizesOf(int printer) const {
     return QPrinterInfo::printerInfo(installed.at(printer)).supportedPageSizes();
 }
 
+bool QtPrinterWrapper::colorSupportedBy(int printer) const {
+    const QStringList installed = installedPrinters();
+    if (printer == installed.size()) return true;
+    if (printer < 0 || printer > installed.size()) return false;
+    return QPrinterInfo::printerInfo(installed.at(printer)).supportedColorModes().contains(QPrinter::Color);
+}
+
 void QtPrinterWrapper::configure(QPrinter& p, const PrinterSettings& settings) {
     if (isPdfEntry(settings.printer)) {
         p.setOutputFormat(QPrinter::PdfFormat);
@@ -124,6 +131,7 @@ void QtPrinterWrapper::applyToDevice(const PrinterSettings& settings) {
         fresh->setDuplex(old.duplex());
         fresh->setColorMode(old.colorMode());
     }
+    if (settings.color && colorSupportedBy(settings.printer)) fresh->setColorMode(QPrinter::Color);
     d_->printer = std::move(fresh);
 }
 
@@ -160,6 +168,7 @@ bool QtPrinterWrapper::execDialog(QWidget* parent, const QString& title, Printer
     settings.paper = paperPositionOf(settings.printer, p.pageLayout().pageSize());
     settings.orientation = p.pageLayout().orientation() == QPageLayout::Landscape ? PageOrientation::Landscape
                                                                                   : PageOrientation::Portrait;
+    settings.color = p.colorMode() == QPrinter::Color;
     return true;
 }
 

@@ -100,6 +100,15 @@ void PrinterWrapper::setOrientation(PageOrientation orientation) {
     settings_.orientation = orientation;
 }
 
+bool PrinterWrapper::supportsColor() const {
+    return colorSupportedBy(settings_.printer);
+}
+
+void PrinterWrapper::setColor(bool on) {
+    note(on ? QStringLiteral("setColor on") : QStringLiteral("setColor off"));
+    settings_.color = on;
+}
+
 void PrinterWrapper::applySettings() {
     note(QStringLiteral("applySettings"));
     applyToDevice(settings_);
@@ -276,6 +285,14 @@ void FakePrinterWrapper::setInstalled(const QStringList& installed) {
     installed_ = installed;
 }
 
+void FakePrinterWrapper::setColorQueues(const QStringList& queues) {
+    colorQueues_ = queues;
+}
+
+bool FakePrinterWrapper::colorSupportedBy(int printer) const {
+    return isPdfEntry(printer) || colorQueues_.contains(installed_.value(printer));
+}
+
 QStringList FakePrinterWrapper::installedPrinters() const {
     return installed_;
 }
@@ -331,7 +348,8 @@ QPaintDevice* FakePrinterWrapper::openDevice(const QString& title) {
                                           toQt(s.orientation), edges, QPageLayout::Millimeter));
         device_ = std::move(writer);
     }
-    jobs_ << Job{printerNames().value(s.printer), openFile_, resolution(), pageSizePixels()};
+    jobs_ << Job{printerNames().value(s.printer), openFile_, resolution(), pageSizePixels(),
+                 s.color && colorSupportedBy(s.printer)};
     pages_ = 1;
     return device_.get();
 }

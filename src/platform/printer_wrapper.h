@@ -37,6 +37,9 @@ struct PrinterSettings {
     int printer = 0; // position in printerNames()
     int paper = -1;  // position in paperSizes(printer); -1 when none
     PageOrientation orientation = PageOrientation::Portrait;
+    // Colour switched on, which a printer without colour ignores; off leaves
+    // the printer's own colour mode (or the one the setup dialog chose).
+    bool color = false;
 
     bool operator==(const PrinterSettings&) const = default;
 };
@@ -66,6 +69,13 @@ public:
 
     void setOrientation(PageOrientation orientation);
     PageOrientation orientation() const { return settings_.orientation; }
+
+    // Whether the selected printer can print in colour (PDF output can).
+    bool supportsColor() const;
+    // Colour on or off from the next applySettings; the dialog's choice
+    // replaces it.
+    void setColor(bool on);
+    bool color() const { return settings_.color; }
 
     // The settings made by the setters become the device's settings.
     void applySettings();
@@ -98,6 +108,7 @@ protected:
     // Position of the system's default among installedPrinters(), -1 for none.
     virtual int defaultInstalledPrinter() const = 0;
     virtual QList<QPageSize> paperSizesOf(int printer) const = 0;
+    virtual bool colorSupportedBy(int printer) const = 0;
     virtual void applyToDevice(const PrinterSettings& settings) = 0;
     // Shows the dialog starting from settings; on OK writes the choice back.
     virtual bool execDialog(QWidget* parent, const QString& title, PrinterSettings& settings) = 0;
@@ -148,6 +159,7 @@ protected:
     QStringList installedPrinters() const override;
     int defaultInstalledPrinter() const override;
     QList<QPageSize> paperSizesOf(int printer) const override;
+    bool colorSupportedBy(int printer) const override;
     void applyToDevice(const PrinterSettings& settings) override;
     bool execDialog(QWidget* parent, const QString& title, PrinterSettings& settings) override;
     QPaintDevice* openDevice(const QString& title) override;
@@ -163,7 +175,8 @@ private:
     std::unique_ptr<Impl> d_;
 };
 
-// Test printer: A4 and A5 on every printer. PDF output is 600 dpi with the
+// Test printer: A4 and A5 on every printer, colour on the PDF entry and
+// on the queues named colour-capable. PDF output is 600 dpi with the
 // printable area the whole paper; the installed queues print at 600 dpi
 // on the whole paper too unless setQueueDevice gives them a resolution and
 // unprintable edges of their own. A job on the PDF entry goes to the PDF
@@ -180,6 +193,7 @@ public:
         QString file;    // where its pages went; empty: nowhere
         int resolution = 0;
         QSize page; // printable area, device pixels
+        bool color = false;
 
         bool operator==(const Job&) const = default;
     };
@@ -205,6 +219,8 @@ public:
     // Removes or adds installed printers after construction (a printer
     // removed between two runs).
     void setInstalled(const QStringList& installed);
+    // The queues that print in colour; the others print black only.
+    void setColorQueues(const QStringList& queues);
 
     QSize pageSizePixels() const override;
     int resolution() const override;
@@ -213,6 +229,7 @@ protected:
     QStringList installedPrinters() const override;
     int defaultInstalledPrinter() const override;
     QList<QPageSize> paperSizesOf(int printer) const override;
+    bool colorSupportedBy(int printer) const override;
     void applyToDevice(const PrinterSettings& settings) override;
     bool execDialog(QWidget* parent, const QString& title, PrinterSettings& settings) override;
     QPaintDevice* openDevice(const QString& title) override;
@@ -221,7 +238,7 @@ protected:
     void note(const QString& call) override;
 
 private:
-    QStringList installed_;
+    QStringList installed_, colorQueues_;
     QString pdfFileName_, queueFileName_, openFile_;
     int queueDpi_ = kResolution;
     QMarginsF queueEdgesMm_;

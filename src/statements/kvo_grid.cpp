@@ -5,6 +5,7 @@
 #include "controls/window_state.h"
 #include "mainwindow/main_settings.h"
 #include "mainwindow/slip_window.h"
+#include "platform/canvas.h"
 #include "platform/delphi_format.h"
 #include "platform/dialog_hook.h"
 #include "statements/tkvo.h"
@@ -130,8 +131,9 @@ void TKVO::drawCell(QPainter& canvas, int col, int row, const QRect& rect, bool 
         default:
             canvas.save();
             canvas.setClipRect(rect);
+            // The tax row's "\" mark shows as the yen sign, as on paper.
             canvas.drawText(rect.adjusted(2, 4, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                            text);
+                            platform::drawnText(text));
             canvas.restore();
             break;
         }

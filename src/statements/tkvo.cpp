@@ -21,6 +21,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -153,6 +155,7 @@ bool TKVO::FormCreate() {
     statusPanels[1]->setText(platform::statusBarDate(today));
     SG0->setFont(main_.slipGridFont());
     SG0->setDefaultRowHeight(main_.slipRowHeight());
+    followNameFont();
     ZERO_PRN = main_.INI_IN(QStringLiteral("PRINT.ixi"), QStringLiteral("[ゼロ印字]=")) == QLatin1String("1");
     LOGO = print::loadLogo(settingsFolder_,
                            main_.INI_IN(QStringLiteral("PRINT.ixi"), QStringLiteral("[ロゴ]=")));
@@ -167,6 +170,49 @@ void TKVO::buildControls() {
     buildDates();
     buildStatusBar();
     Bevel60 = bevel(this, 198);
+}
+
+namespace {
+
+// Widens w to width; what stands right of it on its row moves along.
+void widenInRow(QWidget* w, int width) {
+    const int by = width - w->width();
+    if (by == 0) return;
+    const int right = w->x() + w->width();
+    for (QWidget* other : w->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const bool sameRow = other->y() < w->y() + w->height() && w->y() < other->y() + other->height();
+        if (other != w && sameRow && other->x() >= right) other->move(other->x() + by, other->y());
+    }
+    w->resize(width, w->height());
+}
+
+} // namespace
+
+void TKVO::followNameFont() {
+    const QFont name = main_.nameFieldFont();
+    QList<QWidget*> boxes = {BEGIN_TXT, END_TXT,  SIME,      ZEISYORI,  CenterEdit2, DATE1,
+                             DATE2,     DATE_TXT, DATE_TXT2, DATE_TXT5, DATE_TXT6};
+    for (AmountBox* box : KIN)
+        boxes << box;
+    for (QWidget* box : boxes) {
+        QFont f = box->font();
+        if (name.pointSizeF() > 0)
+            f.setPointSizeF(name.pointSizeF());
+        else if (name.pixelSize() > 0)
+            f.setPixelSize(name.pixelSize());
+        box->setFont(f);
+    }
+    const int points = QFontInfo(name).pointSize();
+    if (points <= 9) return;
+    // Never narrower than the layout's own boxes, which hold the design size.
+    const int centre = std::max(points <= 10 ? 82 : 92, CenterEdit2->width());
+    const int date =
+        std::max({points <= 10 ? 78 : 85, DATE1->width(),
+                  QFontMetrics(DATE1->font()).horizontalAdvance(QStringLiteral("2026/12/28")) + 12});
+    widenInRow(CenterEdit2, centre);
+    for (QWidget* box : {static_cast<QWidget*>(BEGIN_TXT), static_cast<QWidget*>(END_TXT),
+                         static_cast<QWidget*>(DATE1), static_cast<QWidget*>(DATE2)})
+        widenInRow(box, date);
 }
 
 void TKVO::buildToolBar() {

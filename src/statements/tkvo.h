@@ -204,6 +204,9 @@ private:
     void buildControls();
     void buildToolBar();
     void buildHeader();
+    // The boxes take the size of the main window's customer-name font,
+    // and the date boxes room for it.
+    void followNameFont();
     void buildAmounts();
     void buildDates();
     void buildStatusBar();

@@ -337,6 +337,9 @@ bool drawSheet(print::PageSink& sink, const QSize& printable, const Design& desi
 SheetOutcome printSheet(platform::PrinterWrapper& printer, print::PageSink& sink, QWidget* parent,
                         const Design& design, const SheetInput& input) {
     if (!sheetPrinterStep(printer, parent)) return SheetOutcome::Cancelled;
+    // The row bands and the data text colour are the sheet's colours.
+    if (printer.supportsColor()) printer.setColor(true);
+    printer.applySettings();
     return drawSheet(sink, printer.pageSizePixels(), design, input) ? SheetOutcome::Printed
                                                                     : SheetOutcome::Refused;
 }

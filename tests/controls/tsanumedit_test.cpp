@@ -357,6 +357,24 @@ TEST(NumEditDisplay, ValueIsShownFormattedButReadPlain) {
     }
 }
 
+// A mark kept as the code page's "\" (the yen sign of Japanese fonts) is
+// shown, measured and drawn as the yen sign whatever the font.
+TEST(NumEditDisplay, TheCodePagesBackslashMarkShowsAsTheYenSign) {
+    TSaNumEdit stored, yen;
+    for (TSaNumEdit* e : {&stored, &yen}) {
+        e->resize(160, 26);
+        e->SetText(QStringLiteral("11686"));
+    }
+    stored.SetLeftMark(QStringLiteral("\\"));
+    yen.SetLeftMark(QStringLiteral("¥"));
+    EXPECT_EQ(stored.LeftMark(), QStringLiteral("\\"));
+    EXPECT_EQ(stored.DisplayText(), QStringLiteral("¥11,686"));
+    EXPECT_EQ(stored.LeftMarkRect(), yen.LeftMarkRect());
+    EXPECT_EQ(stored.grab().toImage(), yen.grab().toImage());
+    stored.SetRightMark(QStringLiteral("\\"));
+    EXPECT_EQ(stored.DisplayText(), QStringLiteral("¥11,686¥"));
+}
+
 TEST(NumEditDisplay, TypedTrailingPointIsShown) {
     TSaNumEdit e;
     typeText(&e, QStringLiteral("1234."));

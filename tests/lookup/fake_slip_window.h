@@ -41,6 +41,7 @@ public:
     bool shown = true;
     QRect frame{10, 20, 800, 600};
     QFont gridFont;
+    QFont nameFont; // the customer-name box's
     int rowHeight = 20;
     QStringList captions = {"№",    "類",   "品名",   "",     "形状・寸法", "数量",
                             "単位", "単価", "原単価", "金額", "原価計",     "原価率"};
@@ -87,6 +88,7 @@ public:
 
     QFont slipGridFont() const override { return gridFont; }
     int slipRowHeight() const override { return rowHeight; }
+    QFont nameFieldFont() const override { return nameFont; }
     QString slipCaption(int col) const override { return captions.value(col); }
     int slipColumnWidth(int col) const override { return widths.value(col, -1); }
     bool shapeColumnShown() const override { return shapeShown; }

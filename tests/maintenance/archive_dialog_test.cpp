@@ -4,7 +4,10 @@
 #include "maintenance/archive_dialog.h"
 #include "test_support.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
@@ -59,6 +62,63 @@ TEST(ArchiveDialog, ShowsWholeNamesDatesAndSizes) {
     }
     // Every column in view at once: nothing hidden behind a scroll.
     EXPECT_GE(view->viewport()->width(), columns);
+}
+
+// Sizes and dates in the Japanese way whatever the system's language (the
+// tests run without a Japanese one), and
+// the columns still sort by value ("2 KB" before "11 KB").
+TEST(ArchiveDialog, SizesAndDatesInJapaneseSortedByValue) {
+    TempFolder backups;
+    const QString small = QStringLiteral("MIRUSOKA請求_2026年12月1日9時00分00秒.Tamvbak");
+    testing_support::writeBytes(backups.file(kName), QByteArray(10 * 1024 + 300, 'x'));
+    testing_support::writeBytes(backups.file(small), QByteArray(1500, 'x'));
+    const QDateTime at(QDate(2026, 12, 15), QTime(10, 31, 5));
+    {
+        QFile f(backups.file(kName));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(at, QFileDevice::FileModificationTime));
+    }
+    const std::unique_ptr<QFileDialog> dialog = maintenance::archiveDialog(nullptr, backups.path());
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    auto* view = dialog->findChild<QTreeView*>("treeView");
+    ASSERT_NE(view, nullptr);
+    QAbstractItemModel* model = view->model();
+    const auto text = [&](int row, int col) {
+        return model->index(row, col, view->rootIndex()).data().toString();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(
+        model->rowCount(view->rootIndex()) == 2 && !text(0, 3).isEmpty() && !text(1, 3).isEmpty(), 5000);
+    QMap<QString, QStringList> rows;
+    for (int r = 0; r < 2; ++r)
+        rows[text(r, 0)] = {text(r, 1), text(r, 3)};
+    EXPECT_EQ(rows.value(kName), (QStringList{"11 KB", "2026/12/15 10:31"}));
+    EXPECT_EQ(rows.value(small).value(0), "2 KB");
+    EXPECT_EQ(rows.value(small).value(1),
+              QFileInfo(backups.file(small)).lastModified().toString("yyyy/MM/dd HH:mm"));
+
+    for (const auto& [order, first] :
+         {std::pair{Qt::AscendingOrder, small}, std::pair{Qt::DescendingOrder, kName}}) {
+        view->sortByColumn(1, order);
+        QTRY_COMPARE_WITH_TIMEOUT(text(0, 0), first, 2000);
+    }
+}
+
+TEST(ArchiveDialog, SizeAndDateTexts) {
+    const struct {
+        qint64 bytes;
+        const char* shown;
+    } sizes[] = {{0, "0 KB"},
+                 {1, "1 KB"},
+                 {1024, "1 KB"},
+                 {1025, "2 KB"},
+                 {1234 * 1024, "1,234 KB"},
+                 {qint64(5) * 1024 * 1024 * 1024, "5,242,880 KB"}};
+    for (const auto& s : sizes)
+        EXPECT_EQ(maintenance::archiveSizeText(s.bytes), QString::fromUtf8(s.shown)) << s.bytes;
+    EXPECT_EQ(maintenance::archiveDateText(QDateTime(QDate(2026, 1, 5), QTime(9, 3, 59))),
+              "2026/01/05 09:03");
+    EXPECT_EQ(maintenance::archiveDateText(QDateTime()), "");
 }
 
 } // namespace

@@ -87,6 +87,32 @@ TEST(GridFigures, WholeInTheirCells) {
     }
 }
 
+// The kind mark and the texts show the "\" of the code page as the yen
+// sign, as the paper does, also in a font that draws a backslash.
+TEST(GridTexts, TheBackslashShowsAsTheYenSign) {
+    const QFont font(QStringLiteral("DejaVu Sans"), 10);
+    const auto drawn = [&](int col, const QString& text) {
+        QImage img(240, 30, QImage::Format_RGB32);
+        img.fill(kWhite);
+        QPainter p(&img);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        if (col < 0)
+            p.drawText(4, 20, text);
+        else
+            mainwindow::SlipWindow::drawSlipColumn(p, col, img.rect(), text, true);
+        return img;
+    };
+    ASSERT_NE(drawn(-1, "\\"), drawn(-1, "¥")) << "a font whose backslash is no yen sign";
+    const struct {
+        int col;
+        const char* stored;
+        const char* shown;
+    } cases[] = {{1, "\\", "¥"}, {2, "小計 \\1,000", "小計 ¥1,000"}, {4, "\\500", "¥500"}, {6, "\\", "¥"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(drawn(c.col, c.stored), drawn(c.col, QString::fromUtf8(c.shown))) << c.col;
+}
+
 // The numeric editor laid over a cell shows the whole value while it is
 // typed or opened on a large figure.
 TEST(GridFigures, WholeInTheNumericEditor) {
@@ -203,7 +229,7 @@ TEST(StatusPanels, SmallestWindowKeepsFieldsAndPanelsReadable) {
     w->SG1->setCells(5, 1, "1000");
     w->SG1->setCells(7, 1, "123456789000");
     w->Keisan();
-    ASSERT_EQ(w->TOTALKIN->text(), "\\123,456,789,000,000 ");
+    ASSERT_EQ(w->TOTALKIN->text(), "¥123,456,789,000,000 ");
     const auto shownWith = [](QWidget* widget, const std::function<void()>& change) {
         const QImage before = widget->grab().toImage();
         change();

@@ -284,6 +284,28 @@ TEST(Shutdown, TheClosingBackupNeverReplacesAnArchiveOfTheSameName) {
     EXPECT_EQ(databaseRows(unpacked.file("Tamv.tvd")), databaseRows(w.folder + "Tamv.tvd"));
 }
 
+// Where nothing can show the folder (no file manager), the notice after the
+// backup says where it lies.
+TEST(Shutdown, ABackupFolderThatCannotBeOpenedIsNamed) {
+    StartedWindow w;
+    QStringList tried;
+    platform::setShellOpenHandler([&](const QString& path) {
+        tried << path;
+        return false;
+    });
+    const auto handler = qScopeGuard([] { platform::setShellOpenHandler(nullptr); });
+
+    ScriptedDialogs dialogs({6, 6, 6, 6});
+    EXPECT_TRUE(w->close());
+    const QString folder = w.folder + "BACKUP/";
+    EXPECT_EQ(tried, QStringList{folder});
+    ASSERT_EQ(archivesIn(folder).size(), 1);
+    const QStringList shown = dialogs.messages();
+    ASSERT_EQ(shown.size(), 4);
+    EXPECT_EQ(shown[2], QString(kSaved).replace("{archive}", folder + archivesIn(folder).first()));
+    EXPECT_EQ(shown[3], "保存場所を開けませんでした。\r\n\r\n保存場所は次のフォルダです。\r\n" + folder);
+}
+
 // A start that failed ends without a closing question and writes nothing.
 TEST(Shutdown, FailedStartEndsWithoutTheClosingHandler) {
     TempFolder home;

@@ -34,8 +34,8 @@ TEST(WindowKeisan, MixedRateSlipUnderBothTaxModes) {
         const char* panel3;
         mainwindow::Money tax10, tax8;
         const char* total;
-    } cases[] = {{false, "税込合計 = 1,840", 1000000, 400000, "\\1,700 "},
-                 {true, "税抜合計 = 1,573", 900000, 370000, "\\1,700 "}};
+    } cases[] = {{false, "税込合計 = 1,840", 1000000, 400000, "¥1,700 "},
+                 {true, "税抜合計 = 1,573", 900000, 370000, "¥1,700 "}};
     for (const Case& c : cases) {
         StartedWindow w;
         ScriptedDialogs dialogs;
@@ -76,7 +76,7 @@ TEST(WindowKeisan, RefusedFivePercentLeavesNoTotals) {
     {
         ScriptedDialogs dialogs;
         w->Keisan();
-        ASSERT_EQ(w->TOTALKIN->text(), "\\2,000 ");
+        ASSERT_EQ(w->TOTALKIN->text(), "¥2,000 ");
     }
     w->ZEI_RITU->setCurrentIndex(0);
     ScriptedDialogs dialogs({6});

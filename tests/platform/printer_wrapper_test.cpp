@@ -235,6 +235,46 @@ TEST(FakePrinter, EachJobGoesToTheOutputItChose) {
     }
 }
 
+// Colour is what the printer can do: switched on, a job on a colour queue
+// or into a PDF prints in colour, one on a black-only queue never; the
+// setup dialog's choice replaces the switch.
+TEST(FakePrinter, ColourWhereThePrinterHasIt) {
+    FakePrinterWrapper printer({"Mono", "Colour"});
+    printer.setColorQueues({"Colour"});
+    const struct {
+        int printer;
+        bool supported;
+    } cases[] = {{0, false}, {1, true}, {2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printer);
+        ASSERT_TRUE(printer.setIndex(c.printer));
+        printer.setColor(false);
+        printer.applySettings();
+        EXPECT_EQ(printer.supportsColor(), c.supported);
+        if (printer.supportsColor()) printer.setColor(true);
+        printPages(printer, {"1"});
+        EXPECT_FALSE(printer.jobs().last().color) << "not before it is applied";
+        printer.applySettings();
+        printPages(printer, {"1"});
+        EXPECT_EQ(printer.jobs().last().color, c.supported);
+        EXPECT_EQ(printer.color(), c.supported);
+    }
+    // A black-only queue chosen after a colour job prints black.
+    ASSERT_TRUE(printer.color());
+    ASSERT_TRUE(printer.setIndex(0));
+    printer.applySettings();
+    printPages(printer, {"1"});
+    EXPECT_FALSE(printer.jobs().last().color);
+    ASSERT_TRUE(printer.setIndex(1));
+    printer.setDialogAnswer([](PrinterSettings& s) {
+        s.color = false;
+        return true;
+    });
+    ASSERT_TRUE(printer.setupDialog());
+    printPages(printer, {"1"});
+    EXPECT_FALSE(printer.jobs().last().color);
+}
+
 // A real printer with queues (a machine with a printer; none in CI): after
 // a job into a PDF file the queue's device is again what it was before,
 // output, resolution, margins and page alike. Nothing is printed.
@@ -309,6 +349,7 @@ TEST_F(RealPrinterWithoutQueues, OffersPdfOnly) {
     EXPECT_EQ(printer.printerNames(), QStringList{"PDF ファイル"});
     EXPECT_EQ(printer.index(), 0);
     EXPECT_EQ(printer.paperSizes().value(printer.paperSizeIndex()).id(), QPageSize::A4);
+    EXPECT_TRUE(printer.supportsColor()) << "a PDF holds colour";
     EXPECT_FALSE(printer.setIndex(1));
     EXPECT_TRUE(printer.setupDialogTitle().contains(QStringLiteral("プリンタがインストールされていません")));
 }

@@ -132,6 +132,71 @@ TEST(StatementWindow, LoadingACustomerFillsHeaderAmountsAndGrid) {
     EXPECT_TRUE(dialogs.shown().isEmpty());
 }
 
+// The billed amount shows the yen sign, as the main window's total and the
+// paper do, though its mark stays the code page's backslash.
+TEST(StatementWindow, TheBilledAmountShowsTheYenSign) {
+    ScriptedDialogs dialogs;
+    Window w;
+    // The tax row of a slip taxed inside: its mark shows as the yen sign,
+    // in a font whose backslash is none.
+    w->SG0->setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+    const int row = 10;
+    const auto cell = [&](const QString& text) {
+        w->SG0->setRowTexts(w->gridRows(),
+                            [&](int col, int r) { return col == 4 && r == row ? text : QString(); });
+        const QRect r = w->SG0->visualRect(w->SG0->model()->index(row - 1, 4));
+        return w->SG0->viewport()->grab(r).toImage();
+    };
+    const QImage shown = cell(QStringLiteral("消　費　税　( 内税　¥350 )"));
+    EXPECT_NE(shown, cell(QString())) << "the cell is in view";
+    EXPECT_EQ(cell(QStringLiteral("消　費　税　( 内税　\\350 )")), shown);
+
+    w->SP1Click(5);
+    w->takeCustomer("1001");
+    const statements::AmountBox* billed = w->KIN[statements::kBilled];
+    EXPECT_EQ(billed->DisplayText(), QStringLiteral("¥3,850"));
+    EXPECT_EQ(billed->LeftMark(), QStringLiteral("\\"));
+    for (const statements::AmountBox* box : w->KIN)
+        EXPECT_FALSE(box->DisplayText().contains(QLatin1Char('\\'))) << box->DisplayText().toStdString();
+}
+
+// The boxes take the size of the main window's customer-name font (the
+// grid keeps the grid's); from 10 points on the dates get room for it and
+// what stands beside them moves along.
+TEST(StatementWindow, BoxesFollowTheMainWindowsNameFontSize) {
+    for (const int size : {9, 10, 11}) {
+        SCOPED_TRACE(size);
+        ScriptedDialogs dialogs;
+        Window w(nullptr, false);
+        w.main.nameFont = QFont(QStringLiteral("IPAGothic"));
+        w.main.nameFont.setPointSize(size);
+        w.main.gridFont.setPointSize(14);
+        w.open();
+        ASSERT_FALSE(w->creationFailed());
+        QList<const QWidget*> boxes = {w->BEGIN_TXT,   w->END_TXT,   w->SIME,     w->ZEISYORI,
+                                       w->CenterEdit2, w->DATE1,     w->DATE2,    w->DATE_TXT,
+                                       w->DATE_TXT2,   w->DATE_TXT5, w->DATE_TXT6};
+        for (const statements::AmountBox* box : w->KIN)
+            boxes << box;
+        for (const QWidget* box : boxes)
+            EXPECT_EQ(box->font().pointSize(), size) << box->metaObject()->className();
+        EXPECT_EQ(w->KNAME->font().pointSize(), w->font().pointSize()) << "the name keeps the window's";
+        EXPECT_EQ(w->SG0->font().pointSize(), 14);
+
+        EXPECT_EQ(w->CenterEdit2->width(), size <= 10 ? 82 : 92);
+        for (const QLineEdit* date : {w->BEGIN_TXT, w->END_TXT, w->DATE1, w->DATE2}) {
+            EXPECT_GE(date->width(), size <= 9 ? 0 : 85);
+            EXPECT_GE(date->width(), date->fontMetrics().horizontalAdvance(date->text()) + 4);
+        }
+        // Left to right without overlap on each row.
+        const QList<const QWidget*> header = {w->CenterEdit2, w->BEGIN_TXT, w->END_TXT, w->SpeedButton1};
+        for (qsizetype i = 1; i < header.size(); ++i)
+            EXPECT_GE(header[i]->x(), header[i - 1]->x() + header[i - 1]->width()) << i;
+        EXPECT_GE(w->DATE2->x(), w->DATE1->x() + w->DATE1->width());
+        EXPECT_GE(w->CUSTOM_DATE->x(), w->DATE2->x() + w->DATE2->width());
+    }
+}
+
 TEST(StatementWindow, MonthButtonsReloadTheCustomerForTheirPeriod) {
     ScriptedDialogs dialogs;
     Window w;
@@ -261,7 +326,7 @@ TEST(StatementWindow, TypedAmountsCarryOverAndBill) {
     kvo_fixture::typeInto(w->KIN[1], "30000");
     EXPECT_EQ(w.amounts(), QStringList({"50000", "30000", "20000", "3500", "350", "23850"}));
     EXPECT_EQ(w->KIN[2]->DisplayText(), "20,000");
-    EXPECT_EQ(w->KIN[5]->DisplayText(), "\\23,850");
+    EXPECT_EQ(w->KIN[5]->DisplayText(), "¥23,850");
     // A carry-over typed over is billed as typed.
     w->KIN[2]->SelectAll();
     kvo_fixture::typeInto(w->KIN[2], "100");
@@ -273,7 +338,7 @@ TEST(StatementWindow, TypedAmountsCarryOverAndBill) {
     w->KIN_1Change();
     EXPECT_EQ(w.amounts(), QStringList({"", "30000", "-30000", "3500", "350", "-26150"}));
     EXPECT_EQ(w->KIN[2]->DisplayText(), "▲30,000");
-    EXPECT_EQ(w->KIN[5]->DisplayText(), "\\▲26,150");
+    EXPECT_EQ(w->KIN[5]->DisplayText(), "¥▲26,150");
     EXPECT_EQ(w->statement().amounts[statements::kCarryOver], slip::moneyFromWhole(-30000));
 }
 

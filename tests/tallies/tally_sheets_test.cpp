@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <algorithm>
 
 using tallies::TallyList;
@@ -308,6 +309,33 @@ TEST(SheetPrinting, CancelledDialogDrawsNothingAndKeepsTheRecordedPages) {
     EXPECT_EQ(recorder.PageCount(), 2);
     EXPECT_EQ(recorder.GetPage(1).texts().front().text.isEmpty(), false);
     EXPECT_EQ(printer.orientation(), platform::PageOrientation::Landscape);
+}
+
+// Both sheets switch a printer that prints colour to colour before the
+// pages go to it, and leave a black-only one alone.
+TEST(SheetPrinting, ColourOnAColourPrinterOnly) {
+    const struct {
+        const char* queue;
+        bool colour;
+    } printers[] = {{"Colour", true}, {"Mono", false}};
+    for (const auto& p : printers) {
+        for (const bool items : {false, true}) {
+            SCOPED_TRACE(std::string(p.queue) + (items ? " item tally" : " sales list"));
+            platform::FakePrinterWrapper printer{QStringList{QString::fromUtf8(p.queue)}};
+            printer.setColorQueues({"Colour"});
+            print::PrinterSink sink(printer);
+            const auto run = items ? tallies::printItemTallySheet : tallies::printSalesListSheet;
+            ASSERT_EQ(run(printer, sink, nullptr, inputOf(listOf(3))), tallies::SheetOutcome::Printed);
+            ASSERT_EQ(printer.jobs().size(), 1);
+            EXPECT_EQ(printer.jobs().first().color, p.colour);
+            EXPECT_EQ(printer.log().contains("setColor on"), p.colour);
+            // Switched on after the dialog and applied before the document.
+            const qsizetype dialog = printer.log().indexOf("setupDialog OK");
+            const qsizetype applied = printer.log().lastIndexOf("applySettings");
+            EXPECT_GT(applied, dialog);
+            EXPECT_LT(applied, printer.log().indexOf(QRegularExpression("beginDoc .*")));
+        }
+    }
 }
 
 TEST(SheetPrinting, WithoutAnyPrinterThePdfIsWritten) {
