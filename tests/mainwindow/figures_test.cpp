@@ -4,11 +4,11 @@
 // list's highlighted item.
 #include "controls/string_grid.h"
 #include "controls/tfdlg.h"
-#include "platform/canvas.h"
 #include "controls/tsanumedit.h"
 #include "grid_fixture.h"
 #include "ink.h"
 #include "mainwindow/status_panels.h"
+#include "platform/canvas.h"
 #include "test_support.h"
 
 #include <QAbstractItemView>
