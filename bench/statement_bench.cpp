@@ -6,7 +6,9 @@
 // each beside its bare peer, their runs taken in turn: the same two queries
 // prepared once on the bare engine with the indexes they need, every field
 // of every row read; and for the window those queries filling a plain
-// QAbstractTableModel shown by a QTableView. Last the load once more
+// QAbstractTableModel shown by a QTableView; the window's first load of
+// the customer in a window just opened and a switch to the customer from
+// another, each beside the same done to a new or a filled plain model. Last the load once more
 // without the indexes, as a file reads before a start made them.
 //
 //   statement_bench [slips] [runs]   (100000, 5)
@@ -19,9 +21,11 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <tuple>
 #include <utility>
@@ -124,7 +128,35 @@ private:
 struct Figures {
     int lines = 0, rows = 0;
     double load = 0, bare = 0, window = 0, plainWindow = 0, loadUnindexed = 0;
+    double first = 0, plainFirst = 0, switched = 0, plainSwitched = 0;
 };
+
+// As timeSideBySide, with an untimed step before each timed one: the
+// medians of program and bare in milliseconds.
+template <typename ProgramSetup, typename Program, typename BareSetup, typename Bare>
+std::pair<double, double> timeAfterSetup(const char* what, const char* peer, int runs, ProgramSetup&& setup,
+                                         Program&& program, BareSetup&& bareSetup, Bare&& bare) {
+    std::vector<double> mine, theirs;
+    QElapsedTimer t;
+    for (int i = 0; i < runs; ++i) {
+        setup();
+        t.start();
+        program();
+        mine.push_back(t.nsecsElapsed() / 1e6);
+        bareSetup();
+        t.start();
+        bare();
+        theirs.push_back(t.nsecsElapsed() / 1e6);
+    }
+    const auto median = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
+    const std::pair<double, double> m{median(mine), median(theirs)};
+    std::printf("%-36s %8.2f ms   %-36s %8.2f ms   (%.2fx)\n", what, m.first, peer, m.second,
+                m.first / m.second);
+    return m;
+}
 
 void ratio(const char* what, double ms, const char* peer, double bareMs) {
     std::printf("  %-26s %9.2f ms  %-30s %9.2f ms  (%.2fx)\n", what, ms, peer, bareMs, ms / bareMs);
@@ -231,6 +263,62 @@ int main(int argc, char** argv) {
                 if (model.rowCount() != f.lines) throw std::runtime_error("model not filled");
                 kvo.close();
             }
+            {
+                // A first load: a window just opened reads the customer; its
+                // peer a new model and view filled with the same rows.
+                const QString code = QString::number(size.customer);
+                std::unique_ptr<statements::TKVO> kvo;
+                std::unique_ptr<PlainModel> model;
+                std::unique_ptr<QTableView> view;
+                sqlite3_stmt* st = nullptr;
+                bench::check(sqlite3_prepare_v2(raw, detailSql.constData(), -1, &st, nullptr), raw);
+                const auto bareFill = [&](qint64 customer) {
+                    bareSum.run({customer, period.start, period.end});
+                    sqlite3_bind_int64(st, 1, customer);
+                    sqlite3_bind_int64(st, 2, period.start);
+                    sqlite3_bind_int64(st, 3, period.end);
+                    model->fill(st);
+                    QCoreApplication::processEvents();
+                };
+                const auto load = [&](const QString& customer) {
+                    kvo->KVO_CALL(customer);
+                    QCoreApplication::processEvents();
+                };
+                std::tie(f.first, f.plainFirst) = timeAfterSetup(
+                    "first load in a new window", "first fill of a new model (bare)", runs,
+                    [&] {
+                        kvo.reset();
+                        kvo = std::make_unique<statements::TKVO>(w, statements::TKVO::Neighbours{});
+                        kvo->show();
+                        kvo->FormActivate();
+                        kvo->SP1Click(5);
+                        QCoreApplication::processEvents();
+                    },
+                    [&] { load(code); },
+                    [&] {
+                        view.reset();
+                        model = std::make_unique<PlainModel>();
+                        view = std::make_unique<QTableView>();
+                        view->setModel(model.get());
+                        view->resize(980, 300);
+                        view->show();
+                        QCoreApplication::processEvents();
+                    },
+                    [&] { bareFill(size.customer); });
+                if (kvo->gridRows() <= f.rows) throw std::runtime_error("grid not filled");
+                // A switch: from the customer of the next size (the smallest
+                // for the largest) to this one.
+                const Size& other = &size == &kSizes[2] ? kSizes[0] : (&size)[1];
+                std::tie(f.switched, f.plainSwitched) = timeAfterSetup(
+                    "switch of customer", "switch of the model's rows (bare)", runs,
+                    [&] { load(QString::number(other.customer)); }, [&] { load(code); },
+                    [&] { bareFill(other.customer); }, [&] { bareFill(size.customer); });
+                if (kvo->gridRows() <= f.rows) throw std::runtime_error("grid not filled");
+                if (model->rowCount() != f.lines) throw std::runtime_error("model not filled");
+                sqlite3_finalize(st);
+                view.reset();
+                kvo.reset();
+            }
             figures << f;
         }
 
@@ -253,6 +341,8 @@ int main(int argc, char** argv) {
             std::printf(" %d lines, %d rows:\n", f.lines, f.rows);
             ratio("load without a window", f.load, "bare SUM + detail query", f.bare);
             ratio("window load", f.window, "bare queries + model + view", f.plainWindow);
+            ratio("first load, new window", f.first, "new model + view, bare queries", f.plainFirst);
+            ratio("switch of customer", f.switched, "bare switch of the model", f.plainSwitched);
             ratio("load without the indexes", f.loadUnindexed, "bare SUM + detail query", f.bare);
         }
         std::printf("\ngrowth from the smallest (rows x%.0f, x%.0f):\n",

@@ -6,7 +6,7 @@
 // recorded without the layout, and each of their texts shaped once; drawn
 // straight with QPainter; and written straight into a PDF.
 //
-//   statement_print_bench [runs]   (5)
+//   statement_print_bench [runs]   (5; the PDF figures take their median)
 #include "bare_page.h"
 #include "bench_timer.h"
 #include "platform/day_number.h"
@@ -171,32 +171,40 @@ int main(int argc, char** argv) {
         const QImage shown = preview::previewSheetImage(page, info(), zoom);
         char label[64];
         std::snprintf(label, sizeof label, "preview page 1 at zoom %.2f", zoom);
-        timeRuns(label, 10, [&] { preview::previewSheetImage(page, info(), zoom); });
-        timeRuns("  bare peer: its operations by QPainter", 10, [&] { paintBare(page, shown.size()); });
+        timeSideBySide(
+            label, "bare peer: QPainter, same image", 11,
+            [&] { preview::previewSheetImage(page, info(), zoom); }, [&] { paintBare(page, shown.size()); });
         const preview::RecordedPage empty(page.size(), page.dpiX(), page.dpiY());
         timeRuns("  the sheet alone, an empty page", 10,
                  [&] { preview::previewSheetImage(empty, info(), zoom); });
     }
 
+    // The job goes to the selected queue, whose paper a PDF file stands in
+    // for: 600 dpi, the whole sheet, as the peer's QPdfWriter.
     const QString pdf = settings.filePath("statement.pdf");
-    printer.setPdfFileName(pdf);
-    timeRuns("print the statement into a PDF", runs, [&] {
-        if (run(nullptr).outcome != print::LayoutOutcome::Printed) std::printf("printing failed\n");
-    });
-    std::printf("  %lld bytes\n", static_cast<long long>(QFileInfo(pdf).size()));
+    printer.setQueueFileName(pdf);
     const QString barePdf = settings.filePath("bare.pdf");
-    timeRuns("  bare peer: the operations into QPdfWriter", runs, [&] {
-        QPdfWriter writer(barePdf);
-        writer.setResolution(platform::FakePrinterWrapper::kResolution);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF());
-        QPainter painter(&writer);
-        for (int p = 0; p < recorder.PageCount(); ++p) {
-            if (p > 0) writer.newPage();
-            painter.save();
-            paintBare(recorder.GetPage(p), writer, painter);
-            painter.restore();
-        }
-    });
+    timeSideBySide(
+        "print the statement into a PDF file", "bare peer: QPdfWriter into a file", runs,
+        [&] {
+            if (run(nullptr).outcome != print::LayoutOutcome::Printed) std::printf("printing failed\n");
+        },
+        [&] {
+            QPdfWriter writer(barePdf);
+            writer.setResolution(platform::FakePrinterWrapper::kResolution);
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            writer.setPageMargins(QMarginsF());
+            QPainter painter(&writer);
+            for (int p = 0; p < recorder.PageCount(); ++p) {
+                if (p > 0) writer.newPage();
+                painter.save();
+                paintBare(recorder.GetPage(p), writer, painter);
+                painter.restore();
+            }
+        });
+    const bool intoFile = !printer.jobs().isEmpty() && printer.jobs().constLast().file == pdf;
+    std::printf("  %lld bytes %s, the peer's %lld bytes\n", static_cast<long long>(QFileInfo(pdf).size()),
+                intoFile ? "in the file" : "NOT IN A FILE",
+                static_cast<long long>(QFileInfo(barePdf).size()));
     return 0;
 }

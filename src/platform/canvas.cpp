@@ -1,7 +1,7 @@
 #include "platform/canvas.h"
 
-#include <QFontMetricsF>
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
@@ -88,6 +88,7 @@ QString fontKey(const CanvasFont& font) {
 // metrics and shaping a text cost more than the drawing. They go with the
 // application, before the fonts they refer to.
 struct Measured {
+    QHash<QString, QFont> fonts;
     QHash<QString, QFontMetricsF> metrics;
     QHash<QString, qreal> advances;
 };
@@ -104,13 +105,22 @@ Measured& measuredNow() {
     return *measured;
 }
 
-const QFontMetricsF& metricsOf(const QString& key, const CanvasFont& font) {
-    QHash<QString, QFontMetricsF>& kept = measuredNow().metrics;
+// The font of a key made once: a positive height is measured to be made.
+QFont fontOf(const QString& key, const CanvasFont& font) {
+    QHash<QString, QFont>& kept = measuredNow().fonts;
     auto found = kept.constFind(key);
     if (found != kept.constEnd()) return *found;
     // A document uses few fonts; a run through many sizes only refills it.
     if (kept.size() >= 512) kept.clear();
-    return *kept.insert(key, QFontMetricsF(qtFont(font)));
+    return *kept.insert(key, qtFont(font));
+}
+
+const QFontMetricsF& metricsOf(const QString& key, const CanvasFont& font) {
+    QHash<QString, QFontMetricsF>& kept = measuredNow().metrics;
+    auto found = kept.constFind(key);
+    if (found != kept.constEnd()) return *found;
+    if (kept.size() >= 512) kept.clear();
+    return *kept.insert(key, QFontMetricsF(fontOf(key, font)));
 }
 
 qreal advanceOf(const CanvasFont& font, const QString& text) {
@@ -250,10 +260,19 @@ void PainterCanvas::applyBrush() {
 void PainterCanvas::textOut(int x, int y, const QString& given) {
     if (given.isEmpty()) return;
     const QString text = drawnText(given);
-    const QFont f = qtFont(font);
-    const QFontMetricsF m(f);
+    // Set up once per font, not per text: a page draws thousands of texts
+    // in a few fonts.
+    const QString key = fontKey(font);
+    const QFont f = fontOf(key, font);
+    const QFontMetricsF m = metricsOf(key, font);
+    // Only a turned or condensed text needs the painter's state kept whole;
+    // else its pen and font are put back, which leaves a PDF page without
+    // a saved and restored state around every text.
+    const bool transformed = font.escapement != 0 || font.widthScale != 1;
+    const QPen penBefore = painter_.pen();
+    const QFont fontBefore = painter_.font();
+    if (transformed) painter_.save();
     // A condensed text is drawn narrower towards its left edge.
-    painter_.save();
     if (font.escapement != 0) {
         painter_.translate(x, y);
         painter_.rotate(-font.escapement / 10.0);
@@ -279,7 +298,9 @@ void PainterCanvas::textOut(int x, int y, const QString& given) {
         stroke.setJoinStyle(Qt::RoundJoin);
         painter_.strokePath(outline, stroke);
     }
-    painter_.restore();
+    if (transformed) painter_.restore();
+    painter_.setPen(penBefore);
+    painter_.setFont(fontBefore);
 }
 
 void PainterCanvas::line(const QPoint& from, const QPoint& to) {

@@ -50,7 +50,9 @@ void drawExportSheet(platform::Canvas& canvas, const RecordedPage& page, const P
 // Draws a sheet given in printer pixels (nominal) onto an image of the given size.
 template <typename Draw> QImage renderSheet(const QSize& size, const QSize& nominal, int dpi, Draw draw) {
     if (size.isEmpty() || nominal.isEmpty()) return QImage();
-    QImage image(size, QImage::Format_RGB888);
+    // Drawn in 32 bits, which the raster engine fills and blends on its fast
+    // paths; the JPEG encoder takes its 24 bits from it.
+    QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -4,6 +4,7 @@
 #include "lookup/slip_open.h"
 #include "platform/day_number.h"
 #include "platform/dialog_hook.h"
+#include "platform/large_pages.h"
 #include "print/print_ini.h"
 #include "store/read_transaction.h"
 
@@ -108,7 +109,11 @@ public:
         // Room far beyond the need (a long statement before a short one) is
         // given back rather than kept.
         if (rows_.capacity() > 2 * needed + 1024) rows_ = QVector<StatementRow>();
+        if (rows_.capacity() >= needed) return;
         rows_.reserve(needed);
+        // A long statement's rows fill hundreds of megabytes on their first
+        // write: in large pages the system maps them far fewer times.
+        platform::preferLargePages(rows_.data(), std::size_t(rows_.capacity()) * sizeof(StatementRow));
     }
 
     QVector<StatementRow> finish() {
