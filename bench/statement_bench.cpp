@@ -131,33 +131,6 @@ struct Figures {
     double first = 0, plainFirst = 0, switched = 0, plainSwitched = 0;
 };
 
-// As timeSideBySide, with an untimed step before each timed one: the
-// medians of program and bare in milliseconds.
-template <typename ProgramSetup, typename Program, typename BareSetup, typename Bare>
-std::pair<double, double> timeAfterSetup(const char* what, const char* peer, int runs, ProgramSetup&& setup,
-                                         Program&& program, BareSetup&& bareSetup, Bare&& bare) {
-    std::vector<double> mine, theirs;
-    QElapsedTimer t;
-    for (int i = 0; i < runs; ++i) {
-        setup();
-        t.start();
-        program();
-        mine.push_back(t.nsecsElapsed() / 1e6);
-        bareSetup();
-        t.start();
-        bare();
-        theirs.push_back(t.nsecsElapsed() / 1e6);
-    }
-    const auto median = [](std::vector<double>& v) {
-        std::sort(v.begin(), v.end());
-        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-    };
-    const std::pair<double, double> m{median(mine), median(theirs)};
-    std::printf("%-36s %8.2f ms   %-36s %8.2f ms   (%.2fx)\n", what, m.first, peer, m.second,
-                m.first / m.second);
-    return m;
-}
-
 void ratio(const char* what, double ms, const char* peer, double bareMs) {
     std::printf("  %-26s %9.2f ms  %-30s %9.2f ms  (%.2fx)\n", what, ms, peer, bareMs, ms / bareMs);
 }
