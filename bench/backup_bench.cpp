@@ -59,11 +59,7 @@ int main(int argc, char** argv) {
     const int runs = args.size() > 2 ? args[2].toInt() : 3;
 
     QTemporaryDir dir;
-    const QString folder = bench::startSettingsFolder(dir, 0);
-    {
-        store::SqliteDatabase db(folder + "Tamv.tvd");
-        bench::buildOldDatabase(db, slips, 10);
-    }
+    const QString folder = bench::settingsFolderWithDatabase(dir, slips, 10, 0);
     platform::writeLinesCp932(folder + "PRINT.ixi", {"[BAK付加]="});
     platform::writeLinesCp932(folder + "SET2.ixi", {"[TOP]=0"});
     const QString backups = folder + "BACKUP/";

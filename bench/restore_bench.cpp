@@ -134,11 +134,7 @@ int main(int argc, char** argv) {
     const qint64 archiveMb = args.size() > 2 ? args[2].toLongLong() : 200;
 
     QTemporaryDir dir;
-    const QString folder = bench::startSettingsFolder(dir, 0);
-    {
-        store::SqliteDatabase db(folder + "Tamv.tvd");
-        bench::buildOldDatabase(db, slips, 10);
-    }
+    const QString folder = bench::settingsFolderWithDatabase(dir, slips, 10, 0);
     const QString archive = dir.path() + "/backup.Tamvbak";
     store::CompressFiles({folder + "Tamv.tvd"}, archive);
     // Filler that does not compress brings the archive to its size.
