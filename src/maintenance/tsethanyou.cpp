@@ -50,7 +50,7 @@ TSetHanyou::TSetHanyou(mainwindow::SlipWindow& main, SettingsLinks links, QWidge
     // The window may be made smaller than its boxes: the tabs scroll.
     layout()->setSizeConstraint(QLayout::SetNoConstraint);
     bindEditors();
-    // The boxes as the window was designed, before any file is read.
+    // The boxes start from their empty values, before any file is read.
     showSettings(PrintSettings());
     FormCreate();
     controls::watchActivation(
@@ -69,19 +69,20 @@ bool TSetHanyou::run(mainwindow::SlipWindow& main, const SettingsLinks& links) {
 }
 
 void TSetHanyou::FormCreate() {
-    // 1.
+    // The first activation is still to come; no class-name list changed yet.
     ACTIVATE_FLG = true;
     BUMON_HENKOU = false;
     SettingsFolder = main_.CALL_MYDOC_PATH();
     PartsFolder = lookup::partsFolderOf(
         SettingsFolder, main_.INI_IN(QStringLiteral("NETWORK.ixi"), QStringLiteral("[BUHIN_PATH]=")));
-    // 2.
+    // The window opens over the slip window, with no profile slot yet.
     move(main_.slipWindowFrame().topLeft());
     SELECT_BTN = 0;
-    // 3.
+    // No class-name list is open while "PRINT.ixi" fills the boxes.
     BUMON_NO = 99;
     YOMIKOMI(kPrintFile);
-    // 4: the fiscal year (registered elsewhere).
+    // The fiscal year: the stored start, or today and the tax tab when none
+    // is stored yet, so that the user sets it there.
     showFiscalYear(QDate::currentDate());
     PageControl1->setCurrentIndex(0);
     const double start = links_.fiscalYearStart ? links_.fiscalYearStart() : 0;
@@ -91,11 +92,10 @@ void TSetHanyou::FormCreate() {
         KAISI_NASI = true;
         PageControl1->setCurrentIndex(5);
     }
-    // 5.
+    // The department list is read, ready but hidden until its button is used.
     BUMON_NO = 0;
     BUMON_YOMIKOMI();
     BUMON_MEMO->hide();
-    // 6.
     readWindowSize();
 }
 
@@ -129,21 +129,23 @@ void TSetHanyou::readWindowSize() {
 }
 
 void TSetHanyou::FormActivate() {
-    // 1.
+    // Only the first activation does anything; the window is kept within
+    // the work area.
     if (!ACTIVATE_FLG) return;
     ACTIVATE_FLG = false;
     const QSize work = controls::workAreaSize();
     if (height() > work.height() || width() > work.width())
         resize(std::min(width(), work.width()), std::min(height(), work.height()));
-    // 2.
+    // The department list is shown open.
     SpeedButton2Click();
     SpeedButton2->setChecked(true);
-    // 3.
+    // The first slot is chosen without asking or loading anything: the
+    // boxes already hold "PRINT.ixi".
     ACTIVATE_FLG = true;
     selectFirstSlot();
     OLD_SELECT_BTN = SELECT_BTN;
     ACTIVATE_FLG = false;
-    // 4.
+    // Without a stored fiscal-year start the user is sent to set one.
     if (KAISI_NASI || (links_.fiscalYearMissing && links_.fiscalYearMissing())) {
         PageControl1->setCurrentIndex(5);
         notice(QStringLiteral("会計年度の取得ができませんでした。\r\n\r\n設定を行ってください。"));

@@ -34,18 +34,19 @@ constexpr int kShareWaitMs = 1500;
 // ---------------------------------------------------------------- fiscal year
 
 void TSetHanyou::SpeedButton20Click() {
-    // 1.
+    // Moving a start already stored may need the opening balances adjusted:
+    // the user confirms.
     const int stored = links_.fiscalYearStart ? static_cast<int>(links_.fiscalYearStart()) : 0;
     if (stored != 0 &&
         !ask(QStringLiteral("途中で変更すると開始残高・請求開始残高の調整が必要になる場合があります。\r\n\r\n"
                             "変更しますか？")))
         return;
-    // 2.
+    // A fiscal year begins on the first of a month.
     const QDate picked = DTP_BEGIN->date();
     const QDate start(picked.year(), picked.month(), 1);
     showFiscalYear(start);
     if (picked.day() > 1) notice(QStringLiteral("開始日付は１日からです。\r\n\r\n１日に変更しました。"));
-    // 3-5: the old start stays unless the new one is stored whole.
+    // The old start stays unless the new one is stored whole.
     QStringList notices;
     const FiscalYearStore r = replaceFiscalYearStart(main_.DB_CALL(), platform::dayNumber(start), notices);
     store::showNotices(notices, QString::fromLatin1(kOwnerTag));
@@ -78,22 +79,23 @@ void TSetHanyou::endWith(const QString& message) {
 // ---------------------------------------------------------------- initialise
 
 void TSetHanyou::SpeedButton22Click() {
-    // 1.
+    // Every slip and customer goes: the user confirms twice.
     if (!ask(QStringLiteral(
             "データベースを削除します。\r\n\r\n売上・顧客データは全て削除されます。\r\n\r\n実行します。")) ||
         !ask(QStringLiteral("本当に削除しますか？")))
         return;
     const QString path = main_.CALL_DB_PATH();
-    // 2-3.
+    // The program's connection closes before the backup and the emptying.
     if (links_.closeDatabase) links_.closeDatabase();
-    // 4.
+    // Without a backup nothing is deleted, and the program ends.
     if (!writeMaintenanceBackup(QStringLiteral("init_"))) {
         endWith(QStringLiteral(
             "バックアップができませんでした。\r\n\r\n"
             "データベースを共有している場合は、他の接続は閉じてください。\r\n\r\n終了します。"));
         return;
     }
-    // 5: the file stays, emptied, for connections that still hold it.
+    // The file stays, emptied, for connections that still hold it; the next
+    // start makes the tables anew.
     platform::setWaitCursor();
     const EmptyResult r = emptyDatabase(path, kShareWaitMs, lockClock);
     platform::restoreCursor();
@@ -122,16 +124,16 @@ void TSetHanyou::SpeedButton23Click() {
         notice(kOtherCopyRuns);
         return;
     }
-    // 1.
+    // The state before the restore is backed up first, so that it can
+    // itself be restored; without that backup nothing is replaced.
     if (!ask(QStringLiteral("最初にバックアップを作成します。"))) return;
-    // 2.
     if (links_.closeDatabase) links_.closeDatabase();
-    // 3.
     if (!writeMaintenanceBackup(QStringLiteral("restore_"))) {
         endWith(QStringLiteral("バックアップができませんでした。\r\n\r\n終了します。"));
         return;
     }
-    // 4-5.
+    // Whatever the restore did, the program ends: the next start opens the
+    // files anew.
     switch (RESTORE()) {
     case 1:
         endWith(QStringLiteral("完了しました。\r\n\r\nMIRUSOKA請求書2014を再起動してください。"));
@@ -148,14 +150,14 @@ void TSetHanyou::SpeedButton23Click() {
 int TSetHanyou::RESTORE() {
     // Where shared data goes back is the database in use, decided now.
     const QString databaseInUse = main_.CALL_DB_PATH();
-    // 1.
+    // Everything there is now is replaced: the user confirms twice, then
+    // picks the archive from the backup folder (none picked is a cancel).
     if (!ask(QStringLiteral(
             "バックアップデータをリストア(復旧)します。\r\n\r\n既存のデーは全て削除されます。\r\n\r\n"
             "実行しますか？")) ||
         !ask(QStringLiteral(
             "本当によろしいですか？\r\n\r\n次で、リストアするバックアップファイルを選択してください。")))
         return -1;
-    // 2.
     const QString backups = SettingsFolder + QStringLiteral("BACKUP/");
     QString archive;
     if (OpenDialog1) {
@@ -164,7 +166,7 @@ int TSetHanyou::RESTORE() {
         archive = chooseArchive(this, backups);
         if (archive.isEmpty()) return 0;
     }
-    // 3.
+    // The logo picture lets go of its file, which the archive may replace.
     if (links_.releaseLogo) links_.releaseLogo();
     platform::setWaitCursor();
     auto cursor = qScopeGuard([] { platform::restoreCursor(); });
@@ -184,7 +186,7 @@ int TSetHanyou::RESTORE() {
         return -1;
     }
     const QStringList members = staging.members();
-    // 4-6: the old files move aside, the members in, the old go last; a
+    // The old files move aside, the members in, the old go last; a
     // crash on the way is finished or undone at the next start. A copy
     // started since the first look would work on files moved away: the look
     // is taken again, and no copy starts until the files are in.
@@ -213,10 +215,9 @@ int TSetHanyou::RESTORE() {
         notice(unpackFailed);
         return -1;
     }
-    // 7.
+    // The archive's copies of shared data may go back to the share.
     platform::restoreCursor();
     restoreNetworkMembers(members, databaseInUse);
-    // 8.
     return 1;
 }
 
@@ -225,12 +226,12 @@ void TSetHanyou::restoreNetworkMembers(const QStringList& members, const QString
     for (const QString& m : members)
         if (isNetworkMember(m)) network << m;
     if (network.isEmpty()) return;
-    // 7.1.
+    // The user says whether the shared data goes back at all.
     bool wanted =
         ask(QStringLiteral("バックアップファイルの中にネットワークのデータが存在しますが\r\n\r\n"
                            "ネットワークのデータを復元しますか？\r\n\r\n"
                            "現在、他のユーザーがネットワークデータに接続している場合は終了させてください。"));
-    // 7.2-7.3: the folder is the shared database's in use; no folder is
+    // The target is the folder of the shared database in use; no folder is
     // made for what a restored "NETWORK.ixi" names.
     const QString path = main_.INI_IN(kNetworkFile, QStringLiteral("[NETWORK]=")).trimmed();
     const QString folder = platform::folderOf(databaseInUse);
@@ -244,7 +245,7 @@ void TSetHanyou::restoreNetworkMembers(const QStringList& members, const QString
                      QStringLiteral(" ] です。") + QStringLiteral("\r\n\r\n") +
                      QStringLiteral("現在のデータは削除されますが") + QStringLiteral("\r\n\r\n") +
                      QStringLiteral("実行しますか？"));
-    // 7.4: only an archive of the share this copy works on goes back to it.
+    // Only an archive of the share this copy works on goes back to it.
     if (!shared || path != databaseInUse) return;
     const QString databaseName = QFileInfo(databaseInUse).fileName();
     const bool partsShared = PartsFolder != SettingsFolder;

@@ -54,18 +54,18 @@ TSetHanyou::Written TSetHanyou::SET_TOUROKU(const QString& path) {
 }
 
 void TSetHanyou::saveCompletion(const QString& path, const platform::LinesWrite& write) {
-    // 1: an open class-name list is stored first.
+    // An open class-name list is written out too.
     if (!BUMON_MEMO->isHidden()) SpeedButton2Click();
     if (write) {
-        // 2.
+        // Saved: the settings files of earlier editions are superseded and go.
         platform::restoreCursor();
         notice(QStringLiteral("登録しました。"));
         for (const QString& older : olderEditionFiles())
             QFile::remove(SettingsFolder + older);
         return;
     }
-    // 3: the file was not written (the old one is whole); for "PRINT.ixi"
-    // the copy taken before the save is offered back.
+    // The file was not written (the old one is whole); for "PRINT.ixi" the
+    // copy taken before the save is offered back.
     const QString backup = SettingsFolder + kPrintBackup;
     if (QFileInfo(path).fileName() != kPrintFile || !platform::fileExists(backup)) {
         notice(platform::writeFailureNotice(write));
@@ -123,16 +123,17 @@ void TSetHanyou::SBClick(int slot) {
         SELECT_BTN = slot;
         return;
     }
-    // 1: a screen whose text the file cannot hold stays, on its slot.
+    // The slot being left is offered for saving first; a screen whose text
+    // the file cannot hold stays, on its slot.
     OLD_SELECT_BTN = SELECT_BTN;
     if (!SET_BTN_SELECT()) {
         pressSlot(SELECT_BTN);
         return;
     }
-    // 2.
     SELECT_BTN = slot;
     pressSlot(slot);
-    // 3.
+    // The new slot's profile is read, over a cleared screen when the user
+    // wants; without a profile only the clearing is offered.
     const QString profile = profileFileName(slot);
     if (platform::fileExists(SettingsFolder + profile)) {
         if (ask(QStringLiteral("表示データをクリアしますか？"))) ALL_CLEAR();
@@ -155,17 +156,18 @@ bool TSetHanyou::SET_BTN_SELECT() {
 }
 
 void TSetHanyou::HENKOU_CHK() {
-    // 1.
+    // The closing scratch files are written anew.
     QFile::remove(SettingsFolder + kClosingScratch);
     QFile::remove(SettingsFolder + kClosingSlotScratch);
-    // 2: text the file cannot hold was told; nothing can be stored.
+    // Text the file cannot hold was told and nothing can be stored; else a
+    // screen that differs from "PRINT.ixi" is offered for saving.
     if (SET_TOUROKU(SettingsFolder + kClosingScratch) == Written::Refused) return;
     if (!fileHoldsLines(SettingsFolder + kPrintFile, settingsBytes(screen())) &&
         ask(QStringLiteral("変更を登録しますか？")))
         savePrintFile();
-    // 3.
     SET_TOUROKU(SettingsFolder + kClosingSlotScratch);
-    // 4.
+    // A current slot whose profile is missing or differs from the screen is
+    // offered for saving too.
     if (SELECT_BTN <= 0) return;
     const QString profile = SettingsFolder + profileFileName(SELECT_BTN);
     if (platform::fileExists(profile) && fileHoldsLines(profile, settingsBytes(screen()))) return;

@@ -35,7 +35,7 @@ void installFontSubstitutions() {
 
 namespace {
 
-// MulDiv of the platform: the product divided, rounded half away from zero.
+// a x b / c on a 64-bit product, rounded half away from zero; -1 when c is 0.
 int mulDiv(int a, int b, int c) {
     if (c == 0) return -1;
     const long long p = (long long)a * b;
@@ -199,8 +199,8 @@ void PainterCanvas::applyPen() {
     }
     QPen p(pen.color);
     p.setWidth(std::max(1, pen.width));
-    // A pen thinner than one device pixel after scaling still shows, as on
-    // the platform, where a line is never thinner than a pixel.
+    // A pen thinner than one device pixel after scaling still shows: a line
+    // is never drawn thinner than a pixel.
     const qreal scale = std::sqrt(std::abs(painter_.worldTransform().determinant()));
     if (p.widthF() * scale < 1.0) p.setCosmetic(true), p.setWidth(1);
     p.setCapStyle(Qt::RoundCap);

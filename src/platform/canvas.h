@@ -35,7 +35,7 @@ enum class BrushStyle { Solid, Clear, DiagCross, Pattern };
 struct CanvasFont {
     QString name = QStringLiteral("MS UI Gothic");
     // Pixels: negative for the character height, positive for the cell
-    // height (character plus internal leading), as the platform counted.
+    // height (character plus internal leading).
     int height = -12;
     bool bold = false;
     bool italic = false;
@@ -45,9 +45,9 @@ struct CanvasFont {
     // Horizontal scale of the glyphs: below 1 a figure is drawn condensed
     // to fit its box, at the same height.
     qreal widthScale = 1;
-    // Direction of the text in tenths of a degree counter-clockwise, as the
-    // platform's font escapement: 900 runs the text upwards from its point,
-    // the cell lying to the right of the point.
+    // Direction of the text in tenths of a degree counter-clockwise: 900
+    // runs the text upwards from its point, the cell lying to the right of
+    // the point.
     int escapement = 0;
     bool operator==(const CanvasFont&) const = default;
 };
@@ -101,7 +101,7 @@ public:
     CanvasPen pen;
     CanvasBrush brush;
 
-    // Points to pixels as the platform did: height = -MulDiv(size, ppi, 72).
+    // Points to pixels: height = -(size x ppi / 72), rounded half away from zero.
     void setFontSize(int points);
     int fontSize() const;
     // Font, pen and brush of another canvas (a new page continues the last).
@@ -116,7 +116,7 @@ public:
     int textHeight(const QString& text) const;
 
     // Text with its top-left corner at (x, y); an opaque brush fills the
-    // text's cell behind it, as the platform's text out did.
+    // text's cell behind it.
     virtual void textOut(int x, int y, const QString& text) = 0;
     void moveTo(int x, int y) { penPos_ = QPoint(x, y); }
     void lineTo(int x, int y);

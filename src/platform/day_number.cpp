@@ -19,7 +19,8 @@ double toDayNumber(const QDateTime& localTime) {
     const QDateTime t = localTime.toLocalTime();
     const double days = dayNumber(t.date());
     const double frac = t.time().msecsSinceStartOfDay() / 86400000.0;
-    // Before the epoch the fraction counts away from zero, as the platform did.
+    // Before the epoch the fraction counts away from zero: the whole part is
+    // the day and the fraction its time, as fromDayNumber reads them.
     return days >= 0 ? days + frac : days - frac;
 }
 

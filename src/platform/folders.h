@@ -1,6 +1,6 @@
 #pragma once
-// Where the program keeps its data. On the original platform everything
-// lived beside the program file; here one settings folder plays that role.
+// Where the program keeps its data: one settings folder holds the settings
+// files, the database and the backups, apart from the program's own files.
 #include <QString>
 #include <QStringList>
 #include <optional>

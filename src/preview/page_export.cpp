@@ -138,7 +138,7 @@ QSize screenSize(const QSize& printerPixels, const PrinterPageInfo& info, int sc
 QSize previewSheetSize(const PrinterPageInfo& info, double zoom, int screenDpi) {
     const QSize natural =
         screenSize(QSize(info.PaperWidthPx + 3 * kBorder, info.PaperHeightPx + 3 * kBorder), info, screenDpi);
-    // Halves go to the even neighbour, as the platform's Round did.
+    // Halves go to the even neighbour.
     return QSize(int(std::nearbyint(natural.width() * zoom)), int(std::nearbyint(natural.height() * zoom)));
 }
 

@@ -18,9 +18,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Printer pixels in screen pixels through the page's physical size, as the
-// platform sized its pictures: via hundredths of a millimetre of the
-// printer's whole-millimetre printable size.
+// Printer pixels in screen pixels through the page's physical size, counted
+// in hundredths of a millimetre of the printer's whole-millimetre printable
+// size.
 QSize screenSize(const QSize& printerPixels, const PrinterPageInfo& info, int screenDpi = 96);
 
 // The sheet with its shadow, white paper, dotted printable-area frame and

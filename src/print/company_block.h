@@ -96,8 +96,8 @@ struct CompanyBlock {
     BlockFrame frame;
     BlockPositions positions;
     // The colour of every text of the block: the value of colourKey in
-    // "PRINT.ixi" (a key of kIniDefaults), else colourDefault (a platform
-    // colour value).
+    // "PRINT.ixi" (a key of kIniDefaults), else colourDefault (a colour
+    // value, red in the low byte).
     QString colourKey;
     quint32 colourDefault = 0;
     bool logo = true;

@@ -26,8 +26,8 @@
 namespace store {
 namespace {
 
-// Files of a folder in name order, as the listing of the original platform
-// returned them.
+// Files of a folder in name order, case folded: an archive lists its members
+// in the same order whatever order the file system keeps.
 QStringList filesOf(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
 }

@@ -83,7 +83,7 @@ TEST(WindowStateFiles, StoredSizesPastTheWorkAreaFitWithTheirFrame) {
     struct Case {
         const char* what;
         QStringList lines;
-        QRect outer; // expected frame geometry; -1: as designed
+        QRect outer; // expected frame geometry; -1: the window's own size, unchanged
     } cases[] = {
         {"taller than the work area",
          {"[TOP]=300", "[LEFT]=10", "[HEIGHT]=" + QString::number(area.height() + 900)},
