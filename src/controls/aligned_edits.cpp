@@ -1,11 +1,35 @@
 #include "controls/aligned_edits.h"
 
 #include "controls/fitted_text.h"
+#include "controls/text_room.h"
 
 #include <QPainter>
 #include <QStyleOptionFrame>
 
 namespace controls {
+
+QRect lineEditTextRoom(const QLineEdit& edit) {
+    // The style option the line edit paints with.
+    QStyleOptionFrame option;
+    option.initFrom(&edit);
+    option.rect = edit.contentsRect();
+    option.lineWidth =
+        edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    if (edit.isReadOnly()) option.state |= QStyle::State_ReadOnly;
+    option.features = QStyleOptionFrame::None;
+    return edit.style()
+        ->subElementRect(QStyle::SE_LineEditContents, &option, &edit)
+        .marginsRemoved(edit.textMargins())
+        .adjusted(2, 1, -2, -1);
+}
+
+int lineEditWidthFor(const QLineEdit& edit, const QString& text) {
+    constexpr int kCaret = 1;
+    return edit.width() - lineEditTextRoom(edit).width() + edit.fontMetrics().horizontalAdvance(text) +
+           kCaret;
+}
 
 void showText(QLineEdit* edit, const QString& text) {
     if (edit->text() == text && !edit->isUndoAvailable() && !edit->isRedoAvailable()) return;
@@ -23,12 +47,7 @@ TRightEdit::TRightEdit(QWidget* parent) : QLineEdit(parent) {
 void TRightEdit::paintEvent(QPaintEvent* event) {
     QStyleOptionFrame option;
     initStyleOption(&option);
-    // The room the line edit itself gives its text: the contents less the
-    // text margins and its own small inner margin.
-    const QRect room = style()
-                           ->subElementRect(QStyle::SE_LineEditContents, &option, this)
-                           .marginsRemoved(textMargins())
-                           .adjusted(2, 1, -2, -1);
+    const QRect room = lineEditTextRoom(*this);
     if (!isReadOnly() || fontMetrics().horizontalAdvance(text()) <= room.width()) {
         QLineEdit::paintEvent(event);
         return;

@@ -433,6 +433,12 @@ void TMIRUSOKA::FONT_SIZE(int size) {
     }
     IKKATU->resize(102, IKKATU->height());
     ComboBox1->resize(83, ComboBox1->height());
+    // The slip date shows its weekday whole: at a larger size its box grows
+    // to the left, where its row is free, so that nothing else moves.
+    constexpr int kSlipDateWidth = 170;
+    const int dateRight = DTP1->x() + DTP1->width();
+    const int dateWidth = std::max(kSlipDateWidth, DTP1->sizeHint().width());
+    DTP1->setGeometry(dateRight - dateWidth, DTP1->y(), dateWidth, DTP1->height());
 
     // Labels centred on the row of the field they name, all with the height
     // of the group's first label; a group whose first label this window

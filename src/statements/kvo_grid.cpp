@@ -149,7 +149,10 @@ void TKVO::fitToColumns() {
     const int gridWidth = controls::gridWidthForShownColumns(*SG0);
     if (SG0->width() != gridWidth) SG0->resize(gridWidth, SG0->height());
     const int frame = controls::frameExtent(this).width();
-    const int outer = std::min(gridWidth + frame + 39, controls::workAreaSize().width());
+    // Never narrower than its controls need, within the work area.
+    const int area = controls::workAreaSize().width();
+    setMinimumWidth(std::min(controlsWidth_, area - frame));
+    const int outer = std::min(std::max(gridWidth + 39, controlsWidth_) + frame, area);
     if (width() != outer - frame) resize(outer - frame, height());
     fitting_ = false;
 }

@@ -18,6 +18,10 @@ QString AmountBox::FormatValue(const QString& value) const {
     return slip::kNegativeMark + controls::TSaNumEdit::FormatValue(value.mid(1));
 }
 
+int AmountBox::widthToShow(const QString& value) const {
+    return width() - AvailableWidth() + DisplayWidth(value);
+}
+
 void AmountBox::KeyPress(QChar ch) {
     controls::TSaNumEdit::KeyPress(ch == slip::kNegativeMark.front() ? QChar(u'-') : ch);
 }

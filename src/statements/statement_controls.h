@@ -18,6 +18,9 @@ class AmountBox : public controls::TSaNumEdit {
 public:
     AmountBox(QWidget* parent, int integerDigits, int decimals);
     QString FormatValue(const QString& value) const override;
+    // The width at which the box shows value (as SetText takes it) whole,
+    // marks included, in its font.
+    int widthToShow(const QString& value) const;
 
 protected:
     void KeyPress(QChar ch) override;

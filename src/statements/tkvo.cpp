@@ -21,8 +21,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFontInfo>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,31 +47,33 @@ namespace {
 const QString kGeometryFile = QStringLiteral("KVO.ixi");
 constexpr int kStatusBarHeight = 22;
 
-QLabel* label(QWidget* parent, const QString& text, int x, int y, int w) {
+// Controls are made here and placed by the layout (kvo_layout.cpp); each
+// gets its height now.
+QLabel* label(QWidget* parent, const QString& text) {
     auto* l = new QLabel(text, parent);
-    l->setGeometry(x, y, w, 20);
+    l->resize(l->sizeHint().width(), 20);
     return l;
 }
 
-controls::TCenterEdit* readOnlyCentred(QWidget* parent, int x, int y, int w) {
+controls::TCenterEdit* readOnlyCentred(QWidget* parent) {
     auto* e = new controls::TCenterEdit(parent);
     e->setReadOnly(true);
-    e->setGeometry(x, y, w, 24);
+    e->resize(80, 24);
     return e;
 }
 
-QLineEdit* readOnlyText(QWidget* parent, int x, int y, int w) {
+QLineEdit* readOnlyText(QWidget* parent) {
     auto* e = new QLineEdit(parent);
     e->setReadOnly(true);
-    e->setGeometry(x, y, w, 24);
+    e->resize(80, 24);
     return e;
 }
 
-QFrame* bevel(QWidget* parent, int y) {
+QFrame* bevel(QWidget* parent) {
     auto* f = new QFrame(parent);
     f->setFrameShape(QFrame::HLine);
     f->setFrameShadow(QFrame::Sunken);
-    f->setGeometry(0, y, 4000, 2);
+    f->resize(parent->width(), 2);
     return f;
 }
 
@@ -156,6 +156,7 @@ bool TKVO::FormCreate() {
     SG0->setFont(main_.slipGridFont());
     SG0->setDefaultRowHeight(main_.slipRowHeight());
     followNameFont();
+    placeControls();
     ZERO_PRN = main_.INI_IN(QStringLiteral("PRINT.ixi"), QStringLiteral("[ゼロ印字]=")) == QLatin1String("1");
     LOGO = print::loadLogo(settingsFolder_,
                            main_.INI_IN(QStringLiteral("PRINT.ixi"), QStringLiteral("[ロゴ]=")));
@@ -169,50 +170,7 @@ void TKVO::buildControls() {
     buildAmounts();
     buildDates();
     buildStatusBar();
-    Bevel60 = bevel(this, 198);
-}
-
-namespace {
-
-// Widens w to width; what stands right of it on its row moves along.
-void widenInRow(QWidget* w, int width) {
-    const int by = width - w->width();
-    if (by == 0) return;
-    const int right = w->x() + w->width();
-    for (QWidget* other : w->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        const bool sameRow = other->y() < w->y() + w->height() && w->y() < other->y() + other->height();
-        if (other != w && sameRow && other->x() >= right) other->move(other->x() + by, other->y());
-    }
-    w->resize(width, w->height());
-}
-
-} // namespace
-
-void TKVO::followNameFont() {
-    const QFont name = main_.nameFieldFont();
-    QList<QWidget*> boxes = {BEGIN_TXT, END_TXT,  SIME,      ZEISYORI,  CenterEdit2, DATE1,
-                             DATE2,     DATE_TXT, DATE_TXT2, DATE_TXT5, DATE_TXT6};
-    for (AmountBox* box : KIN)
-        boxes << box;
-    for (QWidget* box : boxes) {
-        QFont f = box->font();
-        if (name.pointSizeF() > 0)
-            f.setPointSizeF(name.pointSizeF());
-        else if (name.pixelSize() > 0)
-            f.setPixelSize(name.pixelSize());
-        box->setFont(f);
-    }
-    const int points = QFontInfo(name).pointSize();
-    if (points <= 9) return;
-    // Never narrower than the layout's own boxes, which hold the design size.
-    const int centre = std::max(points <= 10 ? 82 : 92, CenterEdit2->width());
-    const int date =
-        std::max({points <= 10 ? 78 : 85, DATE1->width(),
-                  QFontMetrics(DATE1->font()).horizontalAdvance(QStringLiteral("2026/12/28")) + 12});
-    widenInRow(CenterEdit2, centre);
-    for (QWidget* box : {static_cast<QWidget*>(BEGIN_TXT), static_cast<QWidget*>(END_TXT),
-                         static_cast<QWidget*>(DATE1), static_cast<QWidget*>(DATE2)})
-        widenInRow(box, date);
+    Bevel60 = bevel(this);
 }
 
 void TKVO::buildToolBar() {
@@ -231,105 +189,99 @@ void TKVO::buildToolBar() {
 }
 
 void TKVO::buildHeader() {
-    KCODE = readOnlyCentred(this, 10, 46, 64);
-    KNAME = readOnlyText(this, 78, 46, 220);
-    label(this, QStringLiteral("締日"), 308, 48, 30);
-    SIME = readOnlyCentred(this, 340, 46, 36);
-    label(this, QStringLiteral("課税処理"), 384, 48, 56);
-    ZEISYORI = readOnlyCentred(this, 442, 46, 84);
-    CenterEdit2 = readOnlyCentred(this, 530, 46, 82);
-    label(this, QStringLiteral("会計年度"), 620, 48, 56);
-    BEGIN_TXT = readOnlyCentred(this, 678, 46, 85);
-    label(this, QStringLiteral("から"), 767, 48, 28);
-    END_TXT = readOnlyCentred(this, 797, 46, 85);
+    KCODE = readOnlyCentred(this);
+    KNAME = readOnlyText(this);
+    KNAME->resize(220, KNAME->height());
+    captions_.closingDay = label(this, QStringLiteral("締日"));
+    SIME = readOnlyCentred(this);
+    captions_.taxMode = label(this, QStringLiteral("課税処理"));
+    ZEISYORI = readOnlyCentred(this);
+    CenterEdit2 = readOnlyCentred(this);
+    captions_.fiscalYear = label(this, QStringLiteral("会計年度"));
+    BEGIN_TXT = readOnlyCentred(this);
+    Label191 = label(this, QStringLiteral("から"));
+    END_TXT = readOnlyCentred(this);
     SpeedButton1 = new QPushButton(QStringLiteral("前回データ"), this);
     SpeedButton1->setToolTip(QStringLiteral("前回終了時のデータを呼び出します。"));
-    SpeedButton1->setGeometry(894, 45, 96, 26);
-    // The frame one pixel outside the button on every side.
-    auto* shape = new QFrame(this);
-    shape->setFrameShape(QFrame::Box);
-    shape->setGeometry(SpeedButton1->geometry().adjusted(-1, -1, 1, 1));
-    shape->lower();
-    Bevel2 = bevel(this, 76);
+    SpeedButton1->resize(std::max(96, SpeedButton1->sizeHint().width()), 26);
+    Shape3 = new QFrame(this);
+    Shape3->setFrameShape(QFrame::Box);
+    Shape3->lower();
+    Bevel2 = bevel(this);
 }
 
 void TKVO::buildAmounts() {
     const char* const captions[] = {"前月請求額", "入金額", "繰越額", "今回税抜額", "消費税", "今回請求額"};
-    int x = 10;
     for (int i = 0; i < 6; ++i) {
         // The typed boxes take whole yen; the others hold what the money adds to.
         const bool typed = i <= kPayment;
         KIN[i] = new AmountBox(this, typed ? 12 : 15, typed || i == kCarryOver ? 0 : 4);
-        const int width = i == kNet ? 133 : i == kBilled ? 138 : 128;
-        auto* l = label(this, QString::fromUtf8(captions[i]), x, 80, width);
-        l->setAlignment(Qt::AlignCenter);
-        if (i == kBilled) l->setStyleSheet(QStringLiteral("color: blue"));
-        KIN[i]->setGeometry(x, 102, width, 26);
+        amountLabels[i] = label(this, QString::fromUtf8(captions[i]));
+        if (i == kBilled) amountLabels[i]->setStyleSheet(QStringLiteral("color: blue"));
         KIN[i]->SetReadOnly(i >= kNet);
         KIN[i]->SetTabStop(i < kNet);
         // Enter takes the amount and goes on, as Tab does: typing on in the
         // same box would make one figure of two.
         KIN[i]->SetEnterFocusMove(i < kNet);
-        x += width + 8;
     }
     KIN[kNet]->setToolTip(QStringLiteral("税抜き金額"));
     KIN[kBilled]->SetLeftMark(QStringLiteral("\\"));
     SZAN = new controls::TSaNumEdit(this);
     SZAN->hide();
-    Bevel1 = bevel(this, 134);
+    Bevel1 = bevel(this);
 }
 
 void TKVO::buildDates() {
-    label(this, QStringLiteral("対象月"), 10, 140, 44);
+    captions_.month = label(this, QStringLiteral("対象月"));
     auto* months = new QButtonGroup(this);
     months->setExclusive(true);
     for (int m = 1; m <= 12; ++m) {
         QToolButton* b = new QToolButton(this);
         b->setText(QString::number(m) + QStringLiteral("月"));
         b->setCheckable(true);
-        b->setGeometry(56 + (m - 1) * 40, 138, 38, 26);
+        b->resize(38, 26);
         months->addButton(b, m);
         SP[m - 1] = b;
         connect(b, &QToolButton::clicked, this, [this, m] { SP1Click(m); });
     }
-    DATE1 = readOnlyCentred(this, 544, 139, 85);
-    label(this, QStringLiteral("から"), 633, 141, 28);
-    DATE2 = readOnlyCentred(this, 663, 139, 85);
+    DATE1 = readOnlyCentred(this);
+    Label14 = label(this, QStringLiteral("から"));
+    DATE2 = readOnlyCentred(this);
     CUSTOM_DATE = new QCheckBox(QStringLiteral("任意の日付を使う→"), this);
     CUSTOM_DATE->setToolTip(QStringLiteral("繰越などの計算は行いません。"));
-    CUSTOM_DATE->setGeometry(760, 140, 150, 22);
+    CUSTOM_DATE->resize(CUSTOM_DATE->sizeHint().width(), 22);
 
-    const auto picker = [this](DateDropButton*& button, QLineEdit*& text, int x, int y, const QString& hint) {
+    const auto picker = [this](DateDropButton*& button, QLineEdit*& text, const QString& hint) {
         button = new DateDropButton(this);
-        button->setGeometry(x, y, 20, 24);
+        button->resize(20, 24);
         button->setToolTip(hint);
-        text = readOnlyText(this, x + 22, y, 85);
+        text = readOnlyText(this);
         text->setAlignment(Qt::AlignCenter);
         text->setToolTip(hint);
     };
-    picker(DTP1, DATE_TXT, 10, 170, QString());
-    label(this, QStringLiteral("～"), 120, 172, 14);
-    picker(DTP2, DATE_TXT2, 136, 170, QString());
+    picker(DTP1, DATE_TXT, QString());
+    captions_.tilde = label(this, QStringLiteral("～"));
+    picker(DTP2, DATE_TXT2, QString());
 
-    label(this, QStringLiteral("請求№"), 262, 172, 40);
+    captions_.number = label(this, QStringLiteral("請求№"));
     OLD_NUM = new controls::TCenterEdit(this);
-    OLD_NUM->setGeometry(304, 170, 80, 24);
+    OLD_NUM->resize(80, 24);
     OLD_NUM->setToolTip(QStringLiteral("独自の請求№"));
     Button1 = new QPushButton(QStringLiteral("№"), this);
     Button1->setToolTip(QStringLiteral("新請求№呼び出し"));
     Button1->setStyleSheet(QStringLiteral("color: red"));
-    Button1->setGeometry(386, 169, 30, 26);
+    Button1->resize(30, 26);
 
-    label(this, QStringLiteral("支払日"), 430, 172, 44);
-    picker(DTP5, DATE_TXT5, 476, 170, QStringLiteral("お支払い予定日"));
+    captions_.payment = label(this, QStringLiteral("支払日"));
+    picker(DTP5, DATE_TXT5, QStringLiteral("お支払い予定日"));
     CheckBox1 = new QCheckBox(QStringLiteral("支払日なし"), this);
     CheckBox1->setToolTip(QStringLiteral("チェックすると支払日を印刷しません。"));
-    CheckBox1->setGeometry(588, 171, 96, 22);
-    label(this, QStringLiteral("発行日"), 690, 172, 44);
-    picker(DTP6, DATE_TXT6, 736, 170, QStringLiteral("請求明細書の日付"));
+    CheckBox1->resize(CheckBox1->sizeHint().width(), 22);
+    captions_.issue = label(this, QStringLiteral("発行日"));
+    picker(DTP6, DATE_TXT6, QStringLiteral("請求明細書の日付"));
     DATE_CHECK = new QCheckBox(QStringLiteral("発行日なし"), this);
     DATE_CHECK->setToolTip(QStringLiteral("チェックすると日付なし印字となります。"));
-    DATE_CHECK->setGeometry(848, 171, 96, 22);
+    DATE_CHECK->resize(DATE_CHECK->sizeHint().width(), 22);
     KURI_CHK = new QCheckBox(QStringLiteral("繰越OFF"), this);
     KURI_CHK->setToolTip(QStringLiteral("繰越の計算をしません。"));
     KURI_CHK->hide();
@@ -453,6 +405,7 @@ void TKVO::showEvent(QShowEvent* e) {
 void TKVO::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     if (StatusBar1) placeStatusBar();
+    if (Bevel60) placeRules();
     FRESIZE();
 }
 

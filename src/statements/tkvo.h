@@ -86,12 +86,18 @@ public:
     QLineEdit *KNAME = nullptr, *DATE_TXT = nullptr, *DATE_TXT2 = nullptr, *DATE_TXT5 = nullptr,
               *DATE_TXT6 = nullptr;
     QPushButton *SpeedButton1 = nullptr, *Button1 = nullptr;
+    // The frame round 前回データ.
+    QFrame* Shape3 = nullptr;
+    // "から" between the period's dates and between the fiscal year's.
+    QLabel *Label14 = nullptr, *Label191 = nullptr;
     // SP1 .. SP12: "1月" .. "12月", one of them down.
     std::array<QToolButton*, 12> SP{};
     QCheckBox *CUSTOM_DATE = nullptr, *CheckBox1 = nullptr, *DATE_CHECK = nullptr, *KURI_CHK = nullptr;
     DateDropButton *DTP1 = nullptr, *DTP2 = nullptr, *DTP5 = nullptr, *DTP6 = nullptr;
     // KIN_1 .. KIN_6: previous billing, payment, carry-over, net, tax, total.
     std::array<AmountBox*, 6> KIN{};
+    // Their captions, 前月請求額 .. 今回請求額, each left of its box.
+    std::array<QLabel*, 6> amountLabels{};
     controls::TSaNumEdit* SZAN = nullptr;
     controls::StringGrid* SG0 = nullptr;
     QWidget* StatusBar1 = nullptr;
@@ -204,13 +210,17 @@ private:
     void buildControls();
     void buildToolBar();
     void buildHeader();
-    // The boxes take the size of the main window's customer-name font,
-    // and the date boxes room for it.
-    void followNameFont();
     void buildAmounts();
     void buildDates();
     void buildStatusBar();
     void placeStatusBar();
+    // The looks (kvo_layout.cpp): the boxes take the size of the main
+    // window's customer-name font, then every control gets its place and a
+    // width that shows its text whole.
+    void followNameFont();
+    void placeControls();
+    // The rules span the window.
+    void placeRules();
     void connectControls();
     // Grid (kvo_grid.cpp).
     void buildGrid();
@@ -256,6 +266,14 @@ private:
     QString settingsFolder_;
     Statement statement_;
     preview::TPrintPreview pp1_;
+    // The captions that no routine names.
+    struct Captions {
+        QLabel *closingDay = nullptr, *taxMode = nullptr, *fiscalYear = nullptr, *month = nullptr,
+               *tilde = nullptr, *number = nullptr, *payment = nullptr, *issue = nullptr;
+    } captions_;
+    // The width that shows every control (the window is never narrower
+    // within the work area).
+    int controlsWidth_ = 0;
     int gridRows_ = 23;
     bool CREATE_FLG = true;
     bool RESIZE_FLG = false;

@@ -11,7 +11,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
+#include <QFontInfo>
 #include <QFrame>
 #include <QHeaderView>
 #include <QImage>
@@ -760,6 +762,39 @@ TEST(GridFont, SizeUpAndDownWithinLimits) {
     EXPECT_EQ(g->defaultRowHeight(), 20);
     EXPECT_EQ(w->NAME1->font().pointSize(), 9);
     EXPECT_EQ(w->KCODE->font().pointSize(), 9);
+}
+
+// The slip date shows its weekday whole at every size the header takes,
+// inside the window and on no other control.
+TEST(GridFont, TheSlipDateShowsItsWeekdayAtEverySize) {
+    StartedWindow w;
+    QWidget* central = w->centralWidget();
+    ScriptedDialogs dialogs;
+    w->DTP1->setDate(QDate(2026, 12, 15));
+    for (int size = 9; size <= 12; ++size) {
+        SCOPED_TRACE(size);
+        if (size > 9) w->N57Click();
+        EXPECT_EQ(QFontInfo(w->DTP1->font()).pointSize(), std::min(size, 11));
+        // The text does not scroll: with the caret at either end it stands
+        // at the same place.
+        auto* text = w->DTP1->findChild<QLineEdit*>();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(), QStringLiteral("2026年12月15日 火曜日"));
+        const auto caretX = [text](int at) {
+            text->setCursorPosition(at);
+            text->grab();
+            return text->inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
+        };
+        const int first = caretX(0);
+        EXPECT_EQ(caretX(static_cast<int>(text->text().size())) - first,
+                  text->fontMetrics().horizontalAdvance(text->text()));
+        EXPECT_TRUE(central->rect().contains(w->DTP1->geometry()));
+        for (const QWidget* other : central->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (other == w->DTP1 || !other->isVisibleTo(central)) continue;
+            EXPECT_FALSE(other->geometry().intersects(w->DTP1->geometry()))
+                << other->metaObject()->className() << " at " << other->x() << "," << other->y();
+        }
+    }
 }
 
 TEST(GridFont, SavedSizeAppliedAtStartAndPassedOn) {
