@@ -682,31 +682,46 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return testing_support::testNameOf(info.param.what); });
 
 // The locks' files belong to the copies running now: a restore brings back
-// none of an archive's (an older backup holds its "USED_TIME.ixi"), and a
+// no "USED_TIME.ixi" of an archive (an older backup holds its own), and a
 // copy started afterwards in this session joins without the share
 // question.
-TEST(Restore, BringsBackNoFileOfTheRunningCopiesLocks) {
+TEST(Restore, BringsBackNoRecordedStampOfTheFoldersLock) {
     StartedWindow w;
     const QByteArray usedTime = readBytes(w.folder + "USED_TIME.ixi");
     ASSERT_FALSE(usedTime.isEmpty());
     const QString archive = w.folder + "BACKUP/older.Tamvbak";
     writeBytes(archive, archiveOf({{"Tamv.tvd", programDatabase()},
                                    {"KIDOU_CHK", "\r\n"},
-                                   {"USED_TIME.ixi", cp932Lines({"[DT]=40000.5"})},
-                                   {"__USED__", "x"},
-                                   {"__BUSY__", "x"}}));
+                                   {"USED_TIME.ixi", cp932Lines({"[DT]=40000.5"})}}));
     {
         ScriptedDialogs dialogs({6, 6, 6, 6});
         restoreFrom(w, archive);
         EXPECT_EQ(dialogs.messages(), restoreMessages({kRestored}));
     }
     EXPECT_EQ(readBytes(w.folder + "USED_TIME.ixi"), usedTime);
-    EXPECT_TRUE(QFileInfo(w.folder + "__USED__").isDir());
-    EXPECT_FALSE(QFileInfo::exists(w.folder + "__BUSY__"));
     ScriptedDialogs none;
     store::UsedFolderLock second(w.folder);
     EXPECT_EQ(second.take(), store::UsedLockResult::Shared);
     EXPECT_TRUE(none.messages().isEmpty()) << none.messages().join(" | ").toStdString();
+}
+
+// Members named as the locks' folders are skipped, not refused: the lock
+// folders of the running copies stay what they are.
+TEST(Restore, SkipsMembersNamedAsTheLocks) {
+    StartedWindow w;
+    const QString archive = w.folder + "BACKUP/locks.Tamvbak";
+    writeBytes(archive, archiveOf({{"Tamv.tvd", programDatabase()},
+                                   {"KIDOU_CHK", "\r\n"},
+                                   {"__USED__", "x"},
+                                   {"__used__.run", "x"},
+                                   {"__BUSY__", "x"},
+                                   {"__BHN_BUSY__1_1", "x"}}));
+    ScriptedDialogs dialogs({6, 6, 6, 6});
+    restoreFrom(w, archive);
+    EXPECT_EQ(dialogs.messages(), restoreMessages({kRestored}));
+    EXPECT_TRUE(QFileInfo(w.folder + "__USED__").isDir());
+    for (const char* name : {"__used__.run", "__BUSY__", "__BHN_BUSY__1_1"})
+        EXPECT_FALSE(QFileInfo::exists(w.folder + name)) << name;
 }
 
 // A journal in the archive is never played back onto the restored
