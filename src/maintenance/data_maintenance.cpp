@@ -37,7 +37,8 @@ FiscalYearStore replaceFiscalYearStart(store::SqliteDatabase* db, int day, QStri
             tx.exec(QStringLiteral("DROP TABLE IF EXISTS kaisi_date"), {}, dropFailed);
             dropped = true;
             tx.exec(QStringLiteral("CREATE TABLE kaisi_date (date integer PRIMARY KEY)"), {}, storeFailed);
-            tx.exec(QStringLiteral("INSERT INTO kaisi_date VALUES(?)"), {day}, storeFailed);
+            tx.exec(store::insertInto(QStringLiteral("kaisi_date")) + QStringLiteral("(?)"), {day},
+                    storeFailed);
         },
         notices, dropFailed);
     if (r == store::TransactionResult::Committed) return FiscalYearStore::Stored;
@@ -113,7 +114,10 @@ void RestoreStaging::unpack(const QString& archivePath, const QString& sharedDat
                                   QStringLiteral(" ] に書き込めませんでした。"));
     store::DecompressFiles(archivePath, newFolder());
     for (const QString& name : members()) {
-        if (store::isDatabaseSideFile(name)) {
+        // The locks' files belong to the copies running now: an archive's
+        // "USED_TIME.ixi" would make the next copy of this session ask
+        // whether another user shares the folder.
+        if (store::isDatabaseSideFile(name) || store::isRunTimeLockName(name)) {
             QFile::remove(newFolder() + name);
             continue;
         }

@@ -57,7 +57,9 @@ public:
     // Unpacks the whole archive through the checked reader and checks it
     // against the target folder as it is: "-journal", "-wal" and "-shm"
     // members are dropped unopened (a journal of another file must never be
-    // played back onto the restored database); every other name must be free
+    // played back onto the restored database), and so are the files of the
+    // running copies' locks (store::isRunTimeLockName, "USED_TIME.ixi"
+    // among them: the one in the folder stays); every other name must be free
     // for a file there and none the replace keeps for itself. Its databases
     // must serve as a replacement (store::replacementDatabaseProblem, whose
     // repairs stay in the staged files): "Tamv.tvd", and the copy "net_" +

@@ -5,6 +5,7 @@
 #include "print/slip_blocks.h"
 #include "slip/era.h"
 #include "store/locked_transaction.h"
+#include "store/schema.h"
 #include "store/sqlite_db.h"
 
 #include <algorithm>
@@ -139,7 +140,7 @@ std::optional<int> statementNumber(store::SqliteDatabase* db, bool reserve) {
             const std::optional<store::SqliteTable> t = tx.tryQuery(kNumberTable);
             number = t ? highestNumber(*t) : std::nullopt;
             if (!number) tx.abort(QString());
-            tx.exec(QStringLiteral("INSERT INTO meisai_bangou VALUES (null, 'dummy')"));
+            tx.exec(store::insertInto(QStringLiteral("meisai_bangou")) + QStringLiteral("(null, 'dummy')"));
         },
         notices);
     if (r != store::TransactionResult::Committed) return std::nullopt;

@@ -5,6 +5,7 @@
 #include "platform/folders.h"
 #include "platform/text_file.h"
 #include "store/locked_transaction.h"
+#include "store/schema.h"
 
 #include <QLocale>
 #include <cmath>
@@ -188,8 +189,8 @@ RegisterResult QKOKYAKU_TOUROKU(QueryHelper& q, const QString& databaseFolder, c
             const std::optional<QVariant> sime = bareNumber(block.sime), kzan = bareNumber(block.kzan),
                                           szan = bareNumber(block.szan);
             if (!sime || !kzan || !szan) tx.abort(QString());
-            tx.exec(QStringLiteral("INSERT INTO kokyaku VALUES(?, '', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                   "?, ?, ?, ?, '', ?)"),
+            tx.exec(insertInto(QStringLiteral("kokyaku")) +
+                        QStringLiteral("(?, '', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', ?)"),
                     {key, SqlStoredText(block.furi), SqlStoredText(block.kname1), SqlStoredText(block.kname2),
                      SqlStoredText(block.zip), SqlStoredText(block.add1), SqlStoredText(block.add2),
                      SqlStoredText(block.keisyou), SqlStoredText(block.tantou), SqlStoredText(block.tel),

@@ -183,6 +183,13 @@ bool USED_TIME_KAKIDASI(const QString& folder, double dayNumber) {
                                      {QStringLiteral("[DT]=") + usedTimeText(dayNumber)});
 }
 
+bool isRunTimeLockName(const QString& name) {
+    for (const char* exact : {"USED_TIME.ixi", "__USED__", "__USED__.run", "__BUSY__"})
+        if (name.compare(QLatin1String(exact), Qt::CaseInsensitive) == 0) return true;
+    return name.startsWith(QStringLiteral("__BHN_BUSY__"), Qt::CaseInsensitive) ||
+           name.startsWith(QStringLiteral("__BMON_BUSY__"), Qt::CaseInsensitive);
+}
+
 namespace {
 
 QString usedRunFolder(const QString& folder) {

@@ -85,6 +85,12 @@ QString usedTimeText(double dayNumber);
 // Rewrites folder + "USED_TIME.ixi" with "[DT]=" + the time stamp.
 bool USED_TIME_KAKIDASI(const QString& folder, double dayNumber);
 
+// A name the locks of running copies take in a folder, in any case:
+// "USED_TIME.ixi", "__USED__", "__USED__.run" and the lock directories
+// ("__BUSY__", "__BHN_BUSY__…", "__BMON_BUSY__…"). What they hold belongs
+// to the copies running now, never to a saved state of the folder.
+bool isRunTimeLockName(const QString& name);
+
 enum class UsedLockResult { Taken, Adopted, Shared, Declined, Error };
 
 // Who a running copy is: its machine and its desktop session.

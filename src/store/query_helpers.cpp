@@ -1,6 +1,7 @@
 #include "store/query_helpers.h"
 
 #include "platform/dialog_hook.h"
+#include "store/schema.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -102,7 +103,7 @@ int QueryHelper::GET_ID_SQL(const QString& table, bool reserve) {
         const int id = t.fieldAsString(QStringLiteral("max(id)")).toInt(&ok);
         if (!ok) return -2;
         if (!reserve) return id;
-        db->execSQL(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" VALUES (null, 'dummy')"));
+        db->execSQL(insertInto(table) + QStringLiteral("(null, 'dummy')"));
         return id;
     } catch (const SqliteError&) {
         return -2;

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -57,7 +58,7 @@ bool commitOrRollback(QueryHelper& q) {
 struct TableDef {
     QString name;
     QString create;
-    QString seed; // empty: no seed row
+    QString seed; // the seed row's values in parentheses; empty: no seed row
     QString createNotice;
     QString seedNotice;
 };
@@ -104,23 +105,23 @@ QList<TableDef> tableDefs() {
                  "numeric, szan numeric, kaisi numeric, ") +
              QStringLiteral("ikatu text, mei_prn text, kmail text)"),
          QStringLiteral(
-             "INSERT INTO kokyaku VALUES(999, null, 'ｼｮｸﾁ', '諸口', '', '', '', '', '様', '', '', '', 0, 0, "
-             "31, 0, 0, 0, '', '', '')"),
+             "(999, null, 'ｼｮｸﾁ', '諸口', '', '', '', '', '様', '', '', '', 0, 0, 31, 0, 0, 0, '', "
+             "'', '')"),
          kokyakuCreate, kokyakuSeed},
         {QStringLiteral("kvo_bangou"),
          QStringLiteral("CREATE TABLE kvo_bangou (id integer PRIMARY KEY, id2 text)"),
-         QStringLiteral("INSERT INTO kvo_bangou VALUES(1, 'dummy')"),
-         cannotCreate(QStringLiteral("kvo_bangou")), cannotCreate(QStringLiteral("kvo_bangou"))},
+         QStringLiteral("(1, 'dummy')"), cannotCreate(QStringLiteral("kvo_bangou")),
+         cannotCreate(QStringLiteral("kvo_bangou"))},
         {QStringLiteral("meisai_bangou"),
          QStringLiteral("CREATE TABLE meisai_bangou (id integer PRIMARY KEY, id2 text)"),
-         QStringLiteral("INSERT INTO meisai_bangou VALUES(1, 'dummy')"),
-         cannotCreate(QStringLiteral("meisai_bangou")), cannotCreate(QStringLiteral("meisai_bangou"))},
+         QStringLiteral("(1, 'dummy')"), cannotCreate(QStringLiteral("meisai_bangou")),
+         cannotCreate(QStringLiteral("meisai_bangou"))},
         {QStringLiteral("kokyaku_bangou"),
          QStringLiteral("CREATE TABLE kokyaku_bangou (id integer PRIMARY KEY, id2 text)"),
-         QStringLiteral("INSERT INTO kokyaku_bangou VALUES(1001, 'dummy')"),
-         cannotCreate(QStringLiteral("kokyaku_bangou")), cannotCreate(QStringLiteral("kokyaku_bangou"))},
+         QStringLiteral("(1001, 'dummy')"), cannotCreate(QStringLiteral("kokyaku_bangou")),
+         cannotCreate(QStringLiteral("kokyaku_bangou"))},
         {QStringLiteral("kaisi_date"), QStringLiteral("CREATE TABLE kaisi_date (date integer PRIMARY KEY)"),
-         QStringLiteral("INSERT INTO kaisi_date VALUES(0)"), cannotCreate(QStringLiteral("kaisi_date")),
+         QStringLiteral("(0)"), cannotCreate(QStringLiteral("kaisi_date")),
          cannotCreate(QStringLiteral("kaisi_date"))},
     };
 }
@@ -136,6 +137,37 @@ QStringList definedColumns(const QString& create) {
         if (!name.isEmpty()) names << name;
     }
     return names;
+}
+
+// "INSERT INTO name(c1, c2, ...) VALUES" with the columns of the definition.
+QString insertText(const TableDef& def) {
+    return QStringLiteral("INSERT INTO ") + def.name + QLatin1Char('(') +
+           definedColumns(def.create).join(QStringLiteral(", ")) + QStringLiteral(") VALUES");
+}
+
+// The indexes the program makes (ensureStatementIndexes); an older edition
+// makes none.
+struct OwnIndex {
+    QString name;
+    QString table;
+    QStringList columns;
+};
+
+const QList<OwnIndex>& ownIndexes() {
+    static const QList<OwnIndex> indexes = {
+        // A slip's lines by its number.
+        {QStringLiteral("kvo2_num"), QStringLiteral("kvo2"), {QStringLiteral("num")}},
+        // A statement's lines by customer and day, already in the order it
+        // shows them.
+        {QStringLiteral("kvo2_customer_day"),
+         QStringLiteral("kvo2"),
+         {QStringLiteral("skcode"), QStringLiteral("sdate"), QStringLiteral("num"), QStringLiteral("gyo")}},
+        // The period's sums read only the customer's slips.
+        {QStringLiteral("kvo1_customer_day"),
+         QStringLiteral("kvo1"),
+         {QStringLiteral("kcode"), QStringLiteral("date")}},
+    };
+    return indexes;
 }
 
 // The current row's column as an integer, or fallback when it is not one.
@@ -169,8 +201,7 @@ Repair repairNumbering(QueryHelper& q, const Voice& voice, const QString& probe,
     }
     if (highest < counter) return Repair::NotNeeded;
     const qint64 next = qint64(highest) + 1;
-    if (q.SQL_EXE(QStringLiteral("INSERT INTO ") + numberingTable + QStringLiteral(" VALUES (?, 'dummy')"),
-                  {next}) != 1) {
+    if (q.SQL_EXE(insertInto(numberingTable) + QStringLiteral("(?, 'dummy')"), {next}) != 1) {
         voice.notice(failedNotice);
         return Repair::Failed;
     }
@@ -203,7 +234,7 @@ bool SYOKIKA(QueryHelper& q) {
                 rollbackIfOpen(q);
                 return false;
             }
-            if (!def.seed.isEmpty() && q.SQL_EXE(def.seed) != 1) {
+            if (!def.seed.isEmpty() && q.SQL_EXE(insertText(def) + def.seed) != 1) {
                 notice(q, def.seedNotice);
                 rollbackIfOpen(q);
                 return false;
@@ -282,17 +313,75 @@ QString unreadable(const QString& named, const SqliteError& e) {
            describeSqliteError(e.code());
 }
 
+// Whether the index name on table is one the program makes: one of its own
+// by name and table, on the same plain columns in the same order, ascending
+// and in binary order, neither unique nor partial. Throws SqliteError.
+bool isOwnIndex(SqliteDatabase& db, const QString& name, const QString& table) {
+    const auto own = std::find_if(ownIndexes().cbegin(), ownIndexes().cend(), [&](const OwnIndex& i) {
+        return i.name.compare(name, Qt::CaseInsensitive) == 0 &&
+               i.table.compare(table, Qt::CaseInsensitive) == 0;
+    });
+    if (own == ownIndexes().cend()) return false;
+    const SqliteTable kind = db.getTable(
+        QStringLiteral("SELECT \"unique\", partial FROM pragma_index_list(?) WHERE name=?"), {table, name});
+    if (kind.eof() || kind.fieldAsString(0) != QStringLiteral("0") ||
+        kind.fieldAsString(1) != QStringLiteral("0"))
+        return false;
+    SqliteTable keys = db.getTable(QStringLiteral("SELECT cid, name, desc, coll FROM pragma_index_xinfo(?) "
+                                                  "WHERE key=1 ORDER BY seqno"),
+                                   {name});
+    QStringList columns;
+    for (; !keys.eof(); keys.next()) {
+        // An expression has no column number (and no name).
+        if (keys.fieldAsString(0).toInt() < 0 || keys.fieldAsString(2) != QStringLiteral("0") ||
+            keys.fieldAsString(3).compare(QStringLiteral("BINARY"), Qt::CaseInsensitive) != 0)
+            return false;
+        columns << keys.fieldAsString(1).toLower();
+    }
+    return columns == own->columns;
+}
+
+// The first index of the file, by name, that the program does not make; ""
+// when there is none. The engine's automatic index of a UNIQUE or PRIMARY
+// KEY constraint belongs to its table: on a table of another's it comes
+// with that table, on one of the program's tables it is a constraint the
+// program's definition lacks (its keys are the rowid and make none).
+// Throws SqliteError.
+QString foreignIndex(SqliteDatabase& db) {
+    SqliteTable t = db.getTable(
+        QStringLiteral("SELECT name, tbl_name FROM sqlite_master WHERE type='index' ORDER BY name"));
+    for (; !t.eof(); t.next()) {
+        const QString name = t.fieldAsString(0);
+        const QString table = t.fieldAsString(1);
+        if (name.startsWith(QStringLiteral("sqlite_autoindex_"), Qt::CaseInsensitive)) {
+            if (requiredTables().contains(table, Qt::CaseInsensitive)) return name;
+            continue;
+        }
+        if (!isOwnIndex(db, name, table)) return name;
+    }
+    return QString();
+}
+
 // The program makes neither triggers nor views: one in a file is another's
 // code, which would run at every save or read of the tables it hangs on.
-// Throws SqliteError.
+// An index it does not make can fail every save (a unique one, or one on an
+// expression that fails on the texts the program stores). Throws
+// SqliteError.
 QString foreignObjectProblem(SqliteDatabase& db, const QString& named) {
     const SqliteTable t = db.getTable(QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN "
                                                      "('trigger', 'view') ORDER BY type, name LIMIT 1"));
-    if (t.eof()) return QString();
-    const QString kind = t.fieldAsString(0) == QStringLiteral("trigger") ? QStringLiteral("トリガー")
-                                                                         : QStringLiteral("ビュー");
+    QString kind, name;
+    if (!t.eof()) {
+        kind = t.fieldAsString(0) == QStringLiteral("trigger") ? QStringLiteral("トリガー")
+                                                               : QStringLiteral("ビュー");
+        name = t.fieldAsString(1);
+    } else {
+        name = foreignIndex(db);
+        if (name.isEmpty()) return QString();
+        kind = QStringLiteral("インデックス");
+    }
     return named + QStringLiteral("には請求書が作成しない") + kind + QStringLiteral("「") +
-           StripControlChars(t.fieldAsString(1)).left(64) + QStringLiteral("」があります。");
+           StripControlChars(name).left(64) + QStringLiteral("」があります。");
 }
 
 } // namespace
@@ -352,7 +441,7 @@ QString replacementDatabaseProblem(const QString& path, const QString& shownName
 namespace {
 
 bool dataCheck(QueryHelper& q, const Voice& voice, SetRec& rec, bool& kaisiNasi) {
-    // 1. Every table must be there.
+    // Every table the program reads must be there: each missing one is named.
     bool allThere = true;
     for (const QString& table : requiredTables()) {
         if (!q.TABLE_CHK(table)) {
@@ -362,10 +451,10 @@ bool dataCheck(QueryHelper& q, const Voice& voice, SetRec& rec, bool& kaisiNasi)
     }
     if (!allThere) return false;
 
-    // 2. Numbering state.
+    // The counters and the fiscal-year start as stored.
     if (!setRead(q, voice, rec)) return false;
 
-    // 3. Customer codes.
+    // The customer counter must stand past every stored customer code.
     if (repairNumbering(q, voice, QStringLiteral("SELECT kcode FROM kokyaku LIMIT 10"),
                         QStringLiteral("SELECT MAX(kcode) AS kcode FROM kokyaku"), QStringLiteral("kcode"),
                         rec.setkcode, QStringLiteral("kokyaku_bangou"),
@@ -375,7 +464,7 @@ bool dataCheck(QueryHelper& q, const Voice& voice, SetRec& rec, bool& kaisiNasi)
         Repair::Failed)
         return false;
 
-    // 4. Slip numbers.
+    // The slip counter likewise past every stored slip number.
     if (repairNumbering(
             q, voice, QStringLiteral("SELECT num FROM kvo1 LIMIT 10"),
             QStringLiteral("SELECT MAX(num) AS num FROM kvo1"), QStringLiteral("num"), rec.num,
@@ -384,7 +473,8 @@ bool dataCheck(QueryHelper& q, const Voice& voice, SetRec& rec, bool& kaisiNasi)
             QStringLiteral("「kvo_bangou」テーブルの請求伝票№を更新できませんでした。")) == Repair::Failed)
         return false;
 
-    // 5. Fiscal-year start: a year always starts on the first of a month.
+    // A fiscal year starts on the first of a month: a stored start on another
+    // day is moved back to the first; none stored (0) sets kaisiNasi.
     kaisiNasi = false;
     if (q.SQL_EXE(QStringLiteral("SELECT MAX(date) AS date FROM kaisi_date")) == 1) {
         bool ok = false;
@@ -405,7 +495,7 @@ bool dataCheck(QueryHelper& q, const Voice& voice, SetRec& rec, bool& kaisiNasi)
         }
     }
 
-    // 6. Lines whose slip header is gone.
+    // Lines whose slip header is gone are offered for deletion.
     if (q.SQL_EXE(orphanLinesSql()) != 1) return true;
     struct Orphan {
         QString text;
@@ -566,6 +656,18 @@ bool ZEI_8_CHK(QueryHelper& q, QStringList* notices) {
     return true;
 }
 
+QString insertInto(const QString& table) {
+    static const QHash<QString, QString> texts = [] {
+        QHash<QString, QString> byTable;
+        for (const TableDef& def : tableDefs())
+            byTable.insert(def.name, insertText(def));
+        return byTable;
+    }();
+    const auto it = texts.constFind(table);
+    if (it == texts.cend()) throw SqliteError(SQLITE_MISUSE, QStringLiteral("not a table of the program"));
+    return *it;
+}
+
 QStringList tableColumns(SqliteDatabase& db, const QString& table) {
     if (!isPlainIdentifier(table)) throw SqliteError(SQLITE_MISUSE, QStringLiteral("not a table name"));
     QStringList names;
@@ -627,15 +729,11 @@ void ensureStatementIndexes(QueryHelper& q) {
     SqliteDatabase* db = q.connection();
     if (db == nullptr) return;
     try {
-        if (db->tableExists(QStringLiteral("kvo2"))) {
-            // A slip's lines by its number; a statement's lines by customer
-            // and day, already in the order it shows them.
-            db->execSQL(QStringLiteral("CREATE INDEX IF NOT EXISTS kvo2_num ON kvo2(num)"));
-            db->execSQL(QStringLiteral(
-                "CREATE INDEX IF NOT EXISTS kvo2_customer_day ON kvo2(skcode, sdate, num, gyo)"));
-        }
-        if (db->tableExists(QStringLiteral("kvo1")))
-            db->execSQL(QStringLiteral("CREATE INDEX IF NOT EXISTS kvo1_customer_day ON kvo1(kcode, date)"));
+        for (const OwnIndex& index : ownIndexes())
+            if (db->tableExists(index.table))
+                db->execSQL(QStringLiteral("CREATE INDEX IF NOT EXISTS ") + index.name +
+                            QStringLiteral(" ON ") + index.table + QLatin1Char('(') +
+                            index.columns.join(QStringLiteral(", ")) + QLatin1Char(')'));
     } catch (const SqliteError&) {
         // Only a speed-up: an older file or a busy share works without it
         // (and one that waited in vain is not waited for twice).

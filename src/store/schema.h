@@ -64,7 +64,10 @@ QString databaseFileProblem(const QString& path, const QString& shownName);
 // Why the database file at path, come from outside (an archive), cannot
 // replace the one in use, in words for the user naming it shownName; ""
 // when it can. Beyond databaseFileProblem: it holds no trigger or view (the
-// program makes none, and another's code would run at every save), and the
+// program makes none, and another's code would run at every save) and no
+// index but those ensureStatementIndexes makes (a unique one, or one on an
+// expression that fails on the texts the program stores, fails every save;
+// the engine's own index of a table of another's comes with it), and the
 // checks of every start (checkForStart, then ZEI_8_CHK) pass on it, their
 // repairs made in the file, their questions asked over the window of
 // ownerTag. The engine's work on the file is bounded by its size
@@ -85,6 +88,14 @@ bool KVO1_UPDATE_1(QueryHelper& q, const QString& table, const QString& column, 
 // box "Error(157) ..." (the caller then ends the program), which goes to
 // notices instead when given.
 bool ZEI_8_CHK(QueryHelper& q, QStringList* notices = nullptr);
+
+// "INSERT INTO table(c1, c2, ...) VALUES" with the columns of the program's
+// own definition of table, in its order; the caller adds the values. A
+// write that names its columns stores each value in its column also where
+// the table holds them in another order or has one more (a file another
+// program or edition altered). Throws SqliteError (SQLITE_MISUSE) for a
+// table the program does not define.
+QString insertInto(const QString& table);
 
 // The column names of a table, in order. Throws SqliteError.
 QStringList tableColumns(SqliteDatabase& db, const QString& table);

@@ -1,6 +1,7 @@
 #include "store/slip_record.h"
 
 #include "store/locked_transaction.h"
+#include "store/schema.h"
 
 #include <cmath>
 #include <optional>
@@ -118,7 +119,7 @@ int drawNumber(Transaction& tx) {
     const SqliteTable top = tx.query(QStringLiteral("SELECT MAX(num) AS num FROM kvo1"), {},
                                      QStringLiteral("新規伝票№を取得できませんでした。(C500)"));
     n = top.fieldAsString(0).toInt() + 1;
-    tx.exec(QStringLiteral("INSERT INTO kvo_bangou VALUES(?, 'dummy')"), {n},
+    tx.exec(insertInto(QStringLiteral("kvo_bangou")) + QStringLiteral("(?, 'dummy')"), {n},
             QStringLiteral("伝票№エラー\r\n\r\n戻ります。"));
     return n;
 }
@@ -246,22 +247,24 @@ SaveResult saveSlip(SqliteDatabase& db, const SlipToSave& slip, bool isNew, int 
         QString marks;
         for (int i = 0; i < 33; ++i)
             marks += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
-        tx.exec(QStringLiteral("INSERT INTO kvo1 VALUES(") + marks + ')', headerParams(n, slip.header),
+        // The values in the order of the program's columns, each named.
+        tx.exec(insertInto(QStringLiteral("kvo1")) + '(' + marks + ')', headerParams(n, slip.header),
                 QStringLiteral("登録できませんでした。(001)"));
         const SqliteTable top = tx.query(QStringLiteral("SELECT MAX(id) AS id FROM kvo2"), {},
                                          QStringLiteral("登録できませんでした。(002)"));
         qint64 id = top.count() == 1 ? top.fieldAsString(0).toLongLong() : 0;
+        const QString lineInsert = insertInto(QStringLiteral("kvo2")) + QStringLiteral("(?") +
+                                   QStringLiteral(",?").repeated(16) + ')';
         for (int g = 0; g < slip.lines.size(); ++g) {
             SqlParams p;
             p.reserve(17);
             p << ++id << n << g + 1 << QString() << slip.header.kcode << slip.header.date;
             for (const QString& cell : slip.lines.at(g))
                 p.append(text(cell));
-            tx.exec(QStringLiteral("INSERT INTO kvo2 VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"), p,
-                    QStringLiteral("登録できませんでした。(003)"));
+            tx.exec(lineInsert, p, QStringLiteral("登録できませんでした。(003)"));
         }
         if (isNew)
-            tx.exec(QStringLiteral("INSERT INTO kvo_bangou VALUES (null, 'dummy')"), {},
+            tx.exec(insertInto(QStringLiteral("kvo_bangou")) + QStringLiteral("(null, 'dummy')"), {},
                     QStringLiteral("登録できませんでした。(005)"));
         result.number = n;
     };

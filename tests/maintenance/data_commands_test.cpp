@@ -2,6 +2,7 @@
 // window: registering the fiscal-year start, initialising the database and
 // restoring backups the program wrote itself, also on a shared folder.
 #include "app/settings_link.h"
+#include "controls/string_grid.h"
 #include "maintenance/archive_bytes.h"
 #include "maintenance/db_holder.h"
 #include "maintenance/proxy_settings.h"
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <algorithm>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -573,6 +575,154 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "[ .restore-AbCdEf ] は使えません"}),
     [](const auto& info) { return testing_support::testNameOf(info.param.what); });
+
+// ---- archives of altered databases
+
+struct AlteredCase {
+    const char* what;
+    std::function<void(store::SqliteDatabase&)> alter;
+    const char* refused; // the reason the notice names; nullptr: restored
+};
+
+void PrintTo(const AlteredCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class AlteredArchive : public ::testing::TestWithParam<AlteredCase> {};
+
+// An archive whose database another program altered is refused, naming
+// what the program does not make, or restored: a slip typed after the
+// next start is then stored each value in its column.
+TEST_P(AlteredArchive, IsRefusedOrWrittenByColumnName) {
+    const AlteredCase& c = GetParam();
+    StartedWindow w;
+    w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(3, '残る伝票')");
+    w->DB_CALL()->execSQL("INSERT INTO kvo_bangou VALUES(4, 'dummy')");
+    const QString archive = w.folder + "BACKUP/altered.Tamvbak";
+    writeBytes(archive,
+               archiveOf({{"Tamv.tvd", programDatabase([&c](store::SqliteDatabase& db) {
+                               db.execSQL("INSERT INTO kvo1(num, name1) VALUES(1, 'アーカイブの伝票')");
+                               db.execSQL("INSERT INTO kvo2(num, gyo, del, skcode, skazu, tanka) "
+                                          "VALUES(1, 1, '', 999, 5, 70)");
+                               db.execSQL("INSERT INTO kvo_bangou VALUES(2, 'dummy')");
+                               c.alter(db);
+                           })},
+                          {"KIDOU_CHK", "\r\n"}}));
+    const QByteArray dbBefore = readBytes(w.folder + "Tamv.tvd");
+    {
+        // The three questions, then the end; a refusal's notice before it.
+        ScriptedDialogs dialogs(c.refused ? QList<int>{6, 6, 6, 6, 6} : QList<int>{6, 6, 6, 6});
+        restoreFrom(w, archive);
+        const QStringList shown = dialogs.messages();
+        if (c.refused) {
+            ASSERT_EQ(shown.size(), 5) << shown.join(" | ").toStdString();
+            EXPECT_TRUE(shown.at(3).contains(QString::fromUtf8(c.refused))) << shown.at(3).toStdString();
+            EXPECT_EQ(readBytes(w.folder + "Tamv.tvd"), dbBefore);
+            return;
+        }
+        EXPECT_EQ(shown, restoreMessages({kRestored}));
+    }
+    w.w.reset();
+    {
+        ScriptedDialogs restart;
+        w.w = std::make_unique<mainwindow::TMIRUSOKA>();
+        w->FormActivate();
+        EXPECT_TRUE(restart.messages().isEmpty()) << restart.messages().join(" | ").toStdString();
+    }
+    w->NAME1->setText("新しい顧客");
+    w->SG1->setCells(2, 1, "品物");
+    w->SG1->setCells(5, 1, "2");
+    w->SG1->setCells(7, 1, "1500");
+    w->Keisan();
+    w->EDIT_FLG = true;
+    ScriptedDialogs dialogs({6});
+    w->SpeedButton5Click();
+    EXPECT_EQ(dialogs.messages(), QStringList{"『 売上げ伝票 』 を登録しました。"});
+    const QString db = w.folder + "Tamv.tvd";
+    EXPECT_EQ(value(db, "SELECT hinmei || '/' || skazu || '/' || tanka || '/' || skin FROM kvo2 WHERE num=2"),
+              "品物/2/1500/3000");
+    EXPECT_EQ(value(db, "SELECT name1 || '/' || zeinuki || '/' || kcode FROM kvo1 WHERE num=2"),
+              "新しい顧客/3000/999");
+    // The archive's own line reads as it was stored.
+    EXPECT_EQ(value(db, "SELECT skazu || '/' || tanka FROM kvo2 WHERE num=1"), "5/70");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AlteredArchive,
+    ::testing::Values(AlteredCase{"tanka and skazu swapped",
+                                  [](store::SqliteDatabase& db) {
+                                      window_fixture::reshapeTable(db, "kvo2", [](QStringList d) {
+                                          const auto column = [&d](const char* name) {
+                                              return std::find_if(
+                                                  d.begin(), d.end(), [name](const QString& x) {
+                                                      return x.startsWith(QString::fromLatin1(name) + ' ');
+                                                  });
+                                          };
+                                          std::iter_swap(column("tanka"), column("skazu"));
+                                          return d;
+                                      });
+                                  },
+                                  nullptr},
+                      AlteredCase{"one column more",
+                                  [](store::SqliteDatabase& db) {
+                                      db.execSQL("ALTER TABLE kvo1 ADD COLUMN memo text");
+                                      db.execSQL("ALTER TABLE kvo2 ADD COLUMN memo text");
+                                  },
+                                  nullptr},
+                      AlteredCase{"an index on json of the item",
+                                  [](store::SqliteDatabase& db) {
+                                      db.execSQL("CREATE INDEX item_json ON kvo2(json(hinmei))");
+                                  },
+                                  "[ Tamv.tvd ] には請求書が作成しないインデックス「item_json」があります。"},
+                      AlteredCase{"a unique index on the slip number of the lines",
+                                  [](store::SqliteDatabase& db) {
+                                      db.execSQL("CREATE UNIQUE INDEX one_line ON kvo2(num)");
+                                  },
+                                  "[ Tamv.tvd ] には請求書が作成しないインデックス「one_line」があります。"}),
+    [](const auto& info) { return testing_support::testNameOf(info.param.what); });
+
+// The locks' files belong to the copies running now: a restore brings back
+// no "USED_TIME.ixi" of an archive (an older backup holds its own), and a
+// copy started afterwards in this session joins without the share
+// question.
+TEST(Restore, BringsBackNoRecordedStampOfTheFoldersLock) {
+    StartedWindow w;
+    const QByteArray usedTime = readBytes(w.folder + "USED_TIME.ixi");
+    ASSERT_FALSE(usedTime.isEmpty());
+    const QString archive = w.folder + "BACKUP/older.Tamvbak";
+    writeBytes(archive, archiveOf({{"Tamv.tvd", programDatabase()},
+                                   {"KIDOU_CHK", "\r\n"},
+                                   {"USED_TIME.ixi", cp932Lines({"[DT]=40000.5"})}}));
+    {
+        ScriptedDialogs dialogs({6, 6, 6, 6});
+        restoreFrom(w, archive);
+        EXPECT_EQ(dialogs.messages(), restoreMessages({kRestored}));
+    }
+    EXPECT_EQ(readBytes(w.folder + "USED_TIME.ixi"), usedTime);
+    ScriptedDialogs none;
+    store::UsedFolderLock second(w.folder);
+    EXPECT_EQ(second.take(), store::UsedLockResult::Shared);
+    EXPECT_TRUE(none.messages().isEmpty()) << none.messages().join(" | ").toStdString();
+}
+
+// Members named as the locks' folders are skipped, not refused: the lock
+// folders of the running copies stay what they are.
+TEST(Restore, SkipsMembersNamedAsTheLocks) {
+    StartedWindow w;
+    const QString archive = w.folder + "BACKUP/locks.Tamvbak";
+    writeBytes(archive, archiveOf({{"Tamv.tvd", programDatabase()},
+                                   {"KIDOU_CHK", "\r\n"},
+                                   {"__USED__", "x"},
+                                   {"__used__.run", "x"},
+                                   {"__BUSY__", "x"},
+                                   {"__BHN_BUSY__1_1", "x"}}));
+    ScriptedDialogs dialogs({6, 6, 6, 6});
+    restoreFrom(w, archive);
+    EXPECT_EQ(dialogs.messages(), restoreMessages({kRestored}));
+    EXPECT_TRUE(QFileInfo(w.folder + "__USED__").isDir());
+    for (const char* name : {"__used__.run", "__BUSY__", "__BHN_BUSY__1_1"})
+        EXPECT_FALSE(QFileInfo::exists(w.folder + name)) << name;
+}
 
 // A journal in the archive is never played back onto the restored
 // database: the member is dropped unopened, and the database the archive

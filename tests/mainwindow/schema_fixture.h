@@ -3,6 +3,9 @@
 // one value back, for the tests that need a database of the program's shape.
 #include "store/sqlite_db.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace window_fixture {
 
 // The first column of the first row of a query on a database file, "" for no row.
@@ -41,6 +44,51 @@ inline void createCurrentSchema(const QString& path) {
     db.execSQL("INSERT INTO kokyaku_bangou VALUES(1001, 'dummy')");
     db.execSQL("CREATE TABLE kaisi_date (date integer PRIMARY KEY)");
     db.execSQL("INSERT INTO kaisi_date VALUES(43922)"); // 2020-04-01
+}
+
+// Rebuilds table in the file with the column definitions reshape makes of
+// its own ("name type[ PRIMARY KEY][ DEFAULT value]", in order), keeping
+// the rows of the columns both have: the shape of a file another program
+// or edition altered.
+inline void reshapeTable(store::SqliteDatabase& db, const QString& table,
+                         const std::function<QStringList(QStringList)>& reshape) {
+    QStringList definitions, names;
+    for (store::SqliteTable t = db.getTable("PRAGMA table_info(" + table + ")"); !t.eof(); t.next()) {
+        QString d = t.fieldAsString("name") + " " + t.fieldAsString("type");
+        if (t.fieldAsString("pk") != "0") d += " PRIMARY KEY";
+        if (!t.fieldIsNull("dflt_value")) d += " DEFAULT " + t.fieldAsString("dflt_value");
+        definitions << d;
+        names << t.fieldAsString("name");
+    }
+    const QStringList reshaped = reshape(definitions);
+    QStringList kept;
+    for (const QString& d : reshaped)
+        if (names.contains(d.section(' ', 0, 0))) kept << d.section(' ', 0, 0);
+    db.execSQL("BEGIN");
+    db.execSQL("CREATE TABLE reshaped_" + table + "(" + reshaped.join(", ") + ")");
+    db.execSQL("INSERT INTO reshaped_" + table + "(" + kept.join(", ") + ") SELECT " + kept.join(", ") +
+               " FROM " + table);
+    db.execSQL("DROP TABLE " + table);
+    db.execSQL("ALTER TABLE reshaped_" + table + " RENAME TO " + table);
+    db.execSQL("COMMIT");
+}
+
+// The program's tables.
+inline const QStringList& programTables() {
+    static const QStringList tables{"kvo1",          "kvo2",           "kokyaku",   "kvo_bangou",
+                                    "meisai_bangou", "kokyaku_bangou", "kaisi_date"};
+    return tables;
+}
+
+// Every table of the program's with its columns in reverse order and, when
+// oneMore, a column "memo" more in front.
+inline void reverseEveryTable(store::SqliteDatabase& db, bool oneMore) {
+    for (const QString& table : programTables())
+        reshapeTable(db, table, [oneMore](QStringList d) {
+            std::reverse(d.begin(), d.end());
+            if (oneMore) d.prepend("memo text");
+            return d;
+        });
 }
 
 } // namespace window_fixture

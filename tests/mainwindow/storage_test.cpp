@@ -113,6 +113,32 @@ TEST(SlipWindowSave, NewSlipWithoutCodeIsSundryThenOverwritten) {
     EXPECT_EQ(value(db, "SELECT zeinuki FROM kvo1"), "4000");
 }
 
+// A shared database that another program altered (its tables' columns in
+// reverse order, one column more) gets the slip as typed, each value in
+// its column.
+TEST(SlipWindowSave, ASharedDatabaseWithItsColumnsInAnotherOrderGetsTheSlipAsTyped) {
+    testing_support::TempFolder share;
+    const QString db = share.file("Tamv.tvd");
+    StartedWindow w([&](const QString& folder) {
+        window_fixture::createCurrentSchema(db);
+        store::SqliteDatabase file(db);
+        window_fixture::reverseEveryTable(file, true);
+        testing_support::writeBytes(folder + "NETWORK.ixi", testing_support::cp932Lines({"[NETWORK]=" + db}));
+    });
+    ASSERT_EQ(w->CALL_DB_PATH(), db);
+    fillNewSlip(*w.w);
+    w->EDIT_FLG = true;
+    ScriptedDialogs dialogs({6});
+    w->SpeedButton5Click();
+    EXPECT_EQ(dialogs.messages(), QStringList{kSaved});
+    EXPECT_EQ(
+        value(db, "SELECT hinmei || '/' || skazu || '/' || tanka || '/' || skin || '/' || skcode FROM kvo2"),
+        "品物/2/1500/3000/999");
+    EXPECT_EQ(value(db, "SELECT num || '/' || name1 || '/' || zeinuki || '/' || kcode FROM kvo1"),
+              "1/新しい顧客/3000/999");
+    EXPECT_EQ(value(db, "SELECT MAX(id) FROM kvo_bangou"), "2");
+}
+
 TEST(SlipWindowSave, RefusedWithoutNameOrWithInvalidTotals) {
     StartedWindow w;
     const QString db = w.folder + "Tamv.tvd";

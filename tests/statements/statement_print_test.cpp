@@ -192,6 +192,19 @@ TEST(StatementNumber, PeekShowsWhatTheNextReservationTakes) {
     EXPECT_EQ(statements::statementNumber(t.db.get(), true), 3);
 }
 
+// A counter table another program altered is written by column name.
+TEST(StatementNumber, IsReservedInATableWithItsColumnsInAnotherOrder) {
+    NumberTable t;
+    window_fixture::reshapeTable(*t.db, "meisai_bangou", [](QStringList d) {
+        std::reverse(d.begin(), d.end());
+        return d << "memo text";
+    });
+    EXPECT_EQ(statements::statementNumber(t.db.get(), true), 1);
+    EXPECT_EQ(statements::statementNumber(t.db.get(), true), 2);
+    EXPECT_EQ(window_fixture::value(t.path, "SELECT group_concat(id || ':' || id2) FROM meisai_bangou"),
+              "1:dummy,2:dummy,3:dummy");
+}
+
 TEST(StatementNumber, LockedByAnotherInstallationItWaitsThenGivesNone) {
     NumberTable t;
     store::SqliteDatabase other(t.path);

@@ -57,6 +57,7 @@ void PrintTo(const ReplacementCase& c, std::ostream* os) {
 }
 
 const QString kStartRefuses = "[ Tamv.tvd ] は起動時のチェックを通りません。\r\n";
+const QString kForeignIndex = "[ Tamv.tvd ] には請求書が作成しないインデックス「";
 const QString kOrphanQuestion = "伝票№[ 7 ]が不正です。\r\n\r\nこのデータを削除しますか？";
 
 class Replacement : public ::testing::TestWithParam<ReplacementCase> {};
@@ -146,6 +147,46 @@ INSTANTIATE_TEST_SUITE_P(
                         "トリガー「note」"},
         ReplacementCase{"a view", after("CREATE VIEW v AS SELECT * FROM kvo1"),
                         "[ Tamv.tvd ] には請求書が作成しないビュー「v」があります。"},
+        // Only the program's own indexes: another can fail every save.
+        ReplacementCase{"an index on an expression", after("CREATE INDEX item_json ON kvo2(json(hinmei))"),
+                        kForeignIndex + "item_json」があります。"},
+        ReplacementCase{"a unique index", after("CREATE UNIQUE INDEX one_line ON kvo2(num)"),
+                        kForeignIndex + "one_line」があります。"},
+        ReplacementCase{"a unique index under the program's name",
+                        after("CREATE UNIQUE INDEX kvo2_num ON kvo2(num)"), kForeignIndex + "kvo2_num」"},
+        ReplacementCase{"a partial index under the program's name",
+                        after("CREATE INDEX kvo2_num ON kvo2(num) WHERE num > 0"),
+                        kForeignIndex + "kvo2_num」"},
+        ReplacementCase{"the program's index name descending",
+                        after("CREATE INDEX kvo2_num ON kvo2(num DESC)"), kForeignIndex + "kvo2_num」"},
+        ReplacementCase{"the program's index name in another collation",
+                        after("CREATE INDEX kvo2_num ON kvo2(num COLLATE NOCASE)"),
+                        kForeignIndex + "kvo2_num」"},
+        ReplacementCase{"the program's index name on columns in another order",
+                        after("CREATE INDEX kvo1_customer_day ON kvo1(date, kcode)"),
+                        kForeignIndex + "kvo1_customer_day」"},
+        ReplacementCase{"the program's index name on another table",
+                        after("CREATE INDEX kvo2_num ON kokyaku(kcode)"), kForeignIndex + "kvo2_num」"},
+        ReplacementCase{"the program's indexes, made by an earlier start",
+                        [](TestDb& t) { store::ensureStatementIndexes(t.q); }, ""},
+        ReplacementCase{"the program's indexes spelt otherwise",
+                        after("CREATE INDEX KVO2_NUM ON KVO2( NUM COLLATE binary ASC )"), ""},
+        ReplacementCase{"an index on a table of another's",
+                        [](TestDb& t) {
+                            t.exec("CREATE TABLE memo(a, b)");
+                            t.exec("CREATE INDEX memo_a ON memo(a)");
+                        },
+                        kForeignIndex + "memo_a」"},
+        // The engine's own index of a constraint comes with its table.
+        ReplacementCase{"a table of another's with keys of its own",
+                        after("CREATE TABLE memo(a TEXT PRIMARY KEY, b UNIQUE)"), ""},
+        ReplacementCase{"a unique column of the program's table",
+                        [](TestDb& t) {
+                            t.exec("DROP TABLE kvo_bangou");
+                            t.exec("CREATE TABLE kvo_bangou (id integer PRIMARY KEY, id2 text UNIQUE)");
+                            t.exec("INSERT INTO kvo_bangou VALUES(2, 'dummy')");
+                        },
+                        kForeignIndex + "sqlite_autoindex_kvo_bangou_1」"},
         ReplacementCase{"a table without a column the program reads",
                         after("ALTER TABLE kvo2 DROP COLUMN ritu"),
                         "「kvo2」テーブルに「ritu」列がありません。"}),
