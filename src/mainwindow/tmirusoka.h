@@ -266,9 +266,15 @@ public:
     void setRateIndex(int index);
     void DTP1CloseUp();
     void ZEI_RITUCloseUp();
-    void SOTOZEIClick();
+    // The tax-mode buttons' handlers, run when a click changed the mode.
+    // SOTOZEIClick gives false when a question about the reduced-rate
+    // lines was declined: the slip is to stay as it was.
+    bool SOTOZEIClick();
     void RadioButton1Click();
     void HIKAZEIClick();
+    // A click on a tax-mode button: its handler runs only when the click
+    // changed the mode; a declined change puts the former mode back.
+    void taxModeClicked();
     void IKKATUCloseUp();
     void ComboBox1CloseUp();
     // Toggles the non-taxable mark of the current line.
@@ -1003,6 +1009,9 @@ private:
     // Keisan's notices let events run; a change they cause must not start
     // a second run inside the first.
     bool inKeisan_ = false;
+    // The tax mode when a tax-mode button was last pressed: the click that
+    // follows the press compares the mode with it (-1: no press seen).
+    int taxModeAtPress_ = -1;
     // Restyling the rate box is slow: while a slip is replaced on screen its
     // colour waits for the last rate.
     DeferredCall rateColour_{[this] { ZEI_RITUChange(); }};
