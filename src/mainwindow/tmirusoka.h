@@ -260,7 +260,7 @@ public:
     // emptied on the way.
     void clearSlip(const QDate& date, int storedLines = -1);
     void KOKYAKU_CLEAR();
-    // 0 外税, 1 内税, 2 非課税 (0 when none is selected).
+    // The tax mode: 0 外税, 1 内税, 2 非課税 (0 when none is selected).
     int taxMode() const;
     // Rate index 0/1/2 (5/8/10 %): the rate fields, the box and its colour.
     void setRateIndex(int index);
@@ -452,7 +452,8 @@ public:
     using PrinterFactory = std::function<std::unique_ptr<platform::PrinterWrapper>()>;
     static PrinterFactory makePrinter;
     std::unique_ptr<platform::PrinterWrapper> printer;
-    // 1: the last layout run printed or recorded nothing.
+    // Whether the last layout run printed or recorded nothing (1) or
+    // something (0).
     int PRN_CANCEL = 1;
     // A receipt or an envelope preview is open (the preview's print button
     // then prints that, not the slip).
