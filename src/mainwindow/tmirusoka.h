@@ -571,6 +571,9 @@ public:
     // The slip's number and date fields, which the customer history leaves
     // in view besides the customer block.
     QList<const QWidget*> slipNumberFields() const;
+    // The grid's current line across the grid, on the screen (empty when
+    // it is scrolled out of view).
+    QRect currentLineOnScreen() const;
     // The slip grid's shown columns first to last, over its rows, on the
     // screen (empty when none is shown).
     QRect slipColumnsOnScreen(int first, int last) const;
