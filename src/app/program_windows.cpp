@@ -65,22 +65,28 @@ ServedQuery historyFieldsOf(const mainwindow::TMIRUSOKA& main) {
     return [&main] { return customerBlockOf(main, main.slipNumberFields()); };
 }
 
-// The slip search: the customer block with the address, and the lines.
-ServedQuery slipSearchFieldsOf(const mainwindow::TMIRUSOKA& main) {
-    return [&main] { return customerBlockOf(main, {main.SG1}); };
+// A window that adds to the slip or replaces it: the customer block, the
+// slip's number and date, and the line being filled stay in view; related,
+// where a place of the window's own size allows.
+std::optional<controls::ServedWindow> slipFieldsOf(const mainwindow::TMIRUSOKA& main, const QRect& related) {
+    std::optional<controls::ServedWindow> served = customerBlockOf(main, main.slipNumberFields());
+    if (!served) return served;
+    const QRect line = main.currentLineOnScreen();
+    if (!line.isEmpty()) served->fields << line;
+    if (!related.isEmpty()) served->related << related;
+    return served;
 }
 
-// The parts window: the customer block and the columns a part fills, from
-// the item to the cost.
+// The slip search: besides, the slip's lines.
+ServedQuery slipSearchFieldsOf(const mainwindow::TMIRUSOKA& main) {
+    return
+        [&main] { return slipFieldsOf(main, QRect(main.SG1->mapToGlobal(QPoint(0, 0)), main.SG1->size())); };
+}
+
+// The parts window: besides, the columns a part fills, from the item to
+// the cost.
 ServedQuery partsFieldsOf(const mainwindow::TMIRUSOKA& main) {
-    return [&main] {
-        std::optional<controls::ServedWindow> served = customerBlockOf(main);
-        if (served) {
-            const QRect columns = main.slipColumnsOnScreen(2, 8);
-            if (!columns.isEmpty()) served->fields << columns;
-        }
-        return served;
-    };
+    return [&main] { return slipFieldsOf(main, main.slipColumnsOnScreen(2, 8)); };
 }
 
 void serveMainWindow(QWidget* list, const mainwindow::TMIRUSOKA& main) {

@@ -45,14 +45,22 @@ QSize frameExtent(const QWidget* window) {
     return QSize(0, 0);
 }
 
+namespace {
+QSize ownSizeOf(const QWidget* window);
+} // namespace
+
 platform::WindowGeometry windowGeometry(const QWidget* window, const QWidget* grid) {
-    const QSize outer = window->size() + frameExtent(window);
+    // A list made smaller to stand clear of its served window keeps its own
+    // size in its file, the grid the height it has at that size.
+    const QSize own = ownSizeOf(window);
+    const QSize outer = own + frameExtent(window);
+    const int gridGrowth = own.height() - window->height();
     return {window->y(),
             window->x(),
             outer.width(),
             outer.height(),
             grid ? grid->width() : 0,
-            grid ? grid->height() : 0};
+            grid ? grid->height() + gridGrowth : 0};
 }
 
 void restoreWindowGeometry(QWidget* window, QWidget* grid, const QString& path,
@@ -95,32 +103,84 @@ qint64 coveredFields(const QRect& r, const QVector<QRect>& fields) {
     return sum;
 }
 
-class ServedWindowQuery : public QObject {
+// How a list is placed beside the window it serves: that window, the
+// list's smallest working size, and the list's own size while it is made
+// smaller (sizes without the frame).
+class ListPlacing : public QObject {
 public:
-    ServedWindowQuery(QWidget* list, std::function<std::optional<ServedWindow>()> served)
-        : QObject(list), served_(std::move(served)) {}
+    explicit ListPlacing(QWidget* list) : QObject(list) {}
     std::optional<ServedWindow> served() const { return served_ ? served_() : std::nullopt; }
+    QSize smallest() const { return smallest_ ? smallest_() : QSize(); }
 
-private:
     std::function<std::optional<ServedWindow>()> served_;
+    std::function<QSize()> smallest_;
+    QSize ownSize;
+    QSize madeSmaller;
 };
 
-ServedWindowQuery* servedWindowQueryOf(const QWidget* list) {
+ListPlacing* listPlacingOf(const QWidget* list) {
     for (QObject* child : list->children())
-        if (auto* query = dynamic_cast<ServedWindowQuery*>(child)) return query;
+        if (auto* placing = dynamic_cast<ListPlacing*>(child)) return placing;
     return nullptr;
+}
+
+ListPlacing& listPlacing(QWidget* list) {
+    ListPlacing* placing = listPlacingOf(list);
+    return placing ? *placing : *new ListPlacing(list);
+}
+
+// The list's own size: in each direction it was made smaller in, the one
+// it had before, as long as that side kept the length it was given (the
+// window may still change the other one itself, as a list does that
+// follows its columns).
+QSize ownSizeOf(const QWidget* window) {
+    const ListPlacing* placing = listPlacingOf(window);
+    if (!placing || !placing->madeSmaller.isValid()) return window->size();
+    const QSize now = window->size(), smaller = placing->madeSmaller, own = placing->ownSize;
+    return {now.width() == smaller.width() ? own.width() : now.width(),
+            now.height() == smaller.height() ? own.height() : now.height()};
+}
+
+// Rooms inside area clear of every obstacle and at least smallest large:
+// for each band between two obstacle edges, the stretches of it no
+// obstacle crosses. The largest room clear of the obstacles is among them.
+QVector<QRect> roomsClearOf(const QVector<QRect>& obstacles, const QRect& area, const QSize& smallest) {
+    QVector<int> tops = {area.top()}, bottoms = {area.bottom()};
+    for (const QRect& o : obstacles) {
+        tops << o.bottom() + 1;
+        bottoms << o.top() - 1;
+    }
+    QVector<QRect> rooms;
+    for (const int top : tops)
+        for (const int bottom : bottoms) {
+            if (top < area.top() || bottom > area.bottom() || bottom - top + 1 < smallest.height()) continue;
+            QVector<std::pair<int, int>> blocked;
+            for (const QRect& o : obstacles)
+                if (o.top() <= bottom && o.bottom() >= top) blocked.append({o.left(), o.right()});
+            std::sort(blocked.begin(), blocked.end());
+            int left = area.left();
+            blocked.append({area.right() + 1, area.right() + 1});
+            for (const auto& [from, to] : blocked) {
+                if (from - left >= smallest.width())
+                    rooms << QRect(QPoint(left, top), QPoint(from - 1, bottom));
+                left = std::max(left, to + 1);
+            }
+        }
+    return rooms;
 }
 
 } // namespace
 
-QRect placeBeside(const QRect& list, const ServedWindow& served, const QRect& area) {
-    if (coveredFields(list, served.inFront) == 0 && coveredFields(list, served.fields) == 0) return list;
+QRect placeBeside(const QRect& list, const ServedWindow& served, const QRect& area, const QSize& smallest) {
+    if (coveredFields(list, served.inFront) == 0 && coveredFields(list, served.fields) == 0 &&
+        coveredFields(list, served.related) == 0)
+        return list;
     QRect fields;
-    for (const QRect& f : served.fields)
+    for (const QRect& f : served.fields + served.related)
         fields |= f;
     const QRect& w = served.frame;
     const int width = list.width(), height = list.height();
-    // Beside the window, beside its fields and beside each window in
+    // Beside the window, beside its fields, each of them and the windows in
     // front, on each side, and the area's edges: the places worth trying.
     QVector<int> xs = {list.left(),           w.right() + 1, w.left() - width,        fields.right() + 1,
                        fields.left() - width, area.left(),   area.right() + 1 - width};
@@ -128,16 +188,16 @@ QRect placeBeside(const QRect& list, const ServedWindow& served, const QRect& ar
                        w.bottom() + 1,      w.top() - height,
                        fields.bottom() + 1, fields.top() - height,
                        area.top(),          area.bottom() + 1 - height};
-    for (const QRect& f : served.inFront) {
+    for (const QRect& f : served.inFront + served.fields + served.related) {
         xs << f.right() + 1 << f.left() - width;
         ys << f.bottom() + 1 << f.top() - height;
     }
-    QRect best = list;
     auto score = [&](const QRect& r) {
         const qint64 away = qAbs(qint64(r.left()) - list.left()) + qAbs(qint64(r.top()) - list.top());
-        return std::tuple(coveredFields(r, served.inFront), coveredFields(r, served.fields), covered(r, w),
-                          away);
+        return std::tuple(coveredFields(r, served.inFront), coveredFields(r, served.fields),
+                          coveredFields(r, served.related), covered(r, w), away);
     };
+    QRect best = list;
     auto bestScore = score(best);
     for (const int x : xs)
         for (const int y : ys) {
@@ -148,7 +208,24 @@ QRect placeBeside(const QRect& list, const ServedWindow& served, const QRect& ar
                 bestScore = s;
             }
         }
-    return best;
+    if ((std::get<0>(bestScore) == 0 && std::get<1>(bestScore) == 0) || !smallest.isValid()) return best;
+
+    // No place of its own size: the largest size, down to smallest, that a
+    // room clear of the fields and the windows in front holds.
+    const QSize floor = smallest.boundedTo(list.size());
+    QRect shrunk;
+    auto shrunkScore = std::tuple(qint64(0), qint64(0), qint64(0), qint64(0));
+    for (const QRect& room : roomsClearOf(served.inFront + served.fields, area, floor)) {
+        const QRect r = fitInto(list.topLeft(), list.size().boundedTo(room.size()), room);
+        const qint64 away = qAbs(qint64(r.left()) - list.left()) + qAbs(qint64(r.top()) - list.top());
+        const auto s = std::tuple(-qint64(r.width()) * r.height(), coveredFields(r, served.related),
+                                  covered(r, w), away);
+        if (shrunk.isNull() || s < shrunkScore) {
+            shrunk = r;
+            shrunkScore = s;
+        }
+    }
+    return shrunk.isNull() ? best : shrunk;
 }
 
 ServedWindow servedWindow(const QWidget* window, const QList<const QWidget*>& fields) {
@@ -159,8 +236,11 @@ ServedWindow servedWindow(const QWidget* window, const QList<const QWidget*>& fi
 }
 
 void setServedWindow(QWidget* list, std::function<std::optional<ServedWindow>()> served) {
-    delete servedWindowQueryOf(list);
-    new ServedWindowQuery(list, std::move(served));
+    listPlacing(list).served_ = std::move(served);
+}
+
+void setSmallestUsableSize(QWidget* list, std::function<QSize()> smallest) {
+    listPlacing(list).smallest_ = std::move(smallest);
 }
 
 namespace {
@@ -268,14 +348,30 @@ QRect workAreaFor(const QRect& outer) {
 
 void keepFrameInWorkArea(QWidget* window) {
     const QSize extent = frameExtent(window);
-    const QSize outer = window->size() + extent;
+    // A list made smaller earlier is placed from its own size again: the
+    // room beside its window may have grown since.
+    const QSize own = ownSizeOf(window);
+    const QSize outer = own + extent;
     const QRect area = workAreaFor(boundedRect(window->pos(), outer));
     QRect fitted = fitInto(window->pos(), outer, area);
-    if (const ServedWindowQuery* query = servedWindowQueryOf(window))
-        if (const std::optional<ServedWindow> served = query->served())
-            fitted = placeBeside(fitted, *served, area);
-    if (fitted.size() != outer) window->resize(fitted.size() - extent);
+    bool madeSmaller = false;
+    ListPlacing* placing = listPlacingOf(window);
+    if (placing) {
+        placing->madeSmaller = QSize();
+        if (const std::optional<ServedWindow> served = placing->served()) {
+            const QSize smallest = placing->smallest();
+            const QRect placed =
+                placeBeside(fitted, *served, area, smallest.isValid() ? smallest + extent : QSize());
+            madeSmaller = placed.size() != fitted.size();
+            fitted = placed;
+        }
+    }
+    if (fitted.size() - extent != window->size()) window->resize(fitted.size() - extent);
     if (fitted.topLeft() != window->pos()) window->move(fitted.topLeft());
+    if (madeSmaller) {
+        placing->ownSize = own;
+        placing->madeSmaller = window->size();
+    }
 }
 
 int gridWidthForShownColumns(const StringGrid& grid) {

@@ -49,23 +49,36 @@ QRect fitInto(const QPoint& frameTopLeft, const QSize& outerSize, const QRect& a
 // a person reads or types in while the list is open, and the windows that
 // stand in front of the list and drive it (a palette), which it leaves
 // uncovered before anything else.
+// related: what the list is about besides (the slip's other lines), which
+// it leaves in view too where a place of its own size allows.
 struct ServedWindow {
     QRect frame;
     QVector<QRect> fields;
     QVector<QRect> inFront = {};
+    QVector<QRect> related = {};
 };
 // Where a list whose outer rectangle is list (inside area) stands: where
-// it is when it covers none of the fields and none of the windows in
-// front; else beside them clear of all of them when there is room; else
-// where it covers least of the windows in front, then of the fields, then
-// of the served window, nearest its own place.
-QRect placeBeside(const QRect& list, const ServedWindow& served, const QRect& area);
+// it is when it covers none of the fields, related rectangles and windows
+// in front; else, at its own size, where it covers least of the windows in
+// front, then of the fields, the related rectangles and the served window,
+// nearest its own place. When no place of its own size is clear of the
+// fields and the windows in front and smallest (an outer size at which the
+// list still works) is given, the list is made smaller, down to smallest,
+// into the largest room clear of them; only where even smallest finds no
+// such room does it keep its size where it covers least.
+QRect placeBeside(const QRect& list, const ServedWindow& served, const QRect& area,
+                  const QSize& smallest = QSize());
 
 // The frame of window and the rectangles of its fields on the screen.
 ServedWindow servedWindow(const QWidget* window, const QList<const QWidget*>& fields);
 // Gives a list the window it serves at the time, when there is one; the
 // list is placed beside it whenever it is fitted into the work area.
 void setServedWindow(QWidget* list, std::function<std::optional<ServedWindow>()> served);
+// The size (frame left out) below which the list no longer works, for the
+// placing beside its served window to make it smaller when there is no
+// room for its own size. A list made smaller goes back to its own size at
+// its next placing, and its geometry file keeps its own size.
+void setSmallestUsableSize(QWidget* list, std::function<QSize()> smallest);
 
 // Keeps front (a palette) above behind (the list it drives) while front is
 // shown: behind shown, raised, activated or clicked raises front again;

@@ -103,6 +103,12 @@ TFBUHIN::TFBUHIN(mainwindow::SlipWindow& main) : QWidget(nullptr, Qt::Window), m
 
     SG2->setFont(main_.slipGridFont());
     SG2->setDefaultRowHeight(main_.slipRowHeight());
+    // The bars, the column captions and three rows: less and the list no
+    // longer works. The width follows the columns and is never cut.
+    controls::setSmallestUsableSize(this, [this] {
+        return QSize(width(), SG2->y() + SG2->horizontalHeader()->height() + 3 * SG2->defaultRowHeight() +
+                                  2 * SG2->frameWidth());
+    });
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     // Esc is the window's before any control sees it.
     qApp->installEventFilter(this);

@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace lookup {
 namespace {
@@ -60,6 +62,17 @@ TSERCH::TSERCH(mainwindow::SlipWindow& main)
     setWindowTitle(QStringLiteral("伝票検索"));
     setObjectName(QStringLiteral("SERCH"));
     settingsFolder_ = main_.CALL_MYDOC_PATH();
+    // The fields and buttons scroll inside the window, so that a window made
+    // lower to stand clear of the slip's fields keeps every field in reach.
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    content_ = new QWidget;
+    scroll->setWidget(content_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
 
     KNAME = addField(QStringLiteral("顧客名"), true);
     UBIN = addField(QStringLiteral("〒"), false);
@@ -81,17 +94,20 @@ TSERCH::TSERCH(mainwindow::SlipWindow& main)
     connect(CLEAR_BUTTON, &QPushButton::clicked, this, &TSERCH::CLEAR);
     connect(CLOSE_BUTTON, &QPushButton::clicked, this, &QWidget::close);
 
+    content_->setMinimumSize(kButtonLeft + kButtonWidth + 8, nextFieldTop_);
     move(203, 133);
     resize(509, 412);
+    // Every button stays in view, and the first fields above them.
+    controls::setSmallestUsableSize(this, [this] { return QSize(width(), nextButtonTop_); });
     readPosition();
     controls::watchActivation(
         this, [this] { FormActivate(); }, [this] { return isVisible() && !isActiveWindow(); });
 }
 
 QLineEdit* TSERCH::addField(const QString& label, bool inputMethod, QLabel** labelOut) {
-    auto* l = new QLabel(label, this);
+    auto* l = new QLabel(label, content_);
     l->setGeometry(kFieldLeft, nextFieldTop_, kFieldWidth, 14);
-    auto* e = new QLineEdit(this);
+    auto* e = new QLineEdit(content_);
     e->setGeometry(kFieldLeft, nextFieldTop_ + 16, kFieldWidth, 22);
     e->setAttribute(Qt::WA_InputMethodEnabled, inputMethod);
     setTextColour(e, QPalette::Text, Qt::blue);
@@ -102,7 +118,7 @@ QLineEdit* TSERCH::addField(const QString& label, bool inputMethod, QLabel** lab
 }
 
 QPushButton* TSERCH::addButton(const QString& caption, const QColor& colour) {
-    auto* b = new QPushButton(caption, this);
+    auto* b = new QPushButton(caption, content_);
     b->setGeometry(kButtonLeft, nextButtonTop_, kButtonWidth, 30);
     b->setAutoDefault(false);
     setTextColour(b, QPalette::ButtonText, colour);

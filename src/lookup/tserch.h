@@ -75,6 +75,8 @@ private:
     QStringList results_;
     int position_ = 0;
     bool firstActivation_ = true;
+    // Holds the fields and buttons; it scrolls in a window made lower.
+    QWidget* content_ = nullptr;
     int nextFieldTop_ = 12;
     int nextButtonTop_ = 28;
 };

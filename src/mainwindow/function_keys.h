@@ -55,7 +55,7 @@ const std::array<FunctionSlot, 12>& functionSlots();
 
 // Qt's key of function key n (1..12), 0 outside.
 int functionKeyCode(int n);
-// 1..12 for a bare function key, 0 otherwise.
+// The number n of a bare function key Fn, 0 for any other shortcut.
 int functionKeyNumber(int shortcut);
 // The shortcut a key event makes: the key with Ctrl, Shift, Alt and Meta;
 // 0 for keys of the numeric pad (the Ctrl digits are the main row's) and

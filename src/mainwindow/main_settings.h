@@ -56,7 +56,7 @@ constexpr int kMaxColumnWidth = 2000;
 constexpr int kMaxSettingIndex = 9999;
 
 struct FunctionKeyAssignment {
-    int key = 0;       // 1..12 for F1..F12
+    int key = 0;       // the function key's number n of Fn
     int itemIndex = 0; // index of the menu item that carries it
 
     bool operator==(const FunctionKeyAssignment&) const = default;

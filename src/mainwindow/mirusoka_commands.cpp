@@ -184,7 +184,8 @@ void TMIRUSOKA::listDelete(QComboBox* box) {
 // ---------------------------------------------------------------- settings
 
 void TMIRUSOKA::SpeedButton1Click() {
-    // 1: the windows that show slip or list data are put away first.
+    // The windows that show slip or list data are put away first: the
+    // settings may change what they show.
     kanaPalette.hideIfThere();
     customerList.hideIfThere();
     history.closeIfThere();
@@ -193,27 +194,31 @@ void TMIRUSOKA::SpeedButton1Click() {
     // The settings may change what the parts window shows: a new one is made.
     partsWindow.whenThere(partsWindow.closeAndForget);
 
-    // 2.
+    // What the settings window may change and this window must follow:
+    // the default tax mode, the kind-mark column and the logo.
     const int modeBefore = taxMode();
     const bool ruiBefore = INI_IN(kPrintIni, QStringLiteral("[RUI_CHK]=")) == QStringLiteral("1");
     const QString logoBefore = INI_IN(kPrintIni, QStringLiteral("[ロゴ]="));
 
-    // 3-4.
+    // The settings window, modal; the slip is computed again with what it
+    // saved.
     run(runSettingsWindow);
     // A restore or an initialisation ended the program meanwhile.
     if (endsWithoutClosing()) return;
     Keisan();
 
-    // 5.
+    // The logo picture is read again only when another one was chosen.
     const QString logo = INI_IN(kPrintIni, QStringLiteral("[ロゴ]="));
     if (logo != logoBefore) LOGO = print::loadLogo(SettingsFolder, logo);
 
-    // 6-7.
+    // Zero printing and the kind-mark column take their new settings; the
+    // column shows or hides when its setting changed.
     ZERO_PRN = INI_IN(kPrintIni, QStringLiteral("[ゼロ印字]=")) == QStringLiteral("1");
     RUI_FLG = INI_IN(kPrintIni, QStringLiteral("[RUI_CHK]=")) == QStringLiteral("1");
     if (RUI_FLG != ruiBefore) SG1->setColWidth(1, RUI_FLG ? 20 : -1);
 
-    // 8.
+    // A new default tax mode applies to the slip on screen at once, and
+    // the user is told.
     const int mode = layoutTaxMode();
     if (mode < 0 || mode == modeBefore) return;
     (mode == 1 ? UTIZEI : mode == 2 ? HIKAZEI : SOTOZEI)->setChecked(true);

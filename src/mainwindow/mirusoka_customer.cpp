@@ -50,7 +50,16 @@ QList<const QWidget*> TMIRUSOKA::customerFields() const {
 }
 
 QList<const QWidget*> TMIRUSOKA::slipNumberFields() const {
-    return {Bangou, OLD_NUM, DTP1};
+    return {Bangou, OLD_NUM, DTP1, DATE_TXT};
+}
+
+QRect TMIRUSOKA::currentLineOnScreen() const {
+    const int row = SG1->Row();
+    if (row < 1 || !SG1->isVisible()) return {};
+    const QWidget* rows = SG1->viewport();
+    const QRect cell = SG1->cellRect(0, row).translated(-rows->pos());
+    const QRect line = QRect(0, cell.top(), rows->width(), cell.height() + 1).intersected(rows->rect());
+    return line.isEmpty() ? QRect() : line.translated(rows->mapToGlobal(QPoint(0, 0)));
 }
 
 QRect TMIRUSOKA::slipColumnsOnScreen(int first, int last) const {

@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <utility>
 
 namespace mainwindow {
 namespace {
@@ -133,19 +134,23 @@ bool keptNonTaxable(TMIRUSOKA& w) {
 
 } // namespace
 
-void TMIRUSOKA::SOTOZEIClick() {
-    if (keptNonTaxable(*this)) return;
+bool TMIRUSOKA::SOTOZEIClick() {
+    if (keptNonTaxable(*this)) return true;
     bool anyReduced = false;
     for (int r = 1; r < SG1->RowCount(); ++r) {
         if (SG1->cells(3, r) != QStringLiteral("8")) continue;
         anyReduced = true;
         if (!platform::askYesNo(QStringLiteral("８％消費税のデータが存在しますが、非課税に変更しますか？")))
-            return;
+            return false;
     }
-    if (anyReduced)
+    if (anyReduced) {
         for (int r = 1; r < SG1->RowCount(); ++r)
             SG1->setCells(3, r, QString());
+        // The lines' taxes changed: leaving the slip offers to save it.
+        EDIT_FLG = true;
+    }
     Keisan();
+    return true;
 }
 
 void TMIRUSOKA::RadioButton1Click() {
@@ -155,6 +160,22 @@ void TMIRUSOKA::RadioButton1Click() {
 
 void TMIRUSOKA::HIKAZEIClick() {
     Keisan();
+}
+
+void TMIRUSOKA::taxModeClicked() {
+    const int before = std::exchange(taxModeAtPress_, -1);
+    const int mode = taxMode();
+    // The button already selected: nothing to ask, nothing changed.
+    if (mode == before) return;
+    if (mode == 1) {
+        RadioButton1Click();
+    } else if (mode == 2) {
+        HIKAZEIClick();
+    } else if (!SOTOZEIClick() && before > 0) {
+        // Declined: the slip keeps its mode, which its totals were
+        // computed for.
+        (before == 1 ? UTIZEI : HIKAZEI)->setChecked(true);
+    }
 }
 
 bool TMIRUSOKA::IKKATUEnter() {
@@ -194,10 +215,12 @@ void TMIRUSOKA::ComboBox1CloseUp() {
 void TMIRUSOKA::N59Click() {
     const int r = SG1->Row();
     if (r < 1) return;
-    if (!SG1->cells(3, r).isEmpty())
+    const QString mark = SG1->cells(3, r);
+    if (!mark.isEmpty())
         SG1->setCells(3, r, QString());
     else if (!SG1->cells(9, r).isEmpty())
         SG1->setCells(3, r, QStringLiteral("1"));
+    if (SG1->cells(3, r) != mark) EDIT_FLG = true;
     SG1->viewport()->update();
     Keisan();
     platform::beep();
@@ -224,9 +247,12 @@ void TMIRUSOKA::setupTaxHandlers() {
     });
     connect(ZEI_RITU, &QComboBox::activated, this, [this] { ZEI_RITUCloseUp(); });
     connect(ZEI_RITU, &QComboBox::currentIndexChanged, this, [this] { ZEI_RITUChange(); });
-    connect(SOTOZEI, &QRadioButton::clicked, this, [this] { SOTOZEIClick(); });
-    connect(UTIZEI, &QRadioButton::clicked, this, [this] { RadioButton1Click(); });
-    connect(HIKAZEI, &QRadioButton::clicked, this, [this] { HIKAZEIClick(); });
+    // A mouse or key click presses the button before it is checked: the
+    // press keeps the mode the click starts from.
+    for (QRadioButton* b : {SOTOZEI, UTIZEI, HIKAZEI}) {
+        connect(b, &QRadioButton::pressed, this, [this] { taxModeAtPress_ = taxMode(); });
+        connect(b, &QRadioButton::clicked, this, [this] { taxModeClicked(); });
+    }
     connect(IKKATU, &QComboBox::activated, this, [this] { IKKATUCloseUp(); });
     connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1CloseUp(); });
 

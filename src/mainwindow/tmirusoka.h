@@ -260,15 +260,21 @@ public:
     // emptied on the way.
     void clearSlip(const QDate& date, int storedLines = -1);
     void KOKYAKU_CLEAR();
-    // 0 外税, 1 内税, 2 非課税 (0 when none is selected).
+    // The tax mode: 0 外税, 1 内税, 2 非課税 (0 when none is selected).
     int taxMode() const;
     // Rate index 0/1/2 (5/8/10 %): the rate fields, the box and its colour.
     void setRateIndex(int index);
     void DTP1CloseUp();
     void ZEI_RITUCloseUp();
-    void SOTOZEIClick();
+    // The tax-mode buttons' handlers, run when a click changed the mode.
+    // SOTOZEIClick gives false when a question about the reduced-rate
+    // lines was declined: the slip is to stay as it was.
+    bool SOTOZEIClick();
     void RadioButton1Click();
     void HIKAZEIClick();
+    // A click on a tax-mode button: its handler runs only when the click
+    // changed the mode; a declined change puts the former mode back.
+    void taxModeClicked();
     void IKKATUCloseUp();
     void ComboBox1CloseUp();
     // Toggles the non-taxable mark of the current line.
@@ -446,7 +452,8 @@ public:
     using PrinterFactory = std::function<std::unique_ptr<platform::PrinterWrapper>()>;
     static PrinterFactory makePrinter;
     std::unique_ptr<platform::PrinterWrapper> printer;
-    // 1: the last layout run printed or recorded nothing.
+    // Whether the last layout run printed or recorded nothing (1) or
+    // something (0).
     int PRN_CANCEL = 1;
     // A receipt or an envelope preview is open (the preview's print button
     // then prints that, not the slip).
@@ -564,6 +571,9 @@ public:
     // The slip's number and date fields, which the customer history leaves
     // in view besides the customer block.
     QList<const QWidget*> slipNumberFields() const;
+    // The grid's current line across the grid, on the screen (empty when
+    // it is scrolled out of view).
+    QRect currentLineOnScreen() const;
     // The slip grid's shown columns first to last, over its rows, on the
     // screen (empty when none is shown).
     QRect slipColumnsOnScreen(int first, int last) const;
@@ -1003,6 +1013,9 @@ private:
     // Keisan's notices let events run; a change they cause must not start
     // a second run inside the first.
     bool inKeisan_ = false;
+    // The tax mode when a tax-mode button was last pressed: the click that
+    // follows the press compares the mode with it (-1: no press seen).
+    int taxModeAtPress_ = -1;
     // Restyling the rate box is slow: while a slip is replaced on screen its
     // colour waits for the last rate.
     DeferredCall rateColour_{[this] { ZEI_RITUChange(); }};

@@ -5,6 +5,7 @@
 #include "app/program_windows.h"
 #include "controls/string_grid.h"
 #include "controls/window_state.h"
+#include "lookup/parts_grid.h"
 #include "lookup/tf50on.h"
 #include "lookup/tfbuhin.h"
 #include "lookup/tfkokyaku.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
@@ -210,45 +212,116 @@ TEST(WindowPlaces, TheKanaPaletteStaysInFrontOfTheCustomerListAndPicksTheKanaCli
     palette->close();
 }
 
-// 顧客履歴, 部品 and 伝票検索 stand beside the main window's fields they
-// are about.
-TEST(WindowPlaces, TheHistoryPartsAndSlipSearchBesideTheirFields) {
-    StartedWindow w(kanaCustomers);
-    w->show();
-    settle(w.w.get());
-    app::ProgramWindows others(*w.w);
+// The main window on the screen with customer 1001 on its slip, and the
+// windows it opens.
+struct SlipOnScreen {
+    StartedWindow w{kanaCustomers};
+    std::unique_ptr<app::ProgramWindows> others;
     ScriptedDialogs dialogs;
-    w->to_MIRUSOKA("1001");
+    SlipOnScreen() {
+        w->show();
+        settle(w.w.get());
+        others = std::make_unique<app::ProgramWindows>(*w.w);
+        w->to_MIRUSOKA("1001");
+    }
+};
+
+// 顧客履歴 stands beside the main window's customer block, slip number and
+// date.
+TEST(WindowPlaces, TheHistoryBesideItsFields) {
+    SlipOnScreen slip;
+    StartedWindow& w = slip.w;
     ASSERT_EQ(w->KCODE->text(), "1001");
 
     w->SpeedButton31Click();
-    lookup::TFRIREKI* history = others.history();
+    lookup::TFRIREKI* history = slip.others->history();
     ASSERT_NE(history, nullptr);
     settle(history);
     expectWhole(history);
     expectBeside(history, controls::servedWindow(w.w.get(), w->customerFields() + w->slipNumberFields()));
     history->close();
+}
 
-    w->SpeedButton23Click();
-    lookup::TFBUHIN* parts = others.partsWindow();
-    ASSERT_NE(parts, nullptr);
-    settle(parts);
-    expectWhole(parts);
-    controls::ServedWindow partsFields = controls::servedWindow(w.w.get(), w->customerFields());
-    const QRect itemColumns = w->slipColumnsOnScreen(2, 8);
-    ASSERT_FALSE(itemColumns.isEmpty());
-    partsFields.fields << itemColumns;
-    expectBeside(parts, partsFields);
-    parts->close();
+// A window shown: its place is taken at once (there is no window manager
+// to frame it later).
+void shown(QWidget* window) {
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+}
 
-    w->SpeedButton28Click();
-    lookup::TSERCH* search = others.slipSearch();
-    ASSERT_NE(search, nullptr);
-    settle(search);
-    expectWhole(search);
-    expectBeside(search,
-                 controls::servedWindow(w.w.get(), w->customerFields() + QList<const QWidget*>{w->SG1}));
-    search->close();
+// The window's own size (the size it keeps in its file), frame included.
+QSize ownSize(const QWidget* window) {
+    const platform::WindowGeometry g = controls::windowGeometry(window, nullptr);
+    return {g.width, g.height};
+}
+
+// 部品 and 伝票検索 leave the customer block, the slip's number and date
+// and the line being filled in view: at their own size where a place of
+// that size allows, else lower, at a size at which they still work. The
+// main window at its usual size with the first line current, and as large
+// as the screen with a line further down.
+TEST(WindowPlaces, PartsAndSlipSearchClearOfTheSlipHeaderAndTheLine) {
+    SlipOnScreen slip;
+    StartedWindow& w = slip.w;
+    app::ProgramWindows& others = *slip.others;
+    const bool largeScreen = workArea().width() >= 1920;
+    const struct {
+        const char* what;
+        bool maximised;
+        int line;
+    } states[] = {{"usual size, first line", false, 1}, {"maximised, line 8", true, 8}};
+    for (const auto& state : states) {
+        SCOPED_TRACE(state.what);
+        if (state.maximised) {
+            w->showMaximized();
+            QTest::qWait(20);
+            ASSERT_GT(w->width(), 1010);
+        }
+        w->SG1->setCurrentCell(2, state.line);
+        const QRect line = w->currentLineOnScreen();
+        ASSERT_FALSE(line.isEmpty());
+        QVector<QRect> kept =
+            controls::servedWindow(w.w.get(), w->customerFields() + w->slipNumberFields()).fields;
+        kept << line;
+
+        w->SpeedButton23Click();
+        lookup::TFBUHIN* parts = others.partsWindow();
+        shown(parts);
+        expectWhole(parts);
+        const QRect partsFrame = parts->frameGeometry();
+        EXPECT_EQ(coveredArea(partsFrame, kept), 0) << "部品 at " << partsFrame.x() << "," << partsFrame.y();
+        const QSize partsOwn = ownSize(parts);
+        // Its design height: a window made lower keeps its own size.
+        EXPECT_EQ(partsOwn.height() - controls::frameExtent(parts).height(), 728);
+        if (largeScreen || leastCovered(partsOwn, kept) == 0) {
+            EXPECT_EQ(partsFrame.size(), partsOwn);
+        } else {
+            EXPECT_EQ(partsFrame.width(), partsOwn.width());
+            EXPECT_LT(partsFrame.height(), partsOwn.height());
+            EXPECT_GE(parts->SG2->viewport()->height(), 3 * parts->SG2->defaultRowHeight()) << "rows to pick";
+        }
+        parts->close();
+
+        w->SpeedButton28Click();
+        lookup::TSERCH* search = others.slipSearch();
+        shown(search);
+        expectWhole(search);
+        const QRect searchFrame = search->frameGeometry();
+        EXPECT_EQ(coveredArea(searchFrame, kept), 0)
+            << "伝票検索 at " << searchFrame.x() << "," << searchFrame.y();
+        const QSize searchOwn = ownSize(search);
+        EXPECT_EQ(searchOwn - controls::frameExtent(search), QSize(509, 412));
+        if (largeScreen || leastCovered(searchOwn, kept) == 0) {
+            EXPECT_EQ(searchFrame.size(), searchOwn);
+        } else {
+            EXPECT_LT(searchFrame.height(), searchOwn.height());
+            // Every button in view; the fields below them scroll.
+            const QRect close(search->CLOSE_BUTTON->mapTo(search, QPoint(0, 0)),
+                              search->CLOSE_BUTTON->size());
+            EXPECT_TRUE(search->rect().contains(close));
+        }
+        search->close();
+    }
 }
 
 } // namespace

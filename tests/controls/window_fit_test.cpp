@@ -186,6 +186,154 @@ TEST(BesideItsWindow, TheSideWithRoom) {
     EXPECT_EQ(left.right(), atRight.left() - 1);
 }
 
+// ---------------------------------------------------------------- smaller where its own size finds no room
+
+// The main window's slip number and date fields, with the window at 0, 0.
+QVector<QRect> slipNumberFields(const QPoint& window) {
+    const QRect inWindow[] = {{750, 52, 90, 22}, {890, 52, 100, 22}, {700, 78, 170, 22}, {875, 78, 115, 22}};
+    QVector<QRect> fields;
+    for (const QRect& r : inWindow)
+        fields << r.translated(window + QPoint(1, 60));
+    return fields;
+}
+
+// What a list opened from the slip leaves in view: the customer block, the
+// slip's number and date and the line being filled, a main window as wide
+// as the screen at 0, 0.
+controls::ServedWindow slipFields(int lineTop, const QVector<QRect>& inFront = {}) {
+    return {{0, 0, 1366, 728},
+            customerFields({0, 0}) + slipNumberFields({0, 0}) + QVector<QRect>{{1, lineTop, 1364, 22}},
+            inFront};
+}
+
+struct ShrinkCase {
+    const char* what;
+    QRect list;
+    QSize smallest;
+    controls::ServedWindow served;
+    QRect area;
+    QRect expected; // null: the place it takes at its own size
+};
+
+class Shrink : public ::testing::TestWithParam<ShrinkCase> {};
+
+TEST_P(Shrink, IntoTheLargestRoomClearOfTheFieldsDownToItsSmallestSize) {
+    const ShrinkCase& c = GetParam();
+    const QRect placed = controls::placeBeside(c.list, c.served, c.area, c.smallest);
+    EXPECT_TRUE(c.area.contains(placed)) << "the whole frame on the screen";
+    if (c.expected.isNull()) {
+        EXPECT_EQ(placed, controls::placeBeside(c.list, c.served, c.area));
+        EXPECT_EQ(placed.size(), c.list.size());
+        return;
+    }
+    EXPECT_EQ(placed, c.expected);
+    EXPECT_EQ(coveredArea(placed, c.served.fields), 0);
+    EXPECT_EQ(coveredArea(placed, c.served.inFront), 0);
+    EXPECT_GE(placed.width(), std::min(c.smallest.width(), c.list.width()));
+    EXPECT_GE(placed.height(), std::min(c.smallest.height(), c.list.height()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ListsBesideTheSlip, Shrink,
+    ::testing::Values(
+        // 部品 650x713 at 716,15 over the slip number and the date: lower,
+        // under the line being filled, its width kept.
+        ShrinkCase{"parts_under_the_first_line",
+                   {716, 15, 650, 713},
+                   {650, 330},
+                   slipFields(340),
+                   kSmall,
+                   {716, 362, 650, 366}},
+        // The line far down: right of the customer block, under the date,
+        // above the line.
+        ShrinkCase{"parts_above_a_line_far_down",
+                   {716, 15, 650, 713},
+                   {650, 300},
+                   slipFields(600),
+                   kSmall,
+                   {716, 160, 650, 440}},
+        // The room under the line is cut by a palette in front.
+        ShrinkCase{"parts_beside_a_palette",
+                   {716, 15, 650, 713},
+                   {650, 330},
+                   slipFields(340, {{716, 362, 178, 366}}),
+                   kSmall,
+                   {66, 362, 650, 366}},
+        // 伝票検索 511x437 at 855,0 over the date: lower, under the line.
+        ShrinkCase{"slip_search_under_the_line",
+                   {855, 0, 511, 437},
+                   {511, 228},
+                   slipFields(300),
+                   kSmall,
+                   {855, 322, 511, 406}},
+        // Room only in a strip narrower than the list: narrower too.
+        ShrinkCase{"narrower_into_a_strip",
+                   {0, 0, 600, 300},
+                   {300, 200},
+                   {{0, 0, 1000, 728}, {{0, 0, 1000, 728}}},
+                   kSmall,
+                   {1000, 0, 366, 300}},
+        // No room even at the smallest size: its own size where it covers
+        // least.
+        ShrinkCase{"no_room_at_the_smallest", {716, 15, 650, 713}, {650, 300}, slipFields(450), kSmall, {}},
+        // Room for its own size: never smaller.
+        ShrinkCase{"room_for_its_own_size_on_a_large_screen",
+                   {855, 0, 511, 437},
+                   {511, 228},
+                   {{0, 0, 1010, 738},
+                    customerFields({0, 0}) + slipNumberFields({0, 0}) + QVector<QRect>{{1, 340, 1008, 22}}},
+                   kWide,
+                   {}}),
+    [](const ::testing::TestParamInfo<ShrinkCase>& info) {
+        return testing_support::testNameOf(info.param.what);
+    });
+
+// A list made smaller stands at its own size again once there is room,
+// and its geometry file keeps its own size meanwhile; a size the user
+// gives it is its own.
+TEST(BesideItsWindow, AListMadeSmallerGoesBackToItsOwnSize) {
+    QWidget list;
+    const QRect area = controls::workAreaFor(QRect(0, 0, 10, 10));
+    const QSize own(300, area.height() - 20);
+    list.setGeometry(QRect(area.topLeft(), own));
+    // A line across the screen, a little above its middle, leaves no room
+    // for the list.
+    const int acrossTop = area.top() + area.height() / 2 - 40;
+    int lineTop = acrossTop;
+    controls::setServedWindow(list.window(), [&] {
+        return std::optional<controls::ServedWindow>({area, {QRect(area.left(), lineTop, area.width(), 20)}});
+    });
+    controls::setSmallestUsableSize(&list, [] { return QSize(300, 100); });
+
+    controls::keepFrameInWorkArea(&list);
+    EXPECT_EQ(list.width(), 300);
+    EXPECT_EQ(list.height(), area.bottom() - (lineTop + 20) + 1) << "the larger room: under the line";
+    EXPECT_GE(list.y(), lineTop + 20);
+    const platform::WindowGeometry g = controls::windowGeometry(&list, nullptr);
+    EXPECT_EQ(QSize(g.width, g.height), own) << "the file keeps its own size";
+    // The window follows its columns meanwhile: its own height stays.
+    list.resize(320, list.height());
+    const platform::WindowGeometry wider = controls::windowGeometry(&list, nullptr);
+    EXPECT_EQ(QSize(wider.width, wider.height), QSize(320, own.height()));
+    list.resize(300, list.height());
+
+    // The line moves to the bottom: room for its own size again.
+    lineTop = area.bottom() - 5;
+    controls::keepFrameInWorkArea(&list);
+    EXPECT_EQ(list.size(), own);
+
+    // Made smaller again, then given a size by the user: that size stays.
+    lineTop = acrossTop;
+    controls::keepFrameInWorkArea(&list);
+    ASSERT_LT(list.height(), own.height());
+    list.resize(280, 150);
+    lineTop = area.bottom() - 5;
+    controls::keepFrameInWorkArea(&list);
+    EXPECT_EQ(list.size(), QSize(280, 150));
+    const platform::WindowGeometry resized = controls::windowGeometry(&list, nullptr);
+    EXPECT_EQ(QSize(resized.width, resized.height), QSize(280, 150));
+}
+
 // ---------------------------------------------------------------- a palette in front of its list
 
 // The least of the fields that a list of that size covers, of the places

@@ -140,16 +140,113 @@ TEST(HeaderTaxMode, ExternalTaxAsksOncePerReducedLineAndStopsOnNo) {
     w->SG1->setCells(3, 2, "1");
     {
         ScriptedDialogs dialogs({6, 7});
-        w->SOTOZEIClick();
+        EXPECT_FALSE(w->SOTOZEIClick());
         EXPECT_EQ(dialogs.messages().size(), 2);
         EXPECT_EQ(w->SG1->cells(3, 1), "8");
         EXPECT_EQ(w->SG1->cells(3, 2), "1");
+        EXPECT_FALSE(w->EDIT_FLG);
     }
     ScriptedDialogs dialogs({6, 6, 6});
-    w->SOTOZEIClick();
+    EXPECT_TRUE(w->SOTOZEIClick());
     EXPECT_EQ(dialogs.messages(), QStringList(3, "８％消費税のデータが存在しますが、非課税に変更しますか？"));
     for (int r = 1; r <= 5; ++r)
         EXPECT_EQ(w->SG1->cells(3, r), "") << r;
+    EXPECT_TRUE(w->EDIT_FLG);
+}
+
+// A slip of 2020-04-01 at 10 % with two reduced-rate lines, computed
+// under the tax mode of button and not marked changed.
+void showReducedRateSlip(mainwindow::TMIRUSOKA& w, QRadioButton* button) {
+    w.show();
+    w.DTP1->setDate(QDate(2020, 4, 1));
+    w.setRateIndex(2);
+    button->setChecked(true);
+    const char* lines[][3] = {{"1", "1000", ""}, {"3", "1650", "8"}, {"1", "500", "8"}};
+    for (int r = 1; r <= 3; ++r) {
+        w.SG1->setCells(2, r, "品物");
+        w.SG1->setCells(5, r, lines[r - 1][0]);
+        w.SG1->setCells(7, r, lines[r - 1][1]);
+        w.SG1->setCells(3, r, lines[r - 1][2]);
+    }
+    w.Keisan();
+    w.EDIT_FLG = false;
+}
+
+QStringList marks(const mainwindow::TMIRUSOKA& w) {
+    QStringList m;
+    for (int r = 1; r <= 3; ++r)
+        m << w.SG1->cells(3, r);
+    return m;
+}
+
+using TaxButton = QRadioButton* mainwindow::TMIRUSOKA::*;
+
+TEST(HeaderTaxMode, ClickOnTheSelectedModeChangesNothing) {
+    using W = mainwindow::TMIRUSOKA;
+    const std::pair<const char*, TaxButton> cases[] = {
+        {"外税伝票", &W::SOTOZEI}, {"内税伝票", &W::UTIZEI}, {"非課税伝票", &W::HIKAZEI}};
+    for (const auto& [name, button] : cases) {
+        SCOPED_TRACE(name);
+        StartedWindow w;
+        ScriptedDialogs dialogs;
+        showReducedRateSlip(*w.w, w.w.get()->*button);
+        const QStringList before = marks(*w.w);
+        const mainwindow::SlipTotals totals = w->totals;
+        ASSERT_EQ(before, (QStringList{"", "8", "8"}));
+        QRadioButton* b = w.w.get()->*button;
+        QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(5, b->height() / 2));
+        b->setFocus();
+        QTest::keyClick(b, Qt::Key_Space);
+        EXPECT_EQ(dialogs.messages(), QStringList());
+        EXPECT_TRUE(b->isChecked());
+        EXPECT_EQ(marks(*w.w), before);
+        EXPECT_EQ(w->totals.TAX8, totals.TAX8);
+        EXPECT_EQ(w->totals.TAX10, totals.TAX10);
+        EXPECT_EQ(w->totals.TOTALKIN, totals.TOTALKIN);
+        EXPECT_FALSE(w->EDIT_FLG);
+    }
+}
+
+TEST(HeaderTaxMode, ChangeToExternalTaxOverReducedLines) {
+    struct Case {
+        const char* name;
+        QList<int> answers;
+        int questions;
+        bool changed;
+    } cases[] = {{"yes to both", {6, 6}, 2, true},
+                 {"no at the first", {7}, 1, false},
+                 {"no at the second", {6, 7}, 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartedWindow w;
+        showReducedRateSlip(*w.w, w->UTIZEI);
+        const mainwindow::SlipTotals before = w->totals;
+        ASSERT_GT(before.TAX8, 0);
+        {
+            ScriptedDialogs dialogs(c.answers);
+            QTest::mouseClick(w->SOTOZEI, Qt::LeftButton, Qt::NoModifier,
+                              QPoint(5, w->SOTOZEI->height() / 2));
+            EXPECT_EQ(dialogs.messages(),
+                      QStringList(c.questions, "８％消費税のデータが存在しますが、非課税に変更しますか？"));
+        }
+        EXPECT_EQ(w->EDIT_FLG, c.changed);
+        if (c.changed) {
+            EXPECT_TRUE(w->SOTOZEI->isChecked());
+            EXPECT_EQ(marks(*w.w), (QStringList{"", "", ""}));
+            EXPECT_EQ(w->totals.TAX8, 0);
+            EXPECT_GT(w->totals.TAX10, before.TAX10);
+        } else {
+            // Declined: the slip keeps its mode, marks and totals.
+            EXPECT_TRUE(w->UTIZEI->isChecked());
+            EXPECT_EQ(marks(*w.w), (QStringList{"", "8", "8"}));
+            EXPECT_EQ(w->totals.TAX8, before.TAX8);
+            EXPECT_EQ(w->totals.TOTALKIN, before.TOTALKIN);
+        }
+        // Leaving the slip offers to save it only when it changed.
+        ScriptedDialogs dialogs(c.changed ? QList<int>{7} : QList<int>{});
+        EXPECT_TRUE(w->offerSaveBeforeLeaving());
+        EXPECT_EQ(dialogs.messages(), c.changed ? QStringList{"変更を登録しますか？"} : QStringList());
+    }
 }
 
 TEST(HeaderTaxMode, BulkTaxationKeepsNonTaxable) {
@@ -238,11 +335,15 @@ TEST(HeaderMark, NonTaxableToggleNeedsAnAmount) {
     w->SG1->setCurrentCell(2, 4);
     w->N59Click();
     EXPECT_EQ(w->SG1->cells(3, 4), "");
+    EXPECT_FALSE(w->EDIT_FLG);
     w->SG1->setCells(9, 4, "1000");
     w->N59Click();
     EXPECT_EQ(w->SG1->cells(3, 4), "1");
+    EXPECT_TRUE(w->EDIT_FLG);
+    w->EDIT_FLG = false;
     w->N59Click();
     EXPECT_EQ(w->SG1->cells(3, 4), "");
+    EXPECT_TRUE(w->EDIT_FLG);
 }
 
 TEST(HeaderEra, EraNameAndYear) {
