@@ -74,6 +74,9 @@ int main(int argc, char** argv) {
     reach.serverBase = server.base();
     reach.temporaryFolder = dir.path() + "/tmp";
     reach.openPage = [](const QString&) { return true; };
+    // The server is on this machine: whatever the system says of the
+    // machine's own connection is not what is timed.
+    reach.networkState = [] { return platform::NetworkState::Unknown; };
     QString started;
     reach.startInstaller = [&started](const QString& path) {
         started = path;

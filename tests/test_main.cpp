@@ -2,6 +2,7 @@
 // so nothing touches the user's data, and with scripted message boxes, so
 // no box ever waits for a person.
 #include "platform/dialog_hook.h"
+#include "platform/network_state.h"
 
 #include <QApplication>
 #include <QFile>
@@ -38,6 +39,9 @@ int main(int argc, char** argv) {
     qunsetenv("MIRUSOKA_UPDATE_URL");
     QApplication app(argc, argv);
     platform::DialogScript::start({});
+    // No test reads this machine's network state: the system cannot tell,
+    // unless a test answers for it.
+    platform::setNetworkStateForTests([] { return platform::NetworkState::Unknown; });
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

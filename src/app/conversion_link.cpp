@@ -75,10 +75,14 @@ void MainSlipImport::defaultClosingDay() {
     if (main_.SIMEBI->text().isEmpty()) controls::showText(main_.SIMEBI, QStringLiteral("31"));
 }
 
-bool MainSlipImport::saveAsNew() {
+maintenance::SlipSaved MainSlipImport::saveAsNew() {
     main_.SET_SINKI_FLG();
     main_.SpeedButton5Click();
-    return !main_.SINKI_FLG && !main_.Bangou->text().isEmpty();
+    if (!main_.SINKI_FLG && !main_.Bangou->text().isEmpty()) return maintenance::SlipSaved::Stored;
+    // The save refused these before it asked the database, without a box.
+    if (main_.NAME1->text().isEmpty()) return maintenance::SlipSaved::NoCustomerName;
+    if (!main_.totals.totalsValid) return maintenance::SlipSaved::RateRefused;
+    return maintenance::SlipSaved::Failed;
 }
 
 void MainSlipImport::forgetPartsWindow() {

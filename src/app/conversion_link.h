@@ -20,7 +20,7 @@ public:
     QString registerCustomer() override;
     void setCustomerCode(const QString& code) override;
     void defaultClosingDay() override;
-    bool saveAsNew() override;
+    maintenance::SlipSaved saveAsNew() override;
     void forgetPartsWindow() override;
     void endProgram() override;
 

@@ -15,6 +15,18 @@ inline QString customerKeyOf(const QString& name1, const QString& name2, const Q
     return name1 + QChar(0x1F) + name2 + QChar(0x1F) + zip;
 }
 
+// What became of a slip the bulk conversion saved.
+enum class SlipSaved {
+    Stored,
+    // Refused without a box: the slip has no customer name.
+    NoCustomerName,
+    // Refused without a box: dated from 2019-10-01, when the 5 % rate the
+    // conversion gives a slip can no longer be set.
+    RateRefused,
+    // Not stored; the main window's own notice said why.
+    Failed,
+};
+
 class SlipImportTarget {
 public:
     virtual ~SlipImportTarget() = default;
@@ -39,8 +51,8 @@ public:
     virtual void setCustomerCode(const QString& code) = 0;
     // An empty closing day becomes "31".
     virtual void defaultClosingDay() = 0;
-    // Marks the slip new and saves it; true when it was stored.
-    virtual bool saveAsNew() = 0;
+    // Marks the slip new and saves it.
+    virtual SlipSaved saveAsNew() = 0;
 
     // The parts catalogue's window is made anew at its next opening.
     virtual void forgetPartsWindow() = 0;

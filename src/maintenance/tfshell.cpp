@@ -126,7 +126,8 @@ bool TFSHELL::run(mainwindow::SlipWindow& main, SlipImportTarget& target) {
 }
 
 void TFSHELL::FormCreate() {
-    // 1.
+    // The places the window shows are those of this start: the database, the
+    // parts lists (shared or this installation's) and the settings.
     KIDOU_FLG = true;
     MITUMORI_FLG = false;
     SettingsFolder = main_.CALL_MYDOC_PATH();
@@ -137,10 +138,9 @@ void TFSHELL::FormCreate() {
     const QString parts = main_.INI_IN(kNetworkFile, QStringLiteral("[BUHIN_PATH]=")).trimmed();
     SB[1]->setText(parts.isEmpty() ? SettingsFolder : parts);
     SB[2]->setText(SettingsFolder);
-    // 2: a folder that is gone is passed over.
+    // The folder chosen last time; one that is gone is passed over.
     const QString dir = main_.INI_IN(kGeometryFile, QStringLiteral("[DIR]="));
     selectFolder(!dir.isEmpty() && platform::directoryExists(dir) ? dir : QDir::homePath());
-    // 3-5.
     readGeometry();
 }
 

@@ -159,6 +159,8 @@ bool TFSHELL::GO_CONVERT(const QStringList& files, bool withCodes) {
     platform::setWaitCursor();
     int failed = 0;
     int stored = 0;
+    int rateRefused = 0;
+    int unnamed = 0;
     try {
         // Customers found by name 1, name 2 and postal code, as the
         // customer list would find them, and those registered meanwhile.
@@ -180,11 +182,24 @@ bool TFSHELL::GO_CONVERT(const QStringList& files, bool withCodes) {
                 }
                 if (i % 50 == 0) platform::processMessages();
                 target_.defaultClosingDay();
-                // Only a slip that was stored counts as converted.
-                if (target_.saveAsNew())
+                // Only a slip that was stored counts as converted; what
+                // the save refused is counted by its reason, for the end.
+                switch (target_.saveAsNew()) {
+                case SlipSaved::Stored:
                     ++stored;
-                else
+                    break;
+                case SlipSaved::RateRefused:
+                    ++rateRefused;
                     ++failed;
+                    break;
+                case SlipSaved::NoCustomerName:
+                    ++unnamed;
+                    ++failed;
+                    break;
+                case SlipSaved::Failed:
+                    ++failed;
+                    break;
+                }
             } catch (const std::exception&) {
                 ++failed;
             }
@@ -196,14 +211,24 @@ bool TFSHELL::GO_CONVERT(const QStringList& files, bool withCodes) {
     }
     platform::restoreCursor();
     const int total = static_cast<int>(files.size());
-    notice(kConverted + QStringLiteral("\r\n\r\n") + QString::number(stored) + QStringLiteral(" / ") +
-           QString::number(total) + QStringLiteral(" 件をコンバートしました。") + QStringLiteral("\r\n\r\n") +
-           QString::number(failed) + QStringLiteral(" 件がコンバートできませんでした。"));
+    QString summary = kConverted + QStringLiteral("\r\n\r\n") + QString::number(stored) +
+                      QStringLiteral(" / ") + QString::number(total) +
+                      QStringLiteral(" 件をコンバートしました。") + QStringLiteral("\r\n\r\n") +
+                      QString::number(failed) + QStringLiteral(" 件がコンバートできませんでした。");
+    // Why, for the slips the save refused without a box of their own.
+    if (rateRefused > 0)
+        summary +=
+            QStringLiteral("\r\n\r\nうち ") + QString::number(rateRefused) +
+            QStringLiteral(" 件は伝票の日付が2019年10月1日以降のため、税率５％で登録できませんでした。");
+    if (unnamed > 0)
+        summary += QStringLiteral("\r\n\r\nうち ") + QString::number(unnamed) +
+                   QStringLiteral(" 件は顧客名が未入力のため、登録できませんでした。");
+    notice(summary);
     return true;
 }
 
 void TFSHELL::N13Click() {
-    // 1: the database answers before anything is converted into it.
+    // The database answers before anything is converted into it.
     try {
         store::SqliteDatabase check(DatabasePath, store::OpenMode::ExistingOnly);
         check.getTable(QStringLiteral("SELECT COUNT(num) FROM kvo1"));
@@ -211,13 +236,14 @@ void TFSHELL::N13Click() {
         notice(QStringLiteral("SQL Error(001)"));
         return;
     }
-    // 2.
+    // Everything comes into the data there is: a backup first is advised.
     if (!ask(QStringLiteral(
             "現在データが存在する場合はバックアップを行ってから実行することをお勧め致します。\r\n\r\n"
             "このまま実行する。")))
         return;
-    // 3: each with its own questions; a conversion that closed the window
-    // leaves the others to run over the same list.
+    // Slips, settings and parts lists, each with its own questions; a
+    // conversion that closed the window leaves the others to run over the
+    // same list.
     selectAll(Kind::OldSlips);
     if (!selectedFiles().isEmpty()) bulkConvert(false);
     selectAll(Kind::Settings);

@@ -38,32 +38,34 @@ void TFSHELL::N8Click() {
 }
 
 void TFSHELL::setNetworkPath(bool shareParts) {
-    // 1.
+    // The folder the file list shows is the one set.
     const QString folder = listedFolder();
     if (folder.isEmpty()) return;
-    // 2.
+    // The folder must be shared first, which the user does outside the program.
     if (!ask(QStringLiteral(
             "この設定を行う前に、共有フォルダの設定をしておく必要があります。\r\n\r\n"
             "共有フォルダの設定が出来ない場合はインターネットなどで調べて設定してください。\r\n\r\n"
             "共有フォルダの設定方法のお問い合わせにはお答えできません。\r\n\r\n"
             "『 共有フォルダのパス設定を行います。 』")))
         return;
-    // 3: nor a path the settings file cannot hold or the program cannot open.
+    // Not the programs' folder, nor a path the settings file cannot hold or
+    // the program cannot open.
     if (insideProgramFiles(folder) || !isStorablePath(folder)) {
         notice(QStringLiteral("その場所は設定できません。"));
         return;
     }
-    // 4.
+    // The path, and the parts lists with it, named before anything is written.
     if (!ask(QStringLiteral("[ ") + folder +
              (shareParts ? QStringLiteral(" ] にパスと部品共有を設定します。")
                          : QStringLiteral(" ] にパスを設定します。"))))
         return;
-    // 5.
+    // Other installations write there too: a folder this one cannot write
+    // is refused before it is set.
     if (!TEST_WRITE(folder)) {
         notice(kProbeFailed);
         return;
     }
-    // 6.
+    // The new path takes effect at the next start: the program ends now.
     if (!NET_INI_KAKIDASI(SettingsFolder, folder, shareParts)) {
         notice(QStringLiteral("設定できませんでした。"));
         return;
@@ -96,19 +98,17 @@ void TFSHELL::PATH2Click() {
 void TFSHELL::copyData(bool withParts) {
     const QString folder = listedFolder();
     if (folder.isEmpty()) return;
-    // 1.
     if (!ask(QStringLiteral("現在のデータを\r\n\r\n[ ") + folder + QStringLiteral(" ]") +
              QStringLiteral("\r\n\r\n") +
              (withParts ? QStringLiteral("へコピーします。 (部品データも含む)")
                         : QStringLiteral("へコピーします。 (部品データは除く)"))))
         return;
-    // 2.
+    // The database is never copied onto itself.
     const QString target = folder + QLatin1Char('/') + QFileInfo(DatabasePath).fileName();
     if (QDir::cleanPath(DatabasePath) == QDir::cleanPath(target)) {
         notice(QStringLiteral("同じフォルダにはコピーできません。"));
         return;
     }
-    // 3.
     if (!TEST_WRITE(folder)) {
         notice(kProbeFailed);
         return;
@@ -120,7 +120,7 @@ void TFSHELL::copyData(bool withParts) {
                                              "このデータベースを現在のデータで置き換えますか？"),
                           true))
         return;
-    // 4: a consistent copy, written into a file others may hold through its
+    // A consistent copy, written into a file others may hold through its
     // own journal, never removed under them.
     platform::setWaitCursor();
     bool copied = true;
@@ -137,7 +137,7 @@ void TFSHELL::copyData(bool withParts) {
         notice(QStringLiteral("コピーできませんでした。"));
         return;
     }
-    // 5: the lists the parts catalogue reads now.
+    // The parts lists go from where the parts catalogue reads them now.
     if (withParts && QDir::cleanPath(PartsFolder) != QDir::cleanPath(folder)) {
         for (const QString& name : QDir(PartsFolder).entryList(QDir::Files, QDir::Name)) {
             if (!store::isPartsListFile(name)) continue;
@@ -150,7 +150,7 @@ void TFSHELL::copyData(bool withParts) {
             }
         }
     }
-    // 6.
+    // The file list shows the copy.
     N10Click();
     notice(QStringLiteral("コピーしました。"));
 }

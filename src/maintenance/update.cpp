@@ -134,6 +134,7 @@ Updater::Updater(UpdateHost host, UpdateReach reach)
     if (!reach_.startInstaller) reach_.startInstaller = platform::startProgram;
     if (!reach_.openPage) reach_.openPage = platform::openWebPage;
     if (!reach_.pause) reach_.pause = platform::sleepMs;
+    if (!reach_.networkState) reach_.networkState = platform::networkState;
 }
 
 void Updater::warn(const QString& message) {
@@ -145,7 +146,8 @@ void Updater::notice(const QString& message) {
 }
 
 bool Updater::HTTP_UPDATE(bool manual) {
-    // 1-6: a client of its own for every run, the proxy read afresh.
+    // The client starts clean on every run, with the proxy read afresh from
+    // its file and the user agent that names this build.
     client_.options = {};
     client_.options.connectTimeoutSeconds = reach_.connectTimeoutSeconds;
     client_.options.timeLeftMs = reach_.smallRequestsMs;
@@ -157,13 +159,16 @@ bool Updater::HTTP_UPDATE(bool manual) {
     client_.options.proxy.password = proxy.password;
     client_.options.userAgent = updateUserAgent(host_.buildCode, host_.runCount);
 
-    // 7: no server, no message. The placeholder names none: it is not
+    // The server must answer the probe first; when it does not, the update
+    // ends without a word. The placeholder host names no server: it is not
     // even looked up.
     if (QUrl(reach_.serverBase).host().endsWith(QStringLiteral(".invalid"))) return false;
     if (!client_.getText(kProbePath, kMaxTextBytes).ok) return false;
 
-    // 8.
-    if (!reach_.connected()) {
+    // The server answered, yet the system may know the machine is offline
+    // (a proxy's or a cache's answer): then the user is told so and nothing
+    // is fetched. A system that cannot tell lets the update go on.
+    if (reach_.networkState() == platform::NetworkState::Disconnected) {
         notice(QStringLiteral("not coonect Internet"));
         if (host_.showBanner)
             host_.showBanner(QStringLiteral("　インターネットに接続していません。　"), Qt::red);
@@ -172,19 +177,21 @@ bool Updater::HTTP_UPDATE(bool manual) {
         return false;
     }
 
-    // 9-10: a folder only this user may enter.
+    // The package and the installer come into a folder only this user may
+    // enter.
     QTemporaryDir folder(reach_.temporaryFolder + QStringLiteral("/mirusoka-update-XXXXXX"));
     if (!folder.isValid()) {
         warn(kCheckFailed10);
         return false;
     }
 
-    // 11.
+    // The member pages take the same text as user name and password.
     const QString member = memberCredential(host_.settingsFolder);
     client_.options.user = member;
     client_.options.password = member;
 
-    // 12.
+    // At start: only a build newer than this one is offered, and only on
+    // two yeses.
     if (!manual) {
         const platform::HttpResult version = client_.getText(kVersionPath, kMaxTextBytes);
         if (!version.ok) {
@@ -206,20 +213,20 @@ bool Updater::HTTP_UPDATE(bool manual) {
             return false;
     }
 
-    // 13.
+    // The package's digest, published beside it.
     const platform::HttpResult check = client_.getText(kCheckPath, kMaxTextBytes);
     if (!check.ok) return false;
     const QString expected = checkDigest(check.body);
 
-    // 14-19.
+    // The package, fetched and checked against the digest.
     QString package;
     if (!download(manual, folder.path() + QLatin1Char('/'), expected, package)) return false;
 
-    // 20.
+    // Only the installer is taken out of the package.
     QString installer;
     if (!unpack(manual, folder.path() + QLatin1Char('/'), package, installer)) return false;
 
-    // 21.
+    // On demand the installer stays on the desktop for the user to start.
     if (manual) {
         notice(QStringLiteral("『 デスクトップ 』に『 ") + kInstallerName +
                QStringLiteral(" 』をダウンロードしました。\r\n\r\n"
@@ -230,7 +237,8 @@ bool Updater::HTTP_UPDATE(bool manual) {
         return false;
     }
 
-    // 22.
+    // At start the installer replaces the program: the database is closed
+    // first and opened again when the installer does not start.
     if (host_.closeDatabase) host_.closeDatabase();
     platform::processMessages();
     if (!reach_.startInstaller(installer)) {
@@ -246,7 +254,7 @@ bool Updater::HTTP_UPDATE(bool manual) {
 }
 
 bool Updater::download(bool manual, const QString& folder, const QString& expected, QString& package) {
-    // 14.
+    // The package's length bounds the download and its time.
     const platform::HttpResult head = client_.head(kPackagePath);
     if (!head.ok || head.length < 0 || head.length > kMaxPackageBytes) {
         warn(kCheckFailed10);
@@ -254,7 +262,7 @@ bool Updater::download(bool manual, const QString& folder, const QString& expect
     }
     const QString size =
         platform::formatFloat(QStringLiteral("###,##0.#"), static_cast<double>(head.length) / 1024 / 1024);
-    // 15-16.
+    // The banner counts the megabytes while the package comes.
     if (host_.showBanner) host_.showBanner(QStringLiteral("　ダウンロード中です。　"), Qt::black);
     client_.onProgress = [this, size](qint64 received) {
         if (host_.setBannerText)
@@ -262,7 +270,7 @@ bool Updater::download(bool manual, const QString& folder, const QString& expect
                                 QString::number(received / 1024 / 1024) + QStringLiteral(" MB / ") + size +
                                 QStringLiteral(" MB 完了 ]　"));
     };
-    // 17: into a partial file, which takes the package's name only once it
+    // Into a partial file, which takes the package's name only once it
     // is whole and checked.
     const QString partial = folder + kPackageName + QStringLiteral(".part");
     bool stopped = false;
@@ -276,14 +284,14 @@ bool Updater::download(bool manual, const QString& folder, const QString& expect
                         : QStringLiteral("アップデートが出来ませんでした。(05)"));
         return false;
     }
-    // 19: only 32 lower-case hexadecimal digits can match.
+    // Only 32 lower-case hexadecimal digits can match.
     static const QRegularExpression digest(QStringLiteral("^[0-9a-f]{32}$"));
     if (!digest.match(expected).hasMatch() || md5OfFile(partial) != expected) {
         QFile::remove(partial);
         warn(QStringLiteral("アップデートの確認が出来ませんでした。(CSE001)"));
         return false;
     }
-    // 18.
+    // The checked package takes its name.
     package = folder + kPackageName;
     if (!platform::renameFile(partial, package) || !QFileInfo::exists(package)) {
         warn(QStringLiteral("アップデートの確認が出来ませんでした。(07)"));

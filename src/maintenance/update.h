@@ -6,6 +6,7 @@
 // MD5 comes from the same host, so neither proves anything against a man
 // in the middle: they catch broken downloads, not forged ones.
 #include "platform/http_client.h"
+#include "platform/network_state.h"
 
 #include <QColor>
 #include <QString>
@@ -95,8 +96,10 @@ struct UpdateReach {
     qint64 packageExtraMs = 60 * 1000;
     qint64 packageMostMs = 60 * 60 * 1000;
     qint64 installerMaxBytes = kMaxInstallerBytes;
-    // The platform reports a connection (the probe answered already).
-    std::function<bool()> connected = [] { return true; };
+    // What the system knows of the connection once the probe has answered:
+    // only a known "disconnected" stops the update; default: the desktop's
+    // network service.
+    std::function<platform::NetworkState()> networkState;
     std::function<bool(const QString& absolutePath)> startInstaller;
     std::function<bool(const QString& url)> openPage;
     std::function<void(int ms)> pause;

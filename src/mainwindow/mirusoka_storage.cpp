@@ -89,14 +89,16 @@ bool TMIRUSOKA::QTOUROKU(const QString& number) {
 }
 
 void TMIRUSOKA::SpeedButton5Click() {
+    // A bulk conversion shows no box for a slip it cannot store: it learns
+    // why from the slip (no name, totals refused) and says it at its end.
     if (NAME1->text().isEmpty()) {
-        platform::showNotice(QStringLiteral("顧客名が未入力です。"));
+        if (!CONVERT_FLG) platform::showNotice(QStringLiteral("顧客名が未入力です。"));
         return;
     }
     if (CONVERT_FLG) setRateIndex(0);
     Keisan();
     if (!totals.totalsValid) {
-        platform::showNotice(kTotalsInvalid);
+        if (!CONVERT_FLG) platform::showNotice(kTotalsInvalid);
         return;
     }
     if (!Bangou->text().isEmpty() && !platform::askYesNo(QStringLiteral("上書きしますか？"))) return;

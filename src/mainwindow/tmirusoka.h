@@ -128,7 +128,8 @@ public:
     bool SINKI_FLG = true;
     bool EDIT_FLG = false;
     // A bulk conversion of old slips runs: registrations and saves ask
-    // nothing and tell no success, and saves take the 5 % rate.
+    // nothing and tell no success, and saves take the 5 % rate; a slip the
+    // save refuses (no customer name, a rate its date refuses) gets no box.
     bool CONVERT_FLG = false;
     bool RENZOKU_FLG = false;
     bool NO_PRN_DIALOG = false;

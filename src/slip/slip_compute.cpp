@@ -348,7 +348,7 @@ KeisanRun Keisan(SlipCells& cells, const KeisanSettings& settings, SlipTotals& t
 
     const int d = settings.date;
     if (d >= kRate10From && run.rateIndex == 0) {
-        platform::showNotice(QStringLiteral("税率５％は設定きません。"));
+        if (!settings.quietRate) platform::showNotice(QStringLiteral("税率５％は設定きません。"));
         // Nothing of an earlier run may survive into a save or a print.
         totals.KAZEI5 = totals.KAZEI8 = totals.KAZEI10 = 0;
         totals.TAX5 = totals.TAX8 = totals.TAX10 = 0;
@@ -363,7 +363,7 @@ KeisanRun Keisan(SlipCells& cells, const KeisanSettings& settings, SlipTotals& t
         return run;
     }
     const auto correctRate = [&](int index, const QString& message) {
-        platform::showNotice(message);
+        if (!settings.quietRate) platform::showNotice(message);
         run.rateIndex = index;
         run.zeiritu = rateOfIndex(index);
         run.zeikomiRitu = multiplierOfIndex(index);

@@ -105,6 +105,10 @@ struct KeisanSettings {
     bool riekiFlg = false;
     Money zeiritu = kRate10;      // 0.10
     Money zeikomiRitu = kMulti10; // 1.10
+    // No box for the rate (a refused 5 %, a rate the date corrected): the
+    // run tells the caller, which reports it its own way (a bulk conversion
+    // counts its refusals and says them once at its end).
+    bool quietRate = false;
 };
 
 // The slip totals. A run overwrites what it computes; what it does not reach

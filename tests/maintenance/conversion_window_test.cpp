@@ -55,11 +55,11 @@ struct Converting {
     }
 };
 
-// An old invoice slip file of the given customer and one line.
-QByteArray oldSlip(const QString& name1, const QString& name2, const QString& zip, const QString& item) {
-    // Dated in the years of the older generation, when the rate was 5 %.
-    QStringList lines{name1, "住所", "",  zip, "2013/04/01", name2, "件名＞" + item,
-                      "様",  "",     "0", "",  "",           ""};
+// An old invoice slip file of the given customer and one line, dated by
+// default in the years of the older generation, when the rate was 5 %.
+QByteArray oldSlip(const QString& name1, const QString& name2, const QString& zip, const QString& item,
+                   const QString& date = "2013/04/01") {
+    QStringList lines{name1, "住所", "", zip, date, name2, "件名＞" + item, "様", "", "0", "", "", ""};
     lines << "1,," + item + ",,,2,個,1000,,,,";
     return cp932Lines(lines);
 }
@@ -225,19 +225,71 @@ TEST(Bulk, UnderTheSundryCodeNoCustomerIsMadeAndOnlyStoredSlipsCount) {
     writeBytes(dir.file("a.321"), oldSlip("佐藤", "", "", "釘"));
     writeBytes(dir.file("b.321"), oldSlip("", "", "", "名無し"));
     const QString customers = query(w, "SELECT COUNT(*) FROM kokyaku");
-    ScriptedDialogs dialogs({6, 6, 6});
+    ScriptedDialogs dialogs({6, 6});
     Converting c(w);
     c.pick(dir.path(), {"a.321", "b.321"});
     c->bulkConvert(false);
+    // The slip without a name has no box of its own: the end says why.
     EXPECT_EQ(dialogs.messages(),
               (QStringList{"新たに顧客コードを作らずに『 諸口 』コードでデータをコンバートします。\r\n\r\n"
                            "コンバートを実行しますか？",
-                           "顧客名が未入力です。",
                            "コンバートを終了しました。\r\n\r\n1 / 2 件をコンバートしました。\r\n\r\n1 "
-                           "件がコンバートできませんでした。"}));
+                           "件がコンバートできませんでした。\r\n\r\nうち 1 件は顧客名が未入力のため、"
+                           "登録できませんでした。"}));
     EXPECT_EQ(query(w, "SELECT COUNT(*) FROM kokyaku"), customers);
     EXPECT_EQ(query(w, "SELECT group_concat(kcode) FROM kvo1"), "999");
 }
+
+// Old slips dated from 2019-10-01 cannot take the 5 % rate the conversion
+// gives them: none of them asks anything, the others are stored, and the
+// end counts them and says why.
+class BulkFromOctober2019 : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BulkFromOctober2019, AsksNothingPerSlipAndCountsThemAtTheEnd) {
+    const bool withCodes = GetParam();
+    StartedWindow w;
+    TempFolder dir;
+    writeBytes(dir.file("a.419"), oldSlip("旧店", "", "100-0001", "釘", "2013/04/01"));
+    writeBytes(dir.file("b.419"), oldSlip("新店", "", "100-0002", "板", "2019/10/01"));
+    writeBytes(dir.file("c.321"), oldSlip("前日", "", "", "柱", "2019/09/30"));
+    writeBytes(dir.file("d.419"), oldSlip("新店", "", "100-0002", "瓦", "2024/05/31"));
+    writeBytes(dir.file("e.321"), oldSlip("", "", "", "名無し", "2013/04/01"));
+    ScriptedDialogs dialogs({6});
+    Converting c(w);
+    c.pick(dir.path(), {"a.419", "b.419", "c.321", "d.419", "e.321"});
+    c->bulkConvert(withCodes);
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{
+                  withCodes ? "現在表示している伝票データはクリアされます。\r\n\r\nコンバートを実行しますか？"
+                            : "新たに顧客コードを作らずに『 諸口 』コードでデータをコンバートします。\r\n\r\n"
+                              "コンバートを実行しますか？",
+                  "コンバートを終了しました。\r\n\r\n2 / 5 件をコンバートしました。\r\n\r\n3 "
+                  "件がコンバートできませんでした。\r\n\r\nうち 2 件は伝票の日付が2019年10月1日以降のため、"
+                  "税率５％で登録できませんでした。\r\n\r\nうち 1 件は顧客名が未入力のため、"
+                  "登録できませんでした。"}));
+    EXPECT_FALSE(w->CONVERT_FLG);
+    // The day before the new rate still takes 5 %.
+    EXPECT_EQ(
+        query(w, "SELECT group_concat(name1 || ':' || zeiritu, ',') FROM (SELECT * FROM kvo1 ORDER BY num)"),
+        "旧店:0,前日:0");
+    EXPECT_EQ(query(w, "SELECT COUNT(*) FROM kvo2 WHERE hinmei IN ('板','瓦')"), "0");
+
+    // Read on its own, the same slip takes its date's rate and is saved as
+    // any slip is.
+    ScriptedDialogs one({6, 6});
+    Converting single(w);
+    single.pick(dir.path(), {"d.419"});
+    single->readOneSlip();
+    EXPECT_EQ(w->ZEI_RITU->currentIndex(), 2);
+    w->SpeedButton5Click();
+    EXPECT_EQ(one.messages(),
+              (QStringList{"現在表示している伝票データはクリアされます。\r\n\r\n読み込みますか？",
+                           "『 売上げ伝票 』 を登録しました。"}));
+    EXPECT_EQ(query(w, "SELECT COUNT(*) FROM kvo2 WHERE hinmei = '瓦'"), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, BulkFromOctober2019, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "WithCodes" : "UnderTheSundryCode"; });
 
 TEST(Bulk, ConvertingTwiceStoresEverySlipTwice) {
     StartedWindow w;

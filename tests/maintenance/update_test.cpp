@@ -4,6 +4,7 @@
 #include "maintenance/archive_bytes.h"
 #include "maintenance/http_test_server.h"
 #include "maintenance/update.h"
+#include "platform/network_state.h"
 #include "platform/text_codec.h"
 #include "store/backup_archive.h"
 #include "test_support.h"
@@ -554,17 +555,112 @@ TEST(Update, TheManualDownloadReplacesTheDesktopInstallers) {
     EXPECT_TRUE(rec.started.isEmpty());
 }
 
-TEST(Update, WithoutAConnectionTheBannerSaysSo) {
+// ---------------------------------------------------------------- the system's connection
+
+struct ConnectionCase {
+    const char* what;
+    platform::NetworkState state;
+    bool probeAnswers;
+    QList<int> answers;
+    bool result;
+    QStringList messages;
+    QStringList banners;
+    QStringList requests;
+    QStringList pauses;
+    bool stateAsked;
+};
+
+class UpdateConnection : public ::testing::TestWithParam<ConnectionCase> {};
+
+void PrintTo(const ConnectionCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+TEST_P(UpdateConnection, OnlyAKnownDisconnectionStopsIt) {
+    const ConnectionCase& c = GetParam();
     Site site;
+    if (!c.probeAnswers)
+        site.server.serve("/__CONNECT__", [](const HttpTestRequest&) {
+            return HttpTestReply{404, "no", {}, -1, 0};
+        });
     Recorder rec;
     maintenance::UpdateReach reach = rec.reach(site.server.base());
-    reach.connected = [] { return false; };
-    ScriptedDialogs dialogs({6});
+    int asked = 0;
+    reach.networkState = [&] {
+        ++asked;
+        return c.state;
+    };
+    ScriptedDialogs dialogs(c.answers);
     Updater updater(rec.host(), reach);
-    EXPECT_FALSE(updater.HTTP_UPDATE(false));
-    EXPECT_EQ(dialogs.messages(), QStringList{"not coonect Internet"});
-    EXPECT_EQ(rec.banners, (QStringList{"#ff0000:　インターネットに接続していません。　", "hidden"}));
-    EXPECT_EQ(rec.pauses, QStringList{"800"});
+    EXPECT_EQ(updater.HTTP_UPDATE(false), c.result);
+    EXPECT_EQ(dialogs.messages(), c.messages);
+    // The banner says it for the pause, red, then goes; a run that goes on
+    // shows the download's black banner instead.
+    EXPECT_EQ(rec.banners.mid(0, c.banners.size()), c.banners);
+    EXPECT_EQ(site.asked(), c.requests);
+    EXPECT_EQ(rec.pauses, c.pauses);
+    EXPECT_EQ(asked, c.stateAsked ? 1 : 0);
+    EXPECT_EQ(rec.started.size(), c.result ? 1 : 0);
+    if (!c.result) {
+        EXPECT_TRUE(rec.temporaryEntries().isEmpty());
+    }
+}
+
+const QStringList kOnAfterTheProbe{kHistoryQuestion, runQuestion("")};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UpdateConnection,
+    ::testing::Values(ConnectionCase{"disconnected: the notice and the banner, nothing fetched",
+                                     platform::NetworkState::Disconnected,
+                                     true,
+                                     {6},
+                                     false,
+                                     {"not coonect Internet"},
+                                     {"#ff0000:　インターネットに接続していません。　", "hidden"},
+                                     {"GET /__CONNECT__"},
+                                     {"800"},
+                                     true},
+                      ConnectionCase{"unknown: the update goes on",
+                                     platform::NetworkState::Unknown,
+                                     true,
+                                     {6, 6},
+                                     true,
+                                     kOnAfterTheProbe,
+                                     {"#000000:　ダウンロード中です。　"},
+                                     kWholeRun,
+                                     {},
+                                     true},
+                      ConnectionCase{"connected: the update goes on",
+                                     platform::NetworkState::Connected,
+                                     true,
+                                     {6, 6},
+                                     true,
+                                     kOnAfterTheProbe,
+                                     {"#000000:　ダウンロード中です。　"},
+                                     kWholeRun,
+                                     {},
+                                     true},
+                      ConnectionCase{"a failing probe says nothing, not even that there is no connection",
+                                     platform::NetworkState::Disconnected,
+                                     false,
+                                     {},
+                                     false,
+                                     {},
+                                     {},
+                                     {"GET /__CONNECT__"},
+                                     {},
+                                     false}));
+
+TEST(NetworkState, TheSystemAnswersWithoutHoldingTheWindow) {
+    // Whatever this machine's service says (or none at all), it says it at
+    // once, the first time and after.
+    platform::setNetworkStateForTests(nullptr);
+    QElapsedTimer t;
+    t.start();
+    platform::networkState();
+    platform::networkState();
+    EXPECT_LT(t.elapsed(), 3000);
+    platform::setNetworkStateForTests([] { return platform::NetworkState::Unknown; });
 }
 
 TEST(Update, ANoServerAtAllSaysNothing) {
