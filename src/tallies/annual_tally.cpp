@@ -14,6 +14,8 @@
 #include <limits>
 #include <map>
 #include <numeric>
+#include <sqlite3.h>
+#include <vector>
 
 namespace tallies {
 namespace {
@@ -29,13 +31,23 @@ constexpr int kTotalled = kAnLastTotalled - kAnCarried + 1;
 // other text through the money reader; a text that is no number, or a
 // number beyond the money range, adds 0, as the engine's sum counts it.
 std::optional<Money> figureOf(const store::SqliteRow& r, int col) {
-    if (r.isInteger(col)) {
-        const qint64 whole = r.integer(col);
+    qint64 whole = 0;
+    const int type = r.wholeNumber(col, whole);
+    if (type == SQLITE_INTEGER) {
         constexpr qint64 kMostYen = std::numeric_limits<Money>::max() / slip::kMoneyScale;
         return whole < -kMostYen || whole > kMostYen ? Money(0) : slip::moneyFromWhole(whole);
     }
-    if (r.isNull(col)) return std::nullopt;
+    if (type == SQLITE_NULL) return std::nullopt;
     return slip::moneyFromText(r.text(col)).value_or(0);
+}
+
+// The CP932 bytes of a character: one for ASCII and the half-width
+// katakana (what readings are mostly made of), else what the converter
+// makes of it.
+int cp932Bytes(QStringView unit, platform::Cp932Codec& codec) {
+    const char16_t c = unit.at(0).unicode();
+    if (unit.size() == 1 && (c < 0x80 || (c >= 0xFF61 && c <= 0xFF9F))) return 1;
+    return int(codec.encode(unit.toString()).size());
 }
 
 // The reading mark: the reading's first two CP932 bytes, never half a
@@ -45,22 +57,60 @@ QString readingMark(const QString& furi, platform::Cp932Codec& codec) {
     qsizetype end = 0;
     while (end < furi.size()) {
         const qsizetype next = end + (furi.at(end).isHighSurrogate() && end + 1 < furi.size() ? 2 : 1);
-        bytes += int(codec.encode(furi.mid(end, next - end)).size());
+        bytes += cp932Bytes(QStringView(furi).mid(end, next - end), codec);
         if (bytes > 2) break;
         end = next;
     }
     return furi.left(end);
 }
 
-struct PeriodSums {
-    Money zeikomi = 0, zei = 0, kazei5 = 0, kazei8 = 0, kazei10 = 0;
-    bool anySales = false, anyTax = false;
+// What the rows take of a customer.
+struct Customer {
+    QString name, furi;
+    Money kzan = 0;
+    int closingDay = kMonthEnd; // by the statements' rule
+    int hasuu = 0;
+    bool bulk = false;
+};
+struct Customers {
+    QHash<int, Customer> rows;
+    QSet<int> unreadable; // codes whose row does not read
 };
 
-// The sums of one row to be, in its own periods.
+// Every customer, read as the customer reads read them; nothing when the
+// table cannot be read.
+std::optional<Customers> readCustomerNames(store::SqliteDatabase* db) {
+    Customers out;
+    const bool read = store::visitCustomers(
+        db, QStringLiteral("kokyaku"), store::CustomerTexts::Names,
+        [&](store::KyakuRec&& r) {
+            Customer c;
+            c.name = std::move(r.kname1);
+            c.furi = std::move(r.furi);
+            c.kzan = r.kzan;
+            c.closingDay = r.sime >= 1 && r.sime < kMonthEnd ? r.sime : kMonthEnd;
+            c.hasuu = r.hasuu;
+            c.bulk = r.ikatu;
+            out.rows.insert(r.kcode, std::move(c));
+        },
+        [&](int code) {
+            if (!out.rows.contains(code)) out.unreadable.insert(code);
+        });
+    if (!read) return std::nullopt;
+    return out;
+}
+
+// The taxable bases of a bulk-taxed row's period: 5, 8 and 10 %.
+using Bases = std::array<Money, 3>;
+
+// The sums of one row to be, in its own periods: its sales and tax, and
+// for a customer taxed in bulk the bases its tax is computed on.
 struct Account {
-    std::array<PeriodSums, 12> sums;
-    const QVector<qint8>* periodOfDay = nullptr;
+    qint64 code = 0;
+    std::array<Money, 12> zeikomi{}, zei{};
+    quint16 anySales = 0, anyTax = 0; // one bit a period
+    int bases = -1;                   // its bases in the tally's list, when taxed in bulk
+    const qint8* periodOfDay = nullptr;
     bool listed = false; // has slips of its own in the list window
 };
 
@@ -68,21 +118,23 @@ struct Slip {
     std::optional<Money> zeikomi, zei, kazei5, kazei8, kazei10;
 };
 
-void addSlip(Account& a, int day, const Slip& s) {
-    const int p = a.periodOfDay->at(day);
+void addSlip(Account& a, std::array<Bases, 12>* bases, int day, const Slip& s) {
+    const int p = a.periodOfDay[day];
     if (p < 0) return;
-    PeriodSums& t = a.sums[std::size_t(p)];
+    const auto m = std::size_t(p);
     if (s.zeikomi) {
-        t.zeikomi = added(t.zeikomi, *s.zeikomi);
-        t.anySales = true;
+        a.zeikomi[m] = added(a.zeikomi[m], *s.zeikomi);
+        a.anySales |= quint16(1u << p);
     }
     if (s.zei) {
-        t.zei = added(t.zei, *s.zei);
-        t.anyTax = true;
+        a.zei[m] = added(a.zei[m], *s.zei);
+        a.anyTax |= quint16(1u << p);
     }
-    t.kazei5 = added(t.kazei5, s.kazei5.value_or(0));
-    t.kazei8 = added(t.kazei8, s.kazei8.value_or(0));
-    t.kazei10 = added(t.kazei10, s.kazei10.value_or(0));
+    if (!bases) return;
+    Bases& b = (*bases)[m];
+    b[0] = added(b[0], s.kazei5.value_or(0));
+    b[1] = added(b[1], s.kazei8.value_or(0));
+    b[2] = added(b[2], s.kazei10.value_or(0));
 }
 
 // The period of each day of the list window under one closing day, -1
@@ -91,16 +143,16 @@ class PeriodTables {
 public:
     PeriodTables(const QDate& fiscalStart, const statements::BillingPeriod& window)
         : start_(fiscalStart), window_(window) {}
-    const QVector<qint8>* of(int closingDay) {
+    const qint8* of(int closingDay) {
         const auto it = tables_.find(closingDay);
-        if (it != tables_.end()) return &it->second;
+        if (it != tables_.end()) return it->second.constData();
         QVector<qint8> t(window_.end - window_.start + 1, qint8(-1));
         const AnnualPeriods periods = closingDayPeriods(start_, closingDay);
         for (int p = 0; p < 12; ++p)
             for (int d = std::max(periods[p].start, window_.start);
                  d <= std::min(periods[p].end, window_.end); ++d)
                 t[d - window_.start] = qint8(p);
-        return &tables_.emplace(closingDay, std::move(t)).first->second;
+        return tables_.emplace(closingDay, std::move(t)).first->second.constData();
     }
 
 private:
@@ -165,25 +217,26 @@ Groups readGroups(store::QueryHelper& q) {
     return g;
 }
 
-Money bulkTaxOf(const PeriodSums& s, int hasuu) {
-    return added(added(statements::bulkTax(s.kazei5, slip::kRate5, hasuu),
-                       statements::bulkTax(s.kazei8, slip::kRate8, hasuu)),
-                 statements::bulkTax(s.kazei10, slip::kRate10, hasuu));
+Money bulkTaxOf(const Bases& b, int hasuu) {
+    return added(
+        added(statements::bulkTax(b[0], slip::kRate5, hasuu), statements::bulkTax(b[1], slip::kRate8, hasuu)),
+        statements::bulkTax(b[2], slip::kRate10, hasuu));
 }
 
-// Sales, tax and balances of an account; false when every balance is 0.
-bool fillFigures(AnnualRow& row, const Account& a, Money carried) {
+// Sales, tax and balances of an account (its bases when the row is taxed
+// in bulk); false when every balance is 0.
+bool fillFigures(AnnualRow& row, const Account& a, const std::array<Bases, 12>* bases, Money carried) {
     Money balance = carried;
     bool any = false;
     for (std::size_t m = 0; m < 12; ++m) {
-        const PeriodSums& s = a.sums[m];
+        const bool anySales = a.anySales & (1u << m), anyTax = a.anyTax & (1u << m);
         if (!row.bulk) {
-            if (s.anySales) row.sales[m] = s.zeikomi;
-            if (s.anyTax) row.tax[m] = s.zei;
-        } else if (s.anySales && s.zeikomi != 0) {
-            const Money tax = bulkTaxOf(s, row.hasuu);
+            if (anySales) row.sales[m] = a.zeikomi[m];
+            if (anyTax) row.tax[m] = a.zei[m];
+        } else if (anySales && a.zeikomi[m] != 0) {
+            const Money tax = bulkTaxOf((*bases)[m], row.hasuu);
             row.tax[m] = tax;
-            row.sales[m] = added(s.zeikomi, tax);
+            row.sales[m] = added(a.zeikomi[m], tax);
         }
         balance = added(balance, row.sales[m].value_or(0));
         row.balance[m] = balance;
@@ -274,28 +327,43 @@ AnnualTally computeAnnualTally(store::QueryHelper& q, const QDate& fiscalStart) 
     const statements::BillingPeriod window = listWindow(fiscalStart);
     // Customers, groups and slips from one state of the database.
     store::ReadTransaction reading(q.connection());
-    const std::optional<store::CustomerTable> customers =
-        store::readCustomers(q.connection(), QStringLiteral("kokyaku"), store::CustomerTexts::Names);
+    const std::optional<Customers> customers = readCustomerNames(q.connection());
     const Groups groups = readGroups(q);
-
-    PeriodTables tables(fiscalStart, window);
-    const auto periodsOf = [&](qint64 code) {
-        if (customers) {
-            const auto it = customers->rows.constFind(int(code));
-            if (it != customers->rows.cend() && it->ikatu)
-                return tables.of(statements::closingDayOf(QString::number(it->sime)));
-        }
-        return tables.of(kMonthEnd);
+    const auto customerOf = [&](qint64 code) -> const Customer* {
+        if (!customers) return nullptr;
+        const auto it = customers->rows.constFind(int(code));
+        return it == customers->rows.cend() ? nullptr : &*it;
     };
-    QHash<qint64, Account> accounts;
+
+    // The accounts side by side, found by their codes; a bulk-taxed
+    // customer's bases beside them.
+    PeriodTables tables(fiscalStart, window);
+    std::vector<Account> accounts;
+    std::vector<std::array<Bases, 12>> bases;
+    QHash<qint64, std::size_t> accountOf;
+    if (customers) {
+        accounts.reserve(std::size_t(customers->rows.size()));
+        accountOf.reserve(customers->rows.size());
+    }
     std::map<SundryKey, Account> sundry;
-    const auto account = [&](qint64 code) -> Account& {
-        auto it = accounts.find(code);
-        if (it == accounts.end()) {
-            it = accounts.insert(code, Account{});
-            it->periodOfDay = periodsOf(code);
+    const auto account = [&](qint64 code) -> std::size_t {
+        auto it = accountOf.constFind(code);
+        if (it != accountOf.cend()) return *it;
+        Account a;
+        a.code = code;
+        const Customer* c = customerOf(code);
+        a.periodOfDay = tables.of(c && c->bulk ? c->closingDay : kMonthEnd);
+        if (c && c->bulk) {
+            a.bases = int(bases.size());
+            bases.emplace_back();
         }
-        return *it;
+        accounts.push_back(a);
+        accountOf.insert(code, accounts.size() - 1);
+        return accounts.size() - 1;
+    };
+    const auto addTo = [&](std::size_t i, int day, const Slip& s) {
+        Account& a = accounts[i];
+        addSlip(a, a.bases < 0 ? nullptr : &bases[std::size_t(a.bases)], day, s);
     };
 
     // One pass over the slips of the list window. The names on the slips
@@ -323,15 +391,15 @@ AnnualTally computeAnnualTally(store::QueryHelper& q, const QDate& fiscalStart) 
                         if (code == kSundry) {
                             anySundry = true;
                         } else {
-                            Account& a = account(code);
-                            a.listed = true;
-                            addSlip(a, *day, s);
+                            const std::size_t a = account(code);
+                            accounts[a].listed = true;
+                            addTo(a, *day, s);
                         }
                         // A group parent's row holds its members' slips in its own periods.
                         const auto parents = groups.parentsOf.constFind(code);
                         if (parents != groups.parentsOf.cend())
                             for (qint64 p : *parents)
-                                addSlip(account(p), *day, s);
+                                addTo(account(p), *day, s);
                     });
     if (found < 0) {
         out.outcome = AnnualTally::Outcome::ListFailed;
@@ -350,7 +418,7 @@ AnnualTally computeAnnualTally(store::QueryHelper& q, const QDate& fiscalStart) 
                 Account& a = sundry[key];
                 if (!a.listed) a.periodOfDay = tables.of(kMonthEnd);
                 a.listed = true;
-                addSlip(a, *day, slipOf(r, sZeikomi));
+                addSlip(a, nullptr, *day, slipOf(r, sZeikomi));
             }) < 0) {
         out.outcome = AnnualTally::Outcome::ListFailed;
         return out;
@@ -361,58 +429,54 @@ AnnualTally computeAnnualTally(store::QueryHelper& q, const QDate& fiscalStart) 
     }
 
     // The rows in code order, the sundry names at the sundry code.
-    QVector<qint64> codes;
-    for (auto it = accounts.cbegin(); it != accounts.cend(); ++it)
-        if (it->listed) codes << it.key();
-    if (!sundry.empty()) codes << kSundry;
+    std::vector<std::pair<qint64, std::size_t>> codes;
+    codes.reserve(accounts.size() + 1);
+    for (std::size_t i = 0; i < accounts.size(); ++i)
+        if (accounts[i].listed) codes.emplace_back(accounts[i].code, i);
+    if (!sundry.empty()) codes.emplace_back(kSundry, accounts.size());
     std::sort(codes.begin(), codes.end());
-    out.rows.reserve(codes.size() + qsizetype(sundry.size()));
+    out.rows.reserve(qsizetype(codes.size() + sundry.size()));
     // One converter for every reading mark.
     platform::Cp932Codec codec;
     if (!customers)
         platform::showNotice(QStringLiteral("顧客データが取得できませんでした。"), kOkCaption, q.ownerTag());
-    for (qint64 code : std::as_const(codes)) {
+    for (const auto& [code, index] : std::as_const(codes)) {
         if (code == kSundry) {
             for (const auto& [key, a] : sundry) {
-                AnnualRow row;
+                AnnualRow& row = out.rows.emplace_back();
                 row.code = kSundry;
                 const QString name1 = store::UnescapeBackslash(QString::fromUtf8(key[0]));
                 const QString name2 = store::UnescapeBackslash(QString::fromUtf8(key[1]));
                 row.name = name2.isEmpty() ? name1 : name1 + QLatin1Char(' ') + name2;
                 row.id = readingMark(store::UnescapeBackslash(QString::fromUtf8(key[2])), codec);
-                if (fillFigures(row, a, 0)) out.rows.append(std::move(row));
+                if (!fillFigures(row, a, nullptr, 0)) out.rows.removeLast();
             }
             continue;
         }
-        AnnualRow row;
+        AnnualRow& row = out.rows.emplace_back();
         row.code = code;
         Money carried = 0;
-        const store::KyakuRec* rec = nullptr;
-        if (customers) {
-            const auto it = customers->rows.constFind(int(code));
-            if (it != customers->rows.cend()) {
-                rec = &*it;
-            } else {
-                platform::showNotice(customers->unreadable.contains(int(code))
-                                         ? QStringLiteral("Read Error(178)")
-                                         : QStringLiteral("顧客データが取得できませんでした。"),
-                                     kOkCaption, q.ownerTag());
-            }
-        }
-        if (rec) {
-            row.name = rec->kname1;
-            row.id = readingMark(rec->furi, codec);
-            row.bulk = rec->ikatu;
-            row.hasuu = rec->hasuu;
-            carried = rec->kzan;
+        const Customer* c = customerOf(code);
+        if (customers && !c)
+            platform::showNotice(customers->unreadable.contains(int(code))
+                                     ? QStringLiteral("Read Error(178)")
+                                     : QStringLiteral("顧客データが取得できませんでした。"),
+                                 kOkCaption, q.ownerTag());
+        if (c) {
+            row.name = c->name;
+            row.id = readingMark(c->furi, codec);
+            row.bulk = c->bulk;
+            row.hasuu = c->hasuu;
+            carried = c->kzan;
             // A group's row carries its members' balances as it carries their slips.
-            for (qint64 m : groups.membersOf.value(code)) {
-                const auto member = customers->rows.constFind(int(m));
-                if (member != customers->rows.cend()) carried = added(carried, member->kzan);
-            }
+            const auto members = groups.membersOf.constFind(code);
+            if (members != groups.membersOf.cend())
+                for (qint64 m : *members)
+                    if (const Customer* member = customerOf(m)) carried = added(carried, member->kzan);
         }
-        // Every code listed has its account.
-        if (fillFigures(row, *accounts.constFind(code), carried)) out.rows.append(std::move(row));
+        const Account& a = accounts[index];
+        if (!fillFigures(row, a, a.bases < 0 ? nullptr : &bases[std::size_t(a.bases)], carried))
+            out.rows.removeLast();
     }
 
     // Colours, and the grand total unless a group table could not be read.
@@ -430,12 +494,14 @@ AnnualTally computeAnnualTally(store::QueryHelper& q, const QDate& fiscalStart) 
 
     // A member stays out of the total while a parent's row holds its figures.
     QSet<qint64> shown;
-    for (const AnnualRow& r : std::as_const(out.rows))
-        shown.insert(r.code);
+    if (!groups.parentsOf.isEmpty())
+        for (const AnnualRow& r : std::as_const(out.rows))
+            shown.insert(r.code);
     std::array<Money, kTotalled> totals{};
     for (const AnnualRow& r : std::as_const(out.rows)) {
-        const QVector<qint64> parentsOfRow = groups.parentsOf.value(r.code);
-        if (std::any_of(parentsOfRow.begin(), parentsOfRow.end(),
+        const auto parentsOfRow = groups.parentsOf.constFind(r.code);
+        if (parentsOfRow != groups.parentsOf.cend() &&
+            std::any_of(parentsOfRow->begin(), parentsOfRow->end(),
                         [&](qint64 p) { return shown.contains(p); }))
             continue;
         for (int m = 1; m <= 12; ++m) {
@@ -572,15 +638,27 @@ void AnnualGrid::sort(AnnualOrder order, int col) {
         break;
     }
     case AnnualOrder::Code:
-        std::stable_sort(places.begin(), places.end(),
-                         [&](qsizetype a, qsizetype b) { return customers_[a].code < customers_[b].code; });
+        std::stable_sort(places.begin(), places.end(), [&](qsizetype a, qsizetype b) {
+            return customers_.at(a).code < customers_.at(b).code;
+        });
         break;
     }
-    QVector<AnnualRow> sorted;
-    sorted.reserve(n);
-    for (qsizetype i : std::as_const(places))
-        sorted << std::move(customers_[i]);
-    customers_ = std::move(sorted);
+    // Each row moved to its place within the rows it is in: a cycle of
+    // places at a time, no second copy of the rows.
+    AnnualRow* rows = customers_.data();
+    for (qsizetype start = 0; start < n; ++start) {
+        if (places[start] == start) continue;
+        AnnualRow held = std::move(rows[start]);
+        qsizetype at = start;
+        while (places[at] != start) {
+            const qsizetype from = places[at];
+            rows[at] = std::move(rows[from]);
+            places[at] = at;
+            at = from;
+        }
+        rows[at] = std::move(held);
+        places[at] = at;
+    }
 }
 
 // ---------------------------------------------------------------- search
