@@ -64,8 +64,39 @@ QString readingMark(const QString& furi, platform::Cp932Codec& codec) {
     return furi.left(end);
 }
 
+// Positions by code: a table over a span of codes (customers are mostly
+// numbered one after another), a hash for any code beyond it.
+class CodeIndex {
+public:
+    // The table covers least..most when that span is not much wider than
+    // the count of codes it is to hold.
+    void cover(qint64 least, qint64 most, qsizetype count) {
+        if (count <= 0 || most < least || most - least >= qint64(count) * 4 + 4096) return;
+        least_ = least;
+        most_ = most;
+        table_.assign(std::size_t(most - least + 1), -1);
+    }
+    // -1 for a code without a position.
+    qsizetype find(qint64 code) const {
+        if (code >= least_ && code <= most_ && !table_.empty()) return table_[std::size_t(code - least_)];
+        return others_.value(code, -1);
+    }
+    void set(qint64 code, qsizetype position) {
+        if (code >= least_ && code <= most_ && !table_.empty())
+            table_[std::size_t(code - least_)] = position;
+        else
+            others_.insert(code, position);
+    }
+
+private:
+    qint64 least_ = 0, most_ = -1;
+    std::vector<qsizetype> table_;
+    QHash<qint64, qsizetype> others_;
+};
+
 // What the rows take of a customer.
 struct Customer {
+    qint64 code = 0;
     QString name, furi;
     Money kzan = 0;
     int closingDay = kMonthEnd; // by the statements' rule
@@ -73,63 +104,76 @@ struct Customer {
     bool bulk = false;
 };
 struct Customers {
-    QHash<int, Customer> rows;
-    QSet<int> unreadable; // codes whose row does not read
+    std::vector<Customer> rows; // as read; of one code twice the last counts
+    CodeIndex index;
+    QSet<int> unreadable; // codes whose rows do not read, none of them
+    qint64 least = 0, most = -1;
+
+    // A customer by a code as the slips hold it, taken as an int as the
+    // customer's own code is.
+    const Customer* find(qint64 code) const {
+        const qsizetype i = index.find(int(code));
+        return i < 0 ? nullptr : &rows[std::size_t(i)];
+    }
 };
 
 // Every customer, read as the customer reads read them; nothing when the
 // table cannot be read.
 std::optional<Customers> readCustomerNames(store::SqliteDatabase* db) {
     Customers out;
+    QList<int> unreadable;
     const bool read = store::visitCustomers(
         db, QStringLiteral("kokyaku"), store::CustomerTexts::Names,
         [&](store::KyakuRec&& r) {
-            Customer c;
+            Customer& c = out.rows.emplace_back();
+            c.code = r.kcode;
             c.name = std::move(r.kname1);
             c.furi = std::move(r.furi);
             c.kzan = r.kzan;
             c.closingDay = r.sime >= 1 && r.sime < kMonthEnd ? r.sime : kMonthEnd;
             c.hasuu = r.hasuu;
             c.bulk = r.ikatu;
-            out.rows.insert(r.kcode, std::move(c));
         },
-        [&](int code) {
-            if (!out.rows.contains(code)) out.unreadable.insert(code);
-        });
+        [&](int code) { unreadable << code; });
     if (!read) return std::nullopt;
+    if (!out.rows.empty()) {
+        const auto [least, most] =
+            std::minmax_element(out.rows.begin(), out.rows.end(),
+                                [](const Customer& a, const Customer& b) { return a.code < b.code; });
+        out.least = least->code;
+        out.most = most->code;
+    }
+    out.index.cover(out.least, out.most, qsizetype(out.rows.size()));
+    for (std::size_t i = 0; i < out.rows.size(); ++i)
+        out.index.set(out.rows[i].code, qsizetype(i));
+    for (int code : std::as_const(unreadable))
+        if (out.index.find(code) < 0) out.unreadable.insert(code);
     return out;
 }
 
 // The taxable bases of a bulk-taxed row's period: 5, 8 and 10 %.
 using Bases = std::array<Money, 3>;
 
-// The sums of one row to be, in its own periods: its sales and tax, and
-// for a customer taxed in bulk the bases its tax is computed on.
+// What a row to be needs while the slips are summed into it: the period of
+// each day, its bases when it is taxed in bulk.
 struct Account {
-    qint64 code = 0;
-    std::array<Money, 12> zeikomi{}, zei{};
-    quint16 anySales = 0, anyTax = 0; // one bit a period
-    int bases = -1;                   // its bases in the tally's list, when taxed in bulk
     const qint8* periodOfDay = nullptr;
-    bool listed = false; // has slips of its own in the list window
+    qsizetype bases = -1; // in the tally's list of bases
+    bool listed = false;  // has slips of its own in the list window
 };
 
 struct Slip {
     std::optional<Money> zeikomi, zei, kazei5, kazei8, kazei10;
 };
 
-void addSlip(Account& a, std::array<Bases, 12>* bases, int day, const Slip& s) {
+// The slip's sales and tax summed into the row's period of its day (a
+// period without any kept empty), its bases beside them.
+void addSlip(AnnualRow& row, const Account& a, std::array<Bases, 12>* bases, int day, const Slip& s) {
     const int p = a.periodOfDay[day];
     if (p < 0) return;
     const auto m = std::size_t(p);
-    if (s.zeikomi) {
-        a.zeikomi[m] = added(a.zeikomi[m], *s.zeikomi);
-        a.anySales |= quint16(1u << p);
-    }
-    if (s.zei) {
-        a.zei[m] = added(a.zei[m], *s.zei);
-        a.anyTax |= quint16(1u << p);
-    }
+    if (s.zeikomi) row.sales[m] = added(row.sales[m].value_or(0), *s.zeikomi);
+    if (s.zei) row.tax[m] = added(row.tax[m].value_or(0), *s.zei);
     if (!bases) return;
     Bases& b = (*bases)[m];
     b[0] = added(b[0], s.kazei5.value_or(0));
@@ -223,20 +267,22 @@ Money bulkTaxOf(const Bases& b, int hasuu) {
         statements::bulkTax(b[2], slip::kRate10, hasuu));
 }
 
-// Sales, tax and balances of an account (its bases when the row is taxed
-// in bulk); false when every balance is 0.
-bool fillFigures(AnnualRow& row, const Account& a, const std::array<Bases, 12>* bases, Money carried) {
+// The row's figures from its sums: a bulk-taxed row's tax computed on its
+// bases and added to its sales, where it has sales other than 0; the
+// balances from carried on. False when every balance is 0.
+bool fillFigures(AnnualRow& row, const std::array<Bases, 12>* bases, Money carried) {
     Money balance = carried;
     bool any = false;
     for (std::size_t m = 0; m < 12; ++m) {
-        const bool anySales = a.anySales & (1u << m), anyTax = a.anyTax & (1u << m);
-        if (!row.bulk) {
-            if (anySales) row.sales[m] = a.zeikomi[m];
-            if (anyTax) row.tax[m] = a.zei[m];
-        } else if (anySales && a.zeikomi[m] != 0) {
-            const Money tax = bulkTaxOf((*bases)[m], row.hasuu);
-            row.tax[m] = tax;
-            row.sales[m] = added(a.zeikomi[m], tax);
+        if (row.bulk) {
+            if (row.sales[m] && *row.sales[m] != 0) {
+                const Money tax = bulkTaxOf((*bases)[m], row.hasuu);
+                row.tax[m] = tax;
+                row.sales[m] = added(*row.sales[m], tax);
+            } else {
+                row.sales[m].reset();
+                row.tax[m].reset();
+            }
         }
         balance = added(balance, row.sales[m].value_or(0));
         row.balance[m] = balance;
@@ -246,6 +292,26 @@ bool fillFigures(AnnualRow& row, const Account& a, const std::array<Bases, 12>* 
 }
 
 using SundryKey = std::array<QByteArray, 3>; // name1, name2, furi as stored
+
+// Row i of the result is row places[i] of rows (places a permutation):
+// each row moved to its place within the rows, a cycle of places at a
+// time, without a second copy of the rows.
+void permute(QVector<AnnualRow>& rows, QVector<qsizetype>& places) {
+    AnnualRow* r = rows.data();
+    for (qsizetype start = 0; start < places.size(); ++start) {
+        if (places[start] == start) continue;
+        AnnualRow held = std::move(r[start]);
+        qsizetype at = start;
+        while (places[at] != start) {
+            const qsizetype from = places[at];
+            r[at] = std::move(r[from]);
+            places[at] = at;
+            at = from;
+        }
+        r[at] = std::move(held);
+        places[at] = at;
+    }
+}
 
 } // namespace
 
@@ -329,42 +395,46 @@ AnnualTally computeAnnualTally(store::QueryHelper& q, const QDate& fiscalStart) 
     store::ReadTransaction reading(q.connection());
     const std::optional<Customers> customers = readCustomerNames(q.connection());
     const Groups groups = readGroups(q);
-    const auto customerOf = [&](qint64 code) -> const Customer* {
-        if (!customers) return nullptr;
-        const auto it = customers->rows.constFind(int(code));
-        return it == customers->rows.cend() ? nullptr : &*it;
-    };
+    const auto customerOf = [&](qint64 code) { return customers ? customers->find(code) : nullptr; };
 
-    // The accounts side by side, found by their codes; a bulk-taxed
-    // customer's bases beside them.
+    // The slips are summed into the rows themselves, a row for each code
+    // met (found by the code), a bulk-taxed customer's bases beside them.
     PeriodTables tables(fiscalStart, window);
+    QVector<AnnualRow>& rows = out.rows;
     std::vector<Account> accounts;
     std::vector<std::array<Bases, 12>> bases;
-    QHash<qint64, std::size_t> accountOf;
+    CodeIndex rowOf;
     if (customers) {
-        accounts.reserve(std::size_t(customers->rows.size()));
-        accountOf.reserve(customers->rows.size());
+        // Room for codes without a customer and the sundry buyers too.
+        const std::size_t room = customers->rows.size() + customers->rows.size() / 8 + 64;
+        rows.reserve(qsizetype(room));
+        accounts.reserve(room);
+        rowOf.cover(customers->least, customers->most, qsizetype(customers->rows.size()));
     }
-    std::map<SundryKey, Account> sundry;
-    const auto account = [&](qint64 code) -> std::size_t {
-        auto it = accountOf.constFind(code);
-        if (it != accountOf.cend()) return *it;
-        Account a;
-        a.code = code;
+    const auto account = [&](qint64 code) -> qsizetype {
+        qsizetype i = rowOf.find(code);
+        if (i >= 0) return i;
+        rows.emplace_back().code = code;
+        Account& a = accounts.emplace_back();
         const Customer* c = customerOf(code);
         a.periodOfDay = tables.of(c && c->bulk ? c->closingDay : kMonthEnd);
         if (c && c->bulk) {
-            a.bases = int(bases.size());
+            a.bases = qsizetype(bases.size());
             bases.emplace_back();
         }
-        accounts.push_back(a);
-        accountOf.insert(code, accounts.size() - 1);
-        return accounts.size() - 1;
+        i = rows.size() - 1;
+        rowOf.set(code, i);
+        return i;
     };
-    const auto addTo = [&](std::size_t i, int day, const Slip& s) {
-        Account& a = accounts[i];
-        addSlip(a, a.bases < 0 ? nullptr : &bases[std::size_t(a.bases)], day, s);
+    const auto basesOf = [&](const Account& a) {
+        return a.bases < 0 ? nullptr : &bases[std::size_t(a.bases)];
     };
+    const auto addTo = [&](qsizetype i, int day, const Slip& s) {
+        const Account& a = accounts[std::size_t(i)];
+        addSlip(rows[i], a, basesOf(a), day, s);
+    };
+    // The sundry customer's buyers, by the names on their slips.
+    std::map<SundryKey, std::pair<AnnualRow, Account>> sundry;
 
     // One pass over the slips of the list window. The names on the slips
     // only tell the sundry customer's buyers apart: they are read for those
@@ -391,9 +461,9 @@ AnnualTally computeAnnualTally(store::QueryHelper& q, const QDate& fiscalStart) 
                         if (code == kSundry) {
                             anySundry = true;
                         } else {
-                            const std::size_t a = account(code);
-                            accounts[a].listed = true;
-                            addTo(a, *day, s);
+                            const qsizetype i = account(code);
+                            accounts[std::size_t(i)].listed = true;
+                            addTo(i, *day, s);
                         }
                         // A group parent's row holds its members' slips in its own periods.
                         const auto parents = groups.parentsOf.constFind(code);
@@ -402,6 +472,7 @@ AnnualTally computeAnnualTally(store::QueryHelper& q, const QDate& fiscalStart) 
                                 addTo(account(p), *day, s);
                     });
     if (found < 0) {
+        out = {};
         out.outcome = AnnualTally::Outcome::ListFailed;
         return out;
     }
@@ -415,54 +486,51 @@ AnnualTally computeAnnualTally(store::QueryHelper& q, const QDate& fiscalStart) 
                 if (!day) return;
                 const SundryKey key{r.utf8(sName1).toByteArray(), r.utf8(sName2).toByteArray(),
                                     r.utf8(sFuri).toByteArray()};
-                Account& a = sundry[key];
+                auto& [row, a] = sundry[key];
                 if (!a.listed) a.periodOfDay = tables.of(kMonthEnd);
                 a.listed = true;
-                addSlip(a, nullptr, *day, slipOf(r, sZeikomi));
+                addSlip(row, a, nullptr, *day, slipOf(r, sZeikomi));
             }) < 0) {
+        out = {};
         out.outcome = AnnualTally::Outcome::ListFailed;
         return out;
     }
     if (found == 0) {
+        out = {};
         out.outcome = AnnualTally::Outcome::NoSlips;
         return out;
     }
 
-    // The rows in code order, the sundry names at the sundry code.
-    std::vector<std::pair<qint64, std::size_t>> codes;
-    codes.reserve(accounts.size() + 1);
+    // The rows in code order, the sundry names at the sundry code; a row
+    // of no slips of its own (a group parent's) is none.
+    std::vector<std::pair<qint64, qsizetype>> order;
+    order.reserve(accounts.size() + sundry.size());
     for (std::size_t i = 0; i < accounts.size(); ++i)
-        if (accounts[i].listed) codes.emplace_back(accounts[i].code, i);
-    if (!sundry.empty()) codes.emplace_back(kSundry, accounts.size());
-    std::sort(codes.begin(), codes.end());
-    out.rows.reserve(qsizetype(codes.size() + sundry.size()));
+        if (accounts[i].listed) order.emplace_back(rows[qsizetype(i)].code, qsizetype(i));
+    for (auto& [key, sums] : sundry) {
+        AnnualRow& row = rows.emplace_back(std::move(sums.first));
+        row.code = kSundry;
+        const QString name1 = store::UnescapeBackslash(QString::fromUtf8(key[0]));
+        const QString name2 = store::UnescapeBackslash(QString::fromUtf8(key[1]));
+        row.name = name2.isEmpty() ? name1 : name1 + QLatin1Char(' ') + name2;
+        accounts.emplace_back();
+        order.emplace_back(kSundry, rows.size() - 1);
+    }
+    // Sundry rows were added in the order of their names.
+    std::sort(order.begin(), order.end());
     // One converter for every reading mark.
     platform::Cp932Codec codec;
     if (!customers)
         platform::showNotice(QStringLiteral("顧客データが取得できませんでした。"), kOkCaption, q.ownerTag());
-    for (const auto& [code, index] : std::as_const(codes)) {
-        if (code == kSundry) {
-            for (const auto& [key, a] : sundry) {
-                AnnualRow& row = out.rows.emplace_back();
-                row.code = kSundry;
-                const QString name1 = store::UnescapeBackslash(QString::fromUtf8(key[0]));
-                const QString name2 = store::UnescapeBackslash(QString::fromUtf8(key[1]));
-                row.name = name2.isEmpty() ? name1 : name1 + QLatin1Char(' ') + name2;
-                row.id = readingMark(store::UnescapeBackslash(QString::fromUtf8(key[2])), codec);
-                if (!fillFigures(row, a, nullptr, 0)) out.rows.removeLast();
-            }
-            continue;
-        }
-        AnnualRow& row = out.rows.emplace_back();
-        row.code = code;
+    QVector<qsizetype> places;
+    places.reserve(rows.size());
+    auto key = sundry.cbegin();
+    for (const auto& [code, i] : std::as_const(order)) {
+        AnnualRow& row = rows[i];
         Money carried = 0;
-        const Customer* c = customerOf(code);
-        if (customers && !c)
-            platform::showNotice(customers->unreadable.contains(int(code))
-                                     ? QStringLiteral("Read Error(178)")
-                                     : QStringLiteral("顧客データが取得できませんでした。"),
-                                 kOkCaption, q.ownerTag());
-        if (c) {
+        if (code == kSundry) {
+            row.id = readingMark(store::UnescapeBackslash(QString::fromUtf8((key++)->first[2])), codec);
+        } else if (const Customer* c = customerOf(code)) {
             row.name = c->name;
             row.id = readingMark(c->furi, codec);
             row.bulk = c->bulk;
@@ -473,10 +541,25 @@ AnnualTally computeAnnualTally(store::QueryHelper& q, const QDate& fiscalStart) 
             if (members != groups.membersOf.cend())
                 for (qint64 m : *members)
                     if (const Customer* member = customerOf(m)) carried = added(carried, member->kzan);
+        } else if (customers) {
+            platform::showNotice(customers->unreadable.contains(int(code))
+                                     ? QStringLiteral("Read Error(178)")
+                                     : QStringLiteral("顧客データが取得できませんでした。"),
+                                 kOkCaption, q.ownerTag());
         }
-        const Account& a = accounts[index];
-        if (!fillFigures(row, a, a.bases < 0 ? nullptr : &bases[std::size_t(a.bases)], carried))
-            out.rows.removeLast();
+        if (fillFigures(row, basesOf(accounts[std::size_t(i)]), carried)) places << i;
+    }
+    // The rows kept moved to their places within the rows, the others
+    // after them and then gone.
+    {
+        QVector<bool> kept(rows.size(), false);
+        for (qsizetype i : std::as_const(places))
+            kept[i] = true;
+        const qsizetype keptCount = places.size();
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            if (!kept[i]) places << i;
+        permute(rows, places);
+        rows.resize(keptCount);
     }
 
     // Colours, and the grand total unless a group table could not be read.
@@ -643,22 +726,7 @@ void AnnualGrid::sort(AnnualOrder order, int col) {
         });
         break;
     }
-    // Each row moved to its place within the rows it is in: a cycle of
-    // places at a time, no second copy of the rows.
-    AnnualRow* rows = customers_.data();
-    for (qsizetype start = 0; start < n; ++start) {
-        if (places[start] == start) continue;
-        AnnualRow held = std::move(rows[start]);
-        qsizetype at = start;
-        while (places[at] != start) {
-            const qsizetype from = places[at];
-            rows[at] = std::move(rows[from]);
-            places[at] = at;
-            at = from;
-        }
-        rows[at] = std::move(held);
-        places[at] = at;
-    }
+    permute(customers_, places);
 }
 
 // ---------------------------------------------------------------- search
