@@ -701,9 +701,31 @@ void AnnualGrid::sort(AnnualOrder order, int col) {
     std::iota(places.begin(), places.end(), qsizetype(0));
     switch (order) {
     case AnnualOrder::Amount: {
+        // The amount as the cell shows it, read back: a period's figure
+        // as it is (the one figure that its text cannot hold counts 0),
+        // any other column through its text.
+        const auto shown = [](std::optional<Money> v) {
+            return v && *v != std::numeric_limits<Money>::min() ? *v : Money(0);
+        };
+        const bool figure = col > kAnCarried && col < kAnLastTotalled && (col - kAnCarried - 1) % 4 != 2;
         QVector<Money> key(n);
-        for (qsizetype i = 0; i < n; ++i)
-            key[i] = cellMoney(annualCell(customers_.at(i), 0, col));
+        for (qsizetype i = 0; i < n; ++i) {
+            const AnnualRow& r = customers_.at(i);
+            const std::size_t m = std::size_t((col - kAnCarried - 1) / 4);
+            switch (figure ? (col - kAnCarried - 1) % 4 : -1) {
+            case 0:
+                key[i] = shown(r.sales[m]);
+                break;
+            case 1:
+                key[i] = shown(r.tax[m]);
+                break;
+            case 3:
+                key[i] = shown(r.balance[m]);
+                break;
+            default:
+                key[i] = cellMoney(annualCell(r, 0, col));
+            }
+        }
         std::stable_sort(places.begin(), places.end(),
                          [&](qsizetype a, qsizetype b) { return key[a] > key[b]; });
         break;

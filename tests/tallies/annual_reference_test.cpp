@@ -20,6 +20,7 @@
 #include <QRandomGenerator>
 #include <limits>
 #include <map>
+#include <numeric>
 
 using slip::Money;
 using tallies::AnnualRow;
@@ -377,6 +378,40 @@ TEST(AnnualTallyReference, ReadingMarksOfEveryKindOfCharacter) {
     ASSERT_EQ(t.rows.size(), readings.size());
     for (qsizetype i = 0; i < readings.size(); ++i)
         EXPECT_EQ(t.rows[i].id, markOf(readings[i])) << readings[i].toStdString();
+}
+
+// The amount order takes a period's figure as its cell shows it: every
+// figure reads back from its text as it is, but the least, which no text
+// holds and which counts 0.
+TEST(AnnualTallyReference, AmountOrderTakesFiguresAsTheirCellsReadBack) {
+    const Money least = std::numeric_limits<Money>::min(), most = std::numeric_limits<Money>::max();
+    const QList<Money> figures{0, 1, -1, 123456789, -5, most, least + 1, least, 10000, -10001, 42};
+    for (const Money v : figures)
+        EXPECT_EQ(tallies::cellMoney(slip::moneyToText(v)), v == least ? 0 : v) << v;
+    for (const int col : {tallies::salesColumn(1), tallies::taxColumn(3), tallies::balanceColumn(12), 1}) {
+        SCOPED_TRACE(col);
+        tallies::AnnualTally t;
+        for (qsizetype i = 0; i < figures.size(); ++i) {
+            AnnualRow r;
+            r.code = 1000 + i;
+            r.sales[0] = figures[i];
+            if (i % 3) r.tax[2] = figures[i];
+            r.balance[11] = figures[i];
+            t.rows << r;
+        }
+        // The order the cells' texts give.
+        QVector<qsizetype> expected(figures.size());
+        std::iota(expected.begin(), expected.end(), 0);
+        std::stable_sort(expected.begin(), expected.end(), [&](qsizetype a, qsizetype b) {
+            return tallies::cellMoney(tallies::annualCell(t.rows[a], 0, col)) >
+                   tallies::cellMoney(tallies::annualCell(t.rows[b], 0, col));
+        });
+        tallies::AnnualGrid grid(tallies::annualCaptions(4));
+        grid.write(std::move(t));
+        grid.sort(tallies::AnnualOrder::Amount, col);
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(grid.code(tallies::kAnnualFirstRow + int(i)), 1000 + expected[i]) << i;
+    }
 }
 
 } // namespace
