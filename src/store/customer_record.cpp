@@ -7,6 +7,7 @@
 #include "store/locked_transaction.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -120,10 +121,10 @@ struct CustomerColumns {
     // the texts are left out.
     bool textMissing = false;
 
-    explicit CustomerColumns(const SqliteRow& row) {
+    explicit CustomerColumns(const QStringList& names) {
         QHash<QByteArray, int> byName;
-        for (int i = 0; i < row.columnCount(); ++i)
-            byName.insert(row.columnName(i).toLower().toUtf8(), i);
+        for (int i = 0; i < names.size(); ++i)
+            byName.insert(names[i].toLower().toUtf8(), i);
         const std::pair<const char*, int*> named[] = {
             {"kcode", &kcode},     {"furi", &furi},     {"kname1", &kname1}, {"del", &del},
             {"kname2", &kname2},   {"zip", &zip},       {"add1", &add1},     {"add2", &add2},
@@ -211,15 +212,44 @@ bool visitCustomers(SqliteDatabase* db, const QString& table, CustomerTexts text
                     const std::function<void(int code)>& unreadable) {
     if (db == nullptr) return false;
     try {
-        std::optional<CustomerColumns> columns;
-        db->visitRows(QStringLiteral("SELECT * FROM ") + fromClause(table), {}, [&](const SqliteRow& row) {
-            if (!columns) columns.emplace(row);
+        // The table's columns, from its first row (none: nothing to read).
+        QStringList names;
+        db->visitRows(QStringLiteral("SELECT * FROM ") + fromClause(table) + QStringLiteral(" LIMIT 1"), {},
+                      [&](const SqliteRow& row) {
+                          for (int i = 0; i < row.columnCount(); ++i)
+                              names << row.columnName(i);
+                      });
+        if (names.isEmpty()) return true;
+        // Where the table has every column of the record, only the columns
+        // the records take are read.
+        QString sql = QStringLiteral("SELECT * FROM ") + fromClause(table);
+        CustomerColumns columns(names);
+        const CustomerColumns& c = columns;
+        const int taken[] = {c.kcode, c.furi,    c.kname1, c.hasuu, c.zeisyori, c.sime,   c.kzan,
+                             c.szan,  c.kaisi,   c.ikatu,  c.del,   c.kname2,   c.zip,    c.add1,
+                             c.add2,  c.keisyou, c.tantou, c.tel,   c.fax,      c.mei_prn};
+        const int takenCount = texts == CustomerTexts::All ? int(std::size(taken)) : 10;
+        if (!c.textMissing && std::all_of(taken, taken + takenCount, [](int i) { return i >= 0; })) {
+            QStringList narrow;
+            for (int i = 0; i < takenCount; ++i)
+                narrow << names[taken[i]];
+            if (texts == CustomerTexts::All && c.kmail >= 0) narrow << names[c.kmail];
+            QStringList quoted;
+            for (const QString& n : std::as_const(narrow))
+                quoted << quotedIdentifier(n);
+            sql = QStringLiteral("SELECT ") + quoted.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                  fromClause(table);
+            columns = CustomerColumns(narrow);
+            // The texts left out are no missing columns.
+            columns.textMissing = false;
+        }
+        db->visitRows(sql, {}, [&](const SqliteRow& row) {
             try {
-                read(customerOfRow(row, *columns, texts));
+                read(customerOfRow(row, columns, texts));
             } catch (const BadField&) {
                 // A row whose code does not read cannot be asked for by its code.
                 bool ok = false;
-                const int code = row.text(std::max(columns->kcode, 0)).toInt(&ok);
+                const int code = row.text(std::max(columns.kcode, 0)).toInt(&ok);
                 if (ok) unreadable(code);
             }
         });
