@@ -11,6 +11,7 @@
 // tally is timed once and multiplied.
 //
 //   annual_bench [runs]   (3)
+#include "annual_peer.h"
 #include "bench_timer.h"
 #include "controls/string_grid.h"
 #include "mainwindow/tmirusoka.h"
@@ -28,8 +29,6 @@
 #include <QToolButton>
 #include <cstdio>
 #include <stdexcept>
-#include <unordered_map>
-#include <vector>
 
 namespace {
 
@@ -56,82 +55,6 @@ QString perCustomerQuery(int code, const tallies::AnnualPeriods& p) {
                (m < 11 ? QStringLiteral(", ") : QStringLiteral(" "));
     return sql + QStringLiteral("FROM kvo1 WHERE ") + c;
 }
-
-// The strictest peer of the year computed: the year's slips read once, as
-// numbers, into twelve calendar-month buckets per customer.
-class BarePass {
-public:
-    BarePass(sqlite3* h, const QDate& start, const statements::BillingPeriod& window)
-        : select_(h, "SELECT kcode, date, zeikomi, zei, kazei5, kazei8, kazei10 FROM kvo1 WHERE date>=? AND "
-                     "date<=?"),
-          h_(h), window_(window), monthOf_(window.end - window.start + 1, -1) {
-        const tallies::AnnualPeriods p = tallies::calendarPeriods(start);
-        for (int m = 0; m < 12; ++m)
-            for (int d = std::max(p[m].start, window.start); d <= std::min(p[m].end, window.end); ++d)
-                monthOf_[std::size_t(d - window.start)] = m;
-    }
-    // The number of customers.
-    int run() {
-        buckets_.clear();
-        sqlite3_stmt* st = select_.handle();
-        sqlite3_bind_int64(st, 1, window_.start);
-        sqlite3_bind_int64(st, 2, window_.end);
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            const int m = monthOf_[std::size_t(sqlite3_column_int64(st, 1) - window_.start)];
-            if (m < 0) continue;
-            Bucket& b = buckets_[sqlite3_column_int64(st, 0)][std::size_t(m)];
-            for (int c = 0; c < 5; ++c)
-                b[std::size_t(c)] += sqlite3_column_int64(st, 2 + c);
-        }
-        bench::check(rc, h_);
-        sqlite3_reset(st);
-        return int(buckets_.size());
-    }
-
-private:
-    using Bucket = std::array<qint64, 5>;
-    bench::Select select_;
-    sqlite3* h_;
-    statements::BillingPeriod window_;
-    std::vector<int> monthOf_;
-    std::unordered_map<qint64, std::array<Bucket, 12>> buckets_;
-};
-
-// What the rows need of every customer, read once as the engine holds it.
-class BareCustomers {
-public:
-    explicit BareCustomers(sqlite3* h)
-        : select_(h, "SELECT kcode, kname1, furi, sime, ikatu, hasuu, kzan FROM kokyaku"), h_(h) {}
-    int run() {
-        customers_.clear();
-        sqlite3_stmt* st = select_.handle();
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            Customer& c = customers_[sqlite3_column_int64(st, 0)];
-            c.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
-            c.reading = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
-            c.sime = int(sqlite3_column_int64(st, 3));
-            c.bulk = sqlite3_column_bytes(st, 4) == 4;
-            c.hasuu = int(sqlite3_column_int64(st, 5));
-            c.balance = sqlite3_column_int64(st, 6);
-        }
-        bench::check(rc, h_);
-        sqlite3_reset(st);
-        return int(customers_.size());
-    }
-
-private:
-    struct Customer {
-        QString name, reading;
-        int sime = 0, hasuu = 0;
-        bool bulk = false;
-        qint64 balance = 0;
-    };
-    bench::Select select_;
-    sqlite3* h_;
-    std::unordered_map<qint64, Customer> customers_;
-};
 
 void runOn(const char* title, int slips, const bench::DatabaseShape& shape, int runs) {
     std::printf("\n== %s\n", title);
@@ -169,11 +92,11 @@ void runOn(const char* title, int slips, const bench::DatabaseShape& shape, int 
         groups = grouped.run({window.start, window.end});
     });
     std::printf("  (%d groups)\n", groups);
-    BarePass pass(h, start, window);
+    bench::BarePass pass(h, start, window);
     int customers = 0;
     const double barePass = timeRuns("bare pass into buckets", runs, [&] { customers = pass.run(); });
     std::printf("  (%d customers)\n", customers);
-    BareCustomers names(h);
+    bench::BareCustomers names(h);
 
     store::QueryHelper q([&w] { return w.DB_CALL(); }, QString(), true);
     tallies::AnnualTally tally;

@@ -1,18 +1,22 @@
 // The annual tally window's first F5 on 3,000, 20,000 and 50,000 customers
 // (four slips each in the year, a tenth of them taxed in bulk with closing
-// day 20), beside its plain peer: the same pass (the customers read and the
-// year computed, sorted by the first period's sales, largest first) into a
-// plain QAbstractTableModel that keeps the computed rows and formats a cell
-// when it is asked, shown by a QTableView of the grid's size and columns.
-// Both are painted once after the fill. Each first F5 runs in a process of
-// its own, program and peer in turn, so that its time and its memory are
-// its own: the resident memory at its peak and after it, over what the
-// process held just before the F5.
+// day 20), beside its bare peer: one pass over the year's slips into
+// twelve month buckets per customer and one read of the customers, in one
+// read transaction, the customers sorted by the first month's sales,
+// largest first, into a plain QAbstractTableModel that formats a cell from
+// the buckets when it is asked, shown by a QTableView of the grid's size
+// and columns. Both are painted once after the fill. Each first F5 runs in
+// a process of its own, program and peer in turn, so that its time and its
+// memory are its own: the resident memory at its peak and after it, over
+// what the process held just before the F5. The year computed without a
+// window (computeAnnualTally) is timed beside the bare pass and the
+// customers read, their runs taken in turn in one process.
 //
 //   annual_window_bench [runs]   (3)
 //   annual_window_bench keep <customers>   builds the database, keeps it and
 //                                          says where (for a profiler's run of
 //                                          "child program" or "child peer")
+#include "annual_peer.h"
 #include "bench_timer.h"
 #include "controls/string_grid.h"
 #include "mainwindow/slip_window.h"
@@ -37,8 +41,6 @@
 
 namespace {
 
-using tallies::AnnualRow;
-
 // Resident memory of this process in KB: now, or at its peak since the
 // last reset.
 long statusKb(const char* key) {
@@ -55,17 +57,35 @@ void resetPeak() {
     if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
 
-// The peer's model: the rows as computed, each cell formatted when shown.
+// The peer's model: a row per customer of the pass, in the order given,
+// each cell formatted from the buckets when it is shown.
 class PlainAnnualModel : public QAbstractTableModel {
 public:
+    using Months = bench::BarePass::Months;
+    using Customer = bench::BareCustomers::Customer;
+    struct Row {
+        qint64 code = 0;
+        const Months* months = nullptr;
+        const Customer* customer = nullptr; // none for a code without a customer
+    };
     explicit PlainAnnualModel(QStringList captions) : captions_(std::move(captions)) {}
-    void reset(QVector<AnnualRow> rows) {
+    // The rows of the pass, by the first month's sales, largest first.
+    void reset(const bench::BarePass& pass, const bench::BareCustomers& customers) {
         beginResetModel();
-        rows_ = std::move(rows);
+        rows_.clear();
+        rows_.reserve(pass.buckets().size());
+        for (const auto& [code, months] : pass.buckets()) {
+            const auto c = customers.customers().find(code);
+            rows_.push_back({code, &months, c == customers.customers().end() ? nullptr : &c->second});
+        }
+        std::sort(rows_.begin(), rows_.end(), [](const Row& a, const Row& b) {
+            const qint64 x = (*a.months)[0][0], y = (*b.months)[0][0];
+            return x != y ? x > y : a.code < b.code;
+        });
         endResetModel();
     }
     int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : rows_.size();
+        return parent.isValid() ? 0 : int(rows_.size());
     }
     int columnCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : tallies::kAnnualColumns;
@@ -75,7 +95,7 @@ public:
     }
     QVariant data(const QModelIndex& index, int role) const override {
         if (role != Qt::DisplayRole) return {};
-        const AnnualRow& r = rows_.at(index.row());
+        const Row& r = rows_.at(std::size_t(index.row()));
         const int c = index.column();
         switch (c) {
         case tallies::kAnNumber:
@@ -83,34 +103,36 @@ public:
         case tallies::kAnCode:
             return QString::number(r.code);
         case tallies::kAnId:
-            return r.id;
+            return r.customer ? r.customer->reading : QString();
         case tallies::kAnName:
-            return r.name;
+            return r.customer ? r.customer->name : QString();
         default:
             break;
         }
         if (c <= tallies::kAnCarried || c >= tallies::kAnLastTotalled) return {};
         const std::size_t m = std::size_t((c - 1) / 4 - 1);
-        std::optional<slip::Money> v;
+        qint64 v = 0;
         switch ((c - 1) % 4) {
         case 0:
-            v = r.sales[m];
+            v = (*r.months)[m][0];
             break;
         case 1:
-            v = r.tax[m];
+            v = (*r.months)[m][1];
             break;
         case 3:
-            v = r.balance[m];
+            v = r.customer ? r.customer->balance : 0;
+            for (std::size_t k = 0; k <= m; ++k)
+                v += (*r.months)[k][0];
             break;
         default:
-            break;
+            return QString();
         }
-        return v ? mainwindow::SlipWindow::commaText(slip::moneyToText(*v), false) : QString();
+        return mainwindow::SlipWindow::commaText(QString::number(v), false);
     }
 
 private:
     QStringList captions_;
-    QVector<AnnualRow> rows_;
+    std::vector<Row> rows_;
 };
 
 // Processor time of this process in ms: what a busy machine does not
@@ -119,6 +141,11 @@ double cpuMs() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 // One first F5 in this process: "ms cpu-ms peak-KB held-KB rows".
@@ -136,6 +163,34 @@ int child(const QString& who) {
         captions << annual.rows().cell(0, c);
     PlainAnnualModel model(captions);
     QTableView view;
+    sqlite3* h = w.DB_CALL()->handle();
+    bench::BarePass pass(h, start, tallies::listWindow(start));
+    bench::BareCustomers customers(h);
+    // Slips and customers from one state of the database.
+    const auto barePeer = [&] {
+        w.DB_CALL()->execSQL("BEGIN");
+        pass.run();
+        customers.run();
+        w.DB_CALL()->execSQL("COMMIT");
+    };
+    if (who == "compute") {
+        // The year computed beside the bare pass, one warm-up each, then
+        // runs taken in turn: "program-cpu-ms peer-cpu-ms rows".
+        tallies::AnnualTally t = tallies::computeAnnualTally(q, start);
+        barePeer();
+        std::vector<double> mine, theirs;
+        for (int i = 0; i < 7; ++i) {
+            t = {};
+            double before = cpuMs();
+            t = tallies::computeAnnualTally(q, start);
+            mine.push_back(cpuMs() - before);
+            before = cpuMs();
+            barePeer();
+            theirs.push_back(cpuMs() - before);
+        }
+        std::printf("%.2f %.2f %d\n", median(mine), median(theirs), int(t.rows.size()));
+        return 0;
+    }
     int rows = 0;
     std::function<void()> f5;
     if (who == "program") {
@@ -160,11 +215,8 @@ int child(const QString& who) {
         view.setGeometry(annual.SG1->geometry());
         view.show();
         f5 = [&] {
-            tallies::AnnualTally t = tallies::computeAnnualTally(q, start);
-            std::stable_sort(t.rows.begin(), t.rows.end(), [](const AnnualRow& a, const AnnualRow& b) {
-                return a.sales[0].value_or(0) > b.sales[0].value_or(0);
-            });
-            model.reset(std::move(t.rows));
+            barePeer();
+            model.reset(pass, customers);
             view.setCurrentIndex(model.index(0, 5));
             rows = model.rowCount();
         };
@@ -199,11 +251,6 @@ Run runChild(const QString& self, const QString& who) {
     return {f[0].toDouble(), f[1].toDouble(), f[2].toLong(), f[3].toLong(), f[4].toInt()};
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 // The database of that many customers in dir, the program pointed at it.
 void makeDatabase(const QTemporaryDir& dir, int customers) {
     const QString folder = bench::settingsFolderWithDatabase(
@@ -228,6 +275,12 @@ void runOn(const QString& self, int customers, int runs) {
         }
     }
     const auto ratio = [](double a, double b) { return a / std::max(0.1, b); };
+    QProcess p;
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(self, {QStringLiteral("child"), QStringLiteral("compute")});
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) throw std::runtime_error("child failed");
+    const QList<QByteArray> c = p.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+    if (c.size() != 3) throw std::runtime_error("child said nothing");
     std::printf("%6d customers, first F5: %7.0f ms, peer %7.0f ms (%.2fx); processor %7.0f ms, peer %7.0f ms "
                 "(%.2fx)\n",
                 customers, median(ms[0]), median(ms[1]), ratio(median(ms[0]), median(ms[1])), median(cpu[0]),
@@ -236,6 +289,9 @@ void runOn(const QString& self, int customers, int runs) {
                 "+%6.1f MB (%.2fx)   (%d grid rows, %d model rows)\n",
                 "", median(peak[0]), median(peak[1]), ratio(median(peak[0]), median(peak[1])),
                 median(held[0]), median(held[1]), ratio(median(held[0]), median(held[1])), rows[0], rows[1]);
+    std::printf("%22s the year computed (no window): processor %7.1f ms, bare pass + customers %7.1f ms "
+                "(%.2fx)   (%d rows)\n",
+                "", c[0].toDouble(), c[1].toDouble(), ratio(c[0].toDouble(), c[1].toDouble()), c[2].toInt());
     std::fflush(stdout);
 }
 

@@ -8,8 +8,11 @@
 #include "store/schema.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <sqlite3.h>
 
 namespace store {
 namespace {
@@ -107,44 +110,168 @@ ReadStatus readCustomer(SqliteDatabase* db, const QString& code, KyakuRec& rec, 
     return ReadStatus::BadRow;
 }
 
-std::optional<CustomerTable> readCustomers(SqliteDatabase* db, const QString& table, CustomerTexts texts) {
-    CustomerTable out;
-    if (db == nullptr) return std::nullopt;
+namespace {
+
+// The columns of the customer table, found by name once for every row;
+// -1 for a column the table lacks.
+struct CustomerColumns {
+    int kcode = -1, furi = -1, kname1 = -1, del = -1, kname2 = -1, zip = -1, add1 = -1, add2 = -1,
+        keisyou = -1, tantou = -1, tel = -1, fax = -1, mei_prn = -1, kmail = -1, hasuu = -1, zeisyori = -1,
+        sime = -1, kzan = -1, szan = -1, kaisi = -1, ikatu = -1;
+    // A column of the whole record is missing: no row reads, also where
+    // the texts are left out.
+    bool textMissing = false;
+
+    explicit CustomerColumns(const QStringList& names) {
+        QHash<QByteArray, int> byName;
+        for (int i = 0; i < names.size(); ++i)
+            byName.insert(names[i].toLower().toUtf8(), i);
+        const std::pair<const char*, int*> named[] = {
+            {"kcode", &kcode},     {"furi", &furi},     {"kname1", &kname1}, {"del", &del},
+            {"kname2", &kname2},   {"zip", &zip},       {"add1", &add1},     {"add2", &add2},
+            {"keisyou", &keisyou}, {"tantou", &tantou}, {"tel", &tel},       {"fax", &fax},
+            {"mei_prn", &mei_prn}, {"kmail", &kmail},   {"hasuu", &hasuu},   {"zeisyori", &zeisyori},
+            {"sime", &sime},       {"kzan", &kzan},     {"szan", &szan},     {"kaisi", &kaisi},
+            {"ikatu", &ikatu}};
+        for (const auto& [name, index] : named)
+            *index = byName.value(name, -1);
+        for (int c : {del, kname2, zip, add1, add2, keisyou, tantou, tel, fax, mei_prn})
+            textMissing = textMissing || c < 0;
+    }
+};
+
+// A whole-number field as the text reading takes it: a whole number the
+// engine holds is taken as it is, anything else through its text.
+qint64 wholeOf(const SqliteRow& row, int col, qint64 least, qint64 most) {
+    if (col < 0) throw BadField();
+    qint64 v = 0;
+    if (row.wholeNumber(col, v) == SQLITE_INTEGER) {
+        if (v < least || v > most) throw BadField();
+        return v;
+    }
+    bool ok = false;
+    v = least >= std::numeric_limits<int>::min() && most <= std::numeric_limits<int>::max()
+            ? row.text(col).toInt(&ok)
+            : row.text(col).toLongLong(&ok);
+    if (!ok) throw BadField();
+    return v;
+}
+
+int intOf(const SqliteRow& row, int col) {
+    return int(wholeOf(row, col, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+qint64 yenOf(const SqliteRow& row, int col) {
+    return wholeOf(row, col, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()) * 10000;
+}
+
+QString textOf(const SqliteRow& row, int col) {
+    if (col < 0) throw BadField();
+    return UnescapeBackslash(row.text(col));
+}
+
+bool isTrue(const SqliteRow& row, int col) {
+    if (col < 0) throw BadField();
+    return row.utf8(col) == QByteArrayView("true");
+}
+
+// The record of a row as customerOf reads it, with the columns found once:
+// the same fields read, and the same rows fail with BadField.
+KyakuRec customerOfRow(const SqliteRow& row, const CustomerColumns& c, CustomerTexts texts) {
+    if (c.textMissing) throw BadField();
+    KyakuRec r;
+    r.kcode = intOf(row, c.kcode);
+    r.furi = textOf(row, c.furi);
+    r.kname1 = textOf(row, c.kname1);
+    if (texts == CustomerTexts::All) {
+        r.del = !row.utf8(c.del).isEmpty();
+        r.kname2 = textOf(row, c.kname2);
+        r.zip = textOf(row, c.zip);
+        r.add1 = textOf(row, c.add1);
+        r.add2 = textOf(row, c.add2);
+        r.keisyou = textOf(row, c.keisyou);
+        r.tantou = textOf(row, c.tantou);
+        r.tel = textOf(row, c.tel);
+        r.fax = textOf(row, c.fax);
+        r.mei_prn = isTrue(row, c.mei_prn);
+        if (c.kmail >= 0) r.kmail = textOf(row, c.kmail);
+    }
+    r.hasuu = static_cast<quint8>(intOf(row, c.hasuu));
+    r.zeisyori = static_cast<quint8>(intOf(row, c.zeisyori));
+    r.sime = static_cast<quint8>(intOf(row, c.sime));
+    r.kzan = yenOf(row, c.kzan);
+    r.szan = yenOf(row, c.szan);
+    r.kaisi = intOf(row, c.kaisi);
+    r.ikatu = isTrue(row, c.ikatu);
+    return r;
+}
+
+} // namespace
+
+bool visitCustomers(SqliteDatabase* db, const QString& table, CustomerTexts texts,
+                    const std::function<void(KyakuRec&& rec)>& read,
+                    const std::function<void(int code)>& unreadable) {
+    if (db == nullptr) return false;
     try {
-        QHash<QByteArray, int> columns;
-        // A table without a column of the whole record reads no row, also
-        // where the texts are left out.
-        bool textMissing = false;
-        db->visitRows(QStringLiteral("SELECT * FROM ") + fromClause(table), {}, [&](const SqliteRow& row) {
-            if (columns.isEmpty()) {
-                for (int i = 0; i < row.columnCount(); ++i)
-                    columns.insert(row.columnName(i).toLower().toUtf8(), i);
-                for (const char* c :
-                     {"del", "kname2", "zip", "add1", "add2", "keisyou", "tantou", "tel", "fax", "mei_prn"})
-                    textMissing = textMissing || !columns.contains(c);
-            }
-            const auto field = [&](const char* column) {
-                // Looked up without a copy of the name: every field of every row.
-                const auto it = columns.constFind(QByteArray::fromRawData(column, qstrlen(column)));
-                if (it == columns.cend()) throw BadField();
-                return row.text(*it);
-            };
+        // The table's columns, from its first row (none: nothing to read).
+        QStringList names;
+        db->visitRows(QStringLiteral("SELECT * FROM ") + fromClause(table) + QStringLiteral(" LIMIT 1"), {},
+                      [&](const SqliteRow& row) {
+                          for (int i = 0; i < row.columnCount(); ++i)
+                              names << row.columnName(i);
+                      });
+        if (names.isEmpty()) return true;
+        // Where the table has every column of the record, only the columns
+        // the records take are read.
+        QString sql = QStringLiteral("SELECT * FROM ") + fromClause(table);
+        CustomerColumns columns(names);
+        const CustomerColumns& c = columns;
+        const int taken[] = {c.kcode, c.furi,    c.kname1, c.hasuu, c.zeisyori, c.sime,   c.kzan,
+                             c.szan,  c.kaisi,   c.ikatu,  c.del,   c.kname2,   c.zip,    c.add1,
+                             c.add2,  c.keisyou, c.tantou, c.tel,   c.fax,      c.mei_prn};
+        const int takenCount = texts == CustomerTexts::All ? int(std::size(taken)) : 10;
+        if (!c.textMissing && std::all_of(taken, taken + takenCount, [](int i) { return i >= 0; })) {
+            QStringList narrow;
+            for (int i = 0; i < takenCount; ++i)
+                narrow << names[taken[i]];
+            if (texts == CustomerTexts::All && c.kmail >= 0) narrow << names[c.kmail];
+            QStringList quoted;
+            for (const QString& n : std::as_const(narrow))
+                quoted << quotedIdentifier(n);
+            sql = QStringLiteral("SELECT ") + quoted.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                  fromClause(table);
+            columns = CustomerColumns(narrow);
+            // The texts left out are no missing columns.
+            columns.textMissing = false;
+        }
+        db->visitRows(sql, {}, [&](const SqliteRow& row) {
             try {
-                if (textMissing) throw BadField();
-                KyakuRec r = customerOf(field, columns.contains("kmail"), texts);
-                const int code = r.kcode;
-                out.rows.insert(code, std::move(r));
+                read(customerOfRow(row, columns, texts));
             } catch (const BadField&) {
-                // A row whose code reads is known as unreadable; one whose
-                // code does not cannot be asked for by its code.
+                // A row whose code does not read cannot be asked for by its code.
                 bool ok = false;
-                const int code = row.text(columns.value("kcode", 0)).toInt(&ok);
-                if (ok && !out.rows.contains(code)) out.unreadable.insert(code);
+                const int code = row.text(std::max(columns.kcode, 0)).toInt(&ok);
+                if (ok) unreadable(code);
             }
         });
     } catch (const SqliteError&) {
-        return std::nullopt;
+        return false;
     }
+    return true;
+}
+
+std::optional<CustomerTable> readCustomers(SqliteDatabase* db, const QString& table, CustomerTexts texts) {
+    CustomerTable out;
+    const bool read = visitCustomers(
+        db, table, texts,
+        [&](KyakuRec&& r) {
+            const int code = r.kcode;
+            out.rows.emplace(code, std::move(r));
+        },
+        [&](int code) {
+            if (!out.rows.contains(code)) out.unreadable.insert(code);
+        });
+    if (!read) return std::nullopt;
     return out;
 }
 

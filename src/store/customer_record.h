@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace store {
@@ -56,6 +57,12 @@ struct CustomerTable {
 std::optional<CustomerTable> readCustomers(SqliteDatabase* db,
                                            const QString& table = QStringLiteral("kokyaku"),
                                            CustomerTexts texts = CustomerTexts::All);
+// The same read, each row handed over as it is read and not kept: read
+// gets each record that reads, unreadable the code of each row that does
+// not (where its code is a number). False when the query fails.
+bool visitCustomers(SqliteDatabase* db, const QString& table, CustomerTexts texts,
+                    const std::function<void(KyakuRec&& rec)>& read,
+                    const std::function<void(int code)>& unreadable);
 
 // Reads customer code into rec (cleared first). Shows "顧客データが取得できませ
 // んでした。(KE002)" when the query fails and "Read Error(178)" when there is

@@ -270,6 +270,18 @@ bool SqliteRow::isInteger(int index) const {
     return sqlite3_column_type(stmt_, index) == SQLITE_INTEGER;
 }
 
+int SqliteRow::wholeNumber(int index, qint64& whole) const {
+    if (index < 0 || index >= sqlite3_column_count(stmt_))
+        throw SqliteError(SQLITE_RANGE, QStringLiteral("no such field"));
+    // The field's value is read on the thread that steps the statement, the
+    // only one that uses a connection: the engine's lock is taken once, by
+    // the look-up of the value.
+    sqlite3_value* value = sqlite3_column_value(stmt_, index);
+    const int type = sqlite3_value_type(value);
+    if (type == SQLITE_INTEGER) whole = sqlite3_value_int64(value);
+    return type;
+}
+
 SqliteTable SqliteDatabase::getTable(const QString& sql, const SqlParams& params) {
     const auto restore = qScopeGuard([this] { restoreCursorAfterWait(); });
     return retryWhileBusy([&] { return readTable(sql, params); });

@@ -77,6 +77,11 @@ public:
     // The engine holds the field as a whole number: integer() reads it
     // exactly, without a text made and parsed.
     bool isInteger(int index) const;
+    // The field's type as the engine holds it (SQLITE_INTEGER, SQLITE_FLOAT,
+    // SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL) and, for a whole number, its
+    // value in whole: one look at the row where isInteger and integer take
+    // two (a long read asks this of every field).
+    int wholeNumber(int index, qint64& whole) const;
 
 private:
     sqlite3_stmt* stmt_;

@@ -14,6 +14,8 @@
 #include <limits>
 #include <map>
 #include <numeric>
+#include <sqlite3.h>
+#include <vector>
 
 namespace tallies {
 namespace {
@@ -29,13 +31,23 @@ constexpr int kTotalled = kAnLastTotalled - kAnCarried + 1;
 // other text through the money reader; a text that is no number, or a
 // number beyond the money range, adds 0, as the engine's sum counts it.
 std::optional<Money> figureOf(const store::SqliteRow& r, int col) {
-    if (r.isInteger(col)) {
-        const qint64 whole = r.integer(col);
+    qint64 whole = 0;
+    const int type = r.wholeNumber(col, whole);
+    if (type == SQLITE_INTEGER) {
         constexpr qint64 kMostYen = std::numeric_limits<Money>::max() / slip::kMoneyScale;
         return whole < -kMostYen || whole > kMostYen ? Money(0) : slip::moneyFromWhole(whole);
     }
-    if (r.isNull(col)) return std::nullopt;
+    if (type == SQLITE_NULL) return std::nullopt;
     return slip::moneyFromText(r.text(col)).value_or(0);
+}
+
+// The CP932 bytes of a character: one for ASCII and the half-width
+// katakana (what readings are mostly made of), else what the converter
+// makes of it.
+int cp932Bytes(QStringView unit, platform::Cp932Codec& codec) {
+    const char16_t c = unit.at(0).unicode();
+    if (unit.size() == 1 && (c < 0x80 || (c >= 0xFF61 && c <= 0xFF9F))) return 1;
+    return int(codec.encode(unit.toString()).size());
 }
 
 // The reading mark: the reading's first two CP932 bytes, never half a
@@ -45,44 +57,128 @@ QString readingMark(const QString& furi, platform::Cp932Codec& codec) {
     qsizetype end = 0;
     while (end < furi.size()) {
         const qsizetype next = end + (furi.at(end).isHighSurrogate() && end + 1 < furi.size() ? 2 : 1);
-        bytes += int(codec.encode(furi.mid(end, next - end)).size());
+        bytes += cp932Bytes(QStringView(furi).mid(end, next - end), codec);
         if (bytes > 2) break;
         end = next;
     }
     return furi.left(end);
 }
 
-struct PeriodSums {
-    Money zeikomi = 0, zei = 0, kazei5 = 0, kazei8 = 0, kazei10 = 0;
-    bool anySales = false, anyTax = false;
+// Positions by code: a table over a span of codes (customers are mostly
+// numbered one after another), a hash for any code beyond it.
+class CodeIndex {
+public:
+    // The table covers least..most when that span is not much wider than
+    // the count of codes it is to hold.
+    void cover(qint64 least, qint64 most, qsizetype count) {
+        if (count <= 0 || most < least || most - least >= qint64(count) * 4 + 4096) return;
+        least_ = least;
+        most_ = most;
+        table_.assign(std::size_t(most - least + 1), -1);
+    }
+    // -1 for a code without a position.
+    qsizetype find(qint64 code) const {
+        if (code >= least_ && code <= most_ && !table_.empty()) return table_[std::size_t(code - least_)];
+        return others_.value(code, -1);
+    }
+    void set(qint64 code, qsizetype position) {
+        if (code >= least_ && code <= most_ && !table_.empty())
+            table_[std::size_t(code - least_)] = position;
+        else
+            others_.insert(code, position);
+    }
+
+private:
+    qint64 least_ = 0, most_ = -1;
+    std::vector<qsizetype> table_;
+    QHash<qint64, qsizetype> others_;
 };
 
-// The sums of one row to be, in its own periods.
+// What the rows take of a customer.
+struct Customer {
+    qint64 code = 0;
+    QString name, furi;
+    Money kzan = 0;
+    int closingDay = kMonthEnd; // by the statements' rule
+    int hasuu = 0;
+    bool bulk = false;
+};
+struct Customers {
+    std::vector<Customer> rows; // as read; of one code twice the last counts
+    CodeIndex index;
+    QSet<int> unreadable; // codes whose rows do not read, none of them
+    qint64 least = 0, most = -1;
+
+    // A customer by a code as the slips hold it, taken as an int as the
+    // customer's own code is.
+    const Customer* find(qint64 code) const {
+        const qsizetype i = index.find(int(code));
+        return i < 0 ? nullptr : &rows[std::size_t(i)];
+    }
+};
+
+// Every customer, read as the customer reads read them; nothing when the
+// table cannot be read.
+std::optional<Customers> readCustomerNames(store::SqliteDatabase* db) {
+    Customers out;
+    QList<int> unreadable;
+    const bool read = store::visitCustomers(
+        db, QStringLiteral("kokyaku"), store::CustomerTexts::Names,
+        [&](store::KyakuRec&& r) {
+            Customer& c = out.rows.emplace_back();
+            c.code = r.kcode;
+            c.name = std::move(r.kname1);
+            c.furi = std::move(r.furi);
+            c.kzan = r.kzan;
+            c.closingDay = r.sime >= 1 && r.sime < kMonthEnd ? r.sime : kMonthEnd;
+            c.hasuu = r.hasuu;
+            c.bulk = r.ikatu;
+        },
+        [&](int code) { unreadable << code; });
+    if (!read) return std::nullopt;
+    if (!out.rows.empty()) {
+        const auto [least, most] =
+            std::minmax_element(out.rows.begin(), out.rows.end(),
+                                [](const Customer& a, const Customer& b) { return a.code < b.code; });
+        out.least = least->code;
+        out.most = most->code;
+    }
+    out.index.cover(out.least, out.most, qsizetype(out.rows.size()));
+    for (std::size_t i = 0; i < out.rows.size(); ++i)
+        out.index.set(out.rows[i].code, qsizetype(i));
+    for (int code : std::as_const(unreadable))
+        if (out.index.find(code) < 0) out.unreadable.insert(code);
+    return out;
+}
+
+// The taxable bases of a bulk-taxed row's period: 5, 8 and 10 %.
+using Bases = std::array<Money, 3>;
+
+// What a row to be needs while the slips are summed into it: the period of
+// each day, its bases when it is taxed in bulk.
 struct Account {
-    std::array<PeriodSums, 12> sums;
-    const QVector<qint8>* periodOfDay = nullptr;
-    bool listed = false; // has slips of its own in the list window
+    const qint8* periodOfDay = nullptr;
+    qsizetype bases = -1; // in the tally's list of bases
+    bool listed = false;  // has slips of its own in the list window
 };
 
 struct Slip {
     std::optional<Money> zeikomi, zei, kazei5, kazei8, kazei10;
 };
 
-void addSlip(Account& a, int day, const Slip& s) {
-    const int p = a.periodOfDay->at(day);
+// The slip's sales and tax summed into the row's period of its day (a
+// period without any kept empty), its bases beside them.
+void addSlip(AnnualRow& row, const Account& a, std::array<Bases, 12>* bases, int day, const Slip& s) {
+    const int p = a.periodOfDay[day];
     if (p < 0) return;
-    PeriodSums& t = a.sums[std::size_t(p)];
-    if (s.zeikomi) {
-        t.zeikomi = added(t.zeikomi, *s.zeikomi);
-        t.anySales = true;
-    }
-    if (s.zei) {
-        t.zei = added(t.zei, *s.zei);
-        t.anyTax = true;
-    }
-    t.kazei5 = added(t.kazei5, s.kazei5.value_or(0));
-    t.kazei8 = added(t.kazei8, s.kazei8.value_or(0));
-    t.kazei10 = added(t.kazei10, s.kazei10.value_or(0));
+    const auto m = std::size_t(p);
+    if (s.zeikomi) row.sales[m] = added(row.sales[m].value_or(0), *s.zeikomi);
+    if (s.zei) row.tax[m] = added(row.tax[m].value_or(0), *s.zei);
+    if (!bases) return;
+    Bases& b = (*bases)[m];
+    b[0] = added(b[0], s.kazei5.value_or(0));
+    b[1] = added(b[1], s.kazei8.value_or(0));
+    b[2] = added(b[2], s.kazei10.value_or(0));
 }
 
 // The period of each day of the list window under one closing day, -1
@@ -91,16 +187,16 @@ class PeriodTables {
 public:
     PeriodTables(const QDate& fiscalStart, const statements::BillingPeriod& window)
         : start_(fiscalStart), window_(window) {}
-    const QVector<qint8>* of(int closingDay) {
+    const qint8* of(int closingDay) {
         const auto it = tables_.find(closingDay);
-        if (it != tables_.end()) return &it->second;
+        if (it != tables_.end()) return it->second.constData();
         QVector<qint8> t(window_.end - window_.start + 1, qint8(-1));
         const AnnualPeriods periods = closingDayPeriods(start_, closingDay);
         for (int p = 0; p < 12; ++p)
             for (int d = std::max(periods[p].start, window_.start);
                  d <= std::min(periods[p].end, window_.end); ++d)
                 t[d - window_.start] = qint8(p);
-        return &tables_.emplace(closingDay, std::move(t)).first->second;
+        return tables_.emplace(closingDay, std::move(t)).first->second.constData();
     }
 
 private:
@@ -165,25 +261,28 @@ Groups readGroups(store::QueryHelper& q) {
     return g;
 }
 
-Money bulkTaxOf(const PeriodSums& s, int hasuu) {
-    return added(added(statements::bulkTax(s.kazei5, slip::kRate5, hasuu),
-                       statements::bulkTax(s.kazei8, slip::kRate8, hasuu)),
-                 statements::bulkTax(s.kazei10, slip::kRate10, hasuu));
+Money bulkTaxOf(const Bases& b, int hasuu) {
+    return added(
+        added(statements::bulkTax(b[0], slip::kRate5, hasuu), statements::bulkTax(b[1], slip::kRate8, hasuu)),
+        statements::bulkTax(b[2], slip::kRate10, hasuu));
 }
 
-// Sales, tax and balances of an account; false when every balance is 0.
-bool fillFigures(AnnualRow& row, const Account& a, Money carried) {
+// The row's figures from its sums: a bulk-taxed row's tax computed on its
+// bases and added to its sales, where it has sales other than 0; the
+// balances from carried on. False when every balance is 0.
+bool fillFigures(AnnualRow& row, const std::array<Bases, 12>* bases, Money carried) {
     Money balance = carried;
     bool any = false;
     for (std::size_t m = 0; m < 12; ++m) {
-        const PeriodSums& s = a.sums[m];
-        if (!row.bulk) {
-            if (s.anySales) row.sales[m] = s.zeikomi;
-            if (s.anyTax) row.tax[m] = s.zei;
-        } else if (s.anySales && s.zeikomi != 0) {
-            const Money tax = bulkTaxOf(s, row.hasuu);
-            row.tax[m] = tax;
-            row.sales[m] = added(s.zeikomi, tax);
+        if (row.bulk) {
+            if (row.sales[m] && *row.sales[m] != 0) {
+                const Money tax = bulkTaxOf((*bases)[m], row.hasuu);
+                row.tax[m] = tax;
+                row.sales[m] = added(*row.sales[m], tax);
+            } else {
+                row.sales[m].reset();
+                row.tax[m].reset();
+            }
         }
         balance = added(balance, row.sales[m].value_or(0));
         row.balance[m] = balance;
@@ -193,6 +292,26 @@ bool fillFigures(AnnualRow& row, const Account& a, Money carried) {
 }
 
 using SundryKey = std::array<QByteArray, 3>; // name1, name2, furi as stored
+
+// Row i of the result is row places[i] of rows (places a permutation):
+// each row moved to its place within the rows, a cycle of places at a
+// time, without a second copy of the rows.
+void permute(QVector<AnnualRow>& rows, QVector<qsizetype>& places) {
+    AnnualRow* r = rows.data();
+    for (qsizetype start = 0; start < places.size(); ++start) {
+        if (places[start] == start) continue;
+        AnnualRow held = std::move(r[start]);
+        qsizetype at = start;
+        while (places[at] != start) {
+            const qsizetype from = places[at];
+            r[at] = std::move(r[from]);
+            places[at] = at;
+            at = from;
+        }
+        r[at] = std::move(held);
+        places[at] = at;
+    }
+}
 
 } // namespace
 
@@ -274,29 +393,48 @@ AnnualTally computeAnnualTally(store::QueryHelper& q, const QDate& fiscalStart) 
     const statements::BillingPeriod window = listWindow(fiscalStart);
     // Customers, groups and slips from one state of the database.
     store::ReadTransaction reading(q.connection());
-    const std::optional<store::CustomerTable> customers =
-        store::readCustomers(q.connection(), QStringLiteral("kokyaku"), store::CustomerTexts::Names);
+    const std::optional<Customers> customers = readCustomerNames(q.connection());
     const Groups groups = readGroups(q);
+    const auto customerOf = [&](qint64 code) { return customers ? customers->find(code) : nullptr; };
 
+    // The slips are summed into the rows themselves, a row for each code
+    // met (found by the code), a bulk-taxed customer's bases beside them.
     PeriodTables tables(fiscalStart, window);
-    const auto periodsOf = [&](qint64 code) {
-        if (customers) {
-            const auto it = customers->rows.constFind(int(code));
-            if (it != customers->rows.cend() && it->ikatu)
-                return tables.of(statements::closingDayOf(QString::number(it->sime)));
+    QVector<AnnualRow>& rows = out.rows;
+    std::vector<Account> accounts;
+    std::vector<std::array<Bases, 12>> bases;
+    CodeIndex rowOf;
+    if (customers) {
+        // Room for codes without a customer and the sundry buyers too.
+        const std::size_t room = customers->rows.size() + customers->rows.size() / 8 + 64;
+        rows.reserve(qsizetype(room));
+        accounts.reserve(room);
+        rowOf.cover(customers->least, customers->most, qsizetype(customers->rows.size()));
+    }
+    const auto account = [&](qint64 code) -> qsizetype {
+        qsizetype i = rowOf.find(code);
+        if (i >= 0) return i;
+        rows.emplace_back().code = code;
+        Account& a = accounts.emplace_back();
+        const Customer* c = customerOf(code);
+        a.periodOfDay = tables.of(c && c->bulk ? c->closingDay : kMonthEnd);
+        if (c && c->bulk) {
+            a.bases = qsizetype(bases.size());
+            bases.emplace_back();
         }
-        return tables.of(kMonthEnd);
+        i = rows.size() - 1;
+        rowOf.set(code, i);
+        return i;
     };
-    QHash<qint64, Account> accounts;
-    std::map<SundryKey, Account> sundry;
-    const auto account = [&](qint64 code) -> Account& {
-        auto it = accounts.find(code);
-        if (it == accounts.end()) {
-            it = accounts.insert(code, Account{});
-            it->periodOfDay = periodsOf(code);
-        }
-        return *it;
+    const auto basesOf = [&](const Account& a) {
+        return a.bases < 0 ? nullptr : &bases[std::size_t(a.bases)];
     };
+    const auto addTo = [&](qsizetype i, int day, const Slip& s) {
+        const Account& a = accounts[std::size_t(i)];
+        addSlip(rows[i], a, basesOf(a), day, s);
+    };
+    // The sundry customer's buyers, by the names on their slips.
+    std::map<SundryKey, std::pair<AnnualRow, Account>> sundry;
 
     // One pass over the slips of the list window. The names on the slips
     // only tell the sundry customer's buyers apart: they are read for those
@@ -323,17 +461,18 @@ AnnualTally computeAnnualTally(store::QueryHelper& q, const QDate& fiscalStart) 
                         if (code == kSundry) {
                             anySundry = true;
                         } else {
-                            Account& a = account(code);
-                            a.listed = true;
-                            addSlip(a, *day, s);
+                            const qsizetype i = account(code);
+                            accounts[std::size_t(i)].listed = true;
+                            addTo(i, *day, s);
                         }
                         // A group parent's row holds its members' slips in its own periods.
                         const auto parents = groups.parentsOf.constFind(code);
                         if (parents != groups.parentsOf.cend())
                             for (qint64 p : *parents)
-                                addSlip(account(p), *day, s);
+                                addTo(account(p), *day, s);
                     });
     if (found < 0) {
+        out = {};
         out.outcome = AnnualTally::Outcome::ListFailed;
         return out;
     }
@@ -347,72 +486,80 @@ AnnualTally computeAnnualTally(store::QueryHelper& q, const QDate& fiscalStart) 
                 if (!day) return;
                 const SundryKey key{r.utf8(sName1).toByteArray(), r.utf8(sName2).toByteArray(),
                                     r.utf8(sFuri).toByteArray()};
-                Account& a = sundry[key];
+                auto& [row, a] = sundry[key];
                 if (!a.listed) a.periodOfDay = tables.of(kMonthEnd);
                 a.listed = true;
-                addSlip(a, *day, slipOf(r, sZeikomi));
+                addSlip(row, a, nullptr, *day, slipOf(r, sZeikomi));
             }) < 0) {
+        out = {};
         out.outcome = AnnualTally::Outcome::ListFailed;
         return out;
     }
     if (found == 0) {
+        out = {};
         out.outcome = AnnualTally::Outcome::NoSlips;
         return out;
     }
 
-    // The rows in code order, the sundry names at the sundry code.
-    QVector<qint64> codes;
-    for (auto it = accounts.cbegin(); it != accounts.cend(); ++it)
-        if (it->listed) codes << it.key();
-    if (!sundry.empty()) codes << kSundry;
-    std::sort(codes.begin(), codes.end());
-    out.rows.reserve(codes.size() + qsizetype(sundry.size()));
+    // The rows in code order, the sundry names at the sundry code; a row
+    // of no slips of its own (a group parent's) is none.
+    std::vector<std::pair<qint64, qsizetype>> order;
+    order.reserve(accounts.size() + sundry.size());
+    for (std::size_t i = 0; i < accounts.size(); ++i)
+        if (accounts[i].listed) order.emplace_back(rows[qsizetype(i)].code, qsizetype(i));
+    for (auto& [key, sums] : sundry) {
+        AnnualRow& row = rows.emplace_back(std::move(sums.first));
+        row.code = kSundry;
+        const QString name1 = store::UnescapeBackslash(QString::fromUtf8(key[0]));
+        const QString name2 = store::UnescapeBackslash(QString::fromUtf8(key[1]));
+        row.name = name2.isEmpty() ? name1 : name1 + QLatin1Char(' ') + name2;
+        accounts.emplace_back();
+        order.emplace_back(kSundry, rows.size() - 1);
+    }
+    // Sundry rows were added in the order of their names.
+    std::sort(order.begin(), order.end());
     // One converter for every reading mark.
     platform::Cp932Codec codec;
     if (!customers)
         platform::showNotice(QStringLiteral("顧客データが取得できませんでした。"), kOkCaption, q.ownerTag());
-    for (qint64 code : std::as_const(codes)) {
-        if (code == kSundry) {
-            for (const auto& [key, a] : sundry) {
-                AnnualRow row;
-                row.code = kSundry;
-                const QString name1 = store::UnescapeBackslash(QString::fromUtf8(key[0]));
-                const QString name2 = store::UnescapeBackslash(QString::fromUtf8(key[1]));
-                row.name = name2.isEmpty() ? name1 : name1 + QLatin1Char(' ') + name2;
-                row.id = readingMark(store::UnescapeBackslash(QString::fromUtf8(key[2])), codec);
-                if (fillFigures(row, a, 0)) out.rows.append(std::move(row));
-            }
-            continue;
-        }
-        AnnualRow row;
-        row.code = code;
+    QVector<qsizetype> places;
+    places.reserve(rows.size());
+    auto key = sundry.cbegin();
+    for (const auto& [code, i] : std::as_const(order)) {
+        AnnualRow& row = rows[i];
         Money carried = 0;
-        const store::KyakuRec* rec = nullptr;
-        if (customers) {
-            const auto it = customers->rows.constFind(int(code));
-            if (it != customers->rows.cend()) {
-                rec = &*it;
-            } else {
-                platform::showNotice(customers->unreadable.contains(int(code))
-                                         ? QStringLiteral("Read Error(178)")
-                                         : QStringLiteral("顧客データが取得できませんでした。"),
-                                     kOkCaption, q.ownerTag());
-            }
-        }
-        if (rec) {
-            row.name = rec->kname1;
-            row.id = readingMark(rec->furi, codec);
-            row.bulk = rec->ikatu;
-            row.hasuu = rec->hasuu;
-            carried = rec->kzan;
+        if (code == kSundry) {
+            row.id = readingMark(store::UnescapeBackslash(QString::fromUtf8((key++)->first[2])), codec);
+        } else if (const Customer* c = customerOf(code)) {
+            row.name = c->name;
+            row.id = readingMark(c->furi, codec);
+            row.bulk = c->bulk;
+            row.hasuu = c->hasuu;
+            carried = c->kzan;
             // A group's row carries its members' balances as it carries their slips.
-            for (qint64 m : groups.membersOf.value(code)) {
-                const auto member = customers->rows.constFind(int(m));
-                if (member != customers->rows.cend()) carried = added(carried, member->kzan);
-            }
+            const auto members = groups.membersOf.constFind(code);
+            if (members != groups.membersOf.cend())
+                for (qint64 m : *members)
+                    if (const Customer* member = customerOf(m)) carried = added(carried, member->kzan);
+        } else if (customers) {
+            platform::showNotice(customers->unreadable.contains(int(code))
+                                     ? QStringLiteral("Read Error(178)")
+                                     : QStringLiteral("顧客データが取得できませんでした。"),
+                                 kOkCaption, q.ownerTag());
         }
-        // Every code listed has its account.
-        if (fillFigures(row, *accounts.constFind(code), carried)) out.rows.append(std::move(row));
+        if (fillFigures(row, basesOf(accounts[std::size_t(i)]), carried)) places << i;
+    }
+    // The rows kept moved to their places within the rows, the others
+    // after them and then gone.
+    {
+        QVector<bool> kept(rows.size(), false);
+        for (qsizetype i : std::as_const(places))
+            kept[i] = true;
+        const qsizetype keptCount = places.size();
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            if (!kept[i]) places << i;
+        permute(rows, places);
+        rows.resize(keptCount);
     }
 
     // Colours, and the grand total unless a group table could not be read.
@@ -430,12 +577,14 @@ AnnualTally computeAnnualTally(store::QueryHelper& q, const QDate& fiscalStart) 
 
     // A member stays out of the total while a parent's row holds its figures.
     QSet<qint64> shown;
-    for (const AnnualRow& r : std::as_const(out.rows))
-        shown.insert(r.code);
+    if (!groups.parentsOf.isEmpty())
+        for (const AnnualRow& r : std::as_const(out.rows))
+            shown.insert(r.code);
     std::array<Money, kTotalled> totals{};
     for (const AnnualRow& r : std::as_const(out.rows)) {
-        const QVector<qint64> parentsOfRow = groups.parentsOf.value(r.code);
-        if (std::any_of(parentsOfRow.begin(), parentsOfRow.end(),
+        const auto parentsOfRow = groups.parentsOf.constFind(r.code);
+        if (parentsOfRow != groups.parentsOf.cend() &&
+            std::any_of(parentsOfRow->begin(), parentsOfRow->end(),
                         [&](qint64 p) { return shown.contains(p); }))
             continue;
         for (int m = 1; m <= 12; ++m) {
@@ -552,9 +701,31 @@ void AnnualGrid::sort(AnnualOrder order, int col) {
     std::iota(places.begin(), places.end(), qsizetype(0));
     switch (order) {
     case AnnualOrder::Amount: {
+        // The amount as the cell shows it, read back: a period's figure
+        // as it is (the one figure that its text cannot hold counts 0),
+        // any other column through its text.
+        const auto shown = [](std::optional<Money> v) {
+            return v && *v != std::numeric_limits<Money>::min() ? *v : Money(0);
+        };
+        const bool figure = col > kAnCarried && col < kAnLastTotalled && (col - kAnCarried - 1) % 4 != 2;
         QVector<Money> key(n);
-        for (qsizetype i = 0; i < n; ++i)
-            key[i] = cellMoney(annualCell(customers_.at(i), 0, col));
+        for (qsizetype i = 0; i < n; ++i) {
+            const AnnualRow& r = customers_.at(i);
+            const std::size_t m = std::size_t((col - kAnCarried - 1) / 4);
+            switch (figure ? (col - kAnCarried - 1) % 4 : -1) {
+            case 0:
+                key[i] = shown(r.sales[m]);
+                break;
+            case 1:
+                key[i] = shown(r.tax[m]);
+                break;
+            case 3:
+                key[i] = shown(r.balance[m]);
+                break;
+            default:
+                key[i] = cellMoney(annualCell(r, 0, col));
+            }
+        }
         std::stable_sort(places.begin(), places.end(),
                          [&](qsizetype a, qsizetype b) { return key[a] > key[b]; });
         break;
@@ -572,15 +743,12 @@ void AnnualGrid::sort(AnnualOrder order, int col) {
         break;
     }
     case AnnualOrder::Code:
-        std::stable_sort(places.begin(), places.end(),
-                         [&](qsizetype a, qsizetype b) { return customers_[a].code < customers_[b].code; });
+        std::stable_sort(places.begin(), places.end(), [&](qsizetype a, qsizetype b) {
+            return customers_.at(a).code < customers_.at(b).code;
+        });
         break;
     }
-    QVector<AnnualRow> sorted;
-    sorted.reserve(n);
-    for (qsizetype i : std::as_const(places))
-        sorted << std::move(customers_[i]);
-    customers_ = std::move(sorted);
+    permute(customers_, places);
 }
 
 // ---------------------------------------------------------------- search

@@ -78,16 +78,70 @@ statements::BillingPeriod listWindow(const QDate& fiscalStart);
 
 using slip::Money;
 
+// Twelve amounts, each of which may be empty, read as std::optional<Money>
+// and written through a period's reference; kept in twelve words and a
+// mark of the empty ones, half of what twelve optionals take (a year of
+// many customers holds two of these a row).
+class MonthAmounts {
+public:
+    // One period's amount, written through.
+    class Ref {
+    public:
+        Ref(MonthAmounts& a, std::size_t m) : a_(a), m_(m) {}
+        Ref& operator=(Money v) {
+            a_.values_[m_] = v;
+            a_.present_ |= quint16(1u << m_);
+            return *this;
+        }
+        Ref& operator=(const std::optional<Money>& v) {
+            if (v)
+                *this = *v;
+            else
+                reset();
+            return *this;
+        }
+        void reset() {
+            a_.values_[m_] = 0;
+            a_.present_ &= quint16(~(1u << m_));
+        }
+        bool has_value() const { return a_.present_ & (1u << m_); }
+        explicit operator bool() const { return has_value(); }
+        Money operator*() const { return a_.values_[m_]; }
+        Money value_or(Money otherwise) const { return has_value() ? a_.values_[m_] : otherwise; }
+        operator std::optional<Money>() const {
+            return has_value() ? std::optional<Money>(a_.values_[m_]) : std::nullopt;
+        }
+
+    private:
+        MonthAmounts& a_;
+        std::size_t m_;
+    };
+
+    std::optional<Money> operator[](std::size_t m) const {
+        return present_ & (1u << m) ? std::optional<Money>(values_[m]) : std::nullopt;
+    }
+    Ref operator[](std::size_t m) { return Ref(*this, m); }
+
+private:
+    std::array<Money, 12> values_{};
+    quint16 present_ = 0;
+};
+
 struct AnnualRow {
     qint64 code = 0;
     QString id;   // the reading mark: the reading cut to two CP932 bytes
     QString name; // the customer's name, a sundry row's name1 [" " name2]
     // Empty where the period holds nothing to show.
-    std::array<std::optional<Money>, 12> sales, tax;
+    MonthAmounts sales, tax;
     std::array<Money, 12> balance{};
     bool bulk = false;
     int hasuu = 0;
 };
+
+} // namespace tallies
+// A row moves as its bytes do: its list grows without a copy of every row.
+Q_DECLARE_TYPEINFO(tallies::AnnualRow, Q_RELOCATABLE_TYPE);
+namespace tallies {
 
 struct AnnualTally {
     enum class Outcome {

@@ -380,6 +380,84 @@ TEST(CustomerRead, TheWholeTableAsEachRowAloneAlsoWithNamesOnly) {
     }
 }
 
+// Whole numbers read from the engine's values as from their texts: a whole
+// number beyond an int's range does not read where an int is kept, a text
+// that spells a number reads, NULL and a fraction do not; a table whose
+// columns stand in another order reads the same.
+TEST(CustomerRead, TheWholeTableReadsNumbersOfEveryStoredKindAsTheReadOfOne) {
+    CustomerDb t;
+    t.exec("CREATE TABLE other(ikatu, kaisi, szan, kzan, sime, zeisyori, hasuu, kmail, mei_prn, fax, tel, "
+           "tantou, keisyou, add2, add1, zip, kname2, kname1, furi, del, kcode)");
+    const struct {
+        const char* what;
+        const char* hasuu;
+        const char* kzan;
+        const char* kaisi;
+    } cases[] = {
+        {"plain", "2", "-7", "43922"},
+        {"an int at its limits", "2147483647", "9223372036854775807", "-2147483648"},
+        {"beyond an int", "2147483648", "0", "0"},
+        {"beyond an int below", "0", "0", "-2147483649"},
+        {"texts that spell numbers", "'1'", "'-12'", "' 5'"},
+        {"a fraction", "1.5", "0", "0"},
+        {"a whole fraction", "0", "3.0", "0"},
+        {"NULL", "NULL", "0", "0"},
+        {"no number", "0", "'x'", "0"},
+        {"an empty text", "0", "0", "''"},
+    };
+    int code = 2001;
+    for (const auto& c : cases)
+        for (const char* table : {"kokyaku", "other"}) {
+            const QString values =
+                QString("%1, '', 'ｶ', '名', '', '', '', '', '', '', '', '', %2, 0, 20, %3, 0, "
+                        "%4, 'true', '', ''")
+                    .arg(code)
+                    .arg(c.hasuu, c.kzan, c.kaisi);
+            if (QString(table) == "kokyaku")
+                t.exec("INSERT INTO kokyaku VALUES(" + values + ")");
+            else
+                t.exec(
+                    "INSERT INTO other(kcode, del, furi, kname1, kname2, zip, add1, add2, keisyou, tantou, "
+                    "tel, fax, hasuu, zeisyori, sime, kzan, szan, kaisi, ikatu, mei_prn, kmail) VALUES(" +
+                    values + ")");
+            ++code;
+        }
+    ScriptedDialogs none;
+    for (const char* table : {"kokyaku", "other"}) {
+        const std::optional<store::CustomerTable> all = store::readCustomers(t.db.get(), table);
+        ASSERT_TRUE(all);
+        int code = 2001 + (QString(table) == "other");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(table) + ": " + c.what);
+            KyakuRec one;
+            const store::ReadStatus status =
+                store::readCustomer(t.db.get(), QString::number(code), one, table);
+            ASSERT_NE(status, store::ReadStatus::Failed);
+            const bool read = status == store::ReadStatus::Row;
+            EXPECT_EQ(all->rows.contains(code), read);
+            EXPECT_EQ(all->unreadable.contains(code), !read);
+            if (read) {
+                const KyakuRec& r = all->rows.value(code);
+                EXPECT_EQ(r.hasuu, one.hasuu);
+                EXPECT_EQ(r.kzan, one.kzan);
+                EXPECT_EQ(r.kaisi, one.kaisi);
+                EXPECT_EQ(r.ikatu, one.ikatu);
+                EXPECT_EQ(r.kname1, one.kname1);
+            }
+            code += 2;
+        }
+    }
+    // Which rows read, as the read of one finds them.
+    const std::optional<store::CustomerTable> all = store::readCustomers(t.db.get());
+    EXPECT_EQ(all->rows.value(2001).kzan, -70000);
+    EXPECT_EQ(all->rows.value(2003).kaisi, -2147483647 - 1);
+    EXPECT_FALSE(all->rows.contains(2005));
+    EXPECT_FALSE(all->rows.contains(2007));
+    EXPECT_EQ(all->rows.value(2009).kzan, -120000);
+    EXPECT_FALSE(all->rows.contains(2011));
+    EXPECT_FALSE(all->rows.contains(2015));
+}
+
 // Sundry slips: (num, name1, name2, ikatu); each has two lines of 999.
 struct SundryDb : CustomerDb {
     void slip(int num, const QString& name1, const QString& name2, const QVariant& ikatu, int kcode = 999) {

@@ -141,25 +141,25 @@ TEST(AnnualTally, FixtureYearRowByRow) {
     y.customer(1004, "相殺", "ｿｳｻｲ");
     y.customer(1005, "赤字", "ｱｶｼﾞ", -3000);
     y.customer(1006, "月末一括", "ｹﾞﾂﾏﾂ", 0, true, 31, 2);
-    // 1001: per slip, both ends of the first and last period, a zero period.
+    // Customer 1001: per slip, both ends of the first and last period, a zero period.
     y.slip(day(2020, 4, 1), 1001, 1100, 100);
     y.slip(day(2020, 4, 30), 1001, 220, 20);
     y.slip(day(2020, 5, 10), 1001, 500, 45);
     y.slip(day(2020, 5, 11), 1001, -500, -45);
     y.slip(day(2021, 3, 31), 1001, 330, 30);
     y.slip(day(2021, 4, 1), 1001, 9999, 999); // after the year: nowhere
-    // 1002: slips only before the year; its carried balance stays.
+    // Customer 1002: slips only before the year; its carried balance stays.
     y.slip(day(2020, 3, 25), 1002, 700, 70);
-    // 1003: bulk, closing day 20: March 21 to April 20 is its first period.
+    // Customer 1003: bulk, closing day 20: March 21 to April 20 is its first period.
     y.slip(day(2020, 3, 20), 1003, 100, 9); // before its first period
     y.slip(day(2020, 3, 21), 1003, 6234, 999, 1234, 5000);
     y.slip(day(2020, 4, 21), 1003, 0, 0, 0, 0); // sales of 0: nothing shown
-    // 1004: sums to 0 in April, all balances 0: dropped.
+    // Customer 1004: sums to 0 in April, all balances 0: dropped.
     y.slip(day(2020, 4, 2), 1004, 100, 10);
     y.slip(day(2020, 4, 3), 1004, -100, -10);
-    // 1005: negative balances are shown.
+    // Customer 1005: negative balances are shown.
     y.slip(day(2020, 6, 1), 1005, 1000, 100);
-    // 1006: bulk at the month's end, rounding half away from zero.
+    // Customer 1006: bulk at the month's end, rounding half away from zero.
     y.slip(day(2020, 4, 15), 1006, 10, 0, 0, 105);
     ScriptedDialogs none;
     const AnnualTally t = y.tally();
