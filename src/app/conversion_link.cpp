@@ -75,14 +75,28 @@ void MainSlipImport::defaultClosingDay() {
     if (main_.SIMEBI->text().isEmpty()) controls::showText(main_.SIMEBI, QStringLiteral("31"));
 }
 
+std::optional<maintenance::SlipSaved> MainSlipImport::refusal() {
+    using Refusal = mainwindow::TMIRUSOKA::SaveRefusal;
+    // In a bulk conversion the save's checks show no box.
+    switch (main_.saveRefusal()) {
+    case Refusal::None:
+        return std::nullopt;
+    case Refusal::NoCustomerName:
+        return maintenance::SlipSaved::NoCustomerName;
+    case Refusal::TotalsInvalid:
+        return maintenance::SlipSaved::RateRefused;
+    case Refusal::NotComputed:
+        return maintenance::SlipSaved::NotComputed;
+    }
+    return maintenance::SlipSaved::Failed;
+}
+
 maintenance::SlipSaved MainSlipImport::saveAsNew() {
     main_.SET_SINKI_FLG();
-    main_.SpeedButton5Click();
-    if (!main_.SINKI_FLG && !main_.Bangou->text().isEmpty()) return maintenance::SlipSaved::Stored;
-    // The save refused these before it asked the database, without a box.
-    if (main_.NAME1->text().isEmpty()) return maintenance::SlipSaved::NoCustomerName;
-    if (!main_.totals.totalsValid) return maintenance::SlipSaved::RateRefused;
-    return maintenance::SlipSaved::Failed;
+    if (const auto refused = refusal()) return *refused;
+    main_.saveChecked();
+    return !main_.SINKI_FLG && !main_.Bangou->text().isEmpty() ? maintenance::SlipSaved::Stored
+                                                               : maintenance::SlipSaved::Failed;
 }
 
 void MainSlipImport::forgetPartsWindow() {

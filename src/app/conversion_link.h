@@ -20,6 +20,7 @@ public:
     QString registerCustomer() override;
     void setCustomerCode(const QString& code) override;
     void defaultClosingDay() override;
+    std::optional<maintenance::SlipSaved> refusal() override;
     maintenance::SlipSaved saveAsNew() override;
     void forgetPartsWindow() override;
     void endProgram() override;

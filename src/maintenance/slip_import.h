@@ -6,6 +6,7 @@
 #include "maintenance/old_files.h"
 
 #include <QString>
+#include <optional>
 
 namespace maintenance {
 
@@ -23,6 +24,10 @@ enum class SlipSaved {
     // Refused without a box: dated from 2019-10-01, when the 5 % rate the
     // conversion gives a slip can no longer be set.
     RateRefused,
+    // Refused without a box: a figure of the slip could not be computed (a
+    // line's product beyond the money range, a total that does not fit), so
+    // its totals would be wrong.
+    NotComputed,
     // Not stored; the main window's own notice said why.
     Failed,
 };
@@ -33,7 +38,8 @@ public:
 
     // Blanks the slip (白紙, no question), fills the header and the lines
     // of slip, recomputes it and makes line 1 current. A date that could
-    // not be read is told by the main window's notice; the date stays.
+    // not be read is told by the main window's notice; the date stays (the
+    // bulk conversion puts no such slip: it would be stored misdated).
     virtual void putSlip(const OldSlip& slip) = 0;
     // The slip's tax mode (0 外税, 1 内税, 2 非課税) and rounding (0 切り捨て,
     // 1 切り上げ, 2 四捨五入).
@@ -51,6 +57,11 @@ public:
     virtual void setCustomerCode(const QString& code) = 0;
     // An empty closing day becomes "31".
     virtual void defaultClosingDay() = 0;
+    // Why saveAsNew would refuse the slip as it stands (recomputed as the
+    // save computes it), without a box; nothing when it would be saved. The
+    // bulk conversion asks before it registers the slip's customer, so that
+    // a refused slip leaves no customer without slips.
+    virtual std::optional<SlipSaved> refusal() = 0;
     // Marks the slip new and saves it.
     virtual SlipSaved saveAsNew() = 0;
 

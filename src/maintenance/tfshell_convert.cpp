@@ -161,6 +161,15 @@ bool TFSHELL::GO_CONVERT(const QStringList& files, bool withCodes) {
     int stored = 0;
     int rateRefused = 0;
     int unnamed = 0;
+    int undated = 0;
+    int notComputed = 0;
+    // A slip not stored counts as not converted, by its reason for the end.
+    const auto refused = [&](SlipSaved why) {
+        ++failed;
+        if (why == SlipSaved::RateRefused) ++rateRefused;
+        if (why == SlipSaved::NoCustomerName) ++unnamed;
+        if (why == SlipSaved::NotComputed) ++notComputed;
+    };
     try {
         // Customers found by name 1, name 2 and postal code, as the
         // customer list would find them, and those registered meanwhile.
@@ -170,7 +179,22 @@ bool TFSHELL::GO_CONVERT(const QStringList& files, bool withCodes) {
         auto converting = qScopeGuard([this] { target_.setConverting(false); });
         for (int i = 0; i < files.size(); ++i) {
             try {
-                target_.putSlip(READ_OLD_KVO_DATA(files.at(i)));
+                if (i % 50 == 0) platform::processMessages();
+                const OldSlip slip = READ_OLD_KVO_DATA(files.at(i));
+                // Put in, it would keep the blank slip's date and be stored
+                // misdated.
+                if (slip.dateFailed) {
+                    ++undated;
+                    ++failed;
+                    continue;
+                }
+                target_.putSlip(slip);
+                // What the save would refuse is known before the customer
+                // is registered: a refused slip leaves no new customer.
+                if (const auto why = target_.refusal()) {
+                    refused(*why);
+                    continue;
+                }
                 if (withCodes) {
                     const QString key = target_.customerKey();
                     QString code = codes.value(key);
@@ -180,26 +204,13 @@ bool TFSHELL::GO_CONVERT(const QStringList& files, bool withCodes) {
                     }
                     target_.setCustomerCode(code);
                 }
-                if (i % 50 == 0) platform::processMessages();
                 target_.defaultClosingDay();
-                // Only a slip that was stored counts as converted; what
-                // the save refused is counted by its reason, for the end.
-                switch (target_.saveAsNew()) {
-                case SlipSaved::Stored:
+                // Only a slip that was stored counts as converted.
+                const SlipSaved saved = target_.saveAsNew();
+                if (saved == SlipSaved::Stored)
                     ++stored;
-                    break;
-                case SlipSaved::RateRefused:
-                    ++rateRefused;
-                    ++failed;
-                    break;
-                case SlipSaved::NoCustomerName:
-                    ++unnamed;
-                    ++failed;
-                    break;
-                case SlipSaved::Failed:
-                    ++failed;
-                    break;
-                }
+                else
+                    refused(saved);
             } catch (const std::exception&) {
                 ++failed;
             }
@@ -215,14 +226,17 @@ bool TFSHELL::GO_CONVERT(const QStringList& files, bool withCodes) {
                       QStringLiteral(" / ") + QString::number(total) +
                       QStringLiteral(" 件をコンバートしました。") + QStringLiteral("\r\n\r\n") +
                       QString::number(failed) + QStringLiteral(" 件がコンバートできませんでした。");
-    // Why, for the slips the save refused without a box of their own.
-    if (rateRefused > 0)
-        summary +=
-            QStringLiteral("\r\n\r\nうち ") + QString::number(rateRefused) +
-            QStringLiteral(" 件は伝票の日付が2019年10月1日以降のため、税率５％で登録できませんでした。");
-    if (unnamed > 0)
-        summary += QStringLiteral("\r\n\r\nうち ") + QString::number(unnamed) +
-                   QStringLiteral(" 件は顧客名が未入力のため、登録できませんでした。");
+    // Why, for the slips not stored, none of which had a box of its own.
+    const auto because = [&summary](int count, const QString& why) {
+        if (count > 0)
+            summary +=
+                QStringLiteral("\r\n\r\nうち ") + QString::number(count) + QStringLiteral(" 件は") + why;
+    };
+    because(rateRefused,
+            QStringLiteral("伝票の日付が2019年10月1日以降のため、税率５％で登録できませんでした。"));
+    because(unnamed, QStringLiteral("顧客名が未入力のため、登録できませんでした。"));
+    because(undated, QStringLiteral("伝票の日付が読めないため、登録できませんでした。"));
+    because(notComputed, QStringLiteral("金額の計算ができないため、登録できませんでした。"));
     notice(summary);
     return true;
 }

@@ -60,8 +60,9 @@ void TMIRUSOKA::Keisan() {
     s.zeiritu = ZEIRITU;
     s.zeikomiRitu = ZEIKOMI_RITU;
     // A bulk conversion asks nothing per slip: it counts the slips whose
-    // rate is refused and says so at its end.
-    s.quietRate = CONVERT_FLG;
+    // rate is refused or whose figures cannot be computed and says so at
+    // its end.
+    s.quiet = CONVERT_FLG;
     GridCells cells(*this);
     const KeisanRun run = slip::Keisan(cells, s, totals);
     KEIGEN_FLG = run.reduced;

@@ -89,18 +89,28 @@ bool TMIRUSOKA::QTOUROKU(const QString& number) {
 }
 
 void TMIRUSOKA::SpeedButton5Click() {
+    if (saveRefusal() == SaveRefusal::None) saveChecked();
+}
+
+TMIRUSOKA::SaveRefusal TMIRUSOKA::saveRefusal() {
     // A bulk conversion shows no box for a slip it cannot store: it learns
-    // why from the slip (no name, totals refused) and says it at its end.
+    // why from the refusal and says it at its end.
     if (NAME1->text().isEmpty()) {
         if (!CONVERT_FLG) platform::showNotice(QStringLiteral("顧客名が未入力です。"));
-        return;
+        return SaveRefusal::NoCustomerName;
     }
     if (CONVERT_FLG) setRateIndex(0);
     Keisan();
     if (!totals.totalsValid) {
         if (!CONVERT_FLG) platform::showNotice(kTotalsInvalid);
-        return;
+        return SaveRefusal::TotalsInvalid;
     }
+    // Missing or wrong figures are never stored unseen.
+    if (CONVERT_FLG && !totals.computedWhole) return SaveRefusal::NotComputed;
+    return SaveRefusal::None;
+}
+
+void TMIRUSOKA::saveChecked() {
     if (!Bangou->text().isEmpty() && !platform::askYesNo(QStringLiteral("上書きしますか？"))) return;
     if (!QTOUROKU(Bangou->text())) return;
     EDIT_FLG = false;

@@ -128,8 +128,9 @@ public:
     bool SINKI_FLG = true;
     bool EDIT_FLG = false;
     // A bulk conversion of old slips runs: registrations and saves ask
-    // nothing and tell no success, and saves take the 5 % rate; a slip the
-    // save refuses (no customer name, a rate its date refuses) gets no box.
+    // nothing and tell no success, and saves take the 5 % rate; the slip's
+    // computation shows no box, and a slip the save refuses (no customer
+    // name, a rate its date refuses, a figure not computed) gets none.
     bool CONVERT_FLG = false;
     bool RENZOKU_FLG = false;
     bool NO_PRN_DIALOG = false;
@@ -425,7 +426,16 @@ public:
     void SpeedButton43Click();
     // The change check before leaving a stored slip: sets EDIT_FLG.
     void SYOGO() override;
-    void SpeedButton5Click();  // 伝票登録
+    void SpeedButton5Click(); // 伝票登録
+    // Why the slip cannot be saved as it stands: checks the customer name,
+    // then recomputes the slip (at the 5 % rate in a bulk conversion) and
+    // checks its totals. Each refusal shows its box, except in a bulk
+    // conversion, which says why at its end; a figure the computation could
+    // not take refuses only there (a person typing has seen its warning).
+    enum class SaveRefusal { None, NoCustomerName, TotalsInvalid, NotComputed };
+    SaveRefusal saveRefusal();
+    // The save of a slip saveRefusal let pass: the overwrite question, the store.
+    void saveChecked();
     void SpeedButton44Click(); // 削除
     void SpeedButton12Click(); // 新№
     // 新№ without its question: the slip on screen becomes a new one.

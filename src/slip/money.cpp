@@ -227,9 +227,28 @@ std::optional<qint64> truncFifteen(long double value) {
     return truncWhole(*back);
 }
 
-qint32 Roundoff(long double x) {
+namespace {
+
+// Roundoff and Ceil_New_TAX without their box: empty when the result does
+// not fit 32 bits.
+std::optional<qint64> roundedHalfAway(long double x) {
     const auto r = truncWhole(x >= 0 ? x + 0.5L : x - 0.5L);
-    if (!r || !fitsInt32(*r)) {
+    if (!r || !fitsInt32(*r)) return std::nullopt;
+    return r;
+}
+
+std::optional<qint64> ceiledAway(long double x, Money rate) {
+    const long double p = mulRate(x, rate);
+    const auto r = truncWhole(x >= 0 ? std::ceil(p) : std::floor(p));
+    if (!r || !fitsInt32(*r)) return std::nullopt;
+    return r;
+}
+
+} // namespace
+
+qint32 Roundoff(long double x) {
+    const auto r = roundedHalfAway(x);
+    if (!r) {
         platform::showNotice(QStringLiteral("四捨五入エラー"), QStringLiteral("警告"));
         return 0;
     }
@@ -237,9 +256,8 @@ qint32 Roundoff(long double x) {
 }
 
 qint32 Ceil_New_TAX(long double x, Money rate) {
-    const long double p = mulRate(x, rate);
-    const auto r = truncWhole(x >= 0 ? std::ceil(p) : std::floor(p));
-    if (!r || !fitsInt32(*r)) {
+    const auto r = ceiledAway(x, rate);
+    if (!r) {
         platform::showNotice(QStringLiteral("切り上げエラー"), QStringLiteral("警告"));
         return 0;
     }
@@ -247,7 +265,7 @@ qint32 Ceil_New_TAX(long double x, Money rate) {
 }
 
 KakezanResult KAKEZAN(const QString& qty, const QString& price, int hasuu, bool zeroPrn,
-                      const std::function<void()>& clearEditors) {
+                      const std::function<void()>& clearEditors, bool quiet) {
     KakezanResult out;
     if (qty == QLatin1String("-") || price == QLatin1String("-")) return out;
 
@@ -255,6 +273,7 @@ KakezanResult KAKEZAN(const QString& qty, const QString& price, int hasuu, bool 
         out.r.clear();
         out.overflow = true;
         if (clearEditors) clearEditors();
+        if (quiet) return out;
         platform::beep();
         platform::showNotice(QStringLiteral("桁オーバーです。"));
         return out;
@@ -404,14 +423,14 @@ long double StrToFloatDefLocal(const QString& s, long double defaultValue) {
     return floatFromText(s).value_or(defaultValue);
 }
 
-std::optional<qint64> taxWhole(long double x, Money rate, int hasuu) {
+std::optional<qint64> taxWhole(long double x, Money rate, int hasuu, bool quiet) {
     switch (hasuu) {
     case kKirisute:
         return truncFifteen(mulRate(x, rate));
     case kKiriage:
-        return Ceil_New_TAX(x, rate);
+        return quiet ? ceiledAway(x, rate) : Ceil_New_TAX(x, rate);
     case kSisyagonyu:
-        return Roundoff(mulRate(x, rate));
+        return quiet ? roundedHalfAway(mulRate(x, rate)) : Roundoff(mulRate(x, rate));
     default:
         return 0;
     }

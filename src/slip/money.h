@@ -84,16 +84,17 @@ qint32 Ceil_New_TAX(long double x, Money rate);
 struct KakezanResult {
     QString r;
     // The product or a conversion failed: r is empty and "桁オーバーです。"
-    // has been shown.
+    // has been shown (unless the call was quiet).
     bool overflow = false;
 };
 
 // The line product Qty x Price under the rounding mode. On overflow the
 // window must clear its numeric editor and the quantity, price or cost cell
 // that has the focus: clearEditors is called for that before the beep and
-// the notice (the result's flag tells the same afterwards).
+// the notice (the result's flag tells the same afterwards). A quiet call
+// neither beeps nor shows the notice: only the flag tells.
 KakezanResult KAKEZAN(const QString& qty, const QString& price, int hasuu, bool zeroPrn,
-                      const std::function<void()>& clearEditors = {});
+                      const std::function<void()>& clearEditors = {}, bool quiet = false);
 
 // A / B x 100 with one decimal cut (2 / 3 -> "66.6"), or "" for an empty or
 // zero B, an empty A, a ratio below 0.09 or above 999.9 (compared on its
@@ -125,8 +126,9 @@ long double StrToFloatDefLocal(const QString& s, long double defaultValue);
 
 // The tax of x (yen) at rate under the rounding mode, in whole yen: cut
 // (fifteen-digit truncation), Ceil_New_TAX or Roundoff; 0 for an unknown
-// mode. Empty when the cut value does not fit 64 bits.
-std::optional<qint64> taxWhole(long double x, Money rate, int hasuu);
+// mode. Empty when the cut value does not fit 64 bits, and when quiet also
+// where Ceil_New_TAX or Roundoff would show its box and give 0.
+std::optional<qint64> taxWhole(long double x, Money rate, int hasuu, bool quiet = false);
 
 // The tax of an amount at the slip rate under the rounding mode, whole yen
 // (0 when it does not fit).

@@ -69,8 +69,8 @@ Money internalTax(Money base, Money multiplier) {
 }
 
 // Tax on a tax-excluded base at its own rate under the rounding mode.
-Money externalTax(Money base, Money rate, int hasuu) {
-    return wholeMoney(wholeOrThrow(taxWhole(moneyToFloat(base), rate, hasuu)));
+Money externalTax(Money base, Money rate, int hasuu, bool quiet = false) {
+    return wholeMoney(wholeOrThrow(taxWhole(moneyToFloat(base), rate, hasuu, quiet)));
 }
 
 class Run {
@@ -90,8 +90,13 @@ private:
     void put(int col, int r, const QString& text) {
         if (cells_.cell(col, r) != text) cells_.setCell(col, r, text);
     }
+    // A quiet run is typed into by nobody: no editor to clear, no box.
     QString product(const QString& qty, const QString& price) {
-        return KAKEZAN(qty, price, s_.hasuu, s_.zeroPrn, [this]() { cells_.productOverflow(); }).r;
+        std::function<void()> clearEditors;
+        if (!s_.quiet) clearEditors = [this]() { cells_.productOverflow(); };
+        const KakezanResult k = KAKEZAN(qty, price, s_.hasuu, s_.zeroPrn, clearEditors, s_.quiet);
+        if (k.overflow) t_.computedWhole = false;
+        return k.r;
     }
     QString lineRatio(const QString& amount, const QString& costTotal, const QString& mark, bool reducedRow);
 
@@ -194,9 +199,9 @@ void Run::totals() {
         t_.KAZEI_NUKI_KEI = add(add(t_.KAZEI5, t_.KAZEI8), t_.KAZEI10);
         t_.ZEINUKI_KEI = sub(t_.KINGAKU_KEI, t_.ZEI_KEI);
     } else if (!hikazei) {
-        t_.TAX5 = externalTax(t_.KAZEI5, kRate5, s_.hasuu);
-        t_.TAX8 = externalTax(t_.KAZEI8, kRate8, s_.hasuu);
-        t_.TAX10 = externalTax(t_.KAZEI10, kRate10, s_.hasuu);
+        t_.TAX5 = externalTax(t_.KAZEI5, kRate5, s_.hasuu, s_.quiet);
+        t_.TAX8 = externalTax(t_.KAZEI8, kRate8, s_.hasuu, s_.quiet);
+        t_.TAX10 = externalTax(t_.KAZEI10, kRate10, s_.hasuu, s_.quiet);
         t_.ZEI_KEI = add(add(t_.TAX5, t_.TAX8), t_.TAX10);
         t_.ZEINUKI_KEI = t_.KINGAKU_KEI;
     }
@@ -347,8 +352,9 @@ KeisanRun Keisan(SlipCells& cells, const KeisanSettings& settings, SlipTotals& t
     totals.ZEINUKI_KEI = 0;
 
     const int d = settings.date;
+    totals.computedWhole = true;
     if (d >= kRate10From && run.rateIndex == 0) {
-        if (!settings.quietRate) platform::showNotice(QStringLiteral("税率５％は設定きません。"));
+        if (!settings.quiet) platform::showNotice(QStringLiteral("税率５％は設定きません。"));
         // Nothing of an earlier run may survive into a save or a print.
         totals.KAZEI5 = totals.KAZEI8 = totals.KAZEI10 = 0;
         totals.TAX5 = totals.TAX8 = totals.TAX10 = 0;
@@ -363,7 +369,7 @@ KeisanRun Keisan(SlipCells& cells, const KeisanSettings& settings, SlipTotals& t
         return run;
     }
     const auto correctRate = [&](int index, const QString& message) {
-        if (!settings.quietRate) platform::showNotice(message);
+        if (!settings.quiet) platform::showNotice(message);
         run.rateIndex = index;
         run.zeiritu = rateOfIndex(index);
         run.zeikomiRitu = multiplierOfIndex(index);
@@ -378,13 +384,19 @@ KeisanRun Keisan(SlipCells& cells, const KeisanSettings& settings, SlipTotals& t
     totals.TAX5 = totals.TAX8 = totals.TAX10 = 0;
     totals.ZEI_KEI = 0;
 
+    // A step that failed leaves wrong figures: the totals say so, and only
+    // a run that is not quiet shows its warning.
+    const auto failed = [&](const QString& message) {
+        totals.computedWhole = false;
+        if (!settings.quiet) warn(message);
+    };
     Run r(cells, settings, totals, run);
     const int rows = cells.rowCount();
     for (int row = 1; row < rows; ++row) {
         try {
             r.row(row);
         } catch (const ComputeError&) {
-            warn(QString::number(row) + QStringLiteral(" 行目で計算エラー"));
+            failed(QString::number(row) + QStringLiteral(" 行目で計算エラー"));
         }
     }
     run.reduced = r.reduced;
@@ -393,19 +405,19 @@ KeisanRun Keisan(SlipCells& cells, const KeisanSettings& settings, SlipTotals& t
     try {
         r.totals();
     } catch (const ComputeError&) {
-        warn(QStringLiteral("合計金額表示エラー"));
+        failed(QStringLiteral("合計金額表示エラー"));
     }
     try {
         r.ratioPanel();
     } catch (const ComputeError&) {
-        warn(QStringLiteral("原価率計算エラー"));
+        failed(QStringLiteral("原価率計算エラー"));
     }
     run.panelsInRun = totals.panels;
 
     // Reduced lines on a 10 % slip are normal; both taxes on any other slip
     // cannot come from the tax marks.
     if (totals.TAX8 != 0 && totals.TAX10 != 0 && run.rateIndex != 2)
-        warn(QStringLiteral("このデータは異常です。"));
+        failed(QStringLiteral("このデータは異常です。"));
 
     totals.GENKA_KEI = r.costSum;
     totals.panels[7].clear();

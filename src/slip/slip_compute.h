@@ -105,10 +105,11 @@ struct KeisanSettings {
     bool riekiFlg = false;
     Money zeiritu = kRate10;      // 0.10
     Money zeikomiRitu = kMulti10; // 1.10
-    // No box for the rate (a refused 5 %, a rate the date corrected): the
-    // run tells the caller, which reports it its own way (a bulk conversion
-    // counts its refusals and says them once at its end).
-    bool quietRate = false;
+    // No box at all (a refused 5 %, a rate the date corrected, a figure that
+    // cannot be computed): the run tells the caller through its results,
+    // which reports it its own way (a bulk conversion counts the slips it
+    // cannot store and says why once at its end).
+    bool quiet = false;
 };
 
 // The slip totals. A run overwrites what it computes; what it does not reach
@@ -133,6 +134,13 @@ struct SlipTotals {
     // False after a run that refused the 5 % rate: every total above is 0 and
     // must not be saved or printed.
     bool totalsValid = true;
+    // False after a run in which a figure could not be computed (a line's
+    // product or sum, the totals, the ratio) or the taxes contradict the
+    // rate, each told by its warning unless the run is quiet: some figures
+    // above are missing or wrong. A tax beyond its rounding's range fails
+    // the totals in a quiet run; otherwise its own box tells it and it
+    // counts 0, as it always has.
+    bool computedWhole = true;
 };
 
 struct KeisanRun {

@@ -37,6 +37,7 @@ struct NoSlip : maintenance::SlipImportTarget {
     QString registerCustomer() override { return {}; }
     void setCustomerCode(const QString&) override {}
     void defaultClosingDay() override {}
+    std::optional<maintenance::SlipSaved> refusal() override { return std::nullopt; }
     maintenance::SlipSaved saveAsNew() override { return maintenance::SlipSaved::Failed; }
     void forgetPartsWindow() override { ++partsForgotten; }
     void endProgram() override { ++ends; }

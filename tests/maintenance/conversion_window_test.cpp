@@ -58,9 +58,10 @@ struct Converting {
 // An old invoice slip file of the given customer and one line, dated by
 // default in the years of the older generation, when the rate was 5 %.
 QByteArray oldSlip(const QString& name1, const QString& name2, const QString& zip, const QString& item,
-                   const QString& date = "2013/04/01") {
+                   const QString& date = "2013/04/01", const QString& quantity = "2",
+                   const QString& price = "1000") {
     QStringList lines{name1, "住所", "", zip, date, name2, "件名＞" + item, "様", "", "0", "", "", ""};
-    lines << "1,," + item + ",,,2,個,1000,,,,";
+    lines << "1,," + item + ",,," + quantity + ",個," + price + ",,,,";
     return cp932Lines(lines);
 }
 
@@ -273,6 +274,8 @@ TEST_P(BulkFromOctober2019, AsksNothingPerSlipAndCountsThemAtTheEnd) {
         query(w, "SELECT group_concat(name1 || ':' || zeiritu, ',') FROM (SELECT * FROM kvo1 ORDER BY num)"),
         "旧店:0,前日:0");
     EXPECT_EQ(query(w, "SELECT COUNT(*) FROM kvo2 WHERE hinmei IN ('板','瓦')"), "0");
+    // Refused before its customer was registered: no customer without slips.
+    EXPECT_EQ(query(w, "SELECT COUNT(*) FROM kokyaku WHERE kname1='新店'"), "0");
 
     // Read on its own, the same slip takes its date's rate and is saved as
     // any slip is.
@@ -289,6 +292,67 @@ TEST_P(BulkFromOctober2019, AsksNothingPerSlipAndCountsThemAtTheEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, BulkFromOctober2019, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "WithCodes" : "UnderTheSundryCode"; });
+
+// A slip whose date cannot be read, or whose figures cannot be computed
+// (a line's product or the total beyond the money range), would be stored
+// with the wrong date or wrong totals: a bulk run stores none of them, asks
+// nothing per slip, registers no customer for them, and says why at its
+// end. Read on its own, each still shows its box.
+class BulkUnstorable : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BulkUnstorable, IsNotStoredAndCountedAtTheEnd) {
+    const bool withCodes = GetParam();
+    StartedWindow w;
+    TempFolder dir;
+    writeBytes(dir.file("a.419"), oldSlip("良店", "", "100-0003", "釘"));
+    writeBytes(dir.file("b.419"), oldSlip("日付店", "", "100-0004", "板", "2013/13/45"));
+    writeBytes(dir.file("c.321"), oldSlip("空日付", "", "", "枠", ""));
+    writeBytes(dir.file("d.419"),
+               oldSlip("桁店", "", "100-0005", "柱", "2013/04/01", "99999999999", "99999999999"));
+    writeBytes(dir.file("e.419"),
+               oldSlip("合計店", "", "100-0006", "瓦", "2013/04/01", "1", "900000000000000"));
+    const QString customers = query(w, "SELECT COUNT(*) FROM kokyaku");
+    ScriptedDialogs dialogs({6});
+    Converting c(w);
+    c.pick(dir.path(), {"a.419", "b.419", "c.321", "d.419", "e.419"});
+    c->bulkConvert(withCodes);
+    EXPECT_EQ(
+        dialogs.messages(),
+        (QStringList{
+            withCodes ? "現在表示している伝票データはクリアされます。\r\n\r\nコンバートを実行しますか？"
+                      : "新たに顧客コードを作らずに『 諸口 』コードでデータをコンバートします。\r\n\r\n"
+                        "コンバートを実行しますか？",
+            "コンバートを終了しました。\r\n\r\n1 / 5 件をコンバートしました。\r\n\r\n4 "
+            "件がコンバートできませんでした。\r\n\r\nうち 2 件は伝票の日付が読めないため、"
+            "登録できませんでした。\r\n\r\nうち 2 件は金額の計算ができないため、登録できませんでした。"}));
+    EXPECT_FALSE(w->CONVERT_FLG);
+    EXPECT_EQ(query(w, "SELECT group_concat(name1) FROM kvo1"), "良店");
+    EXPECT_EQ(query(w, "SELECT group_concat(hinmei) FROM kvo2"), "釘");
+    EXPECT_EQ(query(w, "SELECT COUNT(*) FROM kokyaku"),
+              withCodes ? QString::number(customers.toInt() + 1) : customers);
+    EXPECT_EQ(query(w, "SELECT COUNT(*) FROM kokyaku WHERE kname1 IN ('日付店','空日付','桁店','合計店')"),
+              "0");
+
+    // Read on its own, each file shows the box it always showed.
+    struct Single {
+        const char* file;
+        QStringList notices; // after the question
+    };
+    for (const Single& k : {Single{"b.419", {"日付の変換ができませんでした。"}},
+                            Single{"d.419", {"桁オーバーです。"}}, Single{"e.419", {"合計金額表示エラー"}}}) {
+        ScriptedDialogs one(QList<int>(k.notices.size() + 1, 6));
+        Converting single(w);
+        single.pick(dir.path(), {k.file});
+        single->readOneSlip();
+        EXPECT_EQ(one.messages(),
+                  QStringList{"現在表示している伝票データはクリアされます。\r\n\r\n読み込みますか？"} +
+                      k.notices)
+            << k.file;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, BulkUnstorable, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "WithCodes" : "UnderTheSundryCode"; });
 
 TEST(Bulk, ConvertingTwiceStoresEverySlipTwice) {

@@ -598,6 +598,66 @@ TEST(KeisanFailures, ProductOverflowClearsTheEditorsThroughTheGrid) {
     EXPECT_EQ(t.KINGAKU_KEI, yen(10));
 }
 
+// Every failed step marks the totals as not whole; a quiet run (a bulk
+// conversion's) shows no box, beeps not and clears no editor, and a tax
+// beyond the rounding's range, which otherwise shows its box and counts 0,
+// fails its block there as well. The next run that succeeds is whole again.
+TEST(KeisanFailures, EachMarksTheTotalsAndAQuietRunShowsNoBox) {
+    struct Case {
+        const char* what;
+        std::vector<Line> lines;
+        slip::KeisanSettings settings;
+        QStringList shown; // by the run that is not quiet
+        bool whole;        // the run that is not quiet
+    };
+    const Case cases[] = {
+        {"sum",
+         {{"", "900000000000000", "1", ""}, {"", "900000000000000", "1", ""}},
+         slip(kJan2020, 2),
+         {"警告|2 行目で計算エラー", "警告|合計金額表示エラー"},
+         false},
+        {"total", {{"", "1", "900000000000000", ""}}, slip(kJan2020, 2), {"警告|合計金額表示エラー"}, false},
+        {"ratio",
+         {{"", "1", "1100", ""}, {"1", "-1", "1000", "5"}},
+         slip(kJan2020, 2, slip::kUtizei),
+         {"警告|原価率計算エラー"},
+         false},
+        {"product",
+         {{"", "99999999999", "99999999999", ""}},
+         slip(kJan2020, 2),
+         {"確認|桁オーバーです。"},
+         false},
+        {"rounding",
+         {{"", "1", "30000000000", ""}},
+         slip(kJan2020, 2, slip::kSotozei, slip::kSisyagonyu),
+         {"警告|四捨五入エラー"},
+         true},
+        {"ceiling",
+         {{"", "1", "30000000000", ""}},
+         slip(kJan2020, 2, slip::kSotozei, slip::kKiriage),
+         {"警告|切り上げエラー"},
+         true},
+    };
+    for (const Case& c : cases) {
+        for (const bool quiet : {false, true}) {
+            ScriptedDialogs dialogs(QList<int>(quiet ? 0 : c.shown.size(), 6));
+            MemorySlip cells(c.lines);
+            slip::KeisanSettings s = c.settings;
+            s.quiet = quiet;
+            slip::SlipTotals t;
+            slip::Keisan(cells, s, t);
+            EXPECT_EQ(dialogs.shown(), quiet ? QStringList{} : c.shown) << c.what << quiet;
+            EXPECT_EQ(t.computedWhole, !quiet && c.whole) << c.what << quiet;
+            EXPECT_EQ(cells.overflows, QString(c.what) == "product" && !quiet ? 1 : 0) << c.what << quiet;
+            // The same totals, recomputed over a slip that computes, are whole.
+            MemorySlip fine({{"", "2", "500", ""}});
+            slip::Keisan(fine, s, t);
+            EXPECT_TRUE(t.computedWhole) << c.what << quiet;
+            EXPECT_EQ(t.KINGAKU_KEI, yen(1000));
+        }
+    }
+}
+
 // ---- purchase-order amount, totals texts -----------------------------------------
 
 TEST(KeisanCyumon, PurchaseOrderAmountFromCostTotals) {
