@@ -66,4 +66,11 @@ enum class SwapRecovery { Nothing, Finished, RolledBack, Stuck };
 // to look at and remove.
 SwapRecovery recoverSwap(const QString& folder, QString* blocking = nullptr);
 
+// Something of a replace stands in the folder: its journal, or any entry
+// whose name begins with kSwapPrefix (a staging folder, finished or not, or
+// what only looks like one). No database there is opened or made then: the
+// files a replace moves may be aside. A folder that cannot be listed is
+// looked at for the journal alone.
+bool swapPending(const QString& folder);
+
 } // namespace store

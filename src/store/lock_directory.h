@@ -140,6 +140,11 @@ public:
     // a copy that starts meanwhile waits until work is done. False, and
     // work not run, when another copy runs.
     bool whileAlone(const std::function<void()>& work) const;
+    // Runs work while no copy starts, ends or works alone, whether other
+    // copies run or not: the recovery of a replace a crash interrupted,
+    // which a replace under way (always in whileAlone) cannot meet. Waits
+    // for that at most waitMs; false, and work not run, when it did not come.
+    bool whileLocked(const std::function<void()>& work, int waitMs) const;
 
 private:
     QString folder_;
