@@ -111,7 +111,8 @@ struct CopyLiveness {
 // a dead one, whichever session it runs in. A copy on another machine
 // cannot be asked: its file counts as live while it is refreshed. Starts
 // and releases of copies in the same folder run one at a time, and not
-// while a copy works alone (whileAlone).
+// while a copy works alone (whileAlone) or under the folder lock
+// (whileLocked).
 class UsedFolderLock {
 public:
     explicit UsedFolderLock(QString folder, LockClock clock = {}, CopyIdentity identity = thisCopy(),
