@@ -37,6 +37,13 @@ TMIRUSOKA* g_mainWindow = nullptr;
 // The oldest SQLite this program's statements were written for.
 constexpr int kMinimumSqliteVersion = 3008000;
 
+void showUnfinishedRestore() {
+    platform::showNotice(QStringLiteral("前回のリストアが途中で終わっています。\r\n\r\n"
+                                        "他の『 MIRUSOKA請求書 』がリストアを終えるのを待ちましたが、"
+                                        "終わりませんでした。\r\n\r\n"
+                                        "しばらくしてから、再度起動してください。\r\n\r\n終了します。"));
+}
+
 } // namespace
 
 TMIRUSOKA* mainWindow() {
@@ -90,6 +97,13 @@ bool TMIRUSOKA::Q_DB_NIL() {
 }
 
 bool TMIRUSOKA::openConnection(const QString& path, bool busyTimeout, store::OpenMode mode) {
+    // Never beside an unfinished restore: its database may be aside, and
+    // a file opened by this name would be a new, empty one.
+    if (store::swapPending(platform::folderOf(path))) {
+        DB.reset();
+        openError_ = SQLITE_CANTOPEN;
+        return false;
+    }
     try {
         // The connection waits for other installations by itself, on a
         // shared file and on a local one that a second copy also uses.
@@ -117,7 +131,7 @@ QString TMIRUSOKA::withDatabaseCause(const QString& text, const QString& cause) 
 }
 
 void TMIRUSOKA::FormCreate() {
-    // 1-3: folders and the preview hand-over file.
+    // The folders, and the preview hand-over file emptied.
     DocumentsFolder = platform::documentsFolder();
     SettingsFolder = platform::settingsFolder();
     platform::setWaitCursor();
@@ -129,7 +143,7 @@ void TMIRUSOKA::FormCreate() {
     platform::forceDirectories(SettingsFolder + "MetaFile/");
     platform::restoreCursor();
 
-    // 4: an older backup folder in the documents gets this edition's name.
+    // An older backup folder in the documents gets this edition's name.
     const QString newBackup = DocumentsFolder + QStringLiteral("MIRUSOKA請求書2020バックアップ");
     const QString oldBackup = DocumentsFolder + QStringLiteral("MIRUSOKA請求書2014バックアップ");
     if (!platform::directoryExists(newBackup) && platform::directoryExists(oldBackup) &&
@@ -140,7 +154,8 @@ void TMIRUSOKA::FormCreate() {
                            "フォルダ名を『 MIRUSOKA請求書2020バックアップ 』 に変更しました。"));
     }
 
-    // 5-8.
+    // The start flags, then what this program needs to run at all: a
+    // supported system, a recent enough SQLite, and its settings folder.
     KIDOU_FLG = true;
     CREATE_FLG = true;
     KIDOU_ERR = false;
@@ -165,22 +180,25 @@ void TMIRUSOKA::FormCreate() {
         return;
     }
 
-    // 9: the settings-folder lock.
-    USED_LOCK = false;
+    // A restore a crash interrupted is finished or undone first, under the
+    // folder lock a restore's swap takes: no swap is under way meanwhile,
+    // and of two copies starting at once one recovers while the other
+    // waits, whatever other copies are registered (one that died on
+    // another computer counts as running for minutes). What the recovery
+    // cannot vouch for stays as it is, for a person to look at: the notice
+    // names it. When the lock does not come in time, the start ends while
+    // anything of the restore stands, having changed nothing.
     usedLock_ = std::make_unique<store::UsedFolderLock>(SettingsFolder);
-    if (usedLock_->take() == store::UsedLockResult::Declined) {
+    QString blocking;
+    store::SwapRecovery recovered = store::SwapRecovery::Nothing;
+    const bool recoveryRan = usedLock_->whileLocked(
+        [&] { recovered = store::recoverSwap(SettingsFolder, &blocking); }, unfinishedRestoreWaitMs);
+    if (!recoveryRan && store::swapPending(SettingsFolder)) {
+        showUnfinishedRestore();
         failStart();
         return;
     }
-    USED_LOCK = true;
-
-    // A restore a crash interrupted is finished or undone before the
-    // database is opened; never while another copy may be running one.
-    // What the recovery cannot vouch for stays as it is, for a person to
-    // look at: the notice names it.
-    QString blocking;
-    if (usedLock_->otherLiveCopies() == 0 &&
-        store::recoverSwap(SettingsFolder, &blocking) == store::SwapRecovery::Stuck) {
+    if (recovered == store::SwapRecovery::Stuck) {
         platform::showNotice(QStringLiteral("前回のリストアが途中で終わっています。\r\n\r\n[ ") +
                              SettingsFolder +
                              QStringLiteral(" ] のファイルを元に戻せませんでした。\r\n\r\n[ ") + blocking +
@@ -190,7 +208,16 @@ void TMIRUSOKA::FormCreate() {
         return;
     }
 
-    // 10-12.
+    // The settings-folder lock, held for the whole run; declined, the start
+    // ends. A restore's swap cannot begin once this copy has joined.
+    USED_LOCK = false;
+    if (usedLock_->take() == store::UsedLockResult::Declined) {
+        failStart();
+        return;
+    }
+    USED_LOCK = true;
+
+    // The database, its checks, then the controls that read it.
     if (!openDatabase()) return;
     if (!probeDatabase()) return;
     setupControls();
@@ -198,11 +225,21 @@ void TMIRUSOKA::FormCreate() {
 }
 
 bool TMIRUSOKA::openDatabase() {
+    // While a restore's journal or staging folder stands (one that another
+    // copy's restore left meanwhile), the database and "NETWORK.ixi" may lie
+    // aside: nothing is read, opened or made, and the start ends changing
+    // nothing.
+    if (store::swapPending(SettingsFolder)) {
+        showUnfinishedRestore();
+        failStart();
+        return false;
+    }
     DB_PATH = INI_IN(QStringLiteral("NETWORK.ixi"), QStringLiteral("[NETWORK]=")).trimmed();
     const bool networkFallback = !DB_PATH.isEmpty();
     if (networkFallback) {
         // A file missing on the share is an unreachable share, never a new
-        // database to initialise there.
+        // database to initialise there; so is a share where a restore of
+        // another installation is under way or was cut off.
         const bool ok = platform::directoryExists(platform::folderOf(DB_PATH)) &&
                         openConnection(DB_PATH, true, store::OpenMode::ExistingOnly);
         if (ok) return true;
@@ -333,7 +370,7 @@ bool TMIRUSOKA::checkDatabase() {
 }
 
 void TMIRUSOKA::setupControls() {
-    // 1: captions and flags from the layout settings.
+    // Captions and flags from the layout settings.
     RIEKI_FLG = INI_IN(QStringLiteral("PRINT.ixi"), QStringLiteral("[利益率]=")) == QStringLiteral("1");
     ZERO_PRN = INI_IN(QStringLiteral("PRINT.ixi"), QStringLiteral("[ゼロ印字]=")) == QStringLiteral("1");
     const std::pair<QCheckBox*, const char*> kinds[] = {{NOUHIN, "[納品書]="}, {SEIKYUU, "[請求書]="},
@@ -344,7 +381,7 @@ void TMIRUSOKA::setupControls() {
         if (!caption.isEmpty()) box->setText(caption);
     }
 
-    // 2-3: lists and the window's own settings.
+    // Lists and the window's own settings.
     const QString keisyouFile = platform::fileExists(SettingsFolder + QStringLiteral("KEISYOU.LST"))
                                     ? QStringLiteral("KEISYOU.LST")
                                     : QStringLiteral("Joken.LST");
@@ -352,7 +389,7 @@ void TMIRUSOKA::setupControls() {
     SET2_YOMIKOMI();
     SEIKYUU_YOMIKOMI();
 
-    // 4: a new, empty slip with numbered lines; the text editor's panel
+    // A new, empty slip with numbered lines; the text editor's panel
     // starts yellow (opening it applies the focus colour).
     SINKI_FLG = true;
     QPalette editPanel = EditP->palette();
@@ -362,9 +399,9 @@ void TMIRUSOKA::setupControls() {
     for (int r = 1; r <= 30; ++r)
         SG1->setCells(0, r, QString::number(r));
 
-    // 5: the window font is set to 12 pixels, so no scaling is needed.
+    // The window font is set to 12 pixels, so no scaling is needed.
 
-    // 6: the grid.
+    // The grid: its place, captions (renamed by the layout settings) and column widths.
     SG1->setGeometry(15, 264, 980, 380);
     const QString printIxi = QStringLiteral("PRINT.ixi");
     auto captionOr = [&](const char* key, const QString& fallback) {
@@ -396,35 +433,35 @@ void TMIRUSOKA::setupControls() {
     }
     SG1->setCurrentCell(2, 1);
 
-    // 7-8.
+    // The staff list, and the logo the layouts print when its file is there.
     COMBO_YOMIKOMI(Tanto, SettingsFolder + QStringLiteral("Tanto.LST"));
     LOGO = QImage();
     const QString logoPath = INI_IN(printIxi, QStringLiteral("[ロゴ]="));
     if (!logoPath.isEmpty() && platform::fileExists(logoPath)) LOGO.load(logoPath);
 
-    // 9: status bar.
+    // Status bar: today, the title, the build.
     StatusBar1[1]->setText(platform::statusBarDate(QDate::currentDate()));
     StatusBar1[3]->setText(QString::fromUtf8(kAppTitle));
     StatusBar1[4]->setText(QStringLiteral("Build ") + BUILD_NO);
     StatusBar1[5]->setText(QStringLiteral("2020/04/15_A"));
 
-    // 10: today's date and its tax rate.
+    // Today's date and its tax rate.
     DTP1->setDate(QDate::currentDate());
     DTP1Change();
     DTP5->setDate(QDate::currentDate());
     SET_ZEIRITU();
 
-    // 11: frames round the total.
+    // The frame round the total, sized to its caption.
     Label7->move(Label7->x(), 9);
     Label7->adjustSize();
     Shape4->setGeometry(Label7->x() - 7, Label7->y() - 5, Label7->width() + 14, Label7->height() + 10);
     TOTALKIN->move(Label7->x() + Label7->width() + 6, Shape4->y());
 
-    // 12: the banner lives inside the grid.
+    // The banner lives inside the grid.
     MSG2->setParent(SG1);
     MSG2->hide();
 
-    // 13: grid font size.
+    // The grid's font size, when the settings hold one the grid can show.
     const QString sizeText = INI_IN(QStringLiteral("SET2.ixi"), QStringLiteral("[SG_FONT_SIZE]="));
     if (!sizeText.isEmpty()) {
         bool ok = false;
@@ -437,7 +474,7 @@ void TMIRUSOKA::setupControls() {
         }
     }
 
-    // 14: saved column widths.
+    // The column widths the user left last time.
     SET_SG1_COL_WIDTH();
 
     setReadableMinimum();
@@ -463,10 +500,11 @@ void TMIRUSOKA::FormActivate() {
     if (!KIDOU_FLG) return;
     activating_ = true;
 
-    // 2-3: tax mode and rounding defaults.
+    // Tax mode and rounding defaults of the layout settings.
     applyLayoutTaxDefaults();
 
-    // 4-7.
+    // The window fitted to the screen's work area, the database named in
+    // the title when it is not this folder's own, the cursor in the name.
     KIDOU_FLG = false;
     if (SG1->colWidth(1) < 1 && RUI_FLG) SG1->setColWidth(1, 20);
     const QString dbFolder = platform::folderOf(DB_PATH);
@@ -493,7 +531,7 @@ void TMIRUSOKA::FormActivate() {
     FormResize();
     NAME1->setFocus();
 
-    // 8: per-rate tax columns of older databases.
+    // Per-rate tax columns an older database lacks are added now.
     waitForBusyDatabase(true);
     const bool migrated = store::ZEI_8_CHK(query_);
     waitForBusyDatabase(false);
@@ -504,10 +542,10 @@ void TMIRUSOKA::FormActivate() {
         return;
     }
 
-    // 9: the one-time read test.
+    // The one-time read test of every slip, until it has run once.
     if (!platform::fileExists(SettingsFolder + QStringLiteral("KIDOU_CHK"))) SlipReadTest();
 
-    // 10: update check.
+    // Update check; the hint of the grid is off while it runs.
     TEST_FLG = false;
     SG1->setToolTip(QString());
     if (HTTP_UPDATE(false)) {
@@ -518,16 +556,17 @@ void TMIRUSOKA::FormActivate() {
     }
     SG1->setToolTip(kGridHint);
 
-    // 11.
+    // The next number of the own numbering, shown beside the slip number.
     BANGOU_CALL_ORG();
 
-    // 12.
+    // No fiscal year yet: the settings window asks for it. Otherwise a
+    // shared database is announced by the banner.
     if (KAISI_NASI)
         SpeedButton1Click();
     else if (platform::fileExists(SettingsFolder + QStringLiteral("NETWORK.ixi")))
         showNetworkBanner();
 
-    // 13.
+    // The date as the slip shows it.
     DATE_TXT->setText(platform::formatDateTime(QStringLiteral("yyyy年MM月dd日"), DTP1->date().startOfDay()));
     activating_ = false;
 }

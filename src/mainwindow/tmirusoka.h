@@ -371,6 +371,9 @@ public:
     // How long the start-up checks wait for a database that another
     // installation holds (a long check or migration) before they fail.
     static inline int startupBusyWaitMs = 30000;
+    // How long a start waits for the folder lock to finish or undo an
+    // interrupted restore before it ends with a notice.
+    static inline int unfinishedRestoreWaitMs = 30000;
 
     // Controls.
     controls::StringGrid* SG1 = nullptr;

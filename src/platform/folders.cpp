@@ -79,11 +79,7 @@ NoReplace renameNoReplaceAt(int fromFolder, const QString& from, int toFolder, c
     return NoReplace::Placed;
 }
 
-namespace {
-
-// The names as the file system holds them: bytes that are no valid text
-// still name the entry they came from.
-std::optional<QList<QByteArray>> entryBytesAt(int folder) {
+std::optional<QList<QByteArray>> entryNameBytesAt(int folder) {
     // The stream owns the descriptor it is given.
     const int own = ::dup(folder);
     if (own < 0) return std::nullopt;
@@ -105,6 +101,8 @@ std::optional<QList<QByteArray>> entryBytesAt(int folder) {
     return names;
 }
 
+namespace {
+
 // Deeper than any folder the program makes; a crafted tree goes no further.
 constexpr int kMaxRemoveDepth = 32;
 
@@ -117,7 +115,7 @@ bool removeTree(int folder, const QByteArray& name, int depth) {
     const int inner = ::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (inner < 0) return false;
     bool whole = false;
-    if (const auto names = entryBytesAt(inner)) {
+    if (const auto names = entryNameBytesAt(inner)) {
         whole = true;
         for (const QByteArray& n : *names)
             whole = removeTree(inner, n, depth + 1) && whole;
@@ -129,7 +127,7 @@ bool removeTree(int folder, const QByteArray& name, int depth) {
 } // namespace
 
 std::optional<QStringList> entryNamesAt(int folder) {
-    const auto bytes = entryBytesAt(folder);
+    const auto bytes = entryNameBytesAt(folder);
     if (!bytes) return std::nullopt;
     QStringList names;
     for (const QByteArray& b : *bytes)

@@ -44,6 +44,9 @@ NoReplace renameNoReplaceAt(int fromFolder, const QString& from, int toFolder, c
 // The names in an open folder (a descriptor), "." and ".." left out;
 // nothing when it cannot be read.
 std::optional<QStringList> entryNamesAt(int folder);
+// The same as the file system holds them: bytes that are no valid text
+// still name the entry they came from.
+std::optional<QList<QByteArray>> entryNameBytesAt(int folder);
 
 // Removes the entry of that name from an open folder (a descriptor), and
 // when it is a real folder everything in it first. A link is removed

@@ -10,9 +10,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <algorithm>
+#include <chrono>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -70,7 +73,12 @@ struct Entry {
     enum Kind { Absent, File, Folder, Other, Unreadable } kind = Absent;
     dev_t dev = 0;
     quint64 ino = 0;
+    nlink_t links = 0;
     bool present() const { return kind != Absent; }
+    // A file no other name reaches: the only kind a replace moves, puts
+    // back or keeps. A second link could lie outside the folder, and a
+    // file put back through it would be someone else's.
+    bool single() const { return kind == File && links == 1; }
     bool sameAs(const Entry& e) const {
         return kind == File && e.kind == File && dev == e.dev && ino == e.ino;
     }
@@ -83,7 +91,7 @@ Entry entryAt(int dir, const QString& name) {
     const Entry::Kind kind = S_ISREG(st.st_mode)   ? Entry::File
                              : S_ISDIR(st.st_mode) ? Entry::Folder
                                                    : Entry::Other;
-    return {kind, st.st_dev, st.st_ino};
+    return {kind, st.st_dev, st.st_ino, st.st_nlink};
 }
 
 // A name the replace moves: one plain file name, never one of its own.
@@ -126,10 +134,16 @@ QJsonArray toJson(const QStringList& names) {
 // Every entry a plain name, none twice.
 std::optional<QStringList> namesFromJson(const QJsonValue& v) {
     if (!v.isArray()) return std::nullopt;
+    const QJsonArray array = v.toArray();
     QStringList names;
-    for (const QJsonValue& n : v.toArray()) {
-        if (!n.isString() || !isMovedName(n.toString()) || names.contains(n.toString())) return std::nullopt;
-        names << n.toString();
+    QSet<QString> seen;
+    names.reserve(array.size());
+    seen.reserve(array.size());
+    for (const QJsonValue& n : array) {
+        const QString name = n.toString();
+        if (!n.isString() || !isMovedName(name) || seen.contains(name)) return std::nullopt;
+        seen.insert(name);
+        names << name;
     }
     return names;
 }
@@ -144,23 +158,37 @@ QJsonArray toJson(const QList<Moved>& moves) {
 
 std::optional<QList<Moved>> movesFromJson(const QJsonValue& v) {
     if (!v.isArray()) return std::nullopt;
+    const QJsonArray array = v.toArray();
     QList<Moved> moves;
-    for (const QJsonValue& e : v.toArray()) {
+    QSet<QString> seen;
+    moves.reserve(array.size());
+    seen.reserve(array.size());
+    for (const QJsonValue& e : array) {
         const QJsonValue name = e.toObject().value(QStringLiteral("name"));
         bool ok = false;
         const quint64 ino = e.toObject().value(QStringLiteral("ino")).toString().toULongLong(&ok);
-        if (!name.isString() || !isMovedName(name.toString()) || !ok ||
-            namesOf(moves).contains(name.toString()))
+        if (!name.isString() || !isMovedName(name.toString()) || !ok || seen.contains(name.toString()))
             return std::nullopt;
+        seen.insert(name.toString());
         moves.append({name.toString(), ino});
     }
     return moves;
 }
 
 bool subsetOf(const QStringList& part, const QStringList& whole) {
+    const QSet<QString> all(whole.cbegin(), whole.cend());
     for (const QString& n : part)
-        if (!whole.contains(n)) return false;
+        if (!all.contains(n)) return false;
     return true;
+}
+
+// The file number each recorded move names, by name.
+QHash<QString, quint64> inodesOf(const QList<Moved>& moves) {
+    QHash<QString, quint64> inodes;
+    inodes.reserve(moves.size());
+    for (const Moved& m : moves)
+        inodes.insert(m.name, m.ino);
+    return inodes;
 }
 
 bool writeAll(int fd, const QByteArray& data) {
@@ -173,17 +201,35 @@ bool writeAll(int fd, const QByteArray& data) {
     return true;
 }
 
+// Test hook: MIRUSOKA_TEST_SLOW_RENAME_MS makes every rename of a replace or
+// a recovery wait that long first (at most a second), so that a test can
+// start a second copy while the first is half-way. Unset, it costs nothing.
+void slowRenameForTests() {
+    static const int ms = std::clamp(qEnvironmentVariableIntValue("MIRUSOKA_TEST_SLOW_RENAME_MS"), 0, 1000);
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Moves the entry of that name between two open folders, never over
+// another.
+bool moveEntry(int fromDir, int toDir, const QString& name) {
+    slowRenameForTests();
+    return platform::renameNoReplaceAt(fromDir, name, toDir, name) == platform::NoReplace::Placed;
+}
+
 // Written whole in the staging folder and renamed over the journal: a crash
-// leaves the one before or this one, and no stray file beside it.
+// leaves the one before or this one, and no stray file beside it. The draft
+// is always a file made new: whatever has its name is unlinked first, never
+// opened, as a name found there may be a second link to someone else's file.
 bool writeJournal(const Fd& folder, const Fd& stage, const Journal& j) {
     const QJsonObject o{
         {QStringLiteral("staging"), j.staging},           {QStringLiteral("state"), j.state},
         {QStringLiteral("out"), toJson(j.outgoing)},      {QStringLiteral("in"), toJson(j.incoming)},
         {QStringLiteral("movedOut"), toJson(j.movedOut)}, {QStringLiteral("movedIn"), toJson(j.movedIn)}};
     const QByteArray draft = bytes(kJournalDraft);
+    if (::unlinkat(stage.get(), draft.constData(), 0) != 0 && errno != ENOENT) return false;
     {
         const Fd f(::openat(stage.get(), draft.constData(),
-                            O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (!f || !writeAll(f.get(), QJsonDocument(o).toJson(QJsonDocument::Compact)) || !sync(f))
             return false;
     }
@@ -226,13 +272,28 @@ bool readJournal(const Fd& folder, Journal& j) {
     return j.state != kPlaced || j.movedIn.size() == j.incoming.size();
 }
 
+// The names as text; nothing when one of them is not a name this program
+// writes: bytes that are no valid text (a name made by another system)
+// would not name the entry they came from once decoded.
+std::optional<QStringList> plainNames(const QList<QByteArray>& entries) {
+    QStringList names;
+    names.reserve(entries.size());
+    for (const QByteArray& b : entries) {
+        const QString name = QFile::decodeName(b);
+        if (bytes(name) != b) return std::nullopt;
+        names << name;
+    }
+    return names;
+}
+
 // The staging folder of a replace and its two folders. "old" and "new" are
 // opened only where they are real folders; a link or file there makes
 // consistent() false.
 struct Staging {
     Fd stage, old, fresh;
     Entry::Kind oldKind = Entry::Absent, freshKind = Entry::Absent;
-    std::optional<QStringList> oldNames; // what "old" holds
+    // What "old" holds, as the disk names it.
+    std::optional<QList<QByteArray>> oldEntries;
 
     Staging() = default;
     Staging(const Fd& folder, const QString& name) : stage(openFolderAt(folder.get(), name)) {
@@ -241,14 +302,14 @@ struct Staging {
         freshKind = entryAt(stage.get(), kNewFolder).kind;
         if (oldKind == Entry::Folder) old = openFolderAt(stage.get(), kOldFolder);
         if (freshKind == Entry::Folder) fresh = openFolderAt(stage.get(), kNewFolder);
-        if (old) oldNames = platform::entryNamesAt(old.get());
+        if (old) oldEntries = platform::entryNameBytesAt(old.get());
     }
     // Each of "old" and "new" a real folder, or, where allowed, absent.
     bool consistent(bool mayLack) const {
         auto fine = [&](Entry::Kind kind, const Fd& fd) {
             return kind == Entry::Folder ? bool(fd) : mayLack && kind == Entry::Absent;
         };
-        return stage && fine(oldKind, old) && fine(freshKind, fresh) && (!old || oldNames);
+        return stage && fine(oldKind, old) && fine(freshKind, fresh) && (!old || oldEntries);
     }
 };
 
@@ -279,18 +340,19 @@ private:
 };
 
 // A recorded move went from (fromDir, name) to (toDir, name). Made: only the
-// target holds the file that moved. Not made: only the source. Both the
-// same file: a rename by link was cut between its two halves, and the copy
-// goes. Anything else is not what a replace leaves.
-std::optional<Undo::Action> undoOf(DiskModel& disk, int fromDir, int toDir, const Moved& m, bool mustBeFile) {
+// target holds the file that moved, a file of one link. Not made: only the
+// source. Both the same file and nothing else linked to it: a rename by
+// link was cut between its two halves, and the copy goes. Anything else is
+// not what a replace leaves.
+std::optional<Undo::Action> undoOf(DiskModel& disk, int fromDir, int toDir, const Moved& m) {
     const Entry from = disk.at(fromDir, m.name), to = disk.at(toDir, m.name);
     if (from.kind == Entry::Unreadable || to.kind == Entry::Unreadable) return std::nullopt;
-    if (!from.present() && to.present() && to.ino == m.ino && (!mustBeFile || to.kind == Entry::File)) {
+    if (!from.present() && to.single() && to.ino == m.ino) {
         disk.move(toDir, fromDir, m.name);
         return Undo::MoveBack;
     }
     if (from.present() && !to.present() && from.ino == m.ino) return Undo::Nothing;
-    if (from.sameAs(to) && from.ino == m.ino) {
+    if (from.sameAs(to) && from.links == 2 && from.ino == m.ino) {
         disk.drop(toDir, m.name);
         return Undo::DropCopy;
     }
@@ -306,52 +368,59 @@ std::optional<std::vector<Undo>> planRollBack(const Fd& folder, const Staging& s
     if (j.unrecorded) {
         // Nothing can have moved while "old" is empty and every new file is
         // still staged; beyond that a journal of this form cannot be checked.
-        if (!s.oldNames->isEmpty()) return std::nullopt;
+        if (!s.oldEntries->isEmpty()) return std::nullopt;
         for (const QString& name : j.incoming)
             if (entryAt(s.fresh.get(), name).kind != Entry::File) return std::nullopt;
         return plan;
     }
+    // What "old" holds beyond the recorded moves is no old file of ours,
+    // and a name that is not even text is none either.
+    const std::optional<QStringList> oldNames = plainNames(*s.oldEntries);
+    if (!oldNames) return std::nullopt;
     DiskModel disk;
+    plan.reserve(j.movedIn.size() + j.movedOut.size());
     for (auto it = j.movedIn.crbegin(); it != j.movedIn.crend(); ++it) {
-        const auto action = undoOf(disk, s.fresh.get(), folder.get(), *it, true);
+        const auto action = undoOf(disk, s.fresh.get(), folder.get(), *it);
         if (!action) return std::nullopt;
         plan.push_back({*action, true, it->name});
     }
     for (auto it = j.movedOut.crbegin(); it != j.movedOut.crend(); ++it) {
-        const auto action = undoOf(disk, folder.get(), s.old.get(), *it, false);
+        const auto action = undoOf(disk, folder.get(), s.old.get(), *it);
         if (!action) return std::nullopt;
         plan.push_back({*action, false, it->name});
     }
-    // What "old" holds beyond the recorded moves is no old file of ours.
-    for (const QString& name : *s.oldNames)
+    for (const QString& name : *oldNames)
         if (disk.at(s.old.get(), name).present()) return std::nullopt;
     return plan;
 }
 
 // Where the journal records the move of that name, the entry must be the
 // file that moved.
-bool isRecorded(const QList<Moved>& moves, const QString& name, const Entry& e) {
-    for (const Moved& m : moves)
-        if (m.name == name) return e.present() && e.ino == m.ino;
-    return false;
+bool isRecorded(const QHash<QString, quint64>& moves, const QString& name, const Entry& e) {
+    const auto it = moves.constFind(name);
+    return it != moves.cend() && e.present() && e.ino == *it;
 }
 
-// Every new file in the folder and none left staged, and "old" holding only
-// files recorded as moved aside: only then may the old go.
-bool checkPlaced(const Fd& folder, const Staging& s, const Journal& j) {
-    if (s.stage && !s.consistent(true)) return false;
+// Every new file in the folder, each a file of one link, and none left
+// staged, and "old" holding only files recorded as moved aside: only then
+// may the old go. Gives the names in "old", to be removed.
+std::optional<QStringList> checkPlaced(const Fd& folder, const Staging& s, const Journal& j) {
+    if (s.stage && !s.consistent(true)) return std::nullopt;
+    const QHash<QString, quint64> movedIn = inodesOf(j.movedIn), movedOut = inodesOf(j.movedOut);
     for (const QString& name : j.incoming) {
         const Entry e = entryAt(folder.get(), name);
-        if (e.kind != Entry::File || (!j.unrecorded && !isRecorded(j.movedIn, name, e)) ||
+        if (!e.single() || (!j.unrecorded && !isRecorded(movedIn, name, e)) ||
             (s.fresh && entryAt(s.fresh.get(), name).kind != Entry::Absent))
-            return false;
+            return std::nullopt;
     }
-    if (!s.oldNames) return true;
-    for (const QString& name : *s.oldNames)
-        if (j.unrecorded ? !j.outgoing.contains(name)
-                         : !isRecorded(j.movedOut, name, entryAt(s.old.get(), name)))
-            return false;
-    return true;
+    if (!s.oldEntries) return QStringList();
+    const std::optional<QStringList> oldNames = plainNames(*s.oldEntries);
+    if (!oldNames) return std::nullopt;
+    const QSet<QString> outgoing(j.outgoing.cbegin(), j.outgoing.cend());
+    for (const QString& name : *oldNames)
+        if (j.unrecorded ? !outgoing.contains(name) : !isRecorded(movedOut, name, entryAt(s.old.get(), name)))
+            return std::nullopt;
+    return oldNames;
 }
 
 // The journal goes once the folder is whole, the staging folder after it:
@@ -366,21 +435,30 @@ bool dropJournal(const Fd& folder, const QString& staging, const std::function<v
     return true;
 }
 
-// Carries out a checked plan, writing the journal as moves are undone so
-// that it never records a new file as in once it is staged again.
+// Carries out a checked plan: the new files out, then the old back. A crash
+// part-way through either half leaves moves the journal records but the
+// disk shows undone, which the next start takes as moves not made. Only
+// between the halves is the journal written again, without the new files:
+// once the old files come back, a new file staged again under the name of
+// an old one must not still be recorded as in. One write, not one per
+// move, keeps a roll back of many files linear.
 bool rollBack(const Fd& folder, const Staging& s, Journal j, const std::vector<Undo>& plan) {
     j.state = kMoving;
+    bool newFilesOut = false;
     for (const Undo& u : plan) {
+        if (!u.incoming && !newFilesOut) {
+            newFilesOut = true;
+            j.movedIn.clear();
+            // A journal that cannot be written now (a full disk) is removed
+            // at the end all the same; only a crash before that finds the
+            // one before, which stops that start.
+            if (!sync(folder) || !sync(s.fresh)) return false;
+            writeJournal(folder, s.stage, j);
+        }
         const int from = u.incoming ? s.fresh.get() : folder.get();
         const int to = u.incoming ? folder.get() : s.old.get();
-        if (u.action == Undo::MoveBack &&
-            platform::renameNoReplaceAt(to, u.name, from, u.name) != platform::NoReplace::Placed)
-            return false;
+        if (u.action == Undo::MoveBack && !moveEntry(to, from, u.name)) return false;
         if (u.action == Undo::DropCopy && ::unlinkat(to, bytes(u.name).constData(), 0) != 0) return false;
-        (u.incoming ? j.movedIn : j.movedOut).removeLast();
-        // A journal that cannot be written now (a full disk) is removed at
-        // the end all the same; only a crash before that finds it behind.
-        if (u.action != Undo::Nothing) writeJournal(folder, s.stage, j);
     }
     if (!sync(folder) || !sync(s.old) || !sync(s.fresh)) return false;
     return dropJournal(folder, j.staging, [] {});
@@ -388,10 +466,11 @@ bool rollBack(const Fd& folder, const Staging& s, Journal j, const std::vector<U
 
 // Every new file is in place: the old ones go while the journal still says
 // so, then the journal, then the staging folder.
-bool finish(const Fd& folder, const Staging& s, const QString& staging, const std::function<void()>& step) {
+bool finish(const Fd& folder, const Staging& s, const QStringList& oldNames, const QString& staging,
+            const std::function<void()>& step) {
     bool whole = true;
-    if (s.old && s.oldNames)
-        for (const QString& name : *s.oldNames) {
+    if (s.old)
+        for (const QString& name : oldNames) {
             whole = platform::removeEntryAt(s.old.get(), name) && whole;
             step();
         }
@@ -441,16 +520,22 @@ SwapResult swapFiles(const FolderSwap& swap, QString* failedName, const std::fun
     // Another replace's journal is the next start's to read.
     if (entryAt(folder.get(), kJournalName).present()) return drop(kJournalName);
     if (!s.fresh || s.oldKind != Entry::Absent) return drop(QString());
+    // Only what a roll back may put back goes aside.
+    for (const QString& name : j.outgoing) {
+        const Entry e = entryAt(folder.get(), name);
+        if (e.present() && !e.single()) return drop(name);
+    }
     // The new files are on the disk before the journal names them.
     for (const QString& name : j.incoming) {
         const Fd f(::openat(s.fresh.get(), bytes(name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         struct stat st {};
-        if (!f || ::fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode) || !sync(f)) return drop(name);
+        if (!f || ::fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || !sync(f))
+            return drop(name);
     }
     if (::mkdirat(s.stage.get(), bytes(kOldFolder).constData(), 0700) != 0) return drop(QString());
     s.old = openFolderAt(s.stage.get(), kOldFolder);
     s.oldKind = Entry::Folder;
-    s.oldNames = QStringList();
+    s.oldEntries = QList<QByteArray>();
     if (!s.old || !sync(s.fresh) || !sync(s.stage) || !writeJournal(folder, s.stage, j)) {
         ::unlinkat(folder.get(), bytes(kJournalName).constData(), 0);
         return drop(QString());
@@ -465,14 +550,14 @@ SwapResult swapFiles(const FolderSwap& swap, QString* failedName, const std::fun
     // Each move is recorded, then made; a move that failed was not made.
     auto move = [&](QList<Moved>& moved, int from, int to, const QString& name) {
         const Entry e = entryAt(from, name);
-        if (e.kind == Entry::Unreadable) return false;
+        if (!e.single()) return false;
         moved.append({name, e.ino});
         if (!writeJournal(folder, s.stage, j)) {
             moved.removeLast();
             return false;
         }
         step();
-        if (platform::renameNoReplaceAt(from, name, to, name) != platform::NoReplace::Placed) {
+        if (!moveEntry(from, to, name)) {
             moved.removeLast();
             return false;
         }
@@ -494,11 +579,24 @@ SwapResult swapFiles(const FolderSwap& swap, QString* failedName, const std::fun
         return fail(QString());
     }
     step();
-    s.oldNames = namesOf(j.movedOut);
     // A step of the clearing that fails leaves the journal: the next start
     // finishes it. The new files are in place either way.
-    finish(folder, s, stagingName, step);
+    finish(folder, s, namesOf(j.movedOut), stagingName, step);
     return SwapResult::Done;
+}
+
+bool swapPending(const QString& dir) {
+    const QByteArray folderPath = bytes(platform::withTrailingSlash(dir));
+    struct stat st {};
+    if (::fstatat(AT_FDCWD, (folderPath + bytes(kJournalName)).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return true;
+    const Fd folder(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder) return false;
+    const auto names = platform::entryNameBytesAt(folder.get());
+    if (!names) return false;
+    const QByteArray prefix = bytes(kSwapPrefix);
+    return std::any_of(names->cbegin(), names->cend(),
+                       [&](const QByteArray& name) { return name.startsWith(prefix); });
 }
 
 SwapRecovery recoverSwap(const QString& dir, QString* blocking) {
@@ -528,11 +626,13 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking) {
     Journal j;
     Staging named;
     std::optional<std::vector<Undo>> plan;
+    std::optional<QStringList> oldNames;
     if (hasJournal) {
         if (!readJournal(folder, j)) return stop(kJournalName);
         if (stagings.contains(j.staging)) named = Staging(folder, j.staging);
         if (j.state == kPlaced) {
-            if (!checkPlaced(folder, named, j)) return stop(kJournalName);
+            oldNames = checkPlaced(folder, named, j);
+            if (!oldNames) return stop(kJournalName);
         } else {
             plan = planRollBack(folder, named, j);
             if (!plan) return stop(kJournalName);
@@ -543,12 +643,13 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking) {
     // a person removed the journal of one that was moving.
     for (const QString& name : stagings) {
         const Staging s(folder, name);
-        if (!s.consistent(true) || (s.oldNames && !s.oldNames->isEmpty())) return stop(name);
+        if (!s.consistent(true) || (s.oldEntries && !s.oldEntries->isEmpty())) return stop(name);
     }
 
     SwapRecovery result = SwapRecovery::Nothing;
     if (hasJournal) {
-        const bool done = plan ? rollBack(folder, named, j, *plan) : finish(folder, named, j.staging, [] {});
+        const bool done =
+            plan ? rollBack(folder, named, j, *plan) : finish(folder, named, *oldNames, j.staging, [] {});
         if (!done) return stop(kJournalName);
         result = plan ? SwapRecovery::RolledBack : SwapRecovery::Finished;
     }

@@ -11,7 +11,9 @@
 // trusted. Only plain names the replace itself writes are acted on, only in
 // real folders directly inside (a link is never followed, and never has its
 // target removed), and a file is moved or removed only where the journal
-// records it and the disk shows it.
+// records it and the disk shows it. Only a regular file of one link is
+// moved, put back or kept: a second link could lie outside. No file found
+// there is written through; the journal is always a new file renamed in.
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -45,11 +47,12 @@ enum class SwapResult {
 
 // Runs the replace. Refused before anything moves (RolledBack): a staging
 // folder that is not a real folder of that form directly in folder, a name
-// that is not a plain file name, an incoming entry that is not a file, a
-// journal already there. A new file never replaces anything: a name taken in
-// the folder by what was not moved aside fails its move. The staging folder
-// is removed at the end, whatever the result but Stuck. failedName gets the name of the file whose
-// move failed. afterStep is called after each step that changed the folder.
+// that is not a plain file name, an incoming or outgoing entry that is not
+// a regular file of one link, a journal already there. A new file never
+// replaces anything: a name taken in the folder by what was not moved aside
+// fails its move. The staging folder is removed at the end, whatever the
+// result but Stuck. failedName gets the name of the file whose move failed.
+// afterStep is called after each step that changed the folder.
 SwapResult swapFiles(const FolderSwap& swap, QString* failedName = nullptr,
                      const std::function<void()>& afterStep = {});
 
@@ -60,10 +63,21 @@ enum class SwapRecovery { Nothing, Finished, RolledBack, Stuck };
 // folders no journal names. Stuck: something it finds is not what a replace
 // leaves (a journal it cannot read or that names a foreign name, a link or
 // anything but a real folder under the prefix, a move the journal records
-// but the disk does not show, a leftover staging folder still holding files
-// moved aside) and nothing was changed; or a file could not be put back and
-// the journal stays. blocking then gets the full path of what a person has
-// to look at and remove.
+// but the disk does not show, a file to put back or keep that is not a
+// regular file of one link, a name in "old" the journal does not record,
+// compared as the bytes the disk holds, a leftover staging folder still
+// holding files moved aside) and nothing was changed; or a file could not
+// be put back and the journal stays. blocking then gets the full path of
+// what a person has to look at and remove. The caller holds the folder
+// lock a replace takes (UsedFolderLock::whileLocked), so that no replace
+// is under way and no other start recovers at the same time.
 SwapRecovery recoverSwap(const QString& folder, QString* blocking = nullptr);
+
+// Something of a replace stands in the folder: its journal, or any entry
+// whose name begins with kSwapPrefix (a staging folder, finished or not, or
+// what only looks like one). No database there is opened or made then: the
+// files a replace moves may be aside. A folder that cannot be listed is
+// looked at for the journal alone.
+bool swapPending(const QString& folder);
 
 } // namespace store

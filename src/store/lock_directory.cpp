@@ -307,6 +307,17 @@ bool UsedFolderLock::whileAlone(const std::function<void()>& work) const {
     return true;
 }
 
+bool UsedFolderLock::whileLocked(const std::function<void()>& work, int waitMs) const {
+    constexpr int kPauseMs = 50;
+    platform::FileLock gate(folder_, false);
+    for (int waited = 0; !gate.tryLock(); waited += kPauseMs) {
+        if (!gate.isOpen() || waited >= waitMs) return false;
+        clock_.sleepMs(kPauseMs);
+    }
+    work();
+    return true;
+}
+
 UsedLockResult UsedFolderLock::take() {
     static std::atomic<int> sequence{0};
     const QString dir = folder_ + QStringLiteral("__USED__");

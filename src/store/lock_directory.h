@@ -117,7 +117,8 @@ struct CopyLiveness {
 // a dead one, whichever session it runs in. A copy on another machine
 // cannot be asked: its file counts as live while it is refreshed. Starts
 // and releases of copies in the same folder run one at a time, and not
-// while a copy works alone (whileAlone).
+// while a copy works alone (whileAlone) or under the folder lock
+// (whileLocked).
 class UsedFolderLock {
 public:
     explicit UsedFolderLock(QString folder, LockClock clock = {}, CopyIdentity identity = thisCopy(),
@@ -146,6 +147,11 @@ public:
     // a copy that starts meanwhile waits until work is done. False, and
     // work not run, when another copy runs.
     bool whileAlone(const std::function<void()>& work) const;
+    // Runs work while no copy starts, ends or works alone, whether other
+    // copies run or not: the recovery of a replace a crash interrupted,
+    // which a replace under way (always in whileAlone) cannot meet. Waits
+    // for that at most waitMs; false, and work not run, when it did not come.
+    bool whileLocked(const std::function<void()>& work, int waitMs) const;
 
 private:
     QString folder_;

@@ -1,5 +1,6 @@
 // The real program, started as a user would, with its boxes answered
 // through MIRUSOKA_ANSWERS and recorded through MIRUSOKA_DIALOG_LOG.
+#include "store/folder_swap.h"
 #include "store/lock_directory.h"
 #include "store/query_helpers.h"
 #include "store/schema.h"
@@ -13,6 +14,9 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <functional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using testing_support::TempFolder;
 
@@ -202,6 +206,82 @@ TEST(Program, TableWithoutAColumnIsRefusedAtStart) {
         "「kvo1」テーブルに「name1」列がありません。\\n「kvo2」テーブルに「ritu」列がありません。"))
         << log.first().toStdString();
     EXPECT_FALSE(QDir(home.file("settings/__USED__")).exists());
+}
+
+quint64 inode(const QString& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return st.st_ino;
+}
+
+// A restore cut off once the old files moved aside: the database and four
+// index files in the staging folder's "old/", the journal "moving".
+void cutOffRestore(const QString& folder) {
+    const QString stage = folder + ".restore-cut0ff";
+    testing_support::writeBytes(stage + "/new/Tamv.tvd", "a database that never came in");
+    QStringList outgoing{"Tamv.tvd"};
+    for (int i = 1; i <= 4; ++i) {
+        const QString name = QString("index%1.idx").arg(i);
+        testing_support::writeBytes(folder + name, name.toUtf8());
+        outgoing << name;
+    }
+    // After the first journal, each move is two steps: recorded, then made.
+    const int lastMoveAside = 1 + 2 * static_cast<int>(outgoing.size());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int step = 0;
+        store::swapFiles({folder, stage, {"Tamv.tvd"}, outgoing}, nullptr, [&] {
+            if (++step == lastMoveAside) ::_exit(0);
+        });
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_FALSE(QFile::exists(folder + "Tamv.tvd"));
+}
+
+// Two copies started at the same moment after a restore was cut off, the
+// recovery's renames slowed: one recovers while the other waits for it, and
+// neither opens (and so makes) a database while the old one is aside.
+TEST(Program, CopiesStartedTogetherAfterACutOffRestoreFindTheDataWhole) {
+    TempFolder home;
+    prepareDatabase(home);
+    const QString folder = home.file("settings/");
+    const quint64 database = inode(folder + "Tamv.tvd");
+    cutOffRestore(folder);
+    QProcess copies[2];
+    for (int i = 0; i < 2; ++i) {
+        QProcessEnvironment env = programEnvironment(home, "6,6,6");
+        env.insert("MIRUSOKA_DIALOG_LOG", home.file(QString("copy%1.log").arg(i)));
+        env.insert("MIRUSOKA_TEST_SLOW_RENAME_MS", "250");
+        ASSERT_TRUE(startProgram(copies[i], env));
+    }
+    const auto leftovers = [&] {
+        return QDir(folder).entryList({store::kSwapPrefix + "*"}, QDir::AllEntries | QDir::Hidden);
+    };
+    EXPECT_TRUE(waitFor([&] { return runningCopies(home) == 2 && leftovers().isEmpty(); }, 20000));
+    QThread::msleep(300);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(copies[i].state(), QProcess::Running) << i;
+        // At most the question of the second copy's guard.
+        const QStringList log =
+            QString::fromUtf8(testing_support::readBytes(home.file(QString("copy%1.log").arg(i))))
+                .split('\n', Qt::SkipEmptyParts);
+        for (const QString& line : log)
+            EXPECT_TRUE(line.startsWith("警告\tすでに起動されています")) << i << line.toStdString();
+    }
+    for (QProcess& p : copies) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    // The database is the one that moved aside, back in its place.
+    EXPECT_EQ(inode(folder + "Tamv.tvd"), database);
+    store::SqliteDatabase check(folder + "Tamv.tvd");
+    EXPECT_EQ(check.getTable("SELECT date FROM kaisi_date").fieldAsString(0), "43922");
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_TRUE(QFile::exists(folder + QString("index%1.idx").arg(i))) << i;
+    EXPECT_EQ(leftovers(), QStringList());
 }
 
 QString sharedFolderQuestion(const TempFolder& home) {

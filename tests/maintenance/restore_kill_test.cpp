@@ -4,13 +4,18 @@
 #include "maintenance/data_maintenance.h"
 #include "mainwindow/window_fixture.h"
 #include "platform/day_number.h"
+#include "platform/file_lock.h"
 #include "store/backup_archive.h"
 #include "store/folder_swap.h"
+#include "store/lock_directory.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <chrono>
 #include <csignal>
+#include <future>
+#include <thread>
 
 using testing_support::cp932Lines;
 using testing_support::readBytes;
@@ -168,6 +173,126 @@ TEST(RestoreKilled, AStagingNameLinkedToTheFolderEndsTheStartAndKeepsEverything)
     EXPECT_EQ(readBytes(folder + "BACKUP/Tamv_20200401.Tamvbak"), "archive");
     EXPECT_EQ(readBytes(folder + "SET2.ixi"), kOld.set2);
     EXPECT_TRUE(QFileInfo(folder + ".restore-x").isSymLink());
+}
+
+// The restore killed once the database has moved aside: "Tamv.tvd" is in
+// the staging folder's "old/", the journal says "moving".
+void killWithTheDatabaseAside(const QString& folder) {
+    TempFolder archives;
+    const QString archive = archives.file("new.Tamvbak");
+    writeNewArchive(archive);
+    ASSERT_TRUE(killAtStep(folder, archive, 3));
+    ASSERT_FALSE(QFileInfo::exists(folder + "Tamv.tvd"));
+    ASSERT_TRUE(QFileInfo::exists(store::swapJournalPath(folder)));
+}
+
+// The old data whole in "Tamv.tvd", and nothing of the restore left.
+void expectTheOldDataWhole(const QString& folder) {
+    const QString db = folder + "Tamv.tvd";
+    EXPECT_EQ(value(db, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(value(db, "SELECT COUNT(*) FROM kvo1").toInt(), kOld.slips);
+    EXPECT_EQ(readBytes(folder + "SET2.ixi"), kOld.set2);
+    EXPECT_EQ(QDir(folder).entryList({store::kSwapPrefix + "*"}, QDir::AllEntries | QDir::Hidden),
+              QStringList());
+}
+
+// A copy on another computer that died less than ten minutes ago still
+// counts as running: the start asks whether to share the folder, and then
+// recovers all the same, under the folder lock, rather than open a
+// database that is not there.
+TEST(RestoreKilled, AStartBesideAFreshRegistrationOfAnotherComputerRecovers) {
+    TempFolder home;
+    const QString folder = oldFolder(home);
+    killWithTheDatabaseAside(folder);
+    const QString used = folder + "__USED__";
+    ASSERT_TRUE(QDir().mkpath(used));
+    ASSERT_TRUE(store::USED_TIME_KAKIDASI(folder, store::TIME_CHK(used)));
+    const QString otherCopy = folder + "__USED__.run/4242_0_0123456789ab@elsewhere.invalid";
+    writeBytes(otherCopy, "");
+    QFile f(otherCopy);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime));
+    f.close();
+    {
+        ScriptedDialogs dialogs({6});
+        mainwindow::TMIRUSOKA w;
+        w.FormActivate();
+        ASSERT_EQ(dialogs.messages().size(), 1) << dialogs.messages().join("|").toStdString();
+        EXPECT_TRUE(dialogs.messages().first().startsWith("設定フォルダ [ " + folder + " ] は"));
+        ASSERT_NE(w.DB_CALL(), nullptr);
+        EXPECT_FALSE(w.endsWithoutClosing());
+    }
+    expectTheOldDataWhole(folder);
+}
+
+const QString kUnfinishedNotice =
+    "前回のリストアが途中で終わっています。\r\n\r\n"
+    "他の『 MIRUSOKA請求書 』がリストアを終えるのを待ちましたが、終わりませんでした。"
+    "\r\n\r\nしばらくしてから、再度起動してください。\r\n\r\n終了します。";
+
+// While another holds the folder lock, the start waits a bounded time and
+// then ends with a notice: the database is neither opened nor made, and
+// everything stays for the next start, which recovers it.
+TEST(RestoreKilled, AStartThatCannotHaveTheFolderLockEndsAndChangesNothing) {
+    TempFolder home;
+    const QString folder = oldFolder(home);
+    killWithTheDatabaseAside(folder);
+    const int savedWait = mainwindow::TMIRUSOKA::unfinishedRestoreWaitMs;
+    mainwindow::TMIRUSOKA::unfinishedRestoreWaitMs = 200;
+    {
+        // Another holds the lock, for longer than the start waits but not
+        // for ever: a start that waited without bound would go on after it.
+        std::promise<void> held, done;
+        std::thread holder([&] {
+            platform::FileLock lock(folder, false);
+            EXPECT_TRUE(lock.lock());
+            held.set_value();
+            done.get_future().wait_for(std::chrono::seconds(3));
+        });
+        held.get_future().wait();
+        {
+            ScriptedDialogs dialogs({6});
+            mainwindow::TMIRUSOKA w;
+            w.FormActivate();
+            EXPECT_EQ(dialogs.messages(), QStringList{kUnfinishedNotice});
+            EXPECT_EQ(w.DB_CALL(), nullptr);
+            EXPECT_TRUE(w.endsWithoutClosing());
+        }
+        done.set_value();
+        holder.join();
+        EXPECT_FALSE(QFileInfo::exists(folder + "Tamv.tvd"));
+        EXPECT_TRUE(QFileInfo::exists(store::swapJournalPath(folder)));
+    }
+    mainwindow::TMIRUSOKA::unfinishedRestoreWaitMs = savedWait;
+    {
+        ScriptedDialogs dialogs;
+        mainwindow::TMIRUSOKA w;
+        w.FormActivate();
+        EXPECT_EQ(dialogs.messages(), QStringList());
+        ASSERT_NE(w.DB_CALL(), nullptr);
+    }
+    expectTheOldDataWhole(folder);
+}
+
+// A shared database whose folder holds a restore's journal (another
+// installation's, under way or cut off) is not opened: the start treats
+// the share as unreachable and asks, as for a missing file.
+TEST(RestoreKilled, ASharedDatabaseBesideARestoreJournalIsNotOpened) {
+    TempFolder home;
+    const QString folder = oldFolder(home);
+    TempFolder share;
+    const QString shared = share.file("Tamv.tvd");
+    window_fixture::createCurrentSchema(shared);
+    fillDatabase(shared, 7);
+    writeBytes(store::swapJournalPath(share.path()), "{}");
+    writeBytes(folder + "NETWORK.ixi", cp932Lines({"[NETWORK]=" + shared}));
+    const QByteArray before = readBytes(shared);
+    ScriptedDialogs dialogs({6});
+    mainwindow::TMIRUSOKA w;
+    w.FormActivate();
+    EXPECT_EQ(dialogs.messages(), QStringList{"ネットワーク接続ができませんでした。\r\n\r\n終了しますか？"});
+    EXPECT_EQ(w.DB_CALL(), nullptr);
+    EXPECT_EQ(readBytes(shared), before);
 }
 
 // A rename that fails half-way (a folder took a member's name after the

@@ -8,12 +8,14 @@
 #include "test_support.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QTemporaryDir>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -38,10 +40,25 @@ std::map<std::string, std::string> snapshot(const QString& root) {
             entry = "link " + fs::read_symlink(e.path()).string();
         else if (e.is_directory())
             entry = "folder";
-        else
-            entry = readBytes(QString::fromStdString(e.path().string())).toStdString();
+        else {
+            // Read by the bytes of its name: a name that is no text reads too.
+            std::ifstream in(e.path(), std::ios::binary);
+            entry.assign(std::istreambuf_iterator<char>(in), {});
+        }
     }
     return entries;
+}
+
+// A file whose name is given as bytes, as another system may have made it.
+void writeRawName(const QString& folder, const QByteArray& name, const QByteArray& content) {
+    const QByteArray path = QFile::encodeName(folder) + name;
+    std::ofstream out(path.constData(), std::ios::binary);
+    out << content.toStdString();
+    ASSERT_TRUE(out.good()) << path.constData();
+}
+
+void hardLink(const QString& target, const QString& path) {
+    ASSERT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0);
 }
 
 quint64 inode(const QString& path) {
@@ -81,6 +98,15 @@ struct Sandbox {
     }
     void journal(const QJsonObject& o) const {
         writeBytes(store::swapJournalPath(folder), QJsonDocument(o).toJson());
+    }
+    // A journal of a replace of the database alone, its moves recorded.
+    void databaseJournal(const QString& state, const QJsonArray& movedOut, const QJsonArray& movedIn) const {
+        journal({{"staging", ".restore-abc123"},
+                 {"state", state},
+                 {"out", names({"Tamv.tvd"})},
+                 {"in", names({"Tamv.tvd"})},
+                 {"movedOut", movedOut},
+                 {"movedIn", movedIn}});
     }
     // A staging folder as a replace makes it, "old" and "new" in it.
     QString staging(const QString& name = ".restore-abc123") const {
@@ -175,35 +201,23 @@ TEST(SwapRecovery, WhatARestoreDoesNotLeaveStopsTheStartAndChangesNothing) {
         {"a recorded journal naming the live database's own number, staging folder empty",
          [](Sandbox& s) {
              QDir().mkpath(s.folder + ".restore-abc123");
-             s.journal({{"staging", ".restore-abc123"},
-                        {"state", "moving"},
-                        {"out", names({"Tamv.tvd"})},
-                        {"in", names({"Tamv.tvd"})},
-                        {"movedOut", QJsonArray{}},
-                        {"movedIn", QJsonArray{moved("Tamv.tvd", inode(s.folder + "Tamv.tvd"))}}});
+             s.databaseJournal("moving", QJsonArray{},
+                               QJsonArray{moved("Tamv.tvd", inode(s.folder + "Tamv.tvd"))});
          },
          ".restore-journal"},
         {"a recorded journal claiming the live database moved in, another file found",
          [](Sandbox& s) {
              s.staging();
-             s.journal({{"staging", ".restore-abc123"},
-                        {"state", "moving"},
-                        {"out", names({"Tamv.tvd"})},
-                        {"in", names({"Tamv.tvd"})},
-                        {"movedOut", QJsonArray{}},
-                        {"movedIn", QJsonArray{moved("Tamv.tvd", inode(s.folder + "Tamv.tvd") + 1)}}});
+             s.databaseJournal("moving", QJsonArray{},
+                               QJsonArray{moved("Tamv.tvd", inode(s.folder + "Tamv.tvd") + 1)});
          },
          ".restore-journal"},
         {"a placed journal without the new database",
          [](Sandbox& s) {
              const QString stage = s.staging();
              QFile::rename(s.folder + "Tamv.tvd", stage + "old/Tamv.tvd");
-             s.journal({{"staging", ".restore-abc123"},
-                        {"state", "placed"},
-                        {"out", names({"Tamv.tvd"})},
-                        {"in", names({"Tamv.tvd"})},
-                        {"movedOut", QJsonArray{moved("Tamv.tvd", inode(stage + "old/Tamv.tvd"))}},
-                        {"movedIn", QJsonArray{moved("Tamv.tvd", 1)}}});
+             s.databaseJournal("placed", QJsonArray{moved("Tamv.tvd", inode(stage + "old/Tamv.tvd"))},
+                               QJsonArray{moved("Tamv.tvd", 1)});
          },
          ".restore-journal"},
         {"a placed journal of the earlier form without the new database",
@@ -228,6 +242,63 @@ TEST(SwapRecovery, WhatARestoreDoesNotLeaveStopsTheStartAndChangesNothing) {
                         {"movedIn", QJsonArray{moved("Tamv.tvd", inode(s.folder + "Tamv.tvd"))}}});
          },
          ".restore-journal"},
+        {"a moving journal beside a file in old whose name is no text (CP932 bytes)",
+         [](Sandbox& s) {
+             const QString stage = s.staging();
+             writeBytes(stage + "new/Tamv.tvd", "new database");
+             writeRawName(stage + "old/", "\x8a\xbf\x8e\x9a.ixi", "a file no move put there");
+             s.databaseJournal("moving", QJsonArray{}, QJsonArray{});
+         },
+         ".restore-journal"},
+        {"a placed journal beside a file in old whose name is no text (CP932 bytes)",
+         [](Sandbox& s) {
+             const QString stage = s.staging();
+             writeRawName(stage + "old/", "\x8a\xbf\x8e\x9a.ixi", "a file no move put there");
+             s.databaseJournal("placed", QJsonArray{},
+                               QJsonArray{moved("Tamv.tvd", inode(s.folder + "Tamv.tvd"))});
+         },
+         ".restore-journal"},
+        {"a moving journal recording as the moved database a link to a file elsewhere",
+         [](Sandbox& s) {
+             const QString stage = s.staging();
+             QFile::remove(s.folder + "Tamv.tvd");
+             link(s.outside + "Tamv.tvd", stage + "old/Tamv.tvd");
+             s.databaseJournal("moving", QJsonArray{moved("Tamv.tvd", inode(stage + "old/Tamv.tvd"))},
+                               QJsonArray{});
+         },
+         ".restore-journal"},
+        {"a moving journal recording as the moved database a second link to a file elsewhere",
+         [](Sandbox& s) {
+             const QString stage = s.staging();
+             QFile::remove(s.folder + "Tamv.tvd");
+             hardLink(s.outside + "Tamv.tvd", stage + "old/Tamv.tvd");
+             s.databaseJournal("moving", QJsonArray{moved("Tamv.tvd", inode(stage + "old/Tamv.tvd"))},
+                               QJsonArray{});
+         },
+         ".restore-journal"},
+        {"a placed journal whose new database is a second link to a file elsewhere",
+         [](Sandbox& s) {
+             const QString stage = s.staging();
+             QFile::rename(s.folder + "Tamv.tvd", stage + "old/Tamv.tvd");
+             hardLink(s.outside + "Tamv.tvd", s.folder + "Tamv.tvd");
+             s.databaseJournal("placed", QJsonArray{moved("Tamv.tvd", inode(stage + "old/Tamv.tvd"))},
+                               QJsonArray{moved("Tamv.tvd", inode(s.folder + "Tamv.tvd"))});
+         },
+         ".restore-journal"},
+        {"a placed journal of the earlier form whose new database is a link elsewhere",
+         [](Sandbox& s) {
+             const QString stage = s.staging();
+             QFile::rename(s.folder + "Tamv.tvd", stage + "old/Tamv.tvd");
+             hardLink(s.outside + "Tamv.tvd", s.folder + "Tamv.tvd");
+             s.journal({{"staging", ".restore-abc123"},
+                        {"state", "placed"},
+                        {"out", names({"Tamv.tvd"})},
+                        {"in", names({"Tamv.tvd"})}});
+         },
+         ".restore-journal"},
+        {"a leftover staging folder holding a file whose name is no text",
+         [](Sandbox& s) { writeRawName(s.staging(".restore-left1") + "old/", "\x8a\xbf", "a file"); },
+         ".restore-left1"},
         {"a leftover staging folder still holding moved-aside files",
          [](Sandbox& s) { writeBytes(s.staging(".restore-left1") + "old/Tamv.tvd", "an old database"); },
          ".restore-left1"},
@@ -371,12 +442,8 @@ TEST(SwapRecovery, JournalsThatAgreeWithTheDiskAreFinishedOrUndone) {
         ASSERT_EQ(::link(QFile::encodeName(s.folder + "Tamv.tvd").constData(),
                          QFile::encodeName(stage + "old/Tamv.tvd").constData()),
                   0);
-        s.journal({{"staging", ".restore-abc123"},
-                   {"state", "moving"},
-                   {"out", names({"Tamv.tvd"})},
-                   {"in", names({"Tamv.tvd"})},
-                   {"movedOut", QJsonArray{moved("Tamv.tvd", inode(s.folder + "Tamv.tvd"))}},
-                   {"movedIn", QJsonArray{}}});
+        s.databaseJournal("moving", QJsonArray{moved("Tamv.tvd", inode(s.folder + "Tamv.tvd"))},
+                          QJsonArray{});
         EXPECT_EQ(store::recoverSwap(s.folder), store::SwapRecovery::RolledBack);
         EXPECT_EQ(readBytes(s.folder + "Tamv.tvd"), "live database");
         EXPECT_EQ(swapLeftovers(s.folder), QStringList());
@@ -419,6 +486,37 @@ TEST(FolderSwap, RefusesWhatItWouldHaveToTrust) {
          },
          {"Tamv.tvd"},
          {"Tamv.tvd"}},
+        {"an outgoing file with a second link elsewhere",
+         [](Sandbox& s) {
+             const QString stage = s.staging();
+             QDir(stage + "old").removeRecursively();
+             writeBytes(stage + "new/SET2.ixi", "new settings");
+             QFile::remove(s.folder + "SET2.ixi");
+             hardLink(s.outside + "victim.ixi", s.folder + "SET2.ixi");
+             return stage;
+         },
+         {"SET2.ixi"},
+         {"SET2.ixi"}},
+        {"an outgoing link",
+         [](Sandbox& s) {
+             const QString stage = s.staging();
+             QDir(stage + "old").removeRecursively();
+             writeBytes(stage + "new/SET2.ixi", "new settings");
+             QFile::remove(s.folder + "SET2.ixi");
+             link(s.outside + "victim.ixi", s.folder + "SET2.ixi");
+             return stage;
+         },
+         {"SET2.ixi"},
+         {"SET2.ixi"}},
+        {"an incoming file with a second link elsewhere",
+         [](Sandbox& s) {
+             const QString stage = s.staging();
+             QDir(stage + "old").removeRecursively();
+             hardLink(s.outside + "victim.ixi", stage + "new/SET2.ixi");
+             return stage;
+         },
+         {"SET2.ixi"},
+         {"SET2.ixi"}},
         {"another replace's journal",
          [](Sandbox& s) {
              const QString stage = s.folder + ".restore-abc123/";
@@ -434,10 +532,109 @@ TEST(FolderSwap, RefusesWhatItWouldHaveToTrust) {
         Sandbox s;
         const QString stage = c.craft(s);
         const auto outsideBefore = snapshot(s.outside);
+        const auto folderBefore = snapshot(s.folder);
         EXPECT_EQ(store::swapFiles({s.folder, stage, c.incoming, c.outgoing}), store::SwapResult::RolledBack);
         EXPECT_EQ(snapshot(s.outside), outsideBefore);
         EXPECT_EQ(readBytes(s.folder + "Tamv.tvd"), "live database");
         EXPECT_FALSE(QFileInfo::exists(s.folder + ".restore-abc123"));
+        // Nothing of the folder's own moved.
+        auto folderAfter = snapshot(s.folder);
+        for (auto it = folderBefore.begin(); it != folderBefore.end(); ++it) {
+            if (it->first.rfind(".restore-", 0) != 0) {
+                EXPECT_EQ(folderAfter[it->first], it->second) << it->first;
+            }
+        }
+    }
+}
+
+// The journal is written as a new file renamed into place: a name found in
+// the staging folder is never opened for writing, so a second link there to
+// someone else's file leaves that file as it was, in a replace and in the
+// roll back a start makes.
+TEST(SwapRecovery, AJournalNameLinkedElsewhereIsNeverWrittenThrough) {
+    {
+        SCOPED_TRACE("a replace");
+        Sandbox s;
+        const QString stage = s.staging();
+        QDir(stage + "old").removeRecursively();
+        writeBytes(stage + "new/Tamv.tvd", "new database");
+        hardLink(s.outside + "victim.ixi", stage + "journal");
+        const auto outsideBefore = snapshot(s.outside);
+        EXPECT_EQ(store::swapFiles({s.folder, stage, {"Tamv.tvd"}, {"Tamv.tvd"}}), store::SwapResult::Done);
+        EXPECT_EQ(readBytes(s.folder + "Tamv.tvd"), "new database");
+        EXPECT_EQ(snapshot(s.outside), outsideBefore);
+    }
+    {
+        SCOPED_TRACE("the roll back of a start");
+        Sandbox s;
+        const QString stage = s.staging();
+        // Cut after the new database went in: the roll back writes the
+        // journal before it puts the old one back.
+        QFile::rename(s.folder + "Tamv.tvd", stage + "old/Tamv.tvd");
+        writeBytes(s.folder + "Tamv.tvd", "new database");
+        hardLink(s.outside + "victim.ixi", stage + "journal");
+        s.databaseJournal("moving", QJsonArray{moved("Tamv.tvd", inode(stage + "old/Tamv.tvd"))},
+                          QJsonArray{moved("Tamv.tvd", inode(s.folder + "Tamv.tvd"))});
+        const auto outsideBefore = snapshot(s.outside);
+        EXPECT_EQ(store::recoverSwap(s.folder), store::SwapRecovery::RolledBack);
+        EXPECT_EQ(readBytes(s.folder + "Tamv.tvd"), "live database");
+        EXPECT_EQ(snapshot(s.outside), outsideBefore);
+        EXPECT_EQ(swapLeftovers(s.folder), QStringList());
+    }
+}
+
+// A start's work grows with the journal, never with its square: a journal
+// of 100,000 names is read, and 5,000 recorded moves are undone, at once.
+TEST(SwapRecovery, ALargeJournalIsHandledInLinearTime) {
+    const QString base = QDir("/dev/shm").exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    {
+        SCOPED_TRACE("100,000 names");
+        const QTemporaryDir dir(base + "/folder_swap-XXXXXX");
+        ASSERT_TRUE(dir.isValid());
+        const QString folder = dir.path() + "/";
+        writeBytes(folder + "Tamv.tvd", "live database");
+        writeBytes(folder + ".restore-big/new/Tamv.tvd", "new database");
+        QDir().mkpath(folder + ".restore-big/old");
+        QStringList many;
+        for (int i = 0; i < 100000; ++i)
+            many << QString::number(i, 36);
+        const QJsonObject journal{{"staging", ".restore-big"}, {"state", "moving"},
+                                  {"out", names(many)},        {"in", names({"Tamv.tvd"})},
+                                  {"movedOut", QJsonArray{}},  {"movedIn", QJsonArray{}}};
+        writeBytes(store::swapJournalPath(folder), QJsonDocument(journal).toJson(QJsonDocument::Compact));
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(store::recoverSwap(folder), store::SwapRecovery::RolledBack);
+        EXPECT_LT(timer.elapsed(), 2000);
+        EXPECT_EQ(readBytes(folder + "Tamv.tvd"), "live database");
+        EXPECT_EQ(swapLeftovers(folder), QStringList());
+    }
+    {
+        SCOPED_TRACE("5,000 moves");
+        const QTemporaryDir dir(base + "/folder_swap-XXXXXX");
+        ASSERT_TRUE(dir.isValid());
+        const QString folder = dir.path() + "/";
+        const QString stage = folder + ".restore-big/";
+        QDir().mkpath(stage + "new");
+        QStringList many;
+        QJsonArray movedOut;
+        for (int i = 0; i < 5000; ++i) {
+            const QString name = QString::number(i) + ".idx";
+            many << name;
+            writeBytes(stage + "old/" + name, name.toUtf8());
+            movedOut.append(moved(name, inode(stage + "old/" + name)));
+        }
+        const QJsonObject journal{{"staging", ".restore-big"}, {"state", "moving"},
+                                  {"out", names(many)},        {"in", names({})},
+                                  {"movedOut", movedOut},      {"movedIn", QJsonArray{}}};
+        writeBytes(store::swapJournalPath(folder), QJsonDocument(journal).toJson(QJsonDocument::Compact));
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(store::recoverSwap(folder), store::SwapRecovery::RolledBack);
+        EXPECT_LT(timer.elapsed(), 2000);
+        EXPECT_EQ(readBytes(folder + "4999.idx"), "4999.idx");
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 5000);
+        EXPECT_EQ(swapLeftovers(folder), QStringList());
     }
 }
 

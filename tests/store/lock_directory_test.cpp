@@ -2,6 +2,7 @@
 
 #include "platform/day_number.h"
 #include "platform/dialog_hook.h"
+#include "platform/file_lock.h"
 #include "platform/single_instance.h"
 #include "platform/text_codec.h"
 #include "test_support.h"
@@ -731,6 +732,62 @@ TEST_F(UsedLock, WorkAloneRunsOnlyWithoutOtherCopiesAndHoldsStartsBack) {
         EXPECT_TRUE(lock.whileAlone([&] { ran = true; }));
         EXPECT_TRUE(ran);
     }
+}
+
+// The recovery of an interrupted restore runs under the lock the restore's
+// work takes, whether other copies run or not (one that died on another
+// computer counts as running for minutes); while another holds that lock it
+// waits for it a bounded time, and then gives up without running.
+TEST_F(UsedLock, WorkUnderTheLockRunsBesideOtherCopiesAndWaitsABoundedTime) {
+    const store::CopyIdentity self{QSysInfo::machineHostName(), "session-a"};
+    store::UsedFolderLock lock(dir.path(), fake.clock(), self);
+    ASSERT_EQ(lock.take(), store::UsedLockResult::Taken);
+    store::UsedFolderLock other(dir.path(), fake.clock(), self);
+    ASSERT_EQ(other.take(), store::UsedLockResult::Shared);
+    bool ran = false;
+    EXPECT_FALSE(lock.whileAlone([&] { ran = true; }));
+    EXPECT_TRUE(lock.whileLocked([&] { ran = true; }, 0));
+    EXPECT_TRUE(ran);
+
+    // Another copy's work holds the lock: the wait ends unfulfilled.
+    ran = false;
+    fake.pauses.clear();
+    EXPECT_TRUE(other.whileLocked([&] { EXPECT_FALSE(lock.whileLocked([&] { ran = true; }, 500)); }, 0));
+    EXPECT_FALSE(ran);
+    int waited = 0;
+    for (int ms : fake.pauses)
+        waited += ms;
+    EXPECT_GE(waited, 500);
+    EXPECT_LE(waited, 600);
+
+    // Let go during the wait, it runs then.
+    platform::FileLock holder(dir.path(), false);
+    ASSERT_TRUE(holder.lock());
+    fake.pauses.clear();
+    fake.onPause = [&](int pause) {
+        if (pause == 3) holder.unlock();
+    };
+    EXPECT_TRUE(lock.whileLocked([&] { ran = true; }, 500));
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(fake.pauses.size(), 3);
+    fake.onPause = {};
+
+    // Held while it runs: a copy that starts meanwhile joins only after it.
+    std::atomic<bool> joined{false};
+    std::thread start;
+    EXPECT_TRUE(lock.whileLocked(
+        [&] {
+            start = std::thread([&] {
+                store::UsedFolderLock third(dir.path(), fake.clock(), self);
+                third.take();
+                joined = true;
+            });
+            QThread::msleep(150);
+            EXPECT_FALSE(joined);
+        },
+        0));
+    start.join();
+    EXPECT_TRUE(joined);
 }
 
 TEST_F(UsedLock, StampThatCannotBeRecordedIsAnError) {
