@@ -1,6 +1,6 @@
 #include "controls/grid_sort.h"
 #include "controls/string_grid.h"
-#include "platform/delphi_format.h"
+#include "platform/picture_format.h"
 
 #include <QCollator>
 #include <QLocale>

@@ -2,7 +2,7 @@
 
 #include "controls/fitted_text.h"
 #include "platform/canvas.h"
-#include "platform/delphi_format.h"
+#include "platform/picture_format.h"
 #include "platform/ui_services.h"
 
 #include <QAction>

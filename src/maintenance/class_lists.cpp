@@ -1,7 +1,7 @@
 #include "maintenance/class_lists.h"
 
-#include "platform/delphi_format.h"
 #include "platform/folders.h"
+#include "platform/picture_format.h"
 
 namespace maintenance {
 

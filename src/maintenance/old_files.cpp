@@ -1,7 +1,7 @@
 #include "maintenance/old_files.h"
 
 #include "controls/comma_text.h"
-#include "platform/delphi_format.h"
+#include "platform/picture_format.h"
 #include "platform/text_codec.h"
 #include "platform/text_file.h"
 

@@ -2,8 +2,8 @@
 
 #include "maintenance/print_settings_table.h"
 #include "platform/canvas.h"
-#include "platform/delphi_format.h"
 #include "platform/folders.h"
+#include "platform/picture_format.h"
 #include "platform/text_codec.h"
 #include "platform/text_file.h"
 #include "print/print_ini.h"

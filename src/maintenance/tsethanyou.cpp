@@ -7,9 +7,9 @@
 #include "maintenance/setting_boxes.h"
 #include "mainwindow/slip_window.h"
 #include "platform/day_number.h"
-#include "platform/delphi_format.h"
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
+#include "platform/picture_format.h"
 #include "platform/window_files.h"
 
 #include <QAbstractSpinBox>

@@ -1,9 +1,9 @@
 #include "maintenance/update.h"
 
 #include "maintenance/proxy_settings.h"
-#include "platform/delphi_format.h"
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
+#include "platform/picture_format.h"
 #include "platform/shell_open.h"
 #include "platform/ui_services.h"
 #include "store/backup_archive.h"

@@ -3,7 +3,7 @@
 // rectangle, function keys, column widths), "SEIKYUU.ixi" (slip-kind and
 // tax-mode boxes), "CNT.ixi" (run counter) and the combo-box list files.
 // Plain values in and out; the window reads and sets its controls.
-#include "platform/delphi_format.h"
+#include "platform/picture_format.h"
 #include "platform/text_file.h"
 
 #include <QColor>

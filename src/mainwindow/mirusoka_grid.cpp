@@ -6,7 +6,7 @@
 #include "mainwindow/key_filter.h"
 #include "mainwindow/main_settings.h"
 #include "mainwindow/tmirusoka.h"
-#include "platform/delphi_format.h"
+#include "platform/picture_format.h"
 #include "platform/text_codec.h"
 #include "platform/ui_services.h"
 

@@ -8,8 +8,8 @@
 #include "mainwindow/key_filter.h"
 #include "mainwindow/main_settings.h"
 #include "mainwindow/tmirusoka.h"
-#include "platform/delphi_format.h"
 #include "platform/dialog_hook.h"
+#include "platform/picture_format.h"
 
 #include <QAction>
 #include <QClipboard>

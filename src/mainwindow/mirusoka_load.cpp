@@ -6,9 +6,9 @@
 #include "controls/tsanumedit.h"
 #include "mainwindow/tmirusoka.h"
 #include "platform/day_number.h"
-#include "platform/delphi_format.h"
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
+#include "platform/picture_format.h"
 
 #include <QComboBox>
 #include <QDateEdit>

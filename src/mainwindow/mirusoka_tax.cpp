@@ -4,8 +4,8 @@
 #include "mainwindow/key_filter.h"
 #include "mainwindow/tmirusoka.h"
 #include "platform/day_number.h"
-#include "platform/delphi_format.h"
 #include "platform/dialog_hook.h"
+#include "platform/picture_format.h"
 #include "platform/ui_services.h"
 #include "slip/era.h"
 

@@ -1,7 +1,7 @@
 #include "platform/printer_choice.h"
 
-#include "platform/delphi_format.h"
 #include "platform/dialog_hook.h"
+#include "platform/picture_format.h"
 #include "platform/text_file.h"
 
 namespace platform {

@@ -1,6 +1,6 @@
 #include "platform/window_files.h"
 
-#include "platform/delphi_format.h"
+#include "platform/picture_format.h"
 #include "platform/text_file.h"
 
 #include <QFile>

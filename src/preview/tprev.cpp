@@ -1,9 +1,9 @@
 #include "preview/tprev.h"
 
 #include "controls/aligned_edits.h"
-#include "platform/delphi_format.h"
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
+#include "platform/picture_format.h"
 #include "platform/text_file.h"
 #include "platform/ui_services.h"
 #include "preview/preview_sender.h"

@@ -1,7 +1,7 @@
 #include "print/print_ini.h"
 
 #include "platform/canvas.h"
-#include "platform/delphi_format.h"
+#include "platform/picture_format.h"
 #include "platform/text_codec.h"
 #include "platform/text_file.h"
 #include "slip/money.h"

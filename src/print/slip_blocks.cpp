@@ -1,8 +1,8 @@
 #include "print/slip_blocks.h"
 
 #include "platform/canvas.h"
-#include "platform/delphi_format.h"
 #include "platform/folders.h"
+#include "platform/picture_format.h"
 #include "platform/text_codec.h"
 #include "slip/money.h"
 

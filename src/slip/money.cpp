@@ -1,7 +1,7 @@
 #include "slip/money.h"
 
-#include "platform/delphi_format.h"
 #include "platform/dialog_hook.h"
+#include "platform/picture_format.h"
 #include "platform/ui_services.h"
 
 #include <algorithm>

@@ -6,8 +6,8 @@
 #include "mainwindow/main_settings.h"
 #include "mainwindow/slip_window.h"
 #include "platform/canvas.h"
-#include "platform/delphi_format.h"
 #include "platform/dialog_hook.h"
+#include "platform/picture_format.h"
 #include "statements/tkvo.h"
 
 #include <QHeaderView>

@@ -1,8 +1,8 @@
 #include "store/backup.h"
 
-#include "platform/delphi_format.h"
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
+#include "platform/picture_format.h"
 #include "platform/ui_services.h"
 #include "store/backup_archive.h"
 #include "store/sqlite_db.h"

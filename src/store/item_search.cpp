@@ -4,8 +4,8 @@
 #include "store/item_search.h"
 
 #include "platform/day_number.h"
-#include "platform/delphi_format.h"
 #include "platform/kana.h"
+#include "platform/picture_format.h"
 #include "store/query_helpers.h"
 
 #include <QHash>

@@ -1,10 +1,10 @@
 #include "store/lock_directory.h"
 
 #include "platform/day_number.h"
-#include "platform/delphi_format.h"
 #include "platform/dialog_hook.h"
 #include "platform/file_lock.h"
 #include "platform/folders.h"
+#include "platform/picture_format.h"
 #include "platform/single_instance.h"
 #include "platform/text_file.h"
 #include "platform/ui_services.h"

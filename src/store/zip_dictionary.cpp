@@ -1,7 +1,7 @@
 #include "store/zip_dictionary.h"
 
-#include "platform/delphi_format.h"
 #include "platform/folders.h"
+#include "platform/picture_format.h"
 #include "platform/text_codec.h"
 #include "platform/text_file.h"
 

@@ -2,7 +2,7 @@
 
 #include "lookup/slip_open.h"
 #include "platform/day_number.h"
-#include "platform/delphi_format.h"
+#include "platform/picture_format.h"
 #include "platform/text_codec.h"
 #include "slip/slip_compute.h"
 #include "store/read_transaction.h"

@@ -2,7 +2,7 @@
 // questions come, which files are written, and where the backup goes.
 #include "controls/string_grid.h"
 #include "mainwindow/tmirusoka.h"
-#include "platform/delphi_format.h"
+#include "platform/picture_format.h"
 #include "platform/shell_open.h"
 #include "platform/text_codec.h"
 #include "store/backup.h"

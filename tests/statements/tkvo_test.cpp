@@ -5,7 +5,7 @@
 #include "kvo_fixture.h"
 #include "mainwindow/main_settings.h"
 #include "platform/day_number.h"
-#include "platform/delphi_format.h"
+#include "platform/picture_format.h"
 #include "platform/text_codec.h"
 #include "test_support.h"
 

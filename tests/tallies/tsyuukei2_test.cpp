@@ -6,7 +6,7 @@
 #include "controls/string_grid.h"
 #include "lookup/fake_slip_window.h"
 #include "platform/day_number.h"
-#include "platform/delphi_format.h"
+#include "platform/picture_format.h"
 #include "platform/printer_wrapper.h"
 #include "platform/text_file.h"
 #include "sheet_fixture.h"

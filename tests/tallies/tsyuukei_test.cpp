@@ -7,7 +7,7 @@
 #include "controls/string_grid.h"
 #include "controls/window_state.h"
 #include "lookup/fake_slip_window.h"
-#include "platform/delphi_format.h"
+#include "platform/picture_format.h"
 #include "platform/printer_wrapper.h"
 #include "platform/text_file.h"
 #include "tallies/tsyuukei.h"

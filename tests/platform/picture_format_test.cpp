@@ -1,4 +1,4 @@
-#include "platform/delphi_format.h"
+#include "platform/picture_format.h"
 
 #include <gtest/gtest.h>
 

@@ -28,7 +28,6 @@ QString statusBarDate(const QDate& date);
 // after the digits, within 32 bits.
 std::optional<qint32> parseWholeNumber(const QString& text);
 
-
 // A number from a settings file, as parseWholeNumber reads it, held to
 // [low, high] before anything uses it (a hand-edited file may hold any
 // value); fallback when it is not a number.
