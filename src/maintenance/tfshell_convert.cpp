@@ -200,7 +200,13 @@ bool TFSHELL::GO_CONVERT(const QStringList& files, bool withCodes) {
                     QString code = codes.value(key);
                     if (code.isEmpty()) {
                         code = target_.registerCustomer();
-                        if (!code.isEmpty()) codes.insert(key, code);
+                        // Not registered (the main window told why): an
+                        // empty code would file the slip under 999.
+                        if (code.isEmpty()) {
+                            ++failed;
+                            continue;
+                        }
+                        codes.insert(key, code);
                     }
                     target_.setCustomerCode(code);
                 }

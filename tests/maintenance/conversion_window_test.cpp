@@ -10,6 +10,7 @@
 #include "maintenance/tfshell.h"
 #include "mainwindow/window_fixture.h"
 #include "platform/text_codec.h"
+#include "store/sqlite_db.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -354,6 +355,68 @@ TEST_P(BulkUnstorable, IsNotStoredAndCountedAtTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(Both, BulkUnstorable, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "WithCodes" : "UnderTheSundryCode"; });
+
+// A run with codes files every slip under its customer's code. A customer
+// the registration refuses leaves the slip without one: it is not filed
+// under the sundry code, it counts as not converted. The main window's own
+// notice of the failed registration stays.
+TEST(Bulk, WithCodesASlipWhoseCustomerCannotBeRegisteredIsNotStored) {
+    StartedWindow w([](const QString& folder) {
+        store::SqliteDatabase(folder + "Tamv.tvd")
+            .execSQL("CREATE TRIGGER refuse BEFORE INSERT ON kokyaku WHEN NEW.kname1='拒否' "
+                     "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    });
+    TempFolder dir;
+    writeBytes(dir.file("a.419"), oldSlip("拒否", "", "100-0007", "釘"));
+    writeBytes(dir.file("b.419"), oldSlip("良店", "", "100-0008", "板"));
+    ScriptedDialogs dialogs({6, 6, 6, 6, 6});
+    Converting c(w);
+    c.pick(dir.path(), {"a.419", "b.419"});
+    c->bulkConvert(true);
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{"現在表示している伝票データはクリアされます。\r\n\r\nコンバートを実行しますか？",
+                           "SQL Error(002)", "顧客登録できませんでした。(K057)", "登録できませんでした。",
+                           "コンバートを終了しました。\r\n\r\n1 / 2 件をコンバートしました。\r\n\r\n1 "
+                           "件がコンバートできませんでした。"}));
+    EXPECT_EQ(query(w, "SELECT group_concat(name1 || ':' || kcode) FROM kvo1"), "良店:1001");
+    EXPECT_EQ(query(w, "SELECT COUNT(*) FROM kvo2 WHERE hinmei='釘'"), "0");
+}
+
+// Every file is put into a blanked slip, taxed per slip, before its
+// customer is registered: a bulk-taxed slip or customer on screen before the
+// run, or a bulk-taxed customer found again, brings no box about bulk
+// taxation. The box stays for the user's own registration.
+TEST(Bulk, WithCodesABulkTaxedCustomerAsksNothing) {
+    StartedWindow w;
+    {
+        ScriptedDialogs registration({6, 6, 6});
+        w->NAME1->setText("一括店");
+        w->YUBIN->setText("100-0009");
+        w->IKKATU->setCurrentIndex(1);
+        w->HIKAZEI->setChecked(true);
+        w->SpeedButton50Click();
+        EXPECT_EQ(w->KCODE->text(), "1001");
+        w->UTIZEI->setChecked(true);
+        w->KCODE->clear();
+    }
+    TempFolder dir;
+    writeBytes(dir.file("a.419"), oldSlip("一括店", "", "100-0009", "釘"));
+    writeBytes(dir.file("b.419"), oldSlip("新店", "", "100-0010", "板"));
+    ScriptedDialogs dialogs({6});
+    Converting c(w);
+    c.pick(dir.path(), {"a.419", "b.419"});
+    c->bulkConvert(true);
+    EXPECT_EQ(dialogs.messages().value(1), "コンバートを終了しました。\r\n\r\n2 / 2 件をコンバートしました。"
+                                           "\r\n\r\n0 件がコンバートできませんでした。");
+    EXPECT_EQ(query(w, "SELECT group_concat(name1 || ':' || kcode) FROM kvo1"), "一括店:1001,新店:1002");
+    EXPECT_EQ(query(w, "SELECT ikatu FROM kokyaku WHERE kcode=1002"), "");
+
+    ScriptedDialogs one({6});
+    w->IKKATU->setCurrentIndex(1);
+    w->KCODE->clear();
+    w->SpeedButton50Click();
+    EXPECT_EQ(one.messages(), QStringList{"一括消費税の場合は必ず [ 非課税 ] をチェックして下さい。"});
+}
 
 TEST(Bulk, ConvertingTwiceStoresEverySlipTwice) {
     StartedWindow w;
