@@ -36,6 +36,14 @@ std::optional<QVariant> bareNumber(const QString& text) {
 // column the row lacks.
 using CustomerField = std::function<QString(const char* column)>;
 
+// Whole yen as money (ten-thousandths). A figure money cannot hold is as
+// unreadable as one that is no number: it would wrap into another amount.
+qint64 yenAsMoney(qint64 yen) {
+    constexpr qint64 kMostYen = std::numeric_limits<qint64>::max() / 10000;
+    if (yen > kMostYen || yen < -kMostYen) throw BadField();
+    return yen * 10000;
+}
+
 int wholeField(const CustomerField& field, const char* column) {
     bool ok = false;
     const int v = field(column).toInt(&ok);
@@ -47,7 +55,7 @@ qint64 yenField(const CustomerField& field, const char* column) {
     bool ok = false;
     const qint64 v = field(column).toLongLong(&ok);
     if (!ok) throw BadField();
-    return v * 10000;
+    return yenAsMoney(v);
 }
 
 // The record of a row; throws BadField for a field that is no number.
@@ -162,7 +170,8 @@ int intOf(const SqliteRow& row, int col) {
 }
 
 qint64 yenOf(const SqliteRow& row, int col) {
-    return wholeOf(row, col, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()) * 10000;
+    return yenAsMoney(
+        wholeOf(row, col, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()));
 }
 
 QString textOf(const SqliteRow& row, int col) {

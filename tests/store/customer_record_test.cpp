@@ -395,7 +395,7 @@ TEST(CustomerRead, TheWholeTableReadsNumbersOfEveryStoredKindAsTheReadOfOne) {
         const char* kaisi;
     } cases[] = {
         {"plain", "2", "-7", "43922"},
-        {"an int at its limits", "2147483647", "9223372036854775807", "-2147483648"},
+        {"an int and a balance at their limits", "2147483647", "922337203685477", "-2147483648"},
         {"beyond an int", "2147483648", "0", "0"},
         {"beyond an int below", "0", "0", "-2147483649"},
         {"texts that spell numbers", "'1'", "'-12'", "' 5'"},
@@ -404,6 +404,8 @@ TEST(CustomerRead, TheWholeTableReadsNumbersOfEveryStoredKindAsTheReadOfOne) {
         {"NULL", "NULL", "0", "0"},
         {"no number", "0", "'x'", "0"},
         {"an empty text", "0", "0", "''"},
+        {"a balance money cannot hold", "0", "9223372036854775807", "0"},
+        {"the same below", "0", "-922337203685478", "0"},
     };
     int code = 2001;
     for (const auto& c : cases)
@@ -451,11 +453,14 @@ TEST(CustomerRead, TheWholeTableReadsNumbersOfEveryStoredKindAsTheReadOfOne) {
     const std::optional<store::CustomerTable> all = store::readCustomers(t.db.get());
     EXPECT_EQ(all->rows.value(2001).kzan, -70000);
     EXPECT_EQ(all->rows.value(2003).kaisi, -2147483647 - 1);
+    EXPECT_EQ(all->rows.value(2003).kzan, Q_INT64_C(922337203685477) * 10000);
     EXPECT_FALSE(all->rows.contains(2005));
     EXPECT_FALSE(all->rows.contains(2007));
     EXPECT_EQ(all->rows.value(2009).kzan, -120000);
     EXPECT_FALSE(all->rows.contains(2011));
     EXPECT_FALSE(all->rows.contains(2015));
+    EXPECT_TRUE(all->unreadable.contains(2021));
+    EXPECT_TRUE(all->unreadable.contains(2023));
 }
 
 // Sundry slips: (num, name1, name2, ikatu); each has two lines of 999.
