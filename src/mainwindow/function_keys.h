@@ -58,7 +58,7 @@ int functionKeyCode(int n);
 // The number n of a bare function key Fn, 0 for any other shortcut.
 int functionKeyNumber(int shortcut);
 // The shortcut a key event makes: the key with Ctrl, Shift, Alt and Meta;
-// 0 for keys of the numeric pad (the Ctrl digits are the main row's) and
+// zero for keys of the numeric pad (the Ctrl digits are the main row's) and
 // for lone modifiers. The yen key of a Japanese keyboard reads as the
 // backslash it sits on.
 int shortcutOf(int key, Qt::KeyboardModifiers modifiers);

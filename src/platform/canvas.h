@@ -111,7 +111,7 @@ public:
     int textWidth(const QString& text) const;
     // Fits text into roomPx device pixels by the fitting rule: condensed
     // down to kMinWidthScale, then a point smaller at a time, never below
-    // 2 points. Sets the font's width scale and size; the width reached.
+    // two points. Sets the font's width scale and size; the width reached.
     int fitText(const QString& text, int roomPx);
     int textHeight(const QString& text) const;
 

@@ -18,9 +18,9 @@ QString formatFloat(const QString& format, double value) {
 
     const bool negative = value < 0;
     const double scale = std::pow(10.0, maxDec);
-    // Round half away from zero on the fifteen-digit decimal text, so that
-    // 1.005 with two places gives 1.01 though its binary value lies a hair
-    // below the half.
+    // Round half away from zero on the fifteen-digit decimal text, so that a
+    // value such as 1.005 with two places gives 1.01 though its binary value
+    // lies a hair below the half.
     double a = std::fabs(value);
     a = std::round(std::stod(QString::number(a * scale, 'g', 15).toStdString())) / scale;
     QString digits = QString::number(a, 'f', maxDec);

@@ -329,8 +329,8 @@ QString WARIZAN(const QString& a, const QString& b) {
     const auto av = floatFromText(a);
     const auto bv = floatFromText(divisor);
     if (!av || !bv || *bv == 0) return QString();
-    // The bounds hold for the ratio as its text shows it: 9 / 10000 is
-    // 0.0899999... in binary but "0.09".
+    // The bounds hold for the ratio as its text shows it: nine in ten
+    // thousand is 0.0899999... in binary but "0.09".
     const auto x = fifteenDigits(*av / *bv * 100);
     if (!x || *x < 0.09L || *x > 999.9L) return QString();
     return cutOneDecimal(*x);

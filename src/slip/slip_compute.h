@@ -58,8 +58,8 @@ public:
 
 enum TaxMode { kSotozei = 0, kUtizei = 1, kHikazeiMode = 2 };
 
-// The taxable base a line counts into: -1 non-taxable (mark "1"), 0 the 5 %,
-// 1 the 8 %, 2 the 10 % base. A 5 % slip has only its own rate; on a 10 %
+// The taxable base a line counts into: -1 non-taxable (mark "1"), else
+// the base of the 5 % (0), the 8 % (1) or the 10 % (2). A 5 % slip has only its own rate; on a 10 %
 // slip the mark "8" puts a line at the reduced rate.
 int taxBucket(int rateIndex, const QString& mark);
 

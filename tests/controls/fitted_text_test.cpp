@@ -1,8 +1,8 @@
 #include "controls/fitted_text.h"
 #include "controls/tfdlg.h"
-#include "platform/canvas.h"
 #include "controls/tsanumedit.h"
 #include "ink.h"
+#include "platform/canvas.h"
 #include "test_support.h"
 
 #include <QFontInfo>
@@ -88,8 +88,8 @@ TEST(FittedText, WholeTextInsideTheRoom) {
     }
 }
 
-// The numeric editor as it lies over a price cell (the cell's width less
-// 2), without a border: large values are condensed to the room between the
+// The numeric editor as it lies over a price cell (two pixels narrower
+// than the cell), without a border: large values are condensed to the room between the
 // margins, the caret stays at the end of the value.
 TEST(NumEditFit, LargeValuesShowWholeInANarrowEditor) {
     const QFont font = windowFont();

@@ -1,6 +1,6 @@
 // The long No. 3 envelope on a printer at 254 dpi (a pixel is 0.1 mm): the
 // addressee lines stacked by their heights, the full sender block in its
-// 0.1 mm form, the offsets, and the printer kept in "PRINTF.ixi".
+// form measured in tenths of a millimetre, the offsets, and the printer kept in "PRINTF.ixi".
 #include "envelope_fixture.h"
 #include "platform/text_codec.h"
 

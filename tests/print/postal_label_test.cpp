@@ -1,5 +1,5 @@
-// The postal dispatch label on a printer at 254 dpi, where a pixel is
-// 0.1 mm: every item at its place on the form, the digit and telephone
+// The postal dispatch label on a printer at 254 dpi, where a pixel is a
+// tenth of a millimetre: every item at its place on the form, the digit and telephone
 // boxes, the amount right to left, the offsets of "YUBIN.ixi", and the
 // printer kept in "PRINTU.ixi".
 #include "envelope_fixture.h"

@@ -17,10 +17,10 @@ TEST(Markup, PricesByPrecision) {
         const char* price;
     } cases[] = {
         {"800", "1.25", "", "1000"},
-        // 135.795: two decimals cut, not rounded.
+        // The price 135.795 has its two decimals cut, not rounded.
         {"123.45", "1.1", "", "135.79"},
         {"123.45", "1.1", "0", "135"},
-        // 153.75: zeroing the last digit gives 150, above the cost.
+        // The price 153.75 with its last digit zeroed gives 150, above the cost.
         {"123", "1.25", "1", "150"},
         // 100 is not above 123: the whole part stays.
         {"123", "1.25", "2", "153"},

@@ -129,7 +129,8 @@ TEST(MoneyFloatText, PlainTextAndOneDecimalCutNeverUseExponents) {
 }
 
 TEST(MoneyFloatText, FifteenDigitTruncationKeepsDecimalWholes) {
-    // 4.35 x 100 is 434.99999999999994 in binary; plain truncation gives 434.
+    // The product of 4.35 and 100 is 434.99999999999994 in binary; plain
+    // truncation gives 434.
     const double product = 4.35 * 100;
     ASSERT_LT(product, 435.0);
     EXPECT_EQ(slip::truncWhole(product), 434);
@@ -238,7 +239,8 @@ TEST(MoneyKakezan, LineProductUnderEachRoundingMode) {
         {"1.25", "2", 1, false, "3"},
         {"1.25", "4", 1, false, "5"},
         // The product's four decimals round ties to even before the whole test:
-        // 0.00005 becomes 0 (whole), 0.00015 stays fractional and rounds up.
+        // A product of 0.00005 becomes 0 (whole), 0.00015 stays fractional and
+        // rounds up.
         {"0.0001", "0.5", 1, false, "0"},
         {"0.0003", "0.5", 1, false, "1"},
         {"0.0003", "0.5", 0, false, ""},
@@ -353,11 +355,12 @@ TEST(MoneyRates, TotalsRoundToOneDecimal) {
         {yen(5000), yen(10000), 500, "50", "50"},
         {yen(4167), yen(7500), 556, "55.6", "55.6"},
         {yen(4500), yen(8100), 556, "55.6", "55.6"},
-        // 61.75 lies exactly on the half: away from zero, on screen and paper alike.
+        // A ratio of 61.75 lies exactly on the half: away from zero, on screen and
+        // paper alike.
         {yen(2470), yen(4000), 618, "61.8", "61.8"},
         {yen(1), yen(3), 333, "33.3", "33.3"},
         {yen(2), yen(3), 667, "66.7", "66.7"},
-        // 0.15 is a hair below in binary, but not on its fifteen digits.
+        // A ratio of 0.15 is a hair below in binary, but not on its fifteen digits.
         {yen(15), yen(10000), 2, "0.2", "0.2"},
         {yen(-2470), yen(4000), -618, "-61.8", ""},
         {yen(-1), yen(200), -5, "-0.5", ""},

@@ -59,8 +59,8 @@ inline std::optional<slip::Money> yen(qint64 whole) {
     return slip::moneyFromWhole(whole);
 }
 
-// A customer with a full address, closing at month end, billed for May
-// 2020: net 10,000, tax 1,000, total 11,000, nothing typed.
+// A customer with a full address, closing at month end, billed for the
+// May of 2020: net 10,000, tax 1,000, total 11,000, nothing typed.
 inline statements::Statement sampleStatement(const QVector<statements::StatementRow>& rows = lineRows(3)) {
     statements::Statement s;
     s.hasCustomer = true;

@@ -159,7 +159,7 @@ TEST(SalesList, EmptyLinesAreNeitherListedNorTotalledAndOddQuantitiesAre) {
               (QStringList{"1|返品||-2|-200|-140|-60", "2|||0|0|0|0" /* shape only */, "3|見本||0|0|0|0",
                            "4|小数||2.5|1234.5678|1000.25|234.3178"})
                   .replaceInStrings("2|||0", "2||寸法だけ|0"));
-    // 83.15 %, rounded.
+    // A rate of 83.15 %, rounded.
     EXPECT_EQ(totalOf(l), "【　総　合　計　】|1034.5678|860.25|174.3178|83.2");
 }
 
