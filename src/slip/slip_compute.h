@@ -59,8 +59,9 @@ public:
 enum TaxMode { kSotozei = 0, kUtizei = 1, kHikazeiMode = 2 };
 
 // The taxable base a line counts into: -1 non-taxable (mark "1"), else
-// the base of the 5 % (0), the 8 % (1) or the 10 % (2). A 5 % slip has only its own rate; on a 10 %
-// slip the mark "8" puts a line at the reduced rate.
+// the base of the 5 % (0), the 8 % (1) or the 10 % (2). A 5 % slip has
+// only its own rate; on a 10 % slip the mark "8" puts a line at the
+// reduced rate.
 int taxBucket(int rateIndex, const QString& mark);
 
 // The whole-yen tax contained in a tax-included base at multiplier (1 +
