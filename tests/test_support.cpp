@@ -12,8 +12,27 @@
 
 namespace testing_support {
 
+namespace {
+// Files and folders sealed by writeUnwritableFile, opened again when the
+// temporary folder that holds them goes.
+QStringList& sealedPaths() {
+    static QStringList paths;
+    return paths;
+}
+} // namespace
+
 TempFolder::TempFolder() {
     EXPECT_TRUE(dir_.isValid());
+}
+
+TempFolder::~TempFolder() {
+    QStringList& sealed = sealedPaths();
+    for (qsizetype i = sealed.size() - 1; i >= 0; --i) {
+        if (!sealed[i].startsWith(path())) continue;
+        QProcess::execute("chattr", {"-i", sealed[i]});
+        QFile::setPermissions(sealed[i], QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        sealed.removeAt(i);
+    }
 }
 
 QString TempFolder::path() const {
@@ -67,9 +86,14 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
 }
 
 void writeUnwritableFile(const QString& path, const QByteArray& bytes) {
-    const QString target = QFileInfo(path).path() + QLatin1Char('/') + QString(250, QLatin1Char('n'));
-    writeBytes(target, bytes);
-    ASSERT_TRUE(QFile::link(target, path)) << path.toStdString();
+    writeBytes(path, bytes);
+    sealedPaths() << path;
+    if (QProcess::execute("chattr", {"+i", path}) == 0) return;
+    // Without the right to the attribute, permissions do bind.
+    const QString folder = QFileInfo(path).path();
+    QFile::setPermissions(path, QFile::ReadOwner);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    sealedPaths() << folder;
 }
 
 QByteArray readBytes(const QString& path) {

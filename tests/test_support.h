@@ -22,6 +22,7 @@ namespace testing_support {
 class TempFolder {
 public:
     TempFolder();
+    ~TempFolder();
     // With a trailing "/".
     QString path() const;
     QString file(const QString& name) const { return path() + name; }
@@ -66,9 +67,10 @@ void writeBytes(const QString& path, const QByteArray& bytes);
 QByteArray readBytes(const QString& path);
 // The permission bits of a file (0600, 0644, ...); -1 when there is none.
 int fileMode(const QString& path);
-// A file holding bytes that cannot be written whole, also by a user whom
-// permissions do not bind: path is a link to a file whose name leaves no
-// room for the temporary name of a write beside it.
+// A file holding bytes that cannot be written, replaced or removed, also by
+// a user whom permissions do not bind: it is made immutable (or, where the
+// attribute cannot be set, read-only in a read-only folder) until the
+// TempFolder that holds it goes.
 void writeUnwritableFile(const QString& path, const QByteArray& bytes);
 
 // Makes a folder take no new entries for its life: by its mode, and where

@@ -1,5 +1,7 @@
 #include "platform/file_lock.h"
 
+#include "platform/open_folder.h"
+
 #include <QFile>
 #include <cerrno>
 #include <fcntl.h>
@@ -14,6 +16,14 @@ FileLock::FileLock(const QString& path, bool create) {
     fd_ = create ? ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)
                  : ::open(native.constData(), O_RDONLY | O_CLOEXEC);
 }
+
+FileLock::FileLock(const OpenFolder& folder, const QString& name, bool create)
+    : fd_(folder.openForLock(name, create)) {}
+
+// Opened anew rather than duplicated: a lock belongs to one opening, and two
+// locks must conflict even inside one process.
+FileLock::FileLock(const OpenFolder& folder)
+    : fd_(folder.isOpen() ? ::openat(folder.descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1) {}
 
 FileLock::~FileLock() {
     if (fd_ >= 0) ::close(fd_);

@@ -6,12 +6,21 @@
 #include <QString>
 
 namespace platform {
+class OpenFolder;
+}
+
+namespace platform {
 
 class FileLock {
 public:
     // Opens path; create makes a missing file, otherwise the file or folder
     // must exist. Nothing is locked yet.
     FileLock(const QString& path, bool create);
+    // A file of that name in an open folder, never through a link (see
+    // OpenFolder::openForLock).
+    FileLock(const OpenFolder& folder, const QString& name, bool create);
+    // The open folder itself.
+    explicit FileLock(const OpenFolder& folder);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;

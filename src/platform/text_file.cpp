@@ -9,9 +9,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
-#include <sys/stat.h>
 
 namespace platform {
 
@@ -64,22 +62,8 @@ std::optional<QStringList> readLinesCp932(const QString& path) {
 }
 
 bool writeFileBytes(const QString& path, const QByteArray& bytes, bool onlyByRename, FileAccess access) {
-    QSaveFile f(path);
-    // Settings folders on network shares may not allow the rename.
-    f.setDirectWriteFallback(!onlyByRename);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    // Closed to others before a byte is in it.
-    if (access == FileAccess::OwnerOnly && ::fchmod(f.handle(), S_IRUSR | S_IWUSR) != 0) {
-        f.cancelWriting();
-        return false;
-    }
-    // commit() does not notice when flushing the buffered tail fails (a full
-    // disk), so flush here and keep the old file in that case.
-    if (f.write(bytes) != bytes.size() || !f.flush()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return openFolderOf(path).writeFile(path.mid(slash + 1), bytes, access, onlyByRename);
 }
 
 LinesWrite writeLinesCp932Checked(const QString& path, const QStringList& lines, bool onlyByRename,

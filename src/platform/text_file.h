@@ -1,6 +1,8 @@
 #pragma once
 // Line-oriented CP932 text files with CR LF line ends, as the settings and
 // list files have always been written.
+#include "platform/open_folder.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -34,13 +36,12 @@ private:
 // The file's lines decoded from CP932, or nothing when it cannot be read.
 std::optional<QStringList> readLinesCp932(const QString& path);
 
-// Rewrites the file with these bytes. They are written beside the file and
-// moved over it, so a failed write leaves the old file whole. Where the
-// folder allows no new file the file is written in place, unless
-// onlyByRename. Returns false when it could not be written.
-// Who may read the file a write leaves: as the folder gives it, or only
-// its owner (a file that holds a password).
-enum class FileAccess { Usual, OwnerOnly };
+// Rewrites the file with these bytes, through the folder's one door
+// (OpenFolder::writeFile): written beside the file and moved over it, so a
+// failed write leaves the old file whole and a link of that name is
+// replaced, never written through. Where the folder allows no new file a
+// plain file is written in place, unless onlyByRename. Returns false when
+// it could not be written.
 
 bool writeFileBytes(const QString& path, const QByteArray& bytes, bool onlyByRename = false,
                     FileAccess access = FileAccess::Usual);

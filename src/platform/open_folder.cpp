@@ -1,0 +1,301 @@
+#include "platform/open_folder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+QByteArray native(const QString& name) {
+    return QFile::encodeName(name);
+}
+
+bool writeAll(int fd, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+QDateTime modifiedOf(const struct stat& st) {
+    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+}
+
+// A temporary name beside a file being written: the name, a dot and six
+// letters or digits, as a temporary file made from "NAME.XXXXXX" has, so
+// that a leftover of a killed write is known by its shape.
+QString temporaryNameFor(const QString& name) {
+    static std::atomic<quint32> sequence{0};
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    quint32 v = quint32(QCoreApplication::applicationPid()) * 2654435761u + sequence++ * 40503u +
+                quint32(QDateTime::currentMSecsSinceEpoch());
+    QString suffix;
+    for (int i = 0; i < 6; ++i) {
+        suffix += QLatin1Char(kLetters[v % 62]);
+        v = v / 62 + (v % 62) * 16777619u;
+    }
+    return QStringLiteral(".") + name + QLatin1Char('.') + suffix;
+}
+
+} // namespace
+
+OpenFolder::OpenFolder(const QString& path) : path_(withTrailingSlash(path)) {
+    if (path.isEmpty()) return;
+    fd_ = ::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+OpenFolder::~OpenFolder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+OpenFolder::OpenFolder(OpenFolder&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
+    other.fd_ = -1;
+}
+
+OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        path_ = std::move(other.path_);
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+bool OpenFolder::isPlainName(const QString& name) {
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+Entry OpenFolder::entry(const QString& name) const {
+    Entry e;
+    if (fd_ < 0 || !isPlainName(name)) {
+        e.kind = EntryKind::Unreadable;
+        return e;
+    }
+    struct stat st {};
+    if (::fstatat(fd_, native(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        e.kind = errno == ENOENT || errno == ENOTDIR ? EntryKind::Missing : EntryKind::Unreadable;
+        return e;
+    }
+    if (S_ISLNK(st.st_mode))
+        e.kind = EntryKind::Link;
+    else if (S_ISDIR(st.st_mode))
+        e.kind = EntryKind::Folder;
+    else if (S_ISREG(st.st_mode))
+        e.kind = EntryKind::File;
+    else
+        e.kind = EntryKind::Other;
+    e.links = st.st_nlink;
+    e.size = st.st_size;
+    e.modified = modifiedOf(st);
+    return e;
+}
+
+OpenFolder OpenFolder::folder(const QString& name) const {
+    OpenFolder inner;
+    if (fd_ < 0 || !isPlainName(name)) return inner;
+    // O_NOFOLLOW: a link of that name fails here, also one put in place of
+    // a folder after it was looked at.
+    inner.fd_ = ::openat(fd_, native(name).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    inner.path_ = path_ + name + QLatin1Char('/');
+    return inner;
+}
+
+OpenFolder OpenFolder::folderAlong(const QString& relative) const {
+    OpenFolder at;
+    at.path_ = path_;
+    if (fd_ < 0) return at;
+    at.fd_ = ::dup(fd_);
+    for (const QString& part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        at = at.folder(part);
+        if (!at.isOpen()) break;
+    }
+    return at;
+}
+
+bool OpenFolder::makeFolder(const QString& name, bool ownerOnly) const {
+    if (fd_ < 0 || !isPlainName(name)) return false;
+    return ::mkdirat(fd_, native(name).constData(), ownerOnly ? 0700 : 0755) == 0;
+}
+
+OpenFolder OpenFolder::ensureFolder(const QString& name, bool ownerOnly) const {
+    makeFolder(name, ownerOnly);
+    return folder(name);
+}
+
+std::optional<QByteArray> OpenFolder::readFile(const QString& name, qint64 maxBytes) const {
+    if (fd_ < 0 || !isPlainName(name)) return std::nullopt;
+    const int fd = ::openat(fd_, native(name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    std::optional<QByteArray> out;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_size <= maxBytes) {
+        QByteArray bytes;
+        char buffer[65536];
+        bool whole = true;
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                whole = false;
+                break;
+            }
+            if (n == 0) break;
+            bytes.append(buffer, n);
+            if (bytes.size() > maxBytes) {
+                whole = false;
+                break;
+            }
+        }
+        if (whole) out = std::move(bytes);
+    }
+    ::close(fd);
+    return out;
+}
+
+bool OpenFolder::writeFile(const QString& name, const QByteArray& bytes, FileAccess access,
+                           bool onlyByRename) const {
+    if (fd_ < 0 || !isPlainName(name)) return false;
+    const mode_t mode = access == FileAccess::OwnerOnly ? 0600 : 0644;
+    QString temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+        temp = temporaryNameFor(name);
+        fd = ::openat(fd_, native(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      mode);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd >= 0) {
+        // Closed to others before a byte is in it, whatever the umask.
+        bool ok = (access != FileAccess::OwnerOnly || ::fchmod(fd, mode) == 0) && writeAll(fd, bytes) &&
+                  ::fsync(fd) == 0;
+        ok = ::close(fd) == 0 && ok;
+        if (ok && ::renameat(fd_, native(temp).constData(), fd_, native(name).constData()) == 0) {
+            ::fsync(fd_);
+            return true;
+        }
+        ::unlinkat(fd_, native(temp).constData(), 0);
+        return false;
+    }
+    if (onlyByRename) return false;
+    // A share that takes no new name: only a plain file already there is
+    // written over, never through a link.
+    fd = ::openat(fd_, native(name).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+              (access != FileAccess::OwnerOnly || ::fchmod(fd, mode) == 0) && ::ftruncate(fd, 0) == 0 &&
+              writeAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    return ok;
+}
+
+bool OpenFolder::rename(const QString& from, const QString& to) const {
+    return renameInto(from, *this, to);
+}
+
+bool OpenFolder::renameInto(const QString& from, const OpenFolder& target, const QString& to) const {
+    if (fd_ < 0 || target.fd_ < 0 || !isPlainName(from) || !isPlainName(to)) return false;
+    return ::renameat(fd_, native(from).constData(), target.fd_, native(to).constData()) == 0;
+}
+
+NoReplace OpenFolder::renameNoReplace(const QString& from, const QString& to) const {
+    return renameNoReplaceInto(from, *this, to);
+}
+
+NoReplace OpenFolder::renameNoReplaceInto(const QString& from, const OpenFolder& target,
+                                          const QString& to) const {
+    if (fd_ < 0 || target.fd_ < 0 || !isPlainName(from) || !isPlainName(to)) return NoReplace::Failed;
+    return renameNoReplaceAt(fd_, from, target.fd_, to);
+}
+
+bool OpenFolder::removeFile(const QString& name) const {
+    if (fd_ < 0 || !isPlainName(name)) return false;
+    if (::unlinkat(fd_, native(name).constData(), 0) == 0) return true;
+    return errno == ENOENT;
+}
+
+bool OpenFolder::removeEmptyFolder(const QString& name) const {
+    if (fd_ < 0 || !isPlainName(name)) return false;
+    // A link is no folder: rmdir of a link fails with ENOTDIR.
+    if (::unlinkat(fd_, native(name).constData(), AT_REMOVEDIR) == 0) return true;
+    return errno == ENOENT;
+}
+
+bool OpenFolder::removeOwnFolder(const QString& name,
+                                 const std::function<bool(const QString&)>& ownEntry) const {
+    const Entry e = entry(name);
+    if (e.kind == EntryKind::Missing) return true;
+    if (e.kind != EntryKind::Folder) return false;
+    const OpenFolder inner = folder(name);
+    if (!inner.isOpen()) return false;
+    const std::optional<QStringList> inside = inner.names();
+    if (!inside) return false;
+    bool whole = true;
+    for (const QString& n : *inside) {
+        const Entry ie = inner.entry(n);
+        if (ie.kind == EntryKind::Folder || !ownEntry || !ownEntry(n) || !inner.removeFile(n)) whole = false;
+    }
+    return whole && removeEmptyFolder(name);
+}
+
+std::optional<QStringList> OpenFolder::names() const {
+    if (fd_ < 0) return std::nullopt;
+    return entryNamesAt(fd_);
+}
+
+int OpenFolder::openForLock(const QString& name, bool create) const {
+    if (fd_ < 0 || !isPlainName(name)) return -1;
+    const int flags = create ? O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK
+                             : O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    const int fd = ::openat(fd_, native(name).constData(), flags, 0644);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool OpenFolder::touch(const QString& name) const {
+    if (fd_ < 0 || !isPlainName(name)) return false;
+    return ::utimensat(fd_, native(name).constData(), nullptr, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool OpenFolder::sync() const {
+    return fd_ >= 0 && ::fsync(fd_) == 0;
+}
+
+OpenFolder openFolderOf(const QString& filePath) {
+    const QString folder = folderOf(filePath);
+    const QString root = settingsFolder();
+    if (folder.startsWith(root)) {
+        const QString relative = folder.mid(root.size());
+        // "BACKUP/" may be a link made on purpose, to another disk: the new
+        // archives land behind it, and nothing is replaced there.
+        const qsizetype slash = relative.indexOf(QLatin1Char('/'));
+        const QString first = slash < 0 ? relative : relative.left(slash);
+        if (first.compare(QLatin1String("BACKUP"), Qt::CaseInsensitive) == 0) {
+            OpenFolder backup(root + first);
+            return backup.folderAlong(relative.mid(first.size() + 1));
+        }
+        return OpenFolder(root).folderAlong(relative);
+    }
+    return OpenFolder(folder.isEmpty() ? QStringLiteral(".") : folder);
+}
+
+} // namespace platform

@@ -1,0 +1,138 @@
+#pragma once
+// The one way the program creates, writes, renames and removes anything in
+// its settings folder and in the folder of a shared database.
+//
+// A folder is opened once; every act on a name inside it works relative to
+// that folder and follows no link at the name. The folder's own path may
+// pass through links a user made (a settings folder on another disk, the
+// share "NETWORK.ixi" names); nothing found inside is trusted, because the
+// folder may be shared and a link there can reach other users' files:
+//  - a file is written as a new file beside the name and renamed over it,
+//    so a link of that name is replaced and its target never opened;
+//  - a folder is entered only when it is a real folder, never a link;
+//  - removals take one entry, never a tree, and a link only as itself;
+//  - an entry's kind, links and age are read from the entry itself.
+#include "platform/folders.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <sys/types.h>
+
+namespace platform {
+
+// Who may read a file a write leaves: as the folder gives it, or only its
+// owner (a file that holds a password or business data).
+enum class FileAccess { Usual, OwnerOnly };
+
+enum class EntryKind { Missing, File, Folder, Link, Other, Unreadable };
+
+// What stands at a name, as the entry itself says.
+struct Entry {
+    EntryKind kind = EntryKind::Missing;
+    nlink_t links = 0;  // hard links of a file
+    qint64 size = 0;    // bytes of a file
+    QDateTime modified; // the entry's own last change (a link's, not its target's)
+    bool exists() const { return kind != EntryKind::Missing; }
+    // A file the program may read, replace or move: regular, and no second
+    // name elsewhere that a change would reach.
+    bool plainFile() const { return kind == EntryKind::File && links == 1; }
+};
+
+class OpenFolder {
+public:
+    OpenFolder() = default;
+    // Opens the folder at path; links in the path itself are followed.
+    explicit OpenFolder(const QString& path);
+    ~OpenFolder();
+    OpenFolder(OpenFolder&& other) noexcept;
+    OpenFolder& operator=(OpenFolder&& other) noexcept;
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    int descriptor() const { return fd_; }
+    // As opened, with a trailing "/".
+    const QString& path() const { return path_; }
+    QString pathOf(const QString& name) const { return path_ + name; }
+
+    // A plain name: no "/", not "." or "..", not empty.
+    static bool isPlainName(const QString& name);
+
+    Entry entry(const QString& name) const;
+
+    // The real folder of that name inside, opened; not open when the name
+    // is missing, a link, or anything else than a folder.
+    OpenFolder folder(const QString& name) const;
+    // The same along a relative path of plain names ("MetaFile", "a/b").
+    OpenFolder folderAlong(const QString& relative) const;
+    // Makes the folder (only this one, mode 0700 or 0755); false when the
+    // name is taken or the folder cannot be made.
+    bool makeFolder(const QString& name, bool ownerOnly = false) const;
+    // Makes it when missing; then opens it (only a real folder).
+    OpenFolder ensureFolder(const QString& name, bool ownerOnly = false) const;
+
+    // The bytes of a plain file of that name (see Entry::plainFile), at
+    // most maxBytes; nothing when it is missing, not a plain file, larger,
+    // or unreadable.
+    std::optional<QByteArray> readFile(const QString& name, qint64 maxBytes = qint64(1) << 40) const;
+
+    // Writes bytes as a new file beside the name, made durable, then renamed
+    // over it: a failed write leaves the old one whole, and a link of that
+    // name is replaced, its target untouched. Where the folder allows no new
+    // name (some shares), and unless onlyByRename, a plain file of that name
+    // is written in place instead, never a link.
+    bool writeFile(const QString& name, const QByteArray& bytes, FileAccess access,
+                   bool onlyByRename = false) const;
+
+    // Renames inside this folder, or into another open folder; the entry
+    // itself moves, whatever it is. Replaces the target name (a link there
+    // is replaced, not followed).
+    bool rename(const QString& from, const QString& to) const;
+    bool renameInto(const QString& from, const OpenFolder& target, const QString& to) const;
+    // Renames only while the new name is free.
+    NoReplace renameNoReplace(const QString& from, const QString& to) const;
+    NoReplace renameNoReplaceInto(const QString& from, const OpenFolder& target, const QString& to) const;
+
+    // Removes an entry that is not a folder (a link is removed itself).
+    // True when the name is gone.
+    bool removeFile(const QString& name) const;
+    // Removes an empty real folder. True when the name is gone.
+    bool removeEmptyFolder(const QString& name) const;
+    // Removes a folder the program itself made: the entries in it that are
+    // not folders and that ownEntry accepts (every one when it is empty),
+    // then the folder. Never recursive, never through a link: a folder of
+    // that name that is a link, or holds anything else, stays (false).
+    bool removeOwnFolder(const QString& name, const std::function<bool(const QString&)>& ownEntry = {}) const;
+
+    // The names inside, "." and ".." left out; nothing when unreadable.
+    std::optional<QStringList> names() const;
+
+    // Opens a file of that name for a lock of the operating system (see
+    // FileLock): only a regular file, never through a link; create makes it
+    // when missing. -1 when it cannot; the caller closes the descriptor.
+    int openForLock(const QString& name, bool create) const;
+
+    // Sets the entry's time stamps to now, without following a link.
+    bool touch(const QString& name) const;
+
+    // Makes the folder's entries durable.
+    bool sync() const;
+
+private:
+    int fd_ = -1;
+    QString path_;
+};
+
+// The settings folder's own path is trusted as it was given; every name
+// inside it is not. Where a path lies inside the settings folder, the
+// folder that holds it is opened from there along real folders only
+// ("BACKUP/" alone may be a link the user made); any other path's folder is
+// opened as it is named.
+OpenFolder openFolderOf(const QString& filePath);
+
+} // namespace platform
