@@ -6,6 +6,7 @@
 #include "platform/file_dialogs.h"
 #include "platform/qt_translations.h"
 #include "platform/single_instance.h"
+#include "platform/ui_services.h"
 #include "preview/preview_sender.h"
 #include "preview/tprev.h"
 
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     // Dates, day names and digits as a Japanese user reads them.
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     platform::installQtJapaneseTranslations();
+    platform::keepWindowFontProportional();
     controls::installMessageBox();
     platform::DialogScript::startFromEnvironment();
 
