@@ -22,7 +22,8 @@
 namespace maintenance {
 namespace {
 
-// The maker's home page, opened by the WebSite button. Not known yet.
+// The address the WebSite button opens: a reserved example domain that
+// names no real site.
 const QString kHomePage = QStringLiteral("https://www.example.com/");
 
 constexpr int kWhite = 16777215;

@@ -64,7 +64,7 @@ bool isPlainFigure(QStringView t) {
     return digit;
 }
 
-// A decimal number as it has always been read: blanks around it, an
+// A decimal number: blanks around it, an
 // optional sign, digits with one optional point, an optional exponent.
 std::optional<double> parseFloat(const QString& text) {
     static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
