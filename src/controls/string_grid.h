@@ -60,7 +60,7 @@ public:
     // character, a comma or a double quote is quoted (quotes doubled).
     QString commaText(int row) const;
 
-    // A width of -1 hides the column, as the grids always did.
+    // A width of -1 hides the column.
     int colWidth(int col) const;
     void setColWidth(int col, int width);
 

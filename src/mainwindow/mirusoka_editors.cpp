@@ -410,8 +410,7 @@ void TMIRUSOKA::buildCellEditors(QWidget* central) {
     });
     qApp->installEventFilter(new WheelTaker(this));
 
-    // The editor menu. Commands whose feature this window does not have
-    // yet are shown disabled.
+    // The editor menu. An item given no command is shown disabled.
     PopupMenu2 = new QMenu(this);
     auto add = [this](const QString& caption, const std::function<void()>& handler,
                       const QKeySequence& shortcut = QKeySequence()) {

@@ -209,7 +209,7 @@ public:
     void SpeedButton15Click();
     void SpeedButton17Click();
     std::function<bool(qint32& colour)> ColorDialog1;
-    // Through ColorDialog1 when set, else the platform's colour dialog.
+    // Through ColorDialog1 when set, else Qt's colour dialog.
     bool chooseColour(qint32& colour) override;
 
     // Grid font size 9..20 (the design size is 9).
@@ -505,8 +505,8 @@ public:
     // error notice of a failed run.
     void applyLayoutResult(const print::LayoutResult& result);
 
-    // Every layout the dispatch calls. The layouts of later work are empty
-    // until they exist; an empty one does nothing (PRN_CANCEL untouched).
+    // Every layout the dispatch calls. One left empty does nothing
+    // (PRN_CANCEL untouched).
     struct PrintLayouts {
         std::function<void()> PRINTA4, PP_PRINTA4, PRINT7, PP_PRINT7, PRINT24, PP_PRINT24, PRINT36,
             PP_PRINT36;

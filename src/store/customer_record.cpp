@@ -19,9 +19,9 @@ namespace {
 
 const QString kNoticeCaption = QStringLiteral("確認");
 
-// A value the statements used to carry as a bare literal: bound as the
-// number it spells, so the row stores what the literal stored; nothing when
-// it spells none (the literal was then a broken statement).
+// A value of a numeric column: bound as the number it spells, so the row
+// stores what an unquoted literal of that text would store; nothing when it
+// spells none (such a literal would not make a valid statement).
 std::optional<QVariant> bareNumber(const QString& text) {
     const QString t = text.trimmed();
     bool ok = false;
