@@ -805,9 +805,6 @@ private:
     void openCellEditor();
     // Makes a cell current and gives the grid the focus.
     void moveToCell(int col, int row);
-    // Tab and Shift+Tab in the grid or an editor move to the cell the
-    // grid's Tab reaches; true when the key was one of them.
-    bool tabToCell(QKeyEvent* event);
     // Hides an editor's panel. When the window's focus was inside it, the
     // grid takes the focus back (its focused cell re-opens the editor), so
     // that the focus never wanders on to another control.
