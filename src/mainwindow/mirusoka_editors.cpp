@@ -77,7 +77,7 @@ void TMIRUSOKA::reopenShowingEditor() {
     }
 }
 
-void TMIRUSOKA::openCellEditor() {
+void TMIRUSOKA::showCellEditor() {
     const int col = SG1->Col(), row = SG1->Row();
     if (row < 1) return;
     if (col == 1 || col == 2 || col == 3 || col == 4 || col == 6) {
@@ -86,11 +86,15 @@ void TMIRUSOKA::openCellEditor() {
     } else if (isNumericColumn(col)) {
         INP_NUMERIC(col, row);
         NumEdit1->setFocus();
-        // Entering a cell selects its value even when the editor kept the
-        // focus from the cell before (a click from one number cell to
-        // another), so a typed digit replaces the value.
-        if (NumEdit1->AutoSelect()) NumEdit1->SelectAll();
     }
+}
+
+void TMIRUSOKA::openCellEditor() {
+    showCellEditor();
+    // Entering a cell selects its value even when the editor kept the
+    // focus from the cell before (a click from one number cell to
+    // another), so a typed digit replaces the value.
+    if (SG1->Row() >= 1 && isNumericColumn(SG1->Col()) && NumEdit1->AutoSelect()) NumEdit1->SelectAll();
 }
 
 // ---------------------------------------------------------------- writing
@@ -389,7 +393,7 @@ void TMIRUSOKA::buildCellEditors(QWidget* central) {
     // Tab, clicks and pre-edits as in every editable grid.
     SG1->addCellEditor(Edit1);
     SG1->addCellEditor(NumEdit1);
-    SG1->OnEditCell = [this] { openCellEditor(); };
+    SG1->OnEditCell = [this] { showCellEditor(); };
     filterEvents(NameX, [this](QObject*, QEvent* event) {
         return event->type() == QEvent::KeyPress && NameXKeyDown(static_cast<QKeyEvent*>(event));
     });

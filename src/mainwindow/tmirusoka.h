@@ -801,8 +801,12 @@ private:
     void buildCellEditors(QWidget* central);
     // Re-opens whichever editor shows on the current cell.
     void reopenShowingEditor();
-    // Opens the editor of the current cell's column, which takes the focus.
+    // Opens the editor of the current cell's column, which takes the focus;
+    // a number cell entered has its value selected.
     void openCellEditor();
+    // The same without the selection: the editor follows the current cell
+    // wherever it moved while the editor had the focus.
+    void showCellEditor();
     // Makes a cell current and gives the grid the focus.
     void moveToCell(int col, int row);
     // Hides an editor's panel. When the window's focus was inside it, the

@@ -142,6 +142,19 @@ TEST(PartsTyping, AClickOnAnotherCellOpensItWithItsOwnText) {
     EXPECT_EQ(w.saved(), cp932Lines({"1,,,,,,,,,,,", "2,,abc,,xyz,,個,,,,,"}));
 }
 
+TEST(PartsTyping, ANumberCellClickedTakesTheTypedFigureInPlaceOfItsValue) {
+    EditingWindow w;
+    ASSERT_TRUE(w.active);
+    w.grid().setCells(7, 2, "300");
+    w.grid().setCells(8, 2, "50");
+    w.click(7, 2);
+    EditingWindow::type("120");
+    w.click(8, 2);
+    ASSERT_TRUE(w.grid().NumEdit2->hasFocus());
+    EditingWindow::type("80");
+    EXPECT_EQ(w.texts(2, {7, 8, 11}), QStringList({"120", "80", "66.6"}));
+}
+
 TEST(PartsTyping, ACompositionAClickInterruptsStaysInItsCell) {
     EditingWindow w;
     ASSERT_TRUE(w.active);
