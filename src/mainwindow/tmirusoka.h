@@ -801,13 +801,14 @@ private:
     void buildCellEditors(QWidget* central);
     // Re-opens whichever editor shows on the current cell.
     void reopenShowingEditor();
-    // Opens the editor of the current cell's column, which takes the focus.
+    // Opens the editor of the current cell's column, which takes the focus;
+    // a number cell entered has its value selected.
     void openCellEditor();
+    // The same without the selection: the editor follows the current cell
+    // wherever it moved while the editor had the focus.
+    void showCellEditor();
     // Makes a cell current and gives the grid the focus.
     void moveToCell(int col, int row);
-    // Tab and Shift+Tab in the grid or an editor move to the cell the
-    // grid's Tab reaches; true when the key was one of them.
-    bool tabToCell(QKeyEvent* event);
     // Hides an editor's panel. When the window's focus was inside it, the
     // grid takes the focus back (its focused cell re-opens the editor), so
     // that the focus never wanders on to another control.
