@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class QTableView;
 class QWidget;
 
 namespace controls {
@@ -79,6 +80,12 @@ void setServedWindow(QWidget* list, std::function<std::optional<ServedWindow>()>
 // room for its own size. A list made smaller goes back to its own size at
 // its next placing, and its geometry file keeps its own size.
 void setSmallestUsableSize(QWidget* list, std::function<QSize()> smallest);
+// That size; an invalid size when the list gave none.
+QSize smallestUsableSize(const QWidget* list);
+// The smallest size of a list whose grid runs to its bottom: as wide as
+// it is, tall enough for the controls above the grid and the grid's
+// captions, rows rows and scroll bar.
+void setSmallestUsableRows(QWidget* list, const QTableView* grid, int rows = 3);
 
 // Keeps front (a palette) above behind (the list it drives) while front is
 // shown: behind shown, raised, activated or clicked raises front again;

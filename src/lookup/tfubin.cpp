@@ -86,11 +86,14 @@ TFUBIN::TFUBIN(mainwindow::SlipWindow& main) : QDialog(nullptr), main_(main) {
     rowHeight_ = main_.slipRowHeight();
     SGU->verticalHeader()->setMinimumSectionSize(1);
     SGU->verticalHeader()->setDefaultSectionSize(rowHeight_ + 1);
+    controls::setSmallestUsableRows(this, SGU);
 }
 
-void TFUBIN::pick(mainwindow::SlipWindow& main, const QList<store::ZipEntry>& hits) {
+void TFUBIN::pick(mainwindow::SlipWindow& main, const QList<store::ZipEntry>& hits,
+                  const std::function<void(QWidget*)>& prepare) {
     auto picker = std::make_unique<TFUBIN>(main);
     picker->fill(hits);
+    if (prepare) prepare(picker.get());
     picker->exec();
 }
 
@@ -115,6 +118,12 @@ void TFUBIN::fill(const QList<store::ZipEntry>& hits) {
 void TFUBIN::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (firstActivation_) firstActivation();
+}
+
+void TFUBIN::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    // A picker made lower to stand beside the address keeps its list inside.
+    if (!firstActivation_) SGU->resize(SGU->width(), height());
 }
 
 void TFUBIN::firstActivation() {

@@ -238,7 +238,7 @@ TEST(WindowPlaces, TheHistoryBesideItsFields) {
     ASSERT_NE(history, nullptr);
     settle(history);
     expectWhole(history);
-    expectBeside(history, controls::servedWindow(w.w.get(), w->customerFields() + w->slipNumberFields()));
+    expectBeside(history, controls::servedWindow(w.w.get(), w->customerFields() + w->slipHeaderFields()));
     history->close();
 }
 
@@ -281,7 +281,7 @@ TEST(WindowPlaces, PartsAndSlipSearchClearOfTheSlipHeaderAndTheLine) {
         const QRect line = w->currentLineOnScreen();
         ASSERT_FALSE(line.isEmpty());
         QVector<QRect> kept =
-            controls::servedWindow(w.w.get(), w->customerFields() + w->slipNumberFields()).fields;
+            controls::servedWindow(w.w.get(), w->customerFields() + w->slipHeaderFields()).fields;
         kept << line;
 
         w->SpeedButton23Click();
