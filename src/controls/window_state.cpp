@@ -40,8 +40,9 @@ QSize frameExtent(const QWidget* window) {
     if (extent(window) != QSize(0, 0)) return extent(window);
     for (const QWidget* w : QApplication::topLevelWidgets()) {
         const Qt::WindowType type = w->windowType();
+        // A window as large as the screen has no side borders to go by.
         if (w != window && w->isVisible() && (type == Qt::Window || type == Qt::Dialog) &&
-            extent(w) != QSize(0, 0))
+            !(w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && extent(w) != QSize(0, 0))
             return extent(w);
     }
     return QSize(0, 0);

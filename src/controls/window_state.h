@@ -24,7 +24,7 @@ QSize workAreaSize();
 
 // What the window manager's frame adds to a window's size: the window's
 // own frame once it is framed, before that the frame of another framed
-// window (they all get the same), else nothing.
+// window that is not maximised (they all get the same), else nothing.
 QSize frameExtent(const QWidget* window);
 
 // Position and outer size (frame included) of the window, size of its grid

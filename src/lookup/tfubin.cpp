@@ -149,7 +149,8 @@ void TFUBIN::firstActivation() {
     SGU->resize(SGU->width(), gridHeight);
     SGU->setRowCount(SGU->rowCount() + 1);
     fitWidth();
-    controls::keepFrameInWorkArea(this);
+    // Placed again once framed: its frame may differ from the one guessed.
+    controls::keepFrameInWorkAreaWhenFramed(this);
 }
 
 void TFUBIN::fitWidth() {
