@@ -5,6 +5,7 @@
 // control of it whole, and clear of what a person reads or types in the
 // main window while it is open, whenever a place at its working size is.
 #include "app/program_windows.h"
+#include "controls/aligned_edits.h"
 #include "controls/string_grid.h"
 #include "controls/window_state.h"
 #include "lookup/tf50on.h"
@@ -15,6 +16,7 @@
 #include "lookup/tserch.h"
 #include "mainwindow/window_fixture.h"
 #include "platform/text_file.h"
+#include "statements/statement_controls.h"
 #include "statements/statement_fixture.h"
 #include "statements/tkvo.h"
 #include "store/zip_dictionary.h"
@@ -254,6 +256,10 @@ TEST_P(WindowsWhole, BesideTheSlipAndEveryControlWhole) {
     ASSERT_NE(kvo, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(kvo));
     expectWholeAndClear(kvo, {{}, smallestOf(kvo)});
+    // Amounts made narrower for the screen stay as wide as the period box:
+    // a larger figure is drawn condensed, still readable.
+    for (const statements::AmountBox* amount : kvo->KIN)
+        EXPECT_GE(amount->width(), kvo->DATE1->width());
     kvo->SpeedButton111->click();
     lookup::TFKOKYAKU* list = others.customerList();
     ASSERT_NE(list, nullptr);
