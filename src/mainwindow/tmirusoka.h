@@ -582,9 +582,12 @@ public:
     // The customer block's fields: what a list opened for this window
     // leaves in view.
     QList<const QWidget*> customerFields() const;
-    // The slip's number and date fields, which the customer history leaves
-    // in view besides the customer block.
-    QList<const QWidget*> slipNumberFields() const;
+    // The slip's number, date and title, which the windows that add to the
+    // slip or read about it leave in view besides the customer block.
+    QList<const QWidget*> slipHeaderFields() const;
+    // The check boxes of the slip kinds to print, which the customer list
+    // leaves in view: a customer picked, the slip is printed.
+    QList<const QWidget*> slipKindFields() const;
     // The grid's current line across the grid, on the screen (empty when
     // it is scrolled out of view).
     QRect currentLineOnScreen() const;
