@@ -1,5 +1,6 @@
 #include "store/lock_directory.h"
 
+#include "aged_entry.h"
 #include "platform/day_number.h"
 #include "platform/dialog_hook.h"
 #include "platform/file_lock.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -294,9 +296,12 @@ TEST(LockDirectory, DeadLockCheckNeedsTheDirectory) {
 
 // A lock left by a program that ended abnormally is taken over whatever
 // became of it: something put into the folder, or a plain file of the name.
+// Only what the program makes itself is removed: a folder holding what
+// someone put there stays aside whole, never emptied.
 struct LeftOverCase {
     const char* name;
     std::function<void(const QString& path)> make;
+    QStringList leftAside; // what stays in the folder set aside; empty: nothing is set aside
 };
 
 class LeftOverLock : public ::testing::TestWithParam<LeftOverCase> {};
@@ -318,9 +323,21 @@ TEST_P(LeftOverLock, IsTakenOverWhenItCannotBeRemoved) {
     EXPECT_TRUE(dialogs.messages().isEmpty());
     EXPECT_TRUE(QFileInfo(settings.path).isDir());
     EXPECT_TRUE(QDir(settings.path).isEmpty());
-    // Nothing of the old one is left beside it.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{"__BUSY__"});
+    const QStringList beside =
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    if (GetParam().leftAside.isEmpty()) {
+        EXPECT_EQ(beside, QStringList{"__BUSY__"});
+    } else {
+        ASSERT_EQ(beside.size(), 2);
+        EXPECT_TRUE(beside.last().startsWith("__BUSY__.stale-")) << beside.last().toStdString();
+        QStringList kept;
+        QDirIterator it(dir.file(beside.last()), QDir::AllEntries | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            kept << it.next().mid(dir.file(beside.last()).size() + 1);
+        kept.sort();
+        EXPECT_EQ(kept, GetParam().leftAside);
+    }
     lock.release();
     EXPECT_FALSE(QFileInfo::exists(settings.path));
 
@@ -338,15 +355,36 @@ INSTANTIATE_TEST_SUITE_P(
                                        writeBytes(path + "/dropped.txt", "x");
                                        ASSERT_TRUE(QDir().mkdir(path + "/sub"));
                                        writeBytes(path + "/sub/deeper.txt", "y");
-                                   }},
+                                   },
+                                   {"dropped.txt", "sub", "sub/deeper.txt"}},
                       LeftOverCase{"plain_file_of_the_name",
-                                   [](const QString& path) { writeBytes(path, "not a folder"); }}),
+                                   [](const QString& path) { writeBytes(path, "not a folder"); },
+                                   {}}),
     [](const ::testing::TestParamInfo<LeftOverCase>& info) { return std::string(info.param.name); });
 
 TEST(LockFolder, TakesEntriesUnlessItIsMissing) {
     TempFolder dir;
     EXPECT_TRUE(store::folderTakesEntries(dir.path()));
     EXPECT_TRUE(QDir(dir.path()).isEmpty()) << "the probe is removed";
+    // What a killed start left: an old empty probe goes; a fresh one (a
+    // start busy with it now), one with something in it, or a link stay.
+    // A leftover named after this very process is no obstacle either.
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString oldProbe = dir.file(".write-probe-" + pid + "-0");
+    const QString freshProbe = dir.file(".write-probe-1-2-3");
+    const QString fullProbe = dir.file(".write-probe-4-5-6");
+    TempFolder outside;
+    ASSERT_TRUE(QDir().mkdir(oldProbe));
+    ASSERT_TRUE(QDir().mkdir(freshProbe));
+    ASSERT_TRUE(QDir().mkdir(fullProbe));
+    writeBytes(fullProbe + "/kept", "x");
+    ASSERT_TRUE(QFile::link(outside.path(), dir.file(".write-probe-7-8-9")));
+    for (const QString& p : {oldProbe, fullProbe, dir.file(".write-probe-7-8-9")})
+        ASSERT_TRUE(testing_support::ageEntry(p, 120));
+    EXPECT_TRUE(store::folderTakesEntries(dir.path()));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{".write-probe-1-2-3", ".write-probe-4-5-6", ".write-probe-7-8-9"}));
+    EXPECT_TRUE(QFileInfo::exists(fullProbe + "/kept"));
     EXPECT_FALSE(store::folderTakesEntries(dir.file("missing/")));
     writeBytes(dir.file("plain"), "x");
     EXPECT_FALSE(store::folderTakesEntries(dir.file("plain")));
