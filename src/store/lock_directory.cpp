@@ -217,9 +217,7 @@ bool LockDirectory::takeOverStale(const QDateTime& watched) {
 void LockDirectory::keepFresh() {
     if (!held_ || renewal_) return;
     renewal_ = std::make_unique<Renewal>();
-    // Every three seconds: the stamp, cut to even seconds, moves each time,
-    // well inside the ten seconds after which a lock counts as left.
-    renewal_->ticker.start(std::chrono::seconds(3), [this] { folder_.touch(name_); });
+    renewal_->ticker.start(std::chrono::milliseconds(settings_.renewMs), [this] { folder_.touch(name_); });
 }
 
 void LockDirectory::release() {

@@ -35,6 +35,9 @@ struct LockSettings {
     int retries = 0; // attempts after the first
     int pauseMs = 34;
     int staleSeconds = 10; // a lock at least this old is taken over
+    // How often a lock kept fresh is renewed: its stamp, cut to even
+    // seconds, moves each time, well inside the stale limit.
+    int renewMs = 3000;
 };
 
 // "__BUSY__" in the database folder: 344 retries, 10 s.

@@ -282,6 +282,26 @@ TEST(LockDirectory, DirectoryThatCannotBeRemovedStays) {
     EXPECT_TRUE(QFileInfo(settings.path).isDir());
 }
 
+// A lock held through a long work is renewed: others never take it for
+// one that a program left, however long the work takes.
+TEST(LockDirectory, LockKeptFreshIsNeverStale) {
+    ScriptedDialogs dialogs;
+    TempFolder dir;
+    store::LockSettings settings = store::busyLock(dir.path());
+    settings.renewMs = 200;
+    store::LockDirectory lock(settings);
+    ASSERT_EQ(lock.take(), store::LockResult::Taken);
+    lock.keepFresh();
+    ASSERT_TRUE(testing_support::ageEntry(settings.path, 60));
+    EXPECT_TRUE(lock.DEAD_LOCK_CHK());
+    QThread::msleep(500);
+    EXPECT_FALSE(lock.DEAD_LOCK_CHK());
+    store::LockDirectory other(settings);
+    EXPECT_FALSE(other.DEAD_LOCK_CHK());
+    lock.release();
+    EXPECT_FALSE(QFileInfo::exists(settings.path));
+}
+
 TEST(LockDirectory, DeadLockCheckNeedsTheDirectory) {
     TempFolder dir;
     FakeClock fake;
