@@ -100,6 +100,12 @@ const char* targetName(Target t) {
 
 // ---------------------------------------------------------------- lock folders
 
+store::LockClock noWait() {
+    store::LockClock c;
+    c.sleepMs = [](int) {};
+    return c;
+}
+
 struct LockName {
     const char* name;
     std::function<store::LockSettings(const QString& folder)> settings;
@@ -117,11 +123,6 @@ protected:
         store::LockSettings s = kLocks[std::get<0>(GetParam())].settings(folder);
         s.retries = 2;
         return s;
-    }
-    static store::LockClock noWait() {
-        store::LockClock c;
-        c.sleepMs = [](int) {};
-        return c;
     }
 };
 
@@ -176,6 +177,70 @@ INSTANTIATE_TEST_SUITE_P(Entries, LockAtALink,
                              return std::string(kLocks[std::get<0>(info.param)].name) + "_" +
                                     targetName(std::get<1>(info.param));
                          });
+
+// A lock left by a program that ended abnormally is taken over whatever
+// became of it: something put into the folder, or a plain file of the name.
+// Only what the program makes itself is removed: a folder holding what
+// someone put there stays aside whole, never emptied.
+struct LeftOverCase {
+    const char* name;
+    std::function<void(const QString& path)> make;
+    QStringList leftAside; // what stays in the folder set aside; empty: nothing is set aside
+};
+
+class LeftOverLock : public ::testing::TestWithParam<LeftOverCase> {};
+
+TEST_P(LeftOverLock, IsTakenOverWhenItCannotBeRemoved) {
+    ScriptedDialogs dialogs;
+    TempFolder dir;
+    store::LockSettings settings = store::busyLock(dir.path());
+    settings.retries = 2;
+    GetParam().make(settings.path);
+    ASSERT_TRUE(ageEntry(settings.path, 60));
+
+    store::LockDirectory lock(settings, noWait());
+    EXPECT_EQ(lock.take(), store::LockResult::Adopted);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_TRUE(QFileInfo(settings.path).isDir());
+    EXPECT_TRUE(QDir(settings.path).isEmpty());
+    const QStringList beside =
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    if (GetParam().leftAside.isEmpty()) {
+        EXPECT_EQ(beside, QStringList{"__BUSY__"});
+    } else {
+        ASSERT_EQ(beside.size(), 2);
+        EXPECT_TRUE(beside.last().startsWith("__BUSY__.stale-")) << beside.last().toStdString();
+        QStringList kept;
+        QDirIterator it(dir.file(beside.last()), QDir::AllEntries | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            kept << it.next().mid(dir.file(beside.last()).size() + 1);
+        kept.sort();
+        EXPECT_EQ(kept, GetParam().leftAside);
+    }
+    lock.release();
+    EXPECT_FALSE(QFileInfo::exists(settings.path));
+
+    // And the next save takes it at once.
+    store::LockDirectory next(settings, noWait());
+    EXPECT_EQ(next.take(), store::LockResult::Taken);
+    next.release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, LeftOverLock,
+    ::testing::Values(LeftOverCase{"folder_with_a_file_in_it",
+                                   [](const QString& path) {
+                                       ASSERT_TRUE(QDir().mkdir(path));
+                                       writeBytes(path + "/dropped.txt", "x");
+                                       ASSERT_TRUE(QDir().mkdir(path + "/sub"));
+                                       writeBytes(path + "/sub/deeper.txt", "y");
+                                   },
+                                   {"dropped.txt", "sub", "sub/deeper.txt"}},
+                      LeftOverCase{"plain_file_of_the_name",
+                                   [](const QString& path) { writeBytes(path, "not a folder"); },
+                                   {}}),
+    [](const ::testing::TestParamInfo<LeftOverCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- registrations
 
