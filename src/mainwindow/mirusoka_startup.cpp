@@ -217,8 +217,11 @@ void TMIRUSOKA::FormCreate() {
     }
     USED_LOCK = true;
 
-    // The database, its checks, then the controls that read it.
+    // The database, its checks, then the controls that read it. A database
+    // in another folder learns of this copy too: no other copy replaces or
+    // empties it while this one runs.
     if (!openDatabase()) return;
+    usedLock_->joinDatabase(DB_PATH);
     if (!probeDatabase()) return;
     setupControls();
     CREATE_FLG = false;
