@@ -612,12 +612,15 @@ TEST_P(AlteredArchive, IsRefusedOrWrittenByColumnName) {
     {
         // The three questions, then the end; a refusal's notice before it.
         ScriptedDialogs dialogs(c.refused ? QList<int>{6, 6, 6, 6, 6} : QList<int>{6, 6, 6, 6});
-        restoreFrom(w, archive);
+        auto s = settingsPicking(w, archive);
+        const QStringList folderBefore = folderState(w.folder);
+        s->SpeedButton23Click();
         const QStringList shown = dialogs.messages();
         if (c.refused) {
             ASSERT_EQ(shown.size(), 5) << shown.join(" | ").toStdString();
             EXPECT_TRUE(shown.at(3).contains(QString::fromUtf8(c.refused))) << shown.at(3).toStdString();
             EXPECT_EQ(readBytes(w.folder + "Tamv.tvd"), dbBefore);
+            EXPECT_EQ(folderState(w.folder), folderBefore);
             return;
         }
         EXPECT_EQ(shown, restoreMessages({kRestored}));
@@ -647,38 +650,81 @@ TEST_P(AlteredArchive, IsRefusedOrWrittenByColumnName) {
     EXPECT_EQ(value(db, "SELECT skazu || '/' || tanka FROM kvo2 WHERE num=1"), "5/70");
 }
 
+// The table with one column more that every row must fill and that has no
+// default: the program's writes, which do not know it, all fail.
+std::function<void(store::SqliteDatabase&)> withRequiredColumn(const char* table) {
+    return [table](store::SqliteDatabase& db) {
+        // Filled in the rows there are, then required without a default.
+        window_fixture::reshapeTable(db, table, [](QStringList d) {
+            d << "must text DEFAULT 'x'";
+            return d;
+        });
+        window_fixture::reshapeTable(db, table, [](QStringList d) {
+            d.last() = "must text NOT NULL";
+            return d;
+        });
+    };
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, AlteredArchive,
-    ::testing::Values(AlteredCase{"tanka and skazu swapped",
-                                  [](store::SqliteDatabase& db) {
-                                      window_fixture::reshapeTable(db, "kvo2", [](QStringList d) {
-                                          const auto column = [&d](const char* name) {
-                                              return std::find_if(
-                                                  d.begin(), d.end(), [name](const QString& x) {
-                                                      return x.startsWith(QString::fromLatin1(name) + ' ');
-                                                  });
-                                          };
-                                          std::iter_swap(column("tanka"), column("skazu"));
-                                          return d;
-                                      });
-                                  },
-                                  nullptr},
-                      AlteredCase{"one column more",
-                                  [](store::SqliteDatabase& db) {
-                                      db.execSQL("ALTER TABLE kvo1 ADD COLUMN memo text");
-                                      db.execSQL("ALTER TABLE kvo2 ADD COLUMN memo text");
-                                  },
-                                  nullptr},
-                      AlteredCase{"an index on json of the item",
-                                  [](store::SqliteDatabase& db) {
-                                      db.execSQL("CREATE INDEX item_json ON kvo2(json(hinmei))");
-                                  },
-                                  "[ Tamv.tvd ] には請求書が作成しないインデックス「item_json」があります。"},
-                      AlteredCase{"a unique index on the slip number of the lines",
-                                  [](store::SqliteDatabase& db) {
-                                      db.execSQL("CREATE UNIQUE INDEX one_line ON kvo2(num)");
-                                  },
-                                  "[ Tamv.tvd ] には請求書が作成しないインデックス「one_line」があります。"}),
+    ::testing::Values(
+        AlteredCase{"tanka and skazu swapped",
+                    [](store::SqliteDatabase& db) {
+                        window_fixture::reshapeTable(db, "kvo2", [](QStringList d) {
+                            const auto column = [&d](const char* name) {
+                                return std::find_if(d.begin(), d.end(), [name](const QString& x) {
+                                    return x.startsWith(QString::fromLatin1(name) + ' ');
+                                });
+                            };
+                            std::iter_swap(column("tanka"), column("skazu"));
+                            return d;
+                        });
+                    },
+                    nullptr},
+        AlteredCase{"one column more",
+                    [](store::SqliteDatabase& db) {
+                        db.execSQL("ALTER TABLE kvo1 ADD COLUMN memo text");
+                        db.execSQL("ALTER TABLE kvo2 ADD COLUMN memo text");
+                    },
+                    nullptr},
+        AlteredCase{
+            "an index on json of the item",
+            [](store::SqliteDatabase& db) { db.execSQL("CREATE INDEX item_json ON kvo2(json(hinmei))"); },
+            "[ Tamv.tvd ] には請求書が作成しないインデックス「item_json」があります。"},
+        AlteredCase{
+            "a unique index on the slip number of the lines",
+            [](store::SqliteDatabase& db) { db.execSQL("CREATE UNIQUE INDEX one_line ON kvo2(num)"); },
+            "[ Tamv.tvd ] には請求書が作成しないインデックス「one_line」があります。"},
+        // A file that passes every check but takes no save.
+        AlteredCase{"kvo2 with a required column", withRequiredColumn("kvo2"),
+                    "[ Tamv.tvd ] には伝票を登録できません。\r\n「kvo2」テーブル: NOT NULL "
+                    "constraint failed: kvo2.must"},
+        AlteredCase{"kvo1 with a required column", withRequiredColumn("kvo1"),
+                    "[ Tamv.tvd ] には伝票を登録できません。\r\n「kvo1」テーブル: NOT NULL "
+                    "constraint failed: kvo1.must"},
+        AlteredCase{"kokyaku with a required column", withRequiredColumn("kokyaku"),
+                    "[ Tamv.tvd ] には顧客を登録できません。\r\n「kokyaku」テーブル: NOT NULL "
+                    "constraint failed: kokyaku.must"},
+        AlteredCase{"the customer counter with a required column", withRequiredColumn("kokyaku_bangou"),
+                    "[ Tamv.tvd ] には顧客を登録できません。\r\n「kokyaku_bangou」テーブル: NOT "
+                    "NULL constraint failed: kokyaku_bangou.must"},
+        AlteredCase{"a check that refuses the unit 本",
+                    [](store::SqliteDatabase& db) {
+                        window_fixture::reshapeTable(db, "kvo2", [](QStringList d) {
+                            for (QString& column : d)
+                                if (column.startsWith("tani ")) column += " CHECK(tani <> '本')";
+                            return d;
+                        });
+                    },
+                    "[ Tamv.tvd ] には伝票を登録できません。\r\n「kvo2」テーブル: CHECK "
+                    "constraint failed: tani <> '本'"},
+        AlteredCase{"a trigger that refuses every line",
+                    [](store::SqliteDatabase& db) {
+                        db.execSQL("CREATE TRIGGER no_lines BEFORE INSERT ON kvo2 BEGIN SELECT "
+                                   "RAISE(ABORT, '明細は登録できません'); END");
+                    },
+                    "[ Tamv.tvd ] には請求書が作成しないトリガー「no_lines」があります。"}),
     [](const auto& info) { return testing_support::testNameOf(info.param.what); });
 
 // The locks' files belong to the copies running now: a restore brings back
@@ -1018,13 +1064,28 @@ TEST(RestoreShared, ABusyShareIsLeftAsItWasWithTheNotice) {
 }
 
 // The copy of the shared database goes into the share through SQLite:
-// a damaged one is refused with the archive, before anything is touched.
-TEST(RestoreShared, ADamagedCopyOfTheSharedDatabaseChangesNothing) {
+// whatever spelling of "net_" it carries, it is checked as the database it
+// replaces there, before anything is touched, and a copy that would fail
+// is refused with the archive.
+struct SharedCopyCase {
+    const char* what;
+    QList<std::pair<QString, QByteArray>> members; // beside a good "Tamv.tvd"
+    const char* refused;
+};
+
+void PrintTo(const SharedCopyCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class BadSharedCopy : public ::testing::TestWithParam<SharedCopyCase> {};
+
+TEST_P(BadSharedCopy, ChangesNothing) {
     SharedSetup shared;
     StartedWindow w(shared.prepare());
     w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(1, '共有の伝票')");
-    const QString archive = w.folder + "BACKUP/damaged.Tamvbak";
-    writeBytes(archive, archiveOf({{"Tamv.tvd", programDatabase()}, {"net_Tamv.tvd", damagedDatabase()}}));
+    const QString archive = w.folder + "BACKUP/bad.Tamvbak";
+    writeBytes(archive, archiveOf(QList<std::pair<QString, QByteArray>>{{"Tamv.tvd", programDatabase()}} +
+                                  GetParam().members));
     ScriptedDialogs dialogs({6, 6, 6, 6, 6});
     auto s = settingsPicking(w, archive);
     const QByteArray share = readBytes(shared.dbPath());
@@ -1032,10 +1093,58 @@ TEST(RestoreShared, ADamagedCopyOfTheSharedDatabaseChangesNothing) {
     s->SpeedButton23Click();
     const QStringList shown = dialogs.messages();
     ASSERT_EQ(shown.size(), 5) << shown.join(" | ").toStdString();
-    EXPECT_TRUE(shown.at(3).contains("[ net_Tamv.tvd ] ")) << shown.at(3).toStdString();
+    EXPECT_TRUE(shown.at(3).contains(QString::fromUtf8(GetParam().refused))) << shown.at(3).toStdString();
     EXPECT_TRUE(shown.at(3).endsWith("データは変更していません。")) << shown.at(3).toStdString();
     EXPECT_EQ(readBytes(shared.dbPath()), share);
     EXPECT_EQ(folderState(w.folder), before);
+}
+
+// The program's database with a trigger that empties the customers at the
+// next save.
+QByteArray customersEmptiedBySave() {
+    return programDatabase([](store::SqliteDatabase& db) {
+        db.execSQL("CREATE TRIGGER wipe AFTER INSERT ON kvo1 BEGIN DELETE FROM kokyaku; END");
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadSharedCopy,
+    ::testing::Values(
+        SharedCopyCase{"damaged", {{"net_Tamv.tvd", damagedDatabase()}}, "[ net_Tamv.tvd ] "},
+        SharedCopyCase{"upper-case prefix, a trigger",
+                       {{"NET_Tamv.tvd", customersEmptiedBySave()}},
+                       "[ NET_Tamv.tvd ] には請求書が作成しないトリガー「wipe」があります。"},
+        SharedCopyCase{"mixed-case prefix, a required column",
+                       {{"Net_Tamv.tvd",
+                         programDatabase([](store::SqliteDatabase& db) { withRequiredColumn("kvo2")(db); })}},
+                       "[ Net_Tamv.tvd ] には伝票を登録できません。\r\n「kvo2」テーブル: NOT NULL constraint "
+                       "failed: kvo2.must"},
+        SharedCopyCase{"two copies whose prefixes differ in case",
+                       {{"net_Tamv.tvd", programDatabase()}, {"NET_Tamv.tvd", customersEmptiedBySave()}},
+                       "ファイル名 [ NET_Tamv.tvd ] と [ net_Tamv.tvd ] は大文字と小文字だけが違います。"},
+        SharedCopyCase{"the shared database's name in another case",
+                       {{"net_tamv.tvd", customersEmptiedBySave()}},
+                       "ファイル名 [ net_tamv.tvd ] と [ net_Tamv.tvd ] は大文字と小文字だけが違います。"}),
+    [](const auto& info) { return testing_support::testNameOf(info.param.what); });
+
+// A copy whose prefix is spelled in capitals is the share's database to the
+// copy as it was to the check: it goes back into the share.
+TEST(RestoreShared, ACopyUnderACapitalPrefixGoesBackIntoTheShare) {
+    SharedSetup shared;
+    StartedWindow w(shared.prepare());
+    w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(1, '今日')");
+    const QString archive = w.folder + "BACKUP/capital.Tamvbak";
+    writeBytes(archive, archiveOf({{"Tamv.tvd", programDatabase()},
+                                   {"NET_Tamv.tvd", programDatabase([](store::SqliteDatabase& db) {
+                                        db.execSQL("INSERT INTO kvo1(num, name1) VALUES(1, '昨日')");
+                                        db.execSQL("INSERT INTO kvo_bangou VALUES(2, 'dummy')");
+                                    })}}));
+    ScriptedDialogs dialogs({6, 6, 6, 6, 6, 6});
+    restoreFrom(w, archive);
+    EXPECT_EQ(dialogs.messages(),
+              restoreMessages({kNetworkQuestion, copyQuestion(shared.share.path()), kRestored}));
+    EXPECT_EQ(value(shared.dbPath(), "SELECT group_concat(name1) FROM kvo1"), "昨日");
+    EXPECT_TRUE(QDir(w.folder).entryList({"net_*"}, QDir::Files).isEmpty());
 }
 
 // An installation whose first start found its shared database never had
