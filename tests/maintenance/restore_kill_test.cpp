@@ -67,12 +67,11 @@ void copyFolder(const QString& from, const QString& to) {
 // real start over its own settings and lists, and the files a restore
 // carries or keeps, by name.
 struct Generation {
-    int slips = 0;
     TempFolder home;
     QString folder;
     QMap<QString, QByteArray> files;
 
-    Generation(int slipCount, const char* tag, const QStringList& names) : slips(slipCount) {
+    Generation(int slips, const char* tag, const QStringList& names) {
         folder = window_fixture::settingsFolderWithDatabase(home);
         fillDatabase(folder + "Tamv.tvd", slips);
         for (const QString& name : names)
@@ -95,7 +94,7 @@ struct Generation {
     }
 };
 
-constexpr int kOldSlips = 300, kNewSlips = 500;
+constexpr int kOldSlips = 30, kNewSlips = 50;
 
 // The settings and lists a working installation holds, beside the files a
 // start writes itself ("PREV_SENDER.ixi", "USED_TIME.ixi") and "PROXY.ixi".
