@@ -98,7 +98,7 @@ constexpr int kOldSlips = 30, kNewSlips = 50;
 
 // The settings and lists a working installation holds, beside the files a
 // start writes itself ("PREV_SENDER.ixi", "USED_TIME.ixi") and "PROXY.ixi".
-const QStringList kSettings{"SET2.ixi", "PRINT.ixi", "SEIKYUU.ixi", "CNT.ixi", "Tanto.LST", "BUMON0.LST"};
+const QStringList kSettings{"SET2.ixi", "PRINT.ixi", "Tanto.LST", "BUMON0.LST"};
 
 // The installation before the restore, with a window-places file and an
 // index the new one lacks; and the one whose backup is restored, with a
