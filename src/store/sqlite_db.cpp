@@ -48,8 +48,11 @@ public:
     // SQLITE_ROW or SQLITE_DONE; throws on anything else.
     int step() {
         const int rc = sqlite3_step(stmt_);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-            throw SqliteError(rc, QString::fromUtf8(sqlite3_errmsg(db_)));
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            const QString message = QString::fromUtf8(sqlite3_errmsg(db_));
+            owner_.noteFailure(sql_, message);
+            throw SqliteError(rc, message);
+        }
         return rc;
     }
     sqlite3_stmt* get() const { return stmt_; }
@@ -129,7 +132,11 @@ sqlite3_stmt* SqliteDatabase::takeStatement(const QString& sql) {
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
     const int rc = sqlite3_prepare_v2(db_, utf8.constData(), static_cast<int>(utf8.size()), &stmt, nullptr);
-    if (rc != SQLITE_OK) throw SqliteError(rc, QString::fromUtf8(sqlite3_errmsg(db_)));
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db_));
+        noteFailure(sql, message);
+        throw SqliteError(rc, message);
+    }
     if (stmt == nullptr) throw SqliteError(SQLITE_MISUSE, QStringLiteral("empty statement"));
     return stmt;
 }
