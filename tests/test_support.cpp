@@ -27,12 +27,14 @@ QStringList& sealedPaths() {
 
 TempFolder::TempFolder() {
     EXPECT_TRUE(dir_.isValid());
+    unsealer_.root = path();
 }
 
-TempFolder::~TempFolder() {
+TempFolder::Unsealer::~Unsealer() {
+    if (root.isEmpty()) return;
     QStringList& sealed = sealedPaths();
     for (qsizetype i = sealed.size() - 1; i >= 0; --i) {
-        if (!sealed[i].startsWith(path())) continue;
+        if (!sealed[i].startsWith(root)) continue;
         QProcess::execute("chattr", {"-i", sealed[i]});
         QFile::setPermissions(sealed[i], QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         sealed.removeAt(i);

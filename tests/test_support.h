@@ -11,6 +11,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 
 // Readable failure messages for texts.
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -23,13 +24,25 @@ namespace testing_support {
 class TempFolder {
 public:
     TempFolder();
-    ~TempFolder();
     // With a trailing "/".
     QString path() const;
     QString file(const QString& name) const { return path() + name; }
 
 private:
+    // Opens again what writeUnwritableFile sealed inside the folder, before
+    // the folder is removed (members go in reverse order).
+    struct Unsealer {
+        QString root;
+        Unsealer() = default;
+        Unsealer(Unsealer&& other) noexcept : root(std::exchange(other.root, QString())) {}
+        Unsealer& operator=(Unsealer&& other) noexcept {
+            std::swap(root, other.root);
+            return *this;
+        }
+        ~Unsealer();
+    };
     QTemporaryDir dir_;
+    Unsealer unsealer_;
 };
 
 // Answers the next boxes from the list; checks at destruction (end of the
