@@ -62,8 +62,7 @@ std::optional<QStringList> readLinesCp932(const QString& path) {
 }
 
 bool writeFileBytes(const QString& path, const QByteArray& bytes, bool onlyByRename, FileAccess access) {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return openFolderOf(path).writeFile(path.mid(slash + 1), bytes, access, onlyByRename);
+    return openFolderOf(path).writeFile(fileNameOf(path), bytes, access, onlyByRename);
 }
 
 LinesWrite writeLinesCp932Checked(const QString& path, const QStringList& lines, bool onlyByRename,
