@@ -4,6 +4,7 @@
 #include "maintenance/network_path.h"
 #include "maintenance/tfshell.h"
 #include "platform/folders.h"
+#include "platform/open_folder.h"
 #include "platform/text_file.h"
 #include "platform/ui_services.h"
 #include "store/backup.h"
@@ -77,7 +78,7 @@ void TFSHELL::setNetworkPath(bool shareParts) {
 
 void TFSHELL::N7Click() {
     if (!ask(QStringLiteral("ネットワークPATHの設定を削除します。"))) return;
-    QFile::remove(SettingsFolder + kNetworkFile);
+    platform::removeFileOf(SettingsFolder + kNetworkFile);
     if (QFileInfo::exists(SettingsFolder + kNetworkFile)) {
         notice(QStringLiteral("削除できませんでした。"));
         return;

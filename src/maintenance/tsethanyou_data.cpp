@@ -8,6 +8,7 @@
 #include "platform/day_number.h"
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
+#include "platform/open_folder.h"
 #include "platform/picture_format.h"
 #include "platform/text_file.h"
 #include "platform/ui_services.h"
@@ -60,7 +61,7 @@ void TSetHanyou::SpeedButton20Click() {
 
 bool TSetHanyou::writeMaintenanceBackup(const QString& kind) {
     const QString folder = SettingsFolder + QStringLiteral("BACKUP/");
-    platform::forceDirectories(folder);
+    platform::OpenFolder(SettingsFolder).makeFolder(QStringLiteral("BACKUP"));
     // A second command within the minute gets a name of its own: the state
     // the first one saved stays.
     const store::BackupResult r = links_.writeBackup
@@ -276,7 +277,7 @@ void TSetHanyou::restoreNetworkMembers(const QStringList& members, const QString
         }
     }
     for (const QString& m : network)
-        QFile::remove(SettingsFolder + m);
+        platform::removeFileOf(SettingsFolder + m);
 }
 
 } // namespace maintenance

@@ -8,6 +8,7 @@
 #include "mainwindow/tmirusoka.h"
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
+#include "platform/open_folder.h"
 #include "platform/picture_format.h"
 #include "platform/text_file.h"
 #include "platform/ui_services.h"
@@ -139,8 +140,8 @@ void TMIRUSOKA::FormCreate() {
     platform::writeLinesCp932(SettingsFolder + "PREV_SENDER.ixi", {QStringLiteral("[]=")});
     RUN_COUNTER = -2;
     QDir::setCurrent(SettingsFolder);
-    platform::forceDirectories(SettingsFolder + "BACKUP/");
-    platform::forceDirectories(SettingsFolder + "MetaFile/");
+    platform::OpenFolder(SettingsFolder).makeFolder(QStringLiteral("BACKUP"));
+    platform::OpenFolder(SettingsFolder).makeFolder(QStringLiteral("MetaFile"));
     platform::restoreCursor();
 
     // An older backup folder in the documents gets this edition's name.
@@ -216,9 +217,14 @@ void TMIRUSOKA::FormCreate() {
         return;
     }
     USED_LOCK = true;
+    // What writes cut off by a crash left beside the program's files goes,
+    // here and in a shared database's folder.
+    platform::removeWriteLeftovers(SettingsFolder);
 
     // The database, its checks, then the controls that read it.
     if (!openDatabase()) return;
+    if (platform::folderOf(DB_PATH) != SettingsFolder)
+        platform::removeWriteLeftovers(platform::folderOf(DB_PATH));
     if (!probeDatabase()) return;
     setupControls();
     CREATE_FLG = false;
@@ -261,7 +267,7 @@ bool TMIRUSOKA::openDatabase() {
         return false;
     }
     // Only now is the local database certain to serve.
-    if (networkFallback) QFile::remove(SettingsFolder + QStringLiteral("NETWORK.ixi"));
+    if (networkFallback) platform::removeFileOf(SettingsFolder + QStringLiteral("NETWORK.ixi"));
     return true;
 }
 
@@ -627,7 +633,7 @@ void TMIRUSOKA::FormDestroy() {
     if (usedLock_) usedLock_->release();
     usedLock_.reset();
     USED_LOCK = false;
-    if (BUSY_LOCK && !QDir().rmdir(platform::folderOf(DB_PATH) + QStringLiteral("__BUSY__")))
+    if (BUSY_LOCK && !platform::openFolderOf(DB_PATH).removeEmptyFolder(QStringLiteral("__BUSY__")))
         platform::beep();
     BUSY_LOCK = false;
     query_.SQL_TABLE.reset();

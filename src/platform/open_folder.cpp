@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -311,8 +312,14 @@ bool OpenFolder::sync() const {
 OpenFolder openFolderOf(const QString& filePath) {
     const QString folder = folderOf(filePath);
     const QString root = settingsFolder();
-    if (folder.startsWith(root)) {
-        const QString relative = folder.mid(root.size());
+    const QString relative = folder.startsWith(root) ? folder.mid(root.size()) : QString();
+    const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    // A path that climbs out again ("../shared/") lies elsewhere.
+    const bool inside =
+        folder.startsWith(root) && std::all_of(parts.begin(), parts.end(), [](const QString& p) {
+            return p != QLatin1String(".") && p != QLatin1String("..");
+        });
+    if (inside) {
         // "BACKUP/" may be a link made on purpose, to another disk: the new
         // archives land behind it, and nothing is replaced there.
         const qsizetype slash = relative.indexOf(QLatin1Char('/'));
@@ -324,6 +331,31 @@ OpenFolder openFolderOf(const QString& filePath) {
         return OpenFolder(root).folderAlong(relative);
     }
     return OpenFolder(folder.isEmpty() ? QStringLiteral(".") : folder);
+}
+
+bool copyPlainFile(const OpenFolder& from, const QString& name, const OpenFolder& to, const QString& toName,
+                   FileAccess access) {
+    const int in = from.openPlainFile(name);
+    if (in < 0) return false;
+    const int out = to.createFile(toName, access);
+    bool ok = out >= 0;
+    char buffer[65536];
+    while (ok) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        ok = writeAll(out, QByteArray::fromRawData(buffer, n));
+    }
+    ::close(in);
+    if (out >= 0) {
+        ok = ::fsync(out) == 0 && ok;
+        ok = ::close(out) == 0 && ok;
+        if (!ok) to.removeFile(toName);
+    }
+    return ok;
 }
 
 QString fileNameOf(const QString& filePath) {

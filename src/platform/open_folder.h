@@ -142,6 +142,12 @@ private:
 // opened as it is named.
 OpenFolder openFolderOf(const QString& filePath);
 
+// Copies a plain file (see OpenFolder::openPlainFile) into a new file of
+// another open folder, never over a name there; what it wrote is removed
+// when it fails.
+bool copyPlainFile(const OpenFolder& from, const QString& name, const OpenFolder& to, const QString& toName,
+                   FileAccess access);
+
 // Six letters or digits, another at each call: the tail of a temporary
 // name, by whose shape a leftover of a killed write is known.
 QString uniqueSuffix();

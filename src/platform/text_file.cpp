@@ -65,6 +65,31 @@ bool writeFileBytes(const QString& path, const QByteArray& bytes, bool onlyByRen
     return openFolderOf(path).writeFile(fileNameOf(path), bytes, access, onlyByRename);
 }
 
+bool isProgramFileName(const QString& name) {
+    const QString lower = name.toLower();
+    for (const char* kind : {".ixi", ".lst", ".ls2", ".set"})
+        if (lower.endsWith(QLatin1String(kind)) && lower.size() > 4) return true;
+    return name == QLatin1String("KIDOU_CHK") || name == QLatin1String("KOKYAKU_NOTFY");
+}
+
+bool isWriteLeftoverName(const QString& name) {
+    static const QRegularExpression shape(QStringLiteral("^\\.?(.+)\\.[A-Za-z0-9]{6}$"));
+    const QRegularExpressionMatch m = shape.match(name);
+    return m.hasMatch() && OpenFolder::isPlainName(m.captured(1)) && isProgramFileName(m.captured(1));
+}
+
+int removeWriteLeftovers(const QString& folder) {
+    const OpenFolder at = openFolderOf(withTrailingSlash(folder));
+    const QDateTime quietSince = QDateTime::currentDateTime().addSecs(-60);
+    int removed = 0;
+    for (const QString& name : at.names().value_or(QStringList())) {
+        if (!isWriteLeftoverName(name)) continue;
+        const Entry e = at.entry(name);
+        if (e.kind == EntryKind::File && e.modified < quietSince && at.removeFile(name)) ++removed;
+    }
+    return removed;
+}
+
 LinesWrite writeLinesCp932Checked(const QString& path, const QStringList& lines, bool onlyByRename,
                                   FileAccess access) {
     LinesWrite result;

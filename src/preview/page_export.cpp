@@ -1,10 +1,11 @@
 #include "preview/page_export.h"
 
 #include "platform/folders.h"
+#include "platform/open_folder.h"
+#include "platform/text_file.h"
 #include "preview/wmf_writer.h"
 
 #include <QPainter>
-#include <QSaveFile>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -102,17 +103,18 @@ bool compressRgb(const unsigned char* pixels, int width, int height, int stride,
 }
 
 QString exportFolder(const QString& settingsFolder) {
-    const QString folder = platform::withTrailingSlash(settingsFolder) + QStringLiteral("MetaFile/");
-    if (!platform::forceDirectories(folder))
-        throw ExportError(QStringLiteral("Cannot create %1").arg(folder).toStdString());
-    return folder;
+    // Only a real folder of that name: a link there would take the pages
+    // elsewhere.
+    const platform::OpenFolder folder = platform::OpenFolder(platform::withTrailingSlash(settingsFolder))
+                                            .ensureFolder(QStringLiteral("MetaFile"));
+    if (!folder.isOpen())
+        throw ExportError(QStringLiteral("Cannot create %1").arg(folder.path()).toStdString());
+    return folder.path();
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw ExportError(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()).toStdString());
+    if (!platform::writeFileBytes(path, bytes))
+        throw ExportError(QStringLiteral("Cannot create file \"%1\".").arg(path).toStdString());
 }
 
 template <typename Encode>

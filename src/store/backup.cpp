@@ -193,28 +193,6 @@ private:
     std::unique_ptr<platform::FileLock> lock_;
 };
 
-// Copies a plain file from one open folder into a new file of another,
-// never through a link at either name.
-bool copyPlainFile(const platform::OpenFolder& from, const QString& name, const platform::OpenFolder& to,
-                   const QString& toName) {
-    QFile in, out;
-    const int inFd = from.openPlainFile(name);
-    if (inFd < 0 || !in.open(inFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        if (inFd >= 0) ::close(inFd);
-        return false;
-    }
-    const int outFd = to.createFile(toName, platform::FileAccess::OwnerOnly);
-    if (outFd < 0 || !out.open(outFd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        if (outFd >= 0) ::close(outFd);
-        return false;
-    }
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(64 * 1024);
-        if (chunk.isEmpty() || out.write(chunk) != chunk.size()) return false;
-    }
-    return in.error() == QFileDevice::NoError && out.flush();
-}
-
 // A copy of from in the backup's copy folder under name: a database
 // through the engine (one committed state), anything else as it is. ""
 // after the notice naming shownName when it fails.
@@ -228,7 +206,8 @@ QString copyMember(const QString& from, const QString& shownName, CopyFolder& co
             ok = false;
         }
     } else {
-        ok = copyPlainFile(platform::openFolderOf(from), platform::fileNameOf(from), folder, name);
+        ok = platform::copyPlainFile(platform::openFolderOf(from), platform::fileNameOf(from), folder, name,
+                                     platform::FileAccess::OwnerOnly);
     }
     if (ok) return folder.pathOf(name);
     folder.removeFile(name);
