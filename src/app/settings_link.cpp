@@ -26,7 +26,13 @@ maintenance::SettingsLinks settingsLinksOf(mainwindow::TMIRUSOKA& main) {
     links.writeBackup = [&main](const store::ArchiveNames& names) { return main.ADD_COMP_FILES(names); };
     links.releaseLogo = [&main] { main.LOGO = QImage(); };
     links.otherCopiesRunning = [&main] { return main.otherCopiesRunning(); };
-    links.whileAlone = [&main](const std::function<void()>& work) { return main.whileAlone(work); };
+    links.whileAlone = [&main](const std::function<void()>& work, store::RegisteredCopy* other) {
+        return main.whileAlone(work, other);
+    };
+    links.whileSoleUser = [&main](const QString& databasePath, const std::function<void()>& work,
+                                  store::RegisteredCopy* other) {
+        return main.whileSoleUser(databasePath, work, other);
+    };
     links.endProgram = [&main] { main.endAtOnce(); };
     return links;
 }

@@ -45,9 +45,10 @@ FiscalYearStore replaceFiscalYearStart(store::SqliteDatabase* db, int day, QStri
     return dropped ? FiscalYearStore::StoreFailed : FiscalYearStore::DropFailed;
 }
 
-EmptyResult emptyDatabase(const QString& path, int busyWaitMs, const store::LockClock& clock) {
+EmptyResult emptyDatabase(const QString& path, int busyWaitMs, const store::LockClock& clock, bool lockHeld) {
     store::LockDirectory lock(store::busyLock(platform::folderOf(path)), clock);
-    if (lock.take() == store::LockResult::TimedOut) return EmptyResult::Busy;
+    // Taken again by its holder, the lock would wait for itself.
+    if (!lockHeld && lock.take() == store::LockResult::TimedOut) return EmptyResult::Busy;
     struct Release {
         store::LockDirectory& lock;
         ~Release() { lock.release(); }
@@ -86,6 +87,54 @@ EmptyResult emptyDatabase(const QString& path, int busyWaitMs, const store::Lock
         return (e.code() & 0xff) == SQLITE_BUSY || (e.code() & 0xff) == SQLITE_LOCKED ? EmptyResult::Busy
                                                                                       : EmptyResult::Failed;
     }
+}
+
+Initialised initialiseDatabase(const QString& path, const WhileSoleUser& whileSoleUser,
+                               const std::function<bool()>& backup, int busyWaitMs,
+                               const store::LockClock& clock) {
+    Initialised out;
+    // Saves take this lock: from here none comes in until the file is empty.
+    store::LockDirectory lock(store::busyLock(platform::folderOf(path)), clock);
+    if (lock.take() == store::LockResult::TimedOut) {
+        out.result = InitialiseResult::LockTimedOut;
+        return out;
+    }
+    // The backup may take longer than a lock is trusted without a sign of life.
+    lock.keepFresh();
+    const auto work = [&] {
+        if (!backup()) {
+            out.result = InitialiseResult::BackupFailed;
+            return;
+        }
+        switch (emptyDatabase(path, busyWaitMs, clock, true)) {
+        case EmptyResult::Emptied:
+            out.result = InitialiseResult::Emptied;
+            break;
+        case EmptyResult::Busy:
+            out.result = InitialiseResult::Busy;
+            break;
+        case EmptyResult::Failed:
+            out.result = InitialiseResult::Failed;
+            break;
+        }
+    };
+    if (whileSoleUser) {
+        if (!whileSoleUser(path, work, &out.user)) out.result = InitialiseResult::InUse;
+    } else {
+        work();
+    }
+    lock.release();
+    return out;
+}
+
+QString databaseInUseNotice(const store::RegisteredCopy& other, const QString& action) {
+    QString who = QStringLiteral("[ コンピュータ名 : ") + other.host + QStringLiteral(" ]");
+    if (!other.session.isEmpty())
+        who += QStringLiteral("\r\n[ セッション : ") + other.session + QStringLiteral(" ]");
+    who += QStringLiteral("\r\n[ プロセス番号 : ") + other.process + QStringLiteral(" ]");
+    return QStringLiteral("他の『 MIRUSOKA請求書 』がデータベースを使用しています。\r\n\r\n") + who +
+           QStringLiteral("\r\n\r\nその『 MIRUSOKA請求書 』を終了してから") + action +
+           QStringLiteral("してください。\r\n\r\nデータベースを共有している場合は他の接続は閉じてください。");
 }
 
 RestoreStaging::RestoreStaging(const QString& targetFolder, QString ownerTag)

@@ -37,8 +37,37 @@ enum class EmptyResult { Emptied, Busy, Failed };
 // file that other installations may hold open: under "__BUSY__" of its
 // folder, one exclusive transaction drops every table and view, then the
 // file is compacted. Busy: another connection held the file (or the lock)
-// too long; nothing changed.
-EmptyResult emptyDatabase(const QString& path, int busyWaitMs = 1500, const store::LockClock& clock = {});
+// too long; nothing changed. lockHeld: the caller holds "__BUSY__" already.
+EmptyResult emptyDatabase(const QString& path, int busyWaitMs = 1500, const store::LockClock& clock = {},
+                          bool lockHeld = false);
+
+// Runs work while no copy other than this one is registered on the
+// database at a path (see store::UsedFolderLock::whileSoleUser); false,
+// work not run, and that copy in other, when one is.
+using WhileSoleUser = std::function<bool(const QString& databasePath, const std::function<void()>& work,
+                                         store::RegisteredCopy* other)>;
+
+enum class InitialiseResult { Emptied, LockTimedOut, InUse, BackupFailed, Busy, Failed };
+
+struct Initialised {
+    InitialiseResult result = InitialiseResult::Failed;
+    store::RegisteredCopy user; // InUse: the copy registered on the database
+};
+
+// Initialises the database at path as a whole: takes "__BUSY__" of its
+// folder first and holds it through backup and emptying, so that no save
+// comes in between that neither the backup nor the emptied file would
+// hold; refuses, having changed nothing, while another copy is registered
+// on the database (whileSoleUser, none when empty), and no copy registers
+// until it is done. LockTimedOut: after the lock's own notice, nothing
+// changed. backup: false when no backup was written (nothing is emptied).
+Initialised initialiseDatabase(const QString& path, const WhileSoleUser& whileSoleUser,
+                               const std::function<bool()>& backup, int busyWaitMs = 1500,
+                               const store::LockClock& clock = {});
+
+// The notice of a restore or 初期化 (action) refused while another copy
+// uses the database: it names that copy's computer, session and process.
+QString databaseInUseNotice(const store::RegisteredCopy& other, const QString& action);
 
 // ---- restoring
 

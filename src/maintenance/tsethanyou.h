@@ -5,6 +5,7 @@
 // Made anew for each use, shown modally and released. Its boxes are the
 // working copy; PrintSettings is what they hold.
 #include "lookup/parts_files.h"
+#include "maintenance/data_maintenance.h"
 #include "maintenance/print_settings.h"
 #include "maintenance/settings_files.h"
 #include "store/backup.h"
@@ -55,9 +56,13 @@ struct SettingsLinks {
     std::function<void()> releaseLogo;
     // Another running copy of the program uses the settings folder.
     std::function<bool()> otherCopiesRunning;
-    // Runs work when no other copy uses the settings folder, while none can
-    // start in it; false, work not run, when one does. Empty: work runs.
-    std::function<bool(const std::function<void()>& work)> whileAlone;
+    // Runs work when no other copy uses the settings folder or a database
+    // in it, while none can start in it; false, work not run, when one does
+    // (named in other when it uses a database here). Empty: work runs.
+    std::function<bool(const std::function<void()>& work, store::RegisteredCopy* other)> whileAlone;
+    // Runs work while no other copy is registered on the database at a
+    // path, while none can register on it. Empty: work runs.
+    WhileSoleUser whileSoleUser;
     // Ends the program at once, without the main window's closing steps.
     std::function<void()> endProgram;
 };

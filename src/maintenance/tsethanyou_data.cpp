@@ -86,26 +86,39 @@ void TSetHanyou::SpeedButton22Click() {
         !ask(QStringLiteral("本当に削除しますか？")))
         return;
     const QString path = main_.CALL_DB_PATH();
-    // The program's connection closes before the backup and the emptying.
-    if (links_.closeDatabase) links_.closeDatabase();
-    // Without a backup nothing is deleted, and the program ends.
-    if (!writeMaintenanceBackup(QStringLiteral("init_"))) {
+    // The program's connection closes before the backup; without a backup
+    // nothing is deleted. The file stays, emptied, for connections that
+    // still hold it; the next start makes the tables anew.
+    bool closed = false;
+    const auto backup = [&] {
+        if (links_.closeDatabase) links_.closeDatabase();
+        closed = true;
+        return writeMaintenanceBackup(QStringLiteral("init_"));
+    };
+    platform::setWaitCursor();
+    const Initialised r = initialiseDatabase(path, links_.whileSoleUser, backup, kShareWaitMs, lockClock);
+    platform::restoreCursor();
+    switch (r.result) {
+    case InitialiseResult::LockTimedOut:
+        // The lock's notice said it; nothing changed.
+        return;
+    case InitialiseResult::InUse:
+        notice(databaseInUseNotice(r.user, QStringLiteral("初期化")));
+        return;
+    case InitialiseResult::BackupFailed:
         endWith(QStringLiteral(
             "バックアップができませんでした。\r\n\r\n"
             "データベースを共有している場合は、他の接続は閉じてください。\r\n\r\n終了します。"));
         return;
-    }
-    // The file stays, emptied, for connections that still hold it; the next
-    // start makes the tables anew.
-    platform::setWaitCursor();
-    const EmptyResult r = emptyDatabase(path, kShareWaitMs, lockClock);
-    platform::restoreCursor();
-    if (r != EmptyResult::Emptied) {
+    case InitialiseResult::Busy:
+    case InitialiseResult::Failed:
         endWith(QStringLiteral("データベースを初期化できませんでした。\r\n\r\n[ ") + path +
                 QStringLiteral(" ]") + QStringLiteral("\r\n\r\n") +
                 QStringLiteral("データベースを共有している場合は他の接続は閉じてください。") +
                 QStringLiteral("\r\n\r\n") + QStringLiteral("終了します。"));
         return;
+    case InitialiseResult::Emptied:
+        break;
     }
     endWith(QStringLiteral("請求書を終了します。"));
 }
@@ -116,13 +129,22 @@ namespace {
 
 const QString kOtherCopyRuns = QStringLiteral(
     "他の『 MIRUSOKA請求書 』が同じ設定フォルダで起動しています。\r\n\r\n終了してからリストアしてください。");
+const QString kLocalDatabase = QStringLiteral("Tamv.tvd");
+const QString kRestoreAction = QStringLiteral("リストア");
 
 } // namespace
 
 void TSetHanyou::SpeedButton23Click() {
-    // The database and its files are replaced under nobody's feet.
+    // The database and its files are replaced under nobody's feet: no other
+    // copy of this folder runs, and none works on its database.
     if (links_.otherCopiesRunning && links_.otherCopiesRunning()) {
         notice(kOtherCopyRuns);
+        return;
+    }
+    store::RegisteredCopy user;
+    if (links_.whileSoleUser && !links_.whileSoleUser(
+                                    SettingsFolder + kLocalDatabase, [] {}, &user)) {
+        notice(databaseInUseNotice(user, kRestoreAction));
         return;
     }
     // The state before the restore is backed up first, so that it can
@@ -193,11 +215,13 @@ int TSetHanyou::RESTORE() {
     // is taken again, and no copy starts until the files are in.
     RestoreStaging::MoveIn moved = RestoreStaging::MoveIn::RolledBack;
     const auto moveIn = [&staging, &moved] { moved = staging.moveIn(); };
-    const bool alone = links_.whileAlone ? links_.whileAlone(moveIn) : (moveIn(), true);
+    store::RegisteredCopy other;
+    const bool alone = links_.whileAlone ? links_.whileAlone(moveIn, &other) : (moveIn(), true);
     if (!alone) {
         platform::restoreCursor();
-        notice(unpackFailed + QStringLiteral("\r\n\r\n") + kOtherCopyRuns + QStringLiteral("\r\n\r\n") +
-               nothingChanged);
+        notice(unpackFailed + QStringLiteral("\r\n\r\n") +
+               (other.databaseOnly ? databaseInUseNotice(other, kRestoreAction) : kOtherCopyRuns) +
+               QStringLiteral("\r\n\r\n") + nothingChanged);
         return -1;
     }
     switch (moved) {
@@ -255,13 +279,24 @@ void TSetHanyou::restoreNetworkMembers(const QStringList& members, const QString
         const QString name = networkTargetName(m);
         bool copied = true;
         if (name == databaseName) {
+            // Written in place under the connections there, and only while
+            // no other copy is registered on it.
+            const auto copy = [&] {
+                try {
+                    store::copyDatabaseInto(SettingsFolder + m, databaseInUse, kShareWaitMs);
+                } catch (const store::SqliteError&) {
+                    copied = false;
+                }
+            };
+            store::RegisteredCopy user;
             platform::setWaitCursor();
-            try {
-                store::copyDatabaseInto(SettingsFolder + m, databaseInUse, kShareWaitMs);
-            } catch (const store::SqliteError&) {
-                copied = false;
-            }
+            const bool alone =
+                links_.whileSoleUser ? links_.whileSoleUser(databaseInUse, copy, &user) : (copy(), true);
             platform::restoreCursor();
+            if (!alone) {
+                notice(databaseInUseNotice(user, kRestoreAction));
+                break;
+            }
         } else if (partsShared && store::isPartsListFile(name)) {
             const std::optional<QByteArray> bytes = platform::readFileBytes(SettingsFolder + m);
             copied = bytes && platform::writeFileBytes(PartsFolder + name, *bytes, true);

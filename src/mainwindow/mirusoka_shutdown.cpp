@@ -91,8 +91,15 @@ bool TMIRUSOKA::otherCopiesRunning() const {
     return usedLock_ && usedLock_->otherLiveCopies() > 0;
 }
 
-bool TMIRUSOKA::whileAlone(const std::function<void()>& work) const {
-    if (usedLock_) return usedLock_->whileAlone(work);
+bool TMIRUSOKA::whileAlone(const std::function<void()>& work, store::RegisteredCopy* other) const {
+    if (usedLock_) return usedLock_->whileAlone(work, other);
+    work();
+    return true;
+}
+
+bool TMIRUSOKA::whileSoleUser(const QString& databasePath, const std::function<void()>& work,
+                              store::RegisteredCopy* other) const {
+    if (usedLock_) return usedLock_->whileSoleUser(databasePath, work, other);
     work();
     return true;
 }

@@ -221,8 +221,11 @@ void TMIRUSOKA::FormCreate() {
     // here and in a shared database's folder.
     platform::removeWriteLeftovers(SettingsFolder);
 
-    // The database, its checks, then the controls that read it.
+    // The database, its checks, then the controls that read it. A database
+    // in another folder learns of this copy too: no other copy replaces or
+    // empties it while this one runs.
     if (!openDatabase()) return;
+    usedLock_->joinDatabase(DB_PATH);
     if (platform::folderOf(DB_PATH) != SettingsFolder)
         platform::removeWriteLeftovers(platform::folderOf(DB_PATH));
     if (!probeDatabase()) return;

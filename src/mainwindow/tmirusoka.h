@@ -340,9 +340,15 @@ public:
     std::function<QDateTime()> backupClock = [] { return QDateTime::currentDateTime(); };
     // Another running copy of the program holds the settings folder.
     bool otherCopiesRunning() const;
-    // Runs work when no other copy holds the settings folder, while none can
-    // start in it; false, work not run, when one does.
-    bool whileAlone(const std::function<void()>& work) const;
+    // Runs work when no other copy holds the settings folder or uses a
+    // database in it, while none can start in it; false, work not run, when
+    // one does (named in other when it uses a database here).
+    bool whileAlone(const std::function<void()>& work, store::RegisteredCopy* other = nullptr) const;
+    // Runs work while no other copy is registered on the database at
+    // databasePath, while none can register on it; false, work not run,
+    // and that copy in other, when one is.
+    bool whileSoleUser(const QString& databasePath, const std::function<void()>& work,
+                       store::RegisteredCopy* other = nullptr) const;
 
     // ---- Update and proxy (mirusoka_update.cpp) ----
     // The update, registered by the program: the check at start (manual

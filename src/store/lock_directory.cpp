@@ -11,37 +11,46 @@
 #include "store/ini_reader.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSysInfo>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <stop_token>
 #include <thread>
-#include <utime.h>
+#include <unistd.h>
 
 namespace store {
 namespace {
 
 // The old directory search reported times in a packed form with two-second
 // resolution; the recorded stamps in USED_TIME.ixi were made from it.
-QDateTime directoryStamp(const QString& path) {
-    const QFileInfo fi(path);
-    if (!fi.exists()) return QDateTime();
-    QDateTime t = fi.lastModified();
+QDateTime evenSeconds(QDateTime t) {
     const QTime tm = t.time();
     t.setTime(QTime(tm.hour(), tm.minute(), tm.second() - tm.second() % 2));
     return t;
 }
 
+// The stamp of the entry itself: a link's own, never its target's.
+QDateTime entryStamp(const platform::OpenFolder& folder, const QString& name) {
+    const platform::Entry e = folder.entry(name);
+    if (!e.exists() || e.kind == platform::EntryKind::Unreadable) return QDateTime();
+    return evenSeconds(e.modified.toLocalTime());
+}
+
+QString fileNameOf(const QString& path) {
+    QString p = path;
+    while (p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
 LockClock completed(LockClock c) {
     if (!c.now) c.now = [] { return QDateTime::currentDateTime(); };
     if (!c.sleepMs) c.sleepMs = [](int ms) { platform::sleepMs(ms); };
-    if (!c.stamp) c.stamp = directoryStamp;
-    if (!c.makeDir) c.makeDir = [](const QString& path) { return QDir().mkdir(path); };
     return c;
 }
 
@@ -62,6 +71,42 @@ QString sharedFolderQuestion(const QString& folder) {
            QStringLiteral("他のユーザーがアクセス中でない場合は 『 はい 』 を選択してください。");
 }
 
+// A name of this process and start alone: its number, the time and a
+// counter, so that a leftover of an earlier process that had the same
+// number is never taken for this one's.
+QString uniqueTail() {
+    static std::atomic<int> sequence{0};
+    return QStringLiteral("%1-%2-%3")
+        .arg(QCoreApplication::applicationPid())
+        .arg(QDateTime::currentMSecsSinceEpoch())
+        .arg(sequence++);
+}
+
+// Moves whatever stands at name out of the way, as it is: a link moves as
+// a link, a folder with all it holds. The new name, empty when it failed.
+QString setAside(const platform::OpenFolder& folder, const QString& name, const QString& why) {
+    const QString aside = name + QLatin1Char('.') + why + QLatin1Char('-') + uniqueTail();
+    return folder.rename(name, aside) ? aside : QString();
+}
+
+// Calls tick every period until stopped; the wait ends at once on stop.
+class Ticker {
+public:
+    void start(std::chrono::milliseconds period, std::function<void()> tick) {
+        thread_ = std::jthread([period, tick = std::move(tick)](std::stop_token stop) {
+            std::mutex m;
+            std::condition_variable_any wake;
+            std::unique_lock hold(m);
+            while (!wake.wait_for(hold, stop, period, [] { return false; }) && !stop.stop_requested())
+                tick();
+        });
+    }
+    void stop() { thread_ = {}; }
+
+private:
+    std::jthread thread_;
+};
+
 } // namespace
 
 LockSettings busyLock(const QString& databaseFolder) {
@@ -79,8 +124,26 @@ LockSettings classListLock(const QString& partsFolder, int listNumber) {
     return makeSettings(partsFolder, QStringLiteral("__BMON_BUSY__") + QString::number(listNumber), 61, 3);
 }
 
+// Renews the stamp of a held lock from a thread of its own.
+struct LockDirectory::Renewal {
+    Ticker ticker;
+};
+
 LockDirectory::LockDirectory(LockSettings settings, LockClock clock)
-    : settings_(std::move(settings)), clock_(completed(std::move(clock))) {}
+    : settings_(std::move(settings)), clock_(completed(std::move(clock))),
+      folder_(platform::openFolderOf(settings_.path)), name_(fileNameOf(settings_.path)) {}
+
+LockDirectory::~LockDirectory() {
+    renewal_.reset();
+}
+
+bool LockDirectory::makeLock() {
+    return clock_.makeDir ? clock_.makeDir(settings_.path) : folder_.makeFolder(name_);
+}
+
+QDateTime LockDirectory::stamp() const {
+    return clock_.stamp ? clock_.stamp(settings_.path) : entryStamp(folder_, name_);
+}
 
 LockResult LockDirectory::take(const QString& ownerTag) {
     // The stamp seen at the failed attempts and since when: a stamp that
@@ -89,19 +152,19 @@ LockResult LockDirectory::take(const QString& ownerTag) {
     QDateTime seenStamp;
     QDateTime seenSince;
     auto watch = [&] {
-        const QDateTime stamp = clock_.stamp(settings_.path);
-        if (!stamp.isValid() || stamp != seenStamp) {
-            seenStamp = stamp;
+        const QDateTime now = stamp();
+        if (!now.isValid() || now != seenStamp) {
+            seenStamp = now;
             seenSince = clock_.now();
         }
     };
-    bool taken = clock_.makeDir(settings_.path);
+    bool taken = makeLock();
     for (int i = 0; !taken && i < settings_.retries; ++i) {
         watch();
         // The wait blocks on purpose: no window events run between attempts.
         platform::setWaitCursor();
         clock_.sleepMs(settings_.pauseMs);
-        taken = clock_.makeDir(settings_.path);
+        taken = makeLock();
     }
     platform::restoreCursor();
     if (taken) {
@@ -127,50 +190,74 @@ LockResult LockDirectory::take(const QString& ownerTag) {
 bool LockDirectory::takeOverStale(const QDateTime& watched) {
     // Takers of one folder look again one at a time: a directory that
     // another taker has just made anew is fresh and must not be removed.
-    platform::FileLock gate(platform::folderOf(settings_.path), false);
+    platform::FileLock gate(folder_);
     gate.lock();
-    const bool stillWatched = watched.isValid() && clock_.stamp(settings_.path) == watched;
+    const bool stillWatched = watched.isValid() && stamp() == watched;
     if (!DEAD_LOCK_CHK() && !stillWatched) return false;
-    // Renamed rather than removed: a lock with a file dropped into it, or a
-    // plain file of its name, cannot be removed as an empty directory, and
-    // the name must be free for ours whatever stays of the old one.
-    static std::atomic<int> sequence{0};
-    const QString aside =
-        settings_.path +
-        QStringLiteral(".stale-%1-%2").arg(QCoreApplication::applicationPid()).arg(sequence++);
-    if (!QDir().rename(settings_.path, aside)) return false;
-    if (QFileInfo(aside).isDir())
-        QDir(aside).removeRecursively();
-    else
-        QFile::remove(aside);
-    return clock_.makeDir(settings_.path);
+    const QString staleTag = QStringLiteral("stale");
+    // What a taker killed on the way left aside: empty folders of ours.
+    if (const std::optional<QStringList> names = folder_.names())
+        for (const QString& n : *names)
+            if (n.startsWith(name_ + QLatin1Char('.') + staleTag + QLatin1Char('-')) &&
+                folder_.entry(n).kind == platform::EntryKind::Folder)
+                folder_.removeEmptyFolder(n);
+    // Renamed rather than removed: the name must be free for ours whatever
+    // stays of the old one. Only what the program itself makes goes: an
+    // empty folder, or the entry itself when it is a file or a link (never
+    // what a link points at). A folder that holds something stays aside.
+    const QString aside = setAside(folder_, name_, staleTag);
+    if (aside.isEmpty()) return false;
+    const bool gone = folder_.entry(aside).kind == platform::EntryKind::Folder
+                          ? folder_.removeEmptyFolder(aside)
+                          : folder_.removeFile(aside);
+    if (!gone) platform::beep();
+    return makeLock();
+}
+
+void LockDirectory::keepFresh() {
+    if (!held_ || renewal_) return;
+    renewal_ = std::make_unique<Renewal>();
+    renewal_->ticker.start(std::chrono::milliseconds(settings_.renewMs), [this] { folder_.touch(name_); });
 }
 
 void LockDirectory::release() {
+    renewal_.reset();
     if (!held_) return;
     held_ = false;
-    // A directory we cannot remove stays; others take it over once it is stale.
-    if (!QDir().rmdir(settings_.path)) platform::beep();
+    // A directory we cannot remove stays; others take it over once it is
+    // stale. A link or a file in its place is no directory of ours.
+    if (folder_.entry(name_).kind != platform::EntryKind::Folder || !folder_.removeEmptyFolder(name_))
+        platform::beep();
 }
 
 bool LockDirectory::DEAD_LOCK_CHK() const {
-    const QDateTime stamp = clock_.stamp(settings_.path);
-    if (!stamp.isValid()) return false;
-    return stamp <= clock_.now().addSecs(-settings_.staleSeconds);
+    const QDateTime seen = stamp();
+    if (!seen.isValid()) return false;
+    return seen <= clock_.now().addSecs(-settings_.staleSeconds);
 }
 
 bool folderTakesEntries(const QString& folder) {
-    static std::atomic<int> sequence{0};
-    const QString probe =
-        platform::withTrailingSlash(folder) +
-        QStringLiteral(".write-probe-%1-%2").arg(QCoreApplication::applicationPid()).arg(sequence++);
-    if (!QDir().mkdir(probe)) return false;
-    QDir().rmdir(probe);
+    const platform::OpenFolder dir(folder);
+    if (!dir.isOpen()) return false;
+    const QString prefix = QStringLiteral(".write-probe-");
+    // Probes a killed start left behind: empty real folders of that name,
+    // old enough that no start is still busy with them.
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-60);
+    if (const std::optional<QStringList> names = dir.names())
+        for (const QString& n : *names) {
+            if (!n.startsWith(prefix)) continue;
+            const platform::Entry e = dir.entry(n);
+            if (e.kind == platform::EntryKind::Folder && e.modified < old) dir.removeEmptyFolder(n);
+        }
+    const QString probe = prefix + uniqueTail();
+    if (!dir.makeFolder(probe)) return false;
+    dir.removeEmptyFolder(probe);
     return true;
 }
 
 double TIME_CHK(const QString& path, const LockClock& clock) {
-    const QDateTime stamp = completed(clock).stamp(path);
+    const QDateTime stamp =
+        clock.stamp ? clock.stamp(path) : entryStamp(platform::openFolderOf(path), fileNameOf(path));
     return stamp.isValid() ? platform::toDayNumber(stamp) : 0.0;
 }
 
@@ -192,57 +279,120 @@ bool isRunTimeLockName(const QString& name) {
 
 namespace {
 
-QString usedRunFolder(const QString& folder) {
-    return folder + QStringLiteral("__USED__.run/");
-}
+const QString kUsedName = QStringLiteral("__USED__");
+const QString kRunName = QStringLiteral("__USED__.run");
+// What a copy's file says: the database it uses (its name when it lies in
+// that folder, else its path; an empty file says nothing), or, in the
+// folder of a database, that the copy registered there only as its user.
+const QString kDatabaseKey = QStringLiteral("[DB]=");
+const QString kUserKey = QStringLiteral("[SHARED_DB]=");
 
 // A copy's file is named "<pid>_<n>_<session>@<host>".
-QString copyFileName(const CopyIdentity& who, int sequence) {
+QString copyFileName(const CopyIdentity& who) {
+    static std::atomic<int> sequence{0};
     return QStringLiteral("%1_%2_%3@%4")
         .arg(QCoreApplication::applicationPid())
-        .arg(sequence)
+        .arg(sequence++)
         .arg(who.session, who.host);
 }
 
+bool isCopyFileName(const QString& name) {
+    static const QRegularExpression shape(QStringLiteral("^[0-9]+_[0-9]+(_.*)?@.+$"));
+    return shape.match(name).hasMatch();
+}
+
 // An unreadable name is another machine's copy of another session.
-CopyIdentity identityOf(const QString& fileName) {
+RegisteredCopy identityOf(const QString& fileName) {
     const qsizetype at = fileName.lastIndexOf(QLatin1Char('@'));
     if (at < 0) return {};
     const QStringList parts = fileName.left(at).split(QLatin1Char('_'));
-    return {fileName.mid(at + 1), parts.size() >= 3 ? parts[2] : QString()};
+    return {fileName.mid(at + 1), parts.size() >= 3 ? parts[2] : QString(), parts.value(0)};
 }
 
-struct CopyScan {
-    int live = 0;
-    int liveElsewhere = 0; // of another session or machine
-    bool deadSeen = false;
+struct Registration {
+    RegisteredCopy who;
+    QString database; // empty: not said
 };
 
-CopyScan scanCopies(const QString& runFolder, const QString& ownName, const CopyIdentity& self,
+struct CopyScan {
+    QList<Registration> live;
+    bool deadSeen = false; // a file of a copy of the folder itself
+    int liveCopies() const {
+        int n = 0;
+        for (const Registration& r : live)
+            n += r.who.databaseOnly ? 0 : 1;
+        return n;
+    }
+};
+
+Registration registrationOf(const platform::OpenFolder& run, const QString& name) {
+    Registration r{identityOf(name), QString()};
+    const QString said = QString::fromUtf8(run.readFile(name, 4096).value_or(QByteArray()))
+                             .section(QLatin1Char('\n'), 0, 0)
+                             .trimmed();
+    if (said.startsWith(kUserKey)) {
+        r.who.databaseOnly = true;
+        r.database = said.mid(kUserKey.size());
+    } else if (said.startsWith(kDatabaseKey)) {
+        r.database = said.mid(kDatabaseKey.size());
+    }
+    return r;
+}
+
+// The files of running copies in a registration folder. Only regular files
+// named as copies name them count, and only such files of ended copies are
+// removed (removeDead); anything else there is left as it is.
+CopyScan scanCopies(const platform::OpenFolder& run, const QStringList& ownNames, const CopyIdentity& self,
                     const CopyLiveness& liveness, const QDateTime& now, bool removeDead) {
     CopyScan scan;
-    const QStringList names = QDir(runFolder).entryList(QDir::Files | QDir::Hidden);
-    for (const QString& name : names) {
-        if (name == ownName) continue;
-        const CopyIdentity who = identityOf(name);
+    const std::optional<QStringList> names = run.names();
+    if (!names) return scan;
+    for (const QString& name : *names) {
+        if (ownNames.contains(name) || !isCopyFileName(name)) continue;
+        const platform::Entry e = run.entry(name);
+        if (!e.plainFile()) continue;
+        const Registration r = registrationOf(run, name);
         bool live;
-        if (who.host == self.host) {
-            platform::FileLock probe(runFolder + name, false);
+        if (r.who.host == self.host) {
+            platform::FileLock probe(run, name, false);
             live = probe.isOpen() && !probe.tryLock();
         } else {
             // A file refreshed in the future is live too: the clocks differ.
-            const QDateTime refreshed = QFileInfo(runFolder + name).lastModified();
-            live = refreshed.isValid() && refreshed > now.addSecs(-liveness.staleSeconds);
+            live = e.modified.isValid() && e.modified > now.addSecs(-liveness.staleSeconds);
         }
         if (live) {
-            ++scan.live;
-            if (who.host != self.host || who.session != self.session) ++scan.liveElsewhere;
+            scan.live << r;
             continue;
         }
-        scan.deadSeen = true;
-        if (removeDead) QFile::remove(runFolder + name);
+        if (!r.who.databaseOnly) scan.deadSeen = true;
+        if (removeDead) run.removeFile(name);
     }
     return scan;
+}
+
+// The registration folder, made when missing. Entered only when it is a
+// real folder: a link or anything else of its name is set aside first.
+platform::OpenFolder enterRunFolder(const platform::OpenFolder& home) {
+    const platform::EntryKind kind = home.entry(kRunName).kind;
+    if (kind == platform::EntryKind::Link || kind == platform::EntryKind::File ||
+        kind == platform::EntryKind::Other)
+        setAside(home, kRunName, QStringLiteral("aside"));
+    return home.ensureFolder(kRunName);
+}
+
+// Writes through a second opening, so that the lock on the first stays.
+void writeInPlace(const platform::OpenFolder& folder, const QString& name, const QByteArray& bytes) {
+    const int fd = folder.openForLock(name, true);
+    if (fd < 0) return;
+    if (::ftruncate(fd, 0) == 0) {
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n <= 0) break;
+            done += n;
+        }
+    }
+    ::close(fd);
 }
 
 } // namespace
@@ -254,62 +404,84 @@ CopyIdentity thisCopy() {
 // This copy's file, held locked and refreshed for copies on other machines,
 // and made again when one of them took it for dead while this machine slept.
 struct UsedFolderLock::Presence {
-    QString path;
+    platform::OpenFolder home; // the folder the registration is in
+    platform::OpenFolder run;
+    QString name;
+    QByteArray content;
     std::mutex mutex;
     std::unique_ptr<platform::FileLock> lock;
-    std::jthread refresher;
+    Ticker ticker;
 
+    bool holdLocked() {
+        lock = std::make_unique<platform::FileLock>(run, name, true);
+        if (!lock->tryLock()) return false;
+        if (!content.isEmpty()) writeInPlace(run, name, content);
+        return true;
+    }
     bool hold() {
         std::lock_guard guard(mutex);
-        lock = std::make_unique<platform::FileLock>(path, true);
-        return lock->tryLock();
+        return holdLocked();
+    }
+    void say(const QByteArray& bytes) {
+        std::lock_guard guard(mutex);
+        content = bytes;
+        writeInPlace(run, name, content);
     }
     void refresh() {
-        if (::utime(QFile::encodeName(path).constData(), nullptr) != 0 && !QFileInfo::exists(path)) hold();
+        std::lock_guard guard(mutex);
+        if (!run.touch(name) && run.entry(name).kind == platform::EntryKind::Missing) holdLocked();
     }
     void startRefreshing(int seconds) {
-        refresher = std::jthread([this, seconds](std::stop_token stop) {
-            std::mutex m;
-            std::condition_variable_any wake;
-            std::unique_lock hold(m);
-            while (!wake.wait_for(hold, stop, std::chrono::seconds(seconds), [] { return false; }) &&
-                   !stop.stop_requested())
-                refresh();
-        });
+        ticker.start(std::chrono::seconds(seconds), [this] { refresh(); });
     }
     ~Presence() {
-        refresher = {};
+        ticker.stop();
         std::lock_guard guard(mutex);
-        QFile::remove(path);
+        run.removeFile(name);
+        lock.reset();
     }
 };
 
 UsedFolderLock::UsedFolderLock(QString folder, LockClock clock, CopyIdentity identity, CopyLiveness liveness)
-    : folder_(platform::withTrailingSlash(folder)), clock_(completed(std::move(clock))),
+    : folder_(platform::withTrailingSlash(folder)), dir_(folder_), clock_(completed(std::move(clock))),
       identity_(std::move(identity)), liveness_(liveness) {}
 
 UsedFolderLock::~UsedFolderLock() {
     release();
 }
 
-int UsedFolderLock::otherLiveCopies() const {
-    return scanCopies(usedRunFolder(folder_), presence_ ? QFileInfo(presence_->path).fileName() : QString(),
-                      identity_, liveness_, clock_.now(), false)
-        .live;
+QStringList UsedFolderLock::ownNames() const {
+    QStringList names;
+    if (presence_) names << presence_->name;
+    if (databasePresence_) names << databasePresence_->name;
+    return names;
 }
 
-bool UsedFolderLock::whileAlone(const std::function<void()>& work) const {
+int UsedFolderLock::otherLiveCopies() const {
+    return scanCopies(dir_.folder(kRunName), ownNames(), identity_, liveness_, clock_.now(), false)
+        .liveCopies();
+}
+
+bool UsedFolderLock::whileAlone(const std::function<void()>& work, RegisteredCopy* other) const {
     // The gate every start takes before it counts and joins the copies.
-    platform::FileLock gate(folder_, false);
+    platform::FileLock gate(dir_);
     gate.lock();
-    if (otherLiveCopies() > 0) return false;
+    const CopyScan scan =
+        scanCopies(dir_.folder(kRunName), ownNames(), identity_, liveness_, clock_.now(), false);
+    if (!scan.live.isEmpty()) {
+        // A copy of this folder is named first: it is what the user knows.
+        const auto first = std::find_if(scan.live.begin(), scan.live.end(),
+                                        [](const Registration& r) { return !r.who.databaseOnly; });
+        if (other) *other = (first != scan.live.end() ? *first : scan.live.first()).who;
+        return false;
+    }
     work();
     return true;
 }
 
 bool UsedFolderLock::whileLocked(const std::function<void()>& work, int waitMs) const {
     constexpr int kPauseMs = 50;
-    platform::FileLock gate(folder_, false);
+    platform::FileLock gate(dir_);
     for (int waited = 0; !gate.tryLock(); waited += kPauseMs) {
         if (!gate.isOpen() || waited >= waitMs) return false;
         clock_.sleepMs(kPauseMs);
@@ -318,40 +490,95 @@ bool UsedFolderLock::whileLocked(const std::function<void()>& work, int waitMs) 
     return true;
 }
 
+bool UsedFolderLock::whileSoleUser(const QString& databasePath, const std::function<void()>& work,
+                                   RegisteredCopy* other) const {
+    const QString name = fileNameOf(databasePath);
+    const platform::OpenFolder home = platform::openFolderOf(databasePath);
+    // The gate a copy takes to register there: none registers meanwhile.
+    platform::FileLock gate(home);
+    gate.lock();
+    const CopyScan scan =
+        scanCopies(home.folder(kRunName), ownNames(), identity_, liveness_, clock_.now(), false);
+    for (const Registration& r : scan.live) {
+        // A copy that did not say which database it uses may use this one.
+        if (!r.database.isEmpty() && r.database != name) continue;
+        if (other) *other = r.who;
+        return false;
+    }
+    work();
+    return true;
+}
+
+bool UsedFolderLock::joinDatabase(const QString& databasePath) {
+    const QString folder = platform::withTrailingSlash(platform::folderOf(databasePath));
+    const QString name = fileNameOf(databasePath);
+    const bool here = folder == folder_;
+    if (presence_)
+        presence_->say((kDatabaseKey + (here ? name : databasePath) + QStringLiteral("\r\n")).toUtf8());
+    if (here) return true;
+    if (databasePresence_ && databaseFolder_ == folder) return true;
+    databasePresence_.reset();
+    databaseFolder_ = folder;
+    auto p = std::make_unique<Presence>();
+    p->home = platform::openFolderOf(databasePath);
+    platform::FileLock gate(p->home);
+    gate.lock();
+    p->run = enterRunFolder(p->home);
+    if (!p->run.isOpen()) return false;
+    p->name = copyFileName(identity_);
+    p->content = (kUserKey + name + QStringLiteral("\r\n")).toUtf8();
+    if (!p->hold()) return false;
+    p->startRefreshing(liveness_.refreshSeconds);
+    databasePresence_ = std::move(p);
+    return true;
+}
+
 UsedLockResult UsedFolderLock::take() {
-    static std::atomic<int> sequence{0};
-    const QString dir = folder_ + QStringLiteral("__USED__");
-    const QString runFolder = usedRunFolder(folder_);
+    const QString usedPath = folder_ + kUsedName;
     auto join = [&] {
         if (presence_) return;
-        QDir().mkpath(runFolder);
         auto p = std::make_unique<Presence>();
-        p->path = runFolder + copyFileName(identity_, sequence++);
+        p->run = enterRunFolder(dir_);
+        if (!p->run.isOpen()) return;
+        p->name = copyFileName(identity_);
         if (!p->hold()) return;
         p->startRefreshing(liveness_.refreshSeconds);
         presence_ = std::move(p);
     };
+    auto makeUsed = [&] { return clock_.makeDir ? clock_.makeDir(usedPath) : dir_.makeFolder(kUsedName); };
     // Two copies started at the same moment decide one after the other.
-    platform::FileLock gate(folder_, false);
+    platform::FileLock gate(dir_);
     gate.lock();
     try {
-        if (clock_.makeDir(dir)) {
+        // Only a real folder is the lock: a link or a file of its name is
+        // set aside, its target never looked at.
+        const platform::EntryKind kind = dir_.entry(kUsedName).kind;
+        if (kind == platform::EntryKind::Link || kind == platform::EntryKind::File ||
+            kind == platform::EntryKind::Other)
+            setAside(dir_, kUsedName, QStringLiteral("aside"));
+        if (makeUsed()) {
             owner_ = true;
             join();
-            if (USED_TIME_KAKIDASI(folder_, TIME_CHK(dir, clock_))) return UsedLockResult::Taken;
-        } else if (platform::directoryExists(dir)) {
-            const double t = TIME_CHK(dir, clock_);
+            if (USED_TIME_KAKIDASI(folder_, TIME_CHK(usedPath, clock_))) return UsedLockResult::Taken;
+        } else if (dir_.entry(kUsedName).kind == platform::EntryKind::Folder) {
+            const double t = TIME_CHK(usedPath, clock_);
             const QString recorded =
                 INI_IN(folder_, QStringLiteral("USED_TIME.ixi"), QStringLiteral("[DT]=")).trimmed();
             const bool ours = recorded == usedTimeText(t);
-            const CopyScan copies =
-                scanCopies(runFolder, QString(), identity_, liveness_, clock_.now(), true);
-            if (copies.live > 0 && ours && copies.liveElsewhere == 0) {
+            const CopyScan scan =
+                scanCopies(dir_.folder(kRunName), QStringList(), identity_, liveness_, clock_.now(), true);
+            const int live = scan.liveCopies();
+            int liveElsewhere = 0;
+            for (const Registration& r : scan.live)
+                if (!r.who.databaseOnly &&
+                    (r.who.host != identity_.host || r.who.session != identity_.session))
+                    ++liveElsewhere;
+            if (live > 0 && ours && liveElsewhere == 0) {
                 // A second copy in this session, which its guard has asked about.
                 join();
                 return UsedLockResult::Shared;
             }
-            if (copies.live == 0 && (ours || copies.deadSeen)) {
+            if (live == 0 && (ours || scan.deadSeen)) {
                 // Every copy that used the folder has ended.
                 owner_ = true;
                 join();
@@ -363,7 +590,7 @@ UsedLockResult UsedFolderLock::take() {
             if (!platform::askYesNo(sharedFolderQuestion(folder_))) return UsedLockResult::Declined;
             // A copy that works alone meanwhile is let finish first.
             gate.lock();
-            owner_ = copies.live == 0;
+            owner_ = live == 0;
             join();
             return owner_ ? UsedLockResult::Adopted : UsedLockResult::Shared;
         }
@@ -376,14 +603,23 @@ UsedLockResult UsedFolderLock::take() {
 }
 
 void UsedFolderLock::release() {
+    if (databasePresence_) {
+        platform::FileLock gate(databasePresence_->home);
+        gate.lock();
+        const platform::OpenFolder home = std::move(databasePresence_->home);
+        databasePresence_.reset();
+        // Left only when no copy is registered there any more.
+        home.removeEmptyFolder(kRunName);
+    }
     if (!presence_ && !owner_) return;
-    platform::FileLock gate(folder_, false);
+    platform::FileLock gate(dir_);
     gate.lock();
-    const QString runFolder = usedRunFolder(folder_);
     presence_.reset();
-    if (owner_ && scanCopies(runFolder, QString(), identity_, liveness_, clock_.now(), true).live == 0) {
-        if (!QDir().rmdir(folder_ + QStringLiteral("__USED__"))) platform::beep();
-        QDir().rmdir(runFolder);
+    if (owner_ && scanCopies(dir_.folder(kRunName), QStringList(), identity_, liveness_, clock_.now(), true)
+                          .liveCopies() == 0) {
+        if (dir_.entry(kUsedName).kind != platform::EntryKind::Folder || !dir_.removeEmptyFolder(kUsedName))
+            platform::beep();
+        dir_.removeEmptyFolder(kRunName);
     }
     owner_ = false;
 }

@@ -2,12 +2,17 @@
 // Locks between installations that share a database or parts folder: a
 // directory of a fixed name, made to take the lock and removed to release
 // it. A lock older than its limit was left by a program that ended
-// abnormally and is taken over, whatever it has become meanwhile (a folder
-// with files in it, a plain file of that name).
+// abnormally and is taken over, whatever it has become meanwhile: it is
+// moved aside and only what the program itself makes is removed (an empty
+// folder, or the entry itself when it is a file or a link), never anything
+// behind a link. Its age is the entry's own, never a link target's.
+#include "platform/open_folder.h"
+
 #include <QDateTime>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace store {
 
@@ -16,12 +21,13 @@ namespace store {
 struct LockClock {
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
     std::function<void(int)> sleepMs; // default: real sleep
-    // Time stamp of a directory (or of a file of that name), invalid when
-    // there is none. Default: its last-write time (local), cut to whole even
-    // seconds as the old packed stamp was.
+    // Time stamp of a directory (or of a file or link of that name),
+    // invalid when there is none. Default: the entry's own last-write time
+    // (local), cut to whole even seconds as the old packed stamp was.
     std::function<QDateTime(const QString&)> stamp;
     // Creates the directory; false when it exists or cannot be made.
-    std::function<bool(const QString&)> makeDir; // default: QDir::mkdir
+    // Default: a real folder made in the lock's open folder.
+    std::function<bool(const QString&)> makeDir;
 };
 
 struct LockSettings {
@@ -29,6 +35,9 @@ struct LockSettings {
     int retries = 0; // attempts after the first
     int pauseMs = 34;
     int staleSeconds = 10; // a lock at least this old is taken over
+    // How often a lock kept fresh is renewed: its stamp, cut to even
+    // seconds, moves each time, well inside the stale limit.
+    int renewMs = 3000;
 };
 
 // "__BUSY__" in the database folder: 344 retries, 10 s.
@@ -43,6 +52,9 @@ enum class LockResult { Taken, Adopted, TimedOut };
 class LockDirectory {
 public:
     explicit LockDirectory(LockSettings settings, LockClock clock = {});
+    ~LockDirectory();
+    LockDirectory(const LockDirectory&) = delete;
+    LockDirectory& operator=(const LockDirectory&) = delete;
 
     // Takes the lock (creating the directory, retrying, or replacing a stale
     // one by a directory of its own). A lock is stale when its stamp is at
@@ -51,7 +63,11 @@ public:
     // On a time-out shows
     // "タイムアウトしました。\r\n\r\n再度、登録してください。".
     LockResult take(const QString& ownerTag = QString());
-    // Removes the directory; beeps when it cannot. Safe to call when not held.
+    // While held, renews the lock's stamp every few seconds, so that a long
+    // work under it is never taken for a program that ended abnormally.
+    void keepFresh();
+    // Removes the directory (a real, empty one only); beeps when it cannot.
+    // Safe to call when not held.
     void release();
     bool held() const { return held_; }
 
@@ -66,14 +82,22 @@ private:
     // taker was first. watched: the stamp this taker has seen for the limit
     // (invalid when none).
     bool takeOverStale(const QDateTime& watched);
+    bool makeLock();
+    QDateTime stamp() const;
 
     LockSettings settings_;
     LockClock clock_;
+    platform::OpenFolder folder_;
+    QString name_;
     bool held_ = false;
+    struct Renewal;
+    std::unique_ptr<Renewal> renewal_;
 };
 
 // New entries can be made in folder: a probe directory is made and removed
 // (a database there needs its journal beside it, a save its "__BUSY__").
+// The probe's name is this start's own; probes that a killed copy left
+// (empty folders older than a minute) are removed on the way.
 bool folderTakesEntries(const QString& folder);
 
 // Time stamp of a directory as a day number, 0 when there is none.
@@ -98,6 +122,16 @@ struct CopyIdentity {
     QString host;
     QString session;
 };
+
+// A copy registered in a folder's "__USED__.run", as its file's name says.
+struct RegisteredCopy {
+    QString host;
+    QString session;
+    QString process;
+    // Registered as a user of a database in that folder, not as a copy of
+    // the settings folder itself.
+    bool databaseOnly = false;
+};
 // This process.
 CopyIdentity thisCopy();
 
@@ -118,7 +152,11 @@ struct CopyLiveness {
 // cannot be asked: its file counts as live while it is refreshed. Starts
 // and releases of copies in the same folder run one at a time, and not
 // while a copy works alone (whileAlone) or under the folder lock
-// (whileLocked).
+// (whileLocked). A copy whose database lies in another folder registers
+// there too, in that folder's "__USED__.run", so that no copy replaces or
+// empties a database another one works on. Nothing found there is
+// trusted: a registration folder that is not a real folder is set aside,
+// never entered, and only files named as copies name them are removed.
 class UsedFolderLock {
 public:
     explicit UsedFolderLock(QString folder, LockClock clock = {}, CopyIdentity identity = thisCopy(),
@@ -141,12 +179,22 @@ public:
 
     // This copy made or adopted "__USED__".
     bool owner() const { return owner_; }
-    // The copies other than this one that hold their file.
+    // Records the database this copy uses, and when it lies in another
+    // folder registers this copy there as well (removed by release). False
+    // when that registration could not be made.
+    bool joinDatabase(const QString& databasePath);
+    // The copies of this folder other than this one that hold their file.
     int otherLiveCopies() const;
     // Runs work when no other copy runs, while none can start (or end):
     // a copy that starts meanwhile waits until work is done. False, and
-    // work not run, when another copy runs.
-    bool whileAlone(const std::function<void()>& work) const;
+    // work not run, when another copy runs: one of this folder, or one
+    // registered on a database here (then named in other).
+    bool whileAlone(const std::function<void()>& work, RegisteredCopy* other = nullptr) const;
+    // Runs work when no copy other than this one is registered live on the
+    // database at databasePath, while none can register on it. False, work
+    // not run and the first such copy in other, when one is.
+    bool whileSoleUser(const QString& databasePath, const std::function<void()>& work,
+                       RegisteredCopy* other = nullptr) const;
     // Runs work while no copy starts, ends or works alone, whether other
     // copies run or not: the recovery of a replace a crash interrupted,
     // which a replace under way (always in whileAlone) cannot meet. Waits
@@ -154,12 +202,18 @@ public:
     bool whileLocked(const std::function<void()>& work, int waitMs) const;
 
 private:
+    QStringList ownNames() const;
+
     QString folder_;
+    platform::OpenFolder dir_;
     LockClock clock_;
     CopyIdentity identity_;
     CopyLiveness liveness_;
     struct Presence;
     std::unique_ptr<Presence> presence_;
+    // The registration in the folder of the database in use.
+    std::unique_ptr<Presence> databasePresence_;
+    QString databaseFolder_;
     bool owner_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "store/lock_directory.h"
 
+#include "aged_entry.h"
 #include "platform/day_number.h"
 #include "platform/dialog_hook.h"
 #include "platform/file_lock.h"
@@ -280,6 +281,26 @@ TEST(LockDirectory, DirectoryThatCannotBeRemovedStays) {
     EXPECT_TRUE(QFileInfo(settings.path).isDir());
 }
 
+// A lock held through a long work is renewed: others never take it for
+// one that a program left, however long the work takes.
+TEST(LockDirectory, LockKeptFreshIsNeverStale) {
+    ScriptedDialogs dialogs;
+    TempFolder dir;
+    store::LockSettings settings = store::busyLock(dir.path());
+    settings.renewMs = 200;
+    store::LockDirectory lock(settings);
+    ASSERT_EQ(lock.take(), store::LockResult::Taken);
+    lock.keepFresh();
+    ASSERT_TRUE(testing_support::ageEntry(settings.path, 60));
+    EXPECT_TRUE(lock.DEAD_LOCK_CHK());
+    QThread::msleep(500);
+    EXPECT_FALSE(lock.DEAD_LOCK_CHK());
+    store::LockDirectory other(settings);
+    EXPECT_FALSE(other.DEAD_LOCK_CHK());
+    lock.release();
+    EXPECT_FALSE(QFileInfo::exists(settings.path));
+}
+
 TEST(LockDirectory, DeadLockCheckNeedsTheDirectory) {
     TempFolder dir;
     FakeClock fake;
@@ -292,61 +313,29 @@ TEST(LockDirectory, DeadLockCheckNeedsTheDirectory) {
     EXPECT_FALSE(lock.DEAD_LOCK_CHK());
 }
 
-// A lock left by a program that ended abnormally is taken over whatever
-// became of it: something put into the folder, or a plain file of the name.
-struct LeftOverCase {
-    const char* name;
-    std::function<void(const QString& path)> make;
-};
-
-class LeftOverLock : public ::testing::TestWithParam<LeftOverCase> {};
-
-TEST_P(LeftOverLock, IsTakenOverWhenItCannotBeRemoved) {
-    ScriptedDialogs dialogs;
-    TempFolder dir;
-    store::LockSettings settings = store::busyLock(dir.path());
-    settings.retries = 2;
-    GetParam().make(settings.path);
-    const qint64 old = QDateTime::currentDateTime().addSecs(-60).toSecsSinceEpoch();
-    const utimbuf times{old, old};
-    ASSERT_EQ(utime(QFile::encodeName(settings.path).constData(), &times), 0);
-    store::LockClock noWait;
-    noWait.sleepMs = [](int) {};
-
-    store::LockDirectory lock(settings, noWait);
-    EXPECT_EQ(lock.take(), store::LockResult::Adopted);
-    EXPECT_TRUE(dialogs.messages().isEmpty());
-    EXPECT_TRUE(QFileInfo(settings.path).isDir());
-    EXPECT_TRUE(QDir(settings.path).isEmpty());
-    // Nothing of the old one is left beside it.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{"__BUSY__"});
-    lock.release();
-    EXPECT_FALSE(QFileInfo::exists(settings.path));
-
-    // And the next save takes it at once.
-    store::LockDirectory next(settings, noWait);
-    EXPECT_EQ(next.take(), store::LockResult::Taken);
-    next.release();
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, LeftOverLock,
-    ::testing::Values(LeftOverCase{"folder_with_a_file_in_it",
-                                   [](const QString& path) {
-                                       ASSERT_TRUE(QDir().mkdir(path));
-                                       writeBytes(path + "/dropped.txt", "x");
-                                       ASSERT_TRUE(QDir().mkdir(path + "/sub"));
-                                       writeBytes(path + "/sub/deeper.txt", "y");
-                                   }},
-                      LeftOverCase{"plain_file_of_the_name",
-                                   [](const QString& path) { writeBytes(path, "not a folder"); }}),
-    [](const ::testing::TestParamInfo<LeftOverCase>& info) { return std::string(info.param.name); });
-
 TEST(LockFolder, TakesEntriesUnlessItIsMissing) {
     TempFolder dir;
     EXPECT_TRUE(store::folderTakesEntries(dir.path()));
     EXPECT_TRUE(QDir(dir.path()).isEmpty()) << "the probe is removed";
+    // What a killed start left: an old empty probe goes; a fresh one (a
+    // start busy with it now), one with something in it, or a link stay.
+    // A leftover named after this very process is no obstacle either.
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString oldProbe = dir.file(".write-probe-" + pid + "-0");
+    const QString freshProbe = dir.file(".write-probe-1-2-3");
+    const QString fullProbe = dir.file(".write-probe-4-5-6");
+    TempFolder outside;
+    ASSERT_TRUE(QDir().mkdir(oldProbe));
+    ASSERT_TRUE(QDir().mkdir(freshProbe));
+    ASSERT_TRUE(QDir().mkdir(fullProbe));
+    writeBytes(fullProbe + "/kept", "x");
+    ASSERT_TRUE(QFile::link(outside.path(), dir.file(".write-probe-7-8-9")));
+    for (const QString& p : {oldProbe, fullProbe, dir.file(".write-probe-7-8-9")})
+        ASSERT_TRUE(testing_support::ageEntry(p, 120));
+    EXPECT_TRUE(store::folderTakesEntries(dir.path()));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{".write-probe-1-2-3", ".write-probe-4-5-6", ".write-probe-7-8-9"}));
+    EXPECT_TRUE(QFileInfo::exists(fullProbe + "/kept"));
     EXPECT_FALSE(store::folderTakesEntries(dir.file("missing/")));
     writeBytes(dir.file("plain"), "x");
     EXPECT_FALSE(store::folderTakesEntries(dir.file("plain")));

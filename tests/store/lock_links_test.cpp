@@ -1,0 +1,323 @@
+// The locks and registrations in a folder that others share: whatever
+// stands at their names (a link to a folder or a file outside, a link to
+// nothing, a plain file), taking, taking over, starting and releasing leave
+// everything outside as it was, and each works or stops with its notice.
+#include "aged_entry.h"
+#include "platform/dialog_hook.h"
+#include "store/lock_directory.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
+#include <functional>
+
+using testing_support::ageEntry;
+using testing_support::readBytes;
+using testing_support::ScriptedDialogs;
+using testing_support::TempFolder;
+using testing_support::writeBytes;
+
+namespace {
+
+const QString kTimeout = QString::fromUtf8("タイムアウトしました。\r\n\r\n再度、登録してください。");
+
+// Every entry under root, links not followed: its kind, bytes, link target
+// and last change.
+QStringList snapshot(const QString& root) {
+    QStringList out;
+    const QFileInfo self(root);
+    out << QStringLiteral(". %1 %2")
+               .arg(self.isSymLink() ? self.symLinkTarget() : QString())
+               .arg(self.lastModified().toMSecsSinceEpoch());
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo fi(path);
+        QString line = path.mid(root.size()) + ' ' + QString::number(fi.lastModified().toMSecsSinceEpoch());
+        if (fi.isSymLink())
+            line += " link " + fi.symLinkTarget();
+        else if (fi.isDir())
+            line += " dir";
+        else
+            line += " file " + QString::fromLatin1(readBytes(path).toHex());
+        out << line;
+    }
+    out.sort();
+    return out;
+}
+
+enum class Target { OutsideFolder, OutsideFile, Nothing, PlainFile };
+
+// The outside: a folder with files, a sub-folder, and a file named as a
+// copy's registration of this machine that no copy holds (a scan that
+// entered it would remove it as dead).
+struct Outside {
+    TempFolder root;
+    Outside() {
+        writeBytes(root.file("folder/data.txt"), "outside data");
+        writeBytes(root.file("folder/sub/deeper.txt"), "deeper");
+        writeBytes(root.file("folder/4242_0_s@") + QSysInfo::machineHostName(), "");
+        QDir(root.path()).mkpath("folder/empty");
+        writeBytes(root.file("file.txt"), "outside file");
+        // Old, so that a stamp read through a link would call the lock left.
+        for (const char* p : {"folder", "file.txt"})
+            EXPECT_TRUE(ageEntry(root.file(p), 3600));
+    }
+    // Puts target at path; false when it cannot.
+    bool place(Target target, const QString& path) const {
+        switch (target) {
+        case Target::OutsideFolder:
+            return QFile::link(root.file("folder"), path);
+        case Target::OutsideFile:
+            return QFile::link(root.file("file.txt"), path);
+        case Target::Nothing:
+            return QFile::link(root.file("missing"), path);
+        case Target::PlainFile:
+            writeBytes(path, "a file of that name");
+            return QFileInfo(path).isFile();
+        }
+        return false;
+    }
+};
+
+const char* targetName(Target t) {
+    switch (t) {
+    case Target::OutsideFolder:
+        return "link_to_a_folder";
+    case Target::OutsideFile:
+        return "link_to_a_file";
+    case Target::Nothing:
+        return "link_to_nothing";
+    case Target::PlainFile:
+        return "plain_file";
+    }
+    return "";
+}
+
+// ---------------------------------------------------------------- lock folders
+
+store::LockClock noWait() {
+    store::LockClock c;
+    c.sleepMs = [](int) {};
+    return c;
+}
+
+struct LockName {
+    const char* name;
+    std::function<store::LockSettings(const QString& folder)> settings;
+};
+
+const LockName kLocks[] = {
+    {"busy", [](const QString& f) { return store::busyLock(f); }},
+    {"parts", [](const QString& f) { return store::partsLock(f, 1, 2); }},
+    {"class_list", [](const QString& f) { return store::classListLock(f, 3); }},
+};
+
+class LockAtALink : public ::testing::TestWithParam<std::tuple<int, Target>> {
+protected:
+    store::LockSettings settingsIn(const QString& folder) const {
+        store::LockSettings s = kLocks[std::get<0>(GetParam())].settings(folder);
+        s.retries = 2;
+        return s;
+    }
+};
+
+// A left entry (its own stamp old) is taken over: the entry goes as itself,
+// the lock is a folder of ours, and nothing outside changes.
+TEST_P(LockAtALink, LeftEntryIsTakenOverWithoutReachingOutside) {
+    ScriptedDialogs dialogs;
+    Outside outside;
+    TempFolder dir;
+    const store::LockSettings settings = settingsIn(dir.path());
+    ASSERT_TRUE(outside.place(std::get<1>(GetParam()), settings.path));
+    ASSERT_TRUE(ageEntry(settings.path, 60));
+    const QStringList before = snapshot(outside.root.path());
+
+    store::LockDirectory lock(settings, noWait());
+    EXPECT_EQ(lock.take(), store::LockResult::Adopted);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    const QFileInfo taken(settings.path);
+    EXPECT_TRUE(taken.isDir() && !taken.isSymLink());
+    lock.release();
+    EXPECT_FALSE(QFileInfo::exists(settings.path));
+    EXPECT_FALSE(QFileInfo(settings.path).isSymLink());
+    // Nothing is left beside it either: what stood there went as itself.
+    EXPECT_TRUE(QDir(dir.path())
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                    .isEmpty());
+    EXPECT_EQ(snapshot(outside.root.path()), before);
+}
+
+// A fresh entry is someone's lock, however old what it points at is.
+TEST_P(LockAtALink, FreshEntryIsWaitedForWhateverItPointsAt) {
+    ScriptedDialogs dialogs({6});
+    Outside outside;
+    TempFolder dir;
+    const store::LockSettings settings = settingsIn(dir.path());
+    ASSERT_TRUE(outside.place(std::get<1>(GetParam()), settings.path));
+    const QStringList before = snapshot(outside.root.path());
+
+    store::LockDirectory lock(settings, noWait());
+    EXPECT_EQ(lock.take(), store::LockResult::TimedOut);
+    EXPECT_EQ(dialogs.messages(), QStringList{kTimeout});
+    lock.release();
+    EXPECT_TRUE(QFileInfo(settings.path).isSymLink() || QFileInfo(settings.path).isFile());
+    EXPECT_EQ(snapshot(outside.root.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, LockAtALink,
+                         ::testing::Combine(::testing::Values(0, 1, 2),
+                                            ::testing::Values(Target::OutsideFolder, Target::OutsideFile,
+                                                              Target::Nothing, Target::PlainFile)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, Target>>& info) {
+                             return std::string(kLocks[std::get<0>(info.param)].name) + "_" +
+                                    targetName(std::get<1>(info.param));
+                         });
+
+// A lock left by a program that ended abnormally is taken over whatever
+// became of it: something put into the folder, or a plain file of the name.
+// Only what the program makes itself is removed: a folder holding what
+// someone put there stays aside whole, never emptied.
+struct LeftOverCase {
+    const char* name;
+    std::function<void(const QString& path)> make;
+    QStringList leftAside; // what stays in the folder set aside; empty: nothing is set aside
+};
+
+class LeftOverLock : public ::testing::TestWithParam<LeftOverCase> {};
+
+TEST_P(LeftOverLock, IsTakenOverWhenItCannotBeRemoved) {
+    ScriptedDialogs dialogs;
+    TempFolder dir;
+    store::LockSettings settings = store::busyLock(dir.path());
+    settings.retries = 2;
+    GetParam().make(settings.path);
+    ASSERT_TRUE(ageEntry(settings.path, 60));
+
+    store::LockDirectory lock(settings, noWait());
+    EXPECT_EQ(lock.take(), store::LockResult::Adopted);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_TRUE(QFileInfo(settings.path).isDir());
+    EXPECT_TRUE(QDir(settings.path).isEmpty());
+    const QStringList beside =
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    if (GetParam().leftAside.isEmpty()) {
+        EXPECT_EQ(beside, QStringList{"__BUSY__"});
+    } else {
+        ASSERT_EQ(beside.size(), 2);
+        EXPECT_TRUE(beside.last().startsWith("__BUSY__.stale-")) << beside.last().toStdString();
+        QStringList kept;
+        QDirIterator it(dir.file(beside.last()), QDir::AllEntries | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            kept << it.next().mid(dir.file(beside.last()).size() + 1);
+        kept.sort();
+        EXPECT_EQ(kept, GetParam().leftAside);
+    }
+    lock.release();
+    EXPECT_FALSE(QFileInfo::exists(settings.path));
+
+    // And the next save takes it at once.
+    store::LockDirectory next(settings, noWait());
+    EXPECT_EQ(next.take(), store::LockResult::Taken);
+    next.release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, LeftOverLock,
+    ::testing::Values(LeftOverCase{"folder_with_a_file_in_it",
+                                   [](const QString& path) {
+                                       ASSERT_TRUE(QDir().mkdir(path));
+                                       writeBytes(path + "/dropped.txt", "x");
+                                       ASSERT_TRUE(QDir().mkdir(path + "/sub"));
+                                       writeBytes(path + "/sub/deeper.txt", "y");
+                                   },
+                                   {"dropped.txt", "sub", "sub/deeper.txt"}},
+                      LeftOverCase{"plain_file_of_the_name",
+                                   [](const QString& path) { writeBytes(path, "not a folder"); },
+                                   {}}),
+    [](const ::testing::TestParamInfo<LeftOverCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- registrations
+
+enum class Registration { Used, RunFolder, UsedTime, DatabaseRunFolder };
+
+const char* registrationName(Registration r) {
+    switch (r) {
+    case Registration::Used:
+        return "used";
+    case Registration::RunFolder:
+        return "run_folder";
+    case Registration::UsedTime:
+        return "used_time";
+    case Registration::DatabaseRunFolder:
+        return "database_run_folder";
+    }
+    return "";
+}
+
+class RegistrationAtALink : public ::testing::TestWithParam<std::tuple<Registration, Target>> {};
+
+// A start and its close: the registration is made in real folders of the
+// program's own, the entry that stood at the name is set aside or replaced
+// as itself, and nothing outside is read as a registration or changed.
+TEST_P(RegistrationAtALink, StartAndCloseLeaveTheOutsideAlone) {
+    const auto [which, target] = GetParam();
+    ScriptedDialogs dialogs;
+    Outside outside;
+    TempFolder home;
+    TempFolder share;
+    const QString name = which == Registration::Used       ? "__USED__"
+                         : which == Registration::UsedTime ? "USED_TIME.ixi"
+                                                           : "__USED__.run";
+    const QString at = (which == Registration::DatabaseRunFolder ? share : home).file(name);
+    if (which == Registration::RunFolder) {
+        // Beside a "__USED__" whose stamp is the recorded one: the last run
+        // ended, and its copies' files are looked at and cleared away.
+        ASSERT_TRUE(QDir().mkdir(home.file("__USED__")));
+        ASSERT_TRUE(store::USED_TIME_KAKIDASI(home.path(), store::TIME_CHK(home.file("__USED__"))));
+    }
+    ASSERT_TRUE(outside.place(target, at));
+    ASSERT_TRUE(ageEntry(at, 3600));
+    const QStringList before = snapshot(outside.root.path());
+
+    {
+        store::UsedFolderLock lock(home.path());
+        const store::UsedLockResult r = lock.take();
+        EXPECT_TRUE(r == store::UsedLockResult::Taken || r == store::UsedLockResult::Adopted) << int(r);
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
+        EXPECT_TRUE(lock.joinDatabase(share.file("Tamv.tvd")));
+        for (const QString& folder : {home.path(), share.path()}) {
+            const QFileInfo run(folder + "__USED__.run");
+            EXPECT_TRUE(run.isDir() && !run.isSymLink()) << folder.toStdString();
+            EXPECT_EQ(QDir(run.filePath()).entryList(QDir::Files).size(), 1) << folder.toStdString();
+        }
+        const QFileInfo used(home.file("__USED__"));
+        EXPECT_TRUE(used.isDir() && !used.isSymLink());
+        const QFileInfo usedTime(home.file("USED_TIME.ixi"));
+        EXPECT_TRUE(usedTime.isFile() && !usedTime.isSymLink());
+        EXPECT_TRUE(readBytes(home.file("USED_TIME.ixi")).startsWith("[DT]="));
+        lock.release();
+    }
+    EXPECT_FALSE(QFileInfo::exists(home.file("__USED__")) || QFileInfo(home.file("__USED__")).isSymLink());
+    for (const QString& folder : {home.path(), share.path()})
+        EXPECT_TRUE(QDir(folder + "__USED__.run").entryList(QDir::Files).isEmpty()) << folder.toStdString();
+    EXPECT_EQ(snapshot(outside.root.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, RegistrationAtALink,
+                         ::testing::Combine(::testing::Values(Registration::Used, Registration::RunFolder,
+                                                              Registration::UsedTime,
+                                                              Registration::DatabaseRunFolder),
+                                            ::testing::Values(Target::OutsideFolder, Target::OutsideFile,
+                                                              Target::Nothing, Target::PlainFile)),
+                         [](const ::testing::TestParamInfo<std::tuple<Registration, Target>>& info) {
+                             return std::string(registrationName(std::get<0>(info.param))) + "_" +
+                                    targetName(std::get<1>(info.param));
+                         });
+
+} // namespace
