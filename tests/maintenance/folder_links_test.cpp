@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMap>
+#include <QScopeGuard>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -118,6 +119,8 @@ TEST_P(FolderLinks, ReachNothingOutside) {
     Steps steps{dialogs, {}};
     store::LockClock noWait;
     noWait.sleepMs = [](int) {};
+    mainwindow::TMIRUSOKA::saveLockClock = noWait;
+    const auto clockBack = qScopeGuard([] { mainwindow::TMIRUSOKA::saveLockClock = {}; });
 
     window_fixture::StartedWindow w([&](const QString& folder) {
         if (QString(c.name) == "Tamv.tvd") QFile::remove(folder + c.name);
@@ -155,6 +158,7 @@ TEST_P(FolderLinks, ReachNothingOutside) {
         ASSERT_EQ(w->ADD_COMP_FILES(store::onlyName(archive)), store::BackupResult::Written);
         boxes = dialogs.boxes();
         auto s = std::make_unique<maintenance::TSetHanyou>(*w.w, app::settingsLinksOf(*w.w));
+        s->lockClock = noWait;
         s->show();
         s->FormActivate();
         s->OpenDialog1 = [archive](const QString&, QString& path) {
@@ -173,6 +177,7 @@ TEST_P(FolderLinks, ReachNothingOutside) {
         again.FormActivate();
         if (!again.endsWithoutClosing() && again.DB_CALL()) {
             maintenance::TSetHanyou s(again, app::settingsLinksOf(again));
+            s.lockClock = noWait;
             s.show();
             s.FormActivate();
             boxes = dialogs.boxes();
