@@ -142,7 +142,7 @@ void TFSHELL::copyData(bool withParts) {
     if (withParts && QDir::cleanPath(PartsFolder) != QDir::cleanPath(folder)) {
         for (const QString& name : QDir(PartsFolder).entryList(QDir::Files, QDir::Name)) {
             if (!store::isPartsListFile(name)) continue;
-            const std::optional<QByteArray> bytes = platform::readFileBytes(PartsFolder + name);
+            const std::optional<QByteArray> bytes = platform::readPlainFileOf(PartsFolder + name);
             if (!bytes || !platform::writeFileBytes(folder + QLatin1Char('/') + name, *bytes, true)) {
                 notice(QStringLiteral("ネットワークの[ ") + name +
                        QStringLiteral(" ]をコピーきませんでした。") + QStringLiteral("\r\n\r\n") +

@@ -298,7 +298,7 @@ void TSetHanyou::restoreNetworkMembers(const QStringList& members, const QString
                 break;
             }
         } else if (partsShared && store::isPartsListFile(name)) {
-            const std::optional<QByteArray> bytes = platform::readFileBytes(SettingsFolder + m);
+            const std::optional<QByteArray> bytes = platform::readPlainFileOf(SettingsFolder + m);
             copied = bytes && platform::writeFileBytes(PartsFolder + name, *bytes, true);
         } else {
             continue;

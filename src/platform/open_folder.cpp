@@ -362,6 +362,10 @@ QString fileNameOf(const QString& filePath) {
     return filePath.mid(filePath.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+std::optional<QByteArray> readPlainFileOf(const QString& filePath) {
+    return openFolderOf(filePath).readFile(fileNameOf(filePath));
+}
+
 bool removeFileOf(const QString& filePath) {
     return openFolderOf(filePath).removeFile(fileNameOf(filePath));
 }

@@ -13,6 +13,7 @@
 //  - removals take one entry, never a tree, and a link only as itself;
 //  - an entry's kind, links and age are read from the entry itself.
 #include "platform/folders.h"
+#include "platform/open_folder.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -154,6 +155,9 @@ QString uniqueSuffix();
 
 // The last part of a file path (what follows its last "/").
 QString fileNameOf(const QString& filePath);
+// The bytes of the plain file at that path, through openFolderOf (see
+// OpenFolder::readFile): what a copy reads, never through a link.
+std::optional<QByteArray> readPlainFileOf(const QString& filePath);
 // Removes the file at that path through openFolderOf (a link is removed
 // itself, a folder never). True when the name is gone.
 bool removeFileOf(const QString& filePath);
