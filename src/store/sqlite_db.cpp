@@ -8,39 +8,15 @@
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QThread>
-#include <fcntl.h>
-#include <mutex>
 #include <sqlite3.h>
 
 namespace store {
 namespace {
 
-// The engine opens the journal beside a database by its name: a link put
-// there would have it write a journal into whatever the link names. Every
-// file it opens is opened without following a link at the last name
-// (folders along the path still may be links; the engine resolves its
-// database's path before it opens anything beside it).
-sqlite3_syscall_ptr engineOpen = nullptr;
-
-int openNoFollow(const char* path, int flags, int mode) {
-    return reinterpret_cast<int (*)(const char*, int, int)>(engineOpen)(path, flags | O_NOFOLLOW, mode);
-}
-
-void openNoLinkInEngine() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        sqlite3_initialize();
-        sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
-        if (!vfs || vfs->iVersion < 3 || !vfs->xGetSystemCall || !vfs->xSetSystemCall) return;
-        engineOpen = vfs->xGetSystemCall(vfs, "open");
-        if (engineOpen)
-            vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&openNoFollow));
-    });
-}
-
 // A database is opened by its path, and only where its name in its folder
 // is a plain file, or nothing yet: never a link, whose target the engine
-// would write and whose journal it would put beside that target.
+// would write and whose journal it would put beside that target. (The
+// engine itself opens no journal through a link.)
 bool plainDatabaseName(const QString& path) {
     if (path.isEmpty() || path == QLatin1String(":memory:") || path.startsWith(QLatin1String("file:")))
         return true;
@@ -134,7 +110,6 @@ bool SqliteTable::fieldIsNull(const QString& column) const {
 }
 
 SqliteDatabase::SqliteDatabase(const QString& path, OpenMode mode) : path_(path) {
-    openNoLinkInEngine();
     if (!plainDatabaseName(path))
         throw SqliteError(SQLITE_CANTOPEN, QStringLiteral("not a plain file: ") + path);
     const int flags = SQLITE_OPEN_READWRITE | (mode == OpenMode::CreateIfMissing ? SQLITE_OPEN_CREATE : 0);

@@ -462,12 +462,26 @@ TEST(SqliteDatabase, WritesNothingThroughALinkAtItsNameOrItsJournal) {
     testing_support::writeBytes(outside.file("journal"), "not a journal");
     store::SqliteDatabase db(home.file("Own.tvd"));
     db.execSQL("CREATE TABLE t(a)");
+    // To a file, and to a name not there yet.
     ASSERT_TRUE(QFile::link(outside.file("journal"), home.file("Own.tvd-journal")));
     EXPECT_THROW(db.execSQL("INSERT INTO t VALUES(1)"), store::SqliteError);
     EXPECT_EQ(testing_support::readBytes(outside.file("journal")), "not a journal");
+    QFile::remove(home.file("Own.tvd-journal"));
+    ASSERT_TRUE(QFile::link(outside.file("new-journal"), home.file("Own.tvd-journal")));
+    EXPECT_THROW(db.execSQL("INSERT INTO t VALUES(1)"), store::SqliteError);
+    EXPECT_FALSE(QFile::exists(outside.file("new-journal")));
     EXPECT_EQ(testing_support::readBytes(outside.file("theirs.tvd")), theirs);
     QFile::remove(home.file("Own.tvd-journal"));
     db.execSQL("INSERT INTO t VALUES(1)");
+
+    // Folders along the path may be links a user made (a share on another
+    // disk): a database there is opened and written as usual.
+    ASSERT_TRUE(QFile::link(outside.path(), home.file("share")));
+    store::SqliteDatabase shared(home.file("share/Shared.tvd"));
+    shared.execSQL("CREATE TABLE t(a)");
+    shared.execSQL("INSERT INTO t VALUES(1)");
+    EXPECT_TRUE(QFile::exists(outside.file("Shared.tvd")));
+    EXPECT_FALSE(QFile::exists(outside.file("Shared.tvd-journal")));
 }
 
 } // namespace
