@@ -14,6 +14,10 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+    // Whatever the session says, the configuration, cache and data folders
+    // are the private HOME's too.
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+        qunsetenv(name);
     qputenv("XDG_DOCUMENTS_DIR", (home.path() + "/Documents").toUtf8());
     qputenv("MIRUSOKA_HOME", (home.path() + "/settings").toUtf8());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -3,12 +3,17 @@
 #include "platform/text_codec.h"
 #include "store/lock_directory.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
 #include <cctype>
 #include <sys/stat.h>
+#include <utility>
 
 namespace testing_support {
 
@@ -23,9 +28,14 @@ QStringList& sealedPaths() {
 
 TempFolder::TempFolder() {
     EXPECT_TRUE(dir_.isValid());
+    path_ = dir_.path() + '/';
 }
 
+TempFolder::TempFolder(TempFolder&& other) noexcept
+    : dir_(std::move(other.dir_)), path_(std::exchange(other.path_, QString())) {}
+
 TempFolder::~TempFolder() {
+    if (path_.isEmpty()) return;
     QStringList& sealed = sealedPaths();
     for (qsizetype i = sealed.size() - 1; i >= 0; --i) {
         if (!sealed[i].startsWith(path())) continue;
@@ -36,7 +46,7 @@ TempFolder::~TempFolder() {
 }
 
 QString TempFolder::path() const {
-    return dir_.path() + '/';
+    return path_;
 }
 
 ScriptedDialogs::ScriptedDialogs(const QList<int>& answers) {
@@ -120,6 +130,44 @@ SealedFolder::~SealedFolder() {
 
 bool SealedFolder::sealed() const {
     return !store::folderTakesEntries(path_);
+}
+
+QStringList entriesUnder(const QString& folder) {
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries << QDir(folder).relativeFilePath(it.next());
+    entries.sort();
+    return entries;
+}
+
+std::shared_ptr<FileDialogSeen> answerNextFileDialog(const QString& choice) {
+    auto seen = std::make_shared<FileDialogSeen>();
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, seen, choice] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (!dialog || !dialog->isVisible()) continue;
+            timer->stop();
+            timer->deleteLater();
+            seen->shown = true;
+            seen->native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
+            seen->folder = dialog->directory().absolutePath();
+            seen->proposed = dialog->selectedFiles();
+            if (choice.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(choice);
+            // As its OK button does, checks included.
+            static_cast<QDialog*>(dialog)->accept();
+            return;
+        }
+    });
+    timer->start();
+    return seen;
 }
 
 } // namespace testing_support

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QVector>
 #include <gtest/gtest.h>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -22,6 +23,8 @@ namespace testing_support {
 class TempFolder {
 public:
     TempFolder();
+    // The folder goes with the new object; the old one names none.
+    TempFolder(TempFolder&& other) noexcept;
     ~TempFolder();
     // With a trailing "/".
     QString path() const;
@@ -29,6 +32,7 @@ public:
 
 private:
     QTemporaryDir dir_;
+    QString path_;
 };
 
 // Answers the next boxes from the list; checks at destruction (end of the
@@ -87,5 +91,19 @@ private:
     QString path_;
     bool immutable_ = false;
 };
+
+// Every entry below folder, hidden ones too, as paths relative to it, sorted.
+QStringList entriesUnder(const QString& folder);
+
+// What the next file dialog showed and was answered.
+struct FileDialogSeen {
+    bool shown = false;
+    bool native = true;
+    QString folder;       // where it opened
+    QStringList proposed; // the files chosen as it opened
+};
+// Answers the next file dialog that is shown: chooses choice, or cancels
+// when choice is empty.
+std::shared_ptr<FileDialogSeen> answerNextFileDialog(const QString& choice);
 
 } // namespace testing_support

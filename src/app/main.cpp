@@ -3,8 +3,10 @@
 #include "controls/tfdlg.h"
 #include "mainwindow/tmirusoka.h"
 #include "platform/dialog_hook.h"
+#include "platform/file_dialogs.h"
 #include "platform/qt_translations.h"
 #include "platform/single_instance.h"
+#include "platform/ui_services.h"
 #include "preview/preview_sender.h"
 #include "preview/tprev.h"
 
@@ -15,10 +17,13 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // Qt's dialogs remember nothing in the user's configuration folder.
+    platform::keepQtSettingsNowhere();
     QApplication::setApplicationName(QString::fromUtf8(mainwindow::TMIRUSOKA::kAppTitle));
     // Dates, day names and digits as a Japanese user reads them.
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     platform::installQtJapaneseTranslations();
+    platform::keepWindowFontProportional();
     controls::installMessageBox();
     platform::DialogScript::startFromEnvironment();
 

@@ -60,16 +60,12 @@ std::optional<controls::ServedWindow> customerBlockOf(const mainwindow::TMIRUSOK
     return controls::servedWindow(&main, main.customerFields() + others);
 }
 
-// The customer history: the customer block, the slip's number and date.
-ServedQuery historyFieldsOf(const mainwindow::TMIRUSOKA& main) {
-    return [&main] { return customerBlockOf(main, main.slipNumberFields()); };
-}
-
-// A window that adds to the slip or replaces it: the customer block, the
-// slip's number and date, and the line being filled stay in view; related,
-// where a place of the window's own size allows.
+// A window that adds to the slip, replaces it or tells about it: the
+// customer block, the slip's number, date and title, and the line being
+// filled stay in view; related, where a place of the window's own size
+// allows.
 std::optional<controls::ServedWindow> slipFieldsOf(const mainwindow::TMIRUSOKA& main, const QRect& related) {
-    std::optional<controls::ServedWindow> served = customerBlockOf(main, main.slipNumberFields());
+    std::optional<controls::ServedWindow> served = customerBlockOf(main, main.slipHeaderFields());
     if (!served) return served;
     const QRect line = main.currentLineOnScreen();
     if (!line.isEmpty()) served->fields << line;
@@ -77,8 +73,9 @@ std::optional<controls::ServedWindow> slipFieldsOf(const mainwindow::TMIRUSOKA& 
     return served;
 }
 
-// The slip search: besides, the slip's lines.
-ServedQuery slipSearchFieldsOf(const mainwindow::TMIRUSOKA& main) {
+// The slip search, the item search and the customer history: besides,
+// the slip's lines.
+ServedQuery slipLinesFieldsOf(const mainwindow::TMIRUSOKA& main) {
     return
         [&main] { return slipFieldsOf(main, QRect(main.SG1->mapToGlobal(QPoint(0, 0)), main.SG1->size())); };
 }
@@ -96,8 +93,9 @@ void serveMainWindow(QWidget* list, const mainwindow::TMIRUSOKA& main) {
 } // namespace
 
 ProgramWindows::ProgramWindows(mainwindow::TMIRUSOKA& main) : main_(main) {
+    // The picker stands beside the postal code and address it fills.
     main_.openPostalPicker = [this](const QList<store::ZipEntry>& hits) {
-        lookup::TFUBIN::pick(main_, hits);
+        lookup::TFUBIN::pick(main_, hits, [this](QWidget* picker) { serveMainWindow(picker, main_); });
     };
     linkCustomerList();
     linkKanaPalette();
@@ -141,12 +139,13 @@ void ProgramWindows::linkCustomerList() {
     l.create = [this] {
         customerList_ = std::make_unique<lookup::TFKOKYAKU>(main_);
         // Beside the statement window while that waits for a customer, else
-        // beside the main window; never over the kana palette.
+        // beside the main window's customer block and the slip kinds to
+        // print; never over the kana palette.
         controls::setServedWindow(customerList_.get(), [this]() -> std::optional<controls::ServedWindow> {
             std::optional<controls::ServedWindow> served =
                 statements_ && statements_->isVisible()
                     ? controls::servedWindow(statements_.get(), statements_->fieldsKeptInView())
-                    : customerBlockOf(main_);
+                    : customerBlockOf(main_, main_.slipKindFields());
             if (kanaPalette_ && kanaPalette_->isVisible()) {
                 if (!served) served.emplace();
                 served->inFront << kanaPalette_->frameGeometry();
@@ -203,6 +202,8 @@ void ProgramWindows::linkKanaPalette() {
                 list.show();
             return customerList_.get();
         });
+        // Beside the customer block its finds fill.
+        serveMainWindow(kanaPalette_.get(), main_);
         keepPaletteInFront();
         main_.kanaPalette.show();
     };
@@ -219,14 +220,14 @@ void ProgramWindows::keepPaletteInFront() {
 void ProgramWindows::linkItemSearch() {
     // Made by the first Alt in the item or shape editor; showing it searches.
     mainwindow::WindowLink& l = main_.itemSearch;
-    linkKeptWindow(l, itemSearch_, main_);
+    linkKeptWindow(l, itemSearch_, main_, slipLinesFieldsOf(main_));
     l.refresh = [this] { itemSearch_->QHINMEI_KENSAKU(); };
 }
 
 void ProgramWindows::linkKeptWindows() {
-    linkKeptWindow(main_.slipSearch, slipSearch_, main_, slipSearchFieldsOf(main_));
+    linkKeptWindow(main_.slipSearch, slipSearch_, main_, slipLinesFieldsOf(main_));
     mainwindow::WindowLink& history = main_.history;
-    linkKeptWindow(history, history_, main_, historyFieldsOf(main_));
+    linkKeptWindow(history, history_, main_, slipLinesFieldsOf(main_));
     // A hidden window loads when it is shown.
     history.refresh = [this] {
         if (history_->isVisible()) history_->FormShow();

@@ -13,6 +13,7 @@
 #include <QSignalBlocker>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
+#include <utility>
 
 namespace controls {
 
@@ -196,6 +197,7 @@ bool StringGrid::maySelect(int col, int row) const {
 void StringGrid::setCurrentCell(int col, int row) {
     if (row < 1 || row > rowCount() || col < 0 || col >= columnCount()) return;
     if (!maySelect(col, row)) return;
+    if (col != Col() || row != Row()) commitPreedit();
     QTableWidget::setCurrentCell(row - 1, col);
 }
 
@@ -300,6 +302,7 @@ void StringGrid::inputMethodEvent(QInputMethodEvent* event) {
 void StringGrid::mousePressEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
     dragFromRow_ = 0;
+    clickPressed_ = false;
     if (!index.isValid()) return;
     if (index.column() < 1) {
         // The number column is never current; with row moving on it is
@@ -309,6 +312,8 @@ void StringGrid::mousePressEvent(QMouseEvent* event) {
     }
     if (event->button() != Qt::LeftButton) return;
     if (!maySelect(index.column(), index.row() + 1)) return;
+    commitPreedit();
+    clickPressed_ = true;
     QTableWidget::mousePressEvent(event);
 }
 
@@ -338,11 +343,17 @@ void StringGrid::mouseReleaseEvent(QMouseEvent* event) {
         }
     } else {
         QTableWidget::mouseReleaseEvent(event);
+        // A click on a cell opens its editor also when it was current
+        // already and no editor was open.
+        if (std::exchange(clickPressed_, false) && event->button() == Qt::LeftButton && OnEditCell &&
+            indexAt(event->position().toPoint()) == currentIndex())
+            OnEditCell();
     }
     if (OnMouseUp) OnMouseUp(event);
 }
 
 QModelIndex StringGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    commitPreedit();
     const QModelIndex target = QTableWidget::moveCursor(action, modifiers);
     if (!target.isValid()) return target;
     if (target.column() < 1 || !maySelect(target.column(), target.row() + 1)) return currentIndex();
@@ -353,6 +364,8 @@ void StringGrid::currentChanged(const QModelIndex& current, const QModelIndex& p
     QTableWidget::currentChanged(current, previous);
     if (previous.isValid() && current != previous) editorMode_ = false;
     if (current.isValid()) emit currentCellChanged(current.column(), current.row() + 1);
+    // An editor left over the cell before would type into this one.
+    if (current.isValid() && current != previous && OnEditCell && editorFocused()) OnEditCell();
 }
 
 void StringGrid::focusInEvent(QFocusEvent* event) {

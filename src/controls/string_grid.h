@@ -6,6 +6,7 @@
 // Widths and heights are those of the cell interiors; the grid line of one
 // pixel lies to the right of and below each cell, outside these sizes.
 #include <QColor>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <functional>
@@ -60,7 +61,7 @@ public:
     // character, a comma or a double quote is quoted (quotes doubled).
     QString commaText(int row) const;
 
-    // A width of -1 hides the column, as the grids always did.
+    // A width of -1 hides the column.
     int colWidth(int col) const;
     void setColWidth(int col, int width);
 
@@ -77,6 +78,24 @@ public:
     // cell: the next shown column that may become current, going on to the
     // next line after the last column; the current cell at either end.
     QPoint tabCell(bool forward) const;
+
+    // The editors an owner lays over the current cell to type into it. What
+    // is typed stays where it is typed, in every editable grid alike: a
+    // pre-edit the input method still holds is committed into the editor,
+    // so into the cell it was typed in, before the current cell moves and
+    // when the focus leaves the editor; Tab and Shift+Tab in an editor go on
+    // to the next cell (tabToCell); and whenever the current cell moves
+    // while an editor has the focus, and after a click on a cell, OnEditCell
+    // opens the editor of the current cell with that cell's own text.
+    void addCellEditor(QWidget* editor);
+    bool editorFocused() const;
+    // Commits the pre-edit of every editor that holds one.
+    void commitPreedit();
+    // Tab or Shift+Tab (no Ctrl or Alt): the current cell moves to tabCell
+    // and the grid takes the focus, where its owner opens the editor of the
+    // new cell. False for any other key.
+    bool tabToCell(QKeyEvent* event);
+    std::function<void()> OnEditCell;
 
     // The interior of a cell in the grid's own coordinates (frame and
     // caption row included), scrolled as shown.
@@ -144,6 +163,10 @@ protected:
 private:
     friend class StringGridDelegate;
     friend class StringGridHeader;
+    class EditorWatch;
+    QList<QPointer<EditorWatch>> editors_;
+    // The press that a release ends on a cell is a click (not a line drag).
+    bool clickPressed_ = false;
     bool maySelect(int col, int row) const;
     void paintCell(QPainter& painter, const QRect& sectionRect, int col, int row, const QString& text,
                    DrawState state) const;

@@ -65,7 +65,8 @@ public:
     // is yellow).
     explicit TFDLG(int osMajor, QWidget* parent = nullptr);
 
-    // There is no Windows version here; a modern one is reported.
+    // Always 10: the box takes the look of current systems (the top bar is
+    // yellow only below 6).
     static int GET_OS_VERSION();
 
     // The steps of DIALOG_CALL before showing: title, text lines and their

@@ -6,10 +6,12 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QStyle>
+#include <QTableView>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -38,8 +40,9 @@ QSize frameExtent(const QWidget* window) {
     if (extent(window) != QSize(0, 0)) return extent(window);
     for (const QWidget* w : QApplication::topLevelWidgets()) {
         const Qt::WindowType type = w->windowType();
+        // A window as large as the screen has no side borders to go by.
         if (w != window && w->isVisible() && (type == Qt::Window || type == Qt::Dialog) &&
-            extent(w) != QSize(0, 0))
+            !(w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && extent(w) != QSize(0, 0))
             return extent(w);
     }
     return QSize(0, 0);
@@ -241,6 +244,25 @@ void setServedWindow(QWidget* list, std::function<std::optional<ServedWindow>()>
 
 void setSmallestUsableSize(QWidget* list, std::function<QSize()> smallest) {
     listPlacing(list).smallest_ = std::move(smallest);
+}
+
+QSize smallestUsableSize(const QWidget* list) {
+    const ListPlacing* placing = listPlacingOf(list);
+    return placing ? placing->smallest() : QSize();
+}
+
+void setSmallestUsableRows(QWidget* list, const QTableView* grid, int rows) {
+    setSmallestUsableSize(list, [list, grid, rows] {
+        const QHeaderView* captions = grid->horizontalHeader();
+        const int captionHeight =
+            captions->isHidden() ? 0 : std::max(captions->height(), captions->sizeHint().height());
+        const int scrollBar = grid->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+                                  ? 0
+                                  : grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        return QSize(list->width(), grid->y() + captionHeight +
+                                        rows * grid->verticalHeader()->defaultSectionSize() +
+                                        2 * grid->frameWidth() + scrollBar);
+    });
 }
 
 namespace {

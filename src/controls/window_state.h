@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class QTableView;
 class QWidget;
 
 namespace controls {
@@ -23,7 +24,7 @@ QSize workAreaSize();
 
 // What the window manager's frame adds to a window's size: the window's
 // own frame once it is framed, before that the frame of another framed
-// window (they all get the same), else nothing.
+// window that is not maximised (they all get the same), else nothing.
 QSize frameExtent(const QWidget* window);
 
 // Position and outer size (frame included) of the window, size of its grid
@@ -79,6 +80,12 @@ void setServedWindow(QWidget* list, std::function<std::optional<ServedWindow>()>
 // room for its own size. A list made smaller goes back to its own size at
 // its next placing, and its geometry file keeps its own size.
 void setSmallestUsableSize(QWidget* list, std::function<QSize()> smallest);
+// That size; an invalid size when the list gave none.
+QSize smallestUsableSize(const QWidget* list);
+// The smallest size of a list whose grid runs to its bottom: as wide as
+// it is, tall enough for the controls above the grid and the grid's
+// captions, rows rows and scroll bar.
+void setSmallestUsableRows(QWidget* list, const QTableView* grid, int rows = 3);
 
 // Keeps front (a palette) above behind (the list it drives) while front is
 // shown: behind shown, raised, activated or clicked raises front again;

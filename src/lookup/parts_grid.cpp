@@ -205,6 +205,10 @@ void PartsGrid::buildEditors(QWidget* parent) {
         if (event->type() != QEvent::KeyPress) return false;
         return NumEdit2KeyDown(static_cast<QKeyEvent*>(event));
     });
+    // Tab, clicks and pre-edits as in every editable grid.
+    addCellEditor(Edit2);
+    addCellEditor(NumEdit2);
+    OnEditCell = [this] { SG2FocusedCell(); };
 }
 
 void PartsGrid::hidePanel(QFrame* panel) {
@@ -225,13 +229,15 @@ void PartsGrid::hideEditors() {
     hidePanel(NumP2);
 }
 
+// The other editor's panel is hidden through hidePanel: hidden while it
+// holds the focus, it would hand the focus on to another control.
 void PartsGrid::INP_EDIT2() {
-    NumP2->hide();
+    hidePanel(NumP2);
     mainwindow::showTextEditor(this, EditP2, Edit2);
 }
 
 void PartsGrid::INP_NUMERIC2() {
-    EditP2->hide();
+    hidePanel(EditP2);
     mainwindow::showNumericEditor(this, NumP2, NumEdit2);
 }
 
@@ -382,6 +388,7 @@ bool PartsGrid::NumEdit2KeyDown(QKeyEvent* event) {
 bool PartsGrid::SG2KeyDown(QKeyEvent* event) {
     const int col = Col(), row = Row();
     if (row < 1) return false;
+    if (editMode_ && tabToCell(event)) return true;
     const bool shown = shapeShown();
     switch (event->key()) {
     case Qt::Key_Return:

@@ -104,11 +104,8 @@ TFBUHIN::TFBUHIN(mainwindow::SlipWindow& main) : QWidget(nullptr, Qt::Window), m
     SG2->setFont(main_.slipGridFont());
     SG2->setDefaultRowHeight(main_.slipRowHeight());
     // The bars, the column captions and three rows: less and the list no
-    // longer works. The width follows the columns and is never cut.
-    controls::setSmallestUsableSize(this, [this] {
-        return QSize(width(), SG2->y() + SG2->horizontalHeader()->height() + 3 * SG2->defaultRowHeight() +
-                                  2 * SG2->frameWidth());
-    });
+    // longer works. The width follows the columns and the bars and is never cut.
+    controls::setSmallestUsableRows(this, SG2);
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     // Esc is the window's before any control sees it.
     qApp->installEventFilter(this);
@@ -360,7 +357,10 @@ void TFBUHIN::FormResize() {
     resizing_ = true;
     SG2->resize(SG2->width(), std::max(0, height() - SG2->y()));
     controls::growRowsToHeight(*SG2, 0, true);
-    const int fitted = std::min(SG2->width(), controls::workAreaSize().width());
+    // As wide as the grid, and never narrower than the bars: every class
+    // button stays whole beside a grid of few columns.
+    const int bars = std::max(BUMON_Bar->geometry().right(), BUHIN_Bar->geometry().right()) + 1;
+    const int fitted = std::min(std::max(SG2->width(), bars), controls::workAreaSize().width());
     if (width() != fitted) resize(fitted, height());
     resizing_ = false;
 }

@@ -61,6 +61,7 @@ TFKENSAKU::TFKENSAKU(mainwindow::SlipWindow& main) : QWidget(nullptr, Qt::Window
 
     SGS->setFont(main_.slipGridFont());
     SGS->setDefaultRowHeight(main_.slipRowHeight());
+    controls::setSmallestUsableRows(this, SGS);
     buildMenu();
     controls::watchActivation(
         this, [this] { FormActivate(); }, [this] { return firstActivation_; });

@@ -63,6 +63,7 @@ TFKOKYAKU::TFKOKYAKU(mainwindow::SlipWindow& main)
 
     SG_K->setFont(main_.slipGridFont());
     SG_K->setDefaultRowHeight(main_.slipRowHeight());
+    controls::setSmallestUsableRows(this, SG_K);
     buildMenu();
     controls::watchActivation(
         this, [this] { FormActivate(); }, [this] { return firstActivation_; });

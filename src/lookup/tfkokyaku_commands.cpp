@@ -5,12 +5,12 @@
 #include "lookup/tfkokyaku.h"
 #include "mainwindow/slip_window.h"
 #include "platform/dialog_hook.h"
+#include "platform/file_dialogs.h"
 #include "platform/text_codec.h"
 #include "platform/text_file.h"
 #include "platform/ui_services.h"
 #include "store/customer_delete.h"
 
-#include <QFileDialog>
 #include <QMenu>
 
 namespace lookup {
@@ -20,10 +20,6 @@ const QString kOwnerTag = QStringLiteral("KOKYAKU");
 
 void notice(const QString& text) {
     platform::showNotice(text, QStringLiteral("確認"), kOwnerTag);
-}
-
-QString askFileName(QWidget* parent, const QString& proposed) {
-    return QFileDialog::getSaveFileName(parent, QString(), proposed);
 }
 
 } // namespace
@@ -132,7 +128,7 @@ void TFKOKYAKU::N14Click() {
                             QStringLiteral("確認"), kOwnerTag))
         return;
     SG_K->viewport()->repaint();
-    const auto& choose = chooseExportFile ? chooseExportFile : askFileName;
+    const auto& choose = chooseExportFile ? chooseExportFile : platform::chooseFileToSave;
     const QString path = choose(this, QStringLiteral("MIRUSOKA請求書顧客データ.txt"));
     if (path.isEmpty() || !writeList(path)) return;
     platform::beep();

@@ -63,6 +63,7 @@ TFRIREKI::TFRIREKI(mainwindow::SlipWindow& main)
     controls::restoreWindowGeometry(this, SGR, settingsFile(kGeometryFile));
     SGR->setFont(main_.slipGridFont());
     SGR->setDefaultRowHeight(main_.slipRowHeight());
+    controls::setSmallestUsableRows(this, SGR);
     buildMenu();
     controls::watchActivation(
         this, [this] { FormActivate(); }, [this] { return firstActivation_ && isVisible(); });

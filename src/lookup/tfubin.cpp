@@ -86,11 +86,14 @@ TFUBIN::TFUBIN(mainwindow::SlipWindow& main) : QDialog(nullptr), main_(main) {
     rowHeight_ = main_.slipRowHeight();
     SGU->verticalHeader()->setMinimumSectionSize(1);
     SGU->verticalHeader()->setDefaultSectionSize(rowHeight_ + 1);
+    controls::setSmallestUsableRows(this, SGU);
 }
 
-void TFUBIN::pick(mainwindow::SlipWindow& main, const QList<store::ZipEntry>& hits) {
+void TFUBIN::pick(mainwindow::SlipWindow& main, const QList<store::ZipEntry>& hits,
+                  const std::function<void(QWidget*)>& prepare) {
     auto picker = std::make_unique<TFUBIN>(main);
     picker->fill(hits);
+    if (prepare) prepare(picker.get());
     picker->exec();
 }
 
@@ -117,6 +120,12 @@ void TFUBIN::showEvent(QShowEvent* event) {
     if (firstActivation_) firstActivation();
 }
 
+void TFUBIN::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    // A picker made lower to stand beside the address keeps its list inside.
+    if (!firstActivation_) SGU->resize(SGU->width(), height());
+}
+
 void TFUBIN::firstActivation() {
     firstActivation_ = false;
     const QRect area = workArea(this);
@@ -140,7 +149,8 @@ void TFUBIN::firstActivation() {
     SGU->resize(SGU->width(), gridHeight);
     SGU->setRowCount(SGU->rowCount() + 1);
     fitWidth();
-    controls::keepFrameInWorkArea(this);
+    // Placed again once framed: its frame may differ from the one guessed.
+    controls::keepFrameInWorkAreaWhenFramed(this);
 }
 
 void TFUBIN::fitWidth() {

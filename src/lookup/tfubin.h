@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <functional>
 
 class QTableWidget;
 
@@ -20,8 +21,11 @@ class TFUBIN : public QDialog {
 public:
     explicit TFUBIN(mainwindow::SlipWindow& main);
 
-    // Creates a picker over the hits, shows it modally and releases it.
-    static void pick(mainwindow::SlipWindow& main, const QList<store::ZipEntry>& hits);
+    // Creates a picker over the hits, shows it modally and releases it;
+    // prepare, when given, gets the picker before it is shown (the caller
+    // says which fields it stands beside).
+    static void pick(mainwindow::SlipWindow& main, const QList<store::ZipEntry>& hits,
+                     const std::function<void(QWidget*)>& prepare = {});
 
     // One row per hit from row 0 (code as 123-4567, address), at least 13
     // rows, and the grid sized for them.
@@ -36,6 +40,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void done(int result) override;
 

@@ -1,6 +1,7 @@
 #include "maintenance/archive_dialog.h"
 
 #include "controls/window_state.h"
+#include "platform/file_dialogs.h"
 
 #include <QDateTime>
 #include <QEvent>
@@ -90,12 +91,8 @@ QString archiveDateText(const QDateTime& at) {
 }
 
 std::unique_ptr<QFileDialog> archiveDialog(QWidget* parent, const QString& folder) {
-    auto dialog = std::make_unique<QFileDialog>(parent, QString(), folder,
-                                                QStringLiteral("*.Tamvbak (*.Tamvbak);;*.* (*)"));
-    // The desktop's own dialog could not be told its columns.
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    auto dialog = platform::makeFileDialog(parent, folder, QStringLiteral("*.Tamvbak (*.Tamvbak);;*.* (*)"),
+                                           QFileDialog::ExistingFile);
     dialog->setViewMode(QFileDialog::Detail);
     dialog->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
     dialog->setProxyModel(new JapaneseColumns(dialog.get()));
@@ -126,8 +123,7 @@ std::unique_ptr<QFileDialog> archiveDialog(QWidget* parent, const QString& folde
 
 QString chooseArchive(QWidget* parent, const QString& folder) {
     const std::unique_ptr<QFileDialog> dialog = archiveDialog(parent, folder);
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return QString();
-    return dialog->selectedFiles().first();
+    return platform::runFileDialog(*dialog).value(0);
 }
 
 } // namespace maintenance

@@ -1,5 +1,6 @@
 #include "maintenance/data_maintenance.h"
 
+#include "maintenance/archive_members.h"
 #include "maintenance/proxy_settings.h"
 #include "platform/day_number.h"
 #include "platform/folders.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -162,30 +164,36 @@ void RestoreStaging::unpack(const QString& archivePath, const QString& sharedDat
         throw store::ArchiveError(QStringLiteral("[ ") + target_ +
                                   QStringLiteral(" ] に書き込めませんでした。"));
     store::DecompressFiles(archivePath, newFolder());
+    const QString namesProblem = memberNamesProblem(members(), sharedDatabaseName);
+    if (!namesProblem.isEmpty()) refuse(namesProblem);
+    QStringList databases, sharedCopies;
     for (const QString& name : members()) {
-        // The locks' files belong to the copies running now: an archive's
-        // "USED_TIME.ixi" would make the next copy of this session ask
-        // whether another user shares the folder.
-        if (store::isDatabaseSideFile(name) || store::isRunTimeLockName(name)) {
+        const ArchiveMember m = classifyMember(name, sharedDatabaseName);
+        switch (m.role) {
+        case MemberRole::Dropped:
+            // An archive's "USED_TIME.ixi" would make the next copy of
+            // this session ask whether another user shares the folder.
             QFile::remove(newFolder() + name);
             continue;
-        }
-        if (name.startsWith(store::kSwapPrefix))
+        case MemberRole::Reserved:
             refuse(QStringLiteral("ファイル名 [ ") + name + QStringLiteral(" ] は使えません。"));
+        case MemberRole::Database:
+        case MemberRole::SharedDatabase:
+            databases << name;
+            break;
+        case MemberRole::SharedOther:
+            if (m.isDatabase) sharedCopies << name;
+            break;
+        case MemberRole::SharedPartsList:
+        case MemberRole::File:
+            break;
+        }
         const QString problem = store::memberTargetProblem(target_, name);
         if (!problem.isEmpty()) refuse(problem);
     }
-    const QStringList names = members();
-    QStringList databases;
-    if (names.contains(kDatabase)) databases << kDatabase;
-    const QString sharedCopy = QStringLiteral("net_") + sharedDatabaseName;
-    if (!sharedDatabaseName.isEmpty() && names.contains(sharedCopy)) databases << sharedCopy;
     // An installation that found its shared database at its first start
     // never had one of its own: its archives hold the shared copies alone.
-    if (databases.isEmpty())
-        for (const QString& name : names)
-            if (isNetworkMember(name) && name.contains(QStringLiteral(".tvd"), Qt::CaseInsensitive))
-                databases << name;
+    if (databases.isEmpty()) databases = sharedCopies;
     if (databases.isEmpty())
         refuse(QStringLiteral("データベース [ ") + kDatabase + QStringLiteral(" ] がありません。"));
     for (const QString& name : databases) {
@@ -208,7 +216,10 @@ RestoreStaging::MoveIn RestoreStaging::moveIn(const std::function<void()>& after
     // Without a database of its own in the archive, the one here stays,
     // its journal with it.
     QStringList outgoing;
-    if (incoming.contains(kDatabase)) {
+    const bool ownDatabase = std::any_of(incoming.cbegin(), incoming.cend(), [](const QString& name) {
+        return classifyMember(name, QString()).role == MemberRole::Database;
+    });
+    if (ownDatabase) {
         outgoing << kDatabase;
         for (const QString& suffix : store::kDatabaseSideSuffixes)
             outgoing << kDatabase + suffix;
@@ -250,14 +261,6 @@ bool isIndexFile(const QString& name) {
     const QString ext = QFileInfo(name).suffix().toLower();
     if (ext != QStringLiteral("db") && ext != QStringLiteral("idx")) return false;
     return !name.startsWith(QStringLiteral("救済")) && !name.startsWith(QStringLiteral("削除"));
-}
-
-bool isNetworkMember(const QString& name) {
-    return name.toLower().startsWith(QStringLiteral("net_"));
-}
-
-QString networkTargetName(const QString& name) {
-    return isNetworkMember(name) ? name.mid(4) : name;
 }
 
 } // namespace maintenance

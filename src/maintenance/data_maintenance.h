@@ -84,19 +84,20 @@ public:
     RestoreStaging& operator=(const RestoreStaging&) = delete;
 
     // Unpacks the whole archive through the checked reader and checks it
-    // against the target folder as it is: "-journal", "-wal" and "-shm"
-    // members are dropped unopened (a journal of another file must never be
-    // played back onto the restored database), and so are the files of the
-    // running copies' locks (store::isRunTimeLockName, "USED_TIME.ixi"
-    // among them: the one in the folder stays); every other name must be free
-    // for a file there and none the replace keeps for itself. Its databases
-    // must serve as a replacement (store::replacementDatabaseProblem, whose
-    // repairs stay in the staged files): "Tamv.tvd", and the copy "net_" +
-    // sharedDatabaseName when given and there; an archive without either
-    // (of an installation that never had a database of its own) must hold
-    // "net_" copies of databases (".tvd"), and each of them must serve.
-    // Throws store::ArchiveError with the reason; the target folder is as it
-    // was.
+    // against the target folder as it is, each member taken as
+    // classifyMember says: names that differ only in letter case from each
+    // other or from the program's are refused (memberNamesProblem); the
+    // dropped ones ("-journal", "-wal" and "-shm", the files of the running
+    // copies' locks, "USED_TIME.ixi" among them) are removed unopened;
+    // every other name must be free for a file there and none the replace
+    // keeps for itself. Its databases must serve as a replacement
+    // (store::replacementDatabaseProblem, whose repairs stay in the staged
+    // files): "Tamv.tvd", and the shared database's copy when
+    // sharedDatabaseName is given and the archive holds it; an archive
+    // without either (of an installation that never had a database of its
+    // own) must hold "net_" copies of databases, and each of them must
+    // serve. Throws store::ArchiveError with the reason; the target folder
+    // is as it was.
     void unpack(const QString& archivePath, const QString& sharedDatabaseName = QString());
     // The member names, in name order.
     QStringList members() const;
@@ -124,10 +125,4 @@ private:
 // A file a restore removes from the folder: its lower-cased extension is
 // ".db" or ".idx", but its name does not begin with "救済" or "削除".
 bool isIndexFile(const QString& name);
-
-// A member copied from a shared folder by a backup: its name begins with
-// "net_" in any case.
-bool isNetworkMember(const QString& name);
-// Its name in the shared folder: the first "net_" taken away.
-QString networkTargetName(const QString& name);
 } // namespace maintenance

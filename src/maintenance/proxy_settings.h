@@ -1,7 +1,7 @@
 #pragma once
 // "PROXY.ixi": the proxy server the update goes through. The password is
-// kept in clear text, as the file has always held it; the file is written
-// whole and only its owner may read it.
+// kept in clear text, in the form existing installations' files hold; the
+// file is written whole and only its owner may read it.
 #include "platform/text_file.h"
 
 #include <QString>

@@ -69,7 +69,7 @@ bool TSetHanyou::run(mainwindow::SlipWindow& main, const SettingsLinks& links) {
 }
 
 void TSetHanyou::FormCreate() {
-    // The first activation is still to come; no class-name list changed yet.
+    // FormActivate has not run, and no class-name list has changed.
     ACTIVATE_FLG = true;
     BUMON_HENKOU = false;
     SettingsFolder = main_.CALL_MYDOC_PATH();

@@ -232,9 +232,9 @@ private:
     QStringList memo() const;
     void captionsFromMemo();
     bool enterMovesFocus(QKeyEvent* event);
-    // ColorDialog1 when set, else the platform's colour dialog.
+    // ColorDialog1 when set, else Qt's colour dialog.
     bool runColourDialog(qint32& colour);
-    // FontDialog1 when set, else the platform's font dialog.
+    // FontDialog1 when set, else the font dialog of Qt or the desktop.
     bool runFontDialog(QString& face, int& points);
     // The backup of "_init_" or "_restore_" in "BACKUP/", under a name no
     // file has; false when it failed (nothing of it is left).

@@ -1,6 +1,7 @@
 // The settings window's commands over the data as a whole: the fiscal-year
 // start, initialising the database and restoring a backup archive.
 #include "maintenance/archive_dialog.h"
+#include "maintenance/archive_members.h"
 #include "maintenance/data_maintenance.h"
 #include "maintenance/network_path.h"
 #include "maintenance/tsethanyou.h"
@@ -247,9 +248,16 @@ int TSetHanyou::RESTORE() {
 }
 
 void TSetHanyou::restoreNetworkMembers(const QStringList& members, const QString& databaseInUse) {
-    QStringList network;
-    for (const QString& m : members)
-        if (isNetworkMember(m)) network << m;
+    const QString folder = platform::folderOf(databaseInUse);
+    const bool shared = folder != SettingsFolder;
+    // Which member is which: the rule the check of the archive used, with
+    // the same shared database.
+    QList<ArchiveMember> network;
+    for (const QString& m : members) {
+        const ArchiveMember member =
+            classifyMember(m, shared ? QFileInfo(databaseInUse).fileName() : QString());
+        if (member.shared()) network << member;
+    }
     if (network.isEmpty()) return;
     // The user says whether the shared data goes back at all.
     bool wanted =
@@ -259,8 +267,6 @@ void TSetHanyou::restoreNetworkMembers(const QStringList& members, const QString
     // The target is the folder of the shared database in use; no folder is
     // made for what a restored "NETWORK.ixi" names.
     const QString path = main_.INI_IN(kNetworkFile, QStringLiteral("[NETWORK]=")).trimmed();
-    const QString folder = platform::folderOf(databaseInUse);
-    const bool shared = folder != SettingsFolder;
     if (path.isEmpty() || !platform::directoryExists(folder)) {
         warn(QStringLiteral("ネットワークのコピー先フォルダを作成できませんでした。"));
         return;
@@ -272,13 +278,13 @@ void TSetHanyou::restoreNetworkMembers(const QStringList& members, const QString
                      QStringLiteral("実行しますか？"));
     // Only an archive of the share this copy works on goes back to it.
     if (!shared || path != databaseInUse) return;
-    const QString databaseName = QFileInfo(databaseInUse).fileName();
     const bool partsShared = PartsFolder != SettingsFolder;
-    for (const QString& m : network) {
+    for (const ArchiveMember& member : std::as_const(network)) {
         if (!wanted) break;
-        const QString name = networkTargetName(m);
+        const QString& m = member.name;
+        const QString& name = member.target;
         bool copied = true;
-        if (name == databaseName) {
+        if (member.role == MemberRole::SharedDatabase) {
             // Written in place under the connections there, and only while
             // no other copy is registered on it.
             const auto copy = [&] {
@@ -297,7 +303,7 @@ void TSetHanyou::restoreNetworkMembers(const QStringList& members, const QString
                 notice(databaseInUseNotice(user, kRestoreAction));
                 break;
             }
-        } else if (partsShared && store::isPartsListFile(name)) {
+        } else if (partsShared && member.role == MemberRole::SharedPartsList) {
             const std::optional<QByteArray> bytes = platform::readPlainFileOf(SettingsFolder + m);
             copied = bytes && platform::writeFileBytes(PartsFolder + name, *bytes, true);
         } else {
@@ -311,8 +317,8 @@ void TSetHanyou::restoreNetworkMembers(const QStringList& members, const QString
             break;
         }
     }
-    for (const QString& m : network)
-        platform::removeFileOf(SettingsFolder + m);
+    for (const ArchiveMember& member : std::as_const(network))
+        platform::removeFileOf(SettingsFolder + member.name);
 }
 
 } // namespace maintenance

@@ -5,12 +5,12 @@
 #include "maintenance/tsethanyou.h"
 #include "mainwindow/key_filter.h"
 #include "platform/canvas.h"
+#include "platform/file_dialogs.h"
 #include "platform/shell_open.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QDateEdit>
-#include <QFileDialog>
 #include <QFontDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,7 +22,8 @@
 namespace maintenance {
 namespace {
 
-// The maker's home page, opened by the WebSite button. Not known yet.
+// The address the WebSite button opens: a reserved example domain that
+// names no real site.
 const QString kHomePage = QStringLiteral("https://www.example.com/");
 
 constexpr int kWhite = 16777215;
@@ -178,8 +179,10 @@ void TSetHanyou::pickColour(Box box) {
 
 bool TSetHanyou::runColourDialog(qint32& colour) {
     if (ColorDialog1) return ColorDialog1(colour);
-    // Over this window, which stays in front of the main window.
-    const QColor chosen = QColorDialog::getColor(platform::colorFromRef(static_cast<quint32>(colour)), this);
+    // Over this window, which stays in front of the main window; Qt's own
+    // dialog, as the desktop's keeps the colours picked in its own settings.
+    const QColor chosen = QColorDialog::getColor(platform::colorFromRef(static_cast<quint32>(colour)), this,
+                                                 QString(), QColorDialog::DontUseNativeDialog);
     if (!chosen.isValid()) return false;
     colour = static_cast<qint32>(platform::colorRef(chosen));
     return true;
@@ -224,8 +227,7 @@ void TSetHanyou::pickPicture(Box file) {
     if (OpenPictureDialog1) {
         chosen = OpenPictureDialog1(path);
     } else {
-        const QString picked =
-            QFileDialog::getOpenFileName(this, QString(), path, QStringLiteral("ビットマップ (*.bmp)"));
+        const QString picked = platform::chooseFileToOpen(this, path, QStringLiteral("ビットマップ (*.bmp)"));
         chosen = !picked.isEmpty();
         if (chosen) path = picked;
     }

@@ -16,8 +16,8 @@ class QWidget;
 
 namespace maintenance {
 
-// The update server: $MIRUSOKA_UPDATE_URL, else the placeholder until the
-// real host is known. The one place it is named.
+// The update server: $MIRUSOKA_UPDATE_URL, else a placeholder host that
+// names no server and is never asked. The one place it is named.
 QString updateServerBase();
 
 // The names on the server and beside the program.

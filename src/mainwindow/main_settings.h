@@ -20,7 +20,7 @@ namespace mainwindow {
 constexpr qint32 kClBtnFace = qint32(0xFF00000F);
 constexpr qint32 kClYellow = 65535;
 constexpr qint32 kClLime = 65280;
-// Older versions stored the button face as plain silver.
+// A parts-window colour stored as plain silver reads as the button face.
 constexpr qint32 kClSilver = 12632256;
 
 // Grid colours shared by every window that paints a grid.

@@ -274,7 +274,7 @@ void TMIRUSOKA::buildRowClipboard() {
     PopupMenu1->addSeparator();
     addWidthPresetItems(PopupMenu1);
     PopupMenu1->addSeparator();
-    // Shown as it always was, with nothing behind it.
+    // Listed, with no command: choosing it does nothing.
     PopupMenu1->addAction(QStringLiteral("TXT出力"));
     PopupMenu1->addSeparator();
     add(QStringLiteral("最新版のダウンロード"), [this] { N3Click(); });

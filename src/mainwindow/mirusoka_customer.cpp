@@ -11,6 +11,7 @@
 #include "platform/kana.h"
 #include "platform/picture_format.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -49,8 +50,12 @@ QList<const QWidget*> TMIRUSOKA::customerFields() const {
     return {KCODE, NAME1, KEISYOU, NAME2, YUBIN, ADD1, ADD2, KTANTO, FURI, Tel, FAX, MAIL, SIMEBI};
 }
 
-QList<const QWidget*> TMIRUSOKA::slipNumberFields() const {
-    return {Bangou, OLD_NUM, DTP1, DATE_TXT};
+QList<const QWidget*> TMIRUSOKA::slipHeaderFields() const {
+    return {Bangou, OLD_NUM, DTP1, DATE_TXT, TITLE};
+}
+
+QList<const QWidget*> TMIRUSOKA::slipKindFields() const {
+    return {NOUHIN, SEIKYUU, JURYOU, HIKAE, HATYUU, IRAI, NIGOU, A5};
 }
 
 QRect TMIRUSOKA::currentLineOnScreen() const {

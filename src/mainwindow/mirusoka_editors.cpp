@@ -77,7 +77,7 @@ void TMIRUSOKA::reopenShowingEditor() {
     }
 }
 
-void TMIRUSOKA::openCellEditor() {
+void TMIRUSOKA::showCellEditor() {
     const int col = SG1->Col(), row = SG1->Row();
     if (row < 1) return;
     if (col == 1 || col == 2 || col == 3 || col == 4 || col == 6) {
@@ -86,11 +86,15 @@ void TMIRUSOKA::openCellEditor() {
     } else if (isNumericColumn(col)) {
         INP_NUMERIC(col, row);
         NumEdit1->setFocus();
-        // Entering a cell selects its value even when the editor kept the
-        // focus from the cell before (a click from one number cell to
-        // another), so a typed digit replaces the value.
-        if (NumEdit1->AutoSelect()) NumEdit1->SelectAll();
     }
+}
+
+void TMIRUSOKA::openCellEditor() {
+    showCellEditor();
+    // Entering a cell selects its value even when the editor kept the
+    // focus from the cell before (a click from one number cell to
+    // another), so a typed digit replaces the value.
+    if (SG1->Row() >= 1 && isNumericColumn(SG1->Col()) && NumEdit1->AutoSelect()) NumEdit1->SelectAll();
 }
 
 // ---------------------------------------------------------------- writing
@@ -180,16 +184,6 @@ void TMIRUSOKA::moveToCell(int col, int row) {
     SG1->setFocus();
 }
 
-bool TMIRUSOKA::tabToCell(QKeyEvent* event) {
-    const bool backTab = event->key() == Qt::Key_Backtab;
-    if ((event->key() != Qt::Key_Tab && !backTab) ||
-        (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
-        return false;
-    const QPoint target = SG1->tabCell(!backTab && !(event->modifiers() & Qt::ShiftModifier));
-    if (target != QPoint(SG1->Col(), SG1->Row())) moveToCell(target.x(), target.y());
-    return true;
-}
-
 bool TMIRUSOKA::moveEditorLine(int key, void (TMIRUSOKA::*open)(int, int)) {
     const int col = SG1->Col(), row = SG1->Row(), last = SG1->RowCount() - 1;
     const int target = editorLineTarget(key, row, last);
@@ -206,7 +200,6 @@ bool TMIRUSOKA::Edit1KeyDown(QKeyEvent* event) {
     if (row < 1) return false;
     const QString text = Edit1->text();
     const int selStart = Edit1->hasSelectedText() ? Edit1->selectionStart() : Edit1->cursorPosition();
-    if (tabToCell(event)) return true;
     if (moveEditorLine(event->key(), &TMIRUSOKA::INP_EDIT)) return true;
     auto moveTo = [this](int c, int r) { moveToCell(c, r); };
     auto enter = [&] {
@@ -254,7 +247,6 @@ bool TMIRUSOKA::NumEdit1KeyDown(QKeyEvent* event) {
     auto write = [&] { SG1->setCells(col, row, NumEdit1->Text()); };
     auto moveTo = [this](int c, int r) { moveToCell(c, r); };
     const int key = event->key();
-    if (tabToCell(event)) return true;
     if (moveEditorLine(key, &TMIRUSOKA::INP_NUMERIC)) return true;
     switch (key) {
     case Qt::Key_Return:
@@ -398,6 +390,10 @@ void TMIRUSOKA::buildCellEditors(QWidget* central) {
         if (event->type() != QEvent::KeyPress) return false;
         return NumEdit1KeyDown(static_cast<QKeyEvent*>(event));
     });
+    // Tab, clicks and pre-edits as in every editable grid.
+    SG1->addCellEditor(Edit1);
+    SG1->addCellEditor(NumEdit1);
+    SG1->OnEditCell = [this] { showCellEditor(); };
     filterEvents(NameX, [this](QObject*, QEvent* event) {
         return event->type() == QEvent::KeyPress && NameXKeyDown(static_cast<QKeyEvent*>(event));
     });
@@ -410,8 +406,7 @@ void TMIRUSOKA::buildCellEditors(QWidget* central) {
     });
     qApp->installEventFilter(new WheelTaker(this));
 
-    // The editor menu. Commands whose feature this window does not have
-    // yet are shown disabled.
+    // The editor menu. An item given no command is shown disabled.
     PopupMenu2 = new QMenu(this);
     auto add = [this](const QString& caption, const std::function<void()>& handler,
                       const QKeySequence& shortcut = QKeySequence()) {

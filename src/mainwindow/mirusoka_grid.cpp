@@ -186,7 +186,7 @@ void TMIRUSOKA::SG1FocusedCell() {
 bool TMIRUSOKA::SG1KeyDown(QKeyEvent* event) {
     const int col = SG1->Col(), row = SG1->Row();
     const bool shapeShown = Sunpou->isChecked();
-    if (tabToCell(event)) return true;
+    if (SG1->tabToCell(event)) return true;
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -64,7 +64,7 @@ bool isPlainFigure(QStringView t) {
     return digit;
 }
 
-// A decimal number as it has always been read: blanks around it, an
+// A decimal number: blanks around it, an
 // optional sign, digits with one optional point, an optional exponent.
 std::optional<double> parseFloat(const QString& text) {
     static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
@@ -297,7 +297,9 @@ void TMIRUSOKA::fitSG1Width() {
 
 bool TMIRUSOKA::chooseColour(qint32& colour) {
     if (ColorDialog1) return ColorDialog1(colour);
-    const QColor chosen = QColorDialog::getColor(toQColor(colour), this);
+    // Qt's own dialog: the desktop's keeps the colours picked in its own settings.
+    const QColor chosen =
+        QColorDialog::getColor(toQColor(colour), this, QString(), QColorDialog::DontUseNativeDialog);
     if (!chosen.isValid()) return false;
     colour = toColour(chosen);
     return true;

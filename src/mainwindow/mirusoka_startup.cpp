@@ -22,6 +22,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
@@ -43,6 +44,28 @@ void showUnfinishedRestore() {
                                         "他の『 MIRUSOKA請求書 』がリストアを終えるのを待ちましたが、"
                                         "終わりませんでした。\r\n\r\n"
                                         "しばらくしてから、再度起動してください。\r\n\r\n終了します。"));
+}
+
+// A restore the recovery could not finish or undo: what stopped it, and
+// where the files lie, so that a person keeps them; the database of before
+// or after the restore is among them.
+void showStuckRestore(const QString& folder, const QString& blocking) {
+    const store::SwapPlaces places = store::swapPlaces(folder);
+    QStringList lines{QStringLiteral("設定フォルダ: [ ") + folder + QStringLiteral(" ]")};
+    for (const QString& p : places.old)
+        lines << QStringLiteral("リストア前のファイル: [ ") + p + QStringLiteral(" ]");
+    for (const QString& p : places.fresh)
+        lines << QStringLiteral("リストアするファイル: [ ") + p + QStringLiteral(" ]");
+    for (const QString& p : QStringList{folder} + places.old + places.fresh) {
+        const QFileInfo database(p + QStringLiteral("Tamv.tvd"));
+        if (database.isFile() && !database.isSymLink())
+            lines << QStringLiteral("データベース: [ ") + database.filePath() + QStringLiteral(" ]");
+    }
+    platform::showNotice(QStringLiteral("前回のリストアが途中で終わっています。\r\n\r\n[ ") + folder +
+                         QStringLiteral(" ] のファイルを元に戻せませんでした。\r\n\r\n[ ") + blocking +
+                         QStringLiteral(" ] を確認してください。\r\n\r\n") +
+                         QStringLiteral("データは次の場所にあります。削除しないでください。\r\n") +
+                         lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n終了します。"));
 }
 
 } // namespace
@@ -100,7 +123,9 @@ bool TMIRUSOKA::Q_DB_NIL() {
 bool TMIRUSOKA::openConnection(const QString& path, bool busyTimeout, store::OpenMode mode) {
     // Never beside an unfinished restore: its database may be aside, and
     // a file opened by this name would be a new, empty one.
-    if (store::swapPending(platform::folderOf(path))) {
+    // Nor a file with a second name elsewhere: every save would reach it.
+    const platform::Entry at = platform::openFolderOf(path).entry(platform::fileNameOf(path));
+    if (store::swapPending(platform::folderOf(path)) || (at.exists() && !at.plainFile())) {
         DB.reset();
         openError_ = SQLITE_CANTOPEN;
         return false;
@@ -132,17 +157,14 @@ QString TMIRUSOKA::withDatabaseCause(const QString& text, const QString& cause) 
 }
 
 void TMIRUSOKA::FormCreate() {
-    // The folders, and the preview hand-over file emptied.
+    // The folders. Nothing is written in the settings folder before the
+    // recovery of a cut-off restore has run: a file written now could be
+    // one the restore moved, and its journal would no longer agree.
     DocumentsFolder = platform::documentsFolder();
     SettingsFolder = platform::settingsFolder();
-    platform::setWaitCursor();
     const bool folderReady = platform::forceDirectories(SettingsFolder);
-    platform::writeLinesCp932(SettingsFolder + "PREV_SENDER.ixi", {QStringLiteral("[]=")});
     RUN_COUNTER = -2;
     QDir::setCurrent(SettingsFolder);
-    platform::OpenFolder(SettingsFolder).makeFolder(QStringLiteral("BACKUP"));
-    platform::OpenFolder(SettingsFolder).makeFolder(QStringLiteral("MetaFile"));
-    platform::restoreCursor();
 
     // An older backup folder in the documents gets this edition's name.
     const QString newBackup = DocumentsFolder + QStringLiteral("MIRUSOKA請求書2020バックアップ");
@@ -200,11 +222,7 @@ void TMIRUSOKA::FormCreate() {
         return;
     }
     if (recovered == store::SwapRecovery::Stuck) {
-        platform::showNotice(QStringLiteral("前回のリストアが途中で終わっています。\r\n\r\n[ ") +
-                             SettingsFolder +
-                             QStringLiteral(" ] のファイルを元に戻せませんでした。\r\n\r\n[ ") + blocking +
-                             QStringLiteral(" ] を確認のうえ削除してから、再度起動してください。"
-                                            "\r\n\r\n終了します。"));
+        showStuckRestore(SettingsFolder, blocking);
         failStart();
         return;
     }
@@ -217,9 +235,25 @@ void TMIRUSOKA::FormCreate() {
         return;
     }
     USED_LOCK = true;
+
+    // While a restore's journal or staging folder stands (one that another
+    // copy's restore left meanwhile), the database and "NETWORK.ixi" may lie
+    // aside: nothing is read, opened, made or written, and the start ends.
+    if (store::swapPending(SettingsFolder)) {
+        showUnfinishedRestore();
+        failStart();
+        return;
+    }
+    // Only now the preview hand-over file is emptied and the folders of
+    // backups and page exports made.
+    platform::setWaitCursor();
+    platform::writeLinesCp932(SettingsFolder + "PREV_SENDER.ixi", {QStringLiteral("[]=")});
+    platform::OpenFolder(SettingsFolder).makeFolder(QStringLiteral("BACKUP"));
+    platform::OpenFolder(SettingsFolder).makeFolder(QStringLiteral("MetaFile"));
     // What writes cut off by a crash left beside the program's files goes,
-    // here and in a shared database's folder.
+    // here and (below) in a shared database's folder.
     platform::removeWriteLeftovers(SettingsFolder);
+    platform::restoreCursor();
 
     // The database, its checks, then the controls that read it. A database
     // in another folder learns of this copy too: no other copy replaces or
@@ -234,15 +268,6 @@ void TMIRUSOKA::FormCreate() {
 }
 
 bool TMIRUSOKA::openDatabase() {
-    // While a restore's journal or staging folder stands (one that another
-    // copy's restore left meanwhile), the database and "NETWORK.ixi" may lie
-    // aside: nothing is read, opened or made, and the start ends changing
-    // nothing.
-    if (store::swapPending(SettingsFolder)) {
-        showUnfinishedRestore();
-        failStart();
-        return false;
-    }
     DB_PATH = INI_IN(QStringLiteral("NETWORK.ixi"), QStringLiteral("[NETWORK]=")).trimmed();
     const bool networkFallback = !DB_PATH.isEmpty();
     if (networkFallback) {

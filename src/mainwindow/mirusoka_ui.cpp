@@ -110,7 +110,8 @@ void TMIRUSOKA::buildControls() {
         return b;
     };
 
-    // Tool bar. The buttons of windows still to come stay disabled.
+    // Tool bar. Each button stays disabled until its command is connected
+    // (setupCommands, setupStorageHandlers); 終了 and these four at once.
     const std::pair<QString, QToolButton**> acting[] = {{QStringLiteral("白紙"), &SpeedButton11},
                                                         {QStringLiteral("印刷"), &SpeedButton6},
                                                         {QStringLiteral("ﾌﾟﾚﾋﾞｭｰ"), &SpeedButton30},

@@ -209,7 +209,7 @@ public:
     void SpeedButton15Click();
     void SpeedButton17Click();
     std::function<bool(qint32& colour)> ColorDialog1;
-    // Through ColorDialog1 when set, else the platform's colour dialog.
+    // Through ColorDialog1 when set, else Qt's colour dialog.
     bool chooseColour(qint32& colour) override;
 
     // Grid font size 9..20 (the design size is 9).
@@ -514,8 +514,8 @@ public:
     // error notice of a failed run.
     void applyLayoutResult(const print::LayoutResult& result);
 
-    // Every layout the dispatch calls. The layouts of later work are empty
-    // until they exist; an empty one does nothing (PRN_CANCEL untouched).
+    // Every layout the dispatch calls. One left empty does nothing
+    // (PRN_CANCEL untouched).
     struct PrintLayouts {
         std::function<void()> PRINTA4, PP_PRINTA4, PRINT7, PP_PRINT7, PRINT24, PP_PRINT24, PRINT36,
             PP_PRINT36;
@@ -591,9 +591,12 @@ public:
     // The customer block's fields: what a list opened for this window
     // leaves in view.
     QList<const QWidget*> customerFields() const;
-    // The slip's number and date fields, which the customer history leaves
-    // in view besides the customer block.
-    QList<const QWidget*> slipNumberFields() const;
+    // The slip's number, date and title, which the windows that add to the
+    // slip or read about it leave in view besides the customer block.
+    QList<const QWidget*> slipHeaderFields() const;
+    // The check boxes of the slip kinds to print, which the customer list
+    // leaves in view: a customer picked, the slip is printed.
+    QList<const QWidget*> slipKindFields() const;
     // The grid's current line across the grid, on the screen (empty when
     // it is scrolled out of view).
     QRect currentLineOnScreen() const;
@@ -810,13 +813,14 @@ private:
     void buildCellEditors(QWidget* central);
     // Re-opens whichever editor shows on the current cell.
     void reopenShowingEditor();
-    // Opens the editor of the current cell's column, which takes the focus.
+    // Opens the editor of the current cell's column, which takes the focus;
+    // a number cell entered has its value selected.
     void openCellEditor();
+    // The same without the selection: the editor follows the current cell
+    // wherever it moved while the editor had the focus.
+    void showCellEditor();
     // Makes a cell current and gives the grid the focus.
     void moveToCell(int col, int row);
-    // Tab and Shift+Tab in the grid or an editor move to the cell the
-    // grid's Tab reaches; true when the key was one of them.
-    bool tabToCell(QKeyEvent* event);
     // Hides an editor's panel. When the window's focus was inside it, the
     // grid takes the focus back (its focused cell re-opens the editor), so
     // that the focus never wanders on to another control.

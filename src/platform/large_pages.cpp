@@ -16,7 +16,7 @@ void preferLargePages(void* block, std::size_t bytes) {
     const std::uintptr_t first = (start + kLarge - 1) & ~(kLarge - 1);
     const std::uintptr_t end = (start + bytes) & ~(kLarge - 1);
     if (block == nullptr || end <= first) return;
-    // Advice only: where it is refused the block works as before.
+    // Advice only: where it is refused the block works all the same.
     madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 #else
     (void)block;

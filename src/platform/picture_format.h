@@ -1,6 +1,6 @@
 #pragma once
-// The number and date formats the program has always written into its
-// files and screens ("###.######", "###,##0.##", "yyyy年MM月dd日").
+// The number and date formats the program writes into its files and
+// screens ("###.######", "###,##0.##", "yyyy年MM月dd日").
 #include <QDateTime>
 #include <QString>
 #include <optional>

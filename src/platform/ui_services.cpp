@@ -1,7 +1,10 @@
 #include "platform/ui_services.h"
 
+#include "platform/canvas.h"
+
 #include <QApplication>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QPointer>
 #include <QThread>
 #include <QWidget>
@@ -116,6 +119,15 @@ void focusControl(QWidget* control) {
 void sleepMs(int ms) {
     // A negative wait would turn into an almost endless unsigned one.
     if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+void keepWindowFontProportional() {
+    QFont font = QApplication::font();
+    const QFontMetrics fm(font);
+    if (fm.horizontalAdvance(QLatin1Char('m')) > fm.horizontalAdvance(QLatin1Char('i'))) return;
+    installFontSubstitutions();
+    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック")});
+    QApplication::setFont(font);
 }
 
 } // namespace platform

@@ -30,6 +30,11 @@ private:
     QObject* filter_ = nullptr;
 };
 void sleepMs(int ms);
+// The windows' font where the session's face sets Latin letters in fixed
+// half-width cells (a Japanese session's default), in which "mm" closes up
+// into a grey block: the proportional face of the slip window instead, at
+// the session's size. Any other face stays.
+void keepWindowFontProportional();
 // Gives a control the keyboard focus. A control of a window that is not the
 // active one brings that window up first, or the keys would go on reaching
 // the window the user just picked from.

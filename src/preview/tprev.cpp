@@ -2,6 +2,7 @@
 
 #include "controls/aligned_edits.h"
 #include "platform/dialog_hook.h"
+#include "platform/file_dialogs.h"
 #include "platform/folders.h"
 #include "platform/open_folder.h"
 #include "platform/picture_format.h"
@@ -12,7 +13,6 @@
 #include <QDate>
 #include <QDesktopServices>
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -351,10 +351,9 @@ void TPREV::askOpenWebSite() {
 }
 
 void TPREV::showAttachmentFolder() {
-    QFileDialog dialog(this);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setDirectory(SET_PATH + QStringLiteral("MetaFile"));
-    dialog.exec();
+    const auto dialog = platform::makeFileDialog(this, SET_PATH + QStringLiteral("MetaFile"), QString(),
+                                                 QFileDialog::ExistingFiles);
+    platform::runFileDialog(*dialog);
 }
 
 void TPREV::scrollBy(int dy) {

@@ -34,7 +34,7 @@ QString stripBlanks(const QString& s) {
 }
 
 // Leading and trailing control characters and spaces, as the ratio's divisor
-// has always been trimmed (a full-width space stays).
+// is trimmed (a full-width space stays).
 QString trimControls(const QString& s) {
     qsizetype from = 0, to = s.size();
     while (from < to && s.at(from).unicode() <= ' ')

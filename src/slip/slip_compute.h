@@ -140,7 +140,7 @@ struct SlipTotals {
     // rate, each told by its warning unless the run is quiet: some figures
     // above are missing or wrong. A tax beyond its rounding's range fails
     // the totals in a quiet run; otherwise its own box tells it and it
-    // counts 0, as it always has.
+    // counts 0.
     bool computedWhole = true;
 };
 

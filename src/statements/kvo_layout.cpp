@@ -147,17 +147,27 @@ void TKVO::placeControls() {
 
     // The six amounts, each caption left of its box: they take the period
     // box's width (the net 5 pixels more, the total 10), or what their
-    // largest figure needs.
+    // largest figure needs. On a screen too narrow for that row the boxes
+    // give up width alike, down to the period box's: a figure wider than
+    // its box is drawn condensed into it, never cut.
     int amount = dateWidth;
     for (const int i : {kPrevious, kPayment, kCarryOver, kTax})
         amount = std::max(amount, KIN[i]->widthToShow(kLargestAmount));
+    const auto more = [](int i) { return i == kNet ? 5 : i == kBilled ? 10 : 0; };
+    int widths[6];
+    int rowWidth = 2 * kLeft + 5 * 10;
+    for (int i = 0; i < 6; ++i) {
+        widths[i] = std::max(amount + more(i), KIN[i]->widthToShow(kLargestAmount));
+        rowWidth += amountLabels[i]->sizeHint().width() + kTight + 2 + widths[i];
+    }
+    const int room = controls::workAreaSize().width() - controls::frameExtent(this).width();
+    const int cut = std::max(0, (rowWidth - room + 5) / 6);
     const int captionHeight = amountLabels[0]->height();
     Row amounts(kLeft, centredBetween(Bevel2, Bevel1, captionHeight) + captionHeight / 2, extent);
     for (int i = 0; i < 6; ++i) {
-        const int more = i == kNet ? 5 : i == kBilled ? 10 : 0;
         if (i > 0) amounts.skip(10);
         amounts.put(amountLabels[i]).skip(kTight + 2);
-        amounts.put(KIN[i], std::max(amount + more, KIN[i]->widthToShow(kLargestAmount)));
+        amounts.put(KIN[i], std::max(dateWidth + more(i), widths[i] - cut));
     }
 
     // Below the amounts three rows: the months and the custom period, then

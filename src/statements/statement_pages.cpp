@@ -300,7 +300,7 @@ StatementRun readStatementRun(const print::PrintIni& ini, const QSize& pageSize,
     const auto windowMm = [&](const QString& key) {
         return (long double)print::windowOffsetMm(ini, key) * print::kUnitsPerMm;
     };
-    // The page's horizontal offset goes by the vertical scale, as it always has.
+    // The page's horizontal offset, too, goes by the vertical scale.
     run.page.xBase = truncInt(mm(QStringLiteral("[明細xBase]=")) * ys);
     run.yBase = truncInt(mm(QStringLiteral("[明細yBase]=")) * ys);
     run.era = ini.isOne(QStringLiteral("[年号印刷]="));

@@ -19,9 +19,9 @@ namespace {
 
 const QString kNoticeCaption = QStringLiteral("確認");
 
-// A value the statements used to carry as a bare literal: bound as the
-// number it spells, so the row stores what the literal stored; nothing when
-// it spells none (the literal was then a broken statement).
+// A value of a numeric column: bound as the number it spells, so the row
+// stores what an unquoted literal of that text would store; nothing when it
+// spells none (such a literal would not make a valid statement).
 std::optional<QVariant> bareNumber(const QString& text) {
     const QString t = text.trimmed();
     bool ok = false;
@@ -301,40 +301,42 @@ bool GET_KOKYAKU_READ_Rec(SqliteDatabase* db, const QString& code, KyakuRec& rec
     return false;
 }
 
+void writeCustomer(Transaction& tx, QueryHelper& q, const QString& code, const CustomerBlock& block,
+                   int& written) {
+    QVariant key;
+    if (!code.isEmpty()) {
+        const std::optional<QVariant> given = bareNumber(code);
+        if (!given) tx.abort(QStringLiteral("顧客登録エラー(K005)"));
+        key = *given;
+        tx.exec(QStringLiteral("DELETE FROM kokyaku WHERE kcode=?"), {key},
+                QStringLiteral("顧客登録エラー(K005)"));
+        written = key.toInt();
+    } else {
+        const int drawn = q.GET_ID_SQL(QStringLiteral("kokyaku_bangou"), true);
+        if (drawn < 1) tx.abort(QStringLiteral("新規顧客№を取得できませんでした。"));
+        key = qint64(drawn);
+        written = drawn;
+    }
+    const std::optional<QVariant> sime = bareNumber(block.sime), kzan = bareNumber(block.kzan),
+                                  szan = bareNumber(block.szan);
+    if (!sime || !kzan || !szan) tx.abort(QString());
+    tx.exec(insertInto(QStringLiteral("kokyaku")) +
+                QStringLiteral("(?, '', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', ?)"),
+            {key, SqlStoredText(block.furi), SqlStoredText(block.kname1), SqlStoredText(block.kname2),
+             SqlStoredText(block.zip), SqlStoredText(block.add1), SqlStoredText(block.add2),
+             SqlStoredText(block.keisyou), SqlStoredText(block.tantou), SqlStoredText(block.tel),
+             SqlStoredText(block.fax), qint64(block.hasuu), qint64(block.zeisyori), *sime, *kzan, *szan,
+             qint64(block.kaisi), block.ikatu ? QStringLiteral("true") : QString(),
+             SqlStoredText(block.kmail)});
+}
+
 RegisterResult QKOKYAKU_TOUROKU(QueryHelper& q, const QString& databaseFolder, const QString& code,
                                 const CustomerBlock& block, const QString& ownerTag, const LockClock& clock) {
     RegisterResult result;
     QStringList pending;
     const TransactionResult r = runLockedTransaction(
         q.connection(), databaseFolder,
-        [&](Transaction& tx) {
-            QVariant key;
-            if (!code.isEmpty()) {
-                const std::optional<QVariant> given = bareNumber(code);
-                if (!given) tx.abort(QStringLiteral("顧客登録エラー(K005)"));
-                key = *given;
-                tx.exec(QStringLiteral("DELETE FROM kokyaku WHERE kcode=?"), {key},
-                        QStringLiteral("顧客登録エラー(K005)"));
-                result.code = key.toInt();
-            } else {
-                const int drawn = q.GET_ID_SQL(QStringLiteral("kokyaku_bangou"), true);
-                if (drawn < 1) tx.abort(QStringLiteral("新規顧客№を取得できませんでした。"));
-                key = qint64(drawn);
-                result.code = drawn;
-            }
-            const std::optional<QVariant> sime = bareNumber(block.sime), kzan = bareNumber(block.kzan),
-                                          szan = bareNumber(block.szan);
-            if (!sime || !kzan || !szan) tx.abort(QString());
-            tx.exec(insertInto(QStringLiteral("kokyaku")) +
-                        QStringLiteral("(?, '', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', ?)"),
-                    {key, SqlStoredText(block.furi), SqlStoredText(block.kname1), SqlStoredText(block.kname2),
-                     SqlStoredText(block.zip), SqlStoredText(block.add1), SqlStoredText(block.add2),
-                     SqlStoredText(block.keisyou), SqlStoredText(block.tantou), SqlStoredText(block.tel),
-                     SqlStoredText(block.fax), qint64(block.hasuu), qint64(block.zeisyori), *sime, *kzan,
-                     *szan, qint64(block.kaisi), block.ikatu ? QStringLiteral("true") : QString(),
-                     SqlStoredText(block.kmail)});
-        },
-        pending, ownerTag, clock);
+        [&](Transaction& tx) { writeCustomer(tx, q, code, block, result.code); }, pending, ownerTag, clock);
     if (r == TransactionResult::TimedOut) return result;
     if (r == TransactionResult::Failed) {
         showNotices(pending << QStringLiteral("顧客登録できませんでした。(K057)"), ownerTag);

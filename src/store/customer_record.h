@@ -98,6 +98,11 @@ RegisterResult QKOKYAKU_TOUROKU(QueryHelper& q, const QString& databaseFolder, c
                                 const CustomerBlock& block, const QString& ownerTag = QString(),
                                 const LockClock& clock = {});
 
+// The statements of QKOKYAKU_TOUROKU inside a transaction the caller runs
+// on q's connection; written gets the row's code as soon as it is known.
+void writeCustomer(Transaction& tx, QueryHelper& q, const QString& code, const CustomerBlock& block,
+                   int& written);
+
 // Rewrites databaseFolder + "KOKYAKU_NOTFY" with the day number of now
 // (fraction = time of day); false when it cannot be written.
 bool KOKYAKU_NOTIFY(const QString& databaseFolder, const QDateTime& now = QDateTime::currentDateTime());

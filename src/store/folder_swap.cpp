@@ -99,6 +99,12 @@ bool isMovedName(const QString& name) {
     return isSafeMemberName(name) && !name.startsWith(kSwapPrefix);
 }
 
+// Neither a database nor one of the engine's files beside one: a file
+// whose content a recovery need not vouch for by its file number.
+bool mayBeRewritten(const QString& name) {
+    return !name.contains(QStringLiteral(".tvd"), Qt::CaseInsensitive);
+}
+
 // A move of one file, recorded before it is made, with the file's number on
 // its file system: a rename keeps it, so the disk shows whether the move was
 // made and that the file found is the one that moved. The device number is
@@ -359,6 +365,25 @@ std::optional<Undo::Action> undoOf(DiskModel& disk, int fromDir, int toDir, cons
     return std::nullopt;
 }
 
+// A file that holds no database may have been written anew in the folder
+// since the crash, by hand or by an older build's start: what the folder
+// holds under the name then is the newest and stays, and the recorded file
+// goes with the staging folder. folderDir is the folder, otherDir the
+// staging side of the move ("new" for an incoming file, "old" for an
+// outgoing one).
+std::optional<Undo::Action> undoRewritten(DiskModel& disk, int folderDir, int otherDir, const Moved& m,
+                                          bool incoming) {
+    if (!mayBeRewritten(m.name)) return std::nullopt;
+    const Entry here = disk.at(folderDir, m.name), there = disk.at(otherDir, m.name);
+    if (here.kind != Entry::File || here.ino == m.ino || there.kind == Entry::Unreadable) return std::nullopt;
+    if (!there.present()) return Undo::Nothing;
+    if (!there.single() || there.ino != m.ino) return std::nullopt;
+    // A new file still staged is removed with its folder, never in the folder.
+    if (incoming) return Undo::Nothing;
+    disk.drop(otherDir, m.name);
+    return Undo::DropCopy;
+}
+
 // The new files out, then the old back, latest move first; every recorded
 // move checked against the disk, and "old" left empty. Nothing when the
 // disk does not agree with the journal.
@@ -380,12 +405,14 @@ std::optional<std::vector<Undo>> planRollBack(const Fd& folder, const Staging& s
     DiskModel disk;
     plan.reserve(j.movedIn.size() + j.movedOut.size());
     for (auto it = j.movedIn.crbegin(); it != j.movedIn.crend(); ++it) {
-        const auto action = undoOf(disk, s.fresh.get(), folder.get(), *it);
+        auto action = undoOf(disk, s.fresh.get(), folder.get(), *it);
+        if (!action) action = undoRewritten(disk, folder.get(), s.fresh.get(), *it, true);
         if (!action) return std::nullopt;
         plan.push_back({*action, true, it->name});
     }
     for (auto it = j.movedOut.crbegin(); it != j.movedOut.crend(); ++it) {
-        const auto action = undoOf(disk, folder.get(), s.old.get(), *it);
+        auto action = undoOf(disk, folder.get(), s.old.get(), *it);
+        if (!action) action = undoRewritten(disk, folder.get(), s.old.get(), *it, false);
         if (!action) return std::nullopt;
         plan.push_back({*action, false, it->name});
     }
@@ -409,7 +436,10 @@ std::optional<QStringList> checkPlaced(const Fd& folder, const Staging& s, const
     const QHash<QString, quint64> movedIn = inodesOf(j.movedIn), movedOut = inodesOf(j.movedOut);
     for (const QString& name : j.incoming) {
         const Entry e = entryAt(folder.get(), name);
-        if (!e.single() || (!j.unrecorded && !isRecorded(movedIn, name, e)) ||
+        // A file that holds no database and was written anew (or removed)
+        // since is no reason to keep the old files.
+        const bool rewritten = mayBeRewritten(name) && (e.kind == Entry::File || e.kind == Entry::Absent);
+        if ((!rewritten && (!e.single() || (!j.unrecorded && !isRecorded(movedIn, name, e)))) ||
             (s.fresh && entryAt(s.fresh.get(), name).kind != Entry::Absent))
             return std::nullopt;
     }
@@ -657,6 +687,30 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking) {
         platform::removeEntryAt(folder.get(), name);
     sync(folder);
     return result;
+}
+
+SwapPlaces swapPlaces(const QString& dir) {
+    SwapPlaces places;
+    const QString folderPath = platform::withTrailingSlash(dir);
+    const Fd folder(::open(bytes(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder) return places;
+    const std::optional<QStringList> names = platform::entryNamesAt(folder.get());
+    if (!names) return places;
+    QStringList stagings;
+    for (const QString& name : *names)
+        if (isSwapStagingName(name)) stagings << name;
+    stagings.sort();
+    for (const QString& name : std::as_const(stagings)) {
+        const Staging s(folder, name);
+        auto add = [&](QStringList& to, const Fd& fd, const QString& sub) {
+            const auto entries = fd ? platform::entryNameBytesAt(fd.get()) : std::nullopt;
+            if (entries && !entries->isEmpty())
+                to << folderPath + name + QLatin1Char('/') + sub + QLatin1Char('/');
+        };
+        add(places.old, s.old, kOldFolder);
+        add(places.fresh, s.fresh, kNewFolder);
+    }
+    return places;
 }
 
 } // namespace store

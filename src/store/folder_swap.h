@@ -60,18 +60,31 @@ enum class SwapRecovery { Nothing, Finished, RolledBack, Stuck };
 
 // At start, before the database is opened: finishes a replace whose files
 // were all in place, rolls back one that was moving, and removes staging
-// folders no journal names. Stuck: something it finds is not what a replace
+// folders no journal names. A file that holds no database (no ".tvd" in
+// its name) may have been written anew or removed since the crash: what
+// the folder holds under its name stays, and its recorded copy goes with
+// the staging folder. Stuck: something it finds is not what a replace
 // leaves (a journal it cannot read or that names a foreign name, a link or
-// anything but a real folder under the prefix, a move the journal records
-// but the disk does not show, a file to put back or keep that is not a
-// regular file of one link, a name in "old" the journal does not record,
-// compared as the bytes the disk holds, a leftover staging folder still
-// holding files moved aside) and nothing was changed; or a file could not
-// be put back and the journal stays. blocking then gets the full path of
-// what a person has to look at and remove. The caller holds the folder
-// lock a replace takes (UsedFolderLock::whileLocked), so that no replace
-// is under way and no other start recovers at the same time.
+// anything but a real folder under the prefix, a move of a database the
+// journal records but the disk does not show, a file to put back or keep
+// that is not a regular file of one link, a name in "old" the journal does
+// not record, compared as the bytes the disk holds, a leftover staging
+// folder still holding files moved aside) and nothing was changed; or a
+// file could not be put back and the journal stays. blocking then gets the
+// full path of what a person has to look at; swapPlaces says where the
+// files lie. The caller holds the folder lock a replace takes
+// (UsedFolderLock::whileLocked), so that no replace is under way and no
+// other start recovers at the same time.
 SwapRecovery recoverSwap(const QString& folder, QString* blocking = nullptr);
+
+// Where the files of replaces left in a folder lie, for a person to look
+// at: "old/" of each staging folder (the files moved aside) and "new/" (the
+// files still to come in), where they are real folders holding anything,
+// as full paths ending in "/", in name order. No link is followed.
+struct SwapPlaces {
+    QStringList old, fresh;
+};
+SwapPlaces swapPlaces(const QString& folder);
 
 // Something of a replace stands in the folder: its journal, or any entry
 // whose name begins with kSwapPrefix (a staging folder, finished or not, or

@@ -2,6 +2,7 @@
 
 #include "platform/dialog_hook.h"
 
+#include <QScopeGuard>
 #include <sqlite3.h>
 
 namespace store {
@@ -76,6 +77,22 @@ TransactionResult runTransaction(SqliteDatabase& db, const TransactionWork& work
         // Whatever ended the work, nothing of it may stay.
         rollbackIfOpen(db);
         throw;
+    }
+}
+
+bool rehearseTransaction(SqliteDatabase& db, const TransactionWork& work, QStringList& pending) {
+    Transaction tx(db, pending);
+    try {
+        tx.exec(QStringLiteral("BEGIN IMMEDIATE TRANSACTION"));
+    } catch (const WorkAborted&) {
+        return false;
+    }
+    const auto rollBack = qScopeGuard([&db] { rollbackIfOpen(db); });
+    try {
+        work(tx);
+        return true;
+    } catch (const WorkAborted&) {
+        return false;
     }
 }
 

@@ -44,6 +44,13 @@ using TransactionWork = std::function<void(Transaction&)>;
 TransactionResult runTransaction(SqliteDatabase& db, const TransactionWork& work, QStringList& pending,
                                  const QString& endText = QString());
 
+// Runs "BEGIN IMMEDIATE TRANSACTION" and the work as runTransaction does,
+// but always ends with "ROLLBACK": whether the statements would go
+// through, nothing of them kept. False when the work or its BEGIN failed,
+// its notices in pending. An exception other than a failed step is
+// rethrown after the rollback.
+bool rehearseTransaction(SqliteDatabase& db, const TransactionWork& work, QStringList& pending);
+
 // The same inside "__BUSY__" of databaseFolder: TimedOut after the lock's
 // own notice, nothing run. The lock is released before this returns, also
 // when an exception leaves. A null connection fails with "SQL Error(002)".

@@ -4,6 +4,7 @@
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
 #include "platform/open_folder.h"
+#include "store/save_proof.h"
 #include "store/work_bound.h"
 
 #include <QFile>
@@ -420,7 +421,11 @@ QString replacementDatabaseProblem(const QString& path, const QString& shownName
         const StartCheckResult checked = checkForStart(q, rec, kaisiNasi, &notices);
         const bool passed = checked.outcome == StartCheck::Passed && ZEI_8_CHK(q, &notices);
         if (bound.exceeded()) return tooLong;
-        if (passed) return QString();
+        if (passed) {
+            // What the checks pass must also take the first save.
+            const QString refused = saveProblem(db, named);
+            return bound.exceeded() ? tooLong : refused;
+        }
         switch (checked.outcome) {
         case StartCheck::MissingColumns:
             notices << missingColumnsText(checked.missingColumns);

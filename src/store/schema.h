@@ -70,8 +70,9 @@ QString databaseFileProblem(const QString& path, const QString& shownName);
 // the engine's own index of a table of another's comes with it), and the
 // checks of every start (checkForStart, then ZEI_8_CHK) pass on it, their
 // repairs made in the file, their questions asked over the window of
-// ownerTag. The engine's work on the file is bounded by its size
-// (WorkBound::forDatabaseOf).
+// ownerTag, and it takes a slip with its lines and a new customer
+// (saveProblem, rolled back). The engine's work on the file is bounded by
+// its size (WorkBound::forDatabaseOf).
 QString replacementDatabaseProblem(const QString& path, const QString& shownName, const QString& ownerTag);
 
 // The query of the data check for slip numbers whose lines have no header

@@ -231,43 +231,45 @@ ReadStatus readSlipLines(QueryHelper& q, int num, bool zeroPrint, QVector<SlipLi
     return ReadStatus::Row;
 }
 
+int writeSlip(Transaction& tx, const SlipToSave& slip, bool isNew, int storedNumber) {
+    // The number is drawn inside the transaction: two installations
+    // saving at once cannot both read the same counter.
+    const int n = isNew ? drawNumber(tx) : storedNumber;
+    if (!isNew) {
+        tx.exec(QStringLiteral("DELETE FROM kvo1 WHERE num=?"), {n},
+                QStringLiteral("「kvo1」の登録が出来ませんでした。"));
+        tx.exec(QStringLiteral("DELETE FROM kvo2 WHERE num=?"), {n},
+                QStringLiteral("「kvo2」の登録が出来ませんでした。"));
+    }
+    QString marks;
+    for (int i = 0; i < 33; ++i)
+        marks += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+    // The values in the order of the program's columns, each named.
+    tx.exec(insertInto(QStringLiteral("kvo1")) + '(' + marks + ')', headerParams(n, slip.header),
+            QStringLiteral("登録できませんでした。(001)"));
+    const SqliteTable top = tx.query(QStringLiteral("SELECT MAX(id) AS id FROM kvo2"), {},
+                                     QStringLiteral("登録できませんでした。(002)"));
+    qint64 id = top.count() == 1 ? top.fieldAsString(0).toLongLong() : 0;
+    const QString lineInsert =
+        insertInto(QStringLiteral("kvo2")) + QStringLiteral("(?") + QStringLiteral(",?").repeated(16) + ')';
+    for (int g = 0; g < slip.lines.size(); ++g) {
+        SqlParams p;
+        p.reserve(17);
+        p << ++id << n << g + 1 << QString() << slip.header.kcode << slip.header.date;
+        for (const QString& cell : slip.lines.at(g))
+            p.append(text(cell));
+        tx.exec(lineInsert, p, QStringLiteral("登録できませんでした。(003)"));
+    }
+    if (isNew)
+        tx.exec(insertInto(QStringLiteral("kvo_bangou")) + QStringLiteral("(null, 'dummy')"), {},
+                QStringLiteral("登録できませんでした。(005)"));
+    return n;
+}
+
 SaveResult saveSlip(SqliteDatabase& db, const SlipToSave& slip, bool isNew, int storedNumber,
                     const QString& lockFolder, const LockClock& clock) {
     SaveResult result;
-    auto work = [&](Transaction& tx) {
-        // The number is drawn inside the transaction: two installations
-        // saving at once cannot both read the same counter.
-        const int n = isNew ? drawNumber(tx) : storedNumber;
-        if (!isNew) {
-            tx.exec(QStringLiteral("DELETE FROM kvo1 WHERE num=?"), {n},
-                    QStringLiteral("「kvo1」の登録が出来ませんでした。"));
-            tx.exec(QStringLiteral("DELETE FROM kvo2 WHERE num=?"), {n},
-                    QStringLiteral("「kvo2」の登録が出来ませんでした。"));
-        }
-        QString marks;
-        for (int i = 0; i < 33; ++i)
-            marks += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
-        // The values in the order of the program's columns, each named.
-        tx.exec(insertInto(QStringLiteral("kvo1")) + '(' + marks + ')', headerParams(n, slip.header),
-                QStringLiteral("登録できませんでした。(001)"));
-        const SqliteTable top = tx.query(QStringLiteral("SELECT MAX(id) AS id FROM kvo2"), {},
-                                         QStringLiteral("登録できませんでした。(002)"));
-        qint64 id = top.count() == 1 ? top.fieldAsString(0).toLongLong() : 0;
-        const QString lineInsert = insertInto(QStringLiteral("kvo2")) + QStringLiteral("(?") +
-                                   QStringLiteral(",?").repeated(16) + ')';
-        for (int g = 0; g < slip.lines.size(); ++g) {
-            SqlParams p;
-            p.reserve(17);
-            p << ++id << n << g + 1 << QString() << slip.header.kcode << slip.header.date;
-            for (const QString& cell : slip.lines.at(g))
-                p.append(text(cell));
-            tx.exec(lineInsert, p, QStringLiteral("登録できませんでした。(003)"));
-        }
-        if (isNew)
-            tx.exec(insertInto(QStringLiteral("kvo_bangou")) + QStringLiteral("(null, 'dummy')"), {},
-                    QStringLiteral("登録できませんでした。(005)"));
-        result.number = n;
-    };
+    auto work = [&](Transaction& tx) { result.number = writeSlip(tx, slip, isNew, storedNumber); };
     TransactionResult r = TransactionResult::Failed;
     try {
         r = lockFolder.isEmpty() ? runTransaction(db, work, result.messages, kGenericFailure)

@@ -14,6 +14,8 @@
 
 namespace store {
 
+class Transaction;
+
 // One kvo1 row. Texts are as the user sees them (backslash pairs halved).
 struct SlipHeader {
     int num = 0;
@@ -83,6 +85,10 @@ struct SaveResult {
 // rolls everything back.
 SaveResult saveSlip(SqliteDatabase& db, const SlipToSave& slip, bool isNew, int storedNumber,
                     const QString& lockFolder = QString(), const LockClock& clock = {});
+
+// The statements of saveSlip inside a transaction the caller runs; the
+// slip's number.
+int writeSlip(Transaction& tx, const SlipToSave& slip, bool isNew, int storedNumber);
 
 // Deletes the header and the lines of a slip in one transaction.
 SaveResult deleteSlip(SqliteDatabase& db, int num);

@@ -14,15 +14,14 @@ namespace store {
 namespace {
 
 // A database is opened by its path, and only where its name in its folder
-// is a plain file, or nothing yet: never a link, whose target the engine
-// would write and whose journal it would put beside that target. (The
-// engine itself opens no journal through a link.)
-bool plainDatabaseName(const QString& path) {
+// is a file, or nothing yet: never a link, whose target the engine would
+// write and whose journal it would put beside that target. (The engine
+// itself opens no journal through a link.)
+bool fileOrNothingAt(const QString& path) {
     if (path.isEmpty() || path == QLatin1String(":memory:") || path.startsWith(QLatin1String("file:")))
         return true;
-    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    const platform::Entry e = platform::openFolderOf(path).entry(name);
-    return e.kind == platform::EntryKind::Missing || e.plainFile();
+    const platform::EntryKind kind = platform::openFolderOf(path).entry(platform::fileNameOf(path)).kind;
+    return kind == platform::EntryKind::Missing || kind == platform::EntryKind::File;
 }
 
 // Statements kept per connection; the program runs a few dozen distinct
@@ -61,8 +60,11 @@ public:
     // SQLITE_ROW or SQLITE_DONE; throws on anything else.
     int step() {
         const int rc = sqlite3_step(stmt_);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-            throw SqliteError(rc, QString::fromUtf8(sqlite3_errmsg(db_)));
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            const QString message = QString::fromUtf8(sqlite3_errmsg(db_));
+            owner_.noteFailure(sql_, message);
+            throw SqliteError(rc, message);
+        }
         return rc;
     }
     sqlite3_stmt* get() const { return stmt_; }
@@ -110,8 +112,7 @@ bool SqliteTable::fieldIsNull(const QString& column) const {
 }
 
 SqliteDatabase::SqliteDatabase(const QString& path, OpenMode mode) : path_(path) {
-    if (!plainDatabaseName(path))
-        throw SqliteError(SQLITE_CANTOPEN, QStringLiteral("not a plain file: ") + path);
+    if (!fileOrNothingAt(path)) throw SqliteError(SQLITE_CANTOPEN, QStringLiteral("not a file: ") + path);
     const int flags = SQLITE_OPEN_READWRITE | (mode == OpenMode::CreateIfMissing ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -144,7 +145,11 @@ sqlite3_stmt* SqliteDatabase::takeStatement(const QString& sql) {
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
     const int rc = sqlite3_prepare_v2(db_, utf8.constData(), static_cast<int>(utf8.size()), &stmt, nullptr);
-    if (rc != SQLITE_OK) throw SqliteError(rc, QString::fromUtf8(sqlite3_errmsg(db_)));
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db_));
+        noteFailure(sql, message);
+        throw SqliteError(rc, message);
+    }
     if (stmt == nullptr) throw SqliteError(SQLITE_MISUSE, QStringLiteral("empty statement"));
     return stmt;
 }

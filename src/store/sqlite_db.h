@@ -143,6 +143,15 @@ public:
     qint64 lastInsertRowId() const;
     sqlite3* handle() const { return db_; }
 
+    // The statement that failed last on this connection, and SQLite's words
+    // for why, until forgetFailure.
+    struct Failure {
+        QString sql, message;
+    };
+    const Failure& lastFailure() const { return lastFailure_; }
+    void forgetFailure() { lastFailure_ = {}; }
+    void noteFailure(const QString& sql, const QString& message) { lastFailure_ = {sql, message}; }
+
     // Version of the SQLite library the program runs with, e.g. "3.40.1".
     static QString libraryVersion();
 
@@ -172,6 +181,7 @@ private:
     // SELECTs for every slip.
     QHash<QString, sqlite3_stmt*> statements_;
     QStringList statementOrder_; // oldest first
+    Failure lastFailure_;
 };
 
 // The cause of an SQLite result code in words, for the notices that end a

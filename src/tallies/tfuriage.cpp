@@ -54,6 +54,7 @@ TFURIAGE::TFURIAGE(mainwindow::SlipWindow& main, bool customerFilter)
                 QStringLiteral("1");
     SGG->setFont(main_.slipGridFont());
     SGG->setDefaultRowHeight(main_.slipRowHeight());
+    controls::setSmallestUsableRows(this, SGG);
     buildMenu();
     controls::watchActivation(
         this, [this] { FormActivate(); }, [this] { return KIDOU_FLG && isVisible(); });

@@ -226,8 +226,8 @@ struct SlipOnScreen {
     }
 };
 
-// 顧客履歴 stands beside the main window's customer block, slip number and
-// date.
+// 顧客履歴 stands beside the main window's customer block, slip number,
+// date and title, and the line being filled.
 TEST(WindowPlaces, TheHistoryBesideItsFields) {
     SlipOnScreen slip;
     StartedWindow& w = slip.w;
@@ -238,7 +238,10 @@ TEST(WindowPlaces, TheHistoryBesideItsFields) {
     ASSERT_NE(history, nullptr);
     settle(history);
     expectWhole(history);
-    expectBeside(history, controls::servedWindow(w.w.get(), w->customerFields() + w->slipNumberFields()));
+    controls::ServedWindow served =
+        controls::servedWindow(w.w.get(), w->customerFields() + w->slipHeaderFields());
+    served.fields << w->currentLineOnScreen();
+    expectBeside(history, served);
     history->close();
 }
 
@@ -281,7 +284,7 @@ TEST(WindowPlaces, PartsAndSlipSearchClearOfTheSlipHeaderAndTheLine) {
         const QRect line = w->currentLineOnScreen();
         ASSERT_FALSE(line.isEmpty());
         QVector<QRect> kept =
-            controls::servedWindow(w.w.get(), w->customerFields() + w->slipNumberFields()).fields;
+            controls::servedWindow(w.w.get(), w->customerFields() + w->slipHeaderFields()).fields;
         kept << line;
 
         w->SpeedButton23Click();

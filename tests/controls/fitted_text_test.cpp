@@ -35,7 +35,7 @@ TEST(FittedText, Scale) {
 
 // Every case is drawn into a room 4 pixels below the top of a white
 // picture; the ink must stay within the room's columns, and a text that
-// fits must sit where it always did.
+// fits must sit at its own width where its alignment puts it.
 TEST(FittedText, WholeTextInsideTheRoom) {
     const QFont font = windowFont();
     ASSERT_TRUE(QFontInfo(font).family().startsWith(QStringLiteral("IPA")))

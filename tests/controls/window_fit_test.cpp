@@ -8,9 +8,12 @@
 #include "test_support.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <climits>
 #include <tuple>
@@ -332,6 +335,55 @@ TEST(BesideItsWindow, AListMadeSmallerGoesBackToItsOwnSize) {
     EXPECT_EQ(list.size(), QSize(280, 150));
     const platform::WindowGeometry resized = controls::windowGeometry(&list, nullptr);
     EXPECT_EQ(QSize(resized.width, resized.height), QSize(280, 150));
+}
+
+// A list with a bar above its grid, the grid running to the window's
+// bottom, between a header band and a line with rooms of many heights
+// between them: wherever it stands, made smaller or not, the bar is
+// whole and the grid shows its captions and three whole rows.
+TEST(BesideItsWindow, TheSmallestListShowsItsBarAndThreeRows) {
+    for (const int rowHeight : {18, 30}) {
+        QWidget list;
+        auto* layout = new QVBoxLayout(&list);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        auto* bar = new QPushButton(QStringLiteral("大分類"));
+        bar->setFixedHeight(57);
+        auto* grid = new QTableWidget(40, 3);
+        grid->verticalHeader()->setDefaultSectionSize(rowHeight);
+        layout->addWidget(bar);
+        layout->addWidget(grid);
+        const QRect area = controls::workAreaFor(QRect(0, 0, 10, 10));
+        const QSize own(400, area.height() - 10);
+        const QRect header(area.left(), area.top(), area.width(), 200);
+        QRect line;
+        controls::setServedWindow(&list, [&] {
+            return std::optional<controls::ServedWindow>({area, {header, line}});
+        });
+        controls::setSmallestUsableRows(&list, grid);
+        list.setGeometry(QRect(area.topLeft(), own));
+        list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        bool madeSmaller = false;
+        for (int room = 100; room < 260; room += 3) {
+            SCOPED_TRACE(testing::Message() << "rows " << rowHeight << ", room " << room);
+            // Below the line too little room for anything.
+            line = QRect(area.left(), header.bottom() + 1 + room, area.width(),
+                         area.bottom() - header.bottom() - room);
+            list.setGeometry(QRect(area.topLeft(), own));
+            controls::keepFrameInWorkArea(&list);
+            layout->activate();
+            EXPECT_TRUE(list.rect().contains(bar->geometry()));
+            EXPECT_TRUE(list.rect().contains(grid->geometry()));
+            EXPECT_GE(grid->viewport()->height(), 3 * rowHeight) << "three rows to pick from";
+            if (list.size() == own) continue;
+            madeSmaller = true;
+            EXPECT_EQ(list.width(), own.width());
+            EXPECT_FALSE(list.frameGeometry().intersects(line));
+            EXPECT_FALSE(list.frameGeometry().intersects(header));
+        }
+        EXPECT_TRUE(madeSmaller) << "some room holds the list at a working size";
+    }
 }
 
 // ---------------------------------------------------------------- a palette in front of its list

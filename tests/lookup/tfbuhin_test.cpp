@@ -525,7 +525,12 @@ TEST(PartsWindow, GridAndWindowFollowTheShownColumns) {
         for (const int width : s.shown)
             expected += width + 1;
         EXPECT_EQ(g.width(), expected);
-        EXPECT_EQ(w.width(), std::min(expected, area));
+        // Never narrower than the class bars, whose buttons stay whole.
+        const int bars = w.BUMON_Bar->geometry().right() + 1;
+        ASSERT_EQ(bars, w.BUHIN_Bar->geometry().right() + 1);
+        EXPECT_EQ(w.width(), std::min(std::max(expected, bars), area));
+        const QToolButton* lastColumn = w.BUMON_BTN[4];
+        EXPECT_LE(lastColumn->mapTo(&w, QPoint(lastColumn->width(), 0)).x(), w.width());
     }
 }
 

@@ -323,6 +323,23 @@ TEST(CustomerList, ExportIsCp932WithTenTabsPerRow) {
     EXPECT_EQ(testing_support::readBytes(l.main.folder + "list.txt"), expected);
 }
 
+// Without a stand-in the program's own file dialog asks for the name, and
+// leaves nothing in the home folder.
+TEST(CustomerList, ExportAsksThroughTheFileDialogAndLeavesNothingInHome) {
+    ListWindow l;
+    const QString target = l.main.folder + "list.txt";
+    const QStringList homeBefore = testing_support::entriesUnder(QDir::homePath());
+    for (const QString& choice : {QString(), target}) {
+        const auto seen = testing_support::answerNextFileDialog(choice);
+        ScriptedDialogs dialogs(choice.isEmpty() ? QList<int>{6} : QList<int>{6, 1});
+        l.list->N14Click();
+        ASSERT_TRUE(seen->shown);
+        EXPECT_EQ(QFileInfo(seen->proposed.value(0)).fileName(), "MIRUSOKA請求書顧客データ.txt");
+        EXPECT_EQ(QFileInfo::exists(target), !choice.isEmpty());
+    }
+    EXPECT_EQ(testing_support::entriesUnder(QDir::homePath()), homeBefore);
+}
+
 TEST(CustomerList, ExportStopsWithAMessageWhenItCannotWriteEverything) {
     const QString question = "顧客リストをテキスト(TAB区切り)ファイルに出力します。";
     const struct {

@@ -5,6 +5,7 @@
 #include "test_support.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -119,6 +120,21 @@ TEST(ArchiveDialog, SizeAndDateTexts) {
     EXPECT_EQ(maintenance::archiveDateText(QDateTime(QDate(2026, 1, 5), QTime(9, 3, 59))),
               "2026/01/05 09:03");
     EXPECT_EQ(maintenance::archiveDateText(QDateTime()), "");
+}
+
+// Picked or cancelled, the dialog starts in the backup folder and leaves
+// nothing in the home folder (Qt would keep its history there).
+TEST(ArchiveDialog, ChoosingStartsInTheFolderAndLeavesNothingInHome) {
+    TempFolder backups;
+    testing_support::writeBytes(backups.file(kName), "PK");
+    const QStringList homeBefore = testing_support::entriesUnder(QDir::homePath());
+    for (const QString& choice : {QString(), backups.file(kName)}) {
+        const auto seen = testing_support::answerNextFileDialog(choice);
+        EXPECT_EQ(maintenance::chooseArchive(nullptr, backups.path()), choice);
+        ASSERT_TRUE(seen->shown);
+        EXPECT_EQ(seen->folder, QDir(backups.path()).absolutePath());
+    }
+    EXPECT_EQ(testing_support::entriesUnder(QDir::homePath()), homeBefore);
 }
 
 } // namespace

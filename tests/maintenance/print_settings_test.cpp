@@ -134,7 +134,7 @@ PrintSettings fullySet() {
     return s;
 }
 
-// The file of fullySet(), line by line as the window has always written it.
+// The file of fullySet(), line by line as the window writes it.
 const QStringList kFullySetLines = {
     "[設定名]=事務所用",
     "[TEXT1]=創業五十年",

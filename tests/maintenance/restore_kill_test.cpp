@@ -1,21 +1,28 @@
-// A restore stopped for good at each step of its move (SIGKILL), then the
-// next start: it finds the old files or the new ones, whole, never a mix
-// and never a folder without its database.
+// A restore ended for good at each step of its move, then the next start,
+// alone or two at once: it finds the old files or the new ones, whole,
+// never a mix and never a folder without its database. The folders are
+// those of a real installation (every settings and list file, the files a
+// start writes), and the starts go the real way of the main window.
 #include "maintenance/data_maintenance.h"
 #include "mainwindow/window_fixture.h"
 #include "platform/day_number.h"
 #include "platform/file_lock.h"
+#include "store/backup.h"
 #include "store/backup_archive.h"
 #include "store/folder_swap.h"
 #include "store/lock_directory.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
-#include <QProcess>
+#include <QMap>
 #include <chrono>
-#include <csignal>
 #include <future>
+#include <memory>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 using testing_support::cp932Lines;
 using testing_support::readBytes;
@@ -25,18 +32,6 @@ using testing_support::writeBytes;
 using window_fixture::value;
 
 namespace {
-
-// One generation of the settings folder's data.
-struct Generation {
-    int slips;
-    QByteArray set2;
-    QByteArray proxy;
-};
-
-const Generation kOld{300, cp932Lines({"[SG_FONT_SIZE]=9"}),
-                      cp932Lines({"[URL]=old.example", "[PORT]=8080"})};
-const Generation kNew{500, cp932Lines({"[SG_FONT_SIZE]=12"}),
-                      cp932Lines({"[URL]=new.example", "[PORT]=3128"})};
 
 void fillDatabase(const QString& path, int slips) {
     store::SqliteDatabase db(path);
@@ -51,94 +46,294 @@ void fillDatabase(const QString& path, int slips) {
     db.execSQL("COMMIT");
 }
 
-// The archive of the new generation, with a list the old one lacks.
-void writeNewArchive(const QString& archive) {
-    TempFolder src;
-    window_fixture::createCurrentSchema(src.file("Tamv.tvd"));
-    fillDatabase(src.file("Tamv.tvd"), kNew.slips);
-    writeBytes(src.file("SET2.ixi"), kNew.set2);
-    writeBytes(src.file("PROXY.ixi"), kNew.proxy);
-    writeBytes(src.file("KEISYOU.LST"), cp932Lines({"様", "御中"}));
-    store::CompressFiles(
-        {src.file("Tamv.tvd"), src.file("SET2.ixi"), src.file("PROXY.ixi"), src.file("KEISYOU.LST")},
-        archive);
+// The files a start writes for itself, whatever the restore brought.
+bool writtenByTheStart(const QString& name) {
+    return name == "PREV_SENDER.ixi" || name == "USED_TIME.ixi";
 }
 
-// The old generation in the settings folder the next start uses.
-QString oldFolder(const TempFolder& home) {
-    const QString folder = window_fixture::settingsFolderWithDatabase(home);
-    fillDatabase(folder + "Tamv.tvd", kOld.slips);
-    writeBytes(folder + "SET2.ixi", kOld.set2);
-    writeBytes(folder + "PROXY.ixi", kOld.proxy);
-    QFile::setPermissions(folder + "PROXY.ixi", QFile::ReadOwner | QFile::WriteOwner);
-    writeBytes(folder + "old.idx", "index of the old data");
-    // The slips were read through once already.
-    writeBytes(folder + "KIDOU_CHK", "1");
-    return folder;
-}
-
-// Runs the restore's move in its own process, killed after step stopAt;
-// false when the restore ended before that step.
-bool killAtStep(const QString& folder, const QString& archive, int stopAt) {
-    QProcess p;
-    p.start(QStringLiteral(RESTORE_STEPS), {folder, archive, QString::number(stopAt)});
-    EXPECT_TRUE(p.waitForStarted(10000));
-    EXPECT_TRUE(p.waitForReadyRead(60000)) << p.readAllStandardError().toStdString();
-    const QByteArray line = p.readLine().trimmed();
-    if (line == "stopped") {
-        ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
-        p.waitForFinished(10000);
-        return true;
+void copyFolder(const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    const QDir dir(from);
+    for (const QFileInfo& e : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (e.isDir())
+            copyFolder(e.filePath() + "/", to + e.fileName() + "/");
+        else
+            ASSERT_TRUE(QFile::copy(e.filePath(), to + e.fileName())) << e.filePath().toStdString();
     }
-    EXPECT_EQ(line, "done") << p.readAllStandardError().toStdString();
-    p.waitForFinished(10000);
-    return false;
+    QFile::setPermissions(to + "PROXY.ixi", QFile::ReadOwner | QFile::WriteOwner);
 }
 
-TEST(RestoreKilled, TheNextStartFindsTheOldOrTheNewDataWhole) {
-    TempFolder archives;
-    const QString archive = archives.file("new.Tamvbak");
-    writeNewArchive(archive);
-    bool sawOld = false, sawNew = false, ended = false;
-    for (int stopAt = 1; stopAt < 40 && !ended; ++stopAt) {
-        SCOPED_TRACE(stopAt);
-        TempFolder home;
-        const QString folder = oldFolder(home);
-        ended = !killAtStep(folder, archive, stopAt);
+// One generation of an installation's data: its settings folder, made by a
+// real start over its own settings and lists, and the files a restore
+// carries or keeps, by name.
+struct Generation {
+    TempFolder home;
+    QString folder;
+    QMap<QString, QByteArray> files;
+
+    Generation(int slips, const char* tag, const QStringList& names) {
+        folder = window_fixture::settingsFolderWithDatabase(home);
+        fillDatabase(folder + "Tamv.tvd", slips);
+        for (const QString& name : names)
+            writeBytes(folder + name, cp932Lines({"[" + name + "]=" + tag}));
+        writeBytes(folder + "PROXY.ixi", cp932Lines({QString("[URL]=%1.example").arg(tag), "[PORT]=8080"}));
+        QFile::setPermissions(folder + "PROXY.ixi", QFile::ReadOwner | QFile::WriteOwner);
+        // The slips were read through once already.
+        writeBytes(folder + "KIDOU_CHK", "1");
         {
-            // The start says nothing: it found its database and opened it.
+            // A start writes its own files, as every installation has them.
             ScriptedDialogs dialogs;
             mainwindow::TMIRUSOKA w;
             w.FormActivate();
             EXPECT_EQ(dialogs.messages(), QStringList());
-            ASSERT_NE(w.DB_CALL(), nullptr);
-            EXPECT_FALSE(w.endsWithoutClosing());
         }
-        const QString db = folder + "Tamv.tvd";
-        EXPECT_EQ(value(db, "PRAGMA integrity_check"), "ok");
-        const int slips = value(db, "SELECT COUNT(*) FROM kvo1").toInt();
-        ASSERT_TRUE(slips == kOld.slips || slips == kNew.slips) << slips;
-        const Generation& g = slips == kOld.slips ? kOld : kNew;
-        (slips == kOld.slips ? sawOld : sawNew) = true;
-        // Every file of the same generation as the database.
-        EXPECT_EQ(readBytes(folder + "SET2.ixi"), g.set2);
-        EXPECT_EQ(readBytes(folder + "PROXY.ixi"), g.proxy);
-        EXPECT_EQ(testing_support::fileMode(folder + "PROXY.ixi"), 0600);
-        EXPECT_EQ(QFileInfo::exists(folder + "KEISYOU.LST"), &g == &kNew);
-        EXPECT_EQ(QFileInfo::exists(folder + "old.idx"), &g == &kOld);
-        // Nothing of the restore is left.
-        EXPECT_EQ(QDir(folder).entryList({store::kSwapPrefix + "*"}, QDir::AllEntries | QDir::Hidden),
-                  QStringList());
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            if (name != "Tamv.tvd" && !writtenByTheStart(name)) files.insert(name, readBytes(folder + name));
+        EXPECT_TRUE(QFileInfo::exists(folder + "PREV_SENDER.ixi"));
+        EXPECT_TRUE(QFileInfo::exists(folder + "USED_TIME.ixi"));
+    }
+};
+
+constexpr int kOldSlips = 30, kNewSlips = 50;
+
+// The settings and lists a working installation holds, beside the files a
+// start writes itself ("PREV_SENDER.ixi", "USED_TIME.ixi") and "PROXY.ixi".
+const QStringList kSettings{"SET2.ixi", "PRINT.ixi", "Tanto.LST", "BUMON0.LST"};
+
+// The installation before the restore, with a window-places file and an
+// index the new one lacks; and the one whose backup is restored, with a
+// list the old one lacks.
+Generation& oldGeneration() {
+    static Generation g = [] {
+        Generation made(kOldSlips, "old", kSettings + QStringList{"MADO.ixi"});
+        writeBytes(made.folder + "old.idx", "index of the old data");
+        made.files.insert("old.idx", "index of the old data");
+        return made;
+    }();
+    return g;
+}
+
+struct NewArchive {
+    TempFolder dir;
+    QString path = dir.file("new.Tamvbak");
+    QMap<QString, QByteArray> files;
+};
+
+NewArchive& newArchive() {
+    static NewArchive a = [] {
+        NewArchive made;
+        Generation g(kNewSlips, "new", kSettings + QStringList{"KEISYOU.LST"});
+        // The real backup of that folder, every member it takes.
+        EXPECT_EQ(store::ADD_COMP_FILES({g.folder, g.folder + "Tamv.tvd", ""}, store::onlyName(made.path)),
+                  store::BackupResult::Written);
+        made.files = g.files;
+        return made;
+    }();
+    return a;
+}
+
+// A copy of the old generation in a settings folder of home.
+QString copyOfOld(const TempFolder& home) {
+    // Both generations are made first: each start that makes one names
+    // its own folder.
+    const QString from = oldGeneration().folder;
+    newArchive();
+    const QString folder = home.path() + "s/";
+    copyFolder(from, folder);
+    return folder;
+}
+
+// The old generation in a settings folder of home, which the next start uses.
+QString oldFolder(const TempFolder& home) {
+    const QString folder = copyOfOld(home);
+    qputenv("MIRUSOKA_HOME", folder.toUtf8());
+    return folder;
+}
+
+enum class Cut { Made, RestoreDone, Failed };
+
+// Starts the restore of the archive in a process of its own, as the
+// settings window runs it (unpacked and checked, then moved in while no
+// other copy runs), ended for good at the given step of the move (counted
+// from 1), as a kill would end it: nothing after that step runs, no
+// destructor. cutResult waits for it.
+pid_t startRestoreCutAt(const QString& folder, const QString& archive, int stopAt) {
+    const pid_t child = ::fork();
+    if (child != 0) return child;
+    int step = 0;
+    try {
+        maintenance::RestoreStaging staging(folder);
+        staging.unpack(archive);
+        auto moved = maintenance::RestoreStaging::MoveIn::Stuck;
+        const bool alone = store::UsedFolderLock(folder).whileAlone([&] {
+            moved = staging.moveIn([&] {
+                if (++step == stopAt) ::_exit(0);
+            });
+        });
+        ::_exit(alone && moved == maintenance::RestoreStaging::MoveIn::Done ? 3 : 1);
+    } catch (const store::ArchiveError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    }
+    ::_exit(2);
+}
+
+Cut cutResult(pid_t child) {
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    if (!WIFEXITED(status)) return Cut::Failed;
+    return WEXITSTATUS(status) == 0 ? Cut::Made : WEXITSTATUS(status) == 3 ? Cut::RestoreDone : Cut::Failed;
+}
+
+Cut restoreCutAt(const QString& folder, const QString& archive, int stopAt) {
+    return cutResult(startRestoreCutAt(folder, archive, stopAt));
+}
+
+// A start of the main window that says nothing: it found its database and
+// opened it. Empty when it did so, else what went wrong.
+QString quietStart() {
+    ScriptedDialogs dialogs;
+    mainwindow::TMIRUSOKA w;
+    w.FormActivate();
+    QString wrong = dialogs.messages().join("|");
+    if (w.DB_CALL() == nullptr) wrong += " no database";
+    if (w.endsWithoutClosing()) wrong += " ended";
+    return wrong;
+}
+
+// Two starts at once on the folder, one in a process of its own.
+void twoQuietStarts() {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const QString wrong = quietStart();
+        if (!wrong.isEmpty()) std::fprintf(stderr, "other start: %s\n", qPrintable(wrong));
+        ::_exit(wrong.isEmpty() ? 0 : 1);
+    }
+    EXPECT_EQ(quietStart(), QString());
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Which generation the folder holds, checked whole: the database and every
+// file of that generation, nothing of the other, nothing of the restore.
+enum class Found { Old, New };
+Found expectOneGenerationWhole(const QString& folder) {
+    const QString db = folder + "Tamv.tvd";
+    EXPECT_EQ(value(db, "PRAGMA integrity_check"), "ok");
+    const int slips = value(db, "SELECT COUNT(*) FROM kvo1").toInt();
+    EXPECT_TRUE(slips == kOldSlips || slips == kNewSlips) << slips;
+    const Found found = slips == kNewSlips ? Found::New : Found::Old;
+    // A restore keeps the files the archive does not carry, but the indexes.
+    QMap<QString, QByteArray> expected = oldGeneration().files;
+    if (found == Found::New) {
+        expected.remove("old.idx");
+        expected.insert(newArchive().files);
+    }
+    QStringList names = oldGeneration().files.keys() + newArchive().files.keys();
+    names.removeDuplicates();
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(QFileInfo::exists(folder + name), expected.contains(name));
+        if (expected.contains(name)) {
+            EXPECT_EQ(readBytes(folder + name), expected.value(name));
+        }
+    }
+    EXPECT_EQ(testing_support::fileMode(folder + "PROXY.ixi"), 0600);
+    EXPECT_EQ(QDir(folder).entryList({store::kSwapPrefix + "*"}, QDir::AllEntries | QDir::Hidden),
+              QStringList());
+    return found;
+}
+
+// Cuts the restore at every step of its move in turn, each time in a folder
+// of its own, and lets start run on what it left. The restores of a few
+// steps run at once, as they mostly wait for the disk.
+void cutAtEveryStep(const std::function<void()>& start) {
+    constexpr int kAtOnce = 6;
+    const QString archive = newArchive().path;
+    bool sawOld = false, sawNew = false, ended = false;
+    int steps = 0;
+    for (int first = 1; first < 300 && !ended; first += kAtOnce) {
+        std::vector<std::unique_ptr<TempFolder>> homes;
+        QStringList folders;
+        std::vector<pid_t> restores;
+        for (int i = 0; i < kAtOnce; ++i) {
+            homes.push_back(std::make_unique<TempFolder>());
+            folders << copyOfOld(*homes.back());
+            restores.push_back(startRestoreCutAt(folders.last(), archive, first + i));
+        }
+        std::vector<Cut> cuts;
+        for (const pid_t p : restores)
+            cuts.push_back(cutResult(p));
+        for (int i = 0; i < kAtOnce && !ended; ++i) {
+            SCOPED_TRACE(first + i);
+            ASSERT_NE(cuts[i], Cut::Failed);
+            ended = cuts[i] == Cut::RestoreDone;
+            steps += ended ? 0 : 1;
+            qputenv("MIRUSOKA_HOME", folders[i].toUtf8());
+            start();
+            (expectOneGenerationWhole(folders[i]) == Found::Old ? sawOld : sawNew) = true;
+        }
     }
     EXPECT_TRUE(ended);
+    // The journal, two steps for each file moved out and in, then the
+    // clearing: far more than the database alone would take.
+    EXPECT_GT(steps, 4 * kSettings.size());
     EXPECT_TRUE(sawOld);
     EXPECT_TRUE(sawNew);
 }
 
-QString stuckNotice(const QString& folder, const QString& blocking) {
+// The restore cut at the first step after which the folder lacks name,
+// moved aside: the journal says "moving".
+void cutWith(const QString& folder, const QString& name) {
+    for (int stopAt = 1;; ++stopAt) {
+        TempFolder probe;
+        const QString probeFolder = probe.path() + "s/";
+        copyFolder(oldGeneration().folder, probeFolder);
+        ASSERT_EQ(restoreCutAt(probeFolder, newArchive().path, stopAt), Cut::Made);
+        if (QFileInfo::exists(probeFolder + name)) continue;
+        ASSERT_EQ(restoreCutAt(folder, newArchive().path, stopAt), Cut::Made);
+        break;
+    }
+    ASSERT_FALSE(QFileInfo::exists(folder + name));
+    ASSERT_TRUE(QFileInfo::exists(store::swapJournalPath(folder)));
+}
+
+// Every entry under folder with the time it was last written.
+QStringList entriesWithTimes(const QString& folder) {
+    QStringList all;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        all << path + " " + QString::number(QFileInfo(path).lastModified().toMSecsSinceEpoch());
+    }
+    all.sort();
+    return all;
+}
+
+// The old data whole in "Tamv.tvd", and nothing of the restore left.
+void expectTheOldDataWhole(const QString& folder) {
+    EXPECT_EQ(expectOneGenerationWhole(folder), Found::Old);
+}
+
+TEST(RestoreCut, OneStartFindsTheOldOrTheNewDataWhole) {
+    cutAtEveryStep([] { EXPECT_EQ(quietStart(), QString()); });
+}
+
+TEST(RestoreCut, TwoStartsAtOnceFindTheOldOrTheNewDataWhole) {
+    cutAtEveryStep(twoQuietStarts);
+}
+
+// The notice of a start that found what it cannot vouch for: where the
+// data lies, and no word of deleting it.
+QString stuckNotice(const QString& folder, const QString& blocking, const QStringList& places) {
     return "前回のリストアが途中で終わっています。\r\n\r\n[ " + folder +
            " ] のファイルを元に戻せませんでした。\r\n\r\n[ " + folder + blocking +
-           " ] を確認のうえ削除してから、再度起動してください。\r\n\r\n終了します。";
+           " ] "
+           "を確認してください。\r\n\r\nデータは次の場所にあります。削除しないでください。\r\n設定フォルダ: "
+           "[ " +
+           folder + " ]" + (places.isEmpty() ? QString() : "\r\n" + places.join("\r\n")) +
+           "\r\n\r\n終了します。";
 }
 
 // A start that finds a journal it cannot act on opens nothing: the data
@@ -151,9 +346,36 @@ TEST(RestoreKilled, AJournalThatCannotBeReadEndsTheStart) {
     ScriptedDialogs dialogs({6});
     mainwindow::TMIRUSOKA w;
     w.FormActivate();
-    EXPECT_EQ(dialogs.messages(), QStringList{stuckNotice(folder, ".restore-journal")});
+    EXPECT_EQ(dialogs.messages(), QStringList{stuckNotice(folder, ".restore-journal", {})});
     EXPECT_TRUE(w.endsWithoutClosing());
     EXPECT_FALSE(QFileInfo::exists(folder + "Tamv.tvd"));
+}
+
+// A cut-off restore whose moved-aside database has gained a second link
+// (a copy made by hand): nothing is put back, and the notice names both
+// databases and the folders that hold them.
+TEST(RestoreKilled, AStartThatCannotVouchForTheDatabaseSaysWhereTheDataLies) {
+    TempFolder home;
+    const QString folder = oldFolder(home);
+    cutWith(folder, "Tamv.tvd");
+    const QStringList stagings =
+        QDir(folder).entryList({store::kSwapPrefix + "*"}, QDir::Dirs | QDir::Hidden);
+    ASSERT_EQ(stagings.size(), 1);
+    const QString stage = folder + stagings.first() + "/";
+    ASSERT_EQ(::link(QFile::encodeName(stage + "old/Tamv.tvd").constData(),
+                     QFile::encodeName(home.file("second.tvd")).constData()),
+              0);
+    ScriptedDialogs dialogs({6});
+    mainwindow::TMIRUSOKA w;
+    w.FormActivate();
+    EXPECT_EQ(dialogs.messages(), QStringList{stuckNotice(folder, ".restore-journal",
+                                                          {"リストア前のファイル: [ " + stage + "old/ ]",
+                                                           "リストアするファイル: [ " + stage + "new/ ]",
+                                                           "データベース: [ " + stage + "old/Tamv.tvd ]",
+                                                           "データベース: [ " + stage + "new/Tamv.tvd ]"})});
+    EXPECT_TRUE(w.endsWithoutClosing());
+    EXPECT_FALSE(QFileInfo::exists(folder + "Tamv.tvd"));
+    EXPECT_EQ(value(stage + "old/Tamv.tvd", "SELECT COUNT(*) FROM kvo1").toInt(), kOldSlips);
 }
 
 // A staging name linked to the settings folder itself: the start names the
@@ -167,33 +389,13 @@ TEST(RestoreKilled, AStagingNameLinkedToTheFolderEndsTheStartAndKeepsEverything)
     ScriptedDialogs dialogs({6});
     mainwindow::TMIRUSOKA w;
     w.FormActivate();
-    EXPECT_EQ(dialogs.messages(), QStringList{stuckNotice(folder, ".restore-x")});
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{stuckNotice(folder, ".restore-x", {"データベース: [ " + folder + "Tamv.tvd ]"})});
     EXPECT_TRUE(w.endsWithoutClosing());
     EXPECT_EQ(readBytes(folder + "Tamv.tvd"), database);
     EXPECT_EQ(readBytes(folder + "BACKUP/Tamv_20200401.Tamvbak"), "archive");
-    EXPECT_EQ(readBytes(folder + "SET2.ixi"), kOld.set2);
+    EXPECT_EQ(readBytes(folder + "SET2.ixi"), oldGeneration().files.value("SET2.ixi"));
     EXPECT_TRUE(QFileInfo(folder + ".restore-x").isSymLink());
-}
-
-// The restore killed once the database has moved aside: "Tamv.tvd" is in
-// the staging folder's "old/", the journal says "moving".
-void killWithTheDatabaseAside(const QString& folder) {
-    TempFolder archives;
-    const QString archive = archives.file("new.Tamvbak");
-    writeNewArchive(archive);
-    ASSERT_TRUE(killAtStep(folder, archive, 3));
-    ASSERT_FALSE(QFileInfo::exists(folder + "Tamv.tvd"));
-    ASSERT_TRUE(QFileInfo::exists(store::swapJournalPath(folder)));
-}
-
-// The old data whole in "Tamv.tvd", and nothing of the restore left.
-void expectTheOldDataWhole(const QString& folder) {
-    const QString db = folder + "Tamv.tvd";
-    EXPECT_EQ(value(db, "PRAGMA integrity_check"), "ok");
-    EXPECT_EQ(value(db, "SELECT COUNT(*) FROM kvo1").toInt(), kOld.slips);
-    EXPECT_EQ(readBytes(folder + "SET2.ixi"), kOld.set2);
-    EXPECT_EQ(QDir(folder).entryList({store::kSwapPrefix + "*"}, QDir::AllEntries | QDir::Hidden),
-              QStringList());
 }
 
 // A copy on another computer that died less than ten minutes ago still
@@ -203,7 +405,7 @@ void expectTheOldDataWhole(const QString& folder) {
 TEST(RestoreKilled, AStartBesideAFreshRegistrationOfAnotherComputerRecovers) {
     TempFolder home;
     const QString folder = oldFolder(home);
-    killWithTheDatabaseAside(folder);
+    cutWith(folder, "Tamv.tvd");
     const QString used = folder + "__USED__";
     ASSERT_TRUE(QDir().mkpath(used));
     ASSERT_TRUE(store::USED_TIME_KAKIDASI(folder, store::TIME_CHK(used)));
@@ -231,12 +433,15 @@ const QString kUnfinishedNotice =
     "\r\n\r\nしばらくしてから、再度起動してください。\r\n\r\n終了します。";
 
 // While another holds the folder lock, the start waits a bounded time and
-// then ends with a notice: the database is neither opened nor made, and
-// everything stays for the next start, which recovers it.
+// then ends with a notice: the database is neither opened nor made, no
+// entry of the folder is written (the preview hand-over file the restore
+// moved aside among them), and everything stays for the next start, which
+// recovers it.
 TEST(RestoreKilled, AStartThatCannotHaveTheFolderLockEndsAndChangesNothing) {
     TempFolder home;
     const QString folder = oldFolder(home);
-    killWithTheDatabaseAside(folder);
+    cutWith(folder, "PREV_SENDER.ixi");
+    const QStringList before = entriesWithTimes(folder);
     const int savedWait = mainwindow::TMIRUSOKA::unfinishedRestoreWaitMs;
     mainwindow::TMIRUSOKA::unfinishedRestoreWaitMs = 200;
     {
@@ -260,8 +465,7 @@ TEST(RestoreKilled, AStartThatCannotHaveTheFolderLockEndsAndChangesNothing) {
         }
         done.set_value();
         holder.join();
-        EXPECT_FALSE(QFileInfo::exists(folder + "Tamv.tvd"));
-        EXPECT_TRUE(QFileInfo::exists(store::swapJournalPath(folder)));
+        EXPECT_EQ(entriesWithTimes(folder), before);
     }
     mainwindow::TMIRUSOKA::unfinishedRestoreWaitMs = savedWait;
     {

@@ -20,6 +20,7 @@ using settings_fixture::SettingsWindow;
 using settings_fixture::type;
 using testing_support::readBytes;
 using testing_support::ScriptedDialogs;
+using testing_support::TempFolder;
 using testing_support::writeBytes;
 
 namespace {
@@ -131,6 +132,26 @@ TEST(SettingsPictures, ChosenPathStaysWholeAndLabelsEmptyTheBox) {
     EXPECT_EQ(w.edit(Box::MOYOU_FILE)->text(), longPath);
     EXPECT_EQ(dialogs.messages(), (QStringList{"ロゴマークを印刷しないようにします。",
                                                "領収証内の模様を印刷しないようにします。"}));
+}
+
+// Without a stand-in the program's own file dialog opens at the box's file
+// and leaves nothing in the home folder.
+TEST(SettingsPictures, TheFileDialogStartsAtTheBoxsFileAndLeavesNothingInHome) {
+    SettingsWindow w;
+    TempFolder pictures;
+    testing_support::writeBytes(pictures.file("logo.bmp"), "BM");
+    testing_support::writeBytes(pictures.file("new.bmp"), "BM");
+    const QStringList homeBefore = testing_support::entriesUnder(QDir::homePath());
+    w.edit(Box::LOGO_NAME)->setText(pictures.file("logo.bmp"));
+    for (const QString& choice : {QString(), pictures.file("new.bmp")}) {
+        const auto seen = testing_support::answerNextFileDialog(choice);
+        click(w.edit(Box::LOGO_NAME));
+        ASSERT_TRUE(seen->shown);
+        EXPECT_EQ(seen->folder, QDir(pictures.path()).absolutePath());
+        EXPECT_EQ(seen->proposed, QStringList{pictures.file("logo.bmp")});
+    }
+    EXPECT_EQ(w.edit(Box::LOGO_NAME)->text(), pictures.file("new.bmp"));
+    EXPECT_EQ(testing_support::entriesUnder(QDir::homePath()), homeBefore);
 }
 
 TEST(SettingsFonts, WithSizeAndNameOnly) {

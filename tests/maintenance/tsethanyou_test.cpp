@@ -4,10 +4,13 @@
 #include "every_box.h"
 #include "maintenance/print_settings.h"
 #include "platform/dialog_hook.h"
+#include "platform/ui_services.h"
 #include "settings_window_fixture.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTest>
@@ -533,6 +536,41 @@ TEST(SettingsClose, BeforeTheFirstActivationWritesNothing) {
 
 // Opening and saving unchanged changes nothing: every box passes through
 // its control as it is.
+// Every caption of every tab shows whole in its label, and its Latin
+// letters keep their widths ("mm右へ" never closes up into a grey block),
+// also where the session's face sets them in fixed cells as the program
+// starts there.
+TEST(SettingsWindowOpen, EveryCaptionShowsWholeAndLegible) {
+    const QFont before = QApplication::font();
+    for (const char* sessionFace : {"", "IPAGothic"}) {
+        SCOPED_TRACE(sessionFace);
+        if (*sessionFace) {
+            QApplication::setFont(QFont(sessionFace, 9));
+            platform::keepWindowFontProportional();
+        }
+        ScriptedDialogs dialogs;
+        SettingsWindow w;
+        int walked = 0;
+        for (int tab = 0; tab < w->PageControl1->count(); ++tab) {
+            w->PageControl1->setCurrentIndex(tab);
+            QApplication::processEvents();
+            for (const QLabel* label : w->PageControl1->widget(tab)->findChildren<QLabel*>()) {
+                if (!label->isVisible() || label->text().isEmpty()) continue;
+                SCOPED_TRACE(label->text().toStdString());
+                const QFontMetrics fm(label->font());
+                EXPECT_GT(fm.horizontalAdvance(QLatin1Char('m')), fm.horizontalAdvance(QLatin1Char('i')));
+                if (label->wordWrap())
+                    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+                else
+                    EXPECT_LE(fm.horizontalAdvance(label->text()), label->contentsRect().width());
+                ++walked;
+            }
+        }
+        EXPECT_GT(walked, 40);
+        QApplication::setFont(before);
+    }
+}
+
 TEST(SettingsWindowOpen, EveryBoxThroughTheWindowUnchanged) {
     for (const int phase : {0, 1}) {
         SCOPED_TRACE(phase);

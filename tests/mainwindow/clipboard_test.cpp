@@ -4,6 +4,7 @@
 #include "controls/string_grid.h"
 #include "controls/tsanumedit.h"
 #include "grid_fixture.h"
+#include "platform/qt_translations.h"
 #include "test_support.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QTranslator>
 
 using grid_fixture::ActiveWindow;
 using grid_fixture::arrive;
@@ -182,6 +184,25 @@ TEST(RowClipboard, MenuItemsAreWired) {
     EXPECT_EQ(g->cells(0, 6), "6");
     actionOf(w->PopupMenu2, "行複写")->trigger();
     EXPECT_EQ(clipboard(), "6,,品名,,,,,,,,,");
+}
+
+// The shortcuts the grid menus show, in the words of the program's own
+// Japanese (Qt's catalogue misspells "Backspace").
+TEST(RowClipboard, MenuShortcutsReadRightInJapanese) {
+    const QList<QTranslator*> translators = platform::installQtJapaneseTranslations();
+    ActiveWindow w;
+    QStringList shown;
+    for (const QMenu* menu : {w->PopupMenu1, w->PopupMenu2})
+        for (const QAction* a : menu->actions())
+            if (!a->shortcut().isEmpty())
+                shown << a->text() + "\t" + a->shortcut().toString(QKeySequence::NativeText);
+    for (QTranslator* t : translators) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
+    EXPECT_EQ(shown, (QStringList{"元に戻す\tAlt+Backspace", "文字サイズを大きくする\tCtrl+Alt+L",
+                                  "文字サイズを小さくする\tCtrl+Alt+S", "元に戻す\tAlt+Backspace",
+                                  "コピー\tCtrl+C", "貼り付け\tCtrl+V"}));
 }
 
 // ---------------------------------------------------------------- cells

@@ -135,6 +135,38 @@ TEST(EditorWrite, TypedTextGoesIntoTheCellAtOnce) {
     EXPECT_EQ(g->cells(5, 3), "");
 }
 
+// A composition under way when the user clicks another cell or presses
+// Tab ends in the cell it was typed in; the next cell opens with its own text.
+TEST(EditorWrite, ACompositionLeftForAnotherCellStaysInItsCell) {
+    const struct {
+        const char* what;
+        bool byTab;
+    } cases[] = {{"a click on the next cell", false}, {"Tab", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ActiveWindow w;
+        ASSERT_TRUE(w.active);
+        Grid* g = w.grid();
+        g->setCells(4, 3, "M8");
+        clickCell(g, 2, 3);
+        ASSERT_TRUE(w->Edit1->hasFocus());
+        grid_fixture::commit(w->Edit1, "六角");
+        QInputMethodEvent composing("ぼると", {});
+        QApplication::sendEvent(w->Edit1, &composing);
+        if (c.byTab)
+            press(Qt::Key_Tab);
+        else
+            clickCell(g, 4, 3);
+        ASSERT_EQ(QPoint(g->Col(), g->Row()), QPoint(4, 3));
+        EXPECT_EQ(g->cells(2, 3), "六角ぼると");
+        EXPECT_TRUE(w->Edit1->hasFocus());
+        EXPECT_EQ(w->Edit1->text(), "M8");
+        grid_fixture::type("x30");
+        EXPECT_EQ(g->cells(4, 3), "M8x30");
+        EXPECT_EQ(g->cells(2, 3), "六角ぼると");
+    }
+}
+
 TEST(EditorWrite, QuantityTypedRecomputesTheAmount) {
     ActiveWindow w;
     ASSERT_TRUE(w.active);

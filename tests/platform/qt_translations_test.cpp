@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -75,7 +76,8 @@ TEST(QtTranslations, StandardTextsAreJapaneseWhateverTheSessionLanguage) {
 }
 
 // What Qt's catalogue leaves in English in the print dialog, the printer
-// properties and the colour dialog comes from the program's own.
+// properties and the colour dialog comes from the program's own, and so
+// does the key name it misspells in the shortcuts menus show.
 TEST(QtTranslations, DialogTextsQtLeavesInEnglishAreJapanese) {
     const Installed translators;
     ASSERT_FALSE(translators.list.isEmpty());
@@ -108,6 +110,7 @@ TEST(QtTranslations, DialogTextsQtLeavesInEnglishAreJapanese) {
     for (const char* japanese : {"ページ指定", "両面印刷", "しない", "長辺綴じ", "短辺綴じ", "HTML(&H):"})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(japanese))) << japanese;
     EXPECT_TRUE(propertiesTabs.contains(QStringLiteral("詳細設定|"))) << propertiesTabs.toStdString();
+    EXPECT_EQ(QKeySequence(Qt::ALT | Qt::Key_Backspace).toString(QKeySequence::NativeText), "Alt+Backspace");
     EXPECT_FALSE(propertiesTabs.contains(QStringLiteral("Advanced"))) << propertiesTabs.toStdString();
 }
 

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -40,3 +42,39 @@ TEST(UiServices, SleepWaitsAndIgnoresNegativeTimes) {
 }
 
 } // namespace
+
+namespace {
+
+bool latinSqueezed(const QFont& font) {
+    const QFontMetrics fm(font);
+    return fm.horizontalAdvance(QLatin1Char('m')) <= fm.horizontalAdvance(QLatin1Char('i'));
+}
+
+} // namespace
+
+// A session whose face sets Latin letters in fixed cells (as a Japanese
+// session's default does) gets the proportional one at its size; any other
+// face stays.
+TEST(UiServices, WindowFontKeepsLatinLettersTheirWidths) {
+    const QFont before = QApplication::font();
+    const struct {
+        const char* face;
+        bool replaced;
+    } cases[] = {{"IPAGothic", true}, {"DejaVu Sans", false}, {"IPAPGothic", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.face);
+        if (QFontInfo(QFont(c.face)).family() != c.face) {
+            ADD_FAILURE() << "font not installed";
+            continue;
+        }
+        QFont session(c.face);
+        session.setPointSize(11);
+        QApplication::setFont(session);
+        EXPECT_EQ(latinSqueezed(QApplication::font()), c.replaced);
+        platform::keepWindowFontProportional();
+        EXPECT_FALSE(latinSqueezed(QApplication::font()));
+        EXPECT_EQ(QApplication::font().pointSize(), 11);
+        EXPECT_EQ(QFontInfo(QApplication::font()).family(), c.replaced ? "IPAPGothic" : c.face);
+    }
+    QApplication::setFont(before);
+}

@@ -402,6 +402,20 @@ TEST_F(PreviewWindow, ExportAsksNothingWhenRefusedOrBlocked) {
     EXPECT_TRUE(QDir(folder.file("MetaFile")).isEmpty());
 }
 
+// 添付 shows the exported pages' folder in the program's own file dialog,
+// which leaves nothing in the home folder.
+TEST_F(PreviewWindow, AttachmentFolderOpensInMetaFileAndLeavesNothingInHome) {
+    Registered root("ROOT", 1);
+    auto w = open("ROOT");
+    ASSERT_TRUE(QDir().mkpath(folder.file("MetaFile")));
+    const QStringList homeBefore = testing_support::entriesUnder(QDir::homePath());
+    const auto seen = testing_support::answerNextFileDialog(QString());
+    w->button("添付")->click();
+    ASSERT_TRUE(seen->shown);
+    EXPECT_EQ(seen->folder, QDir(folder.file("MetaFile")).absolutePath());
+    EXPECT_EQ(testing_support::entriesUnder(QDir::homePath()), homeBefore);
+}
+
 TEST_F(PreviewWindow, ToolBarAndStatusBarGeometry) {
     Registered root("ROOT", 1);
     auto w = open("ROOT");

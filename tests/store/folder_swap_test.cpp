@@ -360,14 +360,16 @@ QStringList swapLeftovers(const QString& folder) {
 
 // The replace of kOldFiles by kNewFiles in a child process that ends at
 // step stopAt as a crash would; false when the replace ended before.
-bool crashAtStep(const QString& folder, int stopAt) {
+bool crashAtStep(const QString& folder, int stopAt, const Generation& incoming = kNewFiles,
+                 const QStringList& alsoOut = {}) {
     const QString stage = folder + ".restore-k1ll3d";
-    for (auto it = kNewFiles.files.cbegin(); it != kNewFiles.files.cend(); ++it)
+    for (auto it = incoming.files.cbegin(); it != incoming.files.cend(); ++it)
         writeBytes(stage + "/new/" + it.key(), it.value());
     const pid_t child = ::fork();
     if (child == 0) {
         int step = 0;
-        store::swapFiles({folder, stage, kNewFiles.files.keys(), {"Tamv.tvd", "Tamv.tvd-journal", "old.idx"}},
+        store::swapFiles({folder, stage, incoming.files.keys(),
+                          QStringList{"Tamv.tvd", "Tamv.tvd-journal", "old.idx"} + alsoOut},
                          nullptr, [&] {
                              if (++step == stopAt) ::_exit(0);
                          });
@@ -396,6 +398,42 @@ TEST(SwapRecovery, ACrashAtAnyStepLeavesTheOldOrTheNewFilesWhole) {
         EXPECT_NE(store::recoverSwap(folder, &blocking), store::SwapRecovery::Stuck)
             << blocking.toStdString();
         const auto files = dataFiles(folder);
+        EXPECT_TRUE(files == kOldFiles.files || files == kNewFiles.files)
+            << QStringList(files.keys()).join(' ').toStdString();
+        (files == kOldFiles.files ? sawOld : sawNew) = true;
+        EXPECT_EQ(swapLeftovers(folder), QStringList());
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(sawOld);
+    EXPECT_TRUE(sawNew);
+}
+
+// A file that holds no database, written anew after the crash (a start of
+// an earlier build wrote its preview hand-over file before it recovered):
+// what was written stays, and the rest is finished or undone all the same.
+TEST(SwapRecovery, AFileWrittenAnewSinceTheCrashStaysAndTheRestIsRecovered) {
+    Generation before = kOldFiles, after = kNewFiles;
+    before.files.insert("PREV_SENDER.ixi", "old hand-over");
+    after.files.insert("PREV_SENDER.ixi", "new hand-over");
+    bool ended = false, sawOld = false, sawNew = false;
+    const QString base = QDir("/dev/shm").exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    for (int stopAt = 1; stopAt < 40 && !ended; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        const QTemporaryDir dir(base + "/folder_swap-XXXXXX");
+        ASSERT_TRUE(dir.isValid());
+        const QString folder = dir.path() + "/";
+        for (auto it = before.files.cbegin(); it != before.files.cend(); ++it)
+            writeBytes(folder + it.key(), it.value());
+        ended = !crashAtStep(folder, stopAt, after, {"PREV_SENDER.ixi"});
+        // Written new and renamed over the name, as the program writes.
+        writeBytes(folder + "draft", "written since");
+        ASSERT_TRUE(::rename(QFile::encodeName(folder + "draft").constData(),
+                             QFile::encodeName(folder + "PREV_SENDER.ixi").constData()) == 0);
+        QString blocking;
+        EXPECT_NE(store::recoverSwap(folder, &blocking), store::SwapRecovery::Stuck)
+            << blocking.toStdString();
+        auto files = dataFiles(folder);
+        EXPECT_EQ(files.take("PREV_SENDER.ixi"), "written since");
         EXPECT_TRUE(files == kOldFiles.files || files == kNewFiles.files)
             << QStringList(files.keys()).join(' ').toStdString();
         (files == kOldFiles.files ? sawOld : sawNew) = true;

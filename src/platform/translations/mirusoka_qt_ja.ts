@@ -1,7 +1,8 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <!-- Texts of Qt's print, printer-properties and colour dialogs that Qt's own
-     Japanese catalogue leaves in English. Loaded after it, so these win. -->
+     Japanese catalogue leaves in English, and the key name it misspells in
+     the shortcuts menus show. Loaded after it, so these win. -->
 <TS version="2.1" language="ja_JP">
 <context>
     <name>QPrintSettingsOutput</name>
@@ -46,6 +47,13 @@
     <message>
         <source>&amp;HTML:</source>
         <translation>HTML(&amp;H):</translation>
+    </message>
+</context>
+<context>
+    <name>QShortcut</name>
+    <message>
+        <source>Backspace</source>
+        <translation>Backspace</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,276 @@
+// Every window the slip opens, on a whole screen of a given size (the test
+// runs on 1024x768, 1366x768 and 1920x1080) at each name font size, with
+// the main window as large as the screen and the line being filled high,
+// in the middle and low: the window lies inside the work area, every
+// control of it whole, and clear of what a person reads or types in the
+// main window while it is open, whenever a place at its working size is.
+#include "app/program_windows.h"
+#include "controls/aligned_edits.h"
+#include "controls/string_grid.h"
+#include "controls/window_state.h"
+#include "lookup/tf50on.h"
+#include "lookup/tfbuhin.h"
+#include "lookup/tfkensaku.h"
+#include "lookup/tfkokyaku.h"
+#include "lookup/tfrireki.h"
+#include "lookup/tserch.h"
+#include "mainwindow/window_fixture.h"
+#include "platform/text_file.h"
+#include "statements/statement_controls.h"
+#include "statements/statement_fixture.h"
+#include "statements/tkvo.h"
+#include "store/zip_dictionary.h"
+#include "tallies/tfuriage.h"
+#include "test_support.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+
+using testing_support::coveredArea;
+using testing_support::ScriptedDialogs;
+using window_fixture::StartedWindow;
+
+namespace {
+
+QRect workArea() {
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+QRect onScreen(const QWidget* w) {
+    return {w->mapToGlobal(QPoint(0, 0)), w->size()};
+}
+
+QVector<QRect> onScreen(const QList<const QWidget*>& widgets) {
+    QVector<QRect> rects;
+    for (const QWidget* w : widgets)
+        if (w->isVisible()) rects << onScreen(w);
+    return rects;
+}
+
+// Whether a place of that size inside the work area covers none of the
+// rectangles. Such a place, moved left and up until it meets one of them
+// or the area's edge, has its left and top edges on those lines.
+bool clearPlaceExists(const QSize& size, const QVector<QRect>& keep) {
+    const QRect area = workArea();
+    QVector<int> xs = {area.left()}, ys = {area.top()};
+    for (const QRect& r : keep) {
+        xs << r.right() + 1;
+        ys << r.bottom() + 1;
+    }
+    for (const int x : xs)
+        for (const int y : ys) {
+            const QRect place(QPoint(x, y), size);
+            if (area.contains(place) && coveredArea(place, keep) == 0) return true;
+        }
+    return false;
+}
+
+// A control is whole when the window shows all of it: it lies inside the
+// window, and inside each control that holds it unless that hides it all
+// (rows of buttons beyond a panel's chosen height). What a scrolled view
+// holds scrolls into view and is not looked at.
+void expectEveryControlWhole(const QWidget* window) {
+    const QRect inside = window->rect();
+    for (const QWidget* child : window->findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(window) || child->isWindow()) continue;
+        bool scrolled = false;
+        QRect shown(child->mapTo(window, QPoint(0, 0)), child->size());
+        const QRect whole = shown;
+        for (const QWidget* p = child->parentWidget(); p && p != window; p = p->parentWidget()) {
+            if (qobject_cast<const QAbstractScrollArea*>(p)) scrolled = true;
+            shown &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
+        }
+        if (scrolled || shown.isEmpty()) continue;
+        EXPECT_TRUE(inside.contains(whole) && shown == whole)
+            << window->windowTitle().toStdString() << ": " << child->metaObject()->className() << " "
+            << child->objectName().toStdString() << " at " << whole.x() << "," << whole.y() << " "
+            << whole.width() << "x" << whole.height() << ", shown " << shown.width() << "x" << shown.height()
+            << ", in a window " << inside.width() << "x" << inside.height();
+    }
+}
+
+// What a window opened for the slip must leave in view.
+struct Keep {
+    QVector<QRect> rects;
+    // The least size the window takes for it (its own when it is not made
+    // smaller).
+    QSize smallest;
+};
+
+void expectWholeAndClear(const QWidget* window, const Keep& keep) {
+    const QRect frame = window->frameGeometry();
+    const std::string title = window->windowTitle().toStdString();
+    EXPECT_TRUE(workArea().contains(frame))
+        << title << " at " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    expectEveryControlWhole(window);
+    if (clearPlaceExists(keep.smallest, keep.rects)) {
+        EXPECT_EQ(coveredArea(frame, keep.rects), 0) << title << " at " << frame.x() << "," << frame.y()
+                                                     << " " << frame.width() << "x" << frame.height();
+    }
+}
+
+// The working size a window declares, frame included; its own size when it
+// declares none.
+QSize smallestOf(const QWidget* window) {
+    const QSize smallest = controls::smallestUsableSize(window);
+    return (smallest.isValid() ? smallest : window->size()) + controls::frameExtent(window);
+}
+
+// Customers whose readings begin with ア and サ, and one slip this month.
+void customersAndSlip(const QString& folder, int nameFontSize) {
+    statement_fixture::addCustomerWithSlipThisMonth(folder);
+    store::SqliteDatabase db(folder + "Tamv.tvd");
+    db.execSQL("UPDATE kokyaku SET furi='ｱｲｳ' WHERE kcode=1001");
+    for (int i = 0; i < 30; ++i)
+        statement_fixture::addCustomer(db, {1002 + i, QString("桜%1").arg(i)});
+    ASSERT_TRUE(platform::writeLinesCp932(folder + "SET2.ixi",
+                                          {QStringLiteral("[SG_FONT_SIZE]=%1").arg(nameFontSize)}));
+}
+
+class WindowsWhole : public ::testing::TestWithParam<int> {};
+
+TEST_P(WindowsWhole, BesideTheSlipAndEveryControlWhole) {
+    const int points = GetParam();
+    StartedWindow w([points](const QString& folder) { customersAndSlip(folder, points); });
+    ASSERT_EQ(QFontInfo(w->nameFieldFont()).pointSize(), points);
+    ScriptedDialogs dialogs;
+    w->showMaximized();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.w.get()));
+    app::ProgramWindows others(*w.w);
+    w->to_MIRUSOKA("1001");
+    ASSERT_EQ(w->KCODE->text(), "1001");
+
+    const QList<const QWidget*> customer = w->customerFields();
+    const QList<const QWidget*> header = customer + w->slipHeaderFields();
+    const QList<const QWidget*> kinds = w->slipKindFields();
+    ASSERT_TRUE(kinds.contains(w->NOUHIN) && kinds.contains(w->IRAI) && kinds.contains(w->A5));
+    ASSERT_TRUE(w->slipHeaderFields().contains(w->TITLE));
+
+    struct Opened {
+        const char* what;
+        std::function<QWidget*()> open;
+        // What it leaves in view besides the line being filled, when it
+        // adds to or replaces the slip.
+        QList<const QWidget*> keep;
+        bool line;
+    };
+    const Opened windows[] = {
+        {"顧客履歴",
+         [&] {
+             w->SpeedButton31Click();
+             return others.history();
+         },
+         header, true},
+        {"部品",
+         [&] {
+             w->SpeedButton23Click();
+             return others.partsWindow();
+         },
+         header, true},
+        {"伝票検索",
+         [&] {
+             w->SpeedButton28Click();
+             return others.slipSearch();
+         },
+         header, true},
+        {"品名検索",
+         [&] {
+             w->itemSearch.create();
+             return others.itemSearch();
+         },
+         header, true},
+        {"顧客一覧",
+         [&] {
+             w->SpeedButton25Click();
+             return others.customerList();
+         },
+         customer + kinds, false},
+        {"50音",
+         [&] {
+             w->SpeedButton38Click();
+             return others.kanaPalette();
+         },
+         customer, false},
+        {"売上",
+         [&] {
+             w->SpeedButton45Click();
+             return others.slipList();
+         },
+         customer, false},
+    };
+
+    const int lastLine = w->SG1->RowCount() - 1;
+    for (const int line : {1, 8, lastLine}) {
+        SCOPED_TRACE("line " + std::to_string(line));
+        w->SG1->setCurrentCell(2, line);
+        const QRect lineRect = w->currentLineOnScreen();
+        ASSERT_FALSE(lineRect.isEmpty());
+        for (const Opened& o : windows) {
+            SCOPED_TRACE(o.what);
+            QWidget* window = o.open();
+            ASSERT_NE(window, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            QVector<QRect> keep = onScreen(o.keep);
+            if (o.line) keep << lineRect;
+            expectWholeAndClear(window, {keep, smallestOf(window)});
+            window->close();
+        }
+
+        // The postal picker waits for its pick: looked at once it waits.
+        SCOPED_TRACE("郵便番号辞書");
+        bool seen = false;
+        QTimer look;
+        look.setInterval(10);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto* picker = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!picker) return;
+            look.stop();
+            seen = true;
+            expectWholeAndClear(picker, {onScreen(customer), smallestOf(picker)});
+            picker->reject();
+        });
+        look.start();
+        QList<store::ZipEntry> hits;
+        for (int i = 0; i < 30; ++i)
+            hits << store::ZipEntry{QStringLiteral("100%1").arg(i, 4, 10, QLatin1Char('0')),
+                                    QStringLiteral("東京都千代田区丸の内%1丁目").arg(i)};
+        w->openPostalPicker(hits);
+        EXPECT_TRUE(seen);
+    }
+
+    // The statement window fills the screen's width at most, every amount
+    // box and button inside it; its customer list keeps its amounts and
+    // months in view.
+    SCOPED_TRACE("請求");
+    w->SpeedButton111Click();
+    statements::TKVO* kvo = others.statementWindow();
+    ASSERT_NE(kvo, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(kvo));
+    expectWholeAndClear(kvo, {{}, smallestOf(kvo)});
+    // Amounts made narrower for the screen stay as wide as the period box:
+    // a larger figure is drawn condensed, still readable.
+    for (const statements::AmountBox* amount : kvo->KIN)
+        EXPECT_GE(amount->width(), kvo->DATE1->width());
+    kvo->SpeedButton111->click();
+    lookup::TFKOKYAKU* list = others.customerList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+    expectWholeAndClear(list, {onScreen(kvo->fieldsKeptInView()), smallestOf(list)});
+    kvo->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(NameFontSizes, WindowsWhole, ::testing::Values(9, 10, 11),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) + "pt";
+                         });
+
+} // namespace

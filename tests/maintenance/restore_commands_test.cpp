@@ -1,0 +1,951 @@
+// The settings window's restore on the real main window: backups the
+// program wrote itself, archives it refuses whole, also on a shared folder.
+#include "app/settings_link.h"
+#include "controls/string_grid.h"
+#include "maintenance/archive_bytes.h"
+#include "maintenance/data_commands_fixture.h"
+#include "maintenance/db_holder.h"
+#include "maintenance/proxy_settings.h"
+#include "mainwindow/window_fixture.h"
+#include "platform/day_number.h"
+#include "store/backup.h"
+#include "store/backup_archive.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <algorithm>
+#include <sys/stat.h>
+
+using data_commands_fixture::backups;
+using data_commands_fixture::day;
+using data_commands_fixture::openSettings;
+using data_commands_fixture::SharedSetup;
+using maintenance::TSetHanyou;
+using testing_support::cp932Lines;
+using testing_support::readBytes;
+using testing_support::ScriptedDialogs;
+using testing_support::TempFolder;
+using testing_support::writeBytes;
+using window_fixture::StartedWindow;
+using window_fixture::value;
+
+namespace {
+
+// ---------------------------------------------------------------- restore
+
+const QStringList kRestoreQuestions{
+    "最初にバックアップを作成します。",
+    "バックアップデータをリストア(復旧)します。\r\n\r\n既存のデーは全て削除されます。\r\n\r\n実行しますか？",
+    "本当によろしいですか？\r\n\r\n次で、リストアするバックアップファイルを選択してください。"};
+const QString kRestored = "完了しました。\r\n\r\nMIRUSOKA請求書2014を再起動してください。";
+
+// The restore's questions, then these boxes.
+QStringList restoreMessages(const QStringList& then) {
+    return kRestoreQuestions + then;
+}
+
+// Writes the program's own backup of the window's folder now.
+QString backupNow(StartedWindow& w, const QString& name) {
+    const QString path = w.folder + "BACKUP/" + name;
+    EXPECT_EQ(w->ADD_COMP_FILES(store::onlyName(path)), store::BackupResult::Written);
+    return path;
+}
+
+// The settings window whose file dialog picks archive (cancelled when empty).
+std::unique_ptr<TSetHanyou> settingsPicking(StartedWindow& w, const QString& archive,
+                                            QString* folderShown = nullptr) {
+    auto s = openSettings(w);
+    s->OpenDialog1 = [archive, folderShown](const QString& folder, QString& path) {
+        if (folderShown) *folderShown = folder;
+        path = archive;
+        return !archive.isEmpty();
+    };
+    return s;
+}
+
+std::unique_ptr<TSetHanyou> restoreFrom(StartedWindow& w, const QString& archive,
+                                        QString* folderShown = nullptr) {
+    auto s = settingsPicking(w, archive, folderShown);
+    s->SpeedButton23Click();
+    return s;
+}
+
+TEST(Restore, BringsBackTheBackupAndKeepsRescuedFiles) {
+    StartedWindow w;
+    w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(1, '昨日の伝票')");
+    writeBytes(w.folder + "SET2.ixi", cp932Lines({"[SG_FONT_SIZE]=12"}));
+    const QString archive = backupNow(w, "yesterday.Tamvbak");
+    w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(2, '今日の伝票')");
+    writeBytes(w.folder + "SET2.ixi", cp932Lines({"[SG_FONT_SIZE]=9"}));
+    for (const char* name : {"救済1.db", "削除2.IDX", "old.db", "OLD.Idx", "keep.txt"})
+        writeBytes(w.folder + name, "x");
+
+    ScriptedDialogs dialogs({6, 6, 6, 6});
+    QString shownFolder;
+    auto s = restoreFrom(w, archive, &shownFolder);
+    EXPECT_EQ(dialogs.messages(), restoreMessages({kRestored}));
+    EXPECT_EQ(shownFolder, w.folder + "BACKUP/");
+    EXPECT_TRUE(w->endsWithoutClosing());
+    EXPECT_TRUE(s->END_FLG);
+
+    EXPECT_EQ(value(w.folder + "Tamv.tvd", "SELECT group_concat(name1) FROM kvo1"), "昨日の伝票");
+    EXPECT_EQ(readBytes(w.folder + "SET2.ixi"), cp932Lines({"[SG_FONT_SIZE]=12"}));
+    for (const char* kept : {"救済1.db", "削除2.IDX", "keep.txt"})
+        EXPECT_TRUE(QFileInfo::exists(w.folder + kept)) << kept;
+    for (const char* gone : {"old.db", "OLD.Idx"})
+        EXPECT_FALSE(QFileInfo::exists(w.folder + gone)) << gone;
+    // The state before the restore can itself be restored.
+    const QStringList before = backups(w.folder, "restore");
+    ASSERT_EQ(before.size(), 1);
+    TempFolder unpacked;
+    store::DecompressFiles(w.folder + "BACKUP/" + before.first(), unpacked.path());
+    EXPECT_EQ(value(unpacked.file("Tamv.tvd"), "SELECT COUNT(*) FROM kvo1"), "2");
+    // No staging folder is left behind.
+    EXPECT_TRUE(QDir(w.folder).entryList({".restore-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+}
+
+QByteArray le32(qint32 v) {
+    return QByteArray(reinterpret_cast<const char*>(&v), 4);
+}
+
+struct RefusedCase {
+    const char* what;
+    std::function<QByteArray(const QByteArray& good)> bytes;
+    const char* reason; // in the notice after the restore's failure text
+};
+
+// Every entry of the folder (files and folders, below it too) with the
+// bytes and mode of each file.
+QStringList folderState(const QString& folder, const QString& below = QString()) {
+    QStringList state;
+    const QDir dir(folder + below);
+    for (const QFileInfo& fi : dir.entryInfoList(
+             QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDir::Name)) {
+        const QString name = below + fi.fileName();
+        // The restore's own backup goes there first.
+        if (name == "BACKUP") continue;
+        if (fi.isDir()) {
+            state << name + "/" << folderState(folder, name + "/");
+            continue;
+        }
+        state << name + " " + QString::number(testing_support::fileMode(fi.filePath()), 8) + " " +
+                     QString::fromLatin1(
+                         QCryptographicHash::hash(readBytes(fi.filePath()), QCryptographicHash::Md5).toHex());
+    }
+    return state;
+}
+
+// A database file of the program's shape, as bytes.
+QByteArray programDatabase(const std::function<void(store::SqliteDatabase&)>& fill = nullptr) {
+    TempFolder dir;
+    window_fixture::createCurrentSchema(dir.file("Tamv.tvd"));
+    if (fill) {
+        store::SqliteDatabase db(dir.file("Tamv.tvd"));
+        fill(db);
+    }
+    return readBytes(dir.file("Tamv.tvd"));
+}
+
+QByteArray damagedDatabase() {
+    QByteArray bytes = programDatabase([](store::SqliteDatabase& db) {
+        db.execSQL("BEGIN");
+        for (int i = 1; i <= 2000; ++i)
+            db.execSQL("INSERT INTO kvo1(num, name1) VALUES(?, ?)", {i, QString(40, QChar(u'壊'))});
+        db.execSQL("COMMIT");
+    });
+    // Pages in the middle of the slip table overwritten.
+    for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 8192; ++i)
+        bytes[i] = char(i * 37);
+    return bytes;
+}
+
+// The program's database with a trigger that loops without end whenever
+// the fiscal-year start is written, as the start's check writes a start
+// that is not the 1st of its month.
+QByteArray endlessTriggerDatabase() {
+    return programDatabase([](store::SqliteDatabase& db) {
+        db.execSQL("UPDATE kaisi_date SET date=?", {day(2020, 4, 15)});
+        db.execSQL(
+            "CREATE TRIGGER loop AFTER UPDATE ON kaisi_date BEGIN SELECT COUNT(*) FROM (WITH RECURSIVE "
+            "c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c); END");
+    });
+}
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class RefusedArchive : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedArchive, ChangesNothing) {
+    StartedWindow w;
+    w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(3, '残る伝票')");
+    // Numbered and read through already: the next start has nothing to say.
+    w->DB_CALL()->execSQL("INSERT INTO kvo_bangou VALUES(4, 'dummy')");
+    writeBytes(w.folder + "KIDOU_CHK", "1");
+    const QByteArray good = readBytes(backupNow(w, "good.Tamvbak"));
+    const QString archive = w.folder + "BACKUP/bad.Tamvbak";
+    writeBytes(archive, GetParam().bytes(good));
+    writeBytes(w.folder + "old.db", "x");
+    writeBytes(w.folder + "PROXY.ixi", cp932Lines({"[URL]=proxy.example", "[PASSWORD]=secret"}));
+    QFile::setPermissions(w.folder + "PROXY.ixi", QFile::ReadOwner | QFile::WriteOwner);
+    ScriptedDialogs dialogs({6, 6, 6, 6, 6});
+    auto s = settingsPicking(w, archive);
+    const QByteArray dbBefore = readBytes(w.folder + "Tamv.tvd");
+    const QStringList before = folderState(w.folder);
+    s->SpeedButton23Click();
+    const QStringList shown = dialogs.messages();
+    ASSERT_EQ(shown.size(), 5) << shown.join(" | ").toStdString();
+    const QString failed = "リストアできませんでした。\r\n\r\nMIRUSOKA請求書2014を終了します。\r\n\r\n";
+    EXPECT_TRUE(shown.at(3).startsWith(failed)) << shown.at(3).toStdString();
+    EXPECT_TRUE(shown.at(3).contains(QString::fromUtf8(GetParam().reason))) << shown.at(3).toStdString();
+    EXPECT_TRUE(shown.at(3).endsWith("\r\n\r\nデータは変更していません。")) << shown.at(3).toStdString();
+    EXPECT_EQ(shown.at(4), "リストアできませんでした。\r\n\r\n終了します。");
+    EXPECT_EQ(readBytes(w.folder + "Tamv.tvd"), dbBefore);
+    EXPECT_EQ(folderState(w.folder), before);
+    EXPECT_FALSE(QFileInfo::exists(w.folder + "../x"));
+    EXPECT_TRUE(w->endsWithoutClosing());
+    // The next start opens the database it had.
+    w.w.reset();
+    ScriptedDialogs restart;
+    mainwindow::TMIRUSOKA again;
+    again.FormActivate();
+    EXPECT_FALSE(again.endsWithoutClosing());
+    EXPECT_EQ(value(w.folder + "Tamv.tvd", "SELECT name1 FROM kvo1"), "残る伝票");
+}
+
+using maintenance_fixture::archiveOf;
+
+// An archive of the program's database after one statement.
+std::function<QByteArray(const QByteArray&)> databaseAfter(const char* sql) {
+    return [sql](const QByteArray&) {
+        return archiveOf(
+            {{"Tamv.tvd", programDatabase([sql](store::SqliteDatabase& db) { db.execSQL(sql); })}});
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedArchive,
+    ::testing::Values(
+        RefusedCase{"truncated", [](const QByteArray& g) { return g.left(g.size() - 9); },
+                    "途中で終わっています"},
+        RefusedCase{"climbing",
+                    [](const QByteArray&) { return maintenance_fixture::archiveNaming("../x", "[A]=1\r\n"); },
+                    "[ ../x ] は使えません"},
+        RefusedCase{"absolute",
+                    [](const QByteArray&) { return maintenance_fixture::archiveNaming("/x", "[A]=1\r\n"); },
+                    "[ /x ] は使えません"},
+        RefusedCase{"backslash",
+                    [](const QByteArray&) { return maintenance_fixture::archiveNaming("a\\b", "[A]=1\r\n"); },
+                    "は使えません"},
+        RefusedCase{"no members", [](const QByteArray&) { return le32(0); }, "ファイル数が不正です"},
+        RefusedCase{"empty file", [](const QByteArray&) { return QByteArray(); }, "途中で終わっています"},
+        RefusedCase{"a member named like a folder of the settings folder",
+                    [](const QByteArray&) {
+                        return archiveOf({{"Tamv.tvd", programDatabase()}, {"BACKUP", "[A]=1\r\n"}});
+                    },
+                    "BACKUP ] はファイルではないため書き込めません"},
+        RefusedCase{"a text file as the database",
+                    [](const QByteArray&) {
+                        return archiveOf({{"Tamv.tvd", cp932Lines({"これはデータベースではありません"})}});
+                    },
+                    "[ Tamv.tvd ] はデータベースとして読めませんでした"},
+        // 1 GiB of them is refused the same way; a few MB show it.
+        RefusedCase{"zeros as the database",
+                    [](const QByteArray&) {
+                        return archiveOf({{"Tamv.tvd", QByteArray(4 << 20, '\0')}});
+                    },
+                    "[ Tamv.tvd ] はデータベースとして読めませんでした"},
+        RefusedCase{"a damaged database",
+                    [](const QByteArray&) {
+                        return archiveOf({{"Tamv.tvd", damagedDatabase()}});
+                    },
+                    "[ Tamv.tvd ] "},
+        RefusedCase{"a database of another program",
+                    [](const QByteArray&) {
+                        TempFolder dir;
+                        store::SqliteDatabase(dir.file("x.tvd")).execSQL("CREATE TABLE other(a)");
+                        return archiveOf({{"Tamv.tvd", readBytes(dir.file("x.tvd"))}});
+                    },
+                    "「kvo1」テーブルが見つかりませんでした。"},
+        RefusedCase{"no database",
+                    [](const QByteArray&) {
+                        return archiveOf({{"PRINT.ixi", cp932Lines({"[A]=1"})}});
+                    },
+                    "データベース [ Tamv.tvd ] がありません。"},
+        // What the next start would refuse, or another's code in the file.
+        RefusedCase{"a trigger that loops without end",
+                    [](const QByteArray&) {
+                        return archiveOf({{"Tamv.tvd", endlessTriggerDatabase()}});
+                    },
+                    "[ Tamv.tvd ] には請求書が作成しないトリガー「loop」があります。"},
+        RefusedCase{"a view", databaseAfter("CREATE VIEW v AS SELECT * FROM kvo1"),
+                    "[ Tamv.tvd ] には請求書が作成しないビュー「v」があります。"},
+        RefusedCase{
+            "a customer code past the range", databaseAfter("INSERT INTO kokyaku(kcode) VALUES(2147483648)"),
+            "[ Tamv.tvd ] は起動時のチェックを通りません。\r\n「kokyaku」テーブルの顧客№が不正です。"},
+        RefusedCase{
+            "a slip number past the range", databaseAfter("INSERT INTO kvo1(num) VALUES(2147483648)"),
+            "[ Tamv.tvd ] は起動時のチェックを通りません。\r\n「kvo1」テーブルの請求伝票№が不正です。"},
+        RefusedCase{"a counter past the range",
+                    databaseAfter("INSERT INTO kvo_bangou VALUES(2147483648, 'dummy')"),
+                    "「set_sequence」テーブルのデータを取得できませんでした。"},
+        // An installation that never had a database of its own archives
+        // the shared one's copy alone: that copy is checked the same way.
+        RefusedCase{"only a damaged copy of a shared database",
+                    [](const QByteArray&) {
+                        return archiveOf({{"NETWORK.ixi", cp932Lines({"[NETWORK]=/share/Tamv.tvd"})},
+                                          {"net_Tamv.tvd", damagedDatabase()}});
+                    },
+                    "[ net_Tamv.tvd ] "},
+        RefusedCase{"only a copy of a shared database with a trigger",
+                    [](const QByteArray&) {
+                        return archiveOf({{"net_Tamv.tvd", endlessTriggerDatabase()}});
+                    },
+                    "[ net_Tamv.tvd ] には請求書が作成しないトリガー「loop」があります。"},
+        RefusedCase{"neither a database nor the copy of one",
+                    [](const QByteArray&) {
+                        return archiveOf({{"net_BUHIN1_1.LST", cp932Lines({"1,,部品"})}});
+                    },
+                    "データベース [ Tamv.tvd ] がありません。"},
+        RefusedCase{"a member named like the restore's own files",
+                    [](const QByteArray&) {
+                        return archiveOf({{"Tamv.tvd", programDatabase()}, {".restore-AbCdEf", "x"}});
+                    },
+                    "[ .restore-AbCdEf ] は使えません"}),
+    [](const auto& info) { return testing_support::testNameOf(info.param.what); });
+
+// ---- archives of altered databases
+
+struct AlteredCase {
+    const char* what;
+    std::function<void(store::SqliteDatabase&)> alter;
+    const char* refused; // the reason the notice names; nullptr: restored
+};
+
+void PrintTo(const AlteredCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class AlteredArchive : public ::testing::TestWithParam<AlteredCase> {};
+
+// An archive whose database another program altered is refused, naming
+// what the program does not make, or restored: a slip typed after the
+// next start is then stored each value in its column.
+TEST_P(AlteredArchive, IsRefusedOrWrittenByColumnName) {
+    const AlteredCase& c = GetParam();
+    StartedWindow w;
+    w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(3, '残る伝票')");
+    w->DB_CALL()->execSQL("INSERT INTO kvo_bangou VALUES(4, 'dummy')");
+    const QString archive = w.folder + "BACKUP/altered.Tamvbak";
+    writeBytes(archive,
+               archiveOf({{"Tamv.tvd", programDatabase([&c](store::SqliteDatabase& db) {
+                               db.execSQL("INSERT INTO kvo1(num, name1) VALUES(1, 'アーカイブの伝票')");
+                               db.execSQL("INSERT INTO kvo2(num, gyo, del, skcode, skazu, tanka) "
+                                          "VALUES(1, 1, '', 999, 5, 70)");
+                               db.execSQL("INSERT INTO kvo_bangou VALUES(2, 'dummy')");
+                               c.alter(db);
+                           })},
+                          {"KIDOU_CHK", "\r\n"}}));
+    const QByteArray dbBefore = readBytes(w.folder + "Tamv.tvd");
+    {
+        // The three questions, then the end; a refusal's notice before it.
+        ScriptedDialogs dialogs(c.refused ? QList<int>{6, 6, 6, 6, 6} : QList<int>{6, 6, 6, 6});
+        auto s = settingsPicking(w, archive);
+        const QStringList folderBefore = folderState(w.folder);
+        s->SpeedButton23Click();
+        const QStringList shown = dialogs.messages();
+        if (c.refused) {
+            ASSERT_EQ(shown.size(), 5) << shown.join(" | ").toStdString();
+            EXPECT_TRUE(shown.at(3).contains(QString::fromUtf8(c.refused))) << shown.at(3).toStdString();
+            EXPECT_EQ(readBytes(w.folder + "Tamv.tvd"), dbBefore);
+            EXPECT_EQ(folderState(w.folder), folderBefore);
+            return;
+        }
+        EXPECT_EQ(shown, restoreMessages({kRestored}));
+    }
+    w.w.reset();
+    {
+        ScriptedDialogs restart;
+        w.w = std::make_unique<mainwindow::TMIRUSOKA>();
+        w->FormActivate();
+        EXPECT_TRUE(restart.messages().isEmpty()) << restart.messages().join(" | ").toStdString();
+    }
+    w->NAME1->setText("新しい顧客");
+    w->SG1->setCells(2, 1, "品物");
+    w->SG1->setCells(5, 1, "2");
+    w->SG1->setCells(7, 1, "1500");
+    w->Keisan();
+    w->EDIT_FLG = true;
+    ScriptedDialogs dialogs({6});
+    w->SpeedButton5Click();
+    EXPECT_EQ(dialogs.messages(), QStringList{"『 売上げ伝票 』 を登録しました。"});
+    const QString db = w.folder + "Tamv.tvd";
+    EXPECT_EQ(value(db, "SELECT hinmei || '/' || skazu || '/' || tanka || '/' || skin FROM kvo2 WHERE num=2"),
+              "品物/2/1500/3000");
+    EXPECT_EQ(value(db, "SELECT name1 || '/' || zeinuki || '/' || kcode FROM kvo1 WHERE num=2"),
+              "新しい顧客/3000/999");
+    // The archive's own line reads as it was stored.
+    EXPECT_EQ(value(db, "SELECT skazu || '/' || tanka FROM kvo2 WHERE num=1"), "5/70");
+}
+
+// The table with one column more that every row must fill and that has no
+// default: the program's writes, which do not know it, all fail.
+std::function<void(store::SqliteDatabase&)> withRequiredColumn(const char* table) {
+    return [table](store::SqliteDatabase& db) {
+        // Filled in the rows there are, then required without a default.
+        window_fixture::reshapeTable(db, table, [](QStringList d) {
+            d << "must text DEFAULT 'x'";
+            return d;
+        });
+        window_fixture::reshapeTable(db, table, [](QStringList d) {
+            d.last() = "must text NOT NULL";
+            return d;
+        });
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AlteredArchive,
+    ::testing::Values(
+        AlteredCase{"tanka and skazu swapped",
+                    [](store::SqliteDatabase& db) {
+                        window_fixture::reshapeTable(db, "kvo2", [](QStringList d) {
+                            const auto column = [&d](const char* name) {
+                                return std::find_if(d.begin(), d.end(), [name](const QString& x) {
+                                    return x.startsWith(QString::fromLatin1(name) + ' ');
+                                });
+                            };
+                            std::iter_swap(column("tanka"), column("skazu"));
+                            return d;
+                        });
+                    },
+                    nullptr},
+        AlteredCase{"one column more",
+                    [](store::SqliteDatabase& db) {
+                        db.execSQL("ALTER TABLE kvo1 ADD COLUMN memo text");
+                        db.execSQL("ALTER TABLE kvo2 ADD COLUMN memo text");
+                    },
+                    nullptr},
+        AlteredCase{
+            "an index on json of the item",
+            [](store::SqliteDatabase& db) { db.execSQL("CREATE INDEX item_json ON kvo2(json(hinmei))"); },
+            "[ Tamv.tvd ] には請求書が作成しないインデックス「item_json」があります。"},
+        AlteredCase{
+            "a unique index on the slip number of the lines",
+            [](store::SqliteDatabase& db) { db.execSQL("CREATE UNIQUE INDEX one_line ON kvo2(num)"); },
+            "[ Tamv.tvd ] には請求書が作成しないインデックス「one_line」があります。"},
+        // A file that passes every check but takes no save.
+        AlteredCase{"kvo2 with a required column", withRequiredColumn("kvo2"),
+                    "[ Tamv.tvd ] には伝票を登録できません。\r\n「kvo2」テーブル: NOT NULL "
+                    "constraint failed: kvo2.must"},
+        AlteredCase{"kvo1 with a required column", withRequiredColumn("kvo1"),
+                    "[ Tamv.tvd ] には伝票を登録できません。\r\n「kvo1」テーブル: NOT NULL "
+                    "constraint failed: kvo1.must"},
+        AlteredCase{"kokyaku with a required column", withRequiredColumn("kokyaku"),
+                    "[ Tamv.tvd ] には顧客を登録できません。\r\n「kokyaku」テーブル: NOT NULL "
+                    "constraint failed: kokyaku.must"},
+        AlteredCase{"the customer counter with a required column", withRequiredColumn("kokyaku_bangou"),
+                    "[ Tamv.tvd ] には顧客を登録できません。\r\n「kokyaku_bangou」テーブル: NOT "
+                    "NULL constraint failed: kokyaku_bangou.must"},
+        AlteredCase{"a check that refuses the unit 本",
+                    [](store::SqliteDatabase& db) {
+                        window_fixture::reshapeTable(db, "kvo2", [](QStringList d) {
+                            for (QString& column : d)
+                                if (column.startsWith("tani ")) column += " CHECK(tani <> '本')";
+                            return d;
+                        });
+                    },
+                    "[ Tamv.tvd ] には伝票を登録できません。\r\n「kvo2」テーブル: CHECK "
+                    "constraint failed: tani <> '本'"},
+        AlteredCase{"a trigger that refuses every line",
+                    [](store::SqliteDatabase& db) {
+                        db.execSQL("CREATE TRIGGER no_lines BEFORE INSERT ON kvo2 BEGIN SELECT "
+                                   "RAISE(ABORT, '明細は登録できません'); END");
+                    },
+                    "[ Tamv.tvd ] には請求書が作成しないトリガー「no_lines」があります。"}),
+    [](const auto& info) { return testing_support::testNameOf(info.param.what); });
+
+// The locks' files belong to the copies running now: a restore brings back
+// no "USED_TIME.ixi" of an archive (an older backup holds its own), and a
+// copy started afterwards in this session joins without the share
+// question.
+TEST(Restore, BringsBackNoRecordedStampOfTheFoldersLock) {
+    StartedWindow w;
+    const QByteArray usedTime = readBytes(w.folder + "USED_TIME.ixi");
+    ASSERT_FALSE(usedTime.isEmpty());
+    const QString archive = w.folder + "BACKUP/older.Tamvbak";
+    writeBytes(archive, archiveOf({{"Tamv.tvd", programDatabase()},
+                                   {"KIDOU_CHK", "\r\n"},
+                                   {"USED_TIME.ixi", cp932Lines({"[DT]=40000.5"})}}));
+    {
+        ScriptedDialogs dialogs({6, 6, 6, 6});
+        restoreFrom(w, archive);
+        EXPECT_EQ(dialogs.messages(), restoreMessages({kRestored}));
+    }
+    EXPECT_EQ(readBytes(w.folder + "USED_TIME.ixi"), usedTime);
+    ScriptedDialogs none;
+    store::UsedFolderLock second(w.folder);
+    EXPECT_EQ(second.take(), store::UsedLockResult::Shared);
+    EXPECT_TRUE(none.messages().isEmpty()) << none.messages().join(" | ").toStdString();
+}
+
+// Members named as the locks' folders are skipped, not refused: the lock
+// folders of the running copies stay what they are.
+TEST(Restore, SkipsMembersNamedAsTheLocks) {
+    StartedWindow w;
+    const QString archive = w.folder + "BACKUP/locks.Tamvbak";
+    writeBytes(archive, archiveOf({{"Tamv.tvd", programDatabase()},
+                                   {"KIDOU_CHK", "\r\n"},
+                                   {"__USED__", "x"},
+                                   {"__used__.run", "x"},
+                                   {"__BUSY__", "x"},
+                                   {"__BHN_BUSY__1_1", "x"}}));
+    ScriptedDialogs dialogs({6, 6, 6, 6});
+    restoreFrom(w, archive);
+    EXPECT_EQ(dialogs.messages(), restoreMessages({kRestored}));
+    EXPECT_TRUE(QFileInfo(w.folder + "__USED__").isDir());
+    for (const char* name : {"__used__.run", "__BUSY__", "__BHN_BUSY__1_1"})
+        EXPECT_FALSE(QFileInfo::exists(w.folder + name)) << name;
+}
+
+// A journal in the archive is never played back onto the restored
+// database: the member is dropped unopened, and the database the archive
+// holds is what the folder gets.
+TEST(Restore, AJournalMemberIsNeverPlayedBack) {
+    StartedWindow w;
+    w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(1, '今の伝票')");
+    const QByteArray database = programDatabase([](store::SqliteDatabase& db) {
+        db.execSQL("INSERT INTO kvo1(num, name1) VALUES(7, 'アーカイブの伝票')");
+    });
+    // A hot journal of another database: a transaction under way whose
+    // first pages were already written back.
+    TempFolder other;
+    QByteArray journal;
+    {
+        window_fixture::createCurrentSchema(other.file("o.tvd"));
+        store::SqliteDatabase db(other.file("o.tvd"));
+        db.execSQL("INSERT INTO kvo1(num, name1) VALUES(9, 'よその伝票')");
+        // Pages spill to the file, so the journal is synced and whole.
+        db.execSQL("PRAGMA cache_size=1");
+        db.execSQL("BEGIN");
+        db.execSQL("UPDATE kvo1 SET name1='消える'");
+        for (int i = 1; i <= 500; ++i)
+            db.execSQL("INSERT INTO kokyaku(kcode, kname1) VALUES(?, ?)", {i, QString(100, QChar(u'他'))});
+        journal = readBytes(other.file("o.tvd-journal"));
+        db.execSQL("ROLLBACK");
+    }
+    ASSERT_GT(journal.size(), 512);
+    {
+        // Beside the archive's database, that journal would change it.
+        TempFolder beside;
+        writeBytes(beside.file("Tamv.tvd"), database);
+        writeBytes(beside.file("Tamv.tvd-journal"), journal);
+        QString seen;
+        try {
+            seen = value(beside.file("Tamv.tvd"), "SELECT group_concat(name1) FROM kvo1");
+        } catch (const store::SqliteError&) {
+            seen = "unreadable";
+        }
+        EXPECT_NE(seen, "アーカイブの伝票");
+    }
+    const QString archive = w.folder + "BACKUP/journal.Tamvbak";
+    writeBytes(archive, archiveOf({{"Tamv.tvd", database}, {"Tamv.tvd-journal", journal}}));
+
+    ScriptedDialogs dialogs({6, 6, 6, 6});
+    restoreFrom(w, archive);
+    EXPECT_EQ(dialogs.messages(), restoreMessages({kRestored}));
+    EXPECT_FALSE(QFileInfo::exists(w.folder + "Tamv.tvd-journal"));
+    EXPECT_EQ(value(w.folder + "Tamv.tvd", "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(value(w.folder + "Tamv.tvd", "SELECT group_concat(name1) FROM kvo1"), "アーカイブの伝票");
+}
+
+// The proxy file keeps its owner-only mode across a restore, and one the
+// folder did not have comes in as its owner's only.
+TEST(Restore, TheProxyFileStaysItsOwnersOnly) {
+    for (const bool hadOne : {true, false}) {
+        SCOPED_TRACE(hadOne);
+        StartedWindow w;
+        writeBytes(w.folder + "PROXY.ixi", cp932Lines({"[URL]=old.example", "[PASSWORD]=old"}));
+        const QString archive = backupNow(w, "proxy.Tamvbak");
+        if (hadOne)
+            ASSERT_TRUE(maintenance::writeProxyFile(w.folder, {"new.example", "8080", "u", "secret"}));
+        else
+            QFile::remove(w.folder + "PROXY.ixi");
+        ScriptedDialogs dialogs({6, 6, 6, 6});
+        restoreFrom(w, archive);
+        EXPECT_EQ(dialogs.messages(), restoreMessages({kRestored}));
+        EXPECT_EQ(readBytes(w.folder + "PROXY.ixi"), cp932Lines({"[URL]=old.example", "[PASSWORD]=old"}));
+        EXPECT_EQ(testing_support::fileMode(w.folder + "PROXY.ixi"), 0600);
+    }
+}
+
+// Tried as a user would: a restore of the wrong archive, then, within the
+// same minute, a restore of the backup it took. Every slip comes back, and
+// both backups stay, each readable and its owner's only.
+TEST(Restore, ASecondRestoreWithinTheMinuteKeepsBothBackups) {
+    const QDateTime at(QDate(2026, 5, 6), QTime(7, 8, 9));
+    StartedWindow w;
+    {
+        store::SqliteDatabase& db = *w->DB_CALL();
+        db.execSQL("BEGIN");
+        for (int i = 1; i <= 2000; ++i)
+            db.execSQL("INSERT INTO kvo1(num, name1) VALUES(?, ?)", {i, QString("伝票%1").arg(i)});
+        db.execSQL("COMMIT");
+    }
+    const QString wrong = w.folder + "wrong.Tamvbak";
+    writeBytes(wrong, archiveOf({{"Tamv.tvd", programDatabase([](store::SqliteDatabase& db) {
+                                      db.execSQL("INSERT INTO kvo1(num, name1) VALUES(1, '別の店')");
+                                      db.execSQL("UPDATE kaisi_date SET date=43922");
+                                  })}}));
+    const QString folder = w.folder + "BACKUP/";
+    const QString first = folder + "MIRUSOKA請求_restore_2026年05月06日07時08分.Tamvbak";
+    const QString second = folder + "MIRUSOKA請求_restore_2026年05月06日07時08分09秒.Tamvbak";
+    {
+        ScriptedDialogs dialogs({6, 6, 6, 6});
+        auto s = settingsPicking(w, wrong);
+        s->backupClock = [at] { return at; };
+        s->SpeedButton23Click();
+        EXPECT_EQ(dialogs.messages(), restoreMessages({kRestored}));
+    }
+    EXPECT_EQ(value(w.folder + "Tamv.tvd", "SELECT COUNT(*) FROM kvo1"), "1");
+    // The program ended; the next start restores the backup just taken.
+    w.w.reset();
+    w.w = std::make_unique<mainwindow::TMIRUSOKA>();
+    w->FormActivate();
+    {
+        ScriptedDialogs dialogs({6, 6, 6, 6});
+        auto s = settingsPicking(w, first);
+        s->backupClock = [at] { return at; };
+        s->SpeedButton23Click();
+        EXPECT_EQ(dialogs.messages(), restoreMessages({kRestored}));
+    }
+    EXPECT_EQ(value(w.folder + "Tamv.tvd", "SELECT COUNT(*) FROM kvo1"), "2000");
+    EXPECT_EQ(backups(w.folder, "restore"),
+              (QStringList{QFileInfo(first).fileName(), QFileInfo(second).fileName()}));
+    for (const auto& [path, slips] : {std::pair{first, "2000"}, std::pair{second, "1"}}) {
+        EXPECT_EQ(testing_support::fileMode(path), 0600);
+        TempFolder unpacked;
+        store::DecompressFiles(path, unpacked.path());
+        EXPECT_EQ(value(unpacked.file("Tamv.tvd"), "SELECT COUNT(*) FROM kvo1"), slips);
+    }
+}
+
+TEST(Restore, CancellingTheFileDialogRestoresNothing) {
+    StartedWindow w;
+    w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(4, 'そのまま')");
+    ScriptedDialogs dialogs({6, 6, 6, 6});
+    restoreFrom(w, QString());
+    EXPECT_EQ(dialogs.messages().last(), "キャンセルされました。\r\n\r\n終了します。");
+    EXPECT_EQ(value(w.folder + "Tamv.tvd", "SELECT name1 FROM kvo1"), "そのまま");
+    EXPECT_TRUE(w->endsWithoutClosing());
+}
+
+// What the next start would repair is repaired in the archive's database
+// before it comes in: that start has nothing to say.
+TEST(Restore, TheStartsRepairsAreMadeBeforeTheDatabaseComesIn) {
+    StartedWindow w;
+    const QString archive = w.folder + "BACKUP/behind.Tamvbak";
+    writeBytes(archive, archiveOf({{"Tamv.tvd", programDatabase([](store::SqliteDatabase& db) {
+                                        db.execSQL("INSERT INTO kvo1(num, name1) VALUES(120, '先の伝票')");
+                                        db.execSQL("UPDATE kaisi_date SET date=?", {day(2020, 4, 15)});
+                                    })},
+                                   {"KIDOU_CHK", "\r\n"}}));
+    {
+        ScriptedDialogs dialogs({6, 6, 6, 6});
+        restoreFrom(w, archive);
+        EXPECT_EQ(dialogs.messages(), restoreMessages({kRestored}));
+    }
+    EXPECT_EQ(value(w.folder + "Tamv.tvd", "SELECT MAX(id) FROM kvo_bangou"), "121");
+    EXPECT_EQ(value(w.folder + "Tamv.tvd", "SELECT date FROM kaisi_date"), QString::number(day(2020, 4, 1)));
+    w.w.reset();
+    ScriptedDialogs restart;
+    mainwindow::TMIRUSOKA again;
+    again.FormActivate();
+    EXPECT_FALSE(again.endsWithoutClosing());
+    EXPECT_TRUE(restart.messages().isEmpty()) << restart.messages().join(" | ").toStdString();
+}
+
+// A copy started between the first look and the swap (here: while the
+// file dialog is open) would work on files the swap moves away: the
+// restore looks again under the folder's lock and changes nothing.
+TEST(Restore, IsRefusedWhenACopyStartedMeanwhile) {
+    StartedWindow w;
+    w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(3, '残る伝票')");
+    writeBytes(w.folder + "KIDOU_CHK", "1");
+    const QString archive = backupNow(w, "good.Tamvbak");
+    ScriptedDialogs dialogs({6, 6, 6, 6, 6});
+    auto s = openSettings(w);
+    QStringList before;
+    QByteArray dbBefore;
+    std::unique_ptr<store::UsedFolderLock> second;
+    s->OpenDialog1 = [&](const QString&, QString& path) {
+        before = folderState(w.folder);
+        dbBefore = readBytes(w.folder + "Tamv.tvd");
+        second = std::make_unique<store::UsedFolderLock>(w.folder);
+        EXPECT_EQ(second->take(), store::UsedLockResult::Shared);
+        path = archive;
+        return true;
+    };
+    s->SpeedButton23Click();
+    EXPECT_EQ(dialogs.messages(),
+              restoreMessages({"リストアできませんでした。\r\n\r\nMIRUSOKA請求書2014を終了します。\r\n\r\n"
+                               "他の『 MIRUSOKA請求書 』が同じ設定フォルダで起動しています。\r\n\r\n"
+                               "終了してからリストアしてください。\r\n\r\nデータは変更していません。",
+                               "リストアできませんでした。\r\n\r\n終了します。"}));
+    second.reset();
+    EXPECT_EQ(readBytes(w.folder + "Tamv.tvd"), dbBefore);
+    EXPECT_EQ(folderState(w.folder), before);
+    EXPECT_TRUE(w->endsWithoutClosing());
+}
+
+TEST(Restore, IsRefusedWhileAnotherCopyRunsOnTheFolder) {
+    StartedWindow w;
+    // A second copy of the program in the same folder holds its file.
+    store::UsedFolderLock second(w.folder);
+    ASSERT_NE(second.take(), store::UsedLockResult::Error);
+    ScriptedDialogs dialogs({6});
+    restoreFrom(w, w.folder + "BACKUP/none.Tamvbak");
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{"他の『 MIRUSOKA請求書 』が同じ設定フォルダで起動しています。\r\n\r\n"
+                          "終了してからリストアしてください。"});
+    EXPECT_NE(w->DB_CALL(), nullptr);
+    EXPECT_FALSE(w->endsWithoutClosing());
+    EXPECT_TRUE(backups(w.folder, "restore").isEmpty());
+    second.release();
+}
+
+const QString kNetworkQuestion =
+    "バックアップファイルの中にネットワークのデータが存在しますが\r\n\r\nネットワークのデータを復元しますか？"
+    "\r\n\r\n"
+    "現在、他のユーザーがネットワークデータに接続している場合は終了させてください。";
+
+QString copyQuestion(const QString& folder) {
+    return "コピー先は\r\n\r\n[ " + folder +
+           " ] です。\r\n\r\n現在のデータは削除されますが\r\n\r\n実行しますか？";
+}
+
+ino_t inode(const QString& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    return st.st_ino;
+}
+
+QStringList netFiles(const QString& folder) {
+    return QDir(folder).entryList({"net_*"}, QDir::Files);
+}
+
+TEST(RestoreShared, TheSharedDatabaseAndPartsListsGoBackIntoTheShare) {
+    SharedSetup shared;
+    StartedWindow w(shared.prepare(true));
+    w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(1, '共有の昨日')");
+    writeBytes(shared.share.file("BUHIN1_1.LST"), cp932Lines({"1,,昨日の部品"}));
+    const QString archive = backupNow(w, "shared.Tamvbak");
+    w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(2, '共有の今日')");
+    writeBytes(shared.share.file("BUHIN1_1.LST"), cp932Lines({"1,,今日の部品"}));
+    const ino_t before = inode(shared.dbPath());
+
+    ScriptedDialogs dialogs({6, 6, 6, 6, 6, 6});
+    restoreFrom(w, archive);
+    EXPECT_EQ(dialogs.messages(),
+              restoreMessages({kNetworkQuestion, copyQuestion(shared.share.path()), kRestored}));
+    EXPECT_EQ(value(shared.dbPath(), "SELECT group_concat(name1) FROM kvo1"), "共有の昨日");
+    EXPECT_EQ(readBytes(shared.share.file("BUHIN1_1.LST")), cp932Lines({"1,,昨日の部品"}));
+    // The same file, written in place.
+    EXPECT_EQ(inode(shared.dbPath()), before);
+    EXPECT_TRUE(netFiles(w.folder).isEmpty());
+}
+
+TEST(RestoreShared, AnArchiveOfAnotherShareCopiesNothing) {
+    SharedSetup shared;
+    StartedWindow w(shared.prepare());
+    w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(1, 'ここの伝票')");
+    // An archive written by an installation on another share.
+    TempFolder elsewhere;
+    {
+        TempFolder otherHome;
+        writeBytes(otherHome.file("NETWORK.ixi"), cp932Lines({"[NETWORK]=" + elsewhere.file("Tamv.tvd")}));
+        window_fixture::createCurrentSchema(elsewhere.file("Tamv.tvd"));
+        store::SqliteDatabase(elsewhere.file("Tamv.tvd"))
+            .execSQL("INSERT INTO kvo1(num, name1) VALUES(9, 'よそ')");
+        window_fixture::createCurrentSchema(otherHome.file("Tamv.tvd"));
+        ASSERT_EQ(store::ADD_COMP_FILES({otherHome.path(), elsewhere.file("Tamv.tvd"), ""},
+                                        store::onlyName(w.folder + "BACKUP/other.Tamvbak")),
+                  store::BackupResult::Written);
+    }
+    ScriptedDialogs dialogs({6, 6, 6, 6, 6, 6});
+    restoreFrom(w, w.folder + "BACKUP/other.Tamvbak");
+    EXPECT_EQ(dialogs.messages(),
+              restoreMessages({kNetworkQuestion, copyQuestion(elsewhere.path()), kRestored}));
+    // Neither this share nor the other one was written.
+    EXPECT_EQ(value(shared.dbPath(), "SELECT group_concat(name1) FROM kvo1"), "ここの伝票");
+    EXPECT_EQ(value(elsewhere.file("Tamv.tvd"), "SELECT group_concat(name1) FROM kvo1"), "よそ");
+    EXPECT_EQ(netFiles(w.folder), QStringList{"net_Tamv.tvd"});
+}
+
+TEST(RestoreShared, ABusyShareIsLeftAsItWasWithTheNotice) {
+    SharedSetup shared;
+    StartedWindow w(shared.prepare());
+    w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(1, '昨日')");
+    const QString archive = backupNow(w, "shared.Tamvbak");
+    w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(2, '今日')");
+    maintenance_fixture::DatabaseHolder other(shared.dbPath());
+
+    ScriptedDialogs dialogs({6, 6, 6, 6, 6, 6, 6});
+    restoreFrom(w, archive);
+    const QStringList shown = dialogs.messages();
+    ASSERT_EQ(shown.size(), 7);
+    EXPECT_EQ(shown.at(5), "ネットワークの[ Tamv.tvd ]をリストアできませんでした。\r\n\r\n"
+                           "『 書き込み禁止 』又は『 他のユーザーが接続 』していないか、確認してください。");
+    EXPECT_EQ(shown.at(6), kRestored);
+    EXPECT_EQ(value(shared.dbPath(), "SELECT group_concat(name1) FROM kvo1"), "昨日,今日");
+    EXPECT_TRUE(netFiles(w.folder).isEmpty());
+}
+
+// The copy of the shared database goes into the share through SQLite:
+// whatever spelling of "net_" it carries, it is checked as the database it
+// replaces there, before anything is touched, and a copy that would fail
+// is refused with the archive.
+struct SharedCopyCase {
+    const char* what;
+    QList<std::pair<QString, QByteArray>> members; // beside a good "Tamv.tvd"
+    const char* refused;
+};
+
+void PrintTo(const SharedCopyCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class BadSharedCopy : public ::testing::TestWithParam<SharedCopyCase> {};
+
+TEST_P(BadSharedCopy, ChangesNothing) {
+    SharedSetup shared;
+    StartedWindow w(shared.prepare());
+    w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(1, '共有の伝票')");
+    const QString archive = w.folder + "BACKUP/bad.Tamvbak";
+    writeBytes(archive, archiveOf(QList<std::pair<QString, QByteArray>>{{"Tamv.tvd", programDatabase()}} +
+                                  GetParam().members));
+    ScriptedDialogs dialogs({6, 6, 6, 6, 6});
+    auto s = settingsPicking(w, archive);
+    const QByteArray share = readBytes(shared.dbPath());
+    const QStringList before = folderState(w.folder);
+    s->SpeedButton23Click();
+    const QStringList shown = dialogs.messages();
+    ASSERT_EQ(shown.size(), 5) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown.at(3).contains(QString::fromUtf8(GetParam().refused))) << shown.at(3).toStdString();
+    EXPECT_TRUE(shown.at(3).endsWith("データは変更していません。")) << shown.at(3).toStdString();
+    EXPECT_EQ(readBytes(shared.dbPath()), share);
+    EXPECT_EQ(folderState(w.folder), before);
+}
+
+// The program's database with a trigger that empties the customers at the
+// next save.
+QByteArray customersEmptiedBySave() {
+    return programDatabase([](store::SqliteDatabase& db) {
+        db.execSQL("CREATE TRIGGER wipe AFTER INSERT ON kvo1 BEGIN DELETE FROM kokyaku; END");
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadSharedCopy,
+    ::testing::Values(
+        SharedCopyCase{"damaged", {{"net_Tamv.tvd", damagedDatabase()}}, "[ net_Tamv.tvd ] "},
+        SharedCopyCase{"upper-case prefix, a trigger",
+                       {{"NET_Tamv.tvd", customersEmptiedBySave()}},
+                       "[ NET_Tamv.tvd ] には請求書が作成しないトリガー「wipe」があります。"},
+        SharedCopyCase{"mixed-case prefix, a required column",
+                       {{"Net_Tamv.tvd",
+                         programDatabase([](store::SqliteDatabase& db) { withRequiredColumn("kvo2")(db); })}},
+                       "[ Net_Tamv.tvd ] には伝票を登録できません。\r\n「kvo2」テーブル: NOT NULL constraint "
+                       "failed: kvo2.must"},
+        SharedCopyCase{"two copies whose prefixes differ in case",
+                       {{"net_Tamv.tvd", programDatabase()}, {"NET_Tamv.tvd", customersEmptiedBySave()}},
+                       "ファイル名 [ NET_Tamv.tvd ] と [ net_Tamv.tvd ] は大文字と小文字だけが違います。"},
+        SharedCopyCase{"the shared database's name in another case",
+                       {{"net_tamv.tvd", customersEmptiedBySave()}},
+                       "ファイル名 [ net_tamv.tvd ] と [ net_Tamv.tvd ] は大文字と小文字だけが違います。"}),
+    [](const auto& info) { return testing_support::testNameOf(info.param.what); });
+
+// A copy whose prefix is spelled in capitals is the share's database to the
+// copy as it was to the check: it goes back into the share.
+TEST(RestoreShared, ACopyUnderACapitalPrefixGoesBackIntoTheShare) {
+    SharedSetup shared;
+    StartedWindow w(shared.prepare());
+    w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(1, '今日')");
+    const QString archive = w.folder + "BACKUP/capital.Tamvbak";
+    writeBytes(archive, archiveOf({{"Tamv.tvd", programDatabase()},
+                                   {"NET_Tamv.tvd", programDatabase([](store::SqliteDatabase& db) {
+                                        db.execSQL("INSERT INTO kvo1(num, name1) VALUES(1, '昨日')");
+                                        db.execSQL("INSERT INTO kvo_bangou VALUES(2, 'dummy')");
+                                    })}}));
+    ScriptedDialogs dialogs({6, 6, 6, 6, 6, 6});
+    restoreFrom(w, archive);
+    EXPECT_EQ(dialogs.messages(),
+              restoreMessages({kNetworkQuestion, copyQuestion(shared.share.path()), kRestored}));
+    EXPECT_EQ(value(shared.dbPath(), "SELECT group_concat(name1) FROM kvo1"), "昨日");
+    EXPECT_TRUE(QDir(w.folder).entryList({"net_*"}, QDir::Files).isEmpty());
+}
+
+// An installation whose first start found its shared database never had
+// one of its own: its archives hold the shared copy alone, and restore
+// into the share. A database of its own, made since, stays as it is.
+TEST(RestoreShared, AnArchiveWithoutALocalDatabaseRestoresTheShare) {
+    for (const bool localSince : {false, true}) {
+        SCOPED_TRACE(localSince);
+        SharedSetup shared;
+        StartedWindow w([&shared](const QString& folder) {
+            shared.prepare()(folder);
+            QFile::remove(folder + "Tamv.tvd");
+        });
+        ASSERT_EQ(w->CALL_DB_PATH(), shared.dbPath());
+        w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(1, '共有の昨日')");
+        const QString archive = backupNow(w, "shared.Tamvbak");
+        {
+            TempFolder unpacked;
+            store::DecompressFiles(archive, unpacked.path());
+            ASSERT_FALSE(QFileInfo::exists(unpacked.file("Tamv.tvd")));
+            ASSERT_TRUE(QFileInfo::exists(unpacked.file("net_Tamv.tvd")));
+        }
+        w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(2, '共有の今日')");
+        QByteArray local;
+        if (localSince) {
+            window_fixture::createCurrentSchema(w.folder + "Tamv.tvd");
+            store::SqliteDatabase(w.folder + "Tamv.tvd")
+                .execSQL("INSERT INTO kvo1(num, name1) VALUES(5, '自PCの伝票')");
+            local = readBytes(w.folder + "Tamv.tvd");
+        }
+
+        ScriptedDialogs dialogs({6, 6, 6, 6, 6, 6});
+        restoreFrom(w, archive);
+        EXPECT_EQ(dialogs.messages(),
+                  restoreMessages({kNetworkQuestion, copyQuestion(shared.share.path()), kRestored}));
+        EXPECT_EQ(value(shared.dbPath(), "SELECT group_concat(name1) FROM kvo1"), "共有の昨日");
+        EXPECT_TRUE(netFiles(w.folder).isEmpty());
+        if (localSince)
+            EXPECT_EQ(readBytes(w.folder + "Tamv.tvd"), local);
+        else
+            EXPECT_FALSE(QFileInfo::exists(w.folder + "Tamv.tvd"));
+    }
+}
+
+TEST(RestoreShared, ALocalInstallationLeavesTheNetworkFilesAndWarns) {
+    SharedSetup shared;
+    QByteArray archive;
+    {
+        StartedWindow sharedWindow(shared.prepare());
+        archive = readBytes(backupNow(sharedWindow, "shared.Tamvbak"));
+    }
+    StartedWindow w;
+    const QString local = w.folder + "BACKUP/shared.Tamvbak";
+    writeBytes(local, archive);
+    // The archive's "NETWORK.ixi" names the share, which this copy does not use.
+    ScriptedDialogs dialogs({6, 6, 6, 6, 6, 6});
+    restoreFrom(w, local);
+    EXPECT_EQ(dialogs.messages(),
+              restoreMessages({kNetworkQuestion, copyQuestion(shared.share.path()), kRestored}));
+    EXPECT_EQ(netFiles(w.folder), QStringList{"net_Tamv.tvd"});
+}
+
+} // namespace
