@@ -22,6 +22,7 @@
 #include <QScopeGuard>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using testing_support::readBytes;
 using testing_support::TempFolder;
@@ -190,6 +191,28 @@ TEST_P(FolderLinks, ReachNothingOutside) {
 
     EXPECT_EQ(withoutNewArchives(snapshot(outside.path()), before), before);
     EXPECT_TRUE(steps.failed.isEmpty()) << steps.failed.join(", ").toStdString();
+}
+
+// A database whose file has a second name outside is not opened: every
+// save would reach the file there too. The start ends with its notice.
+TEST(FolderLinks, ADatabaseWithASecondNameOutsideIsNotOpened) {
+    TempFolder outside;
+    window_fixture::createCurrentSchema(outside.file("theirs.tvd"));
+    const QByteArray theirs = readBytes(outside.file("theirs.tvd"));
+    YesToAll dialogs;
+    window_fixture::StartedWindow w([&](const QString& folder) {
+        QFile::remove(folder + "Tamv.tvd");
+        ASSERT_EQ(::link(QFile::encodeName(outside.file("theirs.tvd")).constData(),
+                         QFile::encodeName(folder + "Tamv.tvd").constData()),
+                  0);
+    });
+    EXPECT_EQ(w->DB_CALL(), nullptr);
+    ASSERT_GE(dialogs.boxes(), 1);
+    EXPECT_TRUE(platform::DialogScript::records().first().request.message.startsWith(
+        "データベースを開けませんでした。"));
+    w.w.reset();
+    EXPECT_EQ(readBytes(outside.file("theirs.tvd")), theirs);
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::Files), QStringList{"theirs.tvd"});
 }
 
 std::vector<LinkCase> everyName() {
