@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <cctype>
 #include <sys/stat.h>
+#include <utility>
 
 namespace testing_support {
 

@@ -3,6 +3,7 @@
 #include "controls/comma_text.h"
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
+#include "platform/open_folder.h"
 #include "platform/text_codec.h"
 #include "platform/text_file.h"
 
@@ -102,7 +103,7 @@ PartsWrite writePartsList(const QString& partsFolder, int department, int catego
     const QString path = partsFolder + partsListFileName(department, category);
     const int last = lastPartsRow(rows);
     if (last == 0) {
-        if (!QFile::exists(path) || QFile::remove(path)) return PartsWrite::Deleted;
+        if (platform::removeFileOf(path)) return PartsWrite::Deleted;
         platform::showNotice(QStringLiteral("変更を保存できませんでした。"), QStringLiteral("確認"),
                              ownerTag);
         return PartsWrite::Failed;

@@ -1,26 +1,34 @@
 #include "maintenance/network_path.h"
 
 #include "platform/folders.h"
+#include "platform/open_folder.h"
 #include "platform/text_codec.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <unistd.h>
 
 namespace maintenance {
 
 bool TEST_WRITE(const QString& folder) {
     const QString name = QStringLiteral("_____temp_____%1")
                              .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
-    const QString path = platform::withTrailingSlash(folder) + name;
-    QFile probe(path);
+    const platform::OpenFolder at(platform::withTrailingSlash(folder));
     // Never a file that is there already, whoever made it.
-    if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
+    QFile probe;
+    const int fd = at.createFile(name, platform::FileAccess::Usual);
+    if (fd < 0) return false;
+    if (!probe.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        at.removeFile(name);
+        return false;
+    }
     const bool written = probe.write("test\r\n") == 6 && probe.flush();
     probe.close();
     const bool closed = probe.error() == QFileDevice::NoError;
-    return QFile::remove(path) && written && closed;
+    return at.removeFile(name) && written && closed;
 }
 
 bool isStorablePath(const QString& path) {

@@ -1,9 +1,11 @@
 #include "maintenance/proxy_settings.h"
 
 #include "platform/folders.h"
+#include "platform/open_folder.h"
 
 #include <QFile>
 #include <QUrl>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace maintenance {
@@ -47,12 +49,15 @@ platform::LinesWrite writeProxyFile(const QString& settingsFolder, const ProxySe
 
 ProxyRemove removeProxyFile(const QString& settingsFolder) {
     const QString file = settingsFolder + kProxyFile;
-    const QString backup = settingsFolder + kProxyBackup;
     if (!QFile::exists(file)) return ProxyRemove::NoFile;
-    ::chmod(QFile::encodeName(file).constData(), S_IRUSR | S_IWUSR);
-    QFile::remove(backup);
+    const platform::OpenFolder folder = platform::openFolderOf(file);
+    // Closed to others before it takes the backup's name; a link is not
+    // followed (its target is no file of ours).
+    ::fchmodat(folder.descriptor(), QFile::encodeName(kProxyFile).constData(), S_IRUSR | S_IWUSR,
+               AT_SYMLINK_NOFOLLOW);
+    folder.removeFile(kProxyBackup);
     // One rename: the backup is the file, whole.
-    platform::renameFile(file, backup);
+    folder.rename(kProxyFile, kProxyBackup);
     return QFile::exists(file) ? ProxyRemove::Failed : ProxyRemove::Removed;
 }
 

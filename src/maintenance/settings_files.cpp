@@ -1,6 +1,7 @@
 #include "maintenance/settings_files.h"
 
 #include "platform/folders.h"
+#include "platform/open_folder.h"
 #include "platform/text_codec.h"
 
 namespace maintenance {
@@ -28,7 +29,7 @@ QString sampleLine() {
 }
 
 bool COPY_FILE(const QString& source, const QString& dest) {
-    const std::optional<QByteArray> bytes = platform::readFileBytes(source);
+    const std::optional<QByteArray> bytes = platform::readPlainFileOf(source);
     return bytes && platform::writeFileBytes(dest, *bytes, true);
 }
 

@@ -29,7 +29,8 @@ bool isScratchFile(const QString& fileName);
 QString sampleLine();
 
 // Copies source whole over dest (written beside it and renamed); false when
-// source cannot be read or dest not written.
+// source cannot be read (a link or a file with a second name is not read)
+// or dest not written.
 bool COPY_FILE(const QString& source, const QString& dest);
 
 // The two files' lines are the same, byte for byte; a missing or unreadable

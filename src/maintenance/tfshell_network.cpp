@@ -4,6 +4,7 @@
 #include "maintenance/network_path.h"
 #include "maintenance/tfshell.h"
 #include "platform/folders.h"
+#include "platform/open_folder.h"
 #include "platform/text_file.h"
 #include "platform/ui_services.h"
 #include "store/backup.h"
@@ -77,7 +78,7 @@ void TFSHELL::setNetworkPath(bool shareParts) {
 
 void TFSHELL::N7Click() {
     if (!ask(QStringLiteral("ネットワークPATHの設定を削除します。"))) return;
-    QFile::remove(SettingsFolder + kNetworkFile);
+    platform::removeFileOf(SettingsFolder + kNetworkFile);
     if (QFileInfo::exists(SettingsFolder + kNetworkFile)) {
         notice(QStringLiteral("削除できませんでした。"));
         return;
@@ -141,7 +142,7 @@ void TFSHELL::copyData(bool withParts) {
     if (withParts && QDir::cleanPath(PartsFolder) != QDir::cleanPath(folder)) {
         for (const QString& name : QDir(PartsFolder).entryList(QDir::Files, QDir::Name)) {
             if (!store::isPartsListFile(name)) continue;
-            const std::optional<QByteArray> bytes = platform::readFileBytes(PartsFolder + name);
+            const std::optional<QByteArray> bytes = platform::readPlainFileOf(PartsFolder + name);
             if (!bytes || !platform::writeFileBytes(folder + QLatin1Char('/') + name, *bytes, true)) {
                 notice(QStringLiteral("ネットワークの[ ") + name +
                        QStringLiteral(" ]をコピーきませんでした。") + QStringLiteral("\r\n\r\n") +

@@ -9,6 +9,7 @@
 #include "platform/day_number.h"
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
+#include "platform/open_folder.h"
 #include "platform/picture_format.h"
 #include "platform/text_file.h"
 #include "platform/ui_services.h"
@@ -61,7 +62,7 @@ void TSetHanyou::SpeedButton20Click() {
 
 bool TSetHanyou::writeMaintenanceBackup(const QString& kind) {
     const QString folder = SettingsFolder + QStringLiteral("BACKUP/");
-    platform::forceDirectories(folder);
+    platform::OpenFolder(SettingsFolder).makeFolder(QStringLiteral("BACKUP"));
     // A second command within the minute gets a name of its own: the state
     // the first one saved stays.
     const store::BackupResult r = links_.writeBackup
@@ -303,7 +304,7 @@ void TSetHanyou::restoreNetworkMembers(const QStringList& members, const QString
                 break;
             }
         } else if (partsShared && member.role == MemberRole::SharedPartsList) {
-            const std::optional<QByteArray> bytes = platform::readFileBytes(SettingsFolder + m);
+            const std::optional<QByteArray> bytes = platform::readPlainFileOf(SettingsFolder + m);
             copied = bytes && platform::writeFileBytes(PartsFolder + name, *bytes, true);
         } else {
             continue;
@@ -317,7 +318,7 @@ void TSetHanyou::restoreNetworkMembers(const QStringList& members, const QString
         }
     }
     for (const ArchiveMember& member : std::as_const(network))
-        QFile::remove(SettingsFolder + member.name);
+        platform::removeFileOf(SettingsFolder + member.name);
 }
 
 } // namespace maintenance

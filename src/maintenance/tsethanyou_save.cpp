@@ -5,6 +5,7 @@
 #include "mainwindow/slip_window.h"
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
+#include "platform/open_folder.h"
 #include "platform/ui_services.h"
 
 #include <QFile>
@@ -46,7 +47,7 @@ TSetHanyou::Written TSetHanyou::SET_TOUROKU(const QString& path) {
     const bool written = bool(write);
     if (written && name == kPrintFile) {
         // The new file is in place: the copy of the old one has done its work.
-        QFile::remove(SettingsFolder + kPrintBackup);
+        platform::removeFileOf(SettingsFolder + kPrintBackup);
         applyCaptions(true);
     }
     if (!isScratchFile(name)) saveCompletion(path, write);
@@ -61,7 +62,7 @@ void TSetHanyou::saveCompletion(const QString& path, const platform::LinesWrite&
         platform::restoreCursor();
         notice(QStringLiteral("登録しました。"));
         for (const QString& older : olderEditionFiles())
-            QFile::remove(SettingsFolder + older);
+            platform::removeFileOf(SettingsFolder + older);
         return;
     }
     // The file was not written (the old one is whole); for "PRINT.ixi" the
@@ -88,7 +89,7 @@ void TSetHanyou::saveCompletion(const QString& path, const platform::LinesWrite&
 void TSetHanyou::savePrintFile() {
     const QString print = SettingsFolder + kPrintFile;
     const QString backup = SettingsFolder + kPrintBackup;
-    if (platform::fileExists(backup)) QFile::remove(backup);
+    if (platform::fileExists(backup)) platform::removeFileOf(backup);
     // Without a copy of the old file a failed save could not be undone.
     if (platform::fileExists(print) && !COPY_FILE(print, backup)) {
         notice(QStringLiteral("設定ファイルのバックアップ [ ") + backup +
@@ -157,8 +158,8 @@ bool TSetHanyou::SET_BTN_SELECT() {
 
 void TSetHanyou::HENKOU_CHK() {
     // The closing scratch files are written anew.
-    QFile::remove(SettingsFolder + kClosingScratch);
-    QFile::remove(SettingsFolder + kClosingSlotScratch);
+    platform::removeFileOf(SettingsFolder + kClosingScratch);
+    platform::removeFileOf(SettingsFolder + kClosingSlotScratch);
     // Text the file cannot hold was told and nothing can be stored; else a
     // screen that differs from "PRINT.ixi" is offered for saving.
     if (SET_TOUROKU(SettingsFolder + kClosingScratch) == Written::Refused) return;

@@ -8,6 +8,7 @@
 #include "mainwindow/tmirusoka.h"
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
+#include "platform/open_folder.h"
 #include "platform/picture_format.h"
 #include "platform/text_file.h"
 #include "platform/ui_services.h"
@@ -122,7 +123,9 @@ bool TMIRUSOKA::Q_DB_NIL() {
 bool TMIRUSOKA::openConnection(const QString& path, bool busyTimeout, store::OpenMode mode) {
     // Never beside an unfinished restore: its database may be aside, and
     // a file opened by this name would be a new, empty one.
-    if (store::swapPending(platform::folderOf(path))) {
+    // Nor a file with a second name elsewhere: every save would reach it.
+    const platform::Entry at = platform::openFolderOf(path).entry(platform::fileNameOf(path));
+    if (store::swapPending(platform::folderOf(path)) || (at.exists() && !at.plainFile())) {
         DB.reset();
         openError_ = SQLITE_CANTOPEN;
         return false;
@@ -245,8 +248,11 @@ void TMIRUSOKA::FormCreate() {
     // backups and page exports made.
     platform::setWaitCursor();
     platform::writeLinesCp932(SettingsFolder + "PREV_SENDER.ixi", {QStringLiteral("[]=")});
-    platform::forceDirectories(SettingsFolder + "BACKUP/");
-    platform::forceDirectories(SettingsFolder + "MetaFile/");
+    platform::OpenFolder(SettingsFolder).makeFolder(QStringLiteral("BACKUP"));
+    platform::OpenFolder(SettingsFolder).makeFolder(QStringLiteral("MetaFile"));
+    // What writes cut off by a crash left beside the program's files goes,
+    // here and (below) in a shared database's folder.
+    platform::removeWriteLeftovers(SettingsFolder);
     platform::restoreCursor();
 
     // The database, its checks, then the controls that read it. A database
@@ -254,6 +260,8 @@ void TMIRUSOKA::FormCreate() {
     // empties it while this one runs.
     if (!openDatabase()) return;
     usedLock_->joinDatabase(DB_PATH);
+    if (platform::folderOf(DB_PATH) != SettingsFolder)
+        platform::removeWriteLeftovers(platform::folderOf(DB_PATH));
     if (!probeDatabase()) return;
     setupControls();
     CREATE_FLG = false;
@@ -287,7 +295,7 @@ bool TMIRUSOKA::openDatabase() {
         return false;
     }
     // Only now is the local database certain to serve.
-    if (networkFallback) QFile::remove(SettingsFolder + QStringLiteral("NETWORK.ixi"));
+    if (networkFallback) platform::removeFileOf(SettingsFolder + QStringLiteral("NETWORK.ixi"));
     return true;
 }
 
@@ -653,7 +661,7 @@ void TMIRUSOKA::FormDestroy() {
     if (usedLock_) usedLock_->release();
     usedLock_.reset();
     USED_LOCK = false;
-    if (BUSY_LOCK && !QDir().rmdir(platform::folderOf(DB_PATH) + QStringLiteral("__BUSY__")))
+    if (BUSY_LOCK && !platform::openFolderOf(DB_PATH).removeEmptyFolder(QStringLiteral("__BUSY__")))
         platform::beep();
     BUSY_LOCK = false;
     query_.SQL_TABLE.reset();

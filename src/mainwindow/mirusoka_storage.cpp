@@ -64,7 +64,7 @@ bool TMIRUSOKA::QTOUROKU(const QString& number) {
             // Under the installations' lock, released before any box: the
             // other installations wait on it.
             const store::SaveResult r =
-                store::saveSlip(*DB, slip, SINKI_FLG, stored, platform::folderOf(DB_PATH));
+                store::saveSlip(*DB, slip, SINKI_FLG, stored, platform::folderOf(DB_PATH), saveLockClock);
             waitForBusyDatabase(false);
             messages << r.messages;
             saved = r.saved;

@@ -463,6 +463,9 @@ public:
     // How long a save or delete waits for another installation's
     // transaction on the file to end.
     static inline int saveBusyWaitMs = 5000;
+    // The clock of the installations' lock a save takes (tests replace
+    // its pause).
+    static inline store::LockClock saveLockClock;
     // The database file lies outside the settings folder (a shared one).
     bool databaseIsShared() const;
     // ---- end of stored slips ----

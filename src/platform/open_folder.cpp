@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -37,6 +38,12 @@ QDateTime modifiedOf(const struct stat& st) {
 // letters or digits, as a temporary file made from "NAME.XXXXXX" has, so
 // that a leftover of a killed write is known by its shape.
 QString temporaryNameFor(const QString& name) {
+    return QStringLiteral(".") + name + QLatin1Char('.') + uniqueSuffix();
+}
+
+} // namespace
+
+QString uniqueSuffix() {
     static std::atomic<quint32> sequence{0};
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     quint32 v = quint32(QCoreApplication::applicationPid()) * 2654435761u + sequence++ * 40503u +
@@ -46,10 +53,8 @@ QString temporaryNameFor(const QString& name) {
         suffix += QLatin1Char(kLetters[v % 62]);
         v = v / 62 + (v % 62) * 16777619u;
     }
-    return QStringLiteral(".") + name + QLatin1Char('.') + suffix;
+    return suffix;
 }
-
-} // namespace
 
 OpenFolder::OpenFolder(const QString& path) : path_(withTrailingSlash(path)) {
     if (path.isEmpty()) return;
@@ -136,13 +141,37 @@ OpenFolder OpenFolder::ensureFolder(const QString& name, bool ownerOnly) const {
     return folder(name);
 }
 
-std::optional<QByteArray> OpenFolder::readFile(const QString& name, qint64 maxBytes) const {
-    if (fd_ < 0 || !isPlainName(name)) return std::nullopt;
+int OpenFolder::openPlainFile(const QString& name) const {
+    if (fd_ < 0 || !isPlainName(name)) return -1;
     const int fd = ::openat(fd_, native(name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int OpenFolder::createFile(const QString& name, FileAccess access) const {
+    if (fd_ < 0 || !isPlainName(name)) return -1;
+    const mode_t mode = access == FileAccess::OwnerOnly ? 0600 : 0644;
+    const int fd =
+        ::openat(fd_, native(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0 && access == FileAccess::OwnerOnly && ::fchmod(fd, mode) != 0) {
+        ::close(fd);
+        ::unlinkat(fd_, native(name).constData(), 0);
+        return -1;
+    }
+    return fd;
+}
+
+std::optional<QByteArray> OpenFolder::readFile(const QString& name, qint64 maxBytes) const {
+    const int fd = openPlainFile(name);
     if (fd < 0) return std::nullopt;
     struct stat st {};
     std::optional<QByteArray> out;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_size <= maxBytes) {
+    if (::fstat(fd, &st) == 0 && st.st_size <= maxBytes) {
         QByteArray bytes;
         char buffer[65536];
         bool whole = true;
@@ -283,8 +312,14 @@ bool OpenFolder::sync() const {
 OpenFolder openFolderOf(const QString& filePath) {
     const QString folder = folderOf(filePath);
     const QString root = settingsFolder();
-    if (folder.startsWith(root)) {
-        const QString relative = folder.mid(root.size());
+    const QString relative = folder.startsWith(root) ? folder.mid(root.size()) : QString();
+    const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    // A path that climbs out again ("../shared/") lies elsewhere.
+    const bool inside =
+        folder.startsWith(root) && std::all_of(parts.begin(), parts.end(), [](const QString& p) {
+            return p != QLatin1String(".") && p != QLatin1String("..");
+        });
+    if (inside) {
         // "BACKUP/" may be a link made on purpose, to another disk: the new
         // archives land behind it, and nothing is replaced there.
         const qsizetype slash = relative.indexOf(QLatin1Char('/'));
@@ -296,6 +331,43 @@ OpenFolder openFolderOf(const QString& filePath) {
         return OpenFolder(root).folderAlong(relative);
     }
     return OpenFolder(folder.isEmpty() ? QStringLiteral(".") : folder);
+}
+
+bool copyPlainFile(const OpenFolder& from, const QString& name, const OpenFolder& to, const QString& toName,
+                   FileAccess access) {
+    const int in = from.openPlainFile(name);
+    if (in < 0) return false;
+    const int out = to.createFile(toName, access);
+    bool ok = out >= 0;
+    char buffer[65536];
+    while (ok) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        ok = writeAll(out, QByteArray::fromRawData(buffer, n));
+    }
+    ::close(in);
+    if (out >= 0) {
+        ok = ::fsync(out) == 0 && ok;
+        ok = ::close(out) == 0 && ok;
+        if (!ok) to.removeFile(toName);
+    }
+    return ok;
+}
+
+QString fileNameOf(const QString& filePath) {
+    return filePath.mid(filePath.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+std::optional<QByteArray> readPlainFileOf(const QString& filePath) {
+    return openFolderOf(filePath).readFile(fileNameOf(filePath));
+}
+
+bool removeFileOf(const QString& filePath) {
+    return openFolderOf(filePath).removeFile(fileNameOf(filePath));
 }
 
 } // namespace platform

@@ -13,6 +13,7 @@
 //  - removals take one entry, never a tree, and a link only as itself;
 //  - an entry's kind, links and age are read from the entry itself.
 #include "platform/folders.h"
+#include "platform/open_folder.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -81,6 +82,13 @@ public:
     // or unreadable.
     std::optional<QByteArray> readFile(const QString& name, qint64 maxBytes = qint64(1) << 40) const;
 
+    // A plain file of that name opened for reading (see Entry::plainFile),
+    // never through a link; -1 when it cannot. The caller closes it.
+    int openPlainFile(const QString& name) const;
+    // A new file of that name opened for writing; -1 when the name is taken
+    // (a link too) or it cannot be made. The caller closes it.
+    int createFile(const QString& name, FileAccess access) const;
+
     // Writes bytes as a new file beside the name, made durable, then renamed
     // over it: a failed write leaves the old one whole, and a link of that
     // name is replaced, its target untouched. Where the folder allows no new
@@ -134,5 +142,24 @@ private:
 // ("BACKUP/" alone may be a link the user made); any other path's folder is
 // opened as it is named.
 OpenFolder openFolderOf(const QString& filePath);
+
+// Copies a plain file (see OpenFolder::openPlainFile) into a new file of
+// another open folder, never over a name there; what it wrote is removed
+// when it fails.
+bool copyPlainFile(const OpenFolder& from, const QString& name, const OpenFolder& to, const QString& toName,
+                   FileAccess access);
+
+// Six letters or digits, another at each call: the tail of a temporary
+// name, by whose shape a leftover of a killed write is known.
+QString uniqueSuffix();
+
+// The last part of a file path (what follows its last "/").
+QString fileNameOf(const QString& filePath);
+// The bytes of the plain file at that path, through openFolderOf (see
+// OpenFolder::readFile): what a copy reads, never through a link.
+std::optional<QByteArray> readPlainFileOf(const QString& filePath);
+// Removes the file at that path through openFolderOf (a link is removed
+// itself, a folder never). True when the name is gone.
+bool removeFileOf(const QString& filePath);
 
 } // namespace platform

@@ -62,8 +62,42 @@ std::optional<QStringList> readLinesCp932(const QString& path) {
 }
 
 bool writeFileBytes(const QString& path, const QByteArray& bytes, bool onlyByRename, FileAccess access) {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return openFolderOf(path).writeFile(path.mid(slash + 1), bytes, access, onlyByRename);
+    return openFolderOf(path).writeFile(fileNameOf(path), bytes, access, onlyByRename);
+}
+
+bool isProgramFileName(const QString& name) {
+    const QString lower = name.toLower();
+    for (const char* kind : {".ixi", ".lst", ".ls2", ".set"})
+        if (lower.endsWith(QLatin1String(kind)) && lower.size() > 4) return true;
+    return name == QLatin1String("KIDOU_CHK") || name == QLatin1String("KOKYAKU_NOTFY");
+}
+
+bool isWriteLeftoverName(const QString& name) {
+    static const QRegularExpression shape(QStringLiteral("^(\\.?)(.+)\\.([A-Za-z0-9]{6})$"));
+    const QRegularExpressionMatch m = shape.match(name);
+    if (!m.hasMatch() || !OpenFolder::isPlainName(m.captured(2)) || !isProgramFileName(m.captured(2)))
+        return false;
+    if (!m.captured(1).isEmpty()) return true;
+    // A visible name of that shape may be a person's own copy
+    // ("SET.ixi.backup"): the random six of the earlier writer mix letters
+    // of both cases or letters and digits, which such a word seldom does.
+    const QString six = m.captured(3);
+    const bool lower = six.contains(QRegularExpression(QStringLiteral("[a-z]")));
+    const bool upper = six.contains(QRegularExpression(QStringLiteral("[A-Z]")));
+    const bool digit = six.contains(QRegularExpression(QStringLiteral("[0-9]")));
+    return int(lower) + int(upper) + int(digit) >= 2;
+}
+
+int removeWriteLeftovers(const QString& folder) {
+    const OpenFolder at = openFolderOf(withTrailingSlash(folder));
+    const QDateTime quietSince = QDateTime::currentDateTime().addSecs(-60);
+    int removed = 0;
+    for (const QString& name : at.names().value_or(QStringList())) {
+        if (!isWriteLeftoverName(name)) continue;
+        const Entry e = at.entry(name);
+        if (e.kind == EntryKind::File && e.modified < quietSince && at.removeFile(name)) ++removed;
+    }
+    return removed;
 }
 
 LinesWrite writeLinesCp932Checked(const QString& path, const QStringList& lines, bool onlyByRename,

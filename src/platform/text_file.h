@@ -46,6 +46,20 @@ std::optional<QStringList> readLinesCp932(const QString& path);
 bool writeFileBytes(const QString& path, const QByteArray& bytes, bool onlyByRename = false,
                     FileAccess access = FileAccess::Usual);
 
+// A name of the program's own settings and list files: "….ixi", "….LST",
+// "….ls2", "….SET" in any case, "KIDOU_CHK", "KOKYAKU_NOTFY".
+bool isProgramFileName(const QString& name);
+// What a write of such a file left when it was cut off: its name, a dot
+// and six letters or digits, with a leading dot (this writer's temporary)
+// or without (that of the writer of earlier releases, whose six mix two of
+// lower case, upper case and digits, so that a person's "SET.ixi.backup"
+// is not taken for one).
+bool isWriteLeftoverName(const QString& name);
+// Removes those leftovers from the folder: plain files only, unchanged for
+// a minute (a write under way is far shorter); never anything else, never
+// through a link. Returns how many went.
+int removeWriteLeftovers(const QString& folder);
+
 // What a write of a CP932 text file did.
 struct LinesWrite {
     enum class Status { Written, Unencodable, Failed };

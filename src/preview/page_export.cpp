@@ -1,10 +1,10 @@
 #include "preview/page_export.h"
 
 #include "platform/folders.h"
+#include "platform/open_folder.h"
 #include "preview/wmf_writer.h"
 
 #include <QPainter>
-#include <QSaveFile>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -101,18 +101,14 @@ bool compressRgb(const unsigned char* pixels, int width, int height, int stride,
     return true;
 }
 
-QString exportFolder(const QString& settingsFolder) {
-    const QString folder = platform::withTrailingSlash(settingsFolder) + QStringLiteral("MetaFile/");
-    if (!platform::forceDirectories(folder))
-        throw ExportError(QStringLiteral("Cannot create %1").arg(folder).toStdString());
+platform::OpenFolder exportFolder(const QString& settingsFolder) {
+    // Only a real folder of that name: a link there would take the pages
+    // elsewhere.
+    platform::OpenFolder folder = platform::OpenFolder(platform::withTrailingSlash(settingsFolder))
+                                      .ensureFolder(QStringLiteral("MetaFile"));
+    if (!folder.isOpen())
+        throw ExportError(QStringLiteral("Cannot create %1").arg(folder.path()).toStdString());
     return folder;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw ExportError(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()).toStdString());
 }
 
 template <typename Encode>
@@ -121,9 +117,13 @@ QStringList exportPages(const TPrintPreview& recorder, const QString& name, cons
     QStringList written;
     for (int n = 1; n <= recorder.PageCount(); ++n) {
         const QByteArray bytes = encode(recorder.GetPage(n - 1));
-        const QString path = exportFolder(settingsFolder) + name + "-" + QString::number(n) + extension;
-        writeFile(path, bytes);
-        written << path;
+        const platform::OpenFolder folder = exportFolder(settingsFolder);
+        const QString file = name + "-" + QString::number(n) + extension;
+        // A new file renamed over the name: a link there is replaced.
+        if (!folder.writeFile(file, bytes, platform::FileAccess::Usual))
+            throw ExportError(
+                QStringLiteral("Cannot create file \"%1\".").arg(folder.pathOf(file)).toStdString());
+        written << folder.pathOf(file);
     }
     return written;
 }

@@ -4,6 +4,7 @@
 #include "platform/dialog_hook.h"
 #include "platform/file_dialogs.h"
 #include "platform/folders.h"
+#include "platform/open_folder.h"
 #include "platform/picture_format.h"
 #include "platform/text_file.h"
 #include "platform/ui_services.h"
@@ -156,7 +157,7 @@ TPREV::TPREV(const QString& settingsFolder, QWidget* parent) : QMainWindow(paren
     statusPanels_[1]->setText(platform::statusBarDate(QDate::currentDate()));
     statusPanels_[3]->setText(QStringLiteral("ソラミナ株式会社"));
     statusPanels_[4]->setText(QStringLiteral("メール添付用にWMF・JPEGで出力できます"));
-    platform::forceDirectories(SET_PATH + QStringLiteral("MetaFile"));
+    platform::OpenFolder(SET_PATH).makeFolder(QStringLiteral("MetaFile"));
 }
 
 TPREV::~TPREV() {

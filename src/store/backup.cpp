@@ -1,7 +1,9 @@
 #include "store/backup.h"
 
 #include "platform/dialog_hook.h"
+#include "platform/file_lock.h"
 #include "platform/folders.h"
+#include "platform/open_folder.h"
 #include "platform/picture_format.h"
 #include "platform/ui_services.h"
 #include "store/backup_archive.h"
@@ -12,30 +14,38 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <algorithm>
-#include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <sqlite3.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace store {
 namespace {
 
-// Files of a folder in name order, case folded: an archive lists its members
-// in the same order whatever order the file system keeps.
-QStringList filesOf(const QString& folder) {
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
-}
-
-// The order of that listing, for names gathered from several folders.
+// The order of a listing, for names gathered from several folders too.
 bool listedBefore(const QString& a, const QString& b) {
     const int folded = QString::compare(a, b, Qt::CaseInsensitive);
     return folded != 0 ? folded < 0 : a < b;
+}
+
+platform::OpenFolder openFolder(const QString& folder) {
+    return platform::openFolderOf(platform::withTrailingSlash(folder));
+}
+
+// The plain files of a folder that hold anything, in name order, case
+// folded: an archive lists its members in the same order whatever order
+// the file system keeps. A link, or a file with a second name elsewhere,
+// is left out: what it reaches is not this folder's.
+QStringList filesOf(const platform::OpenFolder& folder) {
+    QStringList files;
+    for (const QString& name : folder.names().value_or(QStringList())) {
+        const platform::Entry e = folder.entry(name);
+        if (e.plainFile() && e.size > 0) files << name;
+    }
+    std::sort(files.begin(), files.end(), listedBefore);
+    return files;
 }
 
 bool isDatabaseName(const QString& name) {
@@ -59,8 +69,10 @@ bool isCopyName(const QString& name, bool databases, bool partsLists) {
 }
 
 bool isSqliteFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3\0", 16);
+    QFile f;
+    const int fd = platform::openFolderOf(path).openPlainFile(platform::fileNameOf(path));
+    return fd >= 0 && f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) &&
+           f.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
 // A member that is a database: copied through the engine, never as bytes.
@@ -98,7 +110,7 @@ void copyToNewFile(const QString& from, const QString& to, bool scratch) {
     SqliteDatabase source(from, OpenMode::ExistingOnly);
     // A writer holds the file for the length of one save.
     source.setBusyTimeout(kBusyWaitMs);
-    QFile::remove(to);
+    platform::removeFileOf(to);
     SqliteDatabase target(to);
     if (scratch)
         sqlite3_exec(target.handle(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr,
@@ -115,114 +127,90 @@ const QString kCopyFolderPrefix = QStringLiteral(".backup-");
 // long was left by one that ended abruptly.
 constexpr qint64 kStaleCopyFolderSeconds = 60 * 60;
 
-// The names in the open folder fd, without "." and "..".
-QList<QByteArray> entriesOf(int fd) {
-    QList<QByteArray> names;
-    DIR* dir = ::fdopendir(::dup(fd));
-    if (!dir) return names;
-    // The copy shares its position with fd, which an earlier listing moved.
-    ::rewinddir(dir);
-    while (const dirent* e = ::readdir(dir))
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            names << QByteArray(e->d_name);
-    ::closedir(dir);
-    return names;
-}
-
-// The newest change in the open folder fd and the files it holds, or -1
-// when it holds anything but plain files.
-qint64 newestPlainFileChange(int fd, const QList<QByteArray>& files) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return -1;
-    qint64 newest = st.st_mtime;
-    for (const QByteArray& file : files) {
-        if (::fstatat(fd, file.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return -1;
-        newest = std::max<qint64>(newest, st.st_mtime);
-    }
-    return newest;
-}
-
 // Removes the copy folders of backups that ended abruptly: only a real
 // folder of this kind directly in folder (never through a link), of this
 // user, holding plain files only, that no backup holds and nothing changed
 // in for a long time. Everything else is left as it is.
-void removeStaleCopyFolders(const QString& folder) {
-    const int parent = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parent < 0) return;
-    const auto closedParent = qScopeGuard([parent] { ::close(parent); });
-    const QByteArray prefix = QFile::encodeName(kCopyFolderPrefix);
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    for (const QByteArray& name : entriesOf(parent)) {
-        if (!name.startsWith(prefix)) continue;
-        const int fd = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) continue;
-        const auto closed = qScopeGuard([fd] { ::close(fd); });
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+void removeStaleCopyFolders(const platform::OpenFolder& folder) {
+    const QDateTime staleBefore = QDateTime::currentDateTime().addSecs(-kStaleCopyFolderSeconds);
+    for (const QString& name : folder.names().value_or(QStringList())) {
+        if (!name.startsWith(kCopyFolderPrefix) || folder.entry(name).kind != platform::EntryKind::Folder)
             continue;
-        const QList<QByteArray> files = entriesOf(fd);
-        const qint64 newest = newestPlainFileChange(fd, files);
-        if (newest < 0 || now - newest < kStaleCopyFolderSeconds) continue;
-        for (const QByteArray& file : files)
-            ::unlinkat(fd, file.constData(), 0);
-        ::unlinkat(parent, name.constData(), AT_REMOVEDIR);
+        const platform::OpenFolder copies = folder.folder(name);
+        struct stat st {};
+        if (!copies.isOpen() || ::fstat(copies.descriptor(), &st) != 0 || st.st_uid != ::geteuid()) continue;
+        platform::FileLock held(copies);
+        if (!held.tryLock()) continue;
+        bool stale = folder.entry(name).modified < staleBefore;
+        for (const QString& file : copies.names().value_or(QStringList())) {
+            const platform::Entry e = copies.entry(file);
+            stale = stale && e.kind == platform::EntryKind::File && e.modified < staleBefore;
+        }
+        if (stale) folder.removeOwnFolder(name, [](const QString&) { return true; });
     }
 }
 
 // The copy folder of one backup, made beside the archive when the first
 // copy needs it and removed with everything in it when the backup ends.
+// The backup holds a lock on it while it runs.
 class CopyFolder {
 public:
     explicit CopyFolder(QString besideArchive) : beside_(std::move(besideArchive)) {}
     ~CopyFolder() {
-        if (fd_ >= 0) ::close(fd_);
+        if (!name_.isEmpty()) archives_.removeOwnFolder(name_, [](const QString&) { return true; });
     }
     CopyFolder(const CopyFolder&) = delete;
     CopyFolder& operator=(const CopyFolder&) = delete;
 
     // With a trailing "/". Throws ArchiveError when it cannot be made:
     // the archive beside it could not be written either.
-    QString path() {
-        if (!dir_ && !beside_.isEmpty()) {
-            removeStaleCopyFolders(beside_);
-            // Readable by its owner only, as the archive: it holds the
-            // whole business.
-            dir_ = std::make_unique<QTemporaryDir>(beside_ + kCopyFolderPrefix + QStringLiteral("XXXXXX"));
-            if (dir_->isValid()) {
-                fd_ = ::open(QFile::encodeName(dir_->path()).constData(),
-                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                if (fd_ >= 0) ::flock(fd_, LOCK_SH);
+    const platform::OpenFolder& folder() {
+        if (name_.isEmpty() && !beside_.isEmpty()) {
+            archives_ = openFolder(beside_);
+            removeStaleCopyFolders(archives_);
+            for (int attempt = 0; attempt < 16 && name_.isEmpty(); ++attempt) {
+                const QString name = kCopyFolderPrefix + platform::uniqueSuffix();
+                // Readable by its owner only, as the archive: it holds the
+                // whole business.
+                if (archives_.makeFolder(name, true)) name_ = name;
             }
+            copies_ = archives_.folder(name_);
+            lock_ = std::make_unique<platform::FileLock>(copies_);
+            lock_->lock();
         }
-        if (!dir_ || !dir_->isValid() || fd_ < 0)
+        if (!copies_.isOpen())
             throw ArchiveError(QStringLiteral("[ ") + beside_ +
                                QStringLiteral(" ] に書き込めませんでした。"));
-        return platform::withTrailingSlash(dir_->path());
+        return copies_;
     }
+    QString path() { return folder().path(); }
 
 private:
     QString beside_;
-    std::unique_ptr<QTemporaryDir> dir_;
-    int fd_ = -1;
+    platform::OpenFolder archives_;
+    QString name_;
+    platform::OpenFolder copies_;
+    std::unique_ptr<platform::FileLock> lock_;
 };
 
 // A copy of from in the backup's copy folder under name: a database
 // through the engine (one committed state), anything else as it is. ""
 // after the notice naming shownName when it fails.
 QString copyMember(const QString& from, const QString& shownName, CopyFolder& copies, const QString& name) {
-    const QString folder = copies.path();
+    const platform::OpenFolder& folder = copies.folder();
     bool ok = true;
     if (isDatabaseMember(from)) {
         try {
-            copyToNewFile(from, folder + name, true);
+            copyToNewFile(from, folder.pathOf(name), true);
         } catch (const SqliteError&) {
             ok = false;
         }
     } else {
-        ok = QFile::copy(from, folder + name);
+        ok = platform::copyPlainFile(platform::openFolderOf(from), platform::fileNameOf(from), folder, name,
+                                     platform::FileAccess::OwnerOnly);
     }
-    if (ok) return folder + name;
-    QFile::remove(folder + name);
+    if (ok) return folder.pathOf(name);
+    folder.removeFile(name);
     platform::showNotice(QStringLiteral("[ ") + shownName +
                          QStringLiteral(" ] のバックアップができませんでした。"));
     return QString();
@@ -233,10 +221,8 @@ QString copyMember(const QString& from, const QString& shownName, CopyFolder& co
 // failed.
 bool copyShared(const QString& source, bool (*passes)(const QString&), bool skipCopyNames, CopyFolder& copies,
                 QStringList& members) {
-    for (const QString& name : filesOf(source)) {
-        if (!passes(name) || (skipCopyNames && isCopyName(name, true, true)) ||
-            platform::fileSize(source + name) == 0)
-            continue;
+    for (const QString& name : filesOf(openFolder(source))) {
+        if (!passes(name) || (skipCopyNames && isCopyName(name, true, true))) continue;
         const QString copy = copyMember(source + name, name, copies, QStringLiteral("net_") + name);
         if (copy.isEmpty()) return false;
         members << copy;
@@ -267,15 +253,15 @@ bool isPartsListFile(const QString& name) {
 QStringList backupMembers(const QString& folder, bool shared) {
     static const char* const kKinds[] = {".bmp", ".ixi", ".lst", ".ls2", ".set", ".tvd"};
     QStringList members;
-    for (const QString& name : filesOf(folder)) {
+    const QString at = platform::withTrailingSlash(folder);
+    for (const QString& name : filesOf(openFolder(folder))) {
         const QString lower = name.toLower();
         bool member = name == QStringLiteral("KIDOU_CHK");
         for (const char* kind : kKinds)
             member = member || lower.contains(QLatin1String(kind));
         if (!member || isDatabaseSideFile(name) || (!shared && lower.startsWith(QStringLiteral("net_"))))
             continue;
-        if (platform::fileSize(folder + name) == 0) continue;
-        members << folder + name;
+        members << at + name;
     }
     return members;
 }

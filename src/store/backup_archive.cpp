@@ -1,13 +1,16 @@
 #include "store/backup_archive.h"
 
+#include "platform/file_lock.h"
 #include "platform/folders.h"
+#include "platform/open_folder.h"
 #include "platform/text_codec.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
-#include <QTemporaryFile>
 #include <QtEndian>
 #include <algorithm>
 #include <atomic>
@@ -45,9 +48,14 @@ struct ZStream {
 
 void writeMember(QIODevice& out, const QString& path) {
     const QString writeError = QStringLiteral("バックアップファイルを書き込めませんでした。");
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
+    // Only a plain file: a link, or a file with another name elsewhere,
+    // would put what it reaches into the archive.
+    QFile in;
+    const int fd = platform::openFolderOf(path).openPlainFile(platform::fileNameOf(path));
+    if (fd < 0 || !in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0) ::close(fd);
         fail(QStringLiteral("[ ") + path + QStringLiteral(" ] を読み込めませんでした。"));
+    }
     const qint64 size = in.size();
     if (size > kMaxArchiveMemberBytes)
         fail(QStringLiteral("[ ") + path + QStringLiteral(" ] は大きすぎるため保存できません。"));
@@ -161,6 +169,32 @@ struct Cleanup {
     }
 };
 
+// An archive is written under a hidden name of this beginning and six
+// letters or digits beside its place, then renamed into it.
+const QString kArchiveTemporaryPrefix = QStringLiteral(".Tamvbak-");
+// One that no backup holds and that has not changed for this long was
+// left by a backup that ended abruptly.
+constexpr qint64 kStaleArchiveTemporarySeconds = 60 * 60;
+
+bool isArchiveTemporaryName(const QString& name) {
+    static const QRegularExpression shape(QStringLiteral("^\\.Tamvbak-[A-Za-z0-9]{6}$"));
+    return shape.match(name).hasMatch();
+}
+
+// Removes what a killed backup left of its archive in folder: only plain
+// files of the temporary's shape that no backup holds and that have not
+// changed for a long time; a link or a folder of such a name stays.
+void removeStaleArchiveTemporaries(const platform::OpenFolder& folder) {
+    const QDateTime staleBefore = QDateTime::currentDateTime().addSecs(-kStaleArchiveTemporarySeconds);
+    for (const QString& name : folder.names().value_or(QStringList())) {
+        if (!isArchiveTemporaryName(name)) continue;
+        const platform::Entry e = folder.entry(name);
+        if (e.kind != platform::EntryKind::File || e.modified >= staleBefore) continue;
+        platform::FileLock held(folder, name, false);
+        if (held.tryLock()) folder.removeFile(name);
+    }
+}
+
 // The longest name the file systems here take, in the bytes they store.
 constexpr qsizetype kMaxFileNameBytes = 255;
 
@@ -211,11 +245,27 @@ QString CompressFiles(const QStringList& files, const ArchiveNames& names) {
     if (files.isEmpty()) return QString();
     const QString first = names(0);
     const QString writeError = QStringLiteral("バックアップファイルを書き込めませんでした。");
+    const platform::OpenFolder folder =
+        first.isEmpty() ? platform::OpenFolder() : platform::openFolderOf(first);
+    removeStaleArchiveTemporaries(folder);
     // Made readable by its owner only: it holds the whole business and
-    // the proxy password.
-    QTemporaryFile out(platform::folderOf(first) + QStringLiteral(".Tamvbak-XXXXXX"));
-    if (first.isEmpty() || !out.open())
+    // the proxy password. Held locked while written, so that another
+    // backup's sweep leaves it.
+    QString temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0 && folder.isOpen(); ++attempt) {
+        temporary = kArchiveTemporaryPrefix + platform::uniqueSuffix();
+        fd = folder.createFile(temporary, platform::FileAccess::OwnerOnly);
+    }
+    QFile out;
+    if (fd < 0 || !out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0) ::close(fd);
+        if (fd >= 0) folder.removeFile(temporary);
         fail(QStringLiteral("[ ") + first + QStringLiteral(" ] を作成できませんでした。"));
+    }
+    auto removeTemporary = qScopeGuard([&] { folder.removeFile(temporary); });
+    platform::FileLock held(folder, temporary, false);
+    held.lock();
     writeInt32(out, files.size());
     for (const QString& path : files)
         writeMember(out, path);
@@ -225,10 +275,11 @@ QString CompressFiles(const QStringList& files, const ArchiveNames& names) {
         const QString path = attempt == 0 ? first : names(attempt);
         if (path.isEmpty())
             fail(QStringLiteral("[ ") + first + QStringLiteral(" ] と同じ名前のファイルがあります。"));
-        switch (platform::renameNoReplace(out.fileName(), path)) {
+        switch (
+            folder.renameNoReplaceInto(temporary, platform::openFolderOf(path), platform::fileNameOf(path))) {
         case platform::NoReplace::Placed:
-            out.setAutoRemove(false);
-            platform::syncFolder(platform::folderOf(path));
+            removeTemporary.dismiss();
+            platform::openFolderOf(path).sync();
             return path;
         case platform::NoReplace::Taken:
             continue;

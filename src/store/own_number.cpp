@@ -2,6 +2,7 @@
 
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
+#include "platform/open_folder.h"
 #include "platform/text_file.h"
 
 #include <QFile>
@@ -75,7 +76,7 @@ std::optional<QString> startOwnNumberIn(const QString& file, const QString& show
 }
 
 bool stopOwnNumberIn(const QString& file) {
-    return QFile::remove(file) || !platform::fileExists(file);
+    return platform::removeFileOf(file);
 }
 
 } // namespace store

@@ -3,6 +3,7 @@
 #include "platform/day_number.h"
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
+#include "platform/open_folder.h"
 #include "store/save_proof.h"
 #include "store/work_bound.h"
 
@@ -711,23 +712,40 @@ QString missingColumnsText(const QStringList& missing) {
 }
 
 QString moveDatabaseToBackup(const QString& databasePath, const QString& backupFolder, const QDateTime& now) {
+    const QString name = platform::fileNameOf(databasePath);
+    const platform::OpenFolder from = platform::openFolderOf(databasePath);
+    if (!from.entry(name).plainFile()) return QString();
+    const QString folder = platform::withTrailingSlash(backupFolder);
+    platform::openFolderOf(folder.chopped(1)).makeFolder(platform::fileNameOf(folder.chopped(1)));
+    const platform::OpenFolder to = platform::openFolderOf(folder);
+    if (!to.isOpen()) return QString();
     const QFileInfo source(databasePath);
-    if (!source.isFile() || !platform::forceDirectories(backupFolder)) return QString();
     const QString suffix = source.suffix().isEmpty() ? QString() : QStringLiteral(".") + source.suffix();
-    const QString stem = platform::withTrailingSlash(backupFolder) + source.completeBaseName() +
-                         QStringLiteral("_") + now.toString(QStringLiteral("yyyyMMdd_HHmmss"));
-    QString target = stem + suffix;
-    for (int n = 2; QFileInfo::exists(target); ++n)
-        target = stem + QStringLiteral("_%1").arg(n) + suffix;
-    // QFile::rename copies across file systems (a shared database).
-    if (!QFile::rename(databasePath, target)) return QString();
-    // A journal left beside the file belongs to it; a new file must not
-    // meet it.
-    for (const QString& side : kDatabaseSideSuffixes) {
-        const QString from = databasePath + side;
-        if (QFileInfo::exists(from)) QFile::rename(from, target + side);
+    const QString stem =
+        source.completeBaseName() + QStringLiteral("_") + now.toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    // Never over a file of the name: the next free one is taken.
+    QString target;
+    for (int n = 1;; ++n) {
+        target = n == 1 ? stem + suffix : stem + QStringLiteral("_%1").arg(n) + suffix;
+        const platform::NoReplace r = from.renameNoReplaceInto(name, to, target);
+        if (r == platform::NoReplace::Placed) break;
+        if (r == platform::NoReplace::Taken && n < 1000) continue;
+        // Another file system (a shared database): copied, then removed.
+        if (to.entry(target).exists() ||
+            !platform::copyPlainFile(from, name, to, target, platform::FileAccess::OwnerOnly))
+            return QString();
+        if (!from.removeFile(name)) {
+            to.removeFile(target);
+            return QString();
+        }
+        break;
     }
-    return target;
+    // A journal left beside the file belongs to it; a new file must not
+    // meet it. A link of such a name is no journal of the file's.
+    for (const QString& side : kDatabaseSideSuffixes)
+        if (from.entry(name + side).kind == platform::EntryKind::File)
+            from.renameNoReplaceInto(name + side, to, target + side);
+    return folder + target;
 }
 
 void ensureStatementIndexes(QueryHelper& q) {

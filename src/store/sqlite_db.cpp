@@ -1,5 +1,6 @@
 #include "store/sqlite_db.h"
 
+#include "platform/open_folder.h"
 #include "platform/ui_services.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,17 @@
 
 namespace store {
 namespace {
+
+// A database is opened by its path, and only where its name in its folder
+// is a file, or nothing yet: never a link, whose target the engine would
+// write and whose journal it would put beside that target. (The engine
+// itself opens no journal through a link.)
+bool fileOrNothingAt(const QString& path) {
+    if (path.isEmpty() || path == QLatin1String(":memory:") || path.startsWith(QLatin1String("file:")))
+        return true;
+    const platform::EntryKind kind = platform::openFolderOf(path).entry(platform::fileNameOf(path)).kind;
+    return kind == platform::EntryKind::Missing || kind == platform::EntryKind::File;
+}
 
 // Statements kept per connection; the program runs a few dozen distinct
 // ones, texts with values pasted in would otherwise pile up.
@@ -100,6 +112,7 @@ bool SqliteTable::fieldIsNull(const QString& column) const {
 }
 
 SqliteDatabase::SqliteDatabase(const QString& path, OpenMode mode) : path_(path) {
+    if (!fileOrNothingAt(path)) throw SqliteError(SQLITE_CANTOPEN, QStringLiteral("not a file: ") + path);
     const int flags = SQLITE_OPEN_READWRITE | (mode == OpenMode::CreateIfMissing ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {

@@ -7,6 +7,7 @@
 #include "mainwindow/slip_window.h"
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
+#include "platform/open_folder.h"
 #include "platform/ui_services.h"
 #include "tallies/tsyuukei2.h"
 
@@ -220,7 +221,7 @@ void TSYUUKEI2::resetWidths(const QString& name, const QString&) {
                             kOwnerTag))
         return;
     const QString path = settingsFile(name + QStringLiteral(".ixi"));
-    QFile::remove(path);
+    platform::removeFileOf(path);
     platform::showNotice(platform::fileExists(path) ? QStringLiteral("初期化できませんでした。")
                                                     : QStringLiteral("初期化しました。"),
                          QStringLiteral("確認"), kOwnerTag);

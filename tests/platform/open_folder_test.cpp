@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -186,6 +188,109 @@ TEST(OpenFolder, LocksOfOneFolderConflictInsideOneProcess) {
     EXPECT_FALSE(b.tryLock());
     a.unlock();
     EXPECT_TRUE(b.tryLock());
+}
+
+} // namespace
+
+namespace {
+
+// New files, reads for a copy and copies: none goes through a link, none
+// replaces a name that is taken.
+TEST(OpenFolder, NewFilesAndCopiesFollowNoLink) {
+    TempFolder home, other;
+    Outside outside;
+    ASSERT_TRUE(makeLink(outside.dir.file("secret.txt"), home.file("linked.ixi")));
+    ASSERT_TRUE(makeLink(outside.dir.file("missing.txt"), home.file("dangling.ixi")));
+    ASSERT_EQ(::link(QFile::encodeName(outside.dir.file("secret.txt")).constData(),
+                     QFile::encodeName(home.file("hard.ixi")).constData()),
+              0);
+    writeBytes(home.file("plain.ixi"), "mine");
+    writeBytes(other.file("taken.ixi"), "taken");
+    const auto before = snapshot(outside.dir.path());
+    const OpenFolder folder(home.path());
+    const OpenFolder to(other.path());
+
+    for (const char* name : {"linked.ixi", "dangling.ixi", "plain.ixi"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(folder.createFile(name, FileAccess::OwnerOnly), -1);
+    }
+    for (const char* name : {"linked.ixi", "dangling.ixi", "hard.ixi"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(folder.openPlainFile(name), -1);
+        EXPECT_FALSE(copyPlainFile(folder, name, to, "copy.ixi", FileAccess::Usual));
+        EXPECT_FALSE(QFileInfo::exists(other.file("copy.ixi")));
+    }
+    EXPECT_FALSE(copyPlainFile(folder, "plain.ixi", to, "taken.ixi", FileAccess::Usual));
+    EXPECT_EQ(readBytes(other.file("taken.ixi")), "taken");
+    ASSERT_TRUE(copyPlainFile(folder, "plain.ixi", to, "copy.ixi", FileAccess::OwnerOnly));
+    EXPECT_EQ(readBytes(other.file("copy.ixi")), "mine");
+    EXPECT_EQ(testing_support::fileMode(other.file("copy.ixi")), 0600);
+
+    const int fd = folder.createFile("new.ixi", FileAccess::Usual);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_EQ(folder.entry("new.ixi").kind, EntryKind::File);
+    EXPECT_EQ(snapshot(outside.dir.path()), before);
+}
+
+// A path that climbs out of the settings folder names another folder,
+// opened as it is named; one inside is walked along real folders only.
+TEST(OpenFolder, APathClimbingOutOfTheSettingsFolderLiesElsewhere) {
+    TempFolder root;
+    QDir().mkpath(root.file("s/MetaFile"));
+    QDir().mkpath(root.file("shared"));
+    qputenv("MIRUSOKA_HOME", root.file("s/").toUtf8());
+    EXPECT_TRUE(openFolderOf(root.file("s/../shared/Tamv.tvd")).isOpen());
+    EXPECT_TRUE(openFolderOf(root.file("s/MetaFile/a.wmf")).isOpen());
+    EXPECT_EQ(openFolderOf(root.file("s/MetaFile/../a.ixi")).path(), root.file("s/MetaFile/../"));
+    qunsetenv("MIRUSOKA_HOME");
+}
+
+// What a cut-off write left beside a program file goes at the next start;
+// nothing else of a like name does.
+TEST(WriteLeftovers, OnlyTheProgramsOwnTemporariesGo) {
+    struct Case {
+        const char* name;
+        bool leftover;
+    };
+    const Case cases[] = {
+        {"SET2.ixi.aB3dE9", true},        {".SET2.ixi.aB3dE9", true}, {"Tanto.LST.000000", false},
+        {".BUHIN1_1.LST.Zz9Zz9", true},   {"KVO.SET.abcDef", true},   {"KIDOU_CHK.q1w2e3", true},
+        {".KOKYAKU_NOTFY.q1w2e3", true},  {"SET2.ixi", false},        {"SET2.ixi.aB3dE", false},
+        {"SET2.ixi.aB3dE9x", false},      {"SET2.ixi.aB3-E9", false}, {"notes.txt.aB3dE9", false},
+        {"Tamv.tvd.aB3dE9", false},       {".ixi.aB3dE9", false},     {"..aB3dE9", false},
+        {"PREV_SENDER.ixi.tmp001", true}, {"SET.ixi.backup", false},  {"KVO.SET.BACKUP", false},
+        {".SET.ixi.backup", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isWriteLeftoverName(c.name), c.leftover) << c.name;
+
+    TempFolder home;
+    Outside outside;
+    const auto age = [](const QString& path) {
+        const timespec then{time(nullptr) - 3600, 0};
+        const timespec times[2] = {then, then};
+        ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW);
+    };
+    for (const char* name : {"SET2.ixi.aB3dE9", ".CNT.ixi.Qw3rt6", "notes.txt.aB3dE9", "SET2.ixi"}) {
+        writeBytes(home.file(name), "x");
+        age(home.file(name));
+    }
+    // A write under way in another copy: just made.
+    writeBytes(home.file(".SEIKYUU.ixi.r4nd0m"), "being written");
+    // Of the shape, but no file of the program's making.
+    ASSERT_TRUE(makeLink(outside.dir.file("secret.txt"), home.file("Tanto.LST.Lnk001")));
+    age(home.file("Tanto.LST.Lnk001"));
+    ASSERT_TRUE(QDir(home.path()).mkdir("KEISYOU.LST.Fold01"));
+    age(home.file("KEISYOU.LST.Fold01"));
+    const auto before = snapshot(outside.dir.path());
+
+    EXPECT_EQ(removeWriteLeftovers(home.path()), 2);
+    EXPECT_EQ(
+        QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        (QStringList{".SEIKYUU.ixi.r4nd0m", "KEISYOU.LST.Fold01", "notes.txt.aB3dE9", "SET2.ixi",
+                     "Tanto.LST.Lnk001"}));
+    EXPECT_EQ(snapshot(outside.dir.path()), before);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -282,6 +283,31 @@ TEST_F(PageExport, AFolderThatCannotBeMadeStopsTheExport) {
     blocker.close();
     EXPECT_THROW(preview::Display2(recorder, "N", info, folder.path()), preview::ExportError);
     EXPECT_THROW(preview::Display3(recorder, "N", info, folder.path()), preview::ExportError);
+}
+
+// The pages go only into a real folder "MetaFile": one of that name that
+// is a link stops the export, and a page's name that is a link is
+// replaced; what a link names stays as it was.
+TEST_F(PageExport, NoPageGoesThroughALink) {
+    record(1);
+    QTemporaryDir outside;
+    const QString secret = outside.path() + "/secret.jpg";
+    QFile theirs(secret);
+    ASSERT_TRUE(theirs.open(QIODevice::WriteOnly));
+    theirs.write("theirs");
+    theirs.close();
+    const QString settings = folder.path() + "/";
+    ASSERT_TRUE(QFile::link(outside.path(), settings + "MetaFile"));
+    EXPECT_THROW(preview::Display3(recorder, "N", info, settings), preview::ExportError);
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::Files), QStringList{"secret.jpg"});
+
+    ASSERT_TRUE(QFile::remove(settings + "MetaFile"));
+    ASSERT_TRUE(QDir().mkpath(settings + "MetaFile"));
+    ASSERT_TRUE(QFile::link(secret, settings + "MetaFile/N-1.jpg"));
+    preview::Display3(recorder, "N", info, settings);
+    EXPECT_FALSE(QFileInfo(settings + "MetaFile/N-1.jpg").isSymLink());
+    ASSERT_TRUE(theirs.open(QIODevice::ReadOnly));
+    EXPECT_EQ(theirs.readAll(), "theirs");
 }
 
 TEST_F(PageExport, AnIndependentReaderOpensTheMetafile) {

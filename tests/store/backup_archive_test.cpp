@@ -1,5 +1,6 @@
 // The ".Tamvbak" archive: its bytes against the layout built by hand, a
 // round trip, and archives that must be refused without writing anything.
+#include "platform/file_lock.h"
 #include "platform/text_codec.h"
 #include "store/backup_archive.h"
 #include "test_support.h"
@@ -9,8 +10,10 @@
 #include <QRandomGenerator>
 #include <QtEndian>
 #include <algorithm>
+#include <fcntl.h>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 using testing_support::readBytes;
@@ -331,6 +334,40 @@ TEST(BackupArchive, EveryNameTakenIsAnErrorThatLeavesNothing) {
                              [&](int attempt) { return attempt == 0 ? dir.file("0.Tamvbak") : QString(); }),
         store::ArchiveError);
     EXPECT_EQ(folderEntries(dir.path()), (QStringList{"0.Tamvbak", "m"}));
+}
+
+// What a killed backup left of its archive (a hidden ".Tamvbak-" and six
+// letters or digits) goes with a later archive beside it, once nothing has
+// changed in it for an hour and no backup holds it; nothing else of a like
+// name goes, and a link of such a name is never followed.
+TEST(BackupArchive, ALaterArchiveRemovesOnlyTheLeftoversOfKilledOnes) {
+    TempFolder dir, outside;
+    writeBytes(dir.file("m/a.ixi"), "member");
+    writeBytes(outside.file("theirs"), "theirs");
+    const auto age = [](const QString& path) {
+        const timespec then{time(nullptr) - 2 * 3600, 0};
+        const timespec times[2] = {then, then};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+    };
+    writeBytes(dir.file(".Tamvbak-Killed"), "a whole archive, never renamed");
+    age(dir.file(".Tamvbak-Killed"));
+    writeBytes(dir.file(".Tamvbak-Recent"), "being written");
+    writeBytes(dir.file(".Tamvbak-HeldOn"), "being written slowly");
+    age(dir.file(".Tamvbak-HeldOn"));
+    platform::FileLock held(dir.file(".Tamvbak-HeldOn"), false);
+    ASSERT_TRUE(held.tryLock());
+    writeBytes(dir.file(".Tamvbak-TooLong7"), "not of the shape");
+    age(dir.file(".Tamvbak-TooLong7"));
+    ASSERT_TRUE(QFile::link(outside.file("theirs"), dir.file(".Tamvbak-Linked")));
+    age(dir.file(".Tamvbak-Linked"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(".Tamvbak-Folder"));
+    age(dir.file(".Tamvbak-Folder"));
+
+    store::CompressFiles({dir.file("m/a.ixi")}, dir.file("a.Tamvbak"));
+    EXPECT_EQ(folderEntries(dir.path()),
+              (QStringList{".Tamvbak-Folder", ".Tamvbak-HeldOn", ".Tamvbak-Linked", ".Tamvbak-Recent",
+                           ".Tamvbak-TooLong7", "a.Tamvbak", "m"}));
+    EXPECT_EQ(readBytes(outside.file("theirs")), "theirs");
 }
 
 // ---------------------------------------------------------------- one member

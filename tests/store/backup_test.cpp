@@ -132,6 +132,35 @@ TEST(AddCompFiles, LocalDatabase) {
     EXPECT_TRUE(QFile::exists(dir.file("net_Tamv.tvd")));
 }
 
+// A member name that is a link, or a file with a second name elsewhere,
+// reaches another folder's file: it is left out of the archive, in the
+// settings folder and in a shared database's and parts folder alike, and
+// what it reaches is only read by nobody.
+TEST(AddCompFiles, LeavesOutLinkedMembers) {
+    TempFolder dir, share, out, outside;
+    fillSettingsFolder(dir);
+    makeDatabase(share.file("Tamv.tvd"), 2);
+    writeBytes(outside.file("secret.ixi"), "someone else's");
+    makeDatabase(outside.file("other.tvd"), 1);
+    ASSERT_TRUE(QFile::link(outside.file("secret.ixi"), dir.file("CNT.ixi")));
+    ASSERT_TRUE(QFile::link(outside.file("other.tvd"), dir.file("Old.tvd")));
+    ASSERT_TRUE(QFile::link(outside.file("secret.ixi"), share.file("BUHIN1_1.LST")));
+    ASSERT_TRUE(QFile::link(outside.file("other.tvd"), share.file("More.tvd")));
+    ASSERT_EQ(::link(QFile::encodeName(outside.file("secret.ixi")).constData(),
+                     QFile::encodeName(dir.file("SEIKYUU.ixi")).constData()),
+              0);
+    ScriptedDialogs none;
+    ASSERT_EQ(store::ADD_COMP_FILES({dir.path(), share.file("Tamv.tvd"), share.path()},
+                                    store::onlyName(out.file("a.Tamvbak"))),
+              store::BackupResult::Written);
+    unpack(out.file("a.Tamvbak"), out.file("x"));
+    EXPECT_EQ(entries(out.file("x")),
+              (QStringList{"KEISYOU.LST", "KIDOU_CHK", "PRINT.ixi", "SET2.ixi", "Tamv.tvd", "net_Tamv.tvd"}));
+    EXPECT_EQ(readBytes(outside.file("secret.ixi")), "someone else's");
+    EXPECT_EQ(entries(outside.path()), (QStringList{"other.tvd", "secret.ixi"}));
+    EXPECT_TRUE(none.messages().isEmpty());
+}
+
 TEST(AddCompFiles, SharedDatabaseAndPartsLists) {
     TempFolder dir, share, out;
     fillSettingsFolder(dir);

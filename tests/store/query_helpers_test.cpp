@@ -1,6 +1,7 @@
 #include "sql_fixture.h"
 #include "store/query_helpers.h"
 
+#include <QFile>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -439,3 +440,48 @@ TEST(SqlVisit, WholeNumbersAsTheEngineConvertsThem) {
     EXPECT_EQ(t.q.SQL_VISIT("SELECT v FROM n", {}, [](const store::SqliteRow& r) { r.integer(3); }), -1);
     EXPECT_EQ(dialogs.messages(), QStringList{"SQL Error(001)"});
 }
+
+namespace {
+
+// The engine writes no file through a link: not a database whose name is
+// a link (to a file, or to a name not there yet), and not a journal whose
+// name is one; either is refused, and what the link names stays as it was.
+TEST(SqliteDatabase, WritesNothingThroughALinkAtItsNameOrItsJournal) {
+    testing_support::TempFolder home, outside;
+    {
+        store::SqliteDatabase made(outside.file("theirs.tvd"));
+        made.execSQL("CREATE TABLE t(a)");
+    }
+    const QByteArray theirs = testing_support::readBytes(outside.file("theirs.tvd"));
+    ASSERT_TRUE(QFile::link(outside.file("theirs.tvd"), home.file("Tamv.tvd")));
+    ASSERT_TRUE(QFile::link(outside.file("new.tvd"), home.file("New.tvd")));
+    EXPECT_THROW(store::SqliteDatabase(home.file("Tamv.tvd")), store::SqliteError);
+    EXPECT_THROW(store::SqliteDatabase(home.file("New.tvd")), store::SqliteError);
+    EXPECT_FALSE(QFile::exists(outside.file("new.tvd")));
+
+    testing_support::writeBytes(outside.file("journal"), "not a journal");
+    store::SqliteDatabase db(home.file("Own.tvd"));
+    db.execSQL("CREATE TABLE t(a)");
+    // To a file, and to a name not there yet.
+    ASSERT_TRUE(QFile::link(outside.file("journal"), home.file("Own.tvd-journal")));
+    EXPECT_THROW(db.execSQL("INSERT INTO t VALUES(1)"), store::SqliteError);
+    EXPECT_EQ(testing_support::readBytes(outside.file("journal")), "not a journal");
+    QFile::remove(home.file("Own.tvd-journal"));
+    ASSERT_TRUE(QFile::link(outside.file("new-journal"), home.file("Own.tvd-journal")));
+    EXPECT_THROW(db.execSQL("INSERT INTO t VALUES(1)"), store::SqliteError);
+    EXPECT_FALSE(QFile::exists(outside.file("new-journal")));
+    EXPECT_EQ(testing_support::readBytes(outside.file("theirs.tvd")), theirs);
+    QFile::remove(home.file("Own.tvd-journal"));
+    db.execSQL("INSERT INTO t VALUES(1)");
+
+    // Folders along the path may be links a user made (a share on another
+    // disk): a database there is opened and written as usual.
+    ASSERT_TRUE(QFile::link(outside.path(), home.file("share")));
+    store::SqliteDatabase shared(home.file("share/Shared.tvd"));
+    shared.execSQL("CREATE TABLE t(a)");
+    shared.execSQL("INSERT INTO t VALUES(1)");
+    EXPECT_TRUE(QFile::exists(outside.file("Shared.tvd")));
+    EXPECT_FALSE(QFile::exists(outside.file("Shared.tvd-journal")));
+}
+
+} // namespace

@@ -1,0 +1,241 @@
+// Every name the program acts on in its settings folder, made a link to a
+// folder, a file or a name outside, through a whole session: a start, a
+// slip saved, a parts list and a class-name list written, a backup, a
+// restore of it, a close, and 初期化 at the next start. What lies outside
+// stays as it was (behind "BACKUP/" a new archive may appear), and every
+// step either works or stops with its notice. The restore and 初期化 each
+// write their backup into "BACKUP/" first.
+#include "app/settings_link.h"
+#include "controls/string_grid.h"
+#include "lookup/parts_files.h"
+#include "maintenance/class_lists.h"
+#include "maintenance/tsethanyou.h"
+#include "mainwindow/window_fixture.h"
+#include "platform/dialog_hook.h"
+#include "store/backup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMap>
+#include <QScopeGuard>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using testing_support::readBytes;
+using testing_support::TempFolder;
+using testing_support::writeBytes;
+
+namespace {
+
+enum class Target { Folder, File, Missing };
+
+struct LinkCase {
+    const char* name;
+    Target target;
+};
+
+// Everything under a folder, each file with its bytes and each link with
+// what it names.
+QMap<QString, QByteArray> snapshot(const QString& folder) {
+    QMap<QString, QByteArray> all;
+    for (const QFileInfo& fi :
+         QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (fi.isSymLink()) {
+            all[fi.fileName()] = "link:" + fi.symLinkTarget().toUtf8();
+        } else if (fi.isDir()) {
+            all[fi.fileName() + "/"] = {};
+            const auto inner = snapshot(fi.filePath());
+            for (auto it = inner.begin(); it != inner.end(); ++it)
+                all[fi.fileName() + "/" + it.key()] = it.value();
+        } else {
+            all[fi.fileName()] = readBytes(fi.filePath());
+        }
+    }
+    return all;
+}
+
+// The outside as it was, but for new archives a backup may add there.
+QMap<QString, QByteArray> withoutNewArchives(QMap<QString, QByteArray> now,
+                                             const QMap<QString, QByteArray>& before) {
+    for (auto it = now.begin(); it != now.end();)
+        if (!before.contains(it.key()) && !it.key().contains('/') && it.key().endsWith(".Tamvbak"))
+            it = now.erase(it);
+        else
+            ++it;
+    return now;
+}
+
+// Every box answered "yes", as many as come.
+class YesToAll {
+public:
+    YesToAll() { platform::DialogScript::start(QList<int>(1000, 6)); }
+    ~YesToAll() { platform::DialogScript::start({}); }
+    YesToAll(const YesToAll&) = delete;
+    YesToAll& operator=(const YesToAll&) = delete;
+    qsizetype boxes() const { return platform::DialogScript::records().size(); }
+    bool shown(const QString& message) const {
+        for (const auto& r : platform::DialogScript::records())
+            if (r.request.message == message) return true;
+        return false;
+    }
+};
+
+// A step worked, or a box told why it did not.
+struct Steps {
+    const YesToAll& dialogs;
+    QStringList failed;
+    void check(const char* step, bool worked, qsizetype boxesBefore) {
+        if (!worked && dialogs.boxes() == boxesBefore) failed << step;
+    }
+};
+
+// Sets the time an entry itself (a link, not what it names) last changed
+// to an hour ago: a lock of that name is stale at once.
+void ageEntry(const QString& path) {
+    const timespec then{time(nullptr) - 3600, 0};
+    const timespec times[2] = {then, then};
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+const QString kRestored = "完了しました。\r\n\r\nMIRUSOKA請求書2014を再起動してください。";
+
+class FolderLinks : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(FolderLinks, ReachNothingOutside) {
+    const LinkCase& c = GetParam();
+    TempFolder outside;
+    writeBytes(outside.file("secret.ixi"), "[NETWORK]=\r\n");
+    writeBytes(outside.file("sub/inner.txt"), "inner");
+    writeBytes(outside.file("old.txt"), "old");
+    const QString target = c.target == Target::Folder ? outside.path()
+                           : c.target == Target::File ? outside.file("secret.ixi")
+                                                      : outside.file("none");
+    for (const char* entry : {"", "secret.ixi", "sub", "sub/inner.txt", "old.txt"})
+        ageEntry(outside.file(entry));
+    const auto before = snapshot(outside.path());
+    YesToAll dialogs;
+    Steps steps{dialogs, {}};
+    store::LockClock noWait;
+    noWait.sleepMs = [](int) {};
+    mainwindow::TMIRUSOKA::saveLockClock = noWait;
+    const auto clockBack = qScopeGuard([] { mainwindow::TMIRUSOKA::saveLockClock = {}; });
+
+    window_fixture::StartedWindow w([&](const QString& folder) {
+        if (QString(c.name) == "Tamv.tvd") QFile::remove(folder + c.name);
+        QDir(folder).rmdir(c.name);
+        ASSERT_TRUE(QFile::link(target, folder + c.name));
+        ageEntry(folder + c.name);
+    });
+    const bool started = !w->endsWithoutClosing() && w->DB_CALL() != nullptr;
+    steps.check("start", started, 0);
+    if (started) {
+        qsizetype boxes = dialogs.boxes();
+        w->NAME1->setText("顧客");
+        w->SG1->setCells(2, 1, "品物");
+        w->SG1->setCells(5, 1, "2");
+        w->SG1->setCells(7, 1, "1500");
+        w->Keisan();
+        w->EDIT_FLG = true;
+        w->SpeedButton5Click();
+        steps.check("save", dialogs.shown("『 売上げ伝票 』 を登録しました。"), boxes);
+
+        boxes = dialogs.boxes();
+        steps.check("parts list",
+                    lookup::writePartsList(w.folder, 1, 1, {{"1", "", "部品"}}, noWait) ==
+                        lookup::PartsWrite::Written,
+                    boxes);
+        boxes = dialogs.boxes();
+        steps.check("class list",
+                    maintenance::writeClassList(w.folder, 0, {"部門"}, noWait) == lookup::PartsWrite::Written,
+                    boxes);
+
+        // The restore of an archive of this folder, written elsewhere:
+        // the restore writes its own backup into "BACKUP/" first.
+        TempFolder archives;
+        const QString archive = archives.file("a.Tamvbak");
+        ASSERT_EQ(w->ADD_COMP_FILES(store::onlyName(archive)), store::BackupResult::Written);
+        boxes = dialogs.boxes();
+        auto s = std::make_unique<maintenance::TSetHanyou>(*w.w, app::settingsLinksOf(*w.w));
+        s->lockClock = noWait;
+        s->show();
+        s->FormActivate();
+        s->OpenDialog1 = [archive](const QString&, QString& path) {
+            path = archive;
+            return true;
+        };
+        s->SpeedButton23Click();
+        steps.check("backup and restore", dialogs.shown(kRestored), boxes);
+    }
+    w.w.reset();
+
+    // 初期化 at the next start.
+    {
+        qsizetype boxes = dialogs.boxes();
+        mainwindow::TMIRUSOKA again;
+        again.FormActivate();
+        if (!again.endsWithoutClosing() && again.DB_CALL()) {
+            maintenance::TSetHanyou s(again, app::settingsLinksOf(again));
+            s.lockClock = noWait;
+            s.show();
+            s.FormActivate();
+            boxes = dialogs.boxes();
+            s.SpeedButton22Click();
+            steps.check("初期化", s.END_FLG, boxes);
+        } else {
+            steps.check("second start", false, boxes);
+        }
+    }
+
+    EXPECT_EQ(withoutNewArchives(snapshot(outside.path()), before), before);
+    EXPECT_TRUE(steps.failed.isEmpty()) << steps.failed.join(", ").toStdString();
+}
+
+// A database whose file has a second name outside is not opened: every
+// save would reach the file there too. The start ends with its notice.
+TEST(FolderLinks, ADatabaseWithASecondNameOutsideIsNotOpened) {
+    TempFolder outside;
+    window_fixture::createCurrentSchema(outside.file("theirs.tvd"));
+    const QByteArray theirs = readBytes(outside.file("theirs.tvd"));
+    YesToAll dialogs;
+    window_fixture::StartedWindow w([&](const QString& folder) {
+        QFile::remove(folder + "Tamv.tvd");
+        ASSERT_EQ(::link(QFile::encodeName(outside.file("theirs.tvd")).constData(),
+                         QFile::encodeName(folder + "Tamv.tvd").constData()),
+                  0);
+    });
+    EXPECT_EQ(w->DB_CALL(), nullptr);
+    ASSERT_GE(dialogs.boxes(), 1);
+    EXPECT_TRUE(platform::DialogScript::records().first().request.message.startsWith(
+        "データベースを開けませんでした。"));
+    w.w.reset();
+    EXPECT_EQ(readBytes(outside.file("theirs.tvd")), theirs);
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::Files), QStringList{"theirs.tvd"});
+}
+
+std::vector<LinkCase> everyName() {
+    const char* const names[] = {
+        "CNT.ixi",     "SET.ixi",    "SET2.ixi",        "SEIKYUU.ixi",    "PRINT.ixi",        "KEISYOU.LST",
+        "Tanto.LST",   "BUMON0.LST", "BUHIN1_1.LST",    "KOKYAKU_NOTFY",  "PREV_SENDER.ixi",  "USED_TIME.ixi",
+        "NETWORK.ixi", "PROXY.ixi",  "KIDOU_CHK",       "Tamv.tvd",       "Tamv.tvd-journal", "MetaFile",
+        "BACKUP",      "__BUSY__",   "__BHN_BUSY__1_1", "__BMON_BUSY__0", "__USED__",         "__USED__.run",
+    };
+    std::vector<LinkCase> cases;
+    for (const char* name : names)
+        for (Target t : {Target::Folder, Target::File, Target::Missing})
+            cases.push_back({name, t});
+    return cases;
+}
+
+std::string caseName(const ::testing::TestParamInfo<LinkCase>& info) {
+    const char* kind = info.param.target == Target::Folder ? "_to_a_folder"
+                       : info.param.target == Target::File ? "_to_a_file"
+                                                           : "_to_a_missing_name";
+    return testing_support::testNameOf((QByteArray(info.param.name) + kind).constData());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryName, FolderLinks, ::testing::ValuesIn(everyName()), caseName);
+
+} // namespace
