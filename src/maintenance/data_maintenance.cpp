@@ -4,6 +4,7 @@
 #include "maintenance/proxy_settings.h"
 #include "platform/day_number.h"
 #include "platform/folders.h"
+#include "platform/open_folder.h"
 #include "store/backup_archive.h"
 #include "store/folder_swap.h"
 #include "store/locked_transaction.h"
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 namespace maintenance {
 
@@ -160,12 +160,14 @@ QString RestoreStaging::newFolder() const {
 
 void RestoreStaging::unpack(const QString& archivePath, const QString& sharedDatabaseName) {
     dir_ = std::make_unique<QTemporaryDir>(target_ + store::kSwapPrefix + QStringLiteral("XXXXXX"));
-    if (!dir_->isValid() || !QDir().mkpath(newFolder()))
+    if (!dir_->isValid() ||
+        !platform::openFolderOf(dir_->path() + QLatin1Char('/')).makeFolder(QStringLiteral("new")))
         throw store::ArchiveError(QStringLiteral("[ ") + target_ +
                                   QStringLiteral(" ] に書き込めませんでした。"));
     store::DecompressFiles(archivePath, newFolder());
     const QString namesProblem = memberNamesProblem(members(), sharedDatabaseName);
     if (!namesProblem.isEmpty()) refuse(namesProblem);
+    const platform::OpenFolder staged = platform::openFolderOf(newFolder());
     QStringList databases, sharedCopies;
     for (const QString& name : members()) {
         const ArchiveMember m = classifyMember(name, sharedDatabaseName);
@@ -173,7 +175,7 @@ void RestoreStaging::unpack(const QString& archivePath, const QString& sharedDat
         case MemberRole::Dropped:
             // An archive's "USED_TIME.ixi" would make the next copy of
             // this session ask whether another user shares the folder.
-            QFile::remove(newFolder() + name);
+            staged.removeFile(name);
             continue;
         case MemberRole::Reserved:
             refuse(QStringLiteral("ファイル名 [ ") + name + QStringLiteral(" ] は使えません。"));
@@ -201,7 +203,7 @@ void RestoreStaging::unpack(const QString& archivePath, const QString& sharedDat
         const QString problem = store::replacementDatabaseProblem(newFolder() + name, name, ownerTag_);
         // What the check left beside the file is its own.
         for (const QString& suffix : store::kDatabaseSideSuffixes)
-            QFile::remove(newFolder() + name + suffix);
+            staged.removeFile(name + suffix);
         if (!problem.isEmpty()) refuse(problem);
     }
 }
@@ -226,18 +228,19 @@ RestoreStaging::MoveIn RestoreStaging::moveIn(const std::function<void()>& after
     }
     for (const QString& name : QDir(target_).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
         if (isIndexFile(name)) outgoing << name;
+    const platform::OpenFolder into = platform::openFolderOf(target_);
+    const platform::OpenFolder staged = platform::openFolderOf(newFolder());
     for (const QString& name : incoming) {
-        const QString target = target_ + name;
-        if (!QFileInfo::exists(target)) {
+        const platform::Entry there = into.entry(name);
+        if (!there.exists()) {
             // It holds the proxy password.
-            if (name == kProxyFile)
-                QFile::setPermissions(newFolder() + name, QFile::ReadOwner | QFile::WriteOwner);
+            if (name == kProxyFile) staged.setPermissions(name, 0600);
             continue;
         }
+        // What stands there goes (the swap refuses what it may not move);
+        // a file takes over the access of the one it replaces.
         outgoing << name;
-        struct stat st {};
-        if (::stat(QFile::encodeName(target).constData(), &st) == 0)
-            ::chmod(QFile::encodeName(newFolder() + name).constData(), st.st_mode & 07777);
+        if (there.kind == platform::EntryKind::File) staged.setPermissions(name, there.permissions);
     }
     outgoing.removeDuplicates();
     // From here the replace owns the staging folder: a crash leaves it to

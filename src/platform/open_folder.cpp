@@ -104,6 +104,7 @@ Entry OpenFolder::entry(const QString& name) const {
     else
         e.kind = EntryKind::Other;
     e.links = st.st_nlink;
+    e.permissions = st.st_mode & 07777;
     e.size = st.st_size;
     e.modified = modifiedOf(st);
     return e;
@@ -298,6 +299,16 @@ int OpenFolder::openForLock(const QString& name, bool create) const {
         return -1;
     }
     return fd;
+}
+
+bool OpenFolder::setPermissions(const QString& name, mode_t permissions) const {
+    if (fd_ < 0 || !isPlainName(name)) return false;
+    const int fd = ::openat(fd_, native(name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool done = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fchmod(fd, permissions & 07777) == 0;
+    ::close(fd);
+    return done;
 }
 
 bool OpenFolder::touch(const QString& name) const {

@@ -35,9 +35,10 @@ enum class EntryKind { Missing, File, Folder, Link, Other, Unreadable };
 // What stands at a name, as the entry itself says.
 struct Entry {
     EntryKind kind = EntryKind::Missing;
-    nlink_t links = 0;  // hard links of a file
-    qint64 size = 0;    // bytes of a file
-    QDateTime modified; // the entry's own last change (a link's, not its target's)
+    nlink_t links = 0;      // hard links of a file
+    qint64 size = 0;        // bytes of a file
+    QDateTime modified;     // the entry's own last change (a link's, not its target's)
+    mode_t permissions = 0; // its access bits (07777)
     bool exists() const { return kind != EntryKind::Missing; }
     // A file the program may read, replace or move: regular, and no second
     // name elsewhere that a change would reach.
@@ -124,6 +125,10 @@ public:
     // FileLock): only a regular file, never through a link; create makes it
     // when missing. -1 when it cannot; the caller closes the descriptor.
     int openForLock(const QString& name, bool create) const;
+
+    // Gives a regular file of that name these access bits, never through a
+    // link; false when it cannot.
+    bool setPermissions(const QString& name, mode_t permissions) const;
 
     // Sets the entry's time stamps to now, without following a link.
     bool touch(const QString& name) const;

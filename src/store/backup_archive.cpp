@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 #include <zlib.h>
@@ -159,13 +160,14 @@ struct StagedMember {
     QString name;
 };
 
-// Removes the files it lists when it goes; those renamed into place are no
-// longer there to remove.
+// Removes the files it names from the folder when it goes; those renamed
+// into place are no longer there to remove.
 struct Cleanup {
-    QStringList paths;
+    const platform::OpenFolder& folder;
+    QStringList names;
     ~Cleanup() {
-        for (const QString& p : paths)
-            QFile::remove(p);
+        for (const QString& n : names)
+            folder.removeFile(n);
     }
 };
 
@@ -208,16 +210,17 @@ QString memberNameProblem(const QString& name, const QString& folder, const QSet
     return memberTargetProblem(folder, name);
 }
 
-QString stagingName(const QString& folder, const char* kind) {
+// A free name in the folder for a file of a replace under way.
+QString stagingName(const platform::OpenFolder& folder, const char* kind) {
     static std::atomic<int> sequence{0};
-    QString path;
+    QString name;
     do {
-        path = folder + QStringLiteral(".restore-%1-%2-%3")
-                            .arg(QLatin1String(kind))
-                            .arg(QCoreApplication::applicationPid())
-                            .arg(sequence++);
-    } while (QFileInfo::exists(path));
-    return path;
+        name = QStringLiteral(".restore-%1-%2-%3")
+                   .arg(QLatin1String(kind))
+                   .arg(QCoreApplication::applicationPid())
+                   .arg(sequence++);
+    } while (folder.entry(name).exists());
+    return name;
 }
 
 } // namespace
@@ -227,9 +230,11 @@ ArchiveNames onlyName(const QString& archivePath) {
 }
 
 QString memberTargetProblem(const QString& folder, const QString& name) {
-    const QFileInfo target(platform::withTrailingSlash(folder) + name);
-    if (target.exists() && !target.isFile())
-        return QStringLiteral("[ ") + target.filePath() +
+    // As the entry itself stands: a link, even to a file, is not replaced
+    // by a member.
+    const platform::Entry target = platform::openFolderOf(platform::withTrailingSlash(folder)).entry(name);
+    if (target.exists() && target.kind != platform::EntryKind::File)
+        return QStringLiteral("[ ") + platform::withTrailingSlash(folder) + name +
                QStringLiteral(" ] はファイルではないため書き込めません。");
     return QString();
 }
@@ -295,6 +300,9 @@ void CompressFiles(const QStringList& files, const QString& archivePath) {
 
 void DecompressFiles(const QString& archivePath, const QString& targetFolder) {
     const QString folder = platform::withTrailingSlash(targetFolder);
+    // Every name below is taken in this one folder, never through a link.
+    const platform::OpenFolder at = platform::openFolderOf(folder);
+    if (!at.isOpen()) fail(QStringLiteral("[ ") + folder + QStringLiteral(" ] に書き込めませんでした。"));
     QFile archive(archivePath);
     if (!archive.open(QIODevice::ReadOnly)) fail(kCannotRead, archivePath);
     ArchiveInput in(archive);
@@ -302,7 +310,7 @@ void DecompressFiles(const QString& archivePath, const QString& targetFolder) {
     if (count < 1 || count > kMaxArchiveMembers) fail(kDamaged, QStringLiteral("ファイル数が不正です。"));
 
     // Every member is read and checked into a file of its own first.
-    Cleanup staging;
+    Cleanup staging{at, {}};
     std::vector<StagedMember> staged;
     QSet<QString> seen;
     for (qint32 i = 0; i < count; ++i) {
@@ -315,16 +323,27 @@ void DecompressFiles(const QString& archivePath, const QString& targetFolder) {
         seen.insert(name);
         const qint32 size = in.readInt32();
         if (size < 0) fail(kDamaged, QStringLiteral("ファイルの大きさが不正です。"));
-        const QString path = stagingName(folder, "new");
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            fail(QStringLiteral("[ ") + folder + QStringLiteral(" ] に書き込めませんでした。"));
-        staging.paths << path;
+        const QString stagedName = stagingName(at, "new");
+        const int fd = at.createFile(stagedName, platform::FileAccess::OwnerOnly);
+        if (fd < 0) fail(QStringLiteral("[ ") + folder + QStringLiteral(" ] に書き込めませんでした。"));
+        staging.names << stagedName;
+        // A restored file gets the access the file it replaces has, or the
+        // usual one.
+        const platform::Entry existing = at.entry(name);
+        if (::fchmod(fd, existing.exists() ? existing.permissions : 0644) != 0) {
+            ::close(fd);
+            fail(QStringLiteral("ファイルを書き込めませんでした。"));
+        }
+        QFile file;
+        if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            fail(QStringLiteral("ファイルを書き込めませんでした。"));
+        }
         in.inflateMember(size, file);
         if (!file.flush()) fail(QStringLiteral("ファイルを書き込めませんでした。"));
         file.close();
         if (file.error() != QFileDevice::NoError) fail(QStringLiteral("ファイルを書き込めませんでした。"));
-        staged.push_back({path, name});
+        staged.push_back({stagedName, name});
     }
     if (in.fill()) fail(kDamaged, QStringLiteral("最後のファイルの後に余分なデータがあります。"));
 
@@ -332,38 +351,33 @@ void DecompressFiles(const QString& archivePath, const QString& targetFolder) {
     // aside first, so that a failure half-way puts every one back; a file
     // that cannot be put back keeps its aside name rather than be lost.
     struct Placed {
-        QString target;
+        QString name;
         QString aside; // "" when there was no file
     };
     std::vector<Placed> placed;
-    auto giveUp = [&](const QString& target) {
+    auto giveUp = [&](const QString& name) {
         for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
-            QFile::remove(it->target);
-            if (!it->aside.isEmpty()) platform::renameFile(it->aside, it->target);
+            at.removeFile(it->name);
+            if (!it->aside.isEmpty()) at.rename(it->aside, it->name);
         }
-        fail(QStringLiteral("[ ") + target + QStringLiteral(" ] を書き込めませんでした。"));
+        fail(QStringLiteral("[ ") + folder + name + QStringLiteral(" ] を書き込めませんでした。"));
     };
     for (const StagedMember& m : staged) {
-        const QString target = folder + m.name;
-        const QFileInfo existing(target);
-        // A restored file gets the access the file it replaces had, or the
-        // usual one.
-        QFile::setPermissions(m.staged, existing.exists() ? existing.permissions()
-                                                          : QFile::ReadOwner | QFile::WriteOwner |
-                                                                QFile::ReadGroup | QFile::ReadOther);
-        Placed p{target, QString()};
+        const platform::Entry existing = at.entry(m.name);
+        if (existing.exists() && existing.kind != platform::EntryKind::File) giveUp(m.name);
+        Placed p{m.name, QString()};
         if (existing.exists()) {
-            p.aside = stagingName(folder, "old");
-            if (!platform::renameFile(target, p.aside)) giveUp(target);
+            p.aside = stagingName(at, "old");
+            if (at.renameNoReplace(m.name, p.aside) != platform::NoReplace::Placed) giveUp(m.name);
         }
-        if (!platform::renameFile(m.staged, target)) {
-            if (!p.aside.isEmpty()) platform::renameFile(p.aside, target);
-            giveUp(target);
+        if (at.renameNoReplace(m.staged, m.name) != platform::NoReplace::Placed) {
+            if (!p.aside.isEmpty()) at.rename(p.aside, m.name);
+            giveUp(m.name);
         }
         placed.push_back(p);
     }
     for (const Placed& p : placed)
-        if (!p.aside.isEmpty()) QFile::remove(p.aside);
+        if (!p.aside.isEmpty()) at.removeFile(p.aside);
 }
 
 } // namespace store

@@ -7,6 +7,8 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QtEndian>
 #include <algorithm>
@@ -489,5 +491,48 @@ INSTANTIATE_TEST_SUITE_P(
                       {},
                       0}),
     [](const auto& info) { return testing_support::testNameOf(info.param.what); });
+
+} // namespace
+
+namespace {
+
+// Unpacking into a folder where a member's name is a link: the archive is
+// refused as a whole and nothing behind the link, nor in the folder, moves.
+TEST(BackupArchive, AMemberNamedLikeALinkIsRefusedAndNothingOutsideChanges) {
+    struct Case {
+        const char* what;
+        bool toFolder;
+        bool targetExists;
+    };
+    const Case cases[] = {
+        {"a link to a file outside", false, true},
+        {"a link to a folder outside", true, true},
+        {"a link to a missing name outside", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder src, dst, outside;
+        writeBytes(src.file("SET2.ixi"), "[NEW]=1\r\n");
+        writeBytes(src.file("CNT.ixi"), "[N]=2\r\n");
+        store::CompressFiles({src.file("CNT.ixi"), src.file("SET2.ixi")}, src.file("a.Tamvbak"));
+        writeBytes(outside.file("theirs.ixi"), "theirs");
+        ASSERT_TRUE(QDir(outside.path()).mkdir("sub"));
+        const QString target =
+            c.toFolder ? outside.file("sub") : outside.file(c.targetExists ? "theirs.ixi" : "new.ixi");
+        ASSERT_TRUE(QFile::link(target, dst.file("SET2.ixi")));
+        writeBytes(dst.file("CNT.ixi"), "[N]=1\r\n");
+
+        EXPECT_THROW(store::DecompressFiles(src.file("a.Tamvbak"), dst.path()), store::ArchiveError);
+
+        EXPECT_EQ(readBytes(outside.file("theirs.ixi")), "theirs");
+        EXPECT_FALSE(QFileInfo::exists(outside.file("new.ixi")));
+        EXPECT_TRUE(QDir(outside.file("sub")).isEmpty());
+        EXPECT_TRUE(QFileInfo(dst.file("SET2.ixi")).isSymLink());
+        EXPECT_EQ(readBytes(dst.file("CNT.ixi")), "[N]=1\r\n");
+        EXPECT_EQ(
+            QDir(dst.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            (QStringList{"CNT.ixi", "SET2.ixi"}));
+    }
+}
 
 } // namespace
