@@ -154,6 +154,10 @@ OpenFolder openFolderOf(const QString& filePath);
 bool copyPlainFile(const OpenFolder& from, const QString& name, const OpenFolder& to, const QString& toName,
                    FileAccess access);
 
+// Writes all of bytes to fd, going on after a signal; false on any error.
+// The one write loop for every file the program writes by descriptor.
+bool writeAll(int fd, const QByteArray& bytes);
+
 // Six letters or digits, another at each call: the tail of a temporary
 // name, by whose shape a leftover of a killed write is known.
 QString uniqueSuffix();
