@@ -424,7 +424,7 @@ void TMIRUSOKA::setupControls() {
     }
 
     // Lists and the window's own settings.
-    const QString keisyouFile = platform::fileExists(SettingsFolder + QStringLiteral("KEISYOU.LST"))
+    const QString keisyouFile = platform::isOwnFile(SettingsFolder + QStringLiteral("KEISYOU.LST"))
                                     ? QStringLiteral("KEISYOU.LST")
                                     : QStringLiteral("Joken.LST");
     COMBO_YOMIKOMI(KEISYOU, SettingsFolder + keisyouFile);

@@ -16,6 +16,10 @@ std::optional<QByteArray> readFileBytes(const QString& path) {
     return readPlainFileOf(path);
 }
 
+bool isOwnFile(const QString& path) {
+    return openFolderOf(path).entry(fileNameOf(path)).plainFile();
+}
+
 std::optional<QByteArray> readChosenFileBytes(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;

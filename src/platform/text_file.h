@@ -19,6 +19,9 @@ namespace platform {
 // Entry::plainFile: a link or a file with a second name is not), which then reads as
 // missing and takes the defaults.
 std::optional<QByteArray> readFileBytes(const QString& path);
+// A file of the program's own stands at the path: a regular file of one
+// name (see Entry::plainFile), never a link. What readFileBytes reads.
+bool isOwnFile(const QString& path);
 // The whole of a file a person chose to bring in (a conversion's source),
 // wherever it is and whatever links lead to it; nothing when it cannot be
 // read.
