@@ -246,22 +246,26 @@ struct Staging {
 // replace moves. Only such entries are ever removed, one by one; a folder
 // holding anything else is no staging folder of ours to take away.
 bool holdsOnlyItsOwn(const Staging& s) {
-    const std::optional<QStringList> names =
-        s.stage.nameBytes() ? plainNames(*s.stage.nameBytes()) : std::nullopt;
+    // The names of a folder as text; nothing when it cannot be listed or a
+    // name is no text.
+    auto namesIn = [](const OpenFolder& f) -> std::optional<QStringList> {
+        const auto entries = f.nameBytes();
+        return entries ? plainNames(*entries) : std::nullopt;
+    };
+    const std::optional<QStringList> names = namesIn(s.stage);
     if (!names) return false;
     for (const QString& name : *names) {
         const EntryKind kind = s.stage.entry(name).kind;
-        const bool folder = kind == EntryKind::Folder;
-        if (name == kNewFolder || name == kOldFolder
-                ? !folder
-                : name != kJournalDraft || folder || kind == EntryKind::Unreadable)
-            return false;
+        const bool ours =
+            name == kNewFolder || name == kOldFolder
+                ? kind == EntryKind::Folder
+                : name == kJournalDraft && kind != EntryKind::Folder && kind != EntryKind::Unreadable;
+        if (!ours) return false;
     }
     if (!s.fresh.isOpen()) return true;
-    const auto staged = s.fresh.nameBytes();
-    const std::optional<QStringList> stagedNames = staged ? plainNames(*staged) : std::nullopt;
-    if (!stagedNames) return false;
-    for (const QString& name : *stagedNames) {
+    const std::optional<QStringList> staged = namesIn(s.fresh);
+    if (!staged) return false;
+    for (const QString& name : *staged) {
         const EntryKind kind = s.fresh.entry(name).kind;
         if (!isMovedName(name) || kind == EntryKind::Folder || kind == EntryKind::Unreadable) return false;
     }
