@@ -53,8 +53,9 @@ enum class SwapResult {
 // fails its move. The staging folder is removed at the end, whatever the
 // result but Stuck, entry by entry and never recursively: what it holds
 // beyond the files of the names a replace moves (in "new"), an empty
-// "old" and the journal's draft stays, and the folder with it. failedName gets the name of the file whose
-// move failed. afterStep is called after each step that changed the folder.
+// "old" and the journal's draft stays, and the folder with it. failedName
+// gets the name of the file whose move failed. afterStep is called after
+// each step that changed the folder.
 SwapResult swapFiles(const FolderSwap& swap, QString* failedName = nullptr,
                      const std::function<void()>& afterStep = {});
 
