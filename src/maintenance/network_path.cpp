@@ -5,7 +5,6 @@
 #include "platform/text_codec.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <unistd.h>
@@ -17,17 +16,10 @@ bool TEST_WRITE(const QString& folder) {
                              .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
     const platform::OpenFolder at(platform::withTrailingSlash(folder));
     // Never a file that is there already, whoever made it.
-    QFile probe;
     const int fd = at.createFile(name, platform::FileAccess::Usual);
     if (fd < 0) return false;
-    if (!probe.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        at.removeFile(name);
-        return false;
-    }
-    const bool written = probe.write("test\r\n") == 6 && probe.flush();
-    probe.close();
-    const bool closed = probe.error() == QFileDevice::NoError;
+    const bool written = platform::writeAll(fd, QByteArrayLiteral("test\r\n"));
+    const bool closed = ::close(fd) == 0;
     return at.removeFile(name) && written && closed;
 }
 

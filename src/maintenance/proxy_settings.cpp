@@ -3,9 +3,7 @@
 #include "platform/folders.h"
 #include "platform/open_folder.h"
 
-#include <QFile>
 #include <QUrl>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace maintenance {
@@ -48,17 +46,17 @@ platform::LinesWrite writeProxyFile(const QString& settingsFolder, const ProxySe
 }
 
 ProxyRemove removeProxyFile(const QString& settingsFolder) {
-    const QString file = settingsFolder + kProxyFile;
-    if (!QFile::exists(file)) return ProxyRemove::NoFile;
-    const platform::OpenFolder folder = platform::openFolderOf(file);
-    // Closed to others before it takes the backup's name; a link is not
-    // followed (its target is no file of ours).
-    ::fchmodat(folder.descriptor(), QFile::encodeName(kProxyFile).constData(), S_IRUSR | S_IWUSR,
-               AT_SYMLINK_NOFOLLOW);
+    const platform::OpenFolder folder(settingsFolder);
+    // A link or a file with a second name is no file of the program's own:
+    // it reads as none, and its target keeps its access bits.
+    if (!folder.entry(kProxyFile).plainFile()) return ProxyRemove::NoFile;
+    // Closed to others before it takes the backup's name; refused when a
+    // second name appeared meanwhile.
+    if (!folder.setPermissions(kProxyFile, S_IRUSR | S_IWUSR)) return ProxyRemove::Failed;
     folder.removeFile(kProxyBackup);
     // One rename: the backup is the file, whole.
     folder.rename(kProxyFile, kProxyBackup);
-    return QFile::exists(file) ? ProxyRemove::Failed : ProxyRemove::Removed;
+    return folder.entry(kProxyFile).exists() ? ProxyRemove::Failed : ProxyRemove::Removed;
 }
 
 bool proxyChanged(const ProxySettings& shown, const ProxySettings& now) {

@@ -291,7 +291,7 @@ void TFSHELL::GO_SET_CONVERT(const QStringList& files) {
     // Settings belong to this installation, also with a shared database.
     for (const QString& file : files) {
         const QString name = convertedName(QFileInfo(file).fileName());
-        const std::optional<QByteArray> bytes = platform::readFileBytes(file);
+        const std::optional<QByteArray> bytes = platform::readChosenFileBytes(file);
         if (!bytes) {
             notice(QStringLiteral("[ ") + name + QStringLiteral(" ] はファイルが見つかりませんでした。"));
             continue;
@@ -330,7 +330,7 @@ void TFSHELL::BUHIN_BUMON_HENKAN(const QStringList& files) {
         const QString source = QFileInfo(file).fileName();
         const QString upper = source.toUpper();
         if (!upper.contains(QStringLiteral("BUHIN")) && !upper.contains(QStringLiteral("BUMON"))) continue;
-        const std::optional<QByteArray> bytes = platform::readFileBytes(file);
+        const std::optional<QByteArray> bytes = platform::readChosenFileBytes(file);
         if (!bytes || !platform::writeFileBytes(PartsFolder + convertedName(source), *bytes, true))
             notice(QStringLiteral("[ ") + source + QStringLiteral(" ]をコピーできませんでした。"));
     }

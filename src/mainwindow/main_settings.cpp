@@ -73,7 +73,7 @@ QList<ColourKey> partsColourKeys() {
 // The lines of a settings or list file; nothing when it does not exist or
 // cannot be read.
 std::optional<QStringList> readExistingLines(const QString& path) {
-    if (!platform::fileExists(path)) return std::nullopt;
+    if (!platform::isOwnFile(path)) return std::nullopt;
     return platform::readLinesCp932(path);
 }
 

@@ -4,6 +4,7 @@
 #include "mainwindow/tmirusoka.h"
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
+#include "platform/text_file.h"
 #include "platform/ui_services.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,7 @@ const QString kDictionary = QStringLiteral("ZIP.DIC");
 // stands for the program's folder here) first, else beside the program file.
 QString dictionaryPath(const QString& settingsFolder, const QString& fileName) {
     const QString own = settingsFolder + fileName;
-    if (platform::fileExists(own)) return own;
+    if (platform::isOwnFile(own)) return own;
     const QString beside = platform::withTrailingSlash(QCoreApplication::applicationDirPath()) + fileName;
     return platform::fileExists(beside) ? beside : own;
 }

@@ -250,8 +250,8 @@ void TMIRUSOKA::FormCreate() {
     platform::writeLinesCp932(SettingsFolder + "PREV_SENDER.ixi", {QStringLiteral("[]=")});
     platform::OpenFolder(SettingsFolder).makeFolder(QStringLiteral("BACKUP"));
     platform::OpenFolder(SettingsFolder).makeFolder(QStringLiteral("MetaFile"));
-    // What writes cut off by a crash left beside the program's files goes,
-    // here and (below) in a shared database's folder.
+    // What writes cut off by a crash left (the writer's own temporaries,
+    // no longer held) goes, here and (below) in a shared database's folder.
     platform::removeWriteLeftovers(SettingsFolder);
     platform::restoreCursor();
 
@@ -260,8 +260,16 @@ void TMIRUSOKA::FormCreate() {
     // empties it while this one runs.
     if (!openDatabase()) return;
     usedLock_->joinDatabase(DB_PATH);
-    if (platform::folderOf(DB_PATH) != SettingsFolder)
-        platform::removeWriteLeftovers(platform::folderOf(DB_PATH));
+    const QString shareFolder = platform::folderOf(DB_PATH);
+    if (shareFolder != SettingsFolder) platform::removeWriteLeftovers(shareFolder);
+    // A program file's name that stands as a link is not read, written
+    // through or backed up: the person learns which, once.
+    QStringList folders{SettingsFolder}, linked;
+    if (shareFolder != SettingsFolder) folders << shareFolder;
+    for (const QString& folder : folders)
+        for (const QString& name : platform::linkedProgramFiles(folder))
+            linked << folder + name;
+    if (!linked.isEmpty()) platform::showNotice(platform::linkedFilesNotice(linked));
     if (!probeDatabase()) return;
     setupControls();
     CREATE_FLG = false;
@@ -416,7 +424,7 @@ void TMIRUSOKA::setupControls() {
     }
 
     // Lists and the window's own settings.
-    const QString keisyouFile = platform::fileExists(SettingsFolder + QStringLiteral("KEISYOU.LST"))
+    const QString keisyouFile = platform::isOwnFile(SettingsFolder + QStringLiteral("KEISYOU.LST"))
                                     ? QStringLiteral("KEISYOU.LST")
                                     : QStringLiteral("Joken.LST");
     COMBO_YOMIKOMI(KEISYOU, SettingsFolder + keisyouFile);

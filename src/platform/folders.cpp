@@ -101,31 +101,6 @@ std::optional<QList<QByteArray>> entryNameBytesAt(int folder) {
     return names;
 }
 
-namespace {
-
-// Deeper than any folder the program makes; a crafted tree goes no further.
-constexpr int kMaxRemoveDepth = 32;
-
-bool removeTree(int folder, const QByteArray& name, int depth) {
-    struct stat st {};
-    if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
-    if (!S_ISDIR(st.st_mode)) return ::unlinkat(folder, name.constData(), 0) == 0 || errno == ENOENT;
-    if (depth >= kMaxRemoveDepth) return false;
-    // Opened without following: a link put in its place meanwhile fails here.
-    const int inner = ::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (inner < 0) return false;
-    bool whole = false;
-    if (const auto names = entryNameBytesAt(inner)) {
-        whole = true;
-        for (const QByteArray& n : *names)
-            whole = removeTree(inner, n, depth + 1) && whole;
-    }
-    ::close(inner);
-    return whole && ::unlinkat(folder, name.constData(), AT_REMOVEDIR) == 0;
-}
-
-} // namespace
-
 std::optional<QStringList> entryNamesAt(int folder) {
     const auto bytes = entryNameBytesAt(folder);
     if (!bytes) return std::nullopt;
@@ -133,10 +108,6 @@ std::optional<QStringList> entryNamesAt(int folder) {
     for (const QByteArray& b : *bytes)
         names << QFile::decodeName(b);
     return names;
-}
-
-bool removeEntryAt(int folder, const QString& name) {
-    return removeTree(folder, QFile::encodeName(name), 0);
 }
 
 namespace {

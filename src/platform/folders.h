@@ -48,12 +48,6 @@ std::optional<QStringList> entryNamesAt(int folder);
 // still name the entry they came from.
 std::optional<QList<QByteArray>> entryNameBytesAt(int folder);
 
-// Removes the entry of that name from an open folder (a descriptor), and
-// when it is a real folder everything in it first. A link is removed
-// itself, at any depth, never what it points to: a folder found on disk
-// may hold a link into someone else's files. True when the name is gone.
-bool removeEntryAt(int folder, const QString& name);
-
 // Makes the file's contents durable; false when it could not.
 bool syncFile(const QString& path);
 // Makes the folder's entries (new names, renames, removals) durable;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,14 +22,55 @@ QDateTime modifiedOf(const struct stat& st) {
     return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
 }
 
-// A temporary name beside a file being written: the name, a dot and six
-// letters or digits, as a temporary file made from "NAME.XXXXXX" has, so
-// that a leftover of a killed write is known by its shape.
-QString temporaryNameFor(const QString& name) {
-    return QStringLiteral(".") + name + QLatin1Char('.') + uniqueSuffix();
+const QString kWriteTemporaryPrefix = QStringLiteral(".~mirusoka-write-");
+
+// Opens the entry of that name without following a link, only when it is
+// a regular file of one link or, where allowed, a real folder: what the
+// entry is, is looked at first, so that nothing else (a device, a pipe) is
+// ever opened, and again once opened, as the name may have changed
+// meanwhile. -1 when it is anything else.
+int openOwnEntry(int folder, const QByteArray& name, int flags, bool folderToo) {
+    struct stat st {};
+    if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    auto fits = [folderToo](const struct stat& s) {
+        return (S_ISREG(s.st_mode) && s.st_nlink == 1) || (folderToo && S_ISDIR(s.st_mode));
+    };
+    if (!fits(st)) return -1;
+    const int fd = ::openat(folder, name.constData(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &st) != 0 || !fits(st)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Takes the lock a writer holds on its temporary; false at once when
+// someone holds it, or when the file system keeps no such locks.
+bool lockAtOnce(int fd) {
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EINTR) return false;
+    }
 }
 
 } // namespace
+
+bool isWriteTemporaryName(const QString& name) {
+    if (!name.startsWith(kWriteTemporaryPrefix) || name.size() != kWriteTemporaryPrefix.size() + 6)
+        return false;
+    for (const QChar c : QStringView(name).mid(kWriteTemporaryPrefix.size()))
+        if (c.unicode() > 0x7F || !c.isLetterOrNumber()) return false;
+    return true;
+}
+
+int removeWriteLeftovers(const QString& folder) {
+    const OpenFolder at(folder);
+    int removed = 0;
+    for (const QString& name : at.names().value_or(QStringList()))
+        if (isWriteTemporaryName(name) && at.removeWriteLeftover(name)) ++removed;
+    return removed;
+}
 
 bool writeAll(int fd, const QByteArray& bytes) {
     qsizetype done = 0;
@@ -102,6 +144,8 @@ Entry OpenFolder::entry(const QString& name) const {
     else
         e.kind = EntryKind::Other;
     e.links = st.st_nlink;
+    e.device = st.st_dev;
+    e.inode = st.st_ino;
     e.permissions = st.st_mode & 07777;
     e.size = st.st_size;
     e.modified = modifiedOf(st);
@@ -142,14 +186,7 @@ OpenFolder OpenFolder::ensureFolder(const QString& name, bool ownerOnly) const {
 
 int OpenFolder::openPlainFile(const QString& name) const {
     if (fd_ < 0 || !isPlainName(name)) return -1;
-    const int fd = ::openat(fd_, native(name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return openOwnEntry(fd_, native(name), O_RDONLY, false);
 }
 
 int OpenFolder::createFile(const QString& name, FileAccess access) const {
@@ -201,31 +238,36 @@ bool OpenFolder::writeFile(const QString& name, const QByteArray& bytes, FileAcc
     QString temp;
     int fd = -1;
     for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-        temp = temporaryNameFor(name);
+        temp = kWriteTemporaryPrefix + uniqueSuffix();
         fd = ::openat(fd_, native(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                       mode);
         if (fd < 0 && errno != EEXIST) break;
+        // Held until the temporary has its final name, so that a start's
+        // sweep never takes a write under way for a leftover. A sweep that
+        // took the lock first, between the make and the lock, removes this
+        // one: another name is tried. Where the file system keeps no such
+        // locks, no sweep can take one either.
+        if (fd >= 0 && !lockAtOnce(fd) && errno == EWOULDBLOCK) {
+            ::close(fd);
+            fd = -1;
+        }
     }
     if (fd >= 0) {
         // Closed to others before a byte is in it, whatever the umask.
-        bool ok = (access != FileAccess::OwnerOnly || ::fchmod(fd, mode) == 0) && writeAll(fd, bytes) &&
-                  ::fsync(fd) == 0;
-        ok = ::close(fd) == 0 && ok;
-        if (ok && ::renameat(fd_, native(temp).constData(), fd_, native(name).constData()) == 0) {
-            ::fsync(fd_);
-            return true;
-        }
-        ::unlinkat(fd_, native(temp).constData(), 0);
-        return false;
+        const bool ok = (access != FileAccess::OwnerOnly || ::fchmod(fd, mode) == 0) && writeAll(fd, bytes) &&
+                        ::fsync(fd) == 0 &&
+                        ::renameat(fd_, native(temp).constData(), fd_, native(name).constData()) == 0;
+        if (!ok) ::unlinkat(fd_, native(temp).constData(), 0);
+        ::close(fd);
+        if (ok) ::fsync(fd_);
+        return ok;
     }
     if (onlyByRename) return false;
     // A share that takes no new name: only a plain file already there is
     // written over, never through a link.
-    fd = ::openat(fd_, native(name).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    fd = openOwnEntry(fd_, native(name), O_WRONLY, false);
     if (fd < 0) return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-              (access != FileAccess::OwnerOnly || ::fchmod(fd, mode) == 0) && ::ftruncate(fd, 0) == 0 &&
+    bool ok = (access != FileAccess::OwnerOnly || ::fchmod(fd, mode) == 0) && ::ftruncate(fd, 0) == 0 &&
               writeAll(fd, bytes) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     return ok;
@@ -285,33 +327,63 @@ std::optional<QStringList> OpenFolder::names() const {
     return entryNamesAt(fd_);
 }
 
+std::optional<QList<QByteArray>> OpenFolder::nameBytes() const {
+    if (fd_ < 0) return std::nullopt;
+    return entryNameBytesAt(fd_);
+}
+
 int OpenFolder::openForLock(const QString& name, bool create) const {
     if (fd_ < 0 || !isPlainName(name)) return -1;
-    const int flags = create ? O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK
-                             : O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-    const int fd = ::openat(fd_, native(name).constData(), flags, 0644);
-    if (fd < 0) return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
+    if (create) {
+        const int made =
+            ::openat(fd_, native(name).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (made >= 0 || errno != EEXIST) return made;
     }
-    return fd;
+    return openOwnEntry(fd_, native(name), create ? O_RDWR : O_RDONLY, false);
 }
 
 bool OpenFolder::setPermissions(const QString& name, mode_t permissions) const {
     if (fd_ < 0 || !isPlainName(name)) return false;
-    const int fd = ::openat(fd_, native(name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const int fd = openOwnEntry(fd_, native(name), O_RDONLY, false);
     if (fd < 0) return false;
-    struct stat st {};
-    const bool done = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fchmod(fd, permissions & 07777) == 0;
+    const bool done = ::fchmod(fd, permissions & 07777) == 0;
     ::close(fd);
     return done;
 }
 
 bool OpenFolder::touch(const QString& name) const {
     if (fd_ < 0 || !isPlainName(name)) return false;
-    return ::utimensat(fd_, native(name).constData(), nullptr, AT_SYMLINK_NOFOLLOW) == 0;
+    // A folder has no second name: a lock folder is touched as well.
+    const int fd = openOwnEntry(fd_, native(name), O_RDONLY, true);
+    if (fd < 0) return false;
+    const bool done = ::futimens(fd, nullptr) == 0;
+    ::close(fd);
+    return done;
+}
+
+bool OpenFolder::syncPlainFile(const QString& name) const {
+    const int fd = openPlainFile(name);
+    if (fd < 0) return false;
+    const bool done = ::fsync(fd) == 0;
+    ::close(fd);
+    return done;
+}
+
+bool OpenFolder::removeWriteLeftover(const QString& name) const {
+    if (fd_ < 0 || !isWriteTemporaryName(name)) return false;
+    const QByteArray at = native(name);
+    const int fd = openOwnEntry(fd_, at, O_RDONLY, false);
+    if (fd < 0) return false;
+    // Unheld: no writer has it. Still there under that name once the lock
+    // is ours: not renamed into place by a writer that just finished.
+    struct stat held {
+    }, named{};
+    const bool leftover = lockAtOnce(fd) && ::fstat(fd, &held) == 0 &&
+                          ::fstatat(fd_, at.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+    const bool removed = leftover && ::unlinkat(fd_, at.constData(), 0) == 0;
+    ::close(fd);
+    return removed;
 }
 
 bool OpenFolder::sync() const {

@@ -36,6 +36,8 @@ enum class EntryKind { Missing, File, Folder, Link, Other, Unreadable };
 struct Entry {
     EntryKind kind = EntryKind::Missing;
     nlink_t links = 0;      // hard links of a file
+    dev_t device = 0;       // the file system it is on
+    quint64 inode = 0;      // its number there: a rename keeps it
     qint64 size = 0;        // bytes of a file
     QDateTime modified;     // the entry's own last change (a link's, not its target's)
     mode_t permissions = 0; // its access bits (07777)
@@ -43,6 +45,11 @@ struct Entry {
     // A file the program may read, replace or move: regular, and no second
     // name elsewhere that a change would reach.
     bool plainFile() const { return kind == EntryKind::File && links == 1; }
+    // The same file as other: both regular, one device and number.
+    bool sameFileAs(const Entry& other) const {
+        return kind == EntryKind::File && other.kind == EntryKind::File && device == other.device &&
+               inode == other.inode;
+    }
 };
 
 class OpenFolder {
@@ -90,11 +97,12 @@ public:
     // (a link too) or it cannot be made. The caller closes it.
     int createFile(const QString& name, FileAccess access) const;
 
-    // Writes bytes as a new file beside the name, made durable, then renamed
-    // over it: a failed write leaves the old one whole, and a link of that
-    // name is replaced, its target untouched. Where the folder allows no new
-    // name (some shares), and unless onlyByRename, a plain file of that name
-    // is written in place instead, never a link.
+    // Writes bytes as a new file beside the name (a temporary of the form
+    // isWriteTemporaryName knows, locked while it is written), made durable,
+    // then renamed over it: a failed write leaves the old one whole, and a
+    // link of that name is replaced, its target untouched. Where the folder
+    // allows no new name (some shares), and unless onlyByRename, a plain
+    // file of that name is written in place instead, never a link.
     bool writeFile(const QString& name, const QByteArray& bytes, FileAccess access,
                    bool onlyByRename = false) const;
 
@@ -120,18 +128,31 @@ public:
 
     // The names inside, "." and ".." left out; nothing when unreadable.
     std::optional<QStringList> names() const;
+    // The same as the file system holds them: bytes that are no valid text
+    // still name the entry they came from.
+    std::optional<QList<QByteArray>> nameBytes() const;
 
     // Opens a file of that name for a lock of the operating system (see
-    // FileLock): only a regular file, never through a link; create makes it
-    // when missing. -1 when it cannot; the caller closes the descriptor.
+    // FileLock), never through a link: an existing one only when it is a
+    // plain file (see Entry::plainFile), opened for reading and writing
+    // when create, else for reading; create makes a missing one as a new
+    // file (O_EXCL). -1 when it cannot; the caller closes the descriptor.
     int openForLock(const QString& name, bool create) const;
 
-    // Gives a regular file of that name these access bits, never through a
-    // link; false when it cannot.
+    // Gives a plain file of that name (see Entry::plainFile) these access
+    // bits, never through a link; false when it cannot.
     bool setPermissions(const QString& name, mode_t permissions) const;
 
-    // Sets the entry's time stamps to now, without following a link.
+    // Sets the time stamps of a plain file or a real folder of that name to
+    // now, never through a link; false when it cannot.
     bool touch(const QString& name) const;
+
+    // Makes the contents of a plain file of that name durable.
+    bool syncPlainFile(const QString& name) const;
+
+    // Removes a temporary of writeFile that a write cut off left: only a
+    // plain file of that form whose lock no writer holds. True when it went.
+    bool removeWriteLeftover(const QString& name) const;
 
     // Makes the folder's entries durable.
     bool sync() const;
@@ -159,8 +180,19 @@ bool copyPlainFile(const OpenFolder& from, const QString& name, const OpenFolder
 bool writeAll(int fd, const QByteArray& bytes);
 
 // Six letters or digits, another at each call: the tail of a temporary
-// name, by whose shape a leftover of a killed write is known.
+// name.
 QString uniqueSuffix();
+
+// The name of a temporary OpenFolder::writeFile writes before it renames
+// it: ".~mirusoka-write-" and six letters or digits. Hidden, and with a
+// marker of the program's own, so that no name a person gives a file has
+// this form.
+bool isWriteTemporaryName(const QString& name);
+// Removes from the folder at that path what writes cut off by a crash
+// left: temporaries of that form that no writer holds (see
+// OpenFolder::removeWriteLeftover); never anything else, never through a
+// link. Returns how many went.
+int removeWriteLeftovers(const QString& folder);
 
 // The last part of a file path (what follows its last "/").
 QString fileNameOf(const QString& filePath);

@@ -6,7 +6,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
@@ -14,6 +13,14 @@
 namespace platform {
 
 std::optional<QByteArray> readFileBytes(const QString& path) {
+    return readPlainFileOf(path);
+}
+
+bool isOwnFile(const QString& path) {
+    return openFolderOf(path).entry(fileNameOf(path)).plainFile();
+}
+
+std::optional<QByteArray> readChosenFileBytes(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
     QByteArray data = f.readAll();
@@ -69,35 +76,28 @@ bool isProgramFileName(const QString& name) {
     const QString lower = name.toLower();
     for (const char* kind : {".ixi", ".lst", ".ls2", ".set"})
         if (lower.endsWith(QLatin1String(kind)) && lower.size() > 4) return true;
-    return name == QLatin1String("KIDOU_CHK") || name == QLatin1String("KOKYAKU_NOTFY");
+    return name == QLatin1String("KIDOU_CHK") || name == QLatin1String("KOKYAKU_NOTFY") ||
+           name == QLatin1String("ZIP.DIC");
 }
 
-bool isWriteLeftoverName(const QString& name) {
-    static const QRegularExpression shape(QStringLiteral("^(\\.?)(.+)\\.([A-Za-z0-9]{6})$"));
-    const QRegularExpressionMatch m = shape.match(name);
-    if (!m.hasMatch() || !OpenFolder::isPlainName(m.captured(2)) || !isProgramFileName(m.captured(2)))
-        return false;
-    if (!m.captured(1).isEmpty()) return true;
-    // A visible name of that shape may be a person's own copy
-    // ("SET.ixi.backup"): the random six of the earlier writer mix letters
-    // of both cases or letters and digits, which such a word seldom does.
-    const QString six = m.captured(3);
-    const bool lower = six.contains(QRegularExpression(QStringLiteral("[a-z]")));
-    const bool upper = six.contains(QRegularExpression(QStringLiteral("[A-Z]")));
-    const bool digit = six.contains(QRegularExpression(QStringLiteral("[0-9]")));
-    return int(lower) + int(upper) + int(digit) >= 2;
-}
-
-int removeWriteLeftovers(const QString& folder) {
-    const OpenFolder at = openFolderOf(withTrailingSlash(folder));
-    const QDateTime quietSince = QDateTime::currentDateTime().addSecs(-60);
-    int removed = 0;
+QStringList linkedProgramFiles(const QString& folder) {
+    const OpenFolder at(folder);
+    QStringList linked;
     for (const QString& name : at.names().value_or(QStringList())) {
-        if (!isWriteLeftoverName(name)) continue;
+        if (!isProgramFileName(name)) continue;
         const Entry e = at.entry(name);
-        if (e.kind == EntryKind::File && e.modified < quietSince && at.removeFile(name)) ++removed;
+        if (e.kind == EntryKind::Link || (e.kind == EntryKind::File && e.links != 1)) linked << name;
     }
-    return removed;
+    linked.sort();
+    return linked;
+}
+
+QString linkedFilesNotice(const QStringList& paths) {
+    if (paths.isEmpty()) return QString();
+    return QStringLiteral("次のファイルはリンク（別の名前を持つファイル）のため使用しません。\r\n\r\n") +
+           paths.join(QStringLiteral("\r\n")) +
+           QStringLiteral("\r\n\r\n読み込まずに初期値を使い、保存するときは新しいファイルに置き換えます。"
+                          "\r\nバックアップにも含まれません。");
 }
 
 LinesWrite writeLinesCp932Checked(const QString& path, const QStringList& lines, bool onlyByRename,
@@ -146,15 +146,17 @@ QString writeFailureNotice(const LinesWrite& write) {
 }
 
 std::optional<QByteArray> readSettingsBytes(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.isFile()) return std::nullopt;
-    if (info.size() > kMaxSettingsFileBytes) {
+    const OpenFolder folder = openFolderOf(path);
+    const QString name = fileNameOf(path);
+    const Entry e = folder.entry(name);
+    if (!e.plainFile()) return std::nullopt;
+    if (e.size > kMaxSettingsFileBytes) {
         // Read for every key, such a file would hold up every window that
         // opens: say it once and read it as empty.
         static QMutex mutex;
         static QSet<QString> told;
-        const QString seen = path + QLatin1Char('|') + QString::number(info.size()) + QLatin1Char('|') +
-                             QString::number(info.lastModified().toMSecsSinceEpoch());
+        const QString seen = path + QLatin1Char('|') + QString::number(e.size) + QLatin1Char('|') +
+                             QString::number(e.modified.toMSecsSinceEpoch());
         bool first = false;
         {
             const QMutexLocker lock(&mutex);
@@ -167,7 +169,7 @@ std::optional<QByteArray> readSettingsBytes(const QString& path) {
                        QStringLiteral("1MB 以下の設定ファイルに置き換えてください。"));
         return std::nullopt;
     }
-    return readFileBytes(path);
+    return folder.readFile(name, kMaxSettingsFileBytes);
 }
 
 QString settingsValue(const QString& path, const QString& key) {
@@ -181,7 +183,7 @@ QString settingsValue(const QString& path, const QString& key) {
 QString settingsValueIn(const QByteArray& bytes, const QString& key) {
     // Keys are compared as the bytes they have in the file.
     const QByteArray keyBytes = toCp932(key);
-    // An empty key is found nowhere, as the old substring search behaved.
+    // An empty key is found nowhere.
     if (keyBytes.isEmpty()) return QString();
     for (const QByteArray& line : splitLines(bytes)) {
         const qsizetype at = line.indexOf(keyBytes);

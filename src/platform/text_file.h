@@ -12,8 +12,20 @@
 
 namespace platform {
 
-// The whole file, or nothing when it cannot be read.
+// The whole of one of the program's files (settings, lists, the postal
+// dictionary, window files) in the settings folder or the share, through
+// the folder's one door (readPlainFileOf): nothing when it is missing,
+// cannot be read, or is no file of the program's own (see
+// Entry::plainFile: a link or a file with a second name is not), which then reads as
+// missing and takes the defaults.
 std::optional<QByteArray> readFileBytes(const QString& path);
+// A file of the program's own stands at the path: a regular file of one
+// name (see Entry::plainFile), never a link. What readFileBytes reads.
+bool isOwnFile(const QString& path);
+// The whole of a file a person chose to bring in (a conversion's source),
+// wherever it is and whatever links lead to it; nothing when it cannot be
+// read.
+std::optional<QByteArray> readChosenFileBytes(const QString& path);
 
 // Splits at CR LF, LF or a lone CR; a last line without a line end counts,
 // a trailing line end adds no empty line.
@@ -47,18 +59,16 @@ bool writeFileBytes(const QString& path, const QByteArray& bytes, bool onlyByRen
                     FileAccess access = FileAccess::Usual);
 
 // A name of the program's own settings and list files: "….ixi", "….LST",
-// "….ls2", "….SET" in any case, "KIDOU_CHK", "KOKYAKU_NOTFY".
+// "….ls2", "….SET" in any case, "KIDOU_CHK", "KOKYAKU_NOTFY", "ZIP.DIC".
 bool isProgramFileName(const QString& name);
-// What a write of such a file left when it was cut off: its name, a dot
-// and six letters or digits, with a leading dot (this writer's temporary)
-// or without (that of the writer of earlier releases, whose six mix two of
-// lower case, upper case and digits, so that a person's "SET.ixi.backup"
-// is not taken for one).
-bool isWriteLeftoverName(const QString& name);
-// Removes those leftovers from the folder: plain files only, unchanged for
-// a minute (a write under way is far shorter); never anything else, never
-// through a link. Returns how many went.
-int removeWriteLeftovers(const QString& folder);
+// The names of such files in the folder that are no file of the program's
+// own: a link, or a regular file with a second name. They are not read
+// (they read as missing), a write replaces the name with a new file, and
+// no backup holds them. In name order.
+QStringList linkedProgramFiles(const QString& folder);
+// The one notice of a start naming those files (full paths); "" when
+// there are none.
+QString linkedFilesNotice(const QStringList& paths);
 
 // What a write of a CP932 text file did.
 struct LinesWrite {

@@ -3,7 +3,6 @@
 #include "platform/picture_format.h"
 #include "platform/text_file.h"
 
-#include <QFile>
 #include <QtEndian>
 #include <algorithm>
 
@@ -93,7 +92,7 @@ bool writeCellWidthFile(const QString& path, const QVector<int>& widths) {
 
 CellWidthRead readCellWidthFile(const QString& path, int columnCount, int maxWidth) {
     CellWidthRead read;
-    if (!QFile::exists(path)) return read;
+    if (!isOwnFile(path)) return read;
     // A file that exists but cannot be read gives no values: the defaults stay.
     const QByteArray bytes = readFileBytes(path).value_or(QByteArray());
     read.status = CellWidthRead::Status::Applied;

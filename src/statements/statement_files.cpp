@@ -126,7 +126,7 @@ QString statementNumberFile(const QString& settingsFolder) {
 
 std::optional<QString> storedStatementNumber(const QString& settingsFolder) {
     const QString path = statementNumberFile(settingsFolder);
-    if (!platform::fileExists(path)) return std::nullopt;
+    if (!platform::isOwnFile(path)) return std::nullopt;
     const std::optional<QStringList> lines = platform::readLinesCp932(path);
     return lines && !lines->isEmpty() ? lines->first() : QString();
 }

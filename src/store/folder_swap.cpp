@@ -1,10 +1,12 @@
 #include "store/folder_swap.h"
 
 #include "platform/folders.h"
+#include "platform/open_folder.h"
 #include "store/backup_archive.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,9 +14,7 @@
 #include <QSet>
 #include <algorithm>
 #include <chrono>
-#include <fcntl.h>
 #include <optional>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -34,65 +34,9 @@ const QString kJournalDraft = QStringLiteral("journal");
 // Far above any journal a replace writes.
 constexpr qint64 kMaxJournalBytes = 1 << 20;
 
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-    Fd& operator=(Fd&& o) noexcept {
-        std::swap(fd_, o.fd_);
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
-
-QByteArray bytes(const QString& name) {
-    return QFile::encodeName(name);
-}
-
-// A real folder of that name directly in dir; a link there fails.
-Fd openFolderAt(int dir, const QString& name) {
-    return Fd(::openat(dir, bytes(name).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-}
-
-bool sync(const Fd& fd) {
-    return fd && ::fsync(fd.get()) == 0;
-}
-
-// What has the name in dir, a link not followed.
-struct Entry {
-    enum Kind { Absent, File, Folder, Other, Unreadable } kind = Absent;
-    dev_t dev = 0;
-    quint64 ino = 0;
-    nlink_t links = 0;
-    bool present() const { return kind != Absent; }
-    // A file no other name reaches: the only kind a replace moves, puts
-    // back or keeps. A second link could lie outside the folder, and a
-    // file put back through it would be someone else's.
-    bool single() const { return kind == File && links == 1; }
-    bool sameAs(const Entry& e) const {
-        return kind == File && e.kind == File && dev == e.dev && ino == e.ino;
-    }
-};
-
-Entry entryAt(int dir, const QString& name) {
-    struct stat st {};
-    if (::fstatat(dir, bytes(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return {errno == ENOENT ? Entry::Absent : Entry::Unreadable};
-    const Entry::Kind kind = S_ISREG(st.st_mode)   ? Entry::File
-                             : S_ISDIR(st.st_mode) ? Entry::Folder
-                                                   : Entry::Other;
-    return {kind, st.st_dev, st.st_ino, st.st_nlink};
-}
+using platform::Entry;
+using platform::EntryKind;
+using platform::OpenFolder;
 
 // A name the replace moves: one plain file name, never one of its own.
 bool isMovedName(const QString& name) {
@@ -126,8 +70,6 @@ struct Journal {
     QString state;
     QStringList outgoing, incoming;
     QList<Moved> movedOut, movedIn;
-    // Written by a build that recorded no moves.
-    bool unrecorded = false;
 };
 
 QJsonArray toJson(const QStringList& names) {
@@ -197,16 +139,6 @@ QHash<QString, quint64> inodesOf(const QList<Moved>& moves) {
     return inodes;
 }
 
-bool writeAll(int fd, const QByteArray& data) {
-    for (qsizetype at = 0; at < data.size();) {
-        const ssize_t n = ::write(fd, data.constData() + at, size_t(data.size() - at));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        at += n;
-    }
-    return true;
-}
-
 // Test hook: MIRUSOKA_TEST_SLOW_RENAME_MS makes every rename of a replace or
 // a recovery wait that long first (at most a second), so that a test can
 // start a second copy while the first is half-way. Unset, it costs nothing.
@@ -217,42 +149,35 @@ void slowRenameForTests() {
 
 // Moves the entry of that name between two open folders, never over
 // another.
-bool moveEntry(int fromDir, int toDir, const QString& name) {
+bool moveEntry(const OpenFolder& from, const OpenFolder& to, const QString& name) {
     slowRenameForTests();
-    return platform::renameNoReplaceAt(fromDir, name, toDir, name) == platform::NoReplace::Placed;
+    return from.renameNoReplaceInto(name, to, name) == platform::NoReplace::Placed;
 }
 
 // Written whole in the staging folder and renamed over the journal: a crash
 // leaves the one before or this one, and no stray file beside it. The draft
 // is always a file made new: whatever has its name is unlinked first, never
 // opened, as a name found there may be a second link to someone else's file.
-bool writeJournal(const Fd& folder, const Fd& stage, const Journal& j) {
+bool writeJournal(const OpenFolder& folder, const OpenFolder& stage, const Journal& j) {
     const QJsonObject o{
         {QStringLiteral("staging"), j.staging},           {QStringLiteral("state"), j.state},
         {QStringLiteral("out"), toJson(j.outgoing)},      {QStringLiteral("in"), toJson(j.incoming)},
         {QStringLiteral("movedOut"), toJson(j.movedOut)}, {QStringLiteral("movedIn"), toJson(j.movedIn)}};
-    const QByteArray draft = bytes(kJournalDraft);
-    if (::unlinkat(stage.get(), draft.constData(), 0) != 0 && errno != ENOENT) return false;
-    {
-        const Fd f(::openat(stage.get(), draft.constData(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-        if (!f || !writeAll(f.get(), QJsonDocument(o).toJson(QJsonDocument::Compact)) || !sync(f))
-            return false;
-    }
-    return ::renameat(stage.get(), draft.constData(), folder.get(), bytes(kJournalName).constData()) == 0 &&
-           sync(folder);
+    if (!stage.removeFile(kJournalDraft)) return false;
+    const int fd = stage.createFile(kJournalDraft, platform::FileAccess::Usual);
+    if (fd < 0) return false;
+    bool written =
+        platform::writeAll(fd, QJsonDocument(o).toJson(QJsonDocument::Compact)) && ::fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
+    return written && stage.renameInto(kJournalDraft, folder, kJournalName) && folder.sync();
 }
 
 // Only a journal a replace writes: a plain file with a staging folder of
 // ours, plain names, and moves among the names it lists.
-bool readJournal(const Fd& folder, Journal& j) {
-    const Fd f(::openat(folder.get(), bytes(kJournalName).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st {};
-    if (!f || ::fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxJournalBytes)
-        return false;
-    QFile in;
-    if (!in.open(f.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) return false;
-    const QJsonDocument doc = QJsonDocument::fromJson(in.read(kMaxJournalBytes + 1));
+bool readJournal(const OpenFolder& folder, Journal& j) {
+    const std::optional<QByteArray> text = folder.readFile(kJournalName, kMaxJournalBytes);
+    if (!text) return false;
+    const QJsonDocument doc = QJsonDocument::fromJson(*text);
     if (!doc.isObject()) return false;
     const QJsonObject o = doc.object();
     j.staging = o.value(QStringLiteral("staging")).toString();
@@ -263,10 +188,6 @@ bool readJournal(const Fd& folder, Journal& j) {
         return false;
     j.outgoing = *outgoing;
     j.incoming = *incoming;
-    const bool hasOut = o.contains(QStringLiteral("movedOut")), hasIn = o.contains(QStringLiteral("movedIn"));
-    if (hasOut != hasIn) return false;
-    j.unrecorded = !hasOut;
-    if (j.unrecorded) return true;
     const auto movedOut = movesFromJson(o.value(QStringLiteral("movedOut")));
     const auto movedIn = movesFromJson(o.value(QStringLiteral("movedIn")));
     if (!movedOut || !movedIn || !subsetOf(namesOf(*movedOut), j.outgoing) ||
@@ -286,7 +207,7 @@ std::optional<QStringList> plainNames(const QList<QByteArray>& entries) {
     names.reserve(entries.size());
     for (const QByteArray& b : entries) {
         const QString name = QFile::decodeName(b);
-        if (bytes(name) != b) return std::nullopt;
+        if (QFile::encodeName(name) != b) return std::nullopt;
         names << name;
     }
     return names;
@@ -296,28 +217,73 @@ std::optional<QStringList> plainNames(const QList<QByteArray>& entries) {
 // opened only where they are real folders; a link or file there makes
 // consistent() false.
 struct Staging {
-    Fd stage, old, fresh;
-    Entry::Kind oldKind = Entry::Absent, freshKind = Entry::Absent;
+    OpenFolder stage, old, fresh;
+    EntryKind oldKind = EntryKind::Missing, freshKind = EntryKind::Missing;
     // What "old" holds, as the disk names it.
     std::optional<QList<QByteArray>> oldEntries;
 
     Staging() = default;
-    Staging(const Fd& folder, const QString& name) : stage(openFolderAt(folder.get(), name)) {
-        if (!stage) return;
-        oldKind = entryAt(stage.get(), kOldFolder).kind;
-        freshKind = entryAt(stage.get(), kNewFolder).kind;
-        if (oldKind == Entry::Folder) old = openFolderAt(stage.get(), kOldFolder);
-        if (freshKind == Entry::Folder) fresh = openFolderAt(stage.get(), kNewFolder);
-        if (old) oldEntries = platform::entryNameBytesAt(old.get());
+    Staging(const OpenFolder& folder, const QString& name) : stage(folder.folder(name)) {
+        if (!stage.isOpen()) return;
+        oldKind = stage.entry(kOldFolder).kind;
+        freshKind = stage.entry(kNewFolder).kind;
+        if (oldKind == EntryKind::Folder) old = stage.folder(kOldFolder);
+        if (freshKind == EntryKind::Folder) fresh = stage.folder(kNewFolder);
+        if (old.isOpen()) oldEntries = old.nameBytes();
     }
     // Each of "old" and "new" a real folder, or, where allowed, absent.
     bool consistent(bool mayLack) const {
-        auto fine = [&](Entry::Kind kind, const Fd& fd) {
-            return kind == Entry::Folder ? bool(fd) : mayLack && kind == Entry::Absent;
+        auto fine = [&](EntryKind kind, const OpenFolder& f) {
+            return kind == EntryKind::Folder ? f.isOpen() : mayLack && kind == EntryKind::Missing;
         };
-        return stage && fine(oldKind, old) && fine(freshKind, fresh) && (!old || oldEntries);
+        return stage.isOpen() && fine(oldKind, old) && fine(freshKind, fresh) &&
+               (!old.isOpen() || oldEntries);
     }
 };
+
+// A staging folder holds nothing but what a replace puts there: "new" and
+// "old", the journal's draft, and in "new" files (or links) of the names a
+// replace moves. Only such entries are ever removed, one by one; a folder
+// holding anything else is no staging folder of ours to take away.
+bool holdsOnlyItsOwn(const Staging& s) {
+    // The names of a folder as text; nothing when it cannot be listed or a
+    // name is no text.
+    auto namesIn = [](const OpenFolder& f) -> std::optional<QStringList> {
+        const auto entries = f.nameBytes();
+        return entries ? plainNames(*entries) : std::nullopt;
+    };
+    const std::optional<QStringList> names = namesIn(s.stage);
+    if (!names) return false;
+    for (const QString& name : *names) {
+        const EntryKind kind = s.stage.entry(name).kind;
+        const bool ours =
+            name == kNewFolder || name == kOldFolder
+                ? kind == EntryKind::Folder
+                : name == kJournalDraft && kind != EntryKind::Folder && kind != EntryKind::Unreadable;
+        if (!ours) return false;
+    }
+    if (!s.fresh.isOpen()) return true;
+    const std::optional<QStringList> staged = namesIn(s.fresh);
+    if (!staged) return false;
+    for (const QString& name : *staged) {
+        const EntryKind kind = s.fresh.entry(name).kind;
+        if (!isMovedName(name) || kind == EntryKind::Folder || kind == EntryKind::Unreadable) return false;
+    }
+    return true;
+}
+
+// Removes a staging folder entry by entry: what "new" holds of the names a
+// replace moves (a link as itself), the journal's draft, then "new", an
+// empty "old" and the folder itself. Never recursive: whatever else is in
+// it stays, and so does the folder. True when it is gone.
+bool removeStaging(const OpenFolder& folder, const QString& name) {
+    const OpenFolder stage = folder.folder(name);
+    if (!stage.isOpen()) return folder.entry(name).kind == EntryKind::Missing;
+    stage.removeOwnFolder(kNewFolder, [](const QString& n) { return isMovedName(n); });
+    stage.removeEmptyFolder(kOldFolder);
+    if (stage.entry(kJournalDraft).kind != EntryKind::Folder) stage.removeFile(kJournalDraft);
+    return folder.removeEmptyFolder(name);
+}
 
 // One recorded move undone, worked out before anything changes.
 struct Undo {
@@ -329,17 +295,19 @@ struct Undo {
 // The disk as the undo plan leaves it, read once per name.
 class DiskModel {
 public:
-    Entry at(int dir, const QString& name) {
-        const auto key = qMakePair(dir, name);
+    Entry at(const OpenFolder& dir, const QString& name) {
+        const auto key = qMakePair(dir.descriptor(), name);
         auto it = seen_.find(key);
-        if (it == seen_.end()) it = seen_.insert(key, entryAt(dir, name));
+        if (it == seen_.end()) it = seen_.insert(key, dir.entry(name));
         return *it;
     }
-    void move(int fromDir, int toDir, const QString& name) {
-        seen_[qMakePair(toDir, name)] = at(fromDir, name);
-        seen_[qMakePair(fromDir, name)] = Entry{};
+    void move(const OpenFolder& fromDir, const OpenFolder& toDir, const QString& name) {
+        seen_[qMakePair(toDir.descriptor(), name)] = at(fromDir, name);
+        seen_[qMakePair(fromDir.descriptor(), name)] = Entry{};
     }
-    void drop(int dir, const QString& name) { seen_[qMakePair(dir, name)] = Entry{}; }
+    void drop(const OpenFolder& dir, const QString& name) {
+        seen_[qMakePair(dir.descriptor(), name)] = Entry{};
+    }
 
 private:
     QHash<QPair<int, QString>, Entry> seen_;
@@ -350,15 +318,16 @@ private:
 // source. Both the same file and nothing else linked to it: a rename by
 // link was cut between its two halves, and the copy goes. Anything else is
 // not what a replace leaves.
-std::optional<Undo::Action> undoOf(DiskModel& disk, int fromDir, int toDir, const Moved& m) {
+std::optional<Undo::Action> undoOf(DiskModel& disk, const OpenFolder& fromDir, const OpenFolder& toDir,
+                                   const Moved& m) {
     const Entry from = disk.at(fromDir, m.name), to = disk.at(toDir, m.name);
-    if (from.kind == Entry::Unreadable || to.kind == Entry::Unreadable) return std::nullopt;
-    if (!from.present() && to.single() && to.ino == m.ino) {
+    if (from.kind == EntryKind::Unreadable || to.kind == EntryKind::Unreadable) return std::nullopt;
+    if (!from.exists() && to.plainFile() && to.inode == m.ino) {
         disk.move(toDir, fromDir, m.name);
         return Undo::MoveBack;
     }
-    if (from.present() && !to.present() && from.ino == m.ino) return Undo::Nothing;
-    if (from.sameAs(to) && from.links == 2 && from.ino == m.ino) {
+    if (from.exists() && !to.exists() && from.inode == m.ino) return Undo::Nothing;
+    if (from.sameFileAs(to) && from.links == 2 && from.inode == m.ino) {
         disk.drop(toDir, m.name);
         return Undo::DropCopy;
     }
@@ -366,18 +335,19 @@ std::optional<Undo::Action> undoOf(DiskModel& disk, int fromDir, int toDir, cons
 }
 
 // A file that holds no database may have been written anew in the folder
-// since the crash, by hand or by an older build's start: what the folder
+// since the crash, by hand or by a start of another copy: what the folder
 // holds under the name then is the newest and stays, and the recorded file
 // goes with the staging folder. folderDir is the folder, otherDir the
 // staging side of the move ("new" for an incoming file, "old" for an
 // outgoing one).
-std::optional<Undo::Action> undoRewritten(DiskModel& disk, int folderDir, int otherDir, const Moved& m,
-                                          bool incoming) {
+std::optional<Undo::Action> undoRewritten(DiskModel& disk, const OpenFolder& folderDir,
+                                          const OpenFolder& otherDir, const Moved& m, bool incoming) {
     if (!mayBeRewritten(m.name)) return std::nullopt;
     const Entry here = disk.at(folderDir, m.name), there = disk.at(otherDir, m.name);
-    if (here.kind != Entry::File || here.ino == m.ino || there.kind == Entry::Unreadable) return std::nullopt;
-    if (!there.present()) return Undo::Nothing;
-    if (!there.single() || there.ino != m.ino) return std::nullopt;
+    if (here.kind != EntryKind::File || here.inode == m.ino || there.kind == EntryKind::Unreadable)
+        return std::nullopt;
+    if (!there.exists()) return Undo::Nothing;
+    if (!there.plainFile() || there.inode != m.ino) return std::nullopt;
     // A new file still staged is removed with its folder, never in the folder.
     if (incoming) return Undo::Nothing;
     disk.drop(otherDir, m.name);
@@ -387,37 +357,29 @@ std::optional<Undo::Action> undoRewritten(DiskModel& disk, int folderDir, int ot
 // The new files out, then the old back, latest move first; every recorded
 // move checked against the disk, and "old" left empty. Nothing when the
 // disk does not agree with the journal.
-std::optional<std::vector<Undo>> planRollBack(const Fd& folder, const Staging& s, const Journal& j) {
+std::optional<std::vector<Undo>> planRollBack(const OpenFolder& folder, const Staging& s, const Journal& j) {
     if (!s.consistent(false)) return std::nullopt;
-    std::vector<Undo> plan;
-    if (j.unrecorded) {
-        // Nothing can have moved while "old" is empty and every new file is
-        // still staged; beyond that a journal of this form cannot be checked.
-        if (!s.oldEntries->isEmpty()) return std::nullopt;
-        for (const QString& name : j.incoming)
-            if (entryAt(s.fresh.get(), name).kind != Entry::File) return std::nullopt;
-        return plan;
-    }
     // What "old" holds beyond the recorded moves is no old file of ours,
     // and a name that is not even text is none either.
     const std::optional<QStringList> oldNames = plainNames(*s.oldEntries);
     if (!oldNames) return std::nullopt;
     DiskModel disk;
+    std::vector<Undo> plan;
     plan.reserve(j.movedIn.size() + j.movedOut.size());
     for (auto it = j.movedIn.crbegin(); it != j.movedIn.crend(); ++it) {
-        auto action = undoOf(disk, s.fresh.get(), folder.get(), *it);
-        if (!action) action = undoRewritten(disk, folder.get(), s.fresh.get(), *it, true);
+        auto action = undoOf(disk, s.fresh, folder, *it);
+        if (!action) action = undoRewritten(disk, folder, s.fresh, *it, true);
         if (!action) return std::nullopt;
         plan.push_back({*action, true, it->name});
     }
     for (auto it = j.movedOut.crbegin(); it != j.movedOut.crend(); ++it) {
-        auto action = undoOf(disk, folder.get(), s.old.get(), *it);
-        if (!action) action = undoRewritten(disk, folder.get(), s.old.get(), *it, false);
+        auto action = undoOf(disk, folder, s.old, *it);
+        if (!action) action = undoRewritten(disk, folder, s.old, *it, false);
         if (!action) return std::nullopt;
         plan.push_back({*action, false, it->name});
     }
     for (const QString& name : *oldNames)
-        if (disk.at(s.old.get(), name).present()) return std::nullopt;
+        if (disk.at(s.old, name).exists()) return std::nullopt;
     return plan;
 }
 
@@ -425,42 +387,41 @@ std::optional<std::vector<Undo>> planRollBack(const Fd& folder, const Staging& s
 // file that moved.
 bool isRecorded(const QHash<QString, quint64>& moves, const QString& name, const Entry& e) {
     const auto it = moves.constFind(name);
-    return it != moves.cend() && e.present() && e.ino == *it;
+    return it != moves.cend() && e.exists() && e.inode == *it;
 }
 
 // Every new file in the folder, each a file of one link, and none left
 // staged, and "old" holding only files recorded as moved aside: only then
 // may the old go. Gives the names in "old", to be removed.
-std::optional<QStringList> checkPlaced(const Fd& folder, const Staging& s, const Journal& j) {
-    if (s.stage && !s.consistent(true)) return std::nullopt;
+std::optional<QStringList> checkPlaced(const OpenFolder& folder, const Staging& s, const Journal& j) {
+    if (s.stage.isOpen() && !s.consistent(true)) return std::nullopt;
     const QHash<QString, quint64> movedIn = inodesOf(j.movedIn), movedOut = inodesOf(j.movedOut);
     for (const QString& name : j.incoming) {
-        const Entry e = entryAt(folder.get(), name);
+        const Entry e = folder.entry(name);
         // A file that holds no database and was written anew (or removed)
         // since is no reason to keep the old files.
-        const bool rewritten = mayBeRewritten(name) && (e.kind == Entry::File || e.kind == Entry::Absent);
-        if ((!rewritten && (!e.single() || (!j.unrecorded && !isRecorded(movedIn, name, e)))) ||
-            (s.fresh && entryAt(s.fresh.get(), name).kind != Entry::Absent))
+        const bool rewritten =
+            mayBeRewritten(name) && (e.kind == EntryKind::File || e.kind == EntryKind::Missing);
+        if ((!rewritten && (!e.plainFile() || !isRecorded(movedIn, name, e))) ||
+            (s.fresh.isOpen() && s.fresh.entry(name).kind != EntryKind::Missing))
             return std::nullopt;
     }
     if (!s.oldEntries) return QStringList();
     const std::optional<QStringList> oldNames = plainNames(*s.oldEntries);
     if (!oldNames) return std::nullopt;
-    const QSet<QString> outgoing(j.outgoing.cbegin(), j.outgoing.cend());
     for (const QString& name : *oldNames)
-        if (j.unrecorded ? !outgoing.contains(name) : !isRecorded(movedOut, name, entryAt(s.old.get(), name)))
-            return std::nullopt;
+        if (!isRecorded(movedOut, name, s.old.entry(name))) return std::nullopt;
     return oldNames;
 }
 
 // The journal goes once the folder is whole, the staging folder after it:
 // a staging folder no journal names then never holds an old file.
-bool dropJournal(const Fd& folder, const QString& staging, const std::function<void()>& step) {
-    if (::unlinkat(folder.get(), bytes(kJournalName).constData(), 0) != 0 && errno != ENOENT) return false;
-    sync(folder);
+bool dropJournal(const OpenFolder& folder, const QString& staging, const std::function<void()>& step) {
+    if (!folder.removeFile(kJournalName)) return false;
+    folder.sync();
     step();
-    platform::removeEntryAt(folder.get(), staging);
-    sync(folder);
+    removeStaging(folder, staging);
+    folder.sync();
     step();
     return true;
 }
@@ -472,7 +433,7 @@ bool dropJournal(const Fd& folder, const QString& staging, const std::function<v
 // once the old files come back, a new file staged again under the name of
 // an old one must not still be recorded as in. One write, not one per
 // move, keeps a roll back of many files linear.
-bool rollBack(const Fd& folder, const Staging& s, Journal j, const std::vector<Undo>& plan) {
+bool rollBack(const OpenFolder& folder, const Staging& s, Journal j, const std::vector<Undo>& plan) {
     j.state = kMoving;
     bool newFilesOut = false;
     for (const Undo& u : plan) {
@@ -482,29 +443,29 @@ bool rollBack(const Fd& folder, const Staging& s, Journal j, const std::vector<U
             // A journal that cannot be written now (a full disk) is removed
             // at the end all the same; only a crash before that finds the
             // one before, which stops that start.
-            if (!sync(folder) || !sync(s.fresh)) return false;
+            if (!folder.sync() || !s.fresh.sync()) return false;
             writeJournal(folder, s.stage, j);
         }
-        const int from = u.incoming ? s.fresh.get() : folder.get();
-        const int to = u.incoming ? folder.get() : s.old.get();
+        const OpenFolder& from = u.incoming ? s.fresh : folder;
+        const OpenFolder& to = u.incoming ? folder : s.old;
         if (u.action == Undo::MoveBack && !moveEntry(to, from, u.name)) return false;
-        if (u.action == Undo::DropCopy && ::unlinkat(to, bytes(u.name).constData(), 0) != 0) return false;
+        if (u.action == Undo::DropCopy && !to.removeFile(u.name)) return false;
     }
-    if (!sync(folder) || !sync(s.old) || !sync(s.fresh)) return false;
+    if (!folder.sync() || !s.old.sync() || !s.fresh.sync()) return false;
     return dropJournal(folder, j.staging, [] {});
 }
 
 // Every new file is in place: the old ones go while the journal still says
 // so, then the journal, then the staging folder.
-bool finish(const Fd& folder, const Staging& s, const QStringList& oldNames, const QString& staging,
+bool finish(const OpenFolder& folder, const Staging& s, const QStringList& oldNames, const QString& staging,
             const std::function<void()>& step) {
     bool whole = true;
-    if (s.old)
+    if (s.old.isOpen())
         for (const QString& name : oldNames) {
-            whole = platform::removeEntryAt(s.old.get(), name) && whole;
+            whole = s.old.removeFile(name) && whole;
             step();
         }
-    return whole && (!s.old || sync(s.old)) && dropJournal(folder, staging, step);
+    return whole && (!s.old.isOpen() || s.old.sync()) && dropJournal(folder, staging, step);
 }
 
 } // namespace
@@ -531,43 +492,40 @@ SwapResult swapFiles(const FolderSwap& swap, QString* failedName, const std::fun
         return SwapResult::RolledBack;
     };
     const QString folderPath = platform::withTrailingSlash(swap.folder);
-    const Fd folder(::open(bytes(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const OpenFolder folder(folderPath);
     const QString stagingName = QDir(swap.staging).dirName();
-    if (!folder || !isSwapStagingName(stagingName) ||
+    if (!folder.isOpen() || !isSwapStagingName(stagingName) ||
         QDir::cleanPath(swap.staging) != QDir::cleanPath(folderPath + stagingName))
         return refuse(QString());
     Staging s(folder, stagingName);
-    if (!s.stage) return refuse(QString());
-    // From here the staging folder is ours: it goes with whatever it holds.
+    if (!s.stage.isOpen()) return refuse(QString());
+    // From here the staging folder is ours: what it holds of a replace goes
+    // with it.
     auto drop = [&](const QString& name) {
-        platform::removeEntryAt(folder.get(), stagingName);
+        removeStaging(folder, stagingName);
         return refuse(name);
     };
-    Journal j{stagingName, kMoving, swap.outgoing, swap.incoming, {}, {}, false};
+    Journal j{stagingName, kMoving, swap.outgoing, swap.incoming, {}, {}};
     for (const QStringList* names : {&j.outgoing, &j.incoming})
         for (const QString& name : *names)
             if (!isMovedName(name) || names->count(name) != 1) return drop(name);
     // Another replace's journal is the next start's to read.
-    if (entryAt(folder.get(), kJournalName).present()) return drop(kJournalName);
-    if (!s.fresh || s.oldKind != Entry::Absent) return drop(QString());
+    if (folder.entry(kJournalName).exists()) return drop(kJournalName);
+    if (!s.fresh.isOpen() || s.oldKind != EntryKind::Missing) return drop(QString());
     // Only what a roll back may put back goes aside.
     for (const QString& name : j.outgoing) {
-        const Entry e = entryAt(folder.get(), name);
-        if (e.present() && !e.single()) return drop(name);
+        const Entry e = folder.entry(name);
+        if (e.exists() && !e.plainFile()) return drop(name);
     }
     // The new files are on the disk before the journal names them.
-    for (const QString& name : j.incoming) {
-        const Fd f(::openat(s.fresh.get(), bytes(name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        struct stat st {};
-        if (!f || ::fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || !sync(f))
-            return drop(name);
-    }
-    if (::mkdirat(s.stage.get(), bytes(kOldFolder).constData(), 0700) != 0) return drop(QString());
-    s.old = openFolderAt(s.stage.get(), kOldFolder);
-    s.oldKind = Entry::Folder;
+    for (const QString& name : j.incoming)
+        if (!s.fresh.syncPlainFile(name)) return drop(name);
+    if (!s.stage.makeFolder(kOldFolder, true)) return drop(QString());
+    s.old = s.stage.folder(kOldFolder);
+    s.oldKind = EntryKind::Folder;
     s.oldEntries = QList<QByteArray>();
-    if (!s.old || !sync(s.fresh) || !sync(s.stage) || !writeJournal(folder, s.stage, j)) {
-        ::unlinkat(folder.get(), bytes(kJournalName).constData(), 0);
+    if (!s.old.isOpen() || !s.fresh.sync() || !s.stage.sync() || !writeJournal(folder, s.stage, j)) {
+        folder.removeFile(kJournalName);
         return drop(QString());
     }
     step();
@@ -578,10 +536,10 @@ SwapResult swapFiles(const FolderSwap& swap, QString* failedName, const std::fun
         return plan && rollBack(folder, s, j, *plan) ? SwapResult::RolledBack : SwapResult::Stuck;
     };
     // Each move is recorded, then made; a move that failed was not made.
-    auto move = [&](QList<Moved>& moved, int from, int to, const QString& name) {
-        const Entry e = entryAt(from, name);
-        if (!e.single()) return false;
-        moved.append({name, e.ino});
+    auto move = [&](QList<Moved>& moved, const OpenFolder& from, const OpenFolder& to, const QString& name) {
+        const Entry e = from.entry(name);
+        if (!e.plainFile()) return false;
+        moved.append({name, e.inode});
         if (!writeJournal(folder, s.stage, j)) {
             moved.removeLast();
             return false;
@@ -595,13 +553,12 @@ SwapResult swapFiles(const FolderSwap& swap, QString* failedName, const std::fun
         return true;
     };
     for (const QString& name : j.outgoing) {
-        const Entry e = entryAt(folder.get(), name);
-        if (e.kind == Entry::Absent) continue;
-        if (!move(j.movedOut, folder.get(), s.old.get(), name) || !sync(s.old)) return fail(name);
+        if (!folder.entry(name).exists()) continue;
+        if (!move(j.movedOut, folder, s.old, name) || !s.old.sync()) return fail(name);
     }
     for (const QString& name : j.incoming)
-        if (!move(j.movedIn, s.fresh.get(), folder.get(), name)) return fail(name);
-    if (!sync(folder) || !sync(s.old) || !sync(s.fresh)) return fail(QString());
+        if (!move(j.movedIn, s.fresh, folder, name)) return fail(name);
+    if (!folder.sync() || !s.old.sync() || !s.fresh.sync()) return fail(QString());
     j.state = kPlaced;
     if (!writeJournal(folder, s.stage, j)) {
         // Whatever reached the disk, the roll back rewrites it as "moving".
@@ -616,15 +573,17 @@ SwapResult swapFiles(const FolderSwap& swap, QString* failedName, const std::fun
 }
 
 bool swapPending(const QString& dir) {
-    const QByteArray folderPath = bytes(platform::withTrailingSlash(dir));
-    struct stat st {};
-    if (::fstatat(AT_FDCWD, (folderPath + bytes(kJournalName)).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return true;
-    const Fd folder(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder) return false;
-    const auto names = platform::entryNameBytesAt(folder.get());
+    const QString folderPath = platform::withTrailingSlash(dir);
+    const OpenFolder folder(folderPath);
+    if (!folder.isOpen()) {
+        // Not listed, but perhaps still looked into by name.
+        const QFileInfo journal(folderPath + kJournalName);
+        return journal.exists() || journal.isSymLink();
+    }
+    if (folder.entry(kJournalName).exists()) return true;
+    const auto names = folder.nameBytes();
     if (!names) return false;
-    const QByteArray prefix = bytes(kSwapPrefix);
+    const QByteArray prefix = QFile::encodeName(kSwapPrefix);
     return std::any_of(names->cbegin(), names->cend(),
                        [&](const QByteArray& name) { return name.startsWith(prefix); });
 }
@@ -635,9 +594,8 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking) {
         if (blocking) *blocking = folderPath + name;
         return SwapRecovery::Stuck;
     };
-    const Fd folder(::open(bytes(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder) return SwapRecovery::Nothing;
-    const std::optional<QStringList> names = platform::entryNamesAt(folder.get());
+    const OpenFolder folder(folderPath);
+    const std::optional<QStringList> names = folder.names();
     if (!names) return SwapRecovery::Nothing;
 
     // Everything is checked before anything changes.
@@ -645,10 +603,10 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking) {
     QStringList stagings;
     for (const QString& name : *names) {
         if (!name.startsWith(kSwapPrefix)) continue;
-        const Entry e = entryAt(folder.get(), name);
-        if (name == kJournalName && e.kind == Entry::File)
+        const Entry e = folder.entry(name);
+        if (name == kJournalName && e.kind == EntryKind::File)
             hasJournal = true;
-        else if (isSwapStagingName(name) && e.kind == Entry::Folder)
+        else if (isSwapStagingName(name) && e.kind == EntryKind::Folder)
             stagings << name;
         else
             return stop(name);
@@ -667,13 +625,15 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking) {
             plan = planRollBack(folder, named, j);
             if (!plan) return stop(kJournalName);
         }
+        if (named.stage.isOpen() && !holdsOnlyItsOwn(named)) return stop(j.staging);
         stagings.removeOne(j.staging);
     }
     // A staging folder no journal names held nothing but new files, unless
     // a person removed the journal of one that was moving.
     for (const QString& name : stagings) {
         const Staging s(folder, name);
-        if (!s.consistent(true) || (s.oldEntries && !s.oldEntries->isEmpty())) return stop(name);
+        if (!s.consistent(true) || (s.oldEntries && !s.oldEntries->isEmpty()) || !holdsOnlyItsOwn(s))
+            return stop(name);
     }
 
     SwapRecovery result = SwapRecovery::Nothing;
@@ -684,17 +644,16 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking) {
         result = plan ? SwapRecovery::RolledBack : SwapRecovery::Finished;
     }
     for (const QString& name : stagings)
-        platform::removeEntryAt(folder.get(), name);
-    sync(folder);
+        removeStaging(folder, name);
+    folder.sync();
     return result;
 }
 
 SwapPlaces swapPlaces(const QString& dir) {
     SwapPlaces places;
     const QString folderPath = platform::withTrailingSlash(dir);
-    const Fd folder(::open(bytes(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder) return places;
-    const std::optional<QStringList> names = platform::entryNamesAt(folder.get());
+    const OpenFolder folder(folderPath);
+    const std::optional<QStringList> names = folder.names();
     if (!names) return places;
     QStringList stagings;
     for (const QString& name : *names)
@@ -702,8 +661,8 @@ SwapPlaces swapPlaces(const QString& dir) {
     stagings.sort();
     for (const QString& name : std::as_const(stagings)) {
         const Staging s(folder, name);
-        auto add = [&](QStringList& to, const Fd& fd, const QString& sub) {
-            const auto entries = fd ? platform::entryNameBytesAt(fd.get()) : std::nullopt;
+        auto add = [&](QStringList& to, const OpenFolder& at, const QString& sub) {
+            const auto entries = at.nameBytes();
             if (entries && !entries->isEmpty())
                 to << folderPath + name + QLatin1Char('/') + sub + QLatin1Char('/');
         };

@@ -51,8 +51,11 @@ enum class SwapResult {
 // a regular file of one link, a journal already there. A new file never
 // replaces anything: a name taken in the folder by what was not moved aside
 // fails its move. The staging folder is removed at the end, whatever the
-// result but Stuck. failedName gets the name of the file whose move failed.
-// afterStep is called after each step that changed the folder.
+// result but Stuck, entry by entry and never recursively: what it holds
+// beyond the files of the names a replace moves (in "new"), an empty
+// "old" and the journal's draft stays, and the folder with it. failedName
+// gets the name of the file whose move failed. afterStep is called after
+// each step that changed the folder.
 SwapResult swapFiles(const FolderSwap& swap, QString* failedName = nullptr,
                      const std::function<void()>& afterStep = {});
 
@@ -65,11 +68,14 @@ enum class SwapRecovery { Nothing, Finished, RolledBack, Stuck };
 // the folder holds under its name stays, and its recorded copy goes with
 // the staging folder. Stuck: something it finds is not what a replace
 // leaves (a journal it cannot read or that names a foreign name, a link or
-// anything but a real folder under the prefix, a move of a database the
-// journal records but the disk does not show, a file to put back or keep
-// that is not a regular file of one link, a name in "old" the journal does
-// not record, compared as the bytes the disk holds, a leftover staging
-// folder still holding files moved aside) and nothing was changed; or a
+// anything but a real folder under the prefix, a journal that does not
+// record the moves it made, a move of a database the journal records but
+// the disk does not show, a file to put back or keep that is not a regular
+// file of one link, a name in "old" the journal does not record, compared
+// as the bytes the disk holds, a leftover staging folder still holding
+// files moved aside, a staging folder holding anything a replace does not
+// put there: a folder in "new", a name beside "new", "old" and the
+// journal's draft) and nothing was changed; or a
 // file could not be put back and the journal stays. blocking then gets the
 // full path of what a person has to look at; swapPlaces says where the
 // files lie. The caller holds the folder lock a replace takes

@@ -59,7 +59,7 @@ bool holdsAtCharacter(QByteArrayView line, QByteArrayView key) {
 
 ZipDictionary ZipDictionary::read(const QString& path) {
     ZipDictionary d;
-    if (!platform::fileExists(path)) return d;
+    if (!platform::isOwnFile(path)) return d;
     const auto bytes = platform::readFileBytes(path);
     if (!bytes) {
         d.state_ = State::Unreadable;

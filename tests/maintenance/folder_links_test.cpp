@@ -1,8 +1,10 @@
 // Every name the program acts on in its settings folder, made a link to a
-// folder, a file or a name outside, through a whole session: a start, a
+// folder, a file or a name outside, or a second name of a file outside,
+// through a whole session: a start, a
 // slip saved, a parts list and a class-name list written, a backup, a
 // restore of it, a close, and 初期化 at the next start. What lies outside
-// stays as it was (behind "BACKUP/" a new archive may appear), and every
+// stays as it was, its bytes, access bits and time (behind "BACKUP/" a new
+// archive may appear), and every
 // step either works or stops with its notice. The restore and 初期化 each
 // write their backup into "BACKUP/" first.
 #include "app/settings_link.h"
@@ -12,8 +14,11 @@
 #include "maintenance/tsethanyou.h"
 #include "mainwindow/window_fixture.h"
 #include "platform/dialog_hook.h"
+#include "platform/text_codec.h"
+#include "platform/text_file.h"
 #include "store/backup.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,15 +35,15 @@ using testing_support::writeBytes;
 
 namespace {
 
-enum class Target { Folder, File, Missing };
+enum class Target { Folder, File, Missing, SecondName };
 
 struct LinkCase {
     const char* name;
     Target target;
 };
 
-// Everything under a folder, each file with its bytes and each link with
-// what it names.
+// Everything under a folder, each file with its access bits, time and
+// bytes, and each link with what it names.
 QMap<QString, QByteArray> snapshot(const QString& folder) {
     QMap<QString, QByteArray> all;
     for (const QFileInfo& fi :
@@ -51,7 +56,11 @@ QMap<QString, QByteArray> snapshot(const QString& folder) {
             for (auto it = inner.begin(); it != inner.end(); ++it)
                 all[fi.fileName() + "/" + it.key()] = it.value();
         } else {
-            all[fi.fileName()] = readBytes(fi.filePath());
+            struct stat st {};
+            ::stat(QFile::encodeName(fi.filePath()).constData(), &st);
+            all[fi.fileName()] = QByteArray::number(st.st_mode & 07777, 8) + " " +
+                                 QByteArray::number(qint64(st.st_mtim.tv_sec)) + " " +
+                                 readBytes(fi.filePath());
         }
     }
     return all;
@@ -111,8 +120,9 @@ TEST_P(FolderLinks, ReachNothingOutside) {
     writeBytes(outside.file("sub/inner.txt"), "inner");
     writeBytes(outside.file("old.txt"), "old");
     const QString target = c.target == Target::Folder ? outside.path()
-                           : c.target == Target::File ? outside.file("secret.ixi")
-                                                      : outside.file("none");
+                           : c.target == Target::File || c.target == Target::SecondName
+                               ? outside.file("secret.ixi")
+                               : outside.file("none");
     for (const char* entry : {"", "secret.ixi", "sub", "sub/inner.txt", "old.txt"})
         ageEntry(outside.file(entry));
     const auto before = snapshot(outside.path());
@@ -126,6 +136,12 @@ TEST_P(FolderLinks, ReachNothingOutside) {
     window_fixture::StartedWindow w([&](const QString& folder) {
         if (QString(c.name) == "Tamv.tvd") QFile::remove(folder + c.name);
         QDir(folder).rmdir(c.name);
+        if (c.target == Target::SecondName) {
+            ASSERT_EQ(
+                ::link(QFile::encodeName(target).constData(), QFile::encodeName(folder + c.name).constData()),
+                0);
+            return;
+        }
         ASSERT_TRUE(QFile::link(target, folder + c.name));
         ageEntry(folder + c.name);
     });
@@ -215,6 +231,151 @@ TEST(FolderLinks, ADatabaseWithASecondNameOutsideIsNotOpened) {
     EXPECT_EQ(QDir(outside.path()).entryList(QDir::Files), QStringList{"theirs.tvd"});
 }
 
+// Files a person keeps beside the program's, named after them, in the
+// settings folder and in the share "NETWORK.ixi" names: whatever they are
+// called, they are no file of the program's making.
+struct PersonsFile {
+    bool inShare;
+    const char* name;
+};
+const PersonsFile kPersonsFiles[] = {
+    {false, "SET.ixi.Backup"},
+    {false, "PRINT.ixi.Backup"},
+    {false, "Tanto.LST.copy02"},
+    {false, "KEISYOU.LST.v2copy"},
+    {false, "SET.ixi.copy01"},
+    {false, "SET2.ixi.aB3dE9"},
+    {false, ".SET2.ixi.aB3dE9"},
+    {false, ".PRINT.ixi.Zz9Zz9"},
+    {false, "CNT.ixi.old"},
+    {false, "SEIKYUU.ixi~"},
+    {false, "PREV_SENDER.ixi.q1w2e3"},
+    {false, "USED_TIME.ixi.Final1"},
+    {false, "NETWORK.ixi.Backup"},
+    {false, "PROXY.ixi.copy01"},
+    {false, "KIDOU_CHK.Backup"},
+    {false, "BUHIN1_1.LST.v2copy"},
+    {false, "BUMON0.LST.Final1"},
+    {false, "KOKYAKU_NOTFY.copy02"},
+    {false, "Tamv.tvd.Backup"},
+    {false, "Tamv.tvd-journal.copy"},
+    {false, ".~mirusoka-write"},
+    {false, "SET2.ixi.mirusoka-write-aB3dE9"},
+    {true, "members.lst.Backup"},
+    {true, "budget.set.v2copy"},
+    {true, "prices.LST.Final1"},
+    {true, "KOKYAKU_NOTFY.Backup"},
+    {true, ".KOKYAKU_NOTFY.q1w2e3"},
+    {true, "BUHIN1_1.LST.aB3dE9"},
+    {true, "Tamv.tvd.copy01"},
+    {true, "BUMON0.LST.tmp001"},
+};
+
+// A settings folder whose database lies in a share, "NETWORK.ixi" naming it.
+struct SharedSetup {
+    testing_support::TempFolder home;
+    QString folder = window_fixture::settingsFolderWithDatabase(home);
+    QString share = home.path() + "share/";
+    SharedSetup() {
+        QDir().mkpath(share);
+        window_fixture::createCurrentSchema(share + "Tamv.tvd");
+        platform::writeLinesCp932(folder + "NETWORK.ixi", {"[NETWORK]=" + share + "Tamv.tvd"});
+    }
+};
+
+// A slip saved in the window; true when it said so.
+bool saveASlip(mainwindow::TMIRUSOKA& w, const YesToAll& dialogs) {
+    w.NAME1->setText("顧客");
+    w.SG1->setCells(2, 1, "品物");
+    w.SG1->setCells(5, 1, "2");
+    w.SG1->setCells(7, 1, "1500");
+    w.Keisan();
+    w.EDIT_FLG = true;
+    w.SpeedButton5Click();
+    return dialogs.shown("『 売上げ伝票 』 を登録しました。");
+}
+
+// Through three starts, a slip saved at each, the settings window's save
+// and a close each time, every file of a person's stays byte for byte; the
+// program's own temporary a killed write left, no writer holding it, goes.
+TEST(PersonsFiles, StayThroughStartsSavesTheSettingsWindowAndCloses) {
+    YesToAll dialogs;
+    SharedSetup at;
+    QMap<QString, QByteArray> kept;
+    for (const PersonsFile& f : kPersonsFiles) {
+        const QString path = (f.inShare ? at.share : at.folder) + f.name;
+        writeBytes(path, QByteArray("a person's own ") + f.name);
+        ageEntry(path);
+        kept[path] = readBytes(path);
+    }
+    for (const QString& where : {at.folder, at.share}) {
+        writeBytes(where + ".~mirusoka-write-Left01", "cut off");
+        ageEntry(where + ".~mirusoka-write-Left01");
+    }
+    for (int start = 0; start < 3; ++start) {
+        SCOPED_TRACE(start);
+        mainwindow::TMIRUSOKA w;
+        w.FormActivate();
+        ASSERT_FALSE(w.endsWithoutClosing());
+        ASSERT_EQ(w.CALL_DB_PATH(), at.share + "Tamv.tvd");
+        EXPECT_TRUE(saveASlip(w, dialogs));
+        {
+            maintenance::TSetHanyou s(w, app::settingsLinksOf(w));
+            s.show();
+            s.FormActivate();
+            static_cast<QLineEdit*>(s.control(maintenance::Box::K_NAME))
+                ->setText("社名" + QString::number(start));
+            s.SpeedButton16Click();
+            s.close();
+        }
+        EXPECT_TRUE(readBytes(at.folder + "PRINT.ixi")
+                        .contains(platform::toCp932("[社名]=社名" + QString::number(start))));
+        w.close();
+        for (const QString& where : {at.folder, at.share})
+            EXPECT_FALSE(QFileInfo::exists(where + ".~mirusoka-write-Left01")) << where.toStdString();
+        for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+            EXPECT_EQ(readBytes(it.key()), it.value()) << it.key().toStdString();
+    }
+}
+
+// A program file's name that is a link or a second name is named once at
+// each start, after the recovery, in one notice with the full paths, and
+// read as missing: the layout's captions keep their defaults.
+TEST(PersonsFiles, ProgramFilesWithAnotherNameAreNamedOnceAtEachStart) {
+    SharedSetup at;
+    TempFolder outside;
+    writeBytes(outside.file("theirs.ixi"), platform::toCp932("[納品書]=他人の納品書\r\n"));
+    writeBytes(outside.file("notify"), "theirs");
+    ASSERT_TRUE(QFile::link(outside.file("theirs.ixi"), at.folder + "PRINT.ixi"));
+    ASSERT_EQ(::link(QFile::encodeName(outside.file("notify")).constData(),
+                     QFile::encodeName(at.folder + "Tanto.LST").constData()),
+              0);
+    ASSERT_TRUE(QFile::link(outside.file("notify"), at.share + "KOKYAKU_NOTFY"));
+    const auto before = snapshot(outside.path());
+    // The close writes the list of persons in charge anew: from then on
+    // that name is a file of the program's own.
+    const QStringList expected[] = {
+        {platform::linkedFilesNotice(
+            {at.folder + "PRINT.ixi", at.folder + "Tanto.LST", at.share + "KOKYAKU_NOTFY"})},
+        {platform::linkedFilesNotice({at.folder + "PRINT.ixi", at.share + "KOKYAKU_NOTFY"})},
+    };
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        YesToAll dialogs;
+        mainwindow::TMIRUSOKA w;
+        w.FormActivate();
+        ASSERT_FALSE(w.endsWithoutClosing());
+        QStringList messages;
+        for (const auto& r : platform::DialogScript::records())
+            messages << r.request.message;
+        EXPECT_EQ(messages, expected[start]);
+        EXPECT_EQ(w.NOUHIN->text(), "納品書");
+        w.close();
+        EXPECT_TRUE(platform::isOwnFile(at.folder + "Tanto.LST"));
+    }
+    EXPECT_EQ(snapshot(outside.path()), before);
+}
+
 std::vector<LinkCase> everyName() {
     const char* const names[] = {
         "CNT.ixi",     "SET.ixi",    "SET2.ixi",        "SEIKYUU.ixi",    "PRINT.ixi",        "KEISYOU.LST",
@@ -223,16 +384,21 @@ std::vector<LinkCase> everyName() {
         "BACKUP",      "__BUSY__",   "__BHN_BUSY__1_1", "__BMON_BUSY__0", "__USED__",         "__USED__.run",
     };
     std::vector<LinkCase> cases;
-    for (const char* name : names)
+    for (const char* name : names) {
         for (Target t : {Target::Folder, Target::File, Target::Missing})
             cases.push_back({name, t});
+        // A database with a second name is refused at start (above); the
+        // files in "__USED__.run" are made new, never found.
+        if (QByteArray(name) != "Tamv.tvd") cases.push_back({name, Target::SecondName});
+    }
     return cases;
 }
 
 std::string caseName(const ::testing::TestParamInfo<LinkCase>& info) {
-    const char* kind = info.param.target == Target::Folder ? "_to_a_folder"
-                       : info.param.target == Target::File ? "_to_a_file"
-                                                           : "_to_a_missing_name";
+    const char* kind = info.param.target == Target::Folder       ? "_to_a_folder"
+                       : info.param.target == Target::File       ? "_to_a_file"
+                       : info.param.target == Target::SecondName ? "_a_second_name_of_a_file"
+                                                                 : "_to_a_missing_name";
     return testing_support::testNameOf((QByteArray(info.param.name) + kind).constData());
 }
 

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 #include <functional>
+#include <unistd.h>
 
 using maintenance::ProxySettings;
 using maintenance::TFPROXY;
@@ -153,6 +154,34 @@ TEST(ProxyFile, RemovingKeepsItAsTheBackupForItsOwnerOnly) {
     o->SpeedButton3Click();
     EXPECT_EQ(dialogs.messages(), (QStringList{"削除します。", "削除しました。", "削除します。",
                                                "削除するファイルはありません。"}));
+}
+
+// A "PROXY.ixi" that is a link, or a second name of a file elsewhere, is
+// no file of the program's own: it holds no settings, and removing them
+// finds none; the other file keeps its bytes and its access bits.
+TEST(ProxyFile, AFileWithAnotherNameIsNeitherReadNorClosedNorMoved) {
+    for (const bool hardLink : {true, false}) {
+        SCOPED_TRACE(hardLink ? "a second name" : "a link");
+        TempFolder outside;
+        const QString theirs = outside.file("theirs.ixi");
+        writeBytes(theirs, cp932Lines(kProxyLines));
+        ASSERT_TRUE(QFile::setPermissions(theirs, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                      QFile::ReadOther));
+        ScriptedDialogs dialogs({6, 6});
+        Opened o({});
+        if (hardLink)
+            ASSERT_EQ(::link(QFile::encodeName(theirs).constData(),
+                             QFile::encodeName(o.home.file("PROXY.ixi")).constData()),
+                      0);
+        else
+            ASSERT_TRUE(QFile::link(theirs, o.home.file("PROXY.ixi")));
+        EXPECT_EQ(maintenance::readProxySettings(o.home.path()), ProxySettings{});
+        o->SpeedButton3Click();
+        EXPECT_EQ(dialogs.messages(), (QStringList{"削除します。", "削除するファイルはありません。"}));
+        EXPECT_EQ(testing_support::fileMode(theirs), 0644);
+        EXPECT_EQ(readBytes(theirs), cp932Lines(kProxyLines));
+        EXPECT_FALSE(QFileInfo::exists(o.home.file("PROXY.bak")));
+    }
 }
 
 TEST(ProxyFile, APasswordTheFileCannotHoldIsRefusedWithoutShowingIt) {

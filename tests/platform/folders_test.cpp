@@ -111,25 +111,4 @@ TEST(Folders, SpecialFoldersEndWithASlash) {
     }
 }
 
-// A folder found on disk may hold links into someone else's files: they go
-// as links, at the top and inside, and what they point to stays.
-TEST(Folders, RemoveEntryAtNeverFollowsALink) {
-    TempFolder dir;
-    writeBytes(dir.file("elsewhere/kept.txt"), "kept");
-    writeBytes(dir.file("here/tree/deep/file.txt"), "goes");
-    ASSERT_TRUE(QFile::link(dir.file("elsewhere"), dir.file("here/tree/into-elsewhere")));
-    ASSERT_TRUE(QFile::link(dir.file("elsewhere/kept.txt"), dir.file("here/tree/deep/to-file")));
-    ASSERT_TRUE(QFile::link(dir.file("elsewhere"), dir.file("here/top-link")));
-    const int here = ::open(QFile::encodeName(dir.file("here")).constData(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(here, 0);
-    EXPECT_EQ(entryNamesAt(here).value_or(QStringList()).size(), 2);
-    EXPECT_TRUE(removeEntryAt(here, "top-link"));
-    EXPECT_TRUE(removeEntryAt(here, "tree"));
-    EXPECT_TRUE(removeEntryAt(here, "never-there"));
-    EXPECT_EQ(entryNamesAt(here), std::optional<QStringList>(QStringList()));
-    ::close(here);
-    EXPECT_EQ(testing_support::readBytes(dir.file("elsewhere/kept.txt")), "kept");
-    EXPECT_TRUE(QFileInfo(dir.file("elsewhere")).isDir());
-}
-
 } // namespace

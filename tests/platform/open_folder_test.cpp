@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -246,51 +247,109 @@ TEST(OpenFolder, APathClimbingOutOfTheSettingsFolderLiesElsewhere) {
     qunsetenv("MIRUSOKA_HOME");
 }
 
-// What a cut-off write left beside a program file goes at the next start;
-// nothing else of a like name does.
-TEST(WriteLeftovers, OnlyTheProgramsOwnTemporariesGo) {
+// The temporary a write makes has a form of its own; no name a person
+// gives a copy of a program file has it.
+TEST(WriteTemporaries, OnlyTheProgramsOwnFormIsOne) {
     struct Case {
         const char* name;
-        bool leftover;
+        bool temporary;
     };
     const Case cases[] = {
-        {"SET2.ixi.aB3dE9", true},        {".SET2.ixi.aB3dE9", true}, {"Tanto.LST.000000", false},
-        {".BUHIN1_1.LST.Zz9Zz9", true},   {"KVO.SET.abcDef", true},   {"KIDOU_CHK.q1w2e3", true},
-        {".KOKYAKU_NOTFY.q1w2e3", true},  {"SET2.ixi", false},        {"SET2.ixi.aB3dE", false},
-        {"SET2.ixi.aB3dE9x", false},      {"SET2.ixi.aB3-E9", false}, {"notes.txt.aB3dE9", false},
-        {"Tamv.tvd.aB3dE9", false},       {".ixi.aB3dE9", false},     {"..aB3dE9", false},
-        {"PREV_SENDER.ixi.tmp001", true}, {"SET.ixi.backup", false},  {"KVO.SET.BACKUP", false},
-        {".SET.ixi.backup", true},
+        {".~mirusoka-write-aB3dE9", true},   {".~mirusoka-write-000000", true},
+        {".~mirusoka-write-aB3dE", false},   {".~mirusoka-write-aB3dE9x", false},
+        {".~mirusoka-write-aB3-E9", false},  {"~mirusoka-write-aB3dE9", false},
+        {".~mirusoka-write-ａB3dE9", false}, {"SET.ixi.Backup", false},
+        {"SET2.ixi.aB3dE9", false},          {".SET2.ixi.aB3dE9", false},
+        {"Tanto.LST.copy02", false},         {"KEISYOU.LST.v2copy", false},
+        {"SET.ixi.copy01", false},           {"prices.LST.Final1", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(isWriteLeftoverName(c.name), c.leftover) << c.name;
+        EXPECT_EQ(isWriteTemporaryName(c.name), c.temporary) << c.name;
+}
 
+// A start removes what a write cut off by a crash left: its own temporary,
+// a plain file no writer holds. A write under way holds its temporary
+// locked, however long it takes; and a name of that form that is a link, a
+// second name or a folder is nothing the program wrote.
+TEST(WriteTemporaries, AnUnheldLeftoverGoesAndAWriteUnderWayStays) {
     TempFolder home;
     Outside outside;
-    const auto age = [](const QString& path) {
-        const timespec then{time(nullptr) - 3600, 0};
-        const timespec times[2] = {then, then};
-        ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW);
-    };
-    for (const char* name : {"SET2.ixi.aB3dE9", ".CNT.ixi.Qw3rt6", "notes.txt.aB3dE9", "SET2.ixi"}) {
-        writeBytes(home.file(name), "x");
-        age(home.file(name));
-    }
-    // A write under way in another copy: just made.
-    writeBytes(home.file(".SEIKYUU.ixi.r4nd0m"), "being written");
-    // Of the shape, but no file of the program's making.
-    ASSERT_TRUE(makeLink(outside.dir.file("secret.txt"), home.file("Tanto.LST.Lnk001")));
-    age(home.file("Tanto.LST.Lnk001"));
-    ASSERT_TRUE(QDir(home.path()).mkdir("KEISYOU.LST.Fold01"));
-    age(home.file("KEISYOU.LST.Fold01"));
+    for (const char* name : {"SET.ixi.Backup", "Tanto.LST.copy02", ".SET2.ixi.aB3dE9", "SET2.ixi"})
+        writeBytes(home.file(name), name);
+    writeBytes(home.file(".~mirusoka-write-Left01"), "cut off");
+    writeBytes(home.file(".~mirusoka-write-Held01"), "being written");
+    const int writer = ::open(QFile::encodeName(home.file(".~mirusoka-write-Held01")).constData(), O_RDONLY);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+    ASSERT_TRUE(makeLink(outside.dir.file("secret.txt"), home.file(".~mirusoka-write-Lnk001")));
+    ASSERT_EQ(::link(QFile::encodeName(outside.dir.file("secret.txt")).constData(),
+                     QFile::encodeName(home.file(".~mirusoka-write-Hrd001")).constData()),
+              0);
+    ASSERT_TRUE(QDir(home.path()).mkdir(".~mirusoka-write-Fold01"));
     const auto before = snapshot(outside.dir.path());
 
-    EXPECT_EQ(removeWriteLeftovers(home.path()), 2);
+    EXPECT_EQ(removeWriteLeftovers(home.path()), 1);
     EXPECT_EQ(
         QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-        (QStringList{".SEIKYUU.ixi.r4nd0m", "KEISYOU.LST.Fold01", "notes.txt.aB3dE9", "SET2.ixi",
-                     "Tanto.LST.Lnk001"}));
+        (QStringList{".SET2.ixi.aB3dE9", ".~mirusoka-write-Fold01", ".~mirusoka-write-Held01",
+                     ".~mirusoka-write-Hrd001", ".~mirusoka-write-Lnk001", "SET.ixi.Backup", "SET2.ixi",
+                     "Tanto.LST.copy02"}));
+    for (const char* name : {"SET.ixi.Backup", "Tanto.LST.copy02", ".SET2.ixi.aB3dE9", "SET2.ixi"})
+        EXPECT_EQ(readBytes(home.file(name)), name);
     EXPECT_EQ(snapshot(outside.dir.path()), before);
+
+    // The write ended without renaming it: now it is a leftover.
+    ::close(writer);
+    EXPECT_EQ(removeWriteLeftovers(home.path()), 1);
+    EXPECT_FALSE(QFileInfo::exists(home.file(".~mirusoka-write-Held01")));
+}
+
+// Access bits, time stamps and locks act only on a file of one name (or a
+// folder, which has no second name): a second name of a file outside, or a
+// link, leaves that file as it was, its bytes, its bits and its time.
+TEST(OpenFolder, NothingIsChangedThroughASecondName) {
+    TempFolder home;
+    Outside outside;
+    const QString secret = outside.dir.file("secret.txt");
+    ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0644), 0);
+    const timespec then{time(nullptr) - 3600, 0};
+    const timespec times[2] = {then, then};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(secret).constData(), times, 0), 0);
+    ASSERT_EQ(
+        ::link(QFile::encodeName(secret).constData(), QFile::encodeName(home.file("PROXY.ixi")).constData()),
+        0);
+    ASSERT_TRUE(makeLink(secret, home.file("USED_TIME.ixi")));
+    writeBytes(home.file("plain.ixi"), "mine");
+    ASSERT_TRUE(QDir(home.path()).mkdir("__BUSY__"));
+    const auto before = snapshot(outside.dir.path());
+    const OpenFolder folder(home.path());
+
+    for (const char* name : {"PROXY.ixi", "USED_TIME.ixi"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(folder.setPermissions(name, 0600));
+        EXPECT_FALSE(folder.touch(name));
+        EXPECT_FALSE(folder.syncPlainFile(name));
+        for (bool create : {false, true})
+            EXPECT_EQ(folder.openForLock(name, create), -1);
+    }
+    EXPECT_EQ(snapshot(outside.dir.path()), before);
+    EXPECT_EQ(testing_support::fileMode(secret), 0644);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(secret).constData(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, then.tv_sec);
+
+    // Its own files and folders it changes.
+    EXPECT_TRUE(folder.setPermissions("plain.ixi", 0600));
+    EXPECT_EQ(testing_support::fileMode(home.file("plain.ixi")), 0600);
+    EXPECT_TRUE(folder.touch("plain.ixi"));
+    EXPECT_TRUE(folder.touch("__BUSY__"));
+    for (const char* name : {"plain.ixi", "made.ixi"}) {
+        SCOPED_TRACE(name);
+        const int fd = folder.openForLock(name, true);
+        EXPECT_GE(fd, 0);
+        if (fd >= 0) ::close(fd);
+    }
+    EXPECT_EQ(folder.entry("made.ixi").kind, EntryKind::File);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -167,11 +169,68 @@ TEST(TextFile, FailedWriteLeavesTheOldFileWhole) {
     }
     EXPECT_EQ(readBytes(path), QByteArray("old\r\ncontent\r\n"));
     // No half-written temporary file is left beside it.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
               QStringList{"settings.ixi"});
 
     ASSERT_TRUE(writeLinesCp932(path, longLines));
     EXPECT_EQ(readLinesCp932(path), std::optional<QStringList>(longLines));
+}
+
+// A program file's name that is a link, or a file with a second name, is
+// not the program's own: every reader takes it as missing (the defaults),
+// the start names it, and a write replaces the name with a file of its
+// own, the other file untouched.
+TEST(TextFile, AProgramFileWithAnotherNameReadsAsMissing) {
+    TempFolder dir, outside;
+    writeBytes(outside.file("theirs.ixi"), "[N]=theirs\r\n");
+    writeBytes(dir.file("SET2.ixi"), "[N]=mine\r\n");
+    ASSERT_TRUE(QFile::link(outside.file("theirs.ixi"), dir.file("PRINT.ixi")));
+    ASSERT_TRUE(QFile::link(outside.file("gone.ixi"), dir.file("CNT.ixi")));
+    ASSERT_EQ(::link(QFile::encodeName(outside.file("theirs.ixi")).constData(),
+                     QFile::encodeName(dir.file("Tanto.LST")).constData()),
+              0);
+    ASSERT_TRUE(QFile::link(outside.file("theirs.ixi"), dir.file("notes.txt")));
+    writeBytes(dir.file("SET.ixi.Backup"), "a person's copy");
+
+    struct Case {
+        const char* name;
+        bool own;
+    };
+    for (const Case& c : {Case{"SET2.ixi", true}, Case{"PRINT.ixi", false}, Case{"CNT.ixi", false},
+                          Case{"Tanto.LST", false}, Case{"none.ixi", false}}) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.file(c.name);
+        EXPECT_EQ(platform::isOwnFile(path), c.own);
+        EXPECT_EQ(readFileBytes(path).has_value(), c.own);
+        EXPECT_EQ(readLinesCp932(path).has_value(), c.own);
+        EXPECT_EQ(platform::readSettingsBytes(path).has_value(), c.own);
+        EXPECT_EQ(platform::settingsValue(path, "[N]="), c.own ? "mine" : "");
+    }
+    EXPECT_EQ(platform::linkedProgramFiles(dir.path()), (QStringList{"CNT.ixi", "PRINT.ixi", "Tanto.LST"}));
+
+    // A write gives the name a file of its own.
+    ASSERT_TRUE(writeLinesCp932(dir.file("Tanto.LST"), {"山田"}));
+    EXPECT_TRUE(platform::isOwnFile(dir.file("Tanto.LST")));
+    EXPECT_EQ(readBytes(outside.file("theirs.ixi")), QByteArray("[N]=theirs\r\n"));
+    EXPECT_EQ(platform::linkedProgramFiles(dir.path()), (QStringList{"CNT.ixi", "PRINT.ixi"}));
+}
+
+// A file a person chose to bring in is read wherever links lead.
+TEST(TextFile, AChosenFileIsReadThroughALink) {
+    TempFolder dir, outside;
+    writeBytes(outside.file("SET.ixi"), "chosen");
+    ASSERT_TRUE(QFile::link(outside.file("SET.ixi"), dir.file("SET.ixi")));
+    EXPECT_EQ(platform::readChosenFileBytes(dir.file("SET.ixi")), std::optional<QByteArray>("chosen"));
+    EXPECT_FALSE(platform::readChosenFileBytes(dir.file("none.ixi")));
+}
+
+TEST(TextFile, TheNoticeNamesEveryFileAndWhatIsDoneWithIt) {
+    EXPECT_EQ(platform::linkedFilesNotice({}), "");
+    EXPECT_EQ(platform::linkedFilesNotice({"/s/PRINT.ixi", "/share/KOKYAKU_NOTFY"}),
+              "次のファイルはリンク（別の名前を持つファイル）のため使用しません。\r\n\r\n"
+              "/s/PRINT.ixi\r\n/share/KOKYAKU_NOTFY\r\n\r\n"
+              "読み込まずに初期値を使い、保存するときは新しいファイルに置き換えます。\r\n"
+              "バックアップにも含まれません。");
 }
 
 } // namespace

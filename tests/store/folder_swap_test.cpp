@@ -140,15 +140,6 @@ TEST(SwapRecovery, WhatARestoreDoesNotLeaveStopsTheStartAndChangesNothing) {
         {"a journal that cannot be read",
          [](Sandbox& s) { writeBytes(store::swapJournalPath(s.folder), "{ not a journal"); },
          ".restore-journal"},
-        {"a moving journal of the earlier form with names that climb out",
-         [](Sandbox& s) {
-             writeBytes(s.staging() + "new/x", "new");
-             s.journal({{"staging", ".restore-abc123"},
-                        {"state", "moving"},
-                        {"out", names({"../outside/victim.ixi"})},
-                        {"in", names({"../outside/victim.ixi"})}});
-         },
-         ".restore-journal"},
         {"a recorded journal with names that climb out",
          [](Sandbox& s) {
              const QString stage = s.staging();
@@ -166,7 +157,9 @@ TEST(SwapRecovery, WhatARestoreDoesNotLeaveStopsTheStartAndChangesNothing) {
              s.journal({{"staging", ".restore-abc123/../../outside"},
                         {"state", "moving"},
                         {"out", names({"Tamv.tvd"})},
-                        {"in", names({"Tamv.tvd"})}});
+                        {"in", names({"Tamv.tvd"})},
+                        {"movedOut", QJsonArray{}},
+                        {"movedIn", QJsonArray{}}});
          },
          ".restore-journal"},
         {"a moving journal whose staging folder is a link elsewhere",
@@ -180,24 +173,6 @@ TEST(SwapRecovery, WhatARestoreDoesNotLeaveStopsTheStartAndChangesNothing) {
                         {"movedIn", QJsonArray{}}});
          },
          ".restore-lnk"},
-        {"a moving journal of the earlier form naming the database, staging folder empty",
-         [](Sandbox& s) {
-             QDir().mkpath(s.folder + ".restore-abc123");
-             s.journal({{"staging", ".restore-abc123"},
-                        {"state", "moving"},
-                        {"out", names({"Tamv.tvd"})},
-                        {"in", names({"Tamv.tvd"})}});
-         },
-         ".restore-journal"},
-        {"a moving journal of the earlier form naming the database, both folders empty",
-         [](Sandbox& s) {
-             s.staging();
-             s.journal({{"staging", ".restore-abc123"},
-                        {"state", "moving"},
-                        {"out", names({"Tamv.tvd"})},
-                        {"in", names({"Tamv.tvd"})}});
-         },
-         ".restore-journal"},
         {"a recorded journal naming the live database's own number, staging folder empty",
          [](Sandbox& s) {
              QDir().mkpath(s.folder + ".restore-abc123");
@@ -218,16 +193,6 @@ TEST(SwapRecovery, WhatARestoreDoesNotLeaveStopsTheStartAndChangesNothing) {
              QFile::rename(s.folder + "Tamv.tvd", stage + "old/Tamv.tvd");
              s.databaseJournal("placed", QJsonArray{moved("Tamv.tvd", inode(stage + "old/Tamv.tvd"))},
                                QJsonArray{moved("Tamv.tvd", 1)});
-         },
-         ".restore-journal"},
-        {"a placed journal of the earlier form without the new database",
-         [](Sandbox& s) {
-             const QString stage = s.staging();
-             QFile::rename(s.folder + "Tamv.tvd", stage + "old/Tamv.tvd");
-             s.journal({{"staging", ".restore-abc123"},
-                        {"state", "placed"},
-                        {"out", names({"Tamv.tvd"})},
-                        {"in", names({"Tamv.tvd"})}});
          },
          ".restore-journal"},
         {"a placed journal whose old files are not all recorded",
@@ -285,17 +250,59 @@ TEST(SwapRecovery, WhatARestoreDoesNotLeaveStopsTheStartAndChangesNothing) {
                                QJsonArray{moved("Tamv.tvd", inode(s.folder + "Tamv.tvd"))});
          },
          ".restore-journal"},
-        {"a placed journal of the earlier form whose new database is a link elsewhere",
+        {"a moving journal that records no moves, nothing moved",
          [](Sandbox& s) {
-             const QString stage = s.staging();
-             QFile::rename(s.folder + "Tamv.tvd", stage + "old/Tamv.tvd");
-             hardLink(s.outside + "Tamv.tvd", s.folder + "Tamv.tvd");
+             writeBytes(s.staging() + "new/Tamv.tvd", "new database");
              s.journal({{"staging", ".restore-abc123"},
-                        {"state", "placed"},
+                        {"state", "moving"},
                         {"out", names({"Tamv.tvd"})},
                         {"in", names({"Tamv.tvd"})}});
          },
          ".restore-journal"},
+        {"a placed journal that records no moves, the old file aside",
+         [](Sandbox& s) {
+             writeBytes(s.staging() + "old/SET2.ixi", "old settings");
+             s.journal({{"staging", ".restore-abc123"},
+                        {"state", "placed"},
+                        {"out", names({"Tamv.tvd", "SET2.ixi"})},
+                        {"in", names({"Tamv.tvd", "SET2.ixi"})}});
+         },
+         ".restore-journal"},
+        {"a journal that records only the moves aside",
+         [](Sandbox& s) {
+             s.staging();
+             s.journal({{"staging", ".restore-abc123"},
+                        {"state", "moving"},
+                        {"out", names({"Tamv.tvd"})},
+                        {"in", names({"Tamv.tvd"})},
+                        {"movedOut", QJsonArray{}}});
+         },
+         ".restore-journal"},
+        {"a moving journal whose staging folder holds a folder in new",
+         [](Sandbox& s) {
+             const QString stage = s.staging();
+             writeBytes(stage + "new/Tamv.tvd", "new database");
+             writeBytes(stage + "new/photos/a.jpg", "someone's picture");
+             s.databaseJournal("moving", QJsonArray{}, QJsonArray{});
+         },
+         ".restore-abc123"},
+        {"a leftover staging folder holding a folder in new",
+         [](Sandbox& s) {
+             const QString stage = s.staging(".restore-left1");
+             writeBytes(stage + "new/Tamv.tvd", "staged database");
+             writeBytes(stage + "new/photos/a.jpg", "someone's picture");
+         },
+         ".restore-left1"},
+        {"a leftover staging folder holding a name a replace does not make",
+         [](Sandbox& s) {
+             const QString stage = s.staging(".restore-left1");
+             writeBytes(stage + "new/Tamv.tvd", "staged database");
+             link(s.outside, stage + "elsewhere");
+         },
+         ".restore-left1"},
+        {"a leftover staging folder holding a file beside new and old",
+         [](Sandbox& s) { writeBytes(s.staging(".restore-left1") + "notes.txt", "someone's notes"); },
+         ".restore-left1"},
         {"a leftover staging folder holding a file whose name is no text",
          [](Sandbox& s) { writeRawName(s.staging(".restore-left1") + "old/", "\x8a\xbf", "a file"); },
          ".restore-left1"},
@@ -321,15 +328,17 @@ TEST(SwapRecovery, WhatARestoreDoesNotLeaveStopsTheStartAndChangesNothing) {
     }
 }
 
-// A staging folder a crash left before its journal was written goes whole,
-// but a link in it goes as a link: what it points to stays.
+// A staging folder a crash left before its journal was written goes entry
+// by entry, and a link in it goes as a link: what it points to stays.
+// (One holding anything a replace does not put there stops the start; see
+// above.)
 TEST(SwapRecovery, ALeftoverStagingFolderGoesWithoutFollowingItsLinks) {
     Sandbox s;
     const QString stage = s.staging(".restore-Ab12Cd");
     writeBytes(stage + "new/Tamv.tvd", "staged database");
+    writeBytes(stage + "journal", "a draft");
     link(s.outside, stage + "new/outside");
     link(s.outside + "victim.ixi", stage + "new/SET2.ixi");
-    link(s.outside, stage + "elsewhere");
     const auto outsideBefore = snapshot(s.outside);
     EXPECT_EQ(store::recoverSwap(s.folder), store::SwapRecovery::Nothing);
     EXPECT_FALSE(QFileInfo::exists(stage));
@@ -444,35 +453,9 @@ TEST(SwapRecovery, AFileWrittenAnewSinceTheCrashStaysAndTheRestIsRecovered) {
     EXPECT_TRUE(sawNew);
 }
 
-// Journals the start can still vouch for: one of the earlier form (no
-// moves recorded) that is placed, or moving with nothing moved yet; and a
-// rename by link cut between its halves.
+// A journal the start can still vouch for: a rename by link cut between
+// its halves.
 TEST(SwapRecovery, JournalsThatAgreeWithTheDiskAreFinishedOrUndone) {
-    {
-        SCOPED_TRACE("placed, earlier form");
-        Sandbox s;
-        const QString stage = s.staging();
-        writeBytes(stage + "old/SET2.ixi", "old settings");
-        s.journal({{"staging", ".restore-abc123"},
-                   {"state", "placed"},
-                   {"out", names({"Tamv.tvd", "SET2.ixi"})},
-                   {"in", names({"Tamv.tvd", "SET2.ixi"})}});
-        EXPECT_EQ(store::recoverSwap(s.folder), store::SwapRecovery::Finished);
-        EXPECT_EQ(readBytes(s.folder + "SET2.ixi"), "settings");
-        EXPECT_EQ(swapLeftovers(s.folder), QStringList());
-    }
-    {
-        SCOPED_TRACE("moving, earlier form, nothing moved");
-        Sandbox s;
-        writeBytes(s.staging() + "new/Tamv.tvd", "new database");
-        s.journal({{"staging", ".restore-abc123"},
-                   {"state", "moving"},
-                   {"out", names({"Tamv.tvd"})},
-                   {"in", names({"Tamv.tvd"})}});
-        EXPECT_EQ(store::recoverSwap(s.folder), store::SwapRecovery::RolledBack);
-        EXPECT_EQ(readBytes(s.folder + "Tamv.tvd"), "live database");
-        EXPECT_EQ(swapLeftovers(s.folder), QStringList());
-    }
     {
         SCOPED_TRACE("moving, the database's move aside cut after its link");
         Sandbox s;
