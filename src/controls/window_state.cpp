@@ -330,18 +330,20 @@ QSize smallestUsableSize(const QWidget* list) {
     return placing ? placing->smallest() : QSize();
 }
 
+int gridHeightForRows(const QTableView* grid, int rows) {
+    const QHeaderView* captions = grid->horizontalHeader();
+    const int captionHeight =
+        captions->isHidden() ? 0 : std::max(captions->height(), captions->sizeHint().height());
+    const int scrollBar = grid->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+                              ? 0
+                              : grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    return captionHeight + rows * grid->verticalHeader()->defaultSectionSize() + 2 * grid->frameWidth() +
+           scrollBar;
+}
+
 void setSmallestUsableRows(QWidget* list, const QTableView* grid, int rows) {
-    setSmallestUsableSize(list, [list, grid, rows] {
-        const QHeaderView* captions = grid->horizontalHeader();
-        const int captionHeight =
-            captions->isHidden() ? 0 : std::max(captions->height(), captions->sizeHint().height());
-        const int scrollBar = grid->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
-                                  ? 0
-                                  : grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-        return QSize(list->width(), grid->y() + captionHeight +
-                                        rows * grid->verticalHeader()->defaultSectionSize() +
-                                        2 * grid->frameWidth() + scrollBar);
-    });
+    setSmallestUsableSize(
+        list, [list, grid, rows] { return QSize(list->width(), grid->y() + gridHeightForRows(grid, rows)); });
 }
 
 namespace {

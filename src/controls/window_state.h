@@ -103,6 +103,8 @@ QSize smallestUsableSize(const QWidget* list);
 // it is, tall enough for the controls above the grid and the grid's
 // captions, rows rows and scroll bar.
 void setSmallestUsableRows(QWidget* list, const QTableView* grid, int rows = 3);
+// The height a grid needs for its captions, rows rows, frame and scroll bar.
+int gridHeightForRows(const QTableView* grid, int rows);
 
 // Keeps front (a palette) above behind (the list it drives) while front is
 // shown: behind shown, raised, activated or clicked raises front again;
