@@ -40,6 +40,7 @@ void linkKeptWindow(mainwindow::WindowLink& link, std::unique_ptr<Window>& w, ma
     link.visible = [&w] { return w && w->isVisible(); };
     link.create = [&w, &main, served] {
         w = std::make_unique<Window>(main);
+        controls::keepInFrontOf(w.get(), &main);
         if (served) controls::setServedWindow(w.get(), served);
         w->show();
     };
@@ -90,19 +91,29 @@ void serveMainWindow(QWidget* list, const mainwindow::TMIRUSOKA& main) {
     controls::setServedWindow(list, [&main] { return customerBlockOf(main); });
 }
 
+// Every window the slip opens stays in front of the main window.
+void ownedByMain(QWidget* window, mainwindow::TMIRUSOKA& main) {
+    controls::keepInFrontOf(window, &main);
+}
+
 } // namespace
 
 ProgramWindows::ProgramWindows(mainwindow::TMIRUSOKA& main) : main_(main) {
     // The picker stands beside the postal code and address it fills.
     main_.openPostalPicker = [this](const QList<store::ZipEntry>& hits) {
-        lookup::TFUBIN::pick(main_, hits, [this](QWidget* picker) { serveMainWindow(picker, main_); });
+        lookup::TFUBIN::pick(main_, hits, [this](QWidget* picker) {
+            ownedByMain(picker, main_);
+            serveMainWindow(picker, main_);
+        });
     };
     linkCustomerList();
     linkKanaPalette();
     linkItemSearch();
-    lookup::linkPartsWindow(
-        main_.partsWindow, main_, parts_,
-        [served = partsFieldsOf(main_)](QWidget* parts) { controls::setServedWindow(parts, served); });
+    lookup::linkPartsWindow(main_.partsWindow, main_, parts_,
+                            [this, served = partsFieldsOf(main_)](QWidget* parts) {
+                                ownedByMain(parts, main_);
+                                controls::setServedWindow(parts, served);
+                            });
     linkKeptWindows();
     linkStatements();
     linkSettingsWindow(main_);
@@ -138,6 +149,7 @@ void ProgramWindows::linkCustomerList() {
     l.visible = [this] { return customerList_ && customerList_->isVisible(); };
     l.create = [this] {
         customerList_ = std::make_unique<lookup::TFKOKYAKU>(main_);
+        ownedByMain(customerList_.get(), main_);
         // Beside the statement window while that waits for a customer, else
         // beside the main window's customer block and the slip kinds to
         // print; never over the kana palette.
@@ -148,7 +160,7 @@ void ProgramWindows::linkCustomerList() {
                     : customerBlockOf(main_, main_.slipKindFields());
             if (kanaPalette_ && kanaPalette_->isVisible()) {
                 if (!served) served.emplace();
-                served->inFront << kanaPalette_->frameGeometry();
+                served->inFront << controls::outerRect(kanaPalette_.get());
             }
             return served;
         });
@@ -202,8 +214,11 @@ void ProgramWindows::linkKanaPalette() {
                 list.show();
             return customerList_.get();
         });
-        // Beside the customer block its finds fill.
-        serveMainWindow(kanaPalette_.get(), main_);
+        ownedByMain(kanaPalette_.get(), main_);
+        // Beside the customer block and the slip's number and dates, which
+        // its finds fill.
+        controls::setServedWindow(kanaPalette_.get(),
+                                  [this] { return customerBlockOf(main_, main_.slipHeaderFields()); });
         keepPaletteInFront();
         main_.kanaPalette.show();
     };
@@ -251,6 +266,7 @@ void ProgramWindows::linkStatements() {
             statements_.reset();
             return;
         }
+        ownedByMain(statements_.get(), main_);
         statements_->show();
     };
 }
@@ -260,6 +276,7 @@ void ProgramWindows::linkSlipList() {
     linkKeptWindow(l, slipList_, main_);
     l.create = [this] {
         slipList_ = std::make_unique<tallies::TFURIAGE>(main_);
+        ownedByMain(slipList_.get(), main_);
         serveMainWindow(slipList_.get(), main_);
         slipList_->show();
     };
@@ -267,6 +284,7 @@ void ProgramWindows::linkSlipList() {
         // The list of every slip, when it exists, gives way to this one.
         shutDown(slipList_);
         slipList_ = std::make_unique<tallies::TFURIAGE>(main_, true);
+        ownedByMain(slipList_.get(), main_);
         serveMainWindow(slipList_.get(), main_);
         slipList_->show();
     };
@@ -301,6 +319,7 @@ void ProgramWindows::linkSalesTally() {
         n.showMainWindow = [this] { main_.show(); };
         // A new window for every press; the one closed before goes.
         salesTally_ = std::make_unique<tallies::TSYUUKEI2>(main_, n);
+        ownedByMain(salesTally_.get(), main_);
         salesTally_->show();
     };
 }
@@ -311,6 +330,7 @@ void ProgramWindows::linkAnnualTally() {
         n.showMainWindow = [this] { main_.show(); };
         // A new window for every press; the one closed before goes.
         annualTally_ = std::make_unique<tallies::TSYUUKEI>(main_, n);
+        ownedByMain(annualTally_.get(), main_);
         annualTally_->show();
     };
 }

@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <tuple>
 
@@ -35,17 +36,94 @@ QSize workAreaSize() {
     return screen ? screen->availableGeometry().size() : QSize(1024, 768);
 }
 
-QSize frameExtent(const QWidget* window) {
-    const auto extent = [](const QWidget* w) { return w->frameGeometry().size() - w->size(); };
-    if (extent(window) != QSize(0, 0)) return extent(window);
+namespace {
+
+std::optional<QMargins>& assumedMargins() {
+    static std::optional<QMargins> margins;
+    return margins;
+}
+
+// Platforms that show windows without a window manager's frame.
+bool platformFramesWindows() {
+    const QString name = QGuiApplication::platformName();
+    return name != QLatin1String("offscreen") && name != QLatin1String("minimal");
+}
+
+// The frame the platform reports around a window on the screen; none
+// before the window manager has framed it. Asked of the platform's window
+// each time: the widget's own record of its frame is only brought up to
+// date when the window moves.
+QMargins reportedMargins(const QWidget* window) {
+    const QWindow* handle = window->windowHandle();
+    return handle && handle->handle() && window->isVisible() ? handle->frameMargins() : QMargins();
+}
+
+QSize extentOf(const QMargins& m) {
+    return {m.left() + m.right(), m.top() + m.bottom()};
+}
+
+// The top left corner of the window's frame. A window made for the screen
+// is placed by its client area (see placeOuter), its frame around it; one
+// not made yet is where it was moved to, its frame to be put there.
+QPoint frameTopLeft(const QWidget* window, const QMargins& margins) {
+    if (window->testAttribute(Qt::WA_WState_Created))
+        return window->geometry().topLeft() - QPoint(margins.left(), margins.top());
+    return window->pos();
+}
+
+// Puts the window's frame at outer, the window the size inside it. A window
+// not made yet has its frame put there by the window manager. One made is
+// placed by its client area: until the window manager has told its frame,
+// a move puts the client area where the frame was meant to be.
+void placeOuter(QWidget* window, const QRect& outer, const QMargins& margins) {
+    const QSize inside = outer.size() - extentOf(margins);
+    if (window->testAttribute(Qt::WA_WState_Created)) {
+        const QRect client(outer.topLeft() + QPoint(margins.left(), margins.top()), inside);
+        if (client != window->geometry()) window->setGeometry(client);
+        return;
+    }
+    if (inside != window->size()) window->resize(inside);
+    if (outer.topLeft() != window->pos()) window->move(outer.topLeft());
+}
+
+} // namespace
+
+QMargins frameMargins(const QWidget* window) {
+    if (assumedMargins()) return *assumedMargins();
+    if (const QMargins own = reportedMargins(window); !own.isNull()) return own;
+    std::optional<QMargins> maximised;
     for (const QWidget* w : QApplication::topLevelWidgets()) {
         const Qt::WindowType type = w->windowType();
-        // A window as large as the screen has no side borders to go by.
-        if (w != window && w->isVisible() && (type == Qt::Window || type == Qt::Dialog) &&
-            !(w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && extent(w) != QSize(0, 0))
-            return extent(w);
+        if (w == window || (type != Qt::Window && type != Qt::Dialog)) continue;
+        const QMargins m = reportedMargins(w);
+        if (m.isNull() || (w->windowState() & Qt::WindowFullScreen)) continue;
+        if (!(w->windowState() & Qt::WindowMaximized)) return m;
+        if (!maximised) maximised = m;
     }
-    return QSize(0, 0);
+    const QMargins usual = platformFramesWindows() ? kUsualFrameMargins : QMargins();
+    if (!maximised) return usual;
+    // A window as large as the screen may have lost its side borders to
+    // the screen's edges; its title bar is the one every window gets.
+    return {std::max(maximised->left(), usual.left()), maximised->top(),
+            std::max(maximised->right(), usual.right()), std::max(maximised->bottom(), usual.bottom())};
+}
+
+QSize frameExtent(const QWidget* window) {
+    return extentOf(frameMargins(window));
+}
+
+void assumeFrameMargins(std::optional<QMargins> margins) {
+    assumedMargins() = margins;
+}
+
+QRect outerRect(const QWidget* window) {
+    const QMargins m = frameMargins(window);
+    return {frameTopLeft(window, m), window->size() + extentOf(m)};
+}
+
+void moveFrameTo(QWidget* window, const QPoint& place) {
+    const QMargins m = frameMargins(window);
+    placeOuter(window, QRect(place, window->size() + extentOf(m)), m);
 }
 
 namespace {
@@ -56,10 +134,12 @@ platform::WindowGeometry windowGeometry(const QWidget* window, const QWidget* gr
     // A list made smaller to stand clear of its served window keeps its own
     // size in its file, the grid the height it has at that size.
     const QSize own = ownSizeOf(window);
-    const QSize outer = own + frameExtent(window);
+    const QMargins margins = frameMargins(window);
+    const QSize outer = own + extentOf(margins);
     const int gridGrowth = own.height() - window->height();
-    return {window->y(),
-            window->x(),
+    const QPoint place = frameTopLeft(window, margins);
+    return {place.y(),
+            place.x(),
             outer.width(),
             outer.height(),
             grid ? grid->width() : 0,
@@ -73,8 +153,7 @@ void restoreWindowGeometry(QWidget* window, QWidget* grid, const QString& path,
     const QPoint place(g.left, g.top);
     const QSize outer(g.width, g.height);
     const QRect fitted = fitInto(place, outer, workAreaFor(boundedRect(place, outer)));
-    window->move(fitted.topLeft());
-    window->resize(fitted.size() - frameExtent(window));
+    placeOuter(window, fitted, frameMargins(window));
     grid->resize(g.gridWidth, grid->height());
 }
 
@@ -232,7 +311,7 @@ QRect placeBeside(const QRect& list, const ServedWindow& served, const QRect& ar
 }
 
 ServedWindow servedWindow(const QWidget* window, const QList<const QWidget*>& fields) {
-    ServedWindow served{window->frameGeometry(), {}, {}};
+    ServedWindow served{outerRect(window), {}, {}};
     for (const QWidget* f : fields)
         if (f->isVisible()) served.fields << QRect(f->mapToGlobal(QPoint(0, 0)), f->size());
     return served;
@@ -251,18 +330,20 @@ QSize smallestUsableSize(const QWidget* list) {
     return placing ? placing->smallest() : QSize();
 }
 
+int gridHeightForRows(const QTableView* grid, int rows) {
+    const QHeaderView* captions = grid->horizontalHeader();
+    const int captionHeight =
+        captions->isHidden() ? 0 : std::max(captions->height(), captions->sizeHint().height());
+    const int scrollBar = grid->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+                              ? 0
+                              : grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    return captionHeight + rows * grid->verticalHeader()->defaultSectionSize() + 2 * grid->frameWidth() +
+           scrollBar;
+}
+
 void setSmallestUsableRows(QWidget* list, const QTableView* grid, int rows) {
-    setSmallestUsableSize(list, [list, grid, rows] {
-        const QHeaderView* captions = grid->horizontalHeader();
-        const int captionHeight =
-            captions->isHidden() ? 0 : std::max(captions->height(), captions->sizeHint().height());
-        const int scrollBar = grid->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
-                                  ? 0
-                                  : grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-        return QSize(list->width(), grid->y() + captionHeight +
-                                        rows * grid->verticalHeader()->defaultSectionSize() +
-                                        2 * grid->frameWidth() + scrollBar);
-    });
+    setSmallestUsableSize(
+        list, [list, grid, rows] { return QSize(list->width(), grid->y() + gridHeightForRows(grid, rows)); });
 }
 
 namespace {
@@ -324,7 +405,7 @@ bool FrontKeeper::mouseOnBehind(QMouseEvent* event) {
     const QPointF global = event->globalPosition();
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
         target_ = nullptr;
-        if (!frontShown() || !front_->frameGeometry().contains(global.toPoint())) {
+        if (!frontShown() || !outerRect(front_).contains(global.toPoint())) {
             if (type == QEvent::MouseButtonPress) raiseFront();
             return false;
         }
@@ -354,6 +435,44 @@ void keepInFront(QWidget* front, QWidget* behind) {
     new FrontKeeper(front, behind);
 }
 
+namespace {
+
+// Gives the window owner's window for its transient parent whenever it is
+// shown: its platform window may have been made anew since.
+class Owner : public QObject {
+public:
+    Owner(QWidget* window, QWidget* owner) : QObject(window), window_(window), owner_(owner) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && (event->type() == QEvent::Show || event->type() == QEvent::WinIdChange))
+            apply();
+        return false;
+    }
+
+private:
+    void apply() {
+        QWindow* own = window_->windowHandle();
+        QWindow* by = owner_ ? owner_->windowHandle() : nullptr;
+        if (own && by && own->transientParent() != by) own->setTransientParent(by);
+    }
+
+    QWidget* window_;
+    QPointer<QWidget> owner_;
+};
+
+} // namespace
+
+void keepInFrontOf(QWidget* window, QWidget* owner) {
+    // The platform keeps a window above the one it is transient for only
+    // when it is of a dialog's kind; the buttons of its title bar stay.
+    const Qt::WindowFlags hints = window->windowFlags() & ~Qt::WindowType_Mask;
+    window->setWindowFlags(hints | Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    new Owner(window, owner);
+}
+
 QRect workAreaFor(const QRect& outer) {
     const QScreen* best = nullptr;
     qint64 most = 0;
@@ -369,13 +488,15 @@ QRect workAreaFor(const QRect& outer) {
 }
 
 void keepFrameInWorkArea(QWidget* window) {
-    const QSize extent = frameExtent(window);
+    const QMargins margins = frameMargins(window);
+    const QSize extent = extentOf(margins);
     // A list made smaller earlier is placed from its own size again: the
     // room beside its window may have grown since.
     const QSize own = ownSizeOf(window);
     const QSize outer = own + extent;
-    const QRect area = workAreaFor(boundedRect(window->pos(), outer));
-    QRect fitted = fitInto(window->pos(), outer, area);
+    const QPoint place = frameTopLeft(window, margins);
+    const QRect area = workAreaFor(boundedRect(place, outer));
+    QRect fitted = fitInto(place, outer, area);
     bool madeSmaller = false;
     ListPlacing* placing = listPlacingOf(window);
     if (placing) {
@@ -388,8 +509,7 @@ void keepFrameInWorkArea(QWidget* window) {
             fitted = placed;
         }
     }
-    if (fitted.size() - extent != window->size()) window->resize(fitted.size() - extent);
-    if (fitted.topLeft() != window->pos()) window->move(fitted.topLeft());
+    placeOuter(window, fitted, margins);
     if (madeSmaller) {
         placing->ownSize = own;
         placing->madeSmaller = window->size();
@@ -414,7 +534,7 @@ void fitWindowToGridColumns(QWidget* window, StringGrid* grid) {
 
 void keepFrameInWorkAreaWhenFramed(QWidget* window) {
     keepFrameInWorkArea(window);
-    for (int ms : {100, 400, 1200})
+    for (int ms : {100, 400, 1200, 2500})
         QTimer::singleShot(ms, window, [window] { keepFrameInWorkArea(window); });
 }
 
@@ -443,10 +563,10 @@ bool writeWindowGeometryIfChanged(const QWidget* window, const QWidget* grid, co
 }
 
 bool writeWindowPosition(const QWidget* window, const QString& path) {
-    return reported(
-        platform::writeLinesCp932(path, {QStringLiteral("[TOP]=") + QString::number(window->y()),
-                                         QStringLiteral("[LEFT]=") + QString::number(window->x())}),
-        path);
+    const QPoint place = outerRect(window).topLeft();
+    return reported(platform::writeLinesCp932(path, {QStringLiteral("[TOP]=") + QString::number(place.y()),
+                                                     QStringLiteral("[LEFT]=") + QString::number(place.x())}),
+                    path);
 }
 
 bool writeGridWidths(const StringGrid& grid, const QString& path) {

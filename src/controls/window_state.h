@@ -3,6 +3,7 @@
 // creation and written at close through the files of platform/window_files.h.
 #include "platform/window_files.h"
 
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -22,10 +23,26 @@ class StringGrid;
 // The primary screen's desktop less the task bar.
 QSize workAreaSize();
 
-// What the window manager's frame adds to a window's size: the window's
-// own frame once it is framed, before that the frame of another framed
-// window that is not maximised (they all get the same), else nothing.
+// The frame a desktop's window manager usually puts around a window: a
+// title bar and thin borders.
+inline constexpr QMargins kUsualFrameMargins{4, 30, 4, 4};
+
+// The window manager's frame around the window, side by side: the window's
+// own once it is framed; before that, the frame of another framed window
+// (they all get the same; one as large as the screen tells its title bar,
+// its sides and bottom are taken as at least the usual ones), else the
+// usual frame where the platform frames windows at all.
+QMargins frameMargins(const QWidget* window);
+// What that frame adds to the window's size.
 QSize frameExtent(const QWidget* window);
+// Makes frameMargins give margins for every window, framed or not (a test
+// on a platform without a window manager); nullopt gives back the real ones.
+void assumeFrameMargins(std::optional<QMargins> margins);
+// The window's outer rectangle (frame included) on the screen, or where it
+// is to stand when it has not been shown yet.
+QRect outerRect(const QWidget* window);
+// Moves the window so that its frame's top left corner stands at place.
+void moveFrameTo(QWidget* window, const QPoint& place);
 
 // Position and outer size (frame included) of the window, size of its grid
 // (0 without one): the geometry file's values.
@@ -86,6 +103,8 @@ QSize smallestUsableSize(const QWidget* list);
 // it is, tall enough for the controls above the grid and the grid's
 // captions, rows rows and scroll bar.
 void setSmallestUsableRows(QWidget* list, const QTableView* grid, int rows = 3);
+// The height a grid needs for its captions, rows rows, frame and scroll bar.
+int gridHeightForRows(const QTableView* grid, int rows);
 
 // Keeps front (a palette) above behind (the list it drives) while front is
 // shown: behind shown, raised, activated or clicked raises front again;
@@ -104,9 +123,15 @@ QRect workAreaFor(const QRect& outer);
 // once it has its stored place and size, and again once it is framed.
 void keepFrameInWorkArea(QWidget* window);
 // The same for a window just shown, now and a few times over the first
-// second: the window manager frames it some time later, the longer the
+// seconds: the window manager frames it some time later, the longer the
 // busier the machine.
 void keepFrameInWorkAreaWhenFramed(QWidget* window);
+
+// Keeps window in front of owner, as a window that owner opened: the
+// window manager stacks it above owner (it stands for owner's dialog-like
+// helper, never a modal one: its modality, focus and keys stay its own).
+// Called once, before the window is first shown.
+void keepInFrontOf(QWidget* window, QWidget* owner);
 
 // The width of a grid that shows its shown columns (each with its grid
 // line) and a vertical scroll bar.

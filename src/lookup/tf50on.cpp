@@ -265,15 +265,16 @@ void TF50ON::FormActivate() {
         firstActivation_ = false;
         const QSize area = controls::workAreaSize();
         const QRect mainFrame = main_.slipWindowFrame();
-        const int frameExtraW = frameGeometry().width() - width();
-        const int frameExtraH = frameGeometry().height() - height();
+        const QSize frameExtra = controls::frameExtent(this);
+        const QRect outer = controls::outerRect(this);
         int left = mainFrame.left() + mainFrame.width();
-        if (left + frameGeometry().width() > area.width()) left = area.width() - frameGeometry().width();
-        if (frameGeometry().height() >= area.height()) {
-            resize(width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent), area.height() - frameExtraH);
-            left = area.width() - (width() + frameExtraW);
+        if (left + outer.width() > area.width()) left = area.width() - outer.width();
+        if (outer.height() >= area.height()) {
+            resize(width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent),
+                   area.height() - frameExtra.height());
+            left = area.width() - (width() + frameExtra.width());
         }
-        move(left, y());
+        controls::moveFrameTo(this, QPoint(left, outer.top()));
         controls::keepFrameInWorkArea(this);
     }
     const bool slipFinds = mainVisible();

@@ -31,8 +31,6 @@ namespace {
 const QString kOwnerTag = QStringLiteral("BUHIN");
 const QString kGeometryFile = QStringLiteral("BUHIN.ixi");
 const QString kWidthFile = QStringLiteral("buhin_cell.ixi");
-constexpr int kThreeRows = 78;
-constexpr int kTwoRows = 55;
 constexpr int kBarWidth = 683;
 constexpr int kGap = 2;
 
@@ -103,9 +101,12 @@ TFBUHIN::TFBUHIN(mainwindow::SlipWindow& main) : QWidget(nullptr, Qt::Window), m
 
     SG2->setFont(main_.slipGridFont());
     SG2->setDefaultRowHeight(main_.slipRowHeight());
-    // The bars, the column captions and three rows: less and the list no
-    // longer works. The width follows the columns and the bars and is never cut.
-    controls::setSmallestUsableRows(this, SG2);
+    // The bars at their lowest, the column captions and three rows: less
+    // and the list no longer works. The width follows the columns and the
+    // bars and is never cut.
+    controls::setSmallestUsableSize(this, [this] {
+        return QSize(width(), BUMON_Bar->y() + 2 * (kTwoRows + kGap) + controls::gridHeightForRows(SG2, 3));
+    });
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     // Esc is the window's before any control sees it.
     qApp->installEventFilter(this);
@@ -133,7 +134,7 @@ QFrame* TFBUHIN::buildBar(int top, const QString& caption, QLabel*& label,
     bar->setGeometry(0, top, kBarWidth, kFullBar);
     label = new QLabel(caption, bar);
     label->setGeometry(4, 4, 50, 16);
-    // Rows that do not fit the bar's height are clipped by it.
+    // Rows that do not fit the bar's height are hidden (showBars).
     for (int i = 0; i < kPartsClasses; ++i) {
         auto* b = new QToolButton(bar);
         b->setCheckable(true);
@@ -214,15 +215,34 @@ void TFBUHIN::BUHIN_BTN1Click() {
 }
 
 void TFBUHIN::KIRIKAE_BTNClick() {
-    const int h = BUMON_Bar->height();
+    const int h = chosenBar_;
     setBarHeight(h < kThreeRows ? kFullBar : h - 23);
     FormResize();
 }
 
 void TFBUHIN::setBarHeight(int height) {
+    chosenBar_ = height;
+    showBars(barHeightThatFits());
+}
+
+int TFBUHIN::barHeightThatFits() const {
+    // A window made lower to stand clear of the slip keeps three rows of
+    // parts: its bars show fewer rows of classes meanwhile.
+    const int rows = controls::gridHeightForRows(SG2, 3);
+    for (const int bar : {kFullBar, kThreeRows, kTwoRows})
+        if (bar <= chosenBar_ && BUMON_Bar->y() + 2 * (bar + kGap) + rows <= height()) return bar;
+    return kTwoRows;
+}
+
+void TFBUHIN::showBars(int height) {
+    if (BUMON_Bar->height() == height) return;
     BUMON_Bar->resize(BUMON_Bar->width(), height);
     BUHIN_Bar->setGeometry(BUHIN_Bar->x(), BUMON_Bar->y() + height + kGap, BUHIN_Bar->width(), height);
     SG2->move(SG2->x(), BUHIN_Bar->y() + height + kGap);
+    // A row of buttons the bar cannot hold whole is not shown at all.
+    for (const auto* buttons : {&BUMON_BTN, &BUHIN_BTN})
+        for (QToolButton* b : *buttons)
+            b->setVisible(b->y() + b->height() <= height);
 }
 
 // ---------------------------------------------------------------- lists
@@ -320,7 +340,7 @@ bool TFBUHIN::CELL_WIDTH() {
 }
 
 bool TFBUHIN::BUHIN_INI_WRITE() {
-    const int bar = BUMON_Bar->height();
+    const int bar = chosenBar_;
     const QString rows = bar == kThreeRows ? QStringLiteral("1")
                          : bar == kTwoRows ? QStringLiteral("2")
                                            : QString();
@@ -355,6 +375,7 @@ void TFBUHIN::FormActivate() {
 void TFBUHIN::FormResize() {
     if (resizing_) return;
     resizing_ = true;
+    showBars(barHeightThatFits());
     SG2->resize(SG2->width(), std::max(0, height() - SG2->y()));
     controls::growRowsToHeight(*SG2, 0, true);
     // As wide as the grid, and never narrower than the bars: every class

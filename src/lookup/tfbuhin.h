@@ -31,6 +31,8 @@ class TFBUHIN : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kFullBar = 101;
+    static constexpr int kThreeRows = 78;
+    static constexpr int kTwoRows = 55;
 
     explicit TFBUHIN(mainwindow::SlipWindow& main);
     ~TFBUHIN() override;
@@ -104,7 +106,12 @@ protected:
 
 private:
     QFrame* buildBar(int top, const QString& caption, QLabel*& label, std::array<QToolButton*, 20>& buttons);
+    // The height of the class bars the user chose (with the switch button
+    // or in the file); the window shows it when it holds the bars and three
+    // rows of parts, else the tallest choice that leaves them.
     void setBarHeight(int height);
+    int barHeightThatFits() const;
+    void showBars(int height);
     void escape(bool fromGrid);
     // The number of the button that is down; 0 when none is.
     static int downButton(const std::array<QToolButton*, 20>& buttons);
@@ -118,6 +125,7 @@ private:
     void fitToColumns();
 
     mainwindow::SlipWindow& main_;
+    int chosenBar_ = kFullBar;
     bool resizing_ = false;
 };
 

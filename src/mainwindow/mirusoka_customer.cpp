@@ -51,7 +51,7 @@ QList<const QWidget*> TMIRUSOKA::customerFields() const {
 }
 
 QList<const QWidget*> TMIRUSOKA::slipHeaderFields() const {
-    return {Bangou, OLD_NUM, DTP1, DATE_TXT, TITLE};
+    return {Bangou, SpeedButton12, OLD_NUM, DTP1, DATE_TXT, TITLE};
 }
 
 QList<const QWidget*> TMIRUSOKA::slipKindFields() const {

@@ -3,7 +3,9 @@
 // their behalf, and the focus handed back to the slip.
 #include "controls/aligned_edits.h"
 #include "controls/string_grid.h"
+#include "controls/window_state.h"
 #include "mainwindow/tmirusoka.h"
+
 #include "platform/ui_services.h"
 
 #include <QCheckBox>
@@ -17,7 +19,7 @@ bool TMIRUSOKA::isSlipWindowShown() const {
 }
 
 QRect TMIRUSOKA::slipWindowFrame() const {
-    return frameGeometry();
+    return controls::outerRect(this);
 }
 
 void TMIRUSOKA::activateSlipWindow() {

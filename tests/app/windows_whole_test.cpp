@@ -33,6 +33,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <functional>
 
 using testing_support::coveredArea;
@@ -118,6 +119,17 @@ void expectWholeAndClear(const QWidget* window, const Keep& keep) {
     }
 }
 
+// A window the slip opens stays in front of the main window: the window
+// manager keeps it above the window it is transient for, which it does for
+// a window of a dialog's kind. Its modality stays its own.
+void expectInFrontOf(const QWidget* window, const QWidget* main, Qt::WindowModality modality = Qt::NonModal) {
+    const std::string title = window->windowTitle().toStdString();
+    ASSERT_NE(window->windowHandle(), nullptr) << title;
+    EXPECT_EQ(window->windowHandle()->transientParent(), main->windowHandle()) << title;
+    EXPECT_EQ(window->windowType(), Qt::Dialog) << title;
+    EXPECT_EQ(window->windowModality(), modality) << title;
+}
+
 // The working size a window declares, frame included; its own size when it
 // declares none.
 QSize smallestOf(const QWidget* window) {
@@ -199,7 +211,7 @@ TEST_P(WindowsWhole, BesideTheSlipAndEveryControlWhole) {
              w->SpeedButton38Click();
              return others.kanaPalette();
          },
-         customer, false},
+         header, false},
         {"売上",
          [&] {
              w->SpeedButton45Click();
@@ -222,6 +234,7 @@ TEST_P(WindowsWhole, BesideTheSlipAndEveryControlWhole) {
             QVector<QRect> keep = onScreen(o.keep);
             if (o.line) keep << lineRect;
             expectWholeAndClear(window, {keep, smallestOf(window)});
+            expectInFrontOf(window, w.w.get());
             window->close();
         }
 
@@ -236,6 +249,7 @@ TEST_P(WindowsWhole, BesideTheSlipAndEveryControlWhole) {
             look.stop();
             seen = true;
             expectWholeAndClear(picker, {onScreen(customer), smallestOf(picker)});
+            expectInFrontOf(picker, w.w.get(), Qt::ApplicationModal);
             picker->reject();
         });
         look.start();
@@ -256,6 +270,7 @@ TEST_P(WindowsWhole, BesideTheSlipAndEveryControlWhole) {
     ASSERT_NE(kvo, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(kvo));
     expectWholeAndClear(kvo, {{}, smallestOf(kvo)});
+    expectInFrontOf(kvo, w.w.get());
     // Amounts made narrower for the screen stay as wide as the period box:
     // a larger figure is drawn condensed, still readable.
     for (const statements::AmountBox* amount : kvo->KIN)
@@ -265,6 +280,7 @@ TEST_P(WindowsWhole, BesideTheSlipAndEveryControlWhole) {
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
     expectWholeAndClear(list, {onScreen(kvo->fieldsKeptInView()), smallestOf(list)});
+    expectInFrontOf(list, w.w.get());
     kvo->close();
 }
 

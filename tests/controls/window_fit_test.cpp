@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 #include <climits>
 #include <tuple>
 
@@ -383,6 +384,134 @@ TEST(BesideItsWindow, TheSmallestListShowsItsBarAndThreeRows) {
             EXPECT_FALSE(list.frameGeometry().intersects(header));
         }
         EXPECT_TRUE(madeSmaller) << "some room holds the list at a working size";
+    }
+}
+
+// ---------------------------------------------------------------- the frame counted
+
+// Frame margins counted for every window while it lives, as a window
+// manager's title bar and borders.
+struct AssumedFrame {
+    explicit AssumedFrame(const QMargins& m) { controls::assumeFrameMargins(m); }
+    ~AssumedFrame() { controls::assumeFrameMargins(std::nullopt); }
+};
+
+// A list beside a main window whose header and current line it must leave
+// in view, placed with a 30-pixel title bar and 4-pixel borders around it:
+// the whole frame, title bar included, stays inside the work area and
+// clear of the header and the line, wherever the line is; the client area
+// stands inside the frame.
+TEST(FrameCounted, TheTitleBarStaysClearOfTheHeaderAndTheLine) {
+    const QMargins margins(4, 30, 4, 4);
+    const AssumedFrame frame(margins);
+    const QRect area = controls::workAreaFor(QRect(0, 0, 10, 10));
+    const QRect header(area.left(), area.top(), area.width(), 120);
+    QRect line;
+    QWidget list;
+    controls::setServedWindow(&list, [&] {
+        return std::optional<controls::ServedWindow>({area, {header, line}});
+    });
+    list.resize(600, 200);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    int checked = 0;
+    for (int lineTop = header.bottom() + 1; lineTop + 20 <= area.bottom(); lineTop += 7) {
+        SCOPED_TRACE(testing::Message() << "line at " << lineTop);
+        line = QRect(area.left(), lineTop, area.width(), 20);
+        // A place of the list's outer size clear of both: above or below the line.
+        const int outerHeight = 200 + margins.top() + margins.bottom();
+        if (lineTop - header.bottom() - 1 < outerHeight && area.bottom() - line.bottom() < outerHeight)
+            continue;
+        ++checked;
+        // Put where its client area would meet the line.
+        list.setGeometry(QRect(QPoint(area.left() + 50, lineTop - 100), QSize(600, 200)));
+        controls::keepFrameInWorkArea(&list);
+        const QRect outer = controls::outerRect(&list);
+        EXPECT_EQ(outer, list.geometry().marginsAdded(margins)) << "the frame around the client area";
+        EXPECT_TRUE(area.contains(outer));
+        const QRect titleBar(outer.topLeft(), QSize(outer.width(), margins.top()));
+        EXPECT_FALSE(titleBar.intersects(line));
+        EXPECT_FALSE(titleBar.intersects(header));
+        EXPECT_FALSE(outer.intersects(line));
+        EXPECT_FALSE(outer.intersects(header));
+        // The file keeps the frame's place and outer size.
+        const platform::WindowGeometry g = controls::windowGeometry(&list, nullptr);
+        EXPECT_EQ(QRect(g.left, g.top, g.width, g.height), outer);
+    }
+    EXPECT_GT(checked, 0);
+}
+
+// A window moved by its frame: not shown yet, the window manager puts the
+// frame where it was moved; shown, its client area goes inside the frame.
+TEST(FrameCounted, AFrameMovedStandsWhereItWasPut) {
+    const QMargins margins(4, 30, 4, 4);
+    const AssumedFrame frame(margins);
+    QWidget window;
+    window.resize(300, 200);
+    controls::moveFrameTo(&window, QPoint(40, 60));
+    EXPECT_EQ(window.pos(), QPoint(40, 60));
+    EXPECT_EQ(controls::outerRect(&window), QRect(40, 60, 308, 234));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    controls::moveFrameTo(&window, QPoint(100, 120));
+    EXPECT_EQ(window.geometry(), QRect(104, 150, 300, 200));
+    EXPECT_EQ(controls::outerRect(&window), QRect(100, 120, 308, 234));
+}
+
+// Before a window is framed its frame is taken from a framed window, one
+// as large as the screen included; with none, the platform's usual frame
+// (none where windows get no frame, as here).
+TEST(FrameCounted, TheFrameOfAWindowNotShownIsAnotherWindows) {
+    QWidget notShown;
+    EXPECT_EQ(controls::frameMargins(&notShown), QMargins()) << "no window framed, no frame to count";
+    for (const bool maximised : {false, true}) {
+        SCOPED_TRACE(maximised ? "maximised" : "normal");
+        QWidget shown;
+        shown.resize(200, 100);
+        maximised ? shown.showMaximized() : shown.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+        const QMargins real = shown.windowHandle()->frameMargins();
+        ASSERT_FALSE(real.isNull()) << "the platform draws no frame: nothing to tell apart";
+        EXPECT_EQ(controls::frameMargins(&notShown), real);
+        EXPECT_EQ(controls::frameExtent(&notShown), shown.frameGeometry().size() - shown.size());
+    }
+}
+
+// ---------------------------------------------------------------- in front of the window that opened it
+
+// A window kept in front of its owner is transient for it each time it is
+// shown, of a dialog's kind, with its own hints, modality and title-bar
+// buttons; the owner may be shown after it.
+TEST(InFrontOfItsOwner, TransientForTheOwnerWheneverShown) {
+    for (const bool ownerFirst : {true, false}) {
+        SCOPED_TRACE(ownerFirst ? "owner shown first" : "window shown first");
+        QWidget owner;
+        QWidget window(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+        owner.resize(300, 200);
+        window.resize(200, 100);
+        controls::keepInFrontOf(&window, &owner);
+        EXPECT_EQ(window.windowType(), Qt::Dialog);
+        EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+        EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+        if (ownerFirst) {
+            owner.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+        }
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        if (!ownerFirst) {
+            owner.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+            EXPECT_EQ(window.windowHandle()->transientParent(), nullptr)
+                << "no owner's window to be transient for";
+            window.hide();
+            window.show();
+        }
+        EXPECT_EQ(window.windowHandle()->transientParent(), owner.windowHandle());
+        EXPECT_EQ(window.windowModality(), Qt::NonModal);
+        EXPECT_EQ(window.parentWidget(), nullptr) << "no widget parent: fonts and children stay its own";
     }
 }
 

@@ -7,6 +7,7 @@
 #include "lookup/fake_slip_window.h"
 #include "lookup/parts_grid.h"
 #include "platform/text_codec.h"
+#include "platform/text_file.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -370,6 +371,55 @@ TEST(PartsWindow, ButtonRowsCycle) {
         EXPECT_EQ(w.SG2->y(), 2 * h + 4);
         EXPECT_EQ(w.SG2->y() + w.SG2->height(), w.height()) << "the grid reaches the bottom";
     }
+}
+
+// A window made lower than its bars and three rows of parts need shows
+// lower bars (the tallest that leave three rows), never taller than those
+// chosen; at its height again it shows the bars chosen, which the file keeps.
+TEST(PartsWindow, MadeLowerItsBarsGiveWayToThreeRows) {
+    PartsFixture f;
+    TFBUHIN& w = f.activated();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const int rows = controls::gridHeightForRows(w.SG2, 3);
+    const int own = w.height();
+    // Room for three rows under bars of each height, and for none.
+    const struct {
+        int chosen;
+        int height;
+        int shown;
+    } cases[] = {
+        {101, 2 * (101 + 2) + rows, 101}, {101, 2 * (101 + 2) + rows - 1, 78},
+        {101, 2 * (78 + 2) + rows, 78},   {101, 2 * (78 + 2) + rows - 1, 55},
+        {101, 2 * (55 + 2) + rows, 55},   {101, 2 * (55 + 2) + rows - 30, 55},
+        {78, 2 * (101 + 2) + rows, 78},   {55, 2 * (101 + 2) + rows, 55},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "chosen " << c.chosen << ", height " << c.height);
+        while (w.BUMON_Bar->height() != c.chosen || w.height() != own) {
+            w.resize(w.width(), own);
+            if (w.BUMON_Bar->height() != c.chosen) w.KIRIKAE_BTNClick();
+        }
+        w.resize(w.width(), c.height);
+        EXPECT_EQ(w.BUMON_Bar->height(), c.shown);
+        EXPECT_EQ(w.BUHIN_Bar->height(), c.shown);
+        EXPECT_EQ(w.SG2->y(), 2 * c.shown + 4);
+        EXPECT_EQ(w.SG2->y() + w.SG2->height(), w.height()) << "the grid reaches the bottom";
+        for (const QToolButton* b : w.BUHIN_BTN)
+            EXPECT_EQ(b->isVisibleTo(&w), b->y() + b->height() <= c.shown)
+                << "a row shown whole or not at all";
+        if (c.height >= 2 * (55 + 2) + rows) EXPECT_GE(w.SG2->height(), rows) << "three rows of parts";
+        w.resize(w.width(), own);
+        EXPECT_EQ(w.BUMON_Bar->height(), c.chosen) << "the chosen bars again";
+    }
+    // Made lower, the file keeps the bars chosen.
+    w.resize(w.width(), own);
+    while (w.BUMON_Bar->height() != 101)
+        w.KIRIKAE_BTNClick();
+    w.resize(w.width(), 2 * (55 + 2) + rows);
+    ASSERT_EQ(w.BUMON_Bar->height(), 55);
+    w.close();
+    EXPECT_EQ(platform::settingsValue(f.file("BUHIN.ixi"), "[BUNRUI_KAZU]="), "");
 }
 
 TEST(PartsWindow, SettingsFileRoundTrip) {

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QWheelEvent>
+#include <functional>
 
 using grid_fixture::acceptsInputMethod;
 using grid_fixture::ActiveWindow;
@@ -165,6 +166,58 @@ TEST(EditorWrite, ACompositionLeftForAnotherCellStaysInItsCell) {
         EXPECT_EQ(g->cells(4, 3), "M8x30");
         EXPECT_EQ(g->cells(2, 3), "六角ぼると");
     }
+}
+
+// The customer name typed, a click on line 1's item, and the item's name
+// typed at once: before the release, or after it before any event waiting
+// in the queue has run. Whether the text comes as the keys of a keyboard
+// that sends kanji (a key with its text) or as an input method's commit,
+// it goes where the click went, never into the name the click left.
+TEST(EditorWrite, TextTypedRightAfterAClickGoesWhereTheClickWent) {
+    const QString name = QStringLiteral("有限会社佐藤工務店");
+    const QString item = QStringLiteral("消耗品");
+    // Delivered as the platform delivers typing: to the focus of the moment.
+    const struct {
+        const char* what;
+        std::function<void(const QString&)> send;
+    } ways[] = {
+        {"keys with kanji text",
+         [](const QString& text) {
+             for (const QChar c : text) {
+                 QKeyEvent down(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+                 QKeyEvent up(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+                 QApplication::sendEvent(QApplication::focusWidget(), &down);
+                 QApplication::sendEvent(QApplication::focusWidget(), &up);
+             }
+         }},
+        {"an input method's commit",
+         [](const QString& text) {
+             QInputMethodEvent event;
+             event.setCommitString(text);
+             QApplication::sendEvent(QGuiApplication::focusObject(), &event);
+         }},
+    };
+    for (const auto& way : ways)
+        for (const bool beforeRelease : {true, false}) {
+            SCOPED_TRACE(std::string(way.what) + (beforeRelease ? ", before the release" : ", after it"));
+            ActiveWindow w;
+            ASSERT_TRUE(w.active);
+            Grid* g = w.grid();
+            w->NAME1->setFocus();
+            grid_fixture::commit(w->NAME1, name);
+            ASSERT_EQ(w->NAME1->text(), name);
+            QWidget* rows = g->viewport();
+            const QPoint onItem = g->cellRect(2, 1).center() - rows->pos();
+            QTest::mousePress(rows, Qt::LeftButton, Qt::NoModifier, onItem);
+            if (beforeRelease) way.send(item);
+            QTest::mouseRelease(rows, Qt::LeftButton, Qt::NoModifier, onItem);
+            if (!beforeRelease) way.send(item);
+            QTest::qWait(50);
+            EXPECT_EQ(w->NAME1->text(), name);
+            EXPECT_EQ(QPoint(g->Col(), g->Row()), QPoint(2, 1));
+            EXPECT_TRUE(w->Edit1->hasFocus());
+            EXPECT_EQ(g->cells(2, 1), item);
+        }
 }
 
 TEST(EditorWrite, QuantityTypedRecomputesTheAmount) {
