@@ -53,8 +53,10 @@ void CompressFiles(const QStringList& files, const QString& archivePath);
 // every member going to a closed file of its own in targetFolder; only
 // then do the members take their names, each replaced file kept aside
 // until all have. A refused archive leaves the folder as it was. Refused
-// too: a name twice, a name longer than a file name here, a name that is a
-// folder or anything but a file in targetFolder. Throws ArchiveError.
+// too: a name twice, a name no member may have (memberNameProblem), a
+// member larger than its kind may be (memberSizeProblem, before it is
+// inflated), a name that is a folder or anything but a file in
+// targetFolder. Throws ArchiveError.
 void DecompressFiles(const QString& archivePath, const QString& targetFolder);
 
 // A stored name the reader writes: a plain file name, no folder, no drive,
