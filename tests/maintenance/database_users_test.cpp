@@ -72,6 +72,29 @@ int tableCount(const QString& dbPath) {
 
 // ---------------------------------------------------------------- refusals
 
+// A's restore and 初期化 stop before their first question or step, naming
+// B, and change nothing: unchanged checks what must stay as it was.
+void expectBothRefusedNamingB(StartedWindow& w, const QString& archive,
+                              const std::function<void()>& unchanged) {
+    for (const bool restore : {true, false}) {
+        SCOPED_TRACE(restore);
+        ScriptedDialogs dialogs({6});
+        auto s = openSettings(w, archive);
+        if (restore)
+            s->SpeedButton23Click();
+        else
+            s->SpeedButton22Click();
+        EXPECT_EQ(dialogs.messages(), QStringList{inUse("session-b", kPid, restore ? "リストア" : "初期化")});
+        EXPECT_FALSE(s->END_FLG);
+        EXPECT_NE(w->DB_CALL(), nullptr);
+        EXPECT_FALSE(w->endsWithoutClosing());
+        EXPECT_EQ(QDir(w.folder + "BACKUP").entryList(QDir::Files),
+                  QStringList{QFileInfo(archive).fileName()});
+        EXPECT_FALSE(QFileInfo::exists(w.folder + "__BUSY__"));
+        unchanged();
+    }
+}
+
 // B works on A's own database: A's restore and initialisation stop before
 // their first question or step, naming B; once B has closed, they go on.
 TEST(DatabaseUsers, RestoreAndInitialiseAreRefusedWhileAnotherInstallationWorksOnTheDatabase) {
@@ -85,26 +108,8 @@ TEST(DatabaseUsers, RestoreAndInitialiseAreRefusedWhileAnotherInstallationWorksO
     // and its copies are not asked about it.
     EXPECT_EQ(registrations(w.folder).size(), 2);
     EXPECT_FALSE(w->otherCopiesRunning());
-    const QString process = kPid;
     const QByteArray before = readBytes(db);
-
-    for (const bool restore : {true, false}) {
-        SCOPED_TRACE(restore);
-        ScriptedDialogs dialogs({6});
-        auto s = openSettings(w, archive);
-        if (restore)
-            s->SpeedButton23Click();
-        else
-            s->SpeedButton22Click();
-        EXPECT_EQ(dialogs.messages(),
-                  QStringList{inUse("session-b", process, restore ? "リストア" : "初期化")});
-        EXPECT_FALSE(s->END_FLG);
-        EXPECT_NE(w->DB_CALL(), nullptr);
-        EXPECT_FALSE(w->endsWithoutClosing());
-        EXPECT_EQ(readBytes(db), before);
-        EXPECT_EQ(QDir(w.folder + "BACKUP").entryList(QDir::Files), QStringList{"good.Tamvbak"});
-        EXPECT_FALSE(QFileInfo::exists(w.folder + "__BUSY__"));
-    }
+    expectBothRefusedNamingB(w, archive, [&] { EXPECT_EQ(readBytes(db), before); });
 
     // B closes: its registration goes, and the restore runs.
     other.reset();
@@ -134,21 +139,10 @@ TEST(DatabaseUsers, RestoreAndInitialiseOnASharedDatabaseAreRefusedWhileAnotherW
     openSettings(w);
     const QStringList home = data_commands_fixture::folderState(w.folder);
     const QStringList shared = data_commands_fixture::folderState(share.path());
-    for (const bool restore : {true, false}) {
-        SCOPED_TRACE(restore);
-        ScriptedDialogs dialogs({6});
-        auto s = openSettings(w, archive);
-        if (restore)
-            s->SpeedButton23Click();
-        else
-            s->SpeedButton22Click();
-        EXPECT_EQ(dialogs.messages(), QStringList{inUse("session-b", kPid, restore ? "リストア" : "初期化")});
-        EXPECT_FALSE(s->END_FLG);
-        EXPECT_NE(w->DB_CALL(), nullptr);
+    expectBothRefusedNamingB(w, archive, [&] {
         EXPECT_EQ(data_commands_fixture::folderState(w.folder), home);
         EXPECT_EQ(data_commands_fixture::folderState(share.path()), shared);
-        EXPECT_EQ(QDir(w.folder + "BACKUP").entryList(QDir::Files), QStringList{"good.Tamvbak"});
-    }
+    });
 }
 
 // The share an archive's "NETWORK.ixi" names is a database the restore

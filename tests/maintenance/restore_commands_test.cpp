@@ -8,6 +8,7 @@
 #include "maintenance/proxy_settings.h"
 #include "mainwindow/window_fixture.h"
 #include "platform/day_number.h"
+#include "store/archive_members.h"
 #include "store/backup.h"
 #include "store/backup_archive.h"
 
@@ -290,6 +291,36 @@ INSTANTIATE_TEST_SUITE_P(
                         return archiveOf({{"net_BUHIN1_1.LST", cp932Lines({"1,,部品"})}});
                     },
                     "データベース [ Tamv.tvd ] がありません。"},
+        // Names that read as the database's: a second database no start opens.
+        RefusedCase{"a database with a trailing space",
+                    [](const QByteArray&) {
+                        return archiveOf({{"Tamv.tvd", programDatabase()}, {"Tamv.tvd ", programDatabase()}});
+                    },
+                    "ファイル名 [ Tamv.tvd  ] と [ Tamv.tvd ] は見分けのつかない名前です。"},
+        RefusedCase{"a database with a trailing dot",
+                    [](const QByteArray&) {
+                        return archiveOf({{"Tamv.tvd", programDatabase()}, {"Tamv.tvd.", programDatabase()}});
+                    },
+                    "ファイル名 [ Tamv.tvd. ] と [ Tamv.tvd ] は見分けのつかない名前です。"},
+        RefusedCase{
+            "a database in full-width letters",
+            [](const QByteArray&) {
+                return archiveOf({{"Tamv.tvd", programDatabase()}, {"ＴＡＭＶ．ＴＶＤ", programDatabase()}});
+            },
+            "ファイル名 [ ＴＡＭＶ．ＴＶＤ ] と [ Tamv.tvd ] は見分けのつかない名前です。"},
+        RefusedCase{"the database in another case beside it",
+                    [](const QByteArray&) {
+                        return archiveOf({{"Tamv.tvd", programDatabase()}, {"tamv.tvd", programDatabase()}});
+                    },
+                    "ファイル名 [ tamv.tvd ] と [ Tamv.tvd ] は大文字と小文字だけが違います。"},
+        // A few MB that inflate to more than any settings file holds.
+        RefusedCase{"a settings file larger than any",
+                    [](const QByteArray&) {
+                        return archiveOf(
+                            {{"Tamv.tvd", programDatabase()},
+                             {"bomb.ixi", QByteArray(store::kMaxSettingsMemberBytes + 1, '\0')}});
+                    },
+                    "[ bomb.ixi ] は設定やリストのファイルとしては大きすぎます。"},
         RefusedCase{"a member named like the restore's own files",
                     [](const QByteArray&) {
                         return archiveOf({{"Tamv.tvd", programDatabase()}, {".restore-AbCdEf", "x"}});
