@@ -104,8 +104,8 @@ public:
 
     // Unpacks the whole archive through the checked reader and checks it
     // against the target folder as it is, each member taken as
-    // classifyMember says: names that differ only in letter case from each
-    // other or from the program's are refused (memberNamesProblem); the
+    // store::classifyMember says: what every backup leaves out is refused
+    // (store::refusedMembers: look-alike names, oversized members); the
     // dropped ones ("-journal", "-wal" and "-shm", the files of the running
     // copies' locks, "USED_TIME.ixi" among them) are removed unopened;
     // every other name must be free for a file there and none the replace

@@ -41,8 +41,10 @@ ArchiveNames onlyName(const QString& archivePath);
 // empty list writes nothing and returns "". The archive is written whole
 // beside the first path, readable by its owner only, and then takes the
 // first path no file has, in one step that never replaces a file (one that
-// appears meanwhile keeps its name). Returns the path taken. Throws
-// ArchiveError, also when every path is taken.
+// appears meanwhile keeps its name). While written it is held locked, and
+// the hidden files of that kind beside it that no backup holds, left by
+// backups that ended abruptly, are removed first. Returns the path taken.
+// Throws ArchiveError, also when every path is taken.
 QString CompressFiles(const QStringList& files, const ArchiveNames& names);
 // Under archivePath alone: a file there is never replaced, but an error.
 void CompressFiles(const QStringList& files, const QString& archivePath);
