@@ -23,7 +23,9 @@ maintenance::SettingsLinks settingsLinksOf(mainwindow::TMIRUSOKA& main) {
     links.fiscalYearMissing = [&main] { return main.KAISI_NASI; };
     links.fiscalYearRegistered = [&main] { main.KAISI_NASI = false; };
     links.closeDatabase = [&main] { main.Q_DB_NIL(); };
-    links.writeBackup = [&main](const store::ArchiveNames& names) { return main.ADD_COMP_FILES(names); };
+    links.writeBackup = [&main](const store::ArchiveNames& names, QString* written) {
+        return main.ADD_COMP_FILES(names, written);
+    };
     links.releaseLogo = [&main] { main.LOGO = QImage(); };
     links.otherCopiesRunning = [&main] { return main.otherCopiesRunning(); };
     links.whileAlone = [&main](const std::function<void()>& work, store::RegisteredCopy* other) {
@@ -33,7 +35,12 @@ maintenance::SettingsLinks settingsLinksOf(mainwindow::TMIRUSOKA& main) {
                                   store::RegisteredCopy* other) {
         return main.whileSoleUser(databasePath, work, other);
     };
-    links.endProgram = [&main] { main.endAtOnce(); };
+    links.endProgram = [&main](bool dataChanged) {
+        if (dataChanged)
+            main.endAtOnce();
+        else
+            main.endOfferingSave();
+    };
     return links;
 }
 

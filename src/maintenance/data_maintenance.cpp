@@ -1,10 +1,10 @@
 #include "maintenance/data_maintenance.h"
 
-#include "maintenance/archive_members.h"
 #include "maintenance/proxy_settings.h"
 #include "platform/day_number.h"
 #include "platform/folders.h"
 #include "platform/open_folder.h"
+#include "store/archive_members.h"
 #include "store/backup_archive.h"
 #include "store/folder_swap.h"
 #include "store/locked_transaction.h"
@@ -16,7 +16,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <vector>
 
 namespace maintenance {
 
@@ -129,6 +133,55 @@ Initialised initialiseDatabase(const QString& path, const WhileSoleUser& whileSo
     return out;
 }
 
+bool whileNoOtherUser(const WhileAlone& whileAlone, const WhileSoleUser& whileSoleUser,
+                      const QString& settingsFolder, const QStringList& databases,
+                      const std::function<void()>& work, store::RegisteredCopy* other, bool* ofThisFolder) {
+    if (ofThisFolder) *ofThisFolder = false;
+    // A folder is known by what it is, not by how its path is spelled: a
+    // link, ".." or a doubled slash reach the same one, and a guard taken
+    // twice on one folder would wait for itself.
+    using Identity = std::pair<dev_t, ino_t>;
+    const auto identityOf = [](const QString& folder) -> std::optional<Identity> {
+        struct stat st {};
+        if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return std::nullopt;
+        return Identity{st.st_dev, st.st_ino};
+    };
+    const std::optional<Identity> home = identityOf(settingsFolder);
+    std::map<Identity, QStringList> elsewhere;
+    for (const QString& path : databases) {
+        const std::optional<Identity> at = identityOf(platform::folderOf(path));
+        if (!at || at == home) continue;
+        QStringList& names = elsewhere[*at];
+        if (!names.contains(path)) names << path;
+    }
+    std::vector<QStringList> folders;
+    for (auto& [identity, paths] : elsewhere)
+        folders.push_back(paths);
+    // A second database of one folder is looked at just before that
+    // folder's guard is taken for the first.
+    std::function<bool(size_t)> nest = [&](size_t i) -> bool {
+        if (i == folders.size()) {
+            work();
+            return true;
+        }
+        if (!whileSoleUser) return nest(i + 1);
+        for (qsizetype n = 1; n < folders[i].size(); ++n)
+            if (!whileSoleUser(
+                    folders[i][n], [] {}, other))
+                return false;
+        bool inner = true;
+        return whileSoleUser(
+                   folders[i].first(), [&] { inner = nest(i + 1); }, other) &&
+               inner;
+    };
+    if (!whileAlone) return nest(0);
+    bool inner = true;
+    if (whileAlone([&] { inner = nest(0); }, other)) return inner;
+    if (ofThisFolder && other) *ofThisFolder = !other->databaseOnly;
+    return false;
+}
+
 QString databaseInUseNotice(const store::RegisteredCopy& other, const QString& action) {
     QString who = QStringLiteral("[ コンピュータ名 : ") + other.host + QStringLiteral(" ]");
     if (!other.session.isEmpty())
@@ -165,12 +218,17 @@ void RestoreStaging::unpack(const QString& archivePath, const QString& sharedDat
         throw store::ArchiveError(QStringLiteral("[ ") + target_ +
                                   QStringLiteral(" ] に書き込めませんでした。"));
     store::DecompressFiles(archivePath, newFolder());
-    const QString namesProblem = memberNamesProblem(members(), sharedDatabaseName);
-    if (!namesProblem.isEmpty()) refuse(namesProblem);
     const platform::OpenFolder staged = platform::openFolderOf(newFolder());
+    // The rule every backup follows: what it would leave out is refused.
+    QList<store::MemberEntry> entries;
+    for (const QString& name : members())
+        entries.append({name, staged.entry(name).size});
+    const QList<store::RefusedMember> refused = store::refusedMembers(entries, sharedDatabaseName);
+    if (!refused.isEmpty()) refuse(refused.first().problem);
     QStringList databases, sharedCopies;
     for (const QString& name : members()) {
-        const ArchiveMember m = classifyMember(name, sharedDatabaseName);
+        const store::ArchiveMember m = store::classifyMember(name, sharedDatabaseName);
+        using store::MemberRole;
         switch (m.role) {
         case MemberRole::Dropped:
             // An archive's "USED_TIME.ixi" would make the next copy of
@@ -208,6 +266,10 @@ void RestoreStaging::unpack(const QString& archivePath, const QString& sharedDat
     }
 }
 
+QString RestoreStaging::stagedPath(const QString& member) const {
+    return newFolder() + member;
+}
+
 QStringList RestoreStaging::members() const {
     if (!dir_) return {};
     return QDir(newFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -219,7 +281,7 @@ RestoreStaging::MoveIn RestoreStaging::moveIn(const std::function<void()>& after
     // its journal with it.
     QStringList outgoing;
     const bool ownDatabase = std::any_of(incoming.cbegin(), incoming.cend(), [](const QString& name) {
-        return classifyMember(name, QString()).role == MemberRole::Database;
+        return store::classifyMember(name, QString()).role == store::MemberRole::Database;
     });
     if (ownDatabase) {
         outgoing << kDatabase;
@@ -258,6 +320,17 @@ RestoreStaging::MoveIn RestoreStaging::moveIn(const std::function<void()>& after
         break;
     }
     return MoveIn::Stuck;
+}
+
+QString restoreRefusal(const QString& archivePath, const QString& settingsFolder,
+                       const QString& sharedDatabaseName, const QString& ownerTag) {
+    RestoreStaging staging(settingsFolder, ownerTag);
+    try {
+        staging.unpack(archivePath, sharedDatabaseName);
+    } catch (const store::ArchiveError& e) {
+        return e.message();
+    }
+    return QString();
 }
 
 bool isIndexFile(const QString& name) {

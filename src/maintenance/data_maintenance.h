@@ -47,6 +47,25 @@ EmptyResult emptyDatabase(const QString& path, int busyWaitMs = 1500, const stor
 using WhileSoleUser = std::function<bool(const QString& databasePath, const std::function<void()>& work,
                                          store::RegisteredCopy* other)>;
 
+// Runs work when no other copy uses the settings folder or a database in
+// it (see store::UsedFolderLock::whileAlone), while none can start there;
+// false, work not run, and that copy in other, when one does.
+using WhileAlone = std::function<bool(const std::function<void()>& work, store::RegisteredCopy* other)>;
+
+// Runs work while no other copy uses the settings folder or a database in
+// it (whileAlone) and none is registered on any of databases that lie in
+// other folders (whileSoleUser), while none can start there or register on
+// any of them; false, work not run, and that copy in other, when one is.
+// Each folder's guard is taken once, the folders in one order whatever
+// the list's, so that two copies doing this never wait on each other. A
+// database whose folder is missing has nothing there to replace. An empty
+// guard lets work run. ofThisFolder: the copy named runs on the settings
+// folder itself.
+bool whileNoOtherUser(const WhileAlone& whileAlone, const WhileSoleUser& whileSoleUser,
+                      const QString& settingsFolder, const QStringList& databases,
+                      const std::function<void()>& work, store::RegisteredCopy* other,
+                      bool* ofThisFolder = nullptr);
+
 enum class InitialiseResult { Emptied, LockTimedOut, InUse, BackupFailed, Busy, Failed };
 
 struct Initialised {
@@ -85,8 +104,8 @@ public:
 
     // Unpacks the whole archive through the checked reader and checks it
     // against the target folder as it is, each member taken as
-    // classifyMember says: names that differ only in letter case from each
-    // other or from the program's are refused (memberNamesProblem); the
+    // store::classifyMember says: what every backup leaves out is refused
+    // (store::refusedMembers: look-alike names, oversized members); the
     // dropped ones ("-journal", "-wal" and "-shm", the files of the running
     // copies' locks, "USED_TIME.ixi" among them) are removed unopened;
     // every other name must be free for a file there and none the replace
@@ -101,6 +120,8 @@ public:
     void unpack(const QString& archivePath, const QString& sharedDatabaseName = QString());
     // The member names, in name order.
     QStringList members() const;
+    // Where a member waits, unpacked, until it moves in.
+    QString stagedPath(const QString& member) const;
 
     enum class MoveIn {
         Done,          // the members are in, the old files gone
@@ -121,6 +142,12 @@ private:
     QString ownerTag_;
     std::unique_ptr<QTemporaryDir> dir_;
 };
+
+// Why the restore would refuse the archive, checked as RestoreStaging
+// checks it, in a staging folder inside settingsFolder removed again; ""
+// when the restore takes it.
+QString restoreRefusal(const QString& archivePath, const QString& settingsFolder,
+                       const QString& sharedDatabaseName, const QString& ownerTag);
 
 // A file a restore removes from the folder: its lower-cased extension is
 // ".db" or ".idx", but its name does not begin with "救済" or "削除".

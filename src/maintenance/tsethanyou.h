@@ -8,6 +8,7 @@
 #include "maintenance/data_maintenance.h"
 #include "maintenance/print_settings.h"
 #include "maintenance/settings_files.h"
+#include "store/archive_members.h"
 #include "store/backup.h"
 #include "store/lock_directory.h"
 
@@ -49,9 +50,9 @@ struct SettingsLinks {
     // Closes the database connection every window borrows.
     std::function<void()> closeDatabase;
     // Writes a backup archive of the settings folder under the first of
-    // the names no file has (the database closed); a failed copy of shared
-    // files was reported by name.
-    std::function<store::BackupResult(const store::ArchiveNames& names)> writeBackup;
+    // the names no file has (the database closed), its path into written
+    // when given; a failed copy of shared files was reported by name.
+    std::function<store::BackupResult(const store::ArchiveNames& names, QString* written)> writeBackup;
     // Lets the logo picture go before its file may be replaced.
     std::function<void()> releaseLogo;
     // Another running copy of the program uses the settings folder.
@@ -59,12 +60,14 @@ struct SettingsLinks {
     // Runs work when no other copy uses the settings folder or a database
     // in it, while none can start in it; false, work not run, when one does
     // (named in other when it uses a database here). Empty: work runs.
-    std::function<bool(const std::function<void()>& work, store::RegisteredCopy* other)> whileAlone;
+    WhileAlone whileAlone;
     // Runs work while no other copy is registered on the database at a
     // path, while none can register on it. Empty: work runs.
     WhileSoleUser whileSoleUser;
-    // Ends the program at once, without the main window's closing steps.
-    std::function<void()> endProgram;
+    // Ends the program. dataChanged: at once, without the main window's
+    // closing steps; otherwise the slip being written is offered for saving
+    // first, as a close does.
+    std::function<void(bool dataChanged)> endProgram;
 };
 
 // A box that shows a colour (red in the low byte) and reports presses.
@@ -237,12 +240,34 @@ private:
     // FontDialog1 when set, else the font dialog of Qt or the desktop.
     bool runFontDialog(QString& face, int& points);
     // The backup of "_init_" or "_restore_" in "BACKUP/", under a name no
-    // file has; false when it failed (nothing of it is left).
-    bool writeMaintenanceBackup(const QString& kind);
-    // The closing notice of a command that ends the program, then the end.
-    void endWith(const QString& notice);
-    // The "net_" members of a restore back into the shared folder.
-    void restoreNetworkMembers(const QStringList& members, const QString& databaseInUse);
+    // file has (its path into written when given); false when it failed
+    // (nothing of it is left).
+    bool writeMaintenanceBackup(const QString& kind, QString* written = nullptr);
+    // The closing notice of a command that ends the program, then the end;
+    // changed: the command changed the data.
+    void endWith(const QString& notice, bool changed);
+    // The databases a restore may replace as the folders stand: this
+    // folder's own, the one in use and the one "NETWORK.ixi" names.
+    QStringList databasesInReach() const;
+    // Runs work while no other copy uses the settings folder or any of
+    // databases; otherwise, work not run, the notice naming that copy for
+    // action ("リストア", "初期化").
+    QString otherCopyNotice(const QStringList& databases, const QString& action,
+                            const std::function<void()>& work) const;
+    // The "net_" members of a restore and what becomes of them.
+    struct NetworkCopy {
+        QList<store::ArchiveMember> members;
+        bool wanted = false;       // copied into the share in use
+        bool removeCopies = false; // removed from the settings folder afterwards
+    };
+    // The questions about the "net_" members, asked before anything is
+    // replaced. networkPath: "[NETWORK]=" of the "NETWORK.ixi" the folder
+    // will hold.
+    NetworkCopy askNetworkCopy(const QStringList& members, const QString& databaseInUse,
+                               const QString& networkPath);
+    // Copies the wanted members into the share in use; the name of the
+    // first that failed, "" when none did.
+    QString copyNetworkMembers(const NetworkCopy& network, const QString& databaseInUse);
     bool ask(const QString& question);
     void warn(const QString& message);
     void notice(const QString& message);
@@ -251,6 +276,8 @@ private:
     SettingsLinks links_;
     std::array<QWidget*, kBoxCount> boxes_{};
     bool closing_ = false;
+    // The restore under way changed the folder.
+    bool restoreChanged_ = false;
 };
 
 } // namespace maintenance

@@ -1,7 +1,6 @@
 // The settings window's commands over the data as a whole: the fiscal-year
 // start, initialising the database and restoring a backup archive.
 #include "maintenance/archive_dialog.h"
-#include "maintenance/archive_members.h"
 #include "maintenance/data_maintenance.h"
 #include "maintenance/network_path.h"
 #include "maintenance/tsethanyou.h"
@@ -13,6 +12,7 @@
 #include "platform/picture_format.h"
 #include "platform/text_file.h"
 #include "platform/ui_services.h"
+#include "store/archive_members.h"
 #include "store/backup.h"
 #include "store/backup_archive.h"
 #include "store/locked_transaction.h"
@@ -60,41 +60,80 @@ void TSetHanyou::SpeedButton20Click() {
 
 // ---------------------------------------------------------------- backups
 
-bool TSetHanyou::writeMaintenanceBackup(const QString& kind) {
+bool TSetHanyou::writeMaintenanceBackup(const QString& kind, QString* written) {
     const QString folder = SettingsFolder + QStringLiteral("BACKUP/");
     platform::OpenFolder(SettingsFolder).makeFolder(QStringLiteral("BACKUP"));
     // A second command within the minute gets a name of its own: the state
     // the first one saved stays.
-    const store::BackupResult r = links_.writeBackup
-                                      ? links_.writeBackup(store::backupNames(folder, kind, backupClock()))
-                                      : store::BackupResult::Failed;
+    const store::BackupResult r =
+        links_.writeBackup ? links_.writeBackup(store::backupNames(folder, kind, backupClock()), written)
+                           : store::BackupResult::Failed;
     return r != store::BackupResult::Failed;
 }
 
-void TSetHanyou::endWith(const QString& message) {
+void TSetHanyou::endWith(const QString& message, bool changed) {
     notice(message);
     END_FLG = true;
-    if (links_.endProgram) links_.endProgram();
+    if (links_.endProgram) links_.endProgram(changed);
     close();
+}
+
+// ---------------------------------------------------------------- other copies
+
+namespace {
+
+const QString kOtherCopyRuns = QStringLiteral(
+    "他の『 MIRUSOKA請求書 』が同じ設定フォルダで起動しています。\r\n\r\n終了してからリストアしてください。");
+const QString kLocalDatabase = QStringLiteral("Tamv.tvd");
+const QString kRestoreAction = QStringLiteral("リストア");
+
+} // namespace
+
+QStringList TSetHanyou::databasesInReach() const {
+    QStringList paths{SettingsFolder + kLocalDatabase, main_.CALL_DB_PATH()};
+    const QString named = main_.INI_IN(kNetworkFile, QStringLiteral("[NETWORK]=")).trimmed();
+    if (!named.isEmpty()) paths << named;
+    return paths;
+}
+
+QString TSetHanyou::otherCopyNotice(const QStringList& databases, const QString& action,
+                                    const std::function<void()>& work) const {
+    store::RegisteredCopy other;
+    bool ofThisFolder = false;
+    if (whileNoOtherUser(links_.whileAlone, links_.whileSoleUser, SettingsFolder, databases, work, &other,
+                         &ofThisFolder))
+        return QString();
+    return ofThisFolder && action == kRestoreAction ? kOtherCopyRuns : databaseInUseNotice(other, action);
 }
 
 // ---------------------------------------------------------------- initialise
 
 void TSetHanyou::SpeedButton22Click() {
+    const QString path = main_.CALL_DB_PATH();
+    // Nothing is asked while another copy works on the database.
+    const QString inUse = otherCopyNotice({path}, QStringLiteral("初期化"), [] {});
+    if (!inUse.isEmpty()) {
+        notice(inUse);
+        return;
+    }
     // Every slip and customer goes: the user confirms twice.
     if (!ask(QStringLiteral(
             "データベースを削除します。\r\n\r\n売上・顧客データは全て削除されます。\r\n\r\n実行します。")) ||
         !ask(QStringLiteral("本当に削除しますか？")))
         return;
-    const QString path = main_.CALL_DB_PATH();
     // The program's connection closes before the backup; without a backup
-    // nothing is deleted. The file stays, emptied, for connections that
-    // still hold it; the next start makes the tables anew.
-    bool closed = false;
+    // the restore takes, nothing is deleted. The file stays, emptied, for
+    // connections that still hold it; the next start makes the tables anew.
+    QString refusal;
     const auto backup = [&] {
         if (links_.closeDatabase) links_.closeDatabase();
-        closed = true;
-        return writeMaintenanceBackup(QStringLiteral("init_"));
+        QString written;
+        if (!writeMaintenanceBackup(QStringLiteral("init_"), &written)) return false;
+        refusal = restoreRefusal(written, SettingsFolder, store::sharedDatabaseName(SettingsFolder, path),
+                                 QString::fromLatin1(kOwnerTag));
+        // No archive stays that its own restore would refuse.
+        if (!refusal.isEmpty()) platform::removeFileOf(written);
+        return refusal.isEmpty();
     };
     platform::setWaitCursor();
     const Initialised r = initialiseDatabase(path, links_.whileSoleUser, backup, kShareWaitMs, lockClock);
@@ -107,45 +146,39 @@ void TSetHanyou::SpeedButton22Click() {
         notice(databaseInUseNotice(r.user, QStringLiteral("初期化")));
         return;
     case InitialiseResult::BackupFailed:
+        if (!refusal.isEmpty())
+            notice(QStringLiteral(
+                       "バックアップファイルをリストアできないため、データベースは削除しません。\r\n\r\n") +
+                   refusal);
         endWith(QStringLiteral(
-            "バックアップができませんでした。\r\n\r\n"
-            "データベースを共有している場合は、他の接続は閉じてください。\r\n\r\n終了します。"));
+                    "バックアップができませんでした。\r\n\r\n"
+                    "データベースを共有している場合は、他の接続は閉じてください。\r\n\r\n終了します。"),
+                false);
         return;
     case InitialiseResult::Busy:
     case InitialiseResult::Failed:
+        // Emptying is one transaction: the file is as it was.
         endWith(QStringLiteral("データベースを初期化できませんでした。\r\n\r\n[ ") + path +
-                QStringLiteral(" ]") + QStringLiteral("\r\n\r\n") +
-                QStringLiteral("データベースを共有している場合は他の接続は閉じてください。") +
-                QStringLiteral("\r\n\r\n") + QStringLiteral("終了します。"));
+                    QStringLiteral(" ]") + QStringLiteral("\r\n\r\n") +
+                    QStringLiteral("データベースを共有している場合は他の接続は閉じてください。") +
+                    QStringLiteral("\r\n\r\n") + QStringLiteral("終了します。"),
+                false);
         return;
     case InitialiseResult::Emptied:
         break;
     }
-    endWith(QStringLiteral("請求書を終了します。"));
+    endWith(QStringLiteral("請求書を終了します。"), true);
 }
 
 // ---------------------------------------------------------------- restore
 
-namespace {
-
-const QString kOtherCopyRuns = QStringLiteral(
-    "他の『 MIRUSOKA請求書 』が同じ設定フォルダで起動しています。\r\n\r\n終了してからリストアしてください。");
-const QString kLocalDatabase = QStringLiteral("Tamv.tvd");
-const QString kRestoreAction = QStringLiteral("リストア");
-
-} // namespace
-
 void TSetHanyou::SpeedButton23Click() {
     // The database and its files are replaced under nobody's feet: no other
-    // copy of this folder runs, and none works on its database.
-    if (links_.otherCopiesRunning && links_.otherCopiesRunning()) {
-        notice(kOtherCopyRuns);
-        return;
-    }
-    store::RegisteredCopy user;
-    if (links_.whileSoleUser && !links_.whileSoleUser(
-                                    SettingsFolder + kLocalDatabase, [] {}, &user)) {
-        notice(databaseInUseNotice(user, kRestoreAction));
+    // copy of this folder runs, and none works on a database the restore
+    // may replace. Nothing is asked until that is so.
+    const QString inUse = otherCopyNotice(databasesInReach(), kRestoreAction, [] {});
+    if (!inUse.isEmpty()) {
+        notice(inUse);
         return;
     }
     // The state before the restore is backed up first, so that it can
@@ -153,20 +186,21 @@ void TSetHanyou::SpeedButton23Click() {
     if (!ask(QStringLiteral("最初にバックアップを作成します。"))) return;
     if (links_.closeDatabase) links_.closeDatabase();
     if (!writeMaintenanceBackup(QStringLiteral("restore_"))) {
-        endWith(QStringLiteral("バックアップができませんでした。\r\n\r\n終了します。"));
+        endWith(QStringLiteral("バックアップができませんでした。\r\n\r\n終了します。"), false);
         return;
     }
     // Whatever the restore did, the program ends: the next start opens the
-    // files anew.
+    // files anew. What changed nothing lets the slip being written be saved.
+    restoreChanged_ = false;
     switch (RESTORE()) {
     case 1:
-        endWith(QStringLiteral("完了しました。\r\n\r\nMIRUSOKA請求書2014を再起動してください。"));
+        endWith(QStringLiteral("完了しました。\r\n\r\nMIRUSOKA請求書2014を再起動してください。"), true);
         break;
     case 0:
-        endWith(QStringLiteral("キャンセルされました。\r\n\r\n終了します。"));
+        endWith(QStringLiteral("キャンセルされました。\r\n\r\n終了します。"), false);
         break;
     default:
-        endWith(QStringLiteral("リストアできませんでした。\r\n\r\n終了します。"));
+        endWith(QStringLiteral("リストアできませんでした。\r\n\r\n終了します。"), restoreChanged_);
         break;
     }
 }
@@ -197,34 +231,49 @@ int TSetHanyou::RESTORE() {
     const QString unpackFailed =
         QStringLiteral("リストアできませんでした。\r\n\r\nMIRUSOKA請求書2014を終了します。");
     const QString nothingChanged = QStringLiteral("データは変更していません。");
+    const auto refused = [&](const QString& why) {
+        platform::restoreCursor();
+        notice(unpackFailed + QStringLiteral("\r\n\r\n") + why + QStringLiteral("\r\n\r\n") + nothingChanged);
+        return -1;
+    };
     // The whole archive is read and checked before anything is touched: a
     // refused archive changes nothing.
-    const bool shared = platform::folderOf(databaseInUse) != SettingsFolder;
+    const QString sharedName = store::sharedDatabaseName(SettingsFolder, databaseInUse);
     RestoreStaging staging(SettingsFolder, QString::fromLatin1(kOwnerTag));
     try {
-        staging.unpack(archive, shared ? QFileInfo(databaseInUse).fileName() : QString());
+        staging.unpack(archive, sharedName);
     } catch (const store::ArchiveError& e) {
-        platform::restoreCursor();
-        notice(unpackFailed + QStringLiteral("\r\n\r\n") + e.message() + QStringLiteral("\r\n\r\n") +
-               nothingChanged);
-        return -1;
+        return refused(e.message());
     }
     const QStringList members = staging.members();
-    // The old files move aside, the members in, the old go last; a
-    // crash on the way is finished or undone at the next start. A copy
-    // started since the first look would work on files moved away: the look
-    // is taken again, and no copy starts until the files are in.
+    // The share the archive's "NETWORK.ixi" names is one more database the
+    // restore reaches: no other copy may work on it either.
+    const QString networkPath =
+        (members.contains(kNetworkFile)
+             ? platform::settingsValue(staging.stagedPath(kNetworkFile), QStringLiteral("[NETWORK]="))
+             : main_.INI_IN(kNetworkFile, QStringLiteral("[NETWORK]=")))
+            .trimmed();
+    QStringList databases = databasesInReach();
+    if (!networkPath.isEmpty()) databases << networkPath;
+    QString inUse = otherCopyNotice(databases, kRestoreAction, [] {});
+    if (!inUse.isEmpty()) return refused(inUse);
+    // The questions about the share come before anything is replaced.
+    platform::restoreCursor();
+    const NetworkCopy network = askNetworkCopy(members, databaseInUse, networkPath);
+    platform::setWaitCursor();
+    // The old files move aside, the members in, the old go last; a crash on
+    // the way is finished or undone at the next start. Then the share gets
+    // its copies. A copy started or registered since the look above would
+    // work on files replaced under it: the look is taken again, and no copy
+    // starts or registers until all is in.
     RestoreStaging::MoveIn moved = RestoreStaging::MoveIn::RolledBack;
-    const auto moveIn = [&staging, &moved] { moved = staging.moveIn(); };
-    store::RegisteredCopy other;
-    const bool alone = links_.whileAlone ? links_.whileAlone(moveIn, &other) : (moveIn(), true);
-    if (!alone) {
-        platform::restoreCursor();
-        notice(unpackFailed + QStringLiteral("\r\n\r\n") +
-               (other.databaseOnly ? databaseInUseNotice(other, kRestoreAction) : kOtherCopyRuns) +
-               QStringLiteral("\r\n\r\n") + nothingChanged);
-        return -1;
-    }
+    QString copyFailed;
+    const auto replace = [&] {
+        moved = staging.moveIn();
+        if (moved == RestoreStaging::MoveIn::Done) copyFailed = copyNetworkMembers(network, databaseInUse);
+    };
+    inUse = otherCopyNotice(databases, kRestoreAction, replace);
+    if (!inUse.isEmpty()) return refused(inUse);
     switch (moved) {
     case RestoreStaging::MoveIn::Done:
         break;
@@ -237,28 +286,37 @@ int TSetHanyou::RESTORE() {
         notice(unpackFailed + QStringLiteral("\r\n\r\n") + nothingChanged);
         return -1;
     case RestoreStaging::MoveIn::Stuck:
+        restoreChanged_ = true;
         platform::restoreCursor();
         notice(unpackFailed);
         return -1;
     }
-    // The archive's copies of shared data may go back to the share.
+    restoreChanged_ = true;
     platform::restoreCursor();
-    restoreNetworkMembers(members, databaseInUse);
+    if (!copyFailed.isEmpty())
+        notice(
+            QStringLiteral("ネットワークの[ ") + copyFailed +
+            QStringLiteral(" ]をリストアできませんでした。") + QStringLiteral("\r\n\r\n") +
+            QStringLiteral("『 書き込み禁止 』又は『 他のユーザーが接続 』していないか、確認してください。"));
+    // The copies went back, or were not wanted there: none stays here.
+    if (network.removeCopies)
+        for (const store::ArchiveMember& member : network.members)
+            platform::removeFileOf(SettingsFolder + member.name);
     return 1;
 }
 
-void TSetHanyou::restoreNetworkMembers(const QStringList& members, const QString& databaseInUse) {
+TSetHanyou::NetworkCopy TSetHanyou::askNetworkCopy(const QStringList& members, const QString& databaseInUse,
+                                                   const QString& networkPath) {
+    NetworkCopy out;
     const QString folder = platform::folderOf(databaseInUse);
-    const bool shared = folder != SettingsFolder;
+    const QString sharedName = store::sharedDatabaseName(SettingsFolder, databaseInUse);
     // Which member is which: the rule the check of the archive used, with
     // the same shared database.
-    QList<ArchiveMember> network;
     for (const QString& m : members) {
-        const ArchiveMember member =
-            classifyMember(m, shared ? QFileInfo(databaseInUse).fileName() : QString());
-        if (member.shared()) network << member;
+        const store::ArchiveMember member = store::classifyMember(m, sharedName);
+        if (member.shared()) out.members << member;
     }
-    if (network.isEmpty()) return;
+    if (out.members.isEmpty()) return out;
     // The user says whether the shared data goes back at all.
     bool wanted =
         ask(QStringLiteral("バックアップファイルの中にネットワークのデータが存在しますが\r\n\r\n"
@@ -266,59 +324,41 @@ void TSetHanyou::restoreNetworkMembers(const QStringList& members, const QString
                            "現在、他のユーザーがネットワークデータに接続している場合は終了させてください。"));
     // The target is the folder of the shared database in use; no folder is
     // made for what a restored "NETWORK.ixi" names.
-    const QString path = main_.INI_IN(kNetworkFile, QStringLiteral("[NETWORK]=")).trimmed();
-    if (path.isEmpty() || !platform::directoryExists(folder)) {
+    if (networkPath.isEmpty() || !platform::directoryExists(folder)) {
         warn(QStringLiteral("ネットワークのコピー先フォルダを作成できませんでした。"));
-        return;
+        return out;
     }
     if (wanted)
-        wanted = ask(QStringLiteral("コピー先は\r\n\r\n[ ") + platform::folderOf(path) +
+        wanted = ask(QStringLiteral("コピー先は\r\n\r\n[ ") + platform::folderOf(networkPath) +
                      QStringLiteral(" ] です。") + QStringLiteral("\r\n\r\n") +
                      QStringLiteral("現在のデータは削除されますが") + QStringLiteral("\r\n\r\n") +
                      QStringLiteral("実行しますか？"));
     // Only an archive of the share this copy works on goes back to it.
-    if (!shared || path != databaseInUse) return;
+    if (sharedName.isEmpty() || networkPath != databaseInUse) return out;
+    out.wanted = wanted;
+    out.removeCopies = true;
+    return out;
+}
+
+QString TSetHanyou::copyNetworkMembers(const NetworkCopy& network, const QString& databaseInUse) {
+    if (!network.wanted) return QString();
     const bool partsShared = PartsFolder != SettingsFolder;
-    for (const ArchiveMember& member : std::as_const(network)) {
-        if (!wanted) break;
-        const QString& m = member.name;
-        const QString& name = member.target;
+    for (const store::ArchiveMember& member : network.members) {
         bool copied = true;
-        if (member.role == MemberRole::SharedDatabase) {
-            // Written in place under the connections there, and only while
-            // no other copy is registered on it.
-            const auto copy = [&] {
-                try {
-                    store::copyDatabaseInto(SettingsFolder + m, databaseInUse, kShareWaitMs);
-                } catch (const store::SqliteError&) {
-                    copied = false;
-                }
-            };
-            store::RegisteredCopy user;
-            platform::setWaitCursor();
-            const bool alone =
-                links_.whileSoleUser ? links_.whileSoleUser(databaseInUse, copy, &user) : (copy(), true);
-            platform::restoreCursor();
-            if (!alone) {
-                notice(databaseInUseNotice(user, kRestoreAction));
-                break;
+        if (member.role == store::MemberRole::SharedDatabase) {
+            // Written in place under the connections there.
+            try {
+                store::copyDatabaseInto(SettingsFolder + member.name, databaseInUse, kShareWaitMs);
+            } catch (const store::SqliteError&) {
+                copied = false;
             }
-        } else if (partsShared && member.role == MemberRole::SharedPartsList) {
-            const std::optional<QByteArray> bytes = platform::readPlainFileOf(SettingsFolder + m);
-            copied = bytes && platform::writeFileBytes(PartsFolder + name, *bytes, true);
-        } else {
-            continue;
+        } else if (partsShared && member.role == store::MemberRole::SharedPartsList) {
+            const std::optional<QByteArray> bytes = platform::readPlainFileOf(SettingsFolder + member.name);
+            copied = bytes && platform::writeFileBytes(PartsFolder + member.target, *bytes, true);
         }
-        if (!copied) {
-            notice(QStringLiteral("ネットワークの[ ") + name +
-                   QStringLiteral(" ]をリストアできませんでした。") + QStringLiteral("\r\n\r\n") +
-                   QStringLiteral(
-                       "『 書き込み禁止 』又は『 他のユーザーが接続 』していないか、確認してください。"));
-            break;
-        }
+        if (!copied) return member.target;
     }
-    for (const ArchiveMember& member : std::as_const(network))
-        platform::removeFileOf(SettingsFolder + member.name);
+    return QString();
 }
 
 } // namespace maintenance

@@ -205,6 +205,13 @@ void TMIRUSOKA::SpeedButton1Click() {
     run(runSettingsWindow);
     // A restore or an initialisation ended the program meanwhile.
     if (endsWithoutClosing()) return;
+    if (endOfferingSave_) {
+        // It changed nothing: the slip being written is not lost with it.
+        endOfferingSave_ = false;
+        if ((DB_CALL() || reopenDatabase()) && !offerSaveBeforeLeaving()) return;
+        endApplication();
+        return;
+    }
     Keisan();
 
     // The logo picture is read again only when another one was chosen.

@@ -332,6 +332,12 @@ public:
     // Ends the program at once: only the windows' destruction steps run (no
     // closing question, no settings files, no backup offer).
     void endAtOnce() { endApplication(); }
+    // Ends the program after a command of the settings window that changed
+    // nothing: once that window has closed, the database opens again and
+    // the slip being written is offered for saving, as a close does; a
+    // save that fails keeps the program running.
+    void endOfferingSave() { endOfferingSave_ = true; }
+    bool endsOfferingSave() const { return endOfferingSave_; }
     // Writes a backup archive of the settings folder (with the shared
     // database and parts lists) under the first of names no file has;
     // written gets the path taken. The connection must be closed.
@@ -1037,6 +1043,9 @@ private:
     int openError_ = 0;
     bool terminating_ = false;
     bool activating_ = false;
+    // A command of the settings window ended the program having changed
+    // nothing (endOfferingSave).
+    bool endOfferingSave_ = false;
     // Keisan's notices let events run; a change they cause must not start
     // a second run inside the first.
     bool inKeisan_ = false;

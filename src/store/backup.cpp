@@ -6,6 +6,7 @@
 #include "platform/open_folder.h"
 #include "platform/picture_format.h"
 #include "platform/ui_services.h"
+#include "store/archive_members.h"
 #include "store/backup_archive.h"
 #include "store/sqlite_db.h"
 
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <algorithm>
 #include <fcntl.h>
@@ -121,32 +123,34 @@ void copyToNewFile(const QString& from, const QString& to, bool scratch) {
 // Every backup copies into a folder of its own beside its archive, so that
 // two backups at once (two installations closing together) never write,
 // archive or remove each other's copies. The folder is the backup's while
-// it holds a lock on it.
+// it holds a lock on it, from the moment it is made.
 const QString kCopyFolderPrefix = QStringLiteral(".backup-");
-// A copy folder that no backup holds and in which nothing changed for this
-// long was left by one that ended abruptly.
-constexpr qint64 kStaleCopyFolderSeconds = 60 * 60;
 
-// Removes the copy folders of backups that ended abruptly: only a real
-// folder of this kind directly in folder (never through a link), of this
-// user, holding plain files only, that no backup holds and nothing changed
-// in for a long time. Everything else is left as it is.
-void removeStaleCopyFolders(const platform::OpenFolder& folder) {
-    const QDateTime staleBefore = QDateTime::currentDateTime().addSecs(-kStaleCopyFolderSeconds);
+// The name a copy folder has: the prefix and six letters or digits.
+bool isCopyFolderName(const QString& name) {
+    static const QRegularExpression shape(QStringLiteral("^\\.backup-[A-Za-z0-9]{6}$"));
+    return shape.match(name).hasMatch();
+}
+
+// What a backup writes into its copy folder: the copies of databases and
+// of the shared folders' files, and what the engine keeps beside a copy.
+bool isCopyFolderEntry(const QString& name) {
+    return name.contains(QStringLiteral(".tvd"), Qt::CaseInsensitive) ||
+           name.startsWith(QStringLiteral("net_"), Qt::CaseInsensitive);
+}
+
+// Removes the copy folders of backups that ended abruptly: a real folder of
+// the copy folder's form directly in folder (never through a link), of
+// this user, whose lock no backup holds; the copies in it, then the
+// folder. A folder holding anything else stays.
+void removeUnheldCopyFolders(const platform::OpenFolder& folder) {
     for (const QString& name : folder.names().value_or(QStringList())) {
-        if (!name.startsWith(kCopyFolderPrefix) || folder.entry(name).kind != platform::EntryKind::Folder)
-            continue;
+        if (!isCopyFolderName(name) || folder.entry(name).kind != platform::EntryKind::Folder) continue;
         const platform::OpenFolder copies = folder.folder(name);
         struct stat st {};
         if (!copies.isOpen() || ::fstat(copies.descriptor(), &st) != 0 || st.st_uid != ::geteuid()) continue;
         platform::FileLock held(copies);
-        if (!held.tryLock()) continue;
-        bool stale = folder.entry(name).modified < staleBefore;
-        for (const QString& file : copies.names().value_or(QStringList())) {
-            const platform::Entry e = copies.entry(file);
-            stale = stale && e.kind == platform::EntryKind::File && e.modified < staleBefore;
-        }
-        if (stale) folder.removeOwnFolder(name, [](const QString&) { return true; });
+        if (held.tryLock()) folder.removeOwnFolder(name, isCopyFolderEntry);
     }
 }
 
@@ -157,7 +161,7 @@ class CopyFolder {
 public:
     explicit CopyFolder(QString besideArchive) : beside_(std::move(besideArchive)) {}
     ~CopyFolder() {
-        if (!name_.isEmpty()) archives_.removeOwnFolder(name_, [](const QString&) { return true; });
+        if (!name_.isEmpty()) archives_.removeOwnFolder(name_, isCopyFolderEntry);
     }
     CopyFolder(const CopyFolder&) = delete;
     CopyFolder& operator=(const CopyFolder&) = delete;
@@ -167,16 +171,27 @@ public:
     const platform::OpenFolder& folder() {
         if (name_.isEmpty() && !beside_.isEmpty()) {
             archives_ = openFolder(beside_);
-            removeStaleCopyFolders(archives_);
             for (int attempt = 0; attempt < 16 && name_.isEmpty(); ++attempt) {
                 const QString name = kCopyFolderPrefix + platform::uniqueSuffix();
                 // Readable by its owner only, as the archive: it holds the
                 // whole business.
-                if (archives_.makeFolder(name, true)) name_ = name;
+                if (!archives_.makeFolder(name, true)) continue;
+                platform::OpenFolder copies = archives_.folder(name);
+                auto lock = std::make_unique<platform::FileLock>(copies);
+                // Another backup's sweep may have taken the new, empty
+                // folder for a leftover before the lock was had: then it
+                // is gone, and another name is tried.
+                const bool locked = lock->lock();
+                struct stat st {};
+                const bool there = ::fstat(copies.descriptor(), &st) == 0 && st.st_nlink > 0;
+                if (!locked || !there) {
+                    if (there) archives_.removeEmptyFolder(name);
+                    continue;
+                }
+                name_ = name;
+                copies_ = std::move(copies);
+                lock_ = std::move(lock);
             }
-            copies_ = archives_.folder(name_);
-            lock_ = std::make_unique<platform::FileLock>(copies_);
-            lock_->lock();
         }
         if (!copies_.isOpen())
             throw ArchiveError(QStringLiteral("[ ") + beside_ +
@@ -216,17 +231,46 @@ QString copyMember(const QString& from, const QString& shownName, CopyFolder& co
     return QString();
 }
 
-// Copies the files of source that pass into the copy folder as "net_" +
-// name and adds them to members; false after the notice of the first that
-// failed.
-bool copyShared(const QString& source, bool (*passes)(const QString&), bool skipCopyNames, CopyFolder& copies,
-                QStringList& members) {
-    for (const QString& name : filesOf(openFolder(source))) {
+// A file the backup would take, before the member rule has spoken.
+struct Candidate {
+    QString member; // its name in the archive
+    QString source; // where it is now
+    qint64 size = 0;
+    bool copied = false; // goes in as a copy made in the copy folder
+};
+
+// The files of source that pass, as "net_" + name, copied.
+void addShared(const QString& source, bool (*passes)(const QString&), bool skipCopyNames,
+               QList<Candidate>& candidates) {
+    const platform::OpenFolder at = openFolder(source);
+    for (const QString& name : filesOf(at)) {
         if (!passes(name) || (skipCopyNames && isCopyName(name, true, true))) continue;
-        const QString copy = copyMember(source + name, name, copies, QStringLiteral("net_") + name);
-        if (copy.isEmpty()) return false;
-        members << copy;
+        candidates.append({QStringLiteral("net_") + name, at.pathOf(name), at.entry(name).size, true});
     }
+}
+
+// What the member rule refuses of a backup: the database in use fails the
+// backup with the notice naming it; anything else is left out, all of it
+// named in one notice. False when the backup cannot be written.
+bool applyMemberRule(QList<Candidate>& candidates, const QString& sharedName, const QString& inUse) {
+    QList<MemberEntry> entries;
+    for (const Candidate& c : std::as_const(candidates))
+        entries.append({c.member, c.size});
+    const QList<RefusedMember> refused = refusedMembers(entries, sharedName);
+    QStringList leftOut;
+    for (const RefusedMember& r : refused) {
+        if (r.name == inUse) {
+            platform::showNotice(QStringLiteral("[ ") + r.name +
+                                 QStringLiteral(" ] のバックアップができませんでした。\r\n\r\n") + r.problem);
+            return false;
+        }
+        leftOut << r.problem;
+        candidates.removeIf([&r](const Candidate& c) { return c.member == r.name; });
+    }
+    if (!leftOut.isEmpty())
+        platform::showNotice(
+            QStringLiteral("次のファイルはリストアできないため、バックアップに入れませんでした。") +
+            QStringLiteral("\r\n\r\n") + leftOut.join(QStringLiteral("\r\n")));
     return true;
 }
 
@@ -276,30 +320,39 @@ BackupResult ADD_COMP_FILES(const BackupSources& sources, const ArchiveNames& na
     const bool partsLists = !partsFolder.isEmpty() && partsFolder.toLower() != folder.toLower();
     platform::setWaitCursor();
     const auto cursor = qScopeGuard([] { platform::restoreCursor(); });
+    const QString archiveFolder = names(0).isEmpty() ? QString() : platform::folderOf(names(0));
+    if (!archiveFolder.isEmpty()) removeUnheldCopyFolders(openFolder(archiveFolder));
+    // What the restore would refuse stays out, decided before anything is
+    // copied.
+    QList<Candidate> candidates;
+    const platform::OpenFolder settings = openFolder(folder);
+    for (const QString& path : backupMembers(folder, shared)) {
+        const QString name = QFileInfo(path).fileName();
+        if (shared && isCopyName(name, true, partsLists)) continue;
+        candidates.append({name, path, settings.entry(name).size, isDatabaseMember(path)});
+    }
+    const QString databaseFolder = platform::folderOf(sources.databasePath);
+    if (shared)
+        addShared(databaseFolder, isDatabaseName, databaseFolder.toLower() == folder.toLower(), candidates);
+    if (partsLists) addShared(partsFolder, isPartsListFile, false, candidates);
+    const QString inUse =
+        (shared ? QStringLiteral("net_") : QString()) + platform::fileNameOf(sources.databasePath);
+    if (!applyMemberRule(candidates, sharedDatabaseName(folder, sources.databasePath), inUse))
+        return BackupResult::Failed;
     // Other installations may be saving into any database member while it
     // is read: each goes into the archive as a copy of one committed state.
     try {
-        CopyFolder copies(platform::folderOf(names(0)));
+        CopyFolder copies(archiveFolder);
         QStringList members;
-        for (const QString& path : backupMembers(folder, shared)) {
-            const QString name = QFileInfo(path).fileName();
-            if (shared && isCopyName(name, true, partsLists)) continue;
-            if (!isDatabaseMember(path)) {
-                members << path;
+        for (const Candidate& c : std::as_const(candidates)) {
+            if (!c.copied) {
+                members << c.source;
                 continue;
             }
-            const QString copy = copyMember(path, name, copies, name);
+            const QString copy = copyMember(c.source, platform::fileNameOf(c.source), copies, c.member);
             if (copy.isEmpty()) return BackupResult::Failed;
             members << copy;
         }
-        if (shared) {
-            const QString databaseFolder = platform::folderOf(sources.databasePath);
-            if (!copyShared(databaseFolder, isDatabaseName, databaseFolder.toLower() == folder.toLower(),
-                            copies, members))
-                return BackupResult::Failed;
-        }
-        if (partsLists && !copyShared(partsFolder, isPartsListFile, false, copies, members))
-            return BackupResult::Failed;
         if (members.isEmpty()) return BackupResult::NothingToWrite;
         std::stable_sort(members.begin(), members.end(), [](const QString& a, const QString& b) {
             return listedBefore(QFileInfo(a).fileName(), QFileInfo(b).fileName());

@@ -50,8 +50,13 @@ enum class BackupResult { Written, NothingToWrite, Failed };
 // removed when it ends, so that backups at once never meet: nothing is
 // written into or removed from sources.folder. A copy that fails (a
 // database busy beyond the wait) is reported by name and fails the
-// backup. The caller has closed its connection. Nothing is left under any
-// of the names when it fails.
+// backup. The members follow the restore's rule (refusedMembers): what it
+// would refuse is left out, all of it named in one notice, and when that
+// is the database in use the backup fails with a notice naming it. Copy
+// folders and archive temporaries of backups that ended abruptly beside
+// the archive go first, those whose lock no backup holds. The caller has
+// closed its connection. Nothing is left under any of the names when it
+// fails.
 BackupResult ADD_COMP_FILES(const BackupSources& sources, const ArchiveNames& names,
                             QString* written = nullptr);
 

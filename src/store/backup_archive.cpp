@@ -4,6 +4,7 @@
 #include "platform/folders.h"
 #include "platform/open_folder.h"
 #include "platform/text_codec.h"
+#include "store/archive_members.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -172,39 +173,29 @@ struct Cleanup {
 };
 
 // An archive is written under a hidden name of this beginning and six
-// letters or digits beside its place, then renamed into it.
+// letters or digits beside its place, then renamed into it. The backup
+// holds a lock on it from the moment it is made until it has its name.
 const QString kArchiveTemporaryPrefix = QStringLiteral(".Tamvbak-");
-// One that no backup holds and that has not changed for this long was
-// left by a backup that ended abruptly.
-constexpr qint64 kStaleArchiveTemporarySeconds = 60 * 60;
 
 bool isArchiveTemporaryName(const QString& name) {
     static const QRegularExpression shape(QStringLiteral("^\\.Tamvbak-[A-Za-z0-9]{6}$"));
     return shape.match(name).hasMatch();
 }
 
-// Removes what a killed backup left of its archive in folder: only plain
-// files of the temporary's shape that no backup holds and that have not
-// changed for a long time; a link or a folder of such a name stays.
-void removeStaleArchiveTemporaries(const platform::OpenFolder& folder) {
-    const QDateTime staleBefore = QDateTime::currentDateTime().addSecs(-kStaleArchiveTemporarySeconds);
+// Removes what backups that ended abruptly left of their archives in
+// folder: plain files of the temporary's form whose lock no backup holds.
+// A link or a folder of such a name stays.
+void removeUnheldArchiveTemporaries(const platform::OpenFolder& folder) {
     for (const QString& name : folder.names().value_or(QStringList())) {
-        if (!isArchiveTemporaryName(name)) continue;
-        const platform::Entry e = folder.entry(name);
-        if (e.kind != platform::EntryKind::File || e.modified >= staleBefore) continue;
+        if (!isArchiveTemporaryName(name) || folder.entry(name).kind != platform::EntryKind::File) continue;
         platform::FileLock held(folder, name, false);
         if (held.tryLock()) folder.removeFile(name);
     }
 }
 
-// The longest name the file systems here take, in the bytes they store.
-constexpr qsizetype kMaxFileNameBytes = 255;
-
 QString memberNameProblem(const QString& name, const QString& folder, const QSet<QString>& seen) {
-    if (!isSafeMemberName(name))
-        return QStringLiteral("ファイル名 [ ") + name + QStringLiteral(" ] は使えません。");
-    if (QFile::encodeName(name).size() > kMaxFileNameBytes)
-        return QStringLiteral("ファイル名 [ ") + name + QStringLiteral(" ] は長すぎます。");
+    const QString alone = store::memberNameProblem(name);
+    if (!alone.isEmpty()) return alone;
     if (seen.contains(name))
         return QStringLiteral("ファイル名 [ ") + name + QStringLiteral(" ] が重複しています。");
     return memberTargetProblem(folder, name);
@@ -252,15 +243,30 @@ QString CompressFiles(const QStringList& files, const ArchiveNames& names) {
     const QString writeError = QStringLiteral("バックアップファイルを書き込めませんでした。");
     const platform::OpenFolder folder =
         first.isEmpty() ? platform::OpenFolder() : platform::openFolderOf(first);
-    removeStaleArchiveTemporaries(folder);
+    removeUnheldArchiveTemporaries(folder);
     // Made readable by its owner only: it holds the whole business and
     // the proxy password. Held locked while written, so that another
     // backup's sweep leaves it.
     QString temporary;
     int fd = -1;
+    std::unique_ptr<platform::FileLock> held;
     for (int attempt = 0; attempt < 16 && fd < 0 && folder.isOpen(); ++attempt) {
         temporary = kArchiveTemporaryPrefix + platform::uniqueSuffix();
         fd = folder.createFile(temporary, platform::FileAccess::OwnerOnly);
+        if (fd < 0) continue;
+        held = std::make_unique<platform::FileLock>(folder, temporary, false);
+        // Another backup's sweep may have taken the new file for a
+        // leftover before the lock was had: then it is gone, and another
+        // name is tried.
+        const bool locked = held->lock();
+        struct stat st {};
+        const bool there = ::fstat(fd, &st) == 0 && st.st_nlink > 0;
+        if (!locked || !there) {
+            if (there) folder.removeFile(temporary);
+            held.reset();
+            ::close(fd);
+            fd = -1;
+        }
     }
     QFile out;
     if (fd < 0 || !out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
@@ -269,8 +275,6 @@ QString CompressFiles(const QStringList& files, const ArchiveNames& names) {
         fail(QStringLiteral("[ ") + first + QStringLiteral(" ] を作成できませんでした。"));
     }
     auto removeTemporary = qScopeGuard([&] { folder.removeFile(temporary); });
-    platform::FileLock held(folder, temporary, false);
-    held.lock();
     writeInt32(out, files.size());
     for (const QString& path : files)
         writeMember(out, path);
@@ -323,6 +327,9 @@ void DecompressFiles(const QString& archivePath, const QString& targetFolder) {
         seen.insert(name);
         const qint32 size = in.readInt32();
         if (size < 0) fail(kDamaged, QStringLiteral("ファイルの大きさが不正です。"));
+        // Refused before a byte of it is inflated.
+        const QString tooLarge = memberSizeProblem(name, size);
+        if (!tooLarge.isEmpty()) fail(kCannotRead, tooLarge);
         const QString stagedName = stagingName(at, "new");
         const int fd = at.createFile(stagedName, platform::FileAccess::OwnerOnly);
         if (fd < 0) fail(QStringLiteral("[ ") + folder + QStringLiteral(" ] に書き込めませんでした。"));

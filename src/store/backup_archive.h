@@ -41,8 +41,10 @@ ArchiveNames onlyName(const QString& archivePath);
 // empty list writes nothing and returns "". The archive is written whole
 // beside the first path, readable by its owner only, and then takes the
 // first path no file has, in one step that never replaces a file (one that
-// appears meanwhile keeps its name). Returns the path taken. Throws
-// ArchiveError, also when every path is taken.
+// appears meanwhile keeps its name). While written it is held locked, and
+// the hidden files of that kind beside it that no backup holds, left by
+// backups that ended abruptly, are removed first. Returns the path taken.
+// Throws ArchiveError, also when every path is taken.
 QString CompressFiles(const QStringList& files, const ArchiveNames& names);
 // Under archivePath alone: a file there is never replaced, but an error.
 void CompressFiles(const QStringList& files, const QString& archivePath);
@@ -53,8 +55,10 @@ void CompressFiles(const QStringList& files, const QString& archivePath);
 // every member going to a closed file of its own in targetFolder; only
 // then do the members take their names, each replaced file kept aside
 // until all have. A refused archive leaves the folder as it was. Refused
-// too: a name twice, a name longer than a file name here, a name that is a
-// folder or anything but a file in targetFolder. Throws ArchiveError.
+// too: a name twice, a name no member may have (memberNameProblem), a
+// member larger than its kind may be (memberSizeProblem, before it is
+// inflated), a name that is a folder or anything but a file in
+// targetFolder. Throws ArchiveError.
 void DecompressFiles(const QString& archivePath, const QString& targetFolder);
 
 // A stored name the reader writes: a plain file name, no folder, no drive,

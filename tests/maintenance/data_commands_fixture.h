@@ -7,7 +7,9 @@
 #include "mainwindow/window_fixture.h"
 #include "platform/day_number.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <functional>
 #include <memory>
 
@@ -28,6 +30,28 @@ inline int day(int y, int m, int d) {
 // The backups of that kind in the folder's "BACKUP/".
 inline QStringList backups(const QString& folder, const QString& kind) {
     return QDir(folder + "BACKUP/").entryList({"MIRUSOKA請求_" + kind + "_*.Tamvbak"}, QDir::Files);
+}
+
+// Every entry of the folder (files and folders, below it too) with the
+// bytes and mode of each file.
+inline QStringList folderState(const QString& folder, const QString& below = QString()) {
+    QStringList state;
+    const QDir dir(folder + below);
+    for (const QFileInfo& fi : dir.entryInfoList(
+             QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDir::Name)) {
+        const QString name = below + fi.fileName();
+        // The restore's own backup goes there first.
+        if (name == "BACKUP") continue;
+        if (fi.isDir()) {
+            state << name + "/" << folderState(folder, name + "/");
+            continue;
+        }
+        state << name + " " + QString::number(testing_support::fileMode(fi.filePath()), 8) + " " +
+                     QString::fromLatin1(QCryptographicHash::hash(testing_support::readBytes(fi.filePath()),
+                                                                  QCryptographicHash::Md5)
+                                             .toHex());
+    }
+    return state;
 }
 
 // A settings folder whose database lies in a shared folder beside it.

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <algorithm>
 #include <sqlite3.h>
 
@@ -255,10 +256,129 @@ TEST(Initialise, ASharedDatabaseHeldByAnotherInstallationIsLeftWithTheNotice) {
     EXPECT_EQ(dialogs.messages().last(),
               "データベースを初期化できませんでした。\r\n\r\n[ " + shared.dbPath() +
                   " ]\r\n\r\nデータベースを共有している場合は他の接続は閉じてください。\r\n\r\n終了します。");
-    EXPECT_TRUE(w->endsWithoutClosing());
+    EXPECT_TRUE(w->endsOfferingSave());
     EXPECT_GT(tableCount(shared.dbPath()), 0);
     // The backup took the shared file as a copy.
     EXPECT_EQ(backups(w.folder, "init").size(), 1);
 }
+
+// ---------------------------------------------------------------- 初期化, then the restore of its archive
+
+const QString kRestoredNotice = "完了しました。\r\n\r\nMIRUSOKA請求書2014を再起動してください。";
+
+struct RoundTripCase {
+    const char* what;
+    std::function<void(const QString& folder)> beside; // what the folder holds besides, before the start
+    bool emptied;                                      // 初期化 went ahead
+    QStringList notices;                               // between the questions and the last notice
+    QString last;
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class InitialiseThenRestore : public ::testing::TestWithParam<RoundTripCase> {};
+
+void writeDatabase(const QString& path, const QString& slip) {
+    window_fixture::createCurrentSchema(path);
+    store::SqliteDatabase(path).execSQL("INSERT INTO kvo1(num, name1) VALUES(1, ?)", {slip});
+}
+
+// 初期化 relies only on an archive its restore takes: it empties the
+// database and the restore of its own archive brings the slips back, the
+// files a person keeps beside untouched; or it stops before anything went.
+TEST_P(InitialiseThenRestore, RestoresOrStopsBeforeAnythingWent) {
+    const RoundTripCase& c = GetParam();
+    StartedWindow w(c.beside);
+    w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(7, '残す伝票')");
+    const QString db = w->CALL_DB_PATH();
+    // The settings window tidies the class-name lists as it opens.
+    openSettings(w);
+    const QStringList before = data_commands_fixture::folderState(w.folder);
+    {
+        ScriptedDialogs dialogs(QList<int>(3 + c.notices.size(), 6));
+        openSettings(w)->SpeedButton22Click();
+        const QStringList expected =
+            QStringList{kInitQuestion, "本当に削除しますか？"} + c.notices + QStringList{c.last};
+        EXPECT_EQ(dialogs.messages(), expected);
+    }
+    if (!c.emptied) {
+        EXPECT_EQ(data_commands_fixture::folderState(w.folder), before);
+        EXPECT_TRUE(backups(w.folder, "init").isEmpty());
+        EXPECT_EQ(value(db, "SELECT name1 FROM kvo1 WHERE num=7"), "残す伝票");
+        EXPECT_TRUE(w->endsOfferingSave());
+        return;
+    }
+    EXPECT_EQ(tableCount(db), 0);
+    const QStringList written = backups(w.folder, "init");
+    ASSERT_EQ(written.size(), 1);
+    w.w.reset();
+    {
+        // The emptied database is made anew.
+        ScriptedDialogs restart({6, 6});
+        w.w = std::make_unique<mainwindow::TMIRUSOKA>();
+        w->FormActivate();
+    }
+    {
+        // The restore's own backup leaves the same files out, with the same notice.
+        ScriptedDialogs dialogs({6, 6, 6, 6, 6, 6});
+        auto s = openSettings(w);
+        s->OpenDialog1 = [&](const QString&, QString& path) {
+            path = w.folder + "BACKUP/" + written.first();
+            return true;
+        };
+        s->SpeedButton23Click();
+        EXPECT_EQ(dialogs.messages().at(2), c.notices.value(0));
+        EXPECT_EQ(dialogs.messages().last(), kRestoredNotice) << dialogs.messages().join(" | ").toStdString();
+    }
+    EXPECT_EQ(value(db, "SELECT name1 FROM kvo1 WHERE num=7"), "残す伝票");
+    // Every file a person keeps there is there as it was; the database, the
+    // locks of the running copy and the start's mark are the program's.
+    static const QRegularExpression programs(
+        "^(Tamv\\.tvd|USED_TIME\\.ixi|KIDOU_CHK) [0-7]+ [0-9a-f]{32}$|^__USED__");
+    QStringList after = data_commands_fixture::folderState(w.folder);
+    QStringList was = before;
+    for (QStringList* state : {&after, &was})
+        state->removeIf([](const QString& entry) { return programs.match(entry).hasMatch(); });
+    EXPECT_EQ(after, was);
+}
+
+const QString kLeftOut = "次のファイルはリストアできないため、バックアップに入れませんでした。\r\n\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InitialiseThenRestore,
+    ::testing::Values(
+        RoundTripCase{"a case twin of the database beside it",
+                      [](const QString& folder) { writeDatabase(folder + "tamv.tvd", "二つ目"); },
+                      true,
+                      {kLeftOut + "ファイル名 [ tamv.tvd ] と [ Tamv.tvd ] は大文字と小文字だけが違います。"},
+                      "請求書を終了します。"},
+        RoundTripCase{"look-alikes of the database and a settings file too large",
+                      [](const QString& folder) {
+                          writeDatabase(folder + "Tamv.tvd ", "空白付き");
+                          writeBytes(folder + "Tamv.tvd.", "点付き");
+                          writeDatabase(folder + "ＴＡＭＶ．ＴＶＤ", "全角");
+                          QFile bomb(folder + "bomb.ixi");
+                          ASSERT_TRUE(bomb.open(QIODevice::WriteOnly));
+                          ASSERT_TRUE(bomb.resize(store::kMaxSettingsMemberBytes + 1));
+                      },
+                      true,
+                      {kLeftOut + "[ bomb.ixi ] は設定やリストのファイルとしては大きすぎます。\r\n"
+                                  "ファイル名 [ Tamv.tvd  ] と [ Tamv.tvd ] は見分けのつかない名前です。\r\n"
+                                  "ファイル名 [ Tamv.tvd. ] と [ Tamv.tvd ] は見分けのつかない名前です。"},
+                      "請求書を終了します。"},
+        RoundTripCase{"the database in use named as a case twin",
+                      [](const QString& folder) {
+                          writeDatabase(folder + "tamv.tvd", "使用中");
+                          writeBytes(folder + "NETWORK.ixi",
+                                     cp932Lines({"[NETWORK]=" + folder + "tamv.tvd"}));
+                      },
+                      false,
+                      {"[ tamv.tvd ] のバックアップができませんでした。\r\n\r\n"
+                       "ファイル名 [ tamv.tvd ] と [ Tamv.tvd ] は大文字と小文字だけが違います。"},
+                      "バックアップができませんでした。\r\n\r\n"
+                      "データベースを共有している場合は、他の接続は閉じてください。\r\n\r\n終了します。"}),
+    [](const auto& info) { return testing_support::testNameOf(info.param.what); });
 
 } // namespace

@@ -3,6 +3,7 @@
 // empties a database another copy is registered on, and an initialisation
 // lets no save slip in between its backup and its emptying.
 #include "app/settings_link.h"
+#include "maintenance/data_commands_fixture.h"
 #include "maintenance/data_maintenance.h"
 #include "mainwindow/window_fixture.h"
 #include "platform/text_codec.h"
@@ -28,8 +29,6 @@ using window_fixture::value;
 
 namespace {
 
-const QString kInitQuestion =
-    "データベースを削除します。\r\n\r\n売上・顧客データは全て削除されます。\r\n\r\n実行します。";
 const QString kRestored = "完了しました。\r\n\r\nMIRUSOKA請求書2014を再起動してください。";
 
 // The notice that names the copy registered on the database.
@@ -73,6 +72,29 @@ int tableCount(const QString& dbPath) {
 
 // ---------------------------------------------------------------- refusals
 
+// A's restore and 初期化 stop before their first question or step, naming
+// B, and change nothing: unchanged checks what must stay as it was.
+void expectBothRefusedNamingB(StartedWindow& w, const QString& archive,
+                              const std::function<void()>& unchanged) {
+    for (const bool restore : {true, false}) {
+        SCOPED_TRACE(restore);
+        ScriptedDialogs dialogs({6});
+        auto s = openSettings(w, archive);
+        if (restore)
+            s->SpeedButton23Click();
+        else
+            s->SpeedButton22Click();
+        EXPECT_EQ(dialogs.messages(), QStringList{inUse("session-b", kPid, restore ? "リストア" : "初期化")});
+        EXPECT_FALSE(s->END_FLG);
+        EXPECT_NE(w->DB_CALL(), nullptr);
+        EXPECT_FALSE(w->endsWithoutClosing());
+        EXPECT_EQ(QDir(w.folder + "BACKUP").entryList(QDir::Files),
+                  QStringList{QFileInfo(archive).fileName()});
+        EXPECT_FALSE(QFileInfo::exists(w.folder + "__BUSY__"));
+        unchanged();
+    }
+}
+
 // B works on A's own database: A's restore and initialisation stop before
 // their first question or step, naming B; once B has closed, they go on.
 TEST(DatabaseUsers, RestoreAndInitialiseAreRefusedWhileAnotherInstallationWorksOnTheDatabase) {
@@ -86,28 +108,8 @@ TEST(DatabaseUsers, RestoreAndInitialiseAreRefusedWhileAnotherInstallationWorksO
     // and its copies are not asked about it.
     EXPECT_EQ(registrations(w.folder).size(), 2);
     EXPECT_FALSE(w->otherCopiesRunning());
-    const QString process = kPid;
     const QByteArray before = readBytes(db);
-
-    for (const bool restore : {true, false}) {
-        SCOPED_TRACE(restore);
-        ScriptedDialogs dialogs(restore ? QList<int>{6} : QList<int>{6, 6, 6});
-        auto s = openSettings(w, archive);
-        if (restore) {
-            s->SpeedButton23Click();
-            EXPECT_EQ(dialogs.messages(), QStringList{inUse("session-b", process, "リストア")});
-        } else {
-            s->SpeedButton22Click();
-            EXPECT_EQ(dialogs.messages(), (QStringList{kInitQuestion, "本当に削除しますか？",
-                                                       inUse("session-b", process, "初期化")}));
-        }
-        EXPECT_FALSE(s->END_FLG);
-        EXPECT_NE(w->DB_CALL(), nullptr);
-        EXPECT_FALSE(w->endsWithoutClosing());
-        EXPECT_EQ(readBytes(db), before);
-        EXPECT_EQ(QDir(w.folder + "BACKUP").entryList(QDir::Files), QStringList{"good.Tamvbak"});
-        EXPECT_FALSE(QFileInfo::exists(w.folder + "__BUSY__"));
-    }
+    expectBothRefusedNamingB(w, archive, [&] { EXPECT_EQ(readBytes(db), before); });
 
     // B closes: its registration goes, and the restore runs.
     other.reset();
@@ -115,6 +117,65 @@ TEST(DatabaseUsers, RestoreAndInitialiseAreRefusedWhileAnotherInstallationWorksO
     ScriptedDialogs dialogs({6, 6, 6, 6});
     openSettings(w, archive)->SpeedButton23Click();
     EXPECT_EQ(dialogs.messages().last(), kRestored);
+}
+
+// A on a shared database S, B running on S: A's restore and 初期化 are
+// refused before anything is asked or written, naming B; A's folder and
+// the share are as they were.
+TEST(DatabaseUsers, RestoreAndInitialiseOnASharedDatabaseAreRefusedWhileAnotherWorksOnIt) {
+    TempFolder share;
+    const QString db = share.file("Tamv.tvd");
+    StartedWindow w([&](const QString& folder) {
+        window_fixture::createCurrentSchema(db);
+        writeBytes(folder + "NETWORK.ixi", cp932Lines({"[NETWORK]=" + db}));
+        writeBytes(folder + "SET2.ixi", cp932Lines({"[SG_FONT_SIZE]=9"}));
+    });
+    ASSERT_EQ(w->CALL_DB_PATH(), db);
+    w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(3, '共有の伝票')");
+    const QString archive = w.folder + "BACKUP/good.Tamvbak";
+    ASSERT_EQ(w->ADD_COMP_FILES(store::onlyName(archive)), store::BackupResult::Written);
+    OtherInstallation other(db);
+    // The settings window tidies the class-name lists as it opens.
+    openSettings(w);
+    const QStringList home = data_commands_fixture::folderState(w.folder);
+    const QStringList shared = data_commands_fixture::folderState(share.path());
+    expectBothRefusedNamingB(w, archive, [&] {
+        EXPECT_EQ(data_commands_fixture::folderState(w.folder), home);
+        EXPECT_EQ(data_commands_fixture::folderState(share.path()), shared);
+    });
+}
+
+// The share an archive's "NETWORK.ixi" names is a database the restore
+// reaches too: while B works on it, the restore changes nothing.
+TEST(DatabaseUsers, ARestoreIsRefusedWhileAnotherWorksOnTheShareTheArchiveNames) {
+    TempFolder share, made;
+    const QString db = share.file("Tamv.tvd");
+    window_fixture::createCurrentSchema(db);
+    StartedWindow w;
+    w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(3, '残る伝票')");
+    window_fixture::createCurrentSchema(made.file("Tamv.tvd"));
+    writeBytes(made.file("NETWORK.ixi"), cp932Lines({"[NETWORK]=" + db}));
+    const QString archive = w.folder + "BACKUP/other.Tamvbak";
+    store::CompressFiles({made.file("NETWORK.ixi"), made.file("Tamv.tvd")}, archive);
+    OtherInstallation other(db);
+    openSettings(w);
+    const QStringList home = data_commands_fixture::folderState(w.folder);
+    const QStringList shared = data_commands_fixture::folderState(share.path());
+    ScriptedDialogs dialogs({6, 6, 6, 6, 6});
+    openSettings(w, archive)->SpeedButton23Click();
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{
+                  "最初にバックアップを作成します。",
+                  "バックアップデータをリストア(復旧)します。\r\n\r\n既存のデーは全て削除されます。"
+                  "\r\n\r\n実行しますか？",
+                  "本当によろしいですか？\r\n\r\n次で、リストアするバックアップファイルを選択してください。",
+                  "リストアできませんでした。\r\n\r\nMIRUSOKA請求書2014を終了します。\r\n\r\n" +
+                      inUse("session-b", kPid, "リストア") + "\r\n\r\nデータは変更していません。",
+                  "リストアできませんでした。\r\n\r\n終了します。"}));
+    EXPECT_EQ(data_commands_fixture::folderState(w.folder), home);
+    EXPECT_EQ(data_commands_fixture::folderState(share.path()), shared);
+    EXPECT_EQ(value(w.folder + "Tamv.tvd", "SELECT name1 FROM kvo1"), "残る伝票");
+    EXPECT_TRUE(w->endsOfferingSave());
 }
 
 // A B that was killed left its file unheld: on this machine it is dead
@@ -150,9 +211,9 @@ TEST(DatabaseUsers, ACopyOnASharedDatabaseRegistersInTheShareUntilItCloses) {
     {
         OtherInstallation elsewhere(share.file("other.tvd"));
         OtherInstallation here(db);
-        ScriptedDialogs dialogs({6, 6, 6});
+        ScriptedDialogs dialogs({6});
         openSettings(w)->SpeedButton22Click();
-        EXPECT_EQ(dialogs.messages().last(), inUse("session-b", kPid, "初期化"));
+        EXPECT_EQ(dialogs.messages(), QStringList{inUse("session-b", kPid, "初期化")});
         EXPECT_GT(tableCount(db), 0);
     }
     EXPECT_EQ(registrations(share.path()), mine);

@@ -8,6 +8,7 @@
 #include "maintenance/proxy_settings.h"
 #include "mainwindow/window_fixture.h"
 #include "platform/day_number.h"
+#include "store/archive_members.h"
 #include "store/backup.h"
 #include "store/backup_archive.h"
 
@@ -20,6 +21,7 @@
 
 using data_commands_fixture::backups;
 using data_commands_fixture::day;
+using data_commands_fixture::folderState;
 using data_commands_fixture::openSettings;
 using data_commands_fixture::SharedSetup;
 using maintenance::TSetHanyou;
@@ -116,27 +118,6 @@ struct RefusedCase {
     const char* reason; // in the notice after the restore's failure text
 };
 
-// Every entry of the folder (files and folders, below it too) with the
-// bytes and mode of each file.
-QStringList folderState(const QString& folder, const QString& below = QString()) {
-    QStringList state;
-    const QDir dir(folder + below);
-    for (const QFileInfo& fi : dir.entryInfoList(
-             QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDir::Name)) {
-        const QString name = below + fi.fileName();
-        // The restore's own backup goes there first.
-        if (name == "BACKUP") continue;
-        if (fi.isDir()) {
-            state << name + "/" << folderState(folder, name + "/");
-            continue;
-        }
-        state << name + " " + QString::number(testing_support::fileMode(fi.filePath()), 8) + " " +
-                     QString::fromLatin1(
-                         QCryptographicHash::hash(readBytes(fi.filePath()), QCryptographicHash::Md5).toHex());
-    }
-    return state;
-}
-
 // A database file of the program's shape, as bytes.
 QByteArray programDatabase(const std::function<void(store::SqliteDatabase&)>& fill = nullptr) {
     TempFolder dir;
@@ -206,7 +187,7 @@ TEST_P(RefusedArchive, ChangesNothing) {
     EXPECT_EQ(readBytes(w.folder + "Tamv.tvd"), dbBefore);
     EXPECT_EQ(folderState(w.folder), before);
     EXPECT_FALSE(QFileInfo::exists(w.folder + "../x"));
-    EXPECT_TRUE(w->endsWithoutClosing());
+    EXPECT_TRUE(w->endsOfferingSave());
     // The next start opens the database it had.
     w.w.reset();
     ScriptedDialogs restart;
@@ -310,6 +291,36 @@ INSTANTIATE_TEST_SUITE_P(
                         return archiveOf({{"net_BUHIN1_1.LST", cp932Lines({"1,,部品"})}});
                     },
                     "データベース [ Tamv.tvd ] がありません。"},
+        // Names that read as the database's: a second database no start opens.
+        RefusedCase{"a database with a trailing space",
+                    [](const QByteArray&) {
+                        return archiveOf({{"Tamv.tvd", programDatabase()}, {"Tamv.tvd ", programDatabase()}});
+                    },
+                    "ファイル名 [ Tamv.tvd  ] と [ Tamv.tvd ] は見分けのつかない名前です。"},
+        RefusedCase{"a database with a trailing dot",
+                    [](const QByteArray&) {
+                        return archiveOf({{"Tamv.tvd", programDatabase()}, {"Tamv.tvd.", programDatabase()}});
+                    },
+                    "ファイル名 [ Tamv.tvd. ] と [ Tamv.tvd ] は見分けのつかない名前です。"},
+        RefusedCase{
+            "a database in full-width letters",
+            [](const QByteArray&) {
+                return archiveOf({{"Tamv.tvd", programDatabase()}, {"ＴＡＭＶ．ＴＶＤ", programDatabase()}});
+            },
+            "ファイル名 [ ＴＡＭＶ．ＴＶＤ ] と [ Tamv.tvd ] は見分けのつかない名前です。"},
+        RefusedCase{"the database in another case beside it",
+                    [](const QByteArray&) {
+                        return archiveOf({{"Tamv.tvd", programDatabase()}, {"tamv.tvd", programDatabase()}});
+                    },
+                    "ファイル名 [ tamv.tvd ] と [ Tamv.tvd ] は大文字と小文字だけが違います。"},
+        // A few MB that inflate to more than any settings file holds.
+        RefusedCase{"a settings file larger than any",
+                    [](const QByteArray&) {
+                        return archiveOf(
+                            {{"Tamv.tvd", programDatabase()},
+                             {"bomb.ixi", QByteArray(store::kMaxSettingsMemberBytes + 1, '\0')}});
+                    },
+                    "[ bomb.ixi ] は設定やリストのファイルとしては大きすぎます。"},
         RefusedCase{"a member named like the restore's own files",
                     [](const QByteArray&) {
                         return archiveOf({{"Tamv.tvd", programDatabase()}, {".restore-AbCdEf", "x"}});
@@ -640,7 +651,38 @@ TEST(Restore, CancellingTheFileDialogRestoresNothing) {
     restoreFrom(w, QString());
     EXPECT_EQ(dialogs.messages().last(), "キャンセルされました。\r\n\r\n終了します。");
     EXPECT_EQ(value(w.folder + "Tamv.tvd", "SELECT name1 FROM kvo1"), "そのまま");
+    EXPECT_TRUE(w->endsOfferingSave());
+}
+
+// A restore that ends the program having changed nothing does not throw
+// away the slip being written: the close's question saves it first.
+TEST(Restore, ACancelledPickEndsTheProgramOfferingToSaveTheSlip) {
+    StartedWindow w;
+    w->NAME1->setText("書きかけの顧客");
+    w->SG1->setCells(2, 1, "品物");
+    w->SG1->setCells(5, 1, "2");
+    w->SG1->setCells(7, 1, "1500");
+    w->Keisan();
+    w->EDIT_FLG = true;
+    w->runSettingsWindow = [&w] { settingsPicking(w, QString())->SpeedButton23Click(); };
+    const QString db = w.folder + "Tamv.tvd";
+    const QString slipsBefore = value(db, "SELECT COUNT(*) FROM kvo1");
+    // The settings window tidies the class-name lists as it opens.
+    openSettings(w);
+    QStringList before = folderState(w.folder);
+    ScriptedDialogs dialogs({6, 6, 6, 6, 6, 6});
+    w->SpeedButton1Click();
+    EXPECT_EQ(dialogs.messages(),
+              restoreMessages({"キャンセルされました。\r\n\r\n終了します。", "変更を登録しますか？",
+                               "『 売上げ伝票 』 を登録しました。"}));
     EXPECT_TRUE(w->endsWithoutClosing());
+    EXPECT_EQ(value(db, "SELECT COUNT(*) FROM kvo1"), QString::number(slipsBefore.toInt() + 1));
+    EXPECT_EQ(value(db, "SELECT name1 FROM kvo1 ORDER BY num DESC LIMIT 1"), "書きかけの顧客");
+    // Nothing but the saved slip changed.
+    QStringList after = folderState(w.folder);
+    for (QStringList* state : {&before, &after})
+        state->removeIf([](const QString& entry) { return entry.startsWith("Tamv.tvd "); });
+    EXPECT_EQ(after, before);
 }
 
 // What the next start would repair is repaired in the archive's database
@@ -698,7 +740,7 @@ TEST(Restore, IsRefusedWhenACopyStartedMeanwhile) {
     second.reset();
     EXPECT_EQ(readBytes(w.folder + "Tamv.tvd"), dbBefore);
     EXPECT_EQ(folderState(w.folder), before);
-    EXPECT_TRUE(w->endsWithoutClosing());
+    EXPECT_TRUE(w->endsOfferingSave());
 }
 
 TEST(Restore, IsRefusedWhileAnotherCopyRunsOnTheFolder) {

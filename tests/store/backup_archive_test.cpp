@@ -3,6 +3,7 @@
 #include "platform/file_lock.h"
 #include "platform/text_codec.h"
 #include "store/backup_archive.h"
+#include "store/lock_holder.h"
 #include "test_support.h"
 
 #include <QBuffer>
@@ -339,36 +340,28 @@ TEST(BackupArchive, EveryNameTakenIsAnErrorThatLeavesNothing) {
 }
 
 // What a killed backup left of its archive (a hidden ".Tamvbak-" and six
-// letters or digits) goes with a later archive beside it, once nothing has
-// changed in it for an hour and no backup holds it; nothing else of a like
-// name goes, and a link of such a name is never followed.
-TEST(BackupArchive, ALaterArchiveRemovesOnlyTheLeftoversOfKilledOnes) {
+// letters or digits) goes with a later archive beside it, however new, as
+// soon as no backup holds it; one that a backup in another process holds
+// stays, and nothing else of a like name goes; a link of such a name is
+// never followed.
+TEST(BackupArchive, ALaterArchiveRemovesOnlyTheUnheldLeftoversOfKilledOnes) {
     TempFolder dir, outside;
     writeBytes(dir.file("m/a.ixi"), "member");
     writeBytes(outside.file("theirs"), "theirs");
-    const auto age = [](const QString& path) {
-        const timespec then{time(nullptr) - 2 * 3600, 0};
-        const timespec times[2] = {then, then};
-        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
-    };
     writeBytes(dir.file(".Tamvbak-Killed"), "a whole archive, never renamed");
-    age(dir.file(".Tamvbak-Killed"));
-    writeBytes(dir.file(".Tamvbak-Recent"), "being written");
     writeBytes(dir.file(".Tamvbak-HeldOn"), "being written slowly");
-    age(dir.file(".Tamvbak-HeldOn"));
-    platform::FileLock held(dir.file(".Tamvbak-HeldOn"), false);
-    ASSERT_TRUE(held.tryLock());
+    backup_fixture::HeldByAnotherProcess held(dir.file(".Tamvbak-HeldOn"));
     writeBytes(dir.file(".Tamvbak-TooLong7"), "not of the shape");
-    age(dir.file(".Tamvbak-TooLong7"));
+    writeBytes(dir.file(".Tamvbak-Short"), "not of the shape");
+    writeBytes(dir.file("Tamvbak-Killed"), "a person's");
     ASSERT_TRUE(QFile::link(outside.file("theirs"), dir.file(".Tamvbak-Linked")));
-    age(dir.file(".Tamvbak-Linked"));
     ASSERT_TRUE(QDir(dir.path()).mkdir(".Tamvbak-Folder"));
-    age(dir.file(".Tamvbak-Folder"));
 
     store::CompressFiles({dir.file("m/a.ixi")}, dir.file("a.Tamvbak"));
     EXPECT_EQ(folderEntries(dir.path()),
-              (QStringList{".Tamvbak-Folder", ".Tamvbak-HeldOn", ".Tamvbak-Linked", ".Tamvbak-Recent",
-                           ".Tamvbak-TooLong7", "a.Tamvbak", "m"}));
+              (QStringList{".Tamvbak-Folder", ".Tamvbak-HeldOn", ".Tamvbak-Linked", ".Tamvbak-Short",
+                           ".Tamvbak-TooLong7", "Tamvbak-Killed", "a.Tamvbak", "m"}));
+    EXPECT_EQ(readBytes(dir.file(".Tamvbak-HeldOn")), "being written slowly");
     EXPECT_EQ(readBytes(outside.file("theirs")), "theirs");
 }
 

@@ -1,8 +1,10 @@
 // Backups of a settings folder: which files go in, the copies of a shared
 // database (also while another connection writes it), and the closing
 // backup's name and folder.
+#include "store/archive_members.h"
 #include "store/backup.h"
 #include "store/backup_archive.h"
+#include "store/lock_holder.h"
 #include "store/schema.h"
 #include "store/sqlite_db.h"
 #include "test_support.h"
@@ -526,62 +528,96 @@ TEST(BackupAtOnce, TwoInstallationsBackUpOneSharedDatabase) {
         QDir(out.path()).entryList({".*"}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
-// Sets the time a file or folder (not a link's target) last changed to
-// that many seconds ago.
-void ageBy(const QString& path, int seconds) {
-    const timespec then{time(nullptr) - seconds, 0};
-    const timespec times[2] = {then, then};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
-}
-
 // The copy folders of backups that ended abruptly go with the next backup
-// beside them, but only those that are certainly such: anything else of
-// the name, and whatever a link reaches, stays.
-TEST(AddCompFiles, RemovesOnlyStaleCopyFoldersOfItsOwn) {
+// beside them, however new, as soon as no backup holds them: their copies,
+// then the folder. One that a backup in another process holds stays, and
+// so does anything else of a like name, a folder holding what no backup
+// writes there, and whatever a link reaches.
+TEST(AddCompFiles, RemovesOnlyUnheldCopyFoldersOfItsOwn) {
     TempFolder dir, out, elsewhere;
     fillSettingsFolder(dir);
-    const int hours = 3600;
-    // An abrupt end hours ago.
-    writeBytes(out.file(".backup-stale/Tamv.tvd"), "copy");
-    ageBy(out.file(".backup-stale/Tamv.tvd"), 3 * hours);
-    ageBy(out.file(".backup-stale"), 3 * hours);
-    // A backup that may still be running.
-    writeBytes(out.file(".backup-recent/Tamv.tvd"), "copy");
-    ageBy(out.file(".backup-recent"), 3 * hours);
-    // A backup still running, on a slow share: it holds its folder.
-    writeBytes(out.file(".backup-held/Tamv.tvd"), "copy");
-    ageBy(out.file(".backup-held/Tamv.tvd"), 3 * hours);
-    ageBy(out.file(".backup-held"), 3 * hours);
-    const int held = ::open(QFile::encodeName(out.file(".backup-held")).constData(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(held, 0);
-    const auto released = qScopeGuard([held] { ::close(held); });
-    ASSERT_EQ(::flock(held, LOCK_SH), 0);
+    // Killed a moment ago.
+    writeBytes(out.file(".backup-Killed/Tamv.tvd"), "copy");
+    writeBytes(out.file(".backup-Killed/net_BUHIN1_1.LST"), "copy");
+    ASSERT_TRUE(QDir(out.path()).mkdir(".backup-Empty1"));
+    // A backup still running in another process.
+    writeBytes(out.file(".backup-HeldOn/Tamv.tvd"), "copy");
+    backup_fixture::HeldByAnotherProcess held(out.file(".backup-HeldOn"));
     // Not what a backup leaves.
-    writeBytes(out.file(".backup-nested/sub/Tamv.tvd"), "not a copy");
-    ageBy(out.file(".backup-nested/sub/Tamv.tvd"), 3 * hours);
-    ageBy(out.file(".backup-nested/sub"), 3 * hours);
-    ageBy(out.file(".backup-nested"), 3 * hours);
+    writeBytes(out.file(".backup-Nested/sub/Tamv.tvd"), "not a copy");
+    writeBytes(out.file(".backup-Person/notes.txt"), "a person's");
+    writeBytes(out.file(".backup-stale/Tamv.tvd"), "not of the form");
     writeBytes(elsewhere.file("keep.tvd"), "another folder's file");
-    ageBy(elsewhere.file("keep.tvd"), 3 * hours);
-    ageBy(elsewhere.path(), 3 * hours);
-    ASSERT_TRUE(QFile::link(elsewhere.path(), out.file(".backup-link")));
-    writeBytes(out.file(".backup-file"), "a file of the name");
-    ageBy(out.file(".backup-file"), 3 * hours);
+    ASSERT_TRUE(QFile::link(elsewhere.path(), out.file(".backup-Linked")));
+    writeBytes(out.file(".backup-AFile1"), "a file of the name");
     writeBytes(out.file(".restore-x/Tamv.tvd"), "a restore's");
-    ageBy(out.file(".restore-x/Tamv.tvd"), 3 * hours);
-    ageBy(out.file(".restore-x"), 3 * hours);
     ScriptedDialogs none;
     ASSERT_EQ(
         store::ADD_COMP_FILES({dir.path(), dir.file("Tamv.tvd"), ""}, store::onlyName(out.file("a.Tamvbak"))),
         store::BackupResult::Written);
     EXPECT_EQ(
         QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-        (QStringList{".backup-file", ".backup-held", ".backup-link", ".backup-nested", ".backup-recent",
-                     ".restore-x", "a.Tamvbak"}));
-    EXPECT_EQ(readBytes(out.file(".backup-held/Tamv.tvd")), "copy");
+        (QStringList{".backup-AFile1", ".backup-HeldOn", ".backup-Linked", ".backup-Nested", ".backup-Person",
+                     ".backup-stale", ".restore-x", "a.Tamvbak"}));
+    EXPECT_EQ(readBytes(out.file(".backup-HeldOn/Tamv.tvd")), "copy");
     EXPECT_EQ(readBytes(elsewhere.file("keep.tvd")), "another folder's file");
-    EXPECT_EQ(readBytes(out.file(".backup-nested/sub/Tamv.tvd")), "not a copy");
-    EXPECT_EQ(readBytes(out.file(".backup-recent/Tamv.tvd")), "copy");
+    EXPECT_EQ(readBytes(out.file(".backup-Nested/sub/Tamv.tvd")), "not a copy");
+    EXPECT_EQ(readBytes(out.file(".backup-Person/notes.txt")), "a person's");
+    EXPECT_EQ(readBytes(out.file(".backup-stale/Tamv.tvd")), "not of the form");
+}
+
+// What the restore would refuse stays out of the backup, all of it named in
+// one notice, and the archive holds what the restore takes: the program's
+// own files under their own names.
+TEST(AddCompFiles, LeavesOutWhatTheRestoreRefusesWithOneNotice) {
+    TempFolder dir, out;
+    makeDatabase(dir.file("Tamv.tvd"), 3);
+    writeBytes(dir.file("PRINT.ixi"), "[BAK付加]=\r\n");
+    makeDatabase(dir.file("tamv.tvd"), 1);
+    makeDatabase(dir.file("Tamv.tvd "), 1);
+    writeBytes(dir.file("Tamv.tvd."), "a copy of a person's");
+    writeBytes(dir.file("ｐｒｉｎｔ.ixi"), "[A]=1\r\n");
+    {
+        // Far larger than any settings file, and holding nothing on disk.
+        QFile bomb(dir.file("bomb.ixi"));
+        ASSERT_TRUE(bomb.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(bomb.resize(store::kMaxSettingsMemberBytes + 1));
+    }
+    ScriptedDialogs dialogs({6});
+    ASSERT_EQ(
+        store::ADD_COMP_FILES({dir.path(), dir.file("Tamv.tvd"), ""}, store::onlyName(out.file("a.Tamvbak"))),
+        store::BackupResult::Written);
+    const QStringList shown = dialogs.messages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().startsWith(
+        "次のファイルはリストアできないため、バックアップに入れませんでした。\r\n\r\n"));
+    for (const char* reason : {"[ bomb.ixi ] は設定やリストのファイルとしては大きすぎます。",
+                               "ファイル名 [ tamv.tvd ] と [ Tamv.tvd ] は大文字と小文字だけが違います。",
+                               "ファイル名 [ Tamv.tvd  ] と [ Tamv.tvd ] は見分けのつかない名前です。",
+                               "ファイル名 [ Tamv.tvd. ] と [ Tamv.tvd ] は見分けのつかない名前です。",
+                               "ファイル名 [ ｐｒｉｎｔ.ixi ] と [ PRINT.ixi ] は見分けのつかない名前です。"})
+        EXPECT_TRUE(shown.first().contains(QString::fromUtf8(reason))) << reason;
+    unpack(out.file("a.Tamvbak"), out.file("x"));
+    const QStringList members = entries(out.file("x"));
+    EXPECT_EQ(members, (QStringList{"PRINT.ixi", "Tamv.tvd"}));
+    EXPECT_EQ(store::memberNamesProblem(members, QString()), QString());
+    EXPECT_EQ(scalar(out.file("x/Tamv.tvd"), "SELECT COUNT(*) FROM kvo1"), "3");
+}
+
+// The database in use under a name the restore refuses: a backup without
+// it would not be one, and none is written.
+TEST(AddCompFiles, ADatabaseInUseTheRestoreWouldRefuseFailsTheBackup) {
+    TempFolder dir, out;
+    makeDatabase(dir.file("Tamv.tvd"), 3);
+    makeDatabase(dir.file("tamv.tvd"), 1);
+    ScriptedDialogs dialogs({6});
+    EXPECT_EQ(
+        store::ADD_COMP_FILES({dir.path(), dir.file("tamv.tvd"), ""}, store::onlyName(out.file("a.Tamvbak"))),
+        store::BackupResult::Failed);
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{"[ tamv.tvd ] のバックアップができませんでした。\r\n\r\n"
+                          "ファイル名 [ tamv.tvd ] と [ Tamv.tvd ] は大文字と小文字だけが違います。"});
+    EXPECT_TRUE(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 } // namespace

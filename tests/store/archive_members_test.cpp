@@ -2,7 +2,7 @@
 // what comes in, the move into the settings folder and the copy into the
 // share: the "net_" prefix in any case, the shared database by its exact
 // name, and names that differ only in case refused.
-#include "maintenance/archive_members.h"
+#include "store/archive_members.h"
 
 #include "test_support.h"
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-using maintenance::MemberRole;
+using store::MemberRole;
 
 struct RoleCase {
     const char* name;
@@ -45,8 +45,8 @@ TEST(ArchiveMembers, EachNameHasOneRole) {
     };
     for (const RoleCase& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " / " + c.shared);
-        const maintenance::ArchiveMember m =
-            maintenance::classifyMember(QString::fromUtf8(c.name), QString::fromUtf8(c.shared));
+        const store::ArchiveMember m =
+            store::classifyMember(QString::fromUtf8(c.name), QString::fromUtf8(c.shared));
         EXPECT_EQ(m.role, c.role);
         EXPECT_EQ(m.name, QString::fromUtf8(c.name));
         EXPECT_EQ(m.target, QString::fromUtf8(c.target));
@@ -101,7 +101,88 @@ TEST(ArchiveMembers, NamesThatDifferOnlyInCaseAreRefused) {
     };
     for (const NamesCase& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(maintenance::memberNamesProblem(c.names, QString::fromUtf8(c.shared)), c.problem);
+        EXPECT_EQ(store::memberNamesProblem(c.names, QString::fromUtf8(c.shared)), c.problem);
+    }
+}
+
+QString lookAlike(const QString& a, const QString& b) {
+    return "ファイル名 [ " + a + " ] と [ " + b + " ] は見分けのつかない名前です。";
+}
+
+// A name that reads as one the program uses once compatibility forms are
+// made plain, case is folded and trailing dots and spaces are left off is
+// refused, as is a member larger than its kind may be; the one rule serves
+// the backup and the restore alike.
+TEST(ArchiveMembers, LookAlikesAndOversizedMembersAreRefused) {
+    const qint64 mb = qint64(1) << 20;
+    struct Case {
+        const char* what;
+        QList<store::MemberEntry> entries;
+        const char* shared;
+        QStringList refused; // the reasons, in order
+    };
+    const Case cases[] = {
+        {"a trailing space", {{"Tamv.tvd", 10}, {"Tamv.tvd ", 10}}, "", {lookAlike("Tamv.tvd ", "Tamv.tvd")}},
+        {"a trailing dot", {{"Tamv.tvd.", 10}}, "", {lookAlike("Tamv.tvd.", "Tamv.tvd")}},
+        {"full-width", {{"ＴＡＭＶ．ＴＶＤ", 10}}, "", {lookAlike("ＴＡＭＶ．ＴＶＤ", "Tamv.tvd")}},
+        {"a full-width settings file",
+         {{"ｐｒｉｎｔ．ｉｘｉ", 10}},
+         "",
+         {lookAlike("ｐｒｉｎｔ．ｉｘｉ", "PRINT.ixi")}},
+        {"a full-width parts list",
+         {{"ＢＵＨＩＮ１_１.LST", 10}},
+         "",
+         {lookAlike("ＢＵＨＩＮ１_１.LST", "BUHIN1_1.LST")}},
+        {"the shared database's copy with a trailing dot",
+         {{"net_Tamv.tvd", 10}, {"net_Tamv.tvd.", 10}},
+         "Tamv.tvd",
+         {lookAlike("net_Tamv.tvd.", "net_Tamv.tvd")}},
+        {"two names of a person's that look the same",
+         {{"memo.ixi", 10}, {"ｍｅｍｏ.ixi", 10}, {"MEMO.ixi ", 10}},
+         "",
+         {lookAlike("memo.ixi", "ｍｅｍｏ.ixi"), lookAlike("memo.ixi", "MEMO.ixi ")}},
+        {"a case twin stays a case twin",
+         {{"Tamv.tvd", 10}, {"tamv.tvd", 10}},
+         "",
+         {twins("tamv.tvd", "Tamv.tvd")}},
+        {"the program's own keeps its name however the listing orders",
+         {{"TAMV.TVD", 10}, {"Tamv.tvd", 10}},
+         "",
+         {twins("TAMV.TVD", "Tamv.tvd")}},
+        {"a name CP932 cannot hold", {{"😀.ixi", 10}}, "", {"ファイル名 [ 😀.ixi ] は使えません。"}},
+        {"a name that climbs", {{"a..ixi", 10}}, "", {"ファイル名 [ a..ixi ] は使えません。"}},
+        {"the restore's own name",
+         {{".restore-x.ixi", 10}},
+         "",
+         {"ファイル名 [ .restore-x.ixi ] は使えません。"}},
+        {"a settings file of 1.5 GB",
+         {{"Tamv.tvd", 10}, {"bomb.ixi", 1536 * mb}},
+         "",
+         {"[ bomb.ixi ] は設定やリストのファイルとしては大きすぎます。"}},
+        {"a list just over the bound",
+         {{"BUHIN1_1.LST", store::kMaxSettingsMemberBytes + 1}},
+         "",
+         {"[ BUHIN1_1.LST ] は設定やリストのファイルとしては大きすぎます。"}},
+        {"a picture over its bound",
+         {{"logo.bmp", store::kMaxPictureMemberBytes + 1}},
+         "",
+         {"[ logo.bmp ] は画像ファイルとしては大きすぎます。"}},
+        {"what real files hold",
+         {{"Tamv.tvd", 1536 * mb},
+          {"net_Tamv.tvd", 1536 * mb},
+          {"Tamv.tvd-journal", 1536 * mb},
+          {"BUHIN1_1.LST", store::kMaxSettingsMemberBytes},
+          {"logo.bmp", 100 * mb},
+          {"PRINT.ixi", 40000}},
+         "Tamv.tvd",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList reasons;
+        for (const store::RefusedMember& r : store::refusedMembers(c.entries, QString::fromUtf8(c.shared)))
+            reasons << r.problem;
+        EXPECT_EQ(reasons, c.refused);
     }
 }
 
