@@ -328,8 +328,9 @@ QString causeOf(int error, bool writing) {
     case EROFS:
         return QStringLiteral("読み取り専用のため書き込めません。");
     case ENOENT:
-    case ENOTDIR:
         return QStringLiteral("フォルダがありません。");
+    case ENOTDIR:
+        return QStringLiteral("フォルダではありません。");
     case ENOSPC:
     case EDQUOT:
         return QStringLiteral("ディスクに空きがありません。");
@@ -604,9 +605,10 @@ UsedFolderLock::CopyScan UsedFolderLock::scan(const platform::OpenFolder& home, 
     const int openError = errno;
     const std::optional<QStringList> names = run.isOpen() ? run.names() : std::nullopt;
     if (!names) {
-        cannotRead(runPath, at.kind != platform::EntryKind::Folder ? ENOTDIR
-                            : run.isOpen()                         ? errno
-                                                                   : openError);
+        cannotRead(runPath, at.kind == platform::EntryKind::Unreadable ? EACCES
+                            : at.kind != platform::EntryKind::Folder   ? ENOTDIR
+                            : run.isOpen()                             ? errno
+                                                                       : openError);
         return scan;
     }
 
