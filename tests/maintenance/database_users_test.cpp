@@ -3,6 +3,7 @@
 // empties a database another copy is registered on, and an initialisation
 // lets no save slip in between its backup and its emptying.
 #include "app/settings_link.h"
+#include "controls/string_grid.h"
 #include "maintenance/data_maintenance.h"
 #include "mainwindow/window_fixture.h"
 #include "platform/text_codec.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSet>
 #include <QSysInfo>
@@ -319,6 +321,39 @@ INSTANTIATE_TEST_SUITE_P(
                          true, false, kUnregisteredDatabase,
                          "[ %2__USED__.run ] に使用中の登録ができませんでした。"}),
     [](const ::testing::TestParamInfo<UnregisteredCase>& info) { return std::string(info.param.name); });
+
+// A running copy whose registration was removed makes it again before a
+// save; where that cannot be done, the slip is not saved, and the notice
+// says why and where.
+TEST(DatabaseUsers, ASaveWithoutARegistrationIsRefused) {
+    StartedWindow w;
+    const QString db = w.folder + "Tamv.tvd";
+    w->NAME1->setText("新しい顧客");
+    w->SG1->setCells(2, 1, "品物");
+    w->SG1->setCells(5, 1, "2");
+    w->SG1->setCells(7, 1, "1500");
+    w->Keisan();
+    for (const QString& name : registrations(w.folder))
+        ASSERT_TRUE(QFile::remove(w.folder + "__USED__.run/" + name));
+    {
+        testing_support::SealedFolder seal(w.folder + "__USED__.run");
+        ASSERT_TRUE(seal.sealed());
+        ScriptedDialogs dialogs({6});
+        w->SpeedButton5Click();
+        EXPECT_EQ(
+            dialogs.messages(),
+            QStringList{"この『 MIRUSOKA請求書 』の使用中の登録が失われ、作り直せませんでした。\r\n\r\n[ " +
+                        w.folder +
+                        "__USED__.run ] に使用中の登録ができませんでした。\r\n書き込みが許可されていません。"
+                        "\r\n\r\n伝票は登録していません。"});
+        EXPECT_EQ(value(db, "SELECT COUNT(*) FROM kvo1"), "0");
+    }
+    ScriptedDialogs dialogs({6});
+    w->SpeedButton5Click();
+    EXPECT_EQ(dialogs.messages(), QStringList{"『 売上げ伝票 』 を登録しました。"});
+    EXPECT_EQ(value(db, "SELECT COUNT(*) FROM kvo1"), "1");
+    EXPECT_EQ(registrations(w.folder).size(), 1);
+}
 
 // ---------------------------------------------------------------- another user
 
