@@ -187,6 +187,8 @@ QString databaseInUseNotice(const store::RegisteredCopy& other, const QString& a
     if (!other.session.isEmpty())
         who += QStringLiteral("\r\n[ セッション : ") + other.session + QStringLiteral(" ]");
     who += QStringLiteral("\r\n[ プロセス番号 : ") + other.process + QStringLiteral(" ]");
+    // What could not be read is said as well: it may be a copy at work.
+    if (!other.unreadable.isEmpty()) who += QStringLiteral("\r\n\r\n") + other.unreadable;
     return QStringLiteral("他の『 MIRUSOKA請求書 』がデータベースを使用しています。\r\n\r\n") + who +
            QStringLiteral("\r\n\r\nその『 MIRUSOKA請求書 』を終了してから") + action +
            QStringLiteral("してください。\r\n\r\nデータベースを共有している場合は他の接続は閉じてください。");

@@ -36,6 +36,13 @@ namespace {
 
 TMIRUSOKA* g_mainWindow = nullptr;
 
+// A copy that cannot register beside its database: no other copy's restore
+// or initialisation would wait for it.
+const QString kUnregisteredDatabase =
+    QStringLiteral("データベースのフォルダに、この『 MIRUSOKA請求書 』の使用中の登録ができませんでした。");
+const QString kUnregisteredRisk = QStringLiteral(
+    "登録がないまま伝票を保存すると、他の『 MIRUSOKA請求書 』のリストアや初期化で失われるおそれがあります。");
+
 // The oldest SQLite this program's statements were written for.
 constexpr int kMinimumSqliteVersion = 3008000;
 
@@ -228,9 +235,12 @@ void TMIRUSOKA::FormCreate() {
     }
 
     // The settings-folder lock, held for the whole run; declined, the start
-    // ends. A restore's swap cannot begin once this copy has joined.
+    // ends. A restore's swap cannot begin once this copy has joined. A copy
+    // that could not register has said so, and ends: no restore or
+    // initialisation of another copy would know of it.
     USED_LOCK = false;
-    if (usedLock_->take() == store::UsedLockResult::Declined) {
+    const store::UsedLockResult locked = usedLock_->take();
+    if (locked == store::UsedLockResult::Declined || locked == store::UsedLockResult::Unregistered) {
         failStart();
         return;
     }
@@ -259,7 +269,14 @@ void TMIRUSOKA::FormCreate() {
     // in another folder learns of this copy too: no other copy replaces or
     // empties it while this one runs.
     if (!openDatabase()) return;
-    usedLock_->joinDatabase(DB_PATH);
+    QString unregistered;
+    if (!usedLock_->joinDatabase(DB_PATH, &unregistered)) {
+        platform::showNotice(kUnregisteredDatabase + QStringLiteral("\r\n\r\n") + unregistered +
+                             QStringLiteral("\r\n\r\n") + kUnregisteredRisk +
+                             QStringLiteral("\r\n\r\n終了します。"));
+        failStart();
+        return;
+    }
     const QString shareFolder = platform::folderOf(DB_PATH);
     if (shareFolder != SettingsFolder) platform::removeWriteLeftovers(shareFolder);
     // A program file's name that stands as a link is not read, written

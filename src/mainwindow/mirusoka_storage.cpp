@@ -45,6 +45,17 @@ bool TMIRUSOKA::QTOUROKU(const QString& number) {
         platform::showNotice(QStringLiteral("登録エラー(202)"));
         return false;
     }
+    // A copy whose registration is gone and cannot be made again is not
+    // waited for by another copy's restore or initialisation: it saves
+    // nothing that those could lose.
+    QString unregistered;
+    if (usedLock_ && !usedLock_->stillRegistered(&unregistered)) {
+        platform::showNotice(
+            QStringLiteral("この『 MIRUSOKA請求書 』の使用中の登録が失われ、作り直せませんでした。"
+                           "\r\n\r\n") +
+            unregistered + QStringLiteral("\r\n\r\n伝票は登録していません。"));
+        return false;
+    }
     QStringList messages;
     bool saved = false;
     bool savedAsNew = false;

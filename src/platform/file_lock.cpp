@@ -25,6 +25,8 @@ FileLock::FileLock(const OpenFolder& folder, const QString& name, bool create)
 FileLock::FileLock(const OpenFolder& folder)
     : fd_(folder.isOpen() ? ::openat(folder.descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1) {}
 
+FileLock::FileLock(int descriptor) : fd_(descriptor) {}
+
 FileLock::~FileLock() {
     if (fd_ >= 0) ::close(fd_);
 }

@@ -21,11 +21,16 @@ public:
     FileLock(const OpenFolder& folder, const QString& name, bool create);
     // The open folder itself.
     explicit FileLock(const OpenFolder& folder);
+    // A descriptor the caller opened (a file it has just created): held
+    // from now on and closed with this object.
+    explicit FileLock(int descriptor);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
     bool isOpen() const { return fd_ >= 0; }
+    // The file's descriptor, to act on the file itself; -1 when not open.
+    int descriptor() const { return fd_; }
     // Exclusive; false at once when someone else holds it.
     bool tryLock();
     // Exclusive; waits for it.

@@ -11,17 +11,23 @@
 #include "store/ini_reader.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <stop_token>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace store {
 namespace {
@@ -286,8 +292,11 @@ const QString kRunName = QStringLiteral("__USED__.run");
 // folder of a database, that the copy registered there only as its user.
 const QString kDatabaseKey = QStringLiteral("[DB]=");
 const QString kUserKey = QStringLiteral("[SHARED_DB]=");
+// Names a copy passes over, taken by something else, before it gives up.
+constexpr int kNameAttempts = 1000;
 
-// A copy's file is named "<pid>_<n>_<session>@<host>".
+// A copy's file is named "<pid>_<n>_<session>@<host>"; n is never used
+// twice by one process.
 QString copyFileName(const CopyIdentity& who) {
     static std::atomic<int> sequence{0};
     return QStringLiteral("%1_%2_%3@%4")
@@ -306,7 +315,57 @@ RegisteredCopy identityOf(const QString& fileName) {
     const qsizetype at = fileName.lastIndexOf(QLatin1Char('@'));
     if (at < 0) return {};
     const QStringList parts = fileName.left(at).split(QLatin1Char('_'));
-    return {fileName.mid(at + 1), parts.size() >= 3 ? parts[2] : QString(), parts.value(0)};
+    return {fileName.mid(at + 1), parts.size() >= 3 ? parts[2] : QString(), parts.value(0), false, QString()};
+}
+
+// Why a call on the file system failed, as a person reads it.
+QString causeOf(int error, bool writing) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return writing ? QStringLiteral("書き込みが許可されていません。")
+                       : QStringLiteral("読み取りが許可されていません。");
+    case EROFS:
+        return QStringLiteral("読み取り専用のため書き込めません。");
+    case ENOENT:
+        return QStringLiteral("フォルダがありません。");
+    case ENOTDIR:
+        return QStringLiteral("フォルダではありません。");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("ディスクに空きがありません。");
+    default:
+        return QStringLiteral("エラー番号 %1（%2）")
+            .arg(error)
+            .arg(QString::fromLocal8Bit(std::strerror(error)));
+    }
+}
+
+// Why a folder could not be opened: ENOENT when it is not there.
+int folderError(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return errno;
+    return S_ISDIR(st.st_mode) ? EACCES : ENOTDIR;
+}
+
+QString registrationFailure(const QString& path, const QString& cause) {
+    return QStringLiteral("[ ") + path + QStringLiteral(" ] に使用中の登録ができませんでした。\r\n") + cause;
+}
+
+QDateTime changeTimeOf(const struct stat& st) {
+    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_ctim.tv_sec) * 1000 + st.st_ctim.tv_nsec / 1000000);
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The access a registration folder gives: every user who may make entries
+// in the folder it is in may register in it, and where others may, each
+// file is removed only by its owner or the folder's (as in /tmp).
+mode_t runFolderMode(mode_t home) {
+    const mode_t othersWrite = home & 0022;
+    return 0755 | othersWrite | (othersWrite ? S_ISVTX : 0);
 }
 
 struct Registration {
@@ -314,19 +373,7 @@ struct Registration {
     QString database; // empty: not said
 };
 
-struct CopyScan {
-    QList<Registration> live;
-    bool deadSeen = false; // a file of a copy of the folder itself
-    int liveCopies() const {
-        int n = 0;
-        for (const Registration& r : live)
-            n += r.who.databaseOnly ? 0 : 1;
-        return n;
-    }
-};
-
-Registration registrationOf(const platform::OpenFolder& run, const QString& name) {
-    Registration r{identityOf(name), QString()};
+void readWhatItSays(const platform::OpenFolder& run, const QString& name, Registration& r) {
     const QString said = QString::fromUtf8(run.readFile(name, 4096).value_or(QByteArray()))
                              .section(QLatin1Char('\n'), 0, 0)
                              .trimmed();
@@ -336,63 +383,37 @@ Registration registrationOf(const platform::OpenFolder& run, const QString& name
     } else if (said.startsWith(kDatabaseKey)) {
         r.database = said.mid(kDatabaseKey.size());
     }
-    return r;
 }
 
-// The files of running copies in a registration folder. Only regular files
-// named as copies name them count, and only such files of ended copies are
-// removed (removeDead); anything else there is left as it is.
-CopyScan scanCopies(const platform::OpenFolder& run, const QStringList& ownNames, const CopyIdentity& self,
-                    const CopyLiveness& liveness, const QDateTime& now, bool removeDead) {
-    CopyScan scan;
-    const std::optional<QStringList> names = run.names();
-    if (!names) return scan;
-    for (const QString& name : *names) {
-        if (ownNames.contains(name) || !isCopyFileName(name)) continue;
-        const platform::Entry e = run.entry(name);
-        if (!e.plainFile()) continue;
-        const Registration r = registrationOf(run, name);
-        bool live;
-        if (r.who.host == self.host) {
-            platform::FileLock probe(run, name, false);
-            live = probe.isOpen() && !probe.tryLock();
-        } else {
-            // A file refreshed in the future is live too: the clocks differ.
-            live = e.modified.isValid() && e.modified > now.addSecs(-liveness.staleSeconds);
-        }
-        if (live) {
-            scan.live << r;
-            continue;
-        }
-        if (!r.who.databaseOnly) scan.deadSeen = true;
-        if (removeDead) run.removeFile(name);
-    }
-    return scan;
-}
-
-// The registration folder, made when missing. Entered only when it is a
-// real folder: a link or anything else of its name is set aside first.
-platform::OpenFolder enterRunFolder(const platform::OpenFolder& home) {
+// The registration folder, made when missing with the access of the folder
+// it is in, and given that access again when this user made it with less.
+// Entered only when it is a real folder: a link or anything else of its
+// name is set aside first. Not open, and failure said, when it cannot be.
+platform::OpenFolder enterRunFolder(const platform::OpenFolder& home, QString* failure) {
+    const QString path = home.pathOf(kRunName);
     const platform::EntryKind kind = home.entry(kRunName).kind;
     if (kind == platform::EntryKind::Link || kind == platform::EntryKind::File ||
         kind == platform::EntryKind::Other)
         setAside(home, kRunName, QStringLiteral("aside"));
-    return home.ensureFolder(kRunName);
-}
-
-// Writes through a second opening, so that the lock on the first stays.
-void writeInPlace(const platform::OpenFolder& folder, const QString& name, const QByteArray& bytes) {
-    const int fd = folder.openForLock(name, true);
-    if (fd < 0) return;
-    if (::ftruncate(fd, 0) == 0) {
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-            if (n <= 0) break;
-            done += n;
-        }
+    if (!home.isOpen()) {
+        if (failure) *failure = registrationFailure(path, causeOf(folderError(home.path()), false));
+        return platform::OpenFolder();
     }
-    ::close(fd);
+    int error = 0;
+    if (!home.makeFolder(kRunName) && errno != EEXIST) error = errno;
+    platform::OpenFolder run = home.folder(kRunName);
+    if (!run.isOpen()) {
+        if (failure) *failure = registrationFailure(path, causeOf(error ? error : errno, error != 0));
+        return run;
+    }
+    struct stat homeStat {};
+    struct stat runStat {};
+    if (::fstat(home.descriptor(), &homeStat) == 0 && ::fstat(run.descriptor(), &runStat) == 0 &&
+        runStat.st_uid == ::geteuid()) {
+        const mode_t wanted = runFolderMode(homeStat.st_mode);
+        if ((runStat.st_mode & 07777) != wanted) ::fchmod(run.descriptor(), wanted);
+    }
+    return run;
 }
 
 } // namespace
@@ -401,44 +422,153 @@ CopyIdentity thisCopy() {
     return {QSysInfo::machineHostName(), platform::desktopSessionTag()};
 }
 
-// This copy's file, held locked and refreshed for copies on other machines,
-// and made again when one of them took it for dead while this machine slept.
+// This copy's file in one registration folder, held locked and refreshed
+// for copies on other machines, and made anew when it is gone (one of them
+// took it for dead while this machine slept, or someone removed it).
 struct UsedFolderLock::Presence {
     platform::OpenFolder home; // the folder the registration is in
     platform::OpenFolder run;
+    CopyIdentity who;
     QString name;
     QByteArray content;
     std::mutex mutex;
+    // Holds the file's descriptor, through which alone it is written.
     std::unique_ptr<platform::FileLock> lock;
+    QString failure; // why the file could not be made; empty while it holds
     Ticker ticker;
 
-    bool holdLocked() {
-        lock = std::make_unique<platform::FileLock>(run, name, true);
-        if (!lock->tryLock()) return false;
-        if (!content.isEmpty()) writeInPlace(run, name, content);
-        return true;
+    int fd() const { return lock ? lock->descriptor() : -1; }
+
+    // The file made under the name it was made with is still there.
+    bool holdsLocked() const {
+        struct stat mine {};
+        struct stat there {};
+        return lock && ::fstat(fd(), &mine) == 0 && mine.st_nlink > 0 &&
+               ::fstatat(run.descriptor(), QFile::encodeName(name).constData(), &there,
+                         AT_SYMLINK_NOFOLLOW) == 0 &&
+               sameFile(mine, there);
     }
-    bool hold() {
+
+    // A new file under the next name that nothing has: created here and
+    // now (never an entry that was there), locked, then written through
+    // its own descriptor.
+    bool makeLocked() {
+        lock.reset();
+        const QString runPath = run.path().chopped(1);
+        if (!run.isOpen()) {
+            failure = registrationFailure(runPath, causeOf(ENOENT, true));
+            return false;
+        }
+        for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+            const QString candidate = copyFileName(who);
+            const int made = run.createFile(candidate, platform::FileAccess::Usual);
+            if (made < 0) {
+                // A name taken by anything (a link too) is passed over.
+                const int error = errno;
+                if (error == EEXIST) continue;
+                failure = registrationFailure(runPath, causeOf(error, true));
+                return false;
+            }
+            // Every copy reads and probes it, whatever the umask.
+            ::fchmod(made, 0644);
+            auto held = std::make_unique<platform::FileLock>(made);
+            const bool ready = held->tryLock() && (content.isEmpty() || platform::writeAll(made, content));
+            if (!ready) {
+                failure = registrationFailure(runPath, causeOf(errno, true));
+                run.removeFile(candidate);
+                return false;
+            }
+            name = candidate;
+            lock = std::move(held);
+            failure.clear();
+            return true;
+        }
+        failure = registrationFailure(runPath, QStringLiteral("使える名前がありません。"));
+        return false;
+    }
+    bool make() {
         std::lock_guard guard(mutex);
-        return holdLocked();
+        return makeLocked();
+    }
+    // Refreshed through its descriptor, or made anew when it is gone.
+    bool renewLocked() {
+        if (holdsLocked()) {
+            ::futimens(fd(), nullptr);
+            return true;
+        }
+        return makeLocked();
+    }
+    bool renew(QString* why) {
+        std::lock_guard guard(mutex);
+        const bool held = renewLocked();
+        if (!held && why) *why = failure;
+        return held;
     }
     void say(const QByteArray& bytes) {
         std::lock_guard guard(mutex);
         content = bytes;
-        writeInPlace(run, name, content);
+        if (!holdsLocked()) {
+            makeLocked();
+            return;
+        }
+        if (::ftruncate(fd(), 0) == 0 && ::lseek(fd(), 0, SEEK_SET) == 0) platform::writeAll(fd(), content);
     }
-    void refresh() {
+    // The file system's clock now: the change time this refresh gave the
+    // file. Invalid when the file is not held.
+    QDateTime refreshedAt(const LockClock& clock) {
         std::lock_guard guard(mutex);
-        if (!run.touch(name) && run.entry(name).kind == platform::EntryKind::Missing) holdLocked();
+        if (!renewLocked()) return QDateTime();
+        if (clock.changed) return clock.changed(run.pathOf(name));
+        struct stat st {};
+        return ::fstat(fd(), &st) == 0 ? changeTimeOf(st) : QDateTime();
+    }
+    // This file, by what it is rather than by its name.
+    bool isThis(const struct stat& st) {
+        std::lock_guard guard(mutex);
+        struct stat mine {};
+        return lock && ::fstat(fd(), &mine) == 0 && sameFile(mine, st);
+    }
+    bool inFolder(const platform::OpenFolder& folder) const {
+        struct stat a {};
+        struct stat b {};
+        return run.isOpen() && folder.isOpen() && ::fstat(run.descriptor(), &a) == 0 &&
+               ::fstat(folder.descriptor(), &b) == 0 && sameFile(a, b);
     }
     void startRefreshing(int seconds) {
-        ticker.start(std::chrono::seconds(seconds), [this] { refresh(); });
+        ticker.start(std::chrono::seconds(seconds), [this] {
+            std::lock_guard guard(mutex);
+            renewLocked();
+        });
     }
     ~Presence() {
         ticker.stop();
         std::lock_guard guard(mutex);
-        run.removeFile(name);
+        // Only the file this copy made: whatever stands at its name now
+        // that is not that file stays.
+        if (holdsLocked()) run.removeFile(name);
         lock.reset();
+    }
+};
+
+struct UsedFolderLock::CopyScan {
+    QList<Registration> live;
+    // Entries that could not be judged: counted as running by whatever
+    // replaces or empties data, never removed.
+    QList<Registration> unjudged;
+    bool deadSeen = false; // a file of a copy of the folder itself
+    int liveCopies() const {
+        int n = 0;
+        for (const Registration& r : live)
+            n += r.who.databaseOnly ? 0 : 1;
+        return n;
+    }
+    // The running copies, and what could not be judged, copies of the
+    // folder itself first (they are what the user knows).
+    QList<Registration> counted() const {
+        QList<Registration> all = live + unjudged;
+        std::stable_partition(all.begin(), all.end(),
+                              [](const Registration& r) { return !r.who.databaseOnly; });
+        return all;
     }
 };
 
@@ -450,29 +580,124 @@ UsedFolderLock::~UsedFolderLock() {
     release();
 }
 
-QStringList UsedFolderLock::ownNames() const {
-    QStringList names;
-    if (presence_) names << presence_->name;
-    if (databasePresence_) names << databasePresence_->name;
-    return names;
+UsedFolderLock::CopyScan UsedFolderLock::scan(const platform::OpenFolder& home, bool removeDead) const {
+    CopyScan scan;
+    const auto cannotRead = [&](const QString& path, int error) {
+        Registration r;
+        r.who.host = path;
+        r.who.process = QStringLiteral("不明");
+        r.who.unreadable =
+            QStringLiteral("[ ") + path + QStringLiteral(" ] を読み取れません。\r\n") + causeOf(error, false);
+        scan.unjudged << r;
+    };
+    if (!home.isOpen()) {
+        // A folder that is not there holds no copy; one that cannot be
+        // opened may.
+        const int error = folderError(home.path());
+        if (error != ENOENT) cannotRead(home.path(), error);
+        return scan;
+    }
+    const QString runPath = home.pathOf(kRunName);
+    const platform::Entry at = home.entry(kRunName);
+    if (at.kind == platform::EntryKind::Missing) return scan;
+    platform::OpenFolder run =
+        at.kind == platform::EntryKind::Folder ? home.folder(kRunName) : platform::OpenFolder();
+    const int openError = errno;
+    const std::optional<QStringList> names = run.isOpen() ? run.names() : std::nullopt;
+    if (!names) {
+        cannotRead(runPath, at.kind == platform::EntryKind::Unreadable ? EACCES
+                            : at.kind != platform::EntryKind::Folder   ? ENOTDIR
+                            : run.isOpen()                             ? errno
+                                                                       : openError);
+        return scan;
+    }
+
+    // The clock copies on other machines are judged by: the file system's
+    // own, read from the change time a refresh gives this copy's file there
+    // (or the folder itself), never this computer's or theirs.
+    QDateTime folderNow;
+    std::vector<Presence*> own;
+    for (Presence* p : {presence_.get(), databasePresence_.get()})
+        if (p) own.push_back(p);
+    for (Presence* p : own)
+        if (!folderNow.isValid() && p->inFolder(run)) folderNow = p->refreshedAt(clock_);
+    if (!folderNow.isValid() && ::futimens(run.descriptor(), nullptr) == 0) {
+        struct stat st {};
+        folderNow = clock_.changed                        ? clock_.changed(run.path())
+                    : ::fstat(run.descriptor(), &st) == 0 ? changeTimeOf(st)
+                                                          : QDateTime();
+    }
+    if (!folderNow.isValid()) folderNow = clock_.now();
+
+    for (const QString& name : *names) {
+        if (!isCopyFileName(name)) continue;
+        Registration r{identityOf(name), QString()};
+        const QByteArray native = QFile::encodeName(name);
+        struct stat st {};
+        if (::fstatat(run.descriptor(), native.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) continue; // gone meanwhile
+            r.who.unreadable = QStringLiteral("[ ") + run.pathOf(name) +
+                               QStringLiteral(" ] を読み取れません。\r\n") + causeOf(errno, false);
+            scan.unjudged << r;
+            continue;
+        }
+        if (std::any_of(own.begin(), own.end(), [&](Presence* p) { return p->isThis(st); })) continue;
+        if (!S_ISREG(st.st_mode) || st.st_nlink != 1) {
+            // A link, a folder, a file with a second name: no copy made it
+            // so, and what it stands for cannot be told.
+            r.who.unreadable = QStringLiteral("[ ") + run.pathOf(name) +
+                               QStringLiteral(" ] は起動中の登録として確かめられません。");
+            scan.unjudged << r;
+            continue;
+        }
+        readWhatItSays(run, name, r);
+        bool judged = true;
+        bool live = false;
+        if (r.who.host == identity_.host) {
+            platform::FileLock probe(run, name, false);
+            const int probeError = errno;
+            if (!probe.isOpen()) {
+                judged = false;
+                r.who.unreadable = QStringLiteral("[ ") + run.pathOf(name) +
+                                   QStringLiteral(" ] を開けません。\r\n") + causeOf(probeError, false);
+            } else {
+                live = !probe.tryLock();
+            }
+        } else {
+            const QDateTime changed = clock_.changed ? clock_.changed(run.pathOf(name)) : changeTimeOf(st);
+            if (!changed.isValid()) {
+                judged = false;
+                r.who.unreadable = QStringLiteral("[ ") + run.pathOf(name) +
+                                   QStringLiteral(" ] の更新時刻を読み取れません。");
+            } else {
+                live = changed.secsTo(folderNow) < liveness_.staleSeconds;
+            }
+        }
+        if (!judged) {
+            scan.unjudged << r;
+            continue;
+        }
+        if (live) {
+            scan.live << r;
+            continue;
+        }
+        if (!r.who.databaseOnly) scan.deadSeen = true;
+        if (removeDead) run.removeFile(name);
+    }
+    return scan;
 }
 
 int UsedFolderLock::otherLiveCopies() const {
-    return scanCopies(dir_.folder(kRunName), ownNames(), identity_, liveness_, clock_.now(), false)
-        .liveCopies();
+    return scan(dir_, false).liveCopies();
 }
 
 bool UsedFolderLock::whileAlone(const std::function<void()>& work, RegisteredCopy* other) const {
     // The gate every start takes before it counts and joins the copies.
     platform::FileLock gate(dir_);
     gate.lock();
-    const CopyScan scan =
-        scanCopies(dir_.folder(kRunName), ownNames(), identity_, liveness_, clock_.now(), false);
-    if (!scan.live.isEmpty()) {
-        // A copy of this folder is named first: it is what the user knows.
-        const auto first = std::find_if(scan.live.begin(), scan.live.end(),
-                                        [](const Registration& r) { return !r.who.databaseOnly; });
-        if (other) *other = (first != scan.live.end() ? *first : scan.live.first()).who;
+    const QList<Registration> running = scan(dir_, false).counted();
+    if (!running.isEmpty()) {
+        if (other) *other = running.first().who;
         return false;
     }
     work();
@@ -497,9 +722,7 @@ bool UsedFolderLock::whileSoleUser(const QString& databasePath, const std::funct
     // The gate a copy takes to register there: none registers meanwhile.
     platform::FileLock gate(home);
     gate.lock();
-    const CopyScan scan =
-        scanCopies(home.folder(kRunName), ownNames(), identity_, liveness_, clock_.now(), false);
-    for (const Registration& r : scan.live) {
+    for (const Registration& r : scan(home, false).counted()) {
         // A copy that did not say which database it uses may use this one.
         if (!r.database.isEmpty() && r.database != name) continue;
         if (other) *other = r.who;
@@ -509,41 +732,63 @@ bool UsedFolderLock::whileSoleUser(const QString& databasePath, const std::funct
     return true;
 }
 
-bool UsedFolderLock::joinDatabase(const QString& databasePath) {
+bool UsedFolderLock::joinDatabase(const QString& databasePath, QString* failure) {
     const QString folder = platform::withTrailingSlash(platform::folderOf(databasePath));
     const QString name = fileNameOf(databasePath);
     const bool here = folder == folder_;
     if (presence_)
         presence_->say((kDatabaseKey + (here ? name : databasePath) + QStringLiteral("\r\n")).toUtf8());
-    if (here) return true;
+    if (here) {
+        if (!presence_ && failure) *failure = registrationFailure(folder_ + kRunName, QString()).trimmed();
+        return presence_ != nullptr;
+    }
     if (databasePresence_ && databaseFolder_ == folder) return true;
     databasePresence_.reset();
     databaseFolder_ = folder;
     auto p = std::make_unique<Presence>();
     p->home = platform::openFolderOf(databasePath);
+    if (!p->home.isOpen()) {
+        if (failure) *failure = registrationFailure(folder + kRunName, causeOf(folderError(folder), false));
+        return false;
+    }
     platform::FileLock gate(p->home);
     gate.lock();
-    p->run = enterRunFolder(p->home);
+    p->run = enterRunFolder(p->home, failure);
     if (!p->run.isOpen()) return false;
-    p->name = copyFileName(identity_);
+    p->who = identity_;
     p->content = (kUserKey + name + QStringLiteral("\r\n")).toUtf8();
-    if (!p->hold()) return false;
+    if (!p->make()) {
+        if (failure) *failure = p->failure;
+        return false;
+    }
     p->startRefreshing(liveness_.refreshSeconds);
     databasePresence_ = std::move(p);
     return true;
 }
 
+bool UsedFolderLock::stillRegistered(QString* failure) {
+    for (Presence* p : {presence_.get(), databasePresence_.get()})
+        if (p && !p->renew(failure)) return false;
+    return presence_ != nullptr;
+}
+
 UsedLockResult UsedFolderLock::take() {
     const QString usedPath = folder_ + kUsedName;
+    QStringList failed; // what failed, and where
     auto join = [&] {
-        if (presence_) return;
+        if (presence_) return true;
         auto p = std::make_unique<Presence>();
-        p->run = enterRunFolder(dir_);
-        if (!p->run.isOpen()) return;
-        p->name = copyFileName(identity_);
-        if (!p->hold()) return;
+        QString why;
+        p->run = enterRunFolder(dir_, &why);
+        p->who = identity_;
+        if (p->run.isOpen() && !p->make()) why = p->failure;
+        if (!why.isEmpty()) {
+            failed << why;
+            return false;
+        }
         p->startRefreshing(liveness_.refreshSeconds);
         presence_ = std::move(p);
+        return true;
     };
     auto makeUsed = [&] { return clock_.makeDir ? clock_.makeDir(usedPath) : dir_.makeFolder(kUsedName); };
     // Two copies started at the same moment decide one after the other.
@@ -556,50 +801,60 @@ UsedLockResult UsedFolderLock::take() {
         if (kind == platform::EntryKind::Link || kind == platform::EntryKind::File ||
             kind == platform::EntryKind::Other)
             setAside(dir_, kUsedName, QStringLiteral("aside"));
-        if (makeUsed()) {
+        const bool made = makeUsed();
+        const int makeError = dir_.isOpen() ? errno : folderError(folder_);
+        if (made) {
             owner_ = true;
-            join();
-            if (USED_TIME_KAKIDASI(folder_, TIME_CHK(usedPath, clock_))) return UsedLockResult::Taken;
+            if (join() && USED_TIME_KAKIDASI(folder_, TIME_CHK(usedPath, clock_)))
+                return UsedLockResult::Taken;
+            if (presence_)
+                failed << QStringLiteral("[ ") + folder_ + QStringLiteral("USED_TIME.ixi") +
+                              QStringLiteral(" ] に書き込めませんでした。");
         } else if (dir_.entry(kUsedName).kind == platform::EntryKind::Folder) {
             const double t = TIME_CHK(usedPath, clock_);
             const QString recorded =
                 INI_IN(folder_, QStringLiteral("USED_TIME.ixi"), QStringLiteral("[DT]=")).trimmed();
             const bool ours = recorded == usedTimeText(t);
-            const CopyScan scan =
-                scanCopies(dir_.folder(kRunName), QStringList(), identity_, liveness_, clock_.now(), true);
-            const int live = scan.liveCopies();
+            const CopyScan found = scan(dir_, true);
+            const int live = found.liveCopies();
             int liveElsewhere = 0;
-            for (const Registration& r : scan.live)
+            for (const Registration& r : found.live)
                 if (!r.who.databaseOnly &&
                     (r.who.host != identity_.host || r.who.session != identity_.session))
                     ++liveElsewhere;
             if (live > 0 && ours && liveElsewhere == 0) {
                 // A second copy in this session, which its guard has asked about.
-                join();
-                return UsedLockResult::Shared;
-            }
-            if (live == 0 && (ours || scan.deadSeen)) {
+                if (join()) return UsedLockResult::Shared;
+            } else if (live == 0 && (ours || found.deadSeen)) {
                 // Every copy that used the folder has ended.
                 owner_ = true;
-                join();
-                if (!ours) USED_TIME_KAKIDASI(folder_, t);
-                return UsedLockResult::Adopted;
+                if (join()) {
+                    if (ours || USED_TIME_KAKIDASI(folder_, t)) return UsedLockResult::Adopted;
+                    failed << QStringLiteral("[ ") + folder_ + QStringLiteral("USED_TIME.ixi") +
+                                  QStringLiteral(" ] に書き込めませんでした。");
+                }
+            } else {
+                // The question waits for a person: other starts must not wait on it.
+                gate.unlock();
+                if (!platform::askYesNo(sharedFolderQuestion(folder_))) return UsedLockResult::Declined;
+                // A copy that works alone meanwhile is let finish first.
+                gate.lock();
+                owner_ = live == 0;
+                if (join()) return owner_ ? UsedLockResult::Adopted : UsedLockResult::Shared;
             }
-            // The question waits for a person: other starts must not wait on it.
-            gate.unlock();
-            if (!platform::askYesNo(sharedFolderQuestion(folder_))) return UsedLockResult::Declined;
-            // A copy that works alone meanwhile is let finish first.
-            gate.lock();
-            owner_ = live == 0;
+        } else {
+            failed << QStringLiteral("[ ") + usedPath + QStringLiteral(" ] を作成できませんでした。\r\n") +
+                          causeOf(makeError, true);
             join();
-            return owner_ ? UsedLockResult::Adopted : UsedLockResult::Shared;
         }
-        // Neither made nor there, or the stamp could not be recorded.
     } catch (...) {
     }
     gate.unlock();
-    platform::showNotice(QStringLiteral("ロックチェックエラー\r\n\r\n"));
-    return UsedLockResult::Error;
+    const bool registered = presence_ != nullptr;
+    platform::showNotice(QStringLiteral("ロックチェックエラー\r\n\r\n") +
+                         failed.join(QStringLiteral("\r\n")) +
+                         (registered ? QString() : QStringLiteral("\r\n\r\n終了します。")));
+    return registered ? UsedLockResult::Error : UsedLockResult::Unregistered;
 }
 
 void UsedFolderLock::release() {
@@ -615,11 +870,18 @@ void UsedFolderLock::release() {
     platform::FileLock gate(dir_);
     gate.lock();
     presence_.reset();
-    if (owner_ && scanCopies(dir_.folder(kRunName), QStringList(), identity_, liveness_, clock_.now(), true)
-                          .liveCopies() == 0) {
-        if (dir_.entry(kUsedName).kind != platform::EntryKind::Folder || !dir_.removeEmptyFolder(kUsedName))
-            platform::beep();
-        dir_.removeEmptyFolder(kRunName);
+    if (owner_) {
+        const CopyScan found = scan(dir_, true);
+        // What cannot be judged may be a copy that still runs.
+        const bool othersLeft =
+            found.liveCopies() > 0 || std::any_of(found.unjudged.begin(), found.unjudged.end(),
+                                                  [](const Registration& r) { return !r.who.databaseOnly; });
+        if (!othersLeft) {
+            if (dir_.entry(kUsedName).kind != platform::EntryKind::Folder ||
+                !dir_.removeEmptyFolder(kUsedName))
+                platform::beep();
+            dir_.removeEmptyFolder(kRunName);
+        }
     }
     owner_ = false;
 }

@@ -28,6 +28,12 @@ struct LockClock {
     // Creates the directory; false when it exists or cannot be made.
     // Default: a real folder made in the lock's open folder.
     std::function<bool(const QString&)> makeDir;
+    // The change time of an entry (a copy's registration file, or a
+    // registration folder) as the file system that holds it keeps it: set
+    // by that system's own clock at every change, a refresh included,
+    // whatever clock the computer that made the change runs. Invalid when
+    // there is none. Default: the entry's own status change time.
+    std::function<QDateTime(const QString&)> changed;
 };
 
 struct LockSettings {
@@ -115,7 +121,10 @@ bool USED_TIME_KAKIDASI(const QString& folder, double dayNumber);
 // to the copies running now, never to a saved state of the folder.
 bool isRunTimeLockName(const QString& name);
 
-enum class UsedLockResult { Taken, Adopted, Shared, Declined, Error };
+// Error: after the notice "ロックチェックエラー" with what failed and where,
+// this copy registered (start-up goes on). Unregistered: after that notice,
+// this copy could not register, holds nothing and must not work there.
+enum class UsedLockResult { Taken, Adopted, Shared, Declined, Error, Unregistered };
 
 // Who a running copy is: its machine and its desktop session.
 struct CopyIdentity {
@@ -131,6 +140,12 @@ struct RegisteredCopy {
     // Registered as a user of a database in that folder, not as a copy of
     // the settings folder itself.
     bool databaseOnly = false;
+    // Not empty when the registration could not be judged (a registration
+    // folder that cannot be read, a file that cannot be opened, an entry
+    // that is not a copy's plain file): what could not be read and where.
+    // Such an entry counts as a running copy; host, session and process
+    // are what its name says (for a folder: its path as host).
+    QString unreadable;
 };
 // This process.
 CopyIdentity thisCopy();
@@ -156,7 +171,12 @@ struct CopyLiveness {
 // there too, in that folder's "__USED__.run", so that no copy replaces or
 // empties a database another one works on. Nothing found there is
 // trusted: a registration folder that is not a real folder is set aside,
-// never entered, and only files named as copies name them are removed.
+// never entered, and only files named as copies name them and judged dead
+// are removed. A copy's file is always one it has just created there under
+// a name nothing had (a name taken by anything is passed over for the next
+// number), written, locked and refreshed through its own descriptor only.
+// The registration folder takes the write access of the folder it is in,
+// so that every user who may work there may register there.
 class UsedFolderLock {
 public:
     explicit UsedFolderLock(QString folder, LockClock clock = {}, CopyIdentity identity = thisCopy(),
@@ -169,9 +189,13 @@ public:
     // are dead, or none was kept and the stamp is ours or the user said
     // yes): ours from now on. Shared: other copies of this session run and
     // the stamp was ours, or the user said yes. Declined: the user said no;
-    // nothing is held. Error: after the notice "ロックチェックエラー\r\n\r\n"
-    // (start-up goes on). A copy of another session or machine that runs
-    // always brings the question, as a stamp that is not ours does.
+    // nothing is held. Error: this copy registered, but "__USED__" or its
+    // recorded stamp could not be made; Unregistered: this copy could not
+    // register (it must end). Both after the notice "ロックチェックエラー"
+    // followed by what failed and where. A copy of another session or
+    // machine that runs always brings the question, as a stamp that is not
+    // ours does. This copy registers only once it goes on: a copy at its
+    // question does not hold back another copy's restore.
     UsedLockResult take();
     // Gives up this copy's file; removes "__USED__" only when this copy made
     // or adopted it and no other copy still runs (beeps when that fails).
@@ -180,19 +204,26 @@ public:
     // This copy made or adopted "__USED__".
     bool owner() const { return owner_; }
     // Records the database this copy uses, and when it lies in another
-    // folder registers this copy there as well (removed by release). False
-    // when that registration could not be made.
-    bool joinDatabase(const QString& databasePath);
+    // folder registers this copy there as well (removed by release). False,
+    // and what failed and where in failure, when this copy is not
+    // registered where the database lies.
+    bool joinDatabase(const QString& databasePath, QString* failure = nullptr);
+    // This copy still holds its registrations, each made anew at once when
+    // it is gone; false, and what failed and where in failure, when one
+    // cannot be kept.
+    bool stillRegistered(QString* failure = nullptr);
     // The copies of this folder other than this one that hold their file.
     int otherLiveCopies() const;
     // Runs work when no other copy runs, while none can start (or end):
     // a copy that starts meanwhile waits until work is done. False, and
     // work not run, when another copy runs: one of this folder, or one
-    // registered on a database here (then named in other).
+    // registered on a database here (then named in other). What cannot be
+    // read or judged there counts as a running copy.
     bool whileAlone(const std::function<void()>& work, RegisteredCopy* other = nullptr) const;
     // Runs work when no copy other than this one is registered live on the
     // database at databasePath, while none can register on it. False, work
-    // not run and the first such copy in other, when one is.
+    // not run and the first such copy in other, when one is. What cannot be
+    // read or judged there counts as such a copy.
     bool whileSoleUser(const QString& databasePath, const std::function<void()>& work,
                        RegisteredCopy* other = nullptr) const;
     // Runs work while no copy starts, ends or works alone, whether other
@@ -202,7 +233,11 @@ public:
     bool whileLocked(const std::function<void()>& work, int waitMs) const;
 
 private:
-    QStringList ownNames() const;
+    struct CopyScan;
+    // The copies registered in the registration folder of home, judged:
+    // on this machine by their files' locks, on another by the file
+    // system's clock. removeDead: the files judged dead are removed.
+    CopyScan scan(const platform::OpenFolder& home, bool removeDead) const;
 
     QString folder_;
     platform::OpenFolder dir_;

@@ -342,18 +342,20 @@ INSTANTIATE_TEST_SUITE_P(Answers, ProgramInAnotherSession, ::testing::Values(6, 
                              return std::string(info.param == 6 ? "yes" : "no");
                          });
 
-// A copy on another machine leaves a file that it refreshes while it runs:
-// a fresh one is asked about, one not refreshed for an hour is a copy that
-// ended, taken over without a word.
+// A copy on another machine leaves a file that it refreshes while it runs,
+// judged by the time the folder's file system gave its last change, never
+// by the stamp the other machine's clock put on it: refreshed now, it is
+// asked about whether that clock runs a day behind or a day ahead. (That it
+// stops counting ten minutes after its last refresh is shown by the lock's
+// own tests, with a shorter limit.)
 struct OtherMachineCase {
     const char* name;
-    int refreshedSecondsAgo;
-    bool asked;
+    int stampSecondsAgo; // what the other machine's clock said
 };
 
 class ProgramBesideAnotherMachine : public ::testing::TestWithParam<OtherMachineCase> {};
 
-TEST_P(ProgramBesideAnotherMachine, AsksOnlyWhileItsCopyIsFresh) {
+TEST_P(ProgramBesideAnotherMachine, AsksWhileItsCopyIsFreshWhateverItsClock) {
     const OtherMachineCase& c = GetParam();
     TempFolder home;
     prepareDatabase(home);
@@ -363,7 +365,7 @@ TEST_P(ProgramBesideAnotherMachine, AsksOnlyWhileItsCopyIsFresh) {
     ASSERT_TRUE(store::USED_TIME_KAKIDASI(home.file("settings"), store::TIME_CHK(used)));
     const QString otherCopy = home.file("settings/__USED__.run/") + "4242_0_0123456789ab@elsewhere.invalid";
     testing_support::writeBytes(otherCopy, "");
-    const QDateTime refreshed = QDateTime::currentDateTime().addSecs(-c.refreshedSecondsAgo);
+    const QDateTime refreshed = QDateTime::currentDateTime().addSecs(-c.stampSecondsAgo);
     QFile f(otherCopy);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_TRUE(f.setFileTime(refreshed, QFileDevice::FileModificationTime));
@@ -371,23 +373,15 @@ TEST_P(ProgramBesideAnotherMachine, AsksOnlyWhileItsCopyIsFresh) {
 
     QProcess program;
     ASSERT_TRUE(startProgram(program, programEnvironment(home, "7")));
-    if (c.asked) {
-        ASSERT_TRUE(program.waitForFinished(20000));
-        EXPECT_EQ(logLines(home), QStringList{sharedFolderQuestion(home) + "7"});
-        EXPECT_TRUE(QFile::exists(otherCopy));
-    } else {
-        ASSERT_TRUE(waitFor([&] { return runningCopies(home) == 1 && !QFile::exists(otherCopy); }, 20000));
-        QThread::msleep(300);
-        EXPECT_EQ(program.state(), QProcess::Running);
-        EXPECT_TRUE(logLines(home).isEmpty()) << logLines(home).join("|").toStdString();
-        program.kill();
-        program.waitForFinished(5000);
-    }
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(logLines(home), QStringList{sharedFolderQuestion(home) + "7"});
+    EXPECT_TRUE(QFile::exists(otherCopy));
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, ProgramBesideAnotherMachine,
-                         ::testing::Values(OtherMachineCase{"refreshed_lately", 20, true},
-                                           OtherMachineCase{"not_refreshed_for_an_hour", 3600, false}),
+                         ::testing::Values(OtherMachineCase{"stamped_lately", 20},
+                                           OtherMachineCase{"stamped_a_day_behind", 86400},
+                                           OtherMachineCase{"stamped_a_day_ahead", -86400}),
                          [](const ::testing::TestParamInfo<OtherMachineCase>& info) {
                              return std::string(info.param.name);
                          });

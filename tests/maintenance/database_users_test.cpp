@@ -3,20 +3,27 @@
 // empties a database another copy is registered on, and an initialisation
 // lets no save slip in between its backup and its emptying.
 #include "app/settings_link.h"
+#include "controls/string_grid.h"
 #include "maintenance/data_commands_fixture.h"
 #include "maintenance/data_maintenance.h"
 #include "mainwindow/window_fixture.h"
 #include "platform/text_codec.h"
 #include "store/backup.h"
 #include "store/backup_archive.h"
+#include "store/other_user.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSet>
 #include <QSysInfo>
 #include <QThread>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using maintenance::TSetHanyou;
 using testing_support::cp932Lines;
@@ -294,5 +301,290 @@ TEST(DatabaseUsers, InitialiseRefusedBeforeItsBackup) {
     EXPECT_GT(tableCount(db), 0);
     EXPECT_FALSE(QFileInfo::exists(home.file("__BUSY__")));
 }
+
+// ---------------------------------------------------------------- a start that cannot register
+
+// The notice of a start that could not register beside its database.
+const QString kUnregisteredDatabase =
+    "データベースのフォルダに、この『 MIRUSOKA請求書 』の使用中の登録ができませんでした。";
+
+struct UnregisteredCase {
+    const char* name;
+    // Makes the trouble in the settings folder or the share; what it seals
+    // stays sealed while the window lives.
+    std::function<std::unique_ptr<testing_support::SealedFolder>(const QString& folder, const QString& share)>
+        prepare;
+    bool shared;      // NETWORK.ixi names the share's database
+    bool goesOn;      // the start goes on after the notice
+    QString notice;   // how the notice begins (the folder's path replaces %1, the share's %2)
+    QString failedAt; // the path it names (%1, %2 as above)
+};
+
+class StartThatCannotRegister : public ::testing::TestWithParam<UnregisteredCase> {};
+
+// Where the registration itself is made, the notice says what else failed
+// and the start goes on; where it is not, the notice says what failed and
+// where, and the start ends before anything could be saved.
+TEST_P(StartThatCannotRegister, SaysWhatFailedAndWhere) {
+    const UnregisteredCase& c = GetParam();
+    ScriptedDialogs dialogs({6});
+    TempFolder home;
+    TempFolder share;
+    const QString folder = window_fixture::settingsFolderWithDatabase(home);
+    if (c.shared) {
+        window_fixture::createCurrentSchema(share.file("Tamv.tvd"));
+        writeBytes(folder + "NETWORK.ixi", cp932Lines({"[NETWORK]=" + share.file("Tamv.tvd")}));
+    }
+    const std::unique_ptr<testing_support::SealedFolder> seal = c.prepare(folder, share.path());
+    auto w = std::make_unique<mainwindow::TMIRUSOKA>();
+    w->FormActivate();
+
+    const QStringList shown = dialogs.messages();
+    ASSERT_EQ(shown.size(), 1) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown.first().startsWith(QString(c.notice).replace("%1", folder).replace("%2", share.path())))
+        << shown.first().toStdString();
+    EXPECT_TRUE(shown.first().contains(QString(c.failedAt).replace("%1", folder).replace("%2", share.path())))
+        << shown.first().toStdString();
+    EXPECT_EQ(shown.first().endsWith("終了します。"), !c.goesOn) << shown.first().toStdString();
+    EXPECT_EQ(w->KIDOU_ERR, !c.goesOn);
+    EXPECT_EQ(w->endsWithoutClosing(), !c.goesOn);
+    if (c.goesOn) {
+        EXPECT_EQ(registrations(folder).size(), 1);
+    }
+    w.reset();
+    if (c.shared) {
+        EXPECT_TRUE(registrations(share.path()).isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Troubles, StartThatCannotRegister,
+    ::testing::Values(
+        UnregisteredCase{"settings_folder_read_only",
+                         [](const QString& folder, const QString&) {
+                             return std::make_unique<testing_support::SealedFolder>(folder);
+                         },
+                         false, false, "ロックチェックエラー\r\n\r\n[ %1__USED__ ] を作成できませんでした。",
+                         "[ %1__USED__.run ] に使用中の登録ができませんでした。"},
+        UnregisteredCase{"used_time_unwritable",
+                         [](const QString& folder, const QString&) {
+                             testing_support::writeUnwritableFile(folder + "USED_TIME.ixi", "[DT]=1\r\n");
+                             return std::unique_ptr<testing_support::SealedFolder>();
+                         },
+                         false, true,
+                         "ロックチェックエラー\r\n\r\n[ %1USED_TIME.ixi ] に書き込めませんでした。",
+                         "%1USED_TIME.ixi"},
+        UnregisteredCase{"shared_registration_folder_read_only",
+                         [](const QString&, const QString& share) {
+                             EXPECT_TRUE(QDir().mkdir(share + "__USED__.run"));
+                             return std::make_unique<testing_support::SealedFolder>(share + "__USED__.run");
+                         },
+                         true, false, kUnregisteredDatabase,
+                         "[ %2__USED__.run ] に使用中の登録ができませんでした。"}),
+    [](const ::testing::TestParamInfo<UnregisteredCase>& info) { return std::string(info.param.name); });
+
+// A running copy whose registration was removed makes it again before a
+// save; where that cannot be done, the slip is not saved, and the notice
+// says why and where.
+TEST(DatabaseUsers, ASaveWithoutARegistrationIsRefused) {
+    StartedWindow w;
+    const QString db = w.folder + "Tamv.tvd";
+    w->NAME1->setText("新しい顧客");
+    w->SG1->setCells(2, 1, "品物");
+    w->SG1->setCells(5, 1, "2");
+    w->SG1->setCells(7, 1, "1500");
+    w->Keisan();
+    for (const QString& name : registrations(w.folder))
+        ASSERT_TRUE(QFile::remove(w.folder + "__USED__.run/" + name));
+    {
+        testing_support::SealedFolder seal(w.folder + "__USED__.run");
+        ASSERT_TRUE(seal.sealed());
+        ScriptedDialogs dialogs({6});
+        w->SpeedButton5Click();
+        EXPECT_EQ(
+            dialogs.messages(),
+            QStringList{"この『 MIRUSOKA請求書 』の使用中の登録が失われ、作り直せませんでした。\r\n\r\n[ " +
+                        w.folder +
+                        "__USED__.run ] に使用中の登録ができませんでした。\r\n書き込みが許可されていません。"
+                        "\r\n\r\n伝票は登録していません。"});
+        EXPECT_EQ(value(db, "SELECT COUNT(*) FROM kvo1"), "0");
+    }
+    ScriptedDialogs dialogs({6});
+    w->SpeedButton5Click();
+    EXPECT_EQ(dialogs.messages(), QStringList{"『 売上げ伝票 』 を登録しました。"});
+    EXPECT_EQ(value(db, "SELECT COUNT(*) FROM kvo1"), "1");
+    EXPECT_EQ(registrations(w.folder).size(), 1);
+}
+
+// ---------------------------------------------------------------- another user
+
+void chownTree(const QString& root, uid_t owner) {
+    ASSERT_EQ(::lchown(QFile::encodeName(root).constData(), owner, owner), 0);
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        ASSERT_EQ(::lchown(QFile::encodeName(it.next()).constData(), owner, owner), 0);
+}
+
+void setMode(const QString& path, mode_t mode) {
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
+}
+
+// Installation B of another user: the real program, with a settings folder
+// of its own and "NETWORK.ixi" naming A's database, its boxes recorded. Its
+// process is started at once, before anything else in the test, and
+// becomes that user when it is given the program.
+struct OtherUsersProgram {
+    TempFolder home;
+    std::unique_ptr<testing_support::OtherUser> user;
+    OtherUsersProgram() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("XDG_RUNTIME_DIR", home.path());
+        env.insert("XDG_DOCUMENTS_DIR", home.file("Documents"));
+        env.insert("MIRUSOKA_HOME", home.file("settings/"));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("MIRUSOKA_ANSWERS", "");
+        env.insert("MIRUSOKA_DIALOG_LOG", home.file("dialogs.log"));
+        user = std::make_unique<testing_support::OtherUser>(env);
+    }
+    void start(const QString& database) {
+        writeBytes(home.file("settings/NETWORK.ixi"), cp932Lines({"[NETWORK]=" + database}));
+        // The read test of every slip has run once.
+        writeBytes(home.file("settings/KIDOU_CHK"), "\r\n");
+        chownTree(home.path(), testing_support::kOtherUser);
+        setMode(home.path(), 0700);
+        user->start(MIRUSOKA_EXE, {});
+    }
+    QStringList log() const {
+        return QString::fromUtf8(readBytes(home.file("dialogs.log"))).split('\n', Qt::SkipEmptyParts);
+    }
+    ~OtherUsersProgram() {
+        user->process().kill();
+        user->process().waitForFinished(5000);
+    }
+};
+
+// The registrations in folder made by the other user.
+QStringList registrationsOfOtherUser(const QString& folder) {
+    QStringList out;
+    for (const QString& name : registrations(folder))
+        if (QFileInfo(folder + "__USED__.run/" + name).ownerId() == testing_support::kOtherUser) out << name;
+    return out;
+}
+
+enum class RunFolderBefore { None, MadeByAWithLess, MadeByAThirdUser };
+
+struct OtherUserCase {
+    const char* name;
+    RunFolderBefore before;
+    bool registers;
+};
+
+class AnotherUserOnTheDatabase : public ::testing::TestWithParam<OtherUserCase> {};
+
+// A's database folder is writable to B, another user. B registers beside
+// A's database, and while it is registered, A's initialisation and restore
+// refuse, naming B, and every slip reported saved there stays; or B cannot
+// register (A's registration folder was made by a third user, without
+// access for others) and ends its start with a notice naming the folder,
+// having saved nothing.
+TEST_P(AnotherUserOnTheDatabase, RegistersOrStopsWithANotice) {
+    if (!testing_support::otherUserPossible()) GTEST_SKIP() << "needs a second user on this machine";
+    const OtherUserCase& c = GetParam();
+    // Every other process first, before the window touches printing.
+    OtherUsersProgram b;
+    testing_support::OtherUser saver;
+    StartedWindow w([&](const QString& folder) {
+        setMode(QDir(folder + "..").absolutePath(), 0755);
+        setMode(folder, 0777);
+        setMode(folder + "Tamv.tvd", 0666);
+        if (c.before == RunFolderBefore::None) return;
+        ASSERT_TRUE(QDir().mkdir(folder + "__USED__.run"));
+        setMode(folder + "__USED__.run", 0755);
+        if (c.before == RunFolderBefore::MadeByAThirdUser) {
+            ASSERT_EQ(::lchown(QFile::encodeName(folder + "__USED__.run").constData(), 12345, 12345), 0);
+        }
+    });
+    const QString db = w.folder + "Tamv.tvd";
+    EXPECT_EQ(testing_support::fileMode(w.folder + "__USED__.run"),
+              c.before == RunFolderBefore::MadeByAThirdUser ? 0755 : 01777);
+    const QString archive = w.folder + "BACKUP/good.Tamvbak";
+    ASSERT_EQ(w->ADD_COMP_FILES(store::onlyName(archive)), store::BackupResult::Written);
+
+    b.start(db);
+    QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired() && registrationsOfOtherUser(w.folder).isEmpty() &&
+           b.user->process().state() == QProcess::Running && !b.user->process().waitForFinished(50)) {
+    }
+
+    if (!c.registers) {
+        ASSERT_TRUE(b.user->process().state() == QProcess::NotRunning ||
+                    b.user->process().waitForFinished(30000));
+        EXPECT_TRUE(registrationsOfOtherUser(w.folder).isEmpty());
+        const QStringList log = b.log();
+        ASSERT_EQ(log.size(), 1) << log.join('|').toStdString();
+        EXPECT_TRUE(log.first().startsWith("確認\t" + kUnregisteredDatabase)) << log.first().toStdString();
+        EXPECT_TRUE(log.first().contains("[ " + w.folder + "__USED__.run ]")) << log.first().toStdString();
+        EXPECT_TRUE(log.first().contains("終了します。")) << log.first().toStdString();
+        EXPECT_EQ(value(db, "SELECT COUNT(*) FROM kvo1"), "0");
+        return;
+    }
+    const QStringList mine = registrationsOfOtherUser(w.folder);
+    ASSERT_EQ(mine.size(), 1) << b.log().join('|').toStdString();
+    EXPECT_EQ(b.user->process().state(), QProcess::Running);
+    EXPECT_TRUE(b.log().isEmpty()) << b.log().join('|').toStdString();
+    // What its name says: "<pid>_<n>_<session>@<host>".
+    const QString namedHost = mine.first().section('@', -1);
+    const QString namedSession = mine.first().section('@', 0, 0).section('_', 2);
+    const QString namedProcess = mine.first().section('_', 0, 0);
+    EXPECT_EQ(namedProcess, QString::number(b.user->process().processId()));
+
+    // B saves slips meanwhile, each under "__BUSY__" as the program does.
+    saver.start(SLIP_SAVER, {db, "40", "1", "b", "30", w.folder});
+    QList<QByteArray> reported;
+    while (reported.size() < 3 && saver.process().waitForReadyRead(10000))
+        while (saver.process().canReadLine())
+            reported << saver.process().readLine().trimmed();
+    ASSERT_GE(reported.size(), 3) << saver.process().readAllStandardError().toStdString();
+
+    const auto refusal = [&](const QString& action) {
+        return "他の『 MIRUSOKA請求書 』がデータベースを使用しています。\r\n\r\n[ コンピュータ名 : " +
+               namedHost + " ]\r\n[ セッション : " + namedSession + " ]\r\n[ プロセス番号 : " + namedProcess +
+               " ]\r\n\r\nその『 MIRUSOKA請求書 』を終了してから" + action +
+               "してください。\r\n\r\nデータベースを共有している場合は他の接続は閉じてください。";
+    };
+    for (const bool restore : {true, false}) {
+        SCOPED_TRACE(restore);
+        platform::DialogScript::start({6, 6, 6, 6});
+        auto s = openSettings(w, archive);
+        if (restore)
+            s->SpeedButton23Click();
+        else
+            s->SpeedButton22Click();
+        ASSERT_FALSE(platform::DialogScript::records().isEmpty());
+        EXPECT_EQ(platform::DialogScript::records().last().request.message,
+                  refusal(restore ? "リストア" : "初期化"));
+        EXPECT_FALSE(s->END_FLG);
+        EXPECT_FALSE(w->endsWithoutClosing());
+        platform::DialogScript::start({});
+    }
+
+    ASSERT_TRUE(saver.process().waitForFinished(60000));
+    for (const QByteArray& line : saver.process().readAllStandardOutput().split('\n'))
+        if (!line.trimmed().isEmpty()) reported << line.trimmed();
+    EXPECT_EQ(reported.size(), 40) << saver.process().readAllStandardError().toStdString();
+    const QStringList kept = value(db, "SELECT group_concat(num) FROM kvo1").split(',');
+    for (const QByteArray& number : reported)
+        EXPECT_TRUE(kept.contains(QString::fromLatin1(number))) << "slip " << number.toStdString() << " lost";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, AnotherUserOnTheDatabase,
+    ::testing::Values(
+        OtherUserCase{"registration_folder_made_now", RunFolderBefore::None, true},
+        OtherUserCase{"registration_folder_made_before_with_less", RunFolderBefore::MadeByAWithLess, true},
+        OtherUserCase{"registration_folder_of_a_third_user", RunFolderBefore::MadeByAThirdUser, false}),
+    [](const ::testing::TestParamInfo<OtherUserCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -551,9 +551,16 @@ TEST(StartupDatabase, UnwritableDatabaseFolderEndsStart) {
     ScriptedDialogs dialogs({6});
     mainwindow::TMIRUSOKA w;
     w.FormActivate();
-    EXPECT_EQ(dialogs.messages(),
-              QStringList{"起動に失敗しました。\r\n\r\n終了します。\r\n\r\n" + share +
-                          "Tamv.tvd\r\nデータベースのフォルダに書き込めないため伝票を保存できません。"});
+    // The first thing the start makes there is this copy's registration.
+    EXPECT_EQ(
+        dialogs.messages(),
+        QStringList{
+            "データベースのフォルダに、この『 MIRUSOKA請求書 』の使用中の登録ができませんでした。\r\n\r\n[ " +
+            share +
+            "__USED__.run ] に使用中の登録ができませんでした。\r\n書き込みが許可されていません。\r\n\r\n"
+            "登録がないまま伝票を保存すると、他の『 MIRUSOKA請求書 "
+            "』のリストアや初期化で失われるおそれがあります。"
+            "\r\n\r\n終了します。"});
     EXPECT_TRUE(w.KIDOU_ERR);
     EXPECT_TRUE(w.endsWithoutClosing());
 }

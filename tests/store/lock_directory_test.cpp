@@ -16,9 +16,12 @@
 #include <QSysInfo>
 #include <QThread>
 #include <atomic>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <thread>
 #include <utime.h>
+#include <vector>
 
 using testing_support::readBytes;
 using testing_support::ScriptedDialogs;
@@ -485,8 +488,10 @@ TEST_F(UsedLock, CopyOnAnotherMachineCountsAsLive) {
 
 // The folder's own stamp, but another copy runs elsewhere: in another
 // desktop session of this machine (its file locked), or on another machine
-// (its file refreshed lately). Such a copy is asked about; one whose file
-// was not refreshed for long has ended.
+// (its file refreshed lately, by the clock of the file system that holds
+// it). Such a copy is asked about; one whose file was not refreshed for
+// long has ended, whatever time stamp its own clock gave the file and
+// whatever this computer's clock says.
 struct ElsewhereCase {
     const char* name;
     enum Kind { ThisSession, OtherSession, OtherMachine } kind;
@@ -503,14 +508,20 @@ TEST_P(UsedLockElsewhere, LiveCopyOfAnotherSessionOrMachineIsAskedAbout) {
     const store::CopyIdentity self{QSysInfo::machineHostName(), "session-a"};
     std::unique_ptr<store::UsedFolderLock> other;
     QString otherFile;
+    store::LockClock clock = fake.clock();
     if (c.kind == ElsewhereCase::OtherMachine) {
         ASSERT_TRUE(QDir().mkdir(usedDir()));
         ASSERT_TRUE(store::USED_TIME_KAKIDASI(dir.path(), store::TIME_CHK(usedDir(), fake.clock())));
         otherFile = dir.file("__USED__.run/") + "77_0_session-z@elsewhere.invalid";
         writeBytes(otherFile, "");
-        const time_t refreshed = fake.now.addSecs(-c.refreshedSecondsAgo).toSecsSinceEpoch();
-        const utimbuf times{refreshed, refreshed};
+        // Its own stamp from a clock a day ahead tells nothing.
+        const time_t ahead = fake.now.addDays(1).toSecsSinceEpoch();
+        const utimbuf times{ahead, ahead};
         ASSERT_EQ(::utime(QFile::encodeName(otherFile).constData(), &times), 0);
+        const QDateTime folderNow(QDate(2031, 7, 1), QTime(9, 0));
+        clock.changed = [&, folderNow](const QString& path) {
+            return path == otherFile ? folderNow.addSecs(-c.refreshedSecondsAgo) : folderNow;
+        };
     } else {
         const store::CopyIdentity who{self.host,
                                       c.kind == ElsewhereCase::ThisSession ? self.session : "session-b"};
@@ -518,7 +529,7 @@ TEST_P(UsedLockElsewhere, LiveCopyOfAnotherSessionOrMachineIsAskedAbout) {
         ASSERT_EQ(other->take(), store::UsedLockResult::Taken);
     }
 
-    store::UsedFolderLock lock(dir.path(), fake.clock(), self);
+    store::UsedFolderLock lock(dir.path(), clock, self);
     EXPECT_EQ(lock.take(), c.expected);
     EXPECT_EQ(dialogs.messages(), c.answer ? QStringList{question()} : QStringList{});
     if (c.expected == store::UsedLockResult::Adopted) {
@@ -540,12 +551,73 @@ INSTANTIATE_TEST_SUITE_P(
                       store::UsedLockResult::Declined},
         ElsewhereCase{"other_machine_fresh_yes", ElsewhereCase::OtherMachine, 599, 6,
                       store::UsedLockResult::Shared},
-        // A clock a little ahead of ours on the other machine.
-        ElsewhereCase{"other_machine_ahead", ElsewhereCase::OtherMachine, -120, 7,
+        // Changed two minutes after the moment the folder's clock gave our
+        // refresh: that clock moved back meanwhile.
+        ElsewhereCase{"other_machine_changed_after_us", ElsewhereCase::OtherMachine, -120, 7,
                       store::UsedLockResult::Declined},
         ElsewhereCase{"other_machine_stale", ElsewhereCase::OtherMachine, 601, 0,
                       store::UsedLockResult::Adopted}),
     [](const ::testing::TestParamInfo<ElsewhereCase>& info) { return std::string(info.param.name); });
+
+// Another machine's copy on a real folder: its file counts while it is
+// refreshed, and stops counting the limit after its last refresh, whether
+// that machine's clock put its stamps a day ahead or a day behind. What
+// judges is the time the folder's file system gave each change.
+TEST(CopyOnAnotherMachine, CountsUntilTheLimitAfterItsLastRefreshWhateverItsClock) {
+    ScriptedDialogs dialogs;
+    struct Case {
+        const char* name;
+        qint64 skewSeconds;
+        bool keepsRefreshing;
+    };
+    const Case cases[] = {{"a_day_ahead_killed", 86400, false},
+                          {"a_day_behind_killed", -86400, false},
+                          {"a_day_ahead_running", 86400, true},
+                          {"a_day_behind_running", -86400, true}};
+    store::CopyLiveness quick;
+    quick.refreshSeconds = 1;
+    quick.staleSeconds = 2;
+    // A refresh as that machine makes it: the stamps from its own clock.
+    const auto refresh = [](const QString& path, qint64 skew) {
+        const time_t t = QDateTime::currentDateTime().addSecs(skew).toSecsSinceEpoch();
+        const struct timespec times[2] = {{t, 0}, {t, 0}};
+        return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+    };
+    std::vector<std::unique_ptr<TempFolder>> folders;
+    for (const Case& c : cases) {
+        folders.push_back(std::make_unique<TempFolder>());
+        const QString file = folders.back()->file("__USED__.run/77_0_s@elsewhere.invalid");
+        writeBytes(file, "[SHARED_DB]=Tamv.tvd\r\n");
+        ASSERT_TRUE(refresh(file, c.skewSeconds)) << c.name;
+    }
+    const auto counted = [&](size_t i) {
+        store::UsedFolderLock self(folders[i]->path(), {}, store::thisCopy(), quick);
+        store::RegisteredCopy other;
+        const bool alone = self.whileSoleUser(
+            folders[i]->file("Tamv.tvd"), [] {}, &other);
+        if (!alone) {
+            EXPECT_EQ(other.host, "elsewhere.invalid");
+        }
+        return !alone;
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_TRUE(counted(i)) << cases[i].name << ": just refreshed";
+
+    std::atomic<bool> stop{false};
+    std::thread refresher([&] {
+        while (!stop) {
+            for (size_t i = 0; i < std::size(cases); ++i)
+                if (cases[i].keepsRefreshing)
+                    refresh(folders[i]->file("__USED__.run/77_0_s@elsewhere.invalid"), cases[i].skewSeconds);
+            QThread::msleep(300);
+        }
+    });
+    QThread::msleep(3000);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(counted(i), cases[i].keepsRefreshing) << cases[i].name;
+    stop = true;
+    refresher.join();
+}
 
 // A running copy keeps its file fresh for other machines, and makes it
 // again when one of them took it for dead (this machine slept meanwhile).
@@ -568,14 +640,19 @@ TEST_F(UsedLock, RunningCopyRefreshesItsFile) {
     QThread::msleep(1600);
     EXPECT_GT(QFileInfo(file).lastModified(), QDateTime::currentDateTime().addSecs(-10));
 
+    // Removed, it is made anew under a name of its own: the old name is
+    // left to whatever comes to stand there.
     ASSERT_TRUE(QFile::remove(file));
     QThread::msleep(1600);
-    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_FALSE(QFileInfo::exists(file));
+    const QStringList again = QDir(dir.file("__USED__.run")).entryList(QDir::Files);
+    ASSERT_EQ(again.size(), 1);
+    EXPECT_NE(again.first(), files.first());
     // Held again: a copy of this machine sees it as running.
     store::UsedFolderLock probe(dir.path(), {}, {QSysInfo::machineHostName(), "session-b"});
     EXPECT_EQ(probe.otherLiveCopies(), 1);
     lock.release();
-    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_FALSE(QFileInfo::exists(dir.file("__USED__.run/") + again.first()));
     EXPECT_FALSE(QFileInfo::exists(usedDir()));
 }
 
@@ -779,20 +856,34 @@ TEST_F(UsedLock, WorkUnderTheLockRunsBesideOtherCopiesAndWaitsABoundedTime) {
     EXPECT_TRUE(joined);
 }
 
+// The stamp cannot be recorded, but this copy registered: the notice says
+// what failed, and the start goes on.
 TEST_F(UsedLock, StampThatCannotBeRecordedIsAnError) {
     ScriptedDialogs dialogs({6});
     ASSERT_TRUE(QDir().mkdir(dir.file("USED_TIME.ixi"))); // a folder in the file's place
     store::UsedFolderLock lock(dir.path(), fake.clock());
     EXPECT_EQ(lock.take(), store::UsedLockResult::Error);
-    EXPECT_EQ(dialogs.messages(), QStringList{QString::fromUtf8("ロックチェックエラー\r\n\r\n")});
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{QString::fromUtf8("ロックチェックエラー\r\n\r\n[ ") + dir.path() +
+                          QString::fromUtf8("USED_TIME.ixi ] に書き込めませんでした。")});
+    EXPECT_EQ(QDir(dir.file("__USED__.run")).entryList(QDir::Files).size(), 1);
 }
 
-TEST_F(UsedLock, DirectoryThatCanNeitherBeMadeNorFoundIsAnError) {
+// Neither the lock nor a registration can be made: the notice says what and
+// where, and the start ends.
+TEST_F(UsedLock, DirectoryThatCanNeitherBeMadeNorFoundEndsTheStart) {
     ScriptedDialogs dialogs({6});
     const QString missing = dir.path() + "no/such/folder/";
     store::UsedFolderLock lock(missing, fake.clock());
-    EXPECT_EQ(lock.take(), store::UsedLockResult::Error);
-    EXPECT_EQ(dialogs.messages(), QStringList{QString::fromUtf8("ロックチェックエラー\r\n\r\n")});
+    EXPECT_EQ(lock.take(), store::UsedLockResult::Unregistered);
+    EXPECT_EQ(
+        dialogs.messages(),
+        QStringList{QString::fromUtf8("ロックチェックエラー\r\n\r\n[ ") + missing +
+                    QString::fromUtf8("__USED__ ] を作成できませんでした。\r\nフォルダがありません。\r\n[ ") +
+                    missing +
+                    QString::fromUtf8("__USED__.run ] に使用中の登録ができませんでした。\r\n"
+                                      "フォルダがありません。\r\n\r\n終了します。")});
+    EXPECT_FALSE(lock.owner());
 }
 
 } // namespace

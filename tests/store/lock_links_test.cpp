@@ -7,12 +7,16 @@
 #include "store/lock_directory.h"
 #include "test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
+#include <QThread>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testing_support::ageEntry;
 using testing_support::readBytes;
@@ -319,5 +323,166 @@ INSTANTIATE_TEST_SUITE_P(Entries, RegistrationAtALink,
                              return std::string(registrationName(std::get<0>(info.param))) + "_" +
                                     targetName(std::get<1>(info.param));
                          });
+
+// ---------------------------------------------------------------- registration names
+
+// A second name of the file at target.
+bool hardLink(const QString& target, const QString& at) {
+    return ::link(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()) == 0;
+}
+
+// The names this process's next registrations take, learned from one made
+// now: its number and the next sequence numbers.
+QStringList nextNames(const store::CopyIdentity& who, int count) {
+    TempFolder probe;
+    int next = 0;
+    {
+        store::UsedFolderLock lock(probe.path(), {}, who);
+        EXPECT_EQ(lock.take(), store::UsedLockResult::Taken);
+        const QStringList made = QDir(probe.file("__USED__.run")).entryList(QDir::Files);
+        EXPECT_EQ(made.size(), 1);
+        next = made.value(0).section('_', 1, 1).toInt() + 1;
+    }
+    QStringList names;
+    for (int n = next; n < next + count; ++n)
+        names << QStringLiteral("%1_%2_%3@%4")
+                     .arg(QCoreApplication::applicationPid())
+                     .arg(n)
+                     .arg(who.session, who.host);
+    return names;
+}
+
+// The registrations in folder that were not planted there.
+QStringList madeBesides(const QString& folder, const QStringList& planted) {
+    QStringList made;
+    for (const QString& n :
+         QDir(folder + "__USED__.run").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        if (!planted.contains(n)) made << n;
+    return made;
+}
+
+enum class Planted { HardLink, SymbolicLink };
+
+class PlantedAtTheNextNames : public ::testing::TestWithParam<Planted> {};
+
+// Second names of a file outside, planted at the names this copy's next
+// registrations would take, in the settings folder and in a shared
+// database's folder: the copy registers under names nothing had, writes
+// and refreshes only its own files, and leaves what was planted where it
+// is; the file outside is unchanged, and the copy counts as running.
+TEST_P(PlantedAtTheNextNames, LeaveTheOutsideUnchanged) {
+    ScriptedDialogs dialogs({7});
+    Outside outside;
+    TempFolder home;
+    TempFolder share;
+    const store::CopyIdentity who{QSysInfo::machineHostName(), "s"};
+    const QStringList planted = nextNames(who, 8);
+    for (const TempFolder* f : {&home, &share}) {
+        ASSERT_TRUE(QDir().mkdir(f->file("__USED__.run")));
+        for (const QString& name : planted) {
+            const QString at = f->file("__USED__.run/") + name;
+            if (GetParam() == Planted::HardLink)
+                ASSERT_TRUE(hardLink(outside.root.file("file.txt"), at));
+            else
+                ASSERT_TRUE(QFile::link(outside.root.file("file.txt"), at));
+        }
+    }
+    const QStringList before = snapshot(outside.root.path());
+
+    {
+        store::CopyLiveness quick;
+        quick.refreshSeconds = 1;
+        store::UsedFolderLock lock(home.path(), {}, who, quick);
+        EXPECT_EQ(lock.take(), store::UsedLockResult::Taken);
+        EXPECT_TRUE(lock.joinDatabase(share.file("Tamv.tvd")));
+        QThread::msleep(1500); // refreshed at least once
+        EXPECT_TRUE(lock.stillRegistered());
+        const QStringList mine = madeBesides(home.path(), planted);
+        const QStringList there = madeBesides(share.path(), planted);
+        ASSERT_EQ(mine.size(), 1);
+        ASSERT_EQ(there.size(), 1);
+        EXPECT_EQ(readBytes(home.file("__USED__.run/") + mine.first()),
+                  "[DB]=" + share.file("Tamv.tvd").toUtf8() + "\r\n");
+        EXPECT_EQ(readBytes(share.file("__USED__.run/") + there.first()), "[SHARED_DB]=Tamv.tvd\r\n");
+        // Registered: another session's start asks about it.
+        store::UsedFolderLock second(home.path(), {}, {who.host, "session-b"});
+        EXPECT_EQ(second.take(), store::UsedLockResult::Declined);
+        EXPECT_EQ(dialogs.messages().size(), 1);
+        lock.release();
+        EXPECT_TRUE(madeBesides(share.path(), planted).isEmpty());
+    }
+    EXPECT_EQ(snapshot(outside.root.path()), before);
+    for (const TempFolder* f : {&home, &share})
+        for (const QString& name : planted) {
+            const QFileInfo kept(f->file("__USED__.run/") + name);
+            EXPECT_TRUE(kept.exists() || kept.isSymLink()) << name.toStdString();
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PlantedAtTheNextNames,
+                         ::testing::Values(Planted::HardLink, Planted::SymbolicLink),
+                         [](const ::testing::TestParamInfo<Planted>& info) {
+                             return std::string(info.param == Planted::HardLink ? "hard_links"
+                                                                                : "symbolic_links");
+                         });
+
+// An entry at a copy's name that no copy makes so: it cannot be judged, so
+// it counts as a running copy for whatever replaces or empties a database,
+// named by its name, and no start clears it away as an ended copy.
+struct UnjudgedCase {
+    const char* name;
+    std::function<bool(const Outside& outside, const QString& at)> make;
+};
+
+class EntryThatCannotBeJudged : public ::testing::TestWithParam<UnjudgedCase> {};
+
+TEST_P(EntryThatCannotBeJudged, CountsAsACopyAndStays) {
+    ScriptedDialogs dialogs({6});
+    Outside outside;
+    TempFolder home;
+    TempFolder share;
+    const QString at = share.file("__USED__.run/4242_0_s@") + QSysInfo::machineHostName();
+    ASSERT_TRUE(QDir().mkdir(share.file("__USED__.run")));
+    ASSERT_TRUE(GetParam().make(outside, at));
+    const QStringList before = snapshot(outside.root.path());
+
+    store::UsedFolderLock self(home.path());
+    ASSERT_EQ(self.take(), store::UsedLockResult::Taken);
+    ASSERT_TRUE(self.joinDatabase(share.file("Tamv.tvd")));
+    store::RegisteredCopy other;
+    bool ran = false;
+    EXPECT_FALSE(self.whileSoleUser(
+        share.file("Tamv.tvd"), [&] { ran = true; }, &other));
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(other.host, QSysInfo::machineHostName());
+    EXPECT_EQ(other.session, "s");
+    EXPECT_EQ(other.process, "4242");
+    EXPECT_TRUE(other.unreadable.contains(at)) << other.unreadable.toStdString();
+
+    // A start in that folder, which clears away the files of ended copies.
+    ASSERT_TRUE(QDir().mkdir(share.file("__USED__")));
+    {
+        store::UsedFolderLock start(share.path());
+        start.take();
+        EXPECT_EQ(start.otherLiveCopies(), 0);
+    }
+    EXPECT_TRUE(QFileInfo::exists(at) || QFileInfo(at).isSymLink());
+    EXPECT_EQ(snapshot(outside.root.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, EntryThatCannotBeJudged,
+    ::testing::Values(
+        UnjudgedCase{
+            "symbolic_link",
+            [](const Outside& o, const QString& at) { return QFile::link(o.root.file("file.txt"), at); }},
+        UnjudgedCase{"hard_link", [](const Outside& o,
+                                     const QString& at) { return hardLink(o.root.file("file.txt"), at); }},
+        UnjudgedCase{"folder", [](const Outside&, const QString& at) { return QDir().mkdir(at); }},
+        UnjudgedCase{"pipe",
+                     [](const Outside&, const QString& at) {
+                         return ::mkfifo(QFile::encodeName(at).constData(), 0644) == 0;
+                     }}),
+    [](const ::testing::TestParamInfo<UnjudgedCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,0 +1,190 @@
+// The registrations of running copies between users of one machine: the
+// registration folder lets every user who may work in its folder register,
+// and what a copy cannot read or judge there counts as a running copy,
+// named as well as it can be, and is never removed.
+#include "store/lock_directory.h"
+#include "store/other_user.h"
+#include "test_support.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using testing_support::fileMode;
+using testing_support::OtherUser;
+using testing_support::ScriptedDialogs;
+using testing_support::TempFolder;
+using testing_support::writeBytes;
+
+namespace {
+
+void setMode(const QString& path, mode_t mode) {
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
+}
+
+void setOwner(const QString& path, uid_t owner) {
+    ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), owner, owner), 0) << path.toStdString();
+}
+
+QStringList registrations(const QString& folder) {
+    return QDir(folder + "__USED__.run").entryList(QDir::Files | QDir::System, QDir::Name);
+}
+
+// ---------------------------------------------------------------- access
+
+struct AccessCase {
+    const char* name;
+    mode_t folder;   // the access of the folder the registration folder is in
+    int madeBefore;  // -1: none; else the owner of a registration folder there, mode 0755
+    mode_t expected; // the registration folder's access after a registration
+};
+
+class RegistrationFolderAccess : public ::testing::TestWithParam<AccessCase> {};
+
+// Made where the folder lets others write, every one of them may register,
+// each file removed only by its owner; made earlier by this user with less,
+// it is given that access; another user's is left as it is.
+TEST_P(RegistrationFolderAccess, FollowsTheFolderItIsIn) {
+    const AccessCase& c = GetParam();
+    if (c.madeBefore > 0 && !testing_support::otherUserPossible()) GTEST_SKIP() << "needs a second user";
+    ScriptedDialogs dialogs;
+    TempFolder home;
+    TempFolder share;
+    setMode(share.path(), c.folder);
+    if (c.madeBefore >= 0) {
+        ASSERT_TRUE(QDir().mkdir(share.file("__USED__.run")));
+        setMode(share.file("__USED__.run"), 0755);
+        if (c.madeBefore > 0) setOwner(share.file("__USED__.run"), uid_t(c.madeBefore));
+    }
+    store::UsedFolderLock lock(home.path());
+    ASSERT_EQ(lock.take(), store::UsedLockResult::Taken);
+    EXPECT_TRUE(lock.joinDatabase(share.file("Tamv.tvd")));
+    EXPECT_EQ(fileMode(share.file("__USED__.run")), int(c.expected));
+    EXPECT_EQ(fileMode(home.file("__USED__.run")), 0755);
+    // The registration is readable by every copy that judges it.
+    ASSERT_EQ(registrations(share.path()).size(), 1);
+    EXPECT_EQ(fileMode(share.file("__USED__.run/") + registrations(share.path()).first()), 0644);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, RegistrationFolderAccess,
+                         ::testing::Values(AccessCase{"private", 0700, -1, 0755},
+                                           AccessCase{"own", 0755, -1, 0755},
+                                           AccessCase{"group_writes", 0775, -1, 01775},
+                                           AccessCase{"everyone_writes", 0777, -1, 01777},
+                                           AccessCase{"made_before_with_less", 0777, 0, 01777},
+                                           AccessCase{"made_before_by_another_user", 0777,
+                                                      int(testing_support::kOtherUser), 0755}),
+                         [](const ::testing::TestParamInfo<AccessCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---------------------------------------------------------------- judging
+
+// The guard's verdict on a database in folder as the other user sees it.
+QStringList soleAsOtherUser(const QString& database) {
+    OtherUser other;
+    QString out = QString::fromUtf8(other.run(COPY_GUARD, {"sole", database}));
+    if (out.endsWith('\n')) out.chop(1);
+    return out.split('\t');
+}
+
+struct UnreadableCase {
+    const char* name;
+    // Prepares the registration folder of folder (0755, the super-user's).
+    std::function<void(const QString& run)> prepare;
+    bool refused;
+    QString host, process;  // the copy named; host empty: the run folder's path
+    const char* unreadable; // what the reason says, empty: no reason
+};
+
+class WhatAnotherUserCannotRead : public ::testing::TestWithParam<UnreadableCase> {};
+
+// Judged by the other user: a registration folder it cannot list, a file it
+// cannot open for the probe, count as running copies, named; a file it can
+// judge dead does not count. Nothing it could not judge is removed, also
+// not by a start of that user that clears away the files of ended copies.
+TEST_P(WhatAnotherUserCannotRead, CountsAsARunningCopy) {
+    if (!testing_support::otherUserPossible()) GTEST_SKIP() << "needs a second user";
+    const UnreadableCase& c = GetParam();
+    TempFolder share;
+    setMode(share.path(), 0777);
+    const QString run = share.file("__USED__.run/");
+    ASSERT_TRUE(QDir().mkdir(run));
+    setMode(run, 01777);
+    c.prepare(run);
+    const QStringList before = testing_support::entriesUnder(run);
+
+    const QStringList verdict = soleAsOtherUser(share.file("Tamv.tvd"));
+    if (!c.refused) {
+        EXPECT_EQ(verdict, QStringList{"alone"});
+        return;
+    }
+    ASSERT_EQ(verdict.size(), 5) << verdict.join('|').toStdString();
+    EXPECT_EQ(verdict[0], "refused");
+    EXPECT_EQ(verdict[1], c.host.isEmpty() ? share.file("__USED__.run") : c.host);
+    EXPECT_EQ(verdict[3], c.process);
+    EXPECT_TRUE(verdict[4].contains(QString::fromUtf8(c.unreadable))) << verdict[4].toStdString();
+
+    // A start of that user in this folder, which clears away the files of
+    // ended copies, leaves it where it is.
+    ASSERT_TRUE(QDir().mkdir(share.file("__USED__")));
+    {
+        OtherUser other;
+        other.run(COPY_GUARD, {"start", share.path()});
+    }
+    setMode(run, 01777);
+    for (const QString& entry : before)
+        EXPECT_TRUE(QFileInfo::exists(run + entry) || QFileInfo(run + entry).isSymLink())
+            << entry.toStdString();
+}
+
+const QString kHost = QSysInfo::machineHostName();
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, WhatAnotherUserCannotRead,
+    ::testing::Values(UnreadableCase{"folder_not_listable",
+                                     [](const QString& run) {
+                                         writeBytes(run + "4242_0_s@" + kHost, "");
+                                         setMode(run, 0700);
+                                     },
+                                     true, QString(), QString::fromUtf8("不明"), "を読み取れません"},
+                      UnreadableCase{"file_not_openable",
+                                     [](const QString& run) {
+                                         writeBytes(run + "4242_0_s@" + kHost, "");
+                                         setMode(run + "4242_0_s@" + kHost, 0600);
+                                     },
+                                     true, kHost, "4242", "を開けません"},
+                      UnreadableCase{"file_of_an_ended_copy",
+                                     [](const QString& run) {
+                                         writeBytes(run + "4242_0_s@" + kHost, "[SHARED_DB]=Tamv.tvd\r\n");
+                                         setMode(run + "4242_0_s@" + kHost, 0644);
+                                     },
+                                     false, QString(), QString(), ""}),
+    [](const ::testing::TestParamInfo<UnreadableCase>& info) { return std::string(info.param.name); });
+
+// A copy of the super-user that runs is seen by the other user: its file
+// is readable and its lock is probed.
+TEST(WhatAnotherUserReads, ARunningCopyOfAnotherUser) {
+    if (!testing_support::otherUserPossible()) GTEST_SKIP() << "needs a second user";
+    ScriptedDialogs dialogs;
+    TempFolder home;
+    TempFolder share;
+    setMode(share.path(), 0777);
+    store::UsedFolderLock running(home.path(), {}, {kHost, "session-a"});
+    ASSERT_EQ(running.take(), store::UsedLockResult::Taken);
+    ASSERT_TRUE(running.joinDatabase(share.file("Tamv.tvd")));
+    const QStringList verdict = soleAsOtherUser(share.file("Tamv.tvd"));
+    ASSERT_EQ(verdict.size(), 5) << verdict.join('|').toStdString();
+    EXPECT_EQ(verdict[0], "refused");
+    EXPECT_EQ(verdict[1], kHost);
+    EXPECT_EQ(verdict[2], "session-a");
+    EXPECT_EQ(verdict[3], QString::number(QCoreApplication::applicationPid()));
+    EXPECT_TRUE(verdict[4].isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,53 @@
+#pragma once
+// A second person on this machine: a process started at once (before the
+// test touched anything, printing included) that becomes the user "nobody"
+// when it is given its work. Only the super-user can start one; elsewhere
+// the tests that need one are skipped.
+#include <QProcess>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace testing_support {
+
+constexpr uid_t kOtherUser = 65534;
+
+inline bool otherUserPossible() {
+    return ::geteuid() == 0;
+}
+
+class OtherUser {
+public:
+    explicit OtherUser(const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+        process_.setProcessEnvironment(env);
+        process_.start(QStringLiteral(OTHER_USER), {});
+        EXPECT_TRUE(process_.waitForStarted(10000));
+    }
+    ~OtherUser() {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(10000)) process_.kill();
+        process_.waitForFinished(5000);
+    }
+    OtherUser(const OtherUser&) = delete;
+    OtherUser& operator=(const OtherUser&) = delete;
+
+    // Starts program with arguments as that user, in this process.
+    void start(const QString& program, const QStringList& arguments) {
+        process_.write((QStringList{program} + arguments).join(QLatin1Char('\t')).toUtf8() + '\n');
+        process_.waitForBytesWritten(5000);
+    }
+    // Runs it to its end; what it printed.
+    QByteArray run(const QString& program, const QStringList& arguments, int ms = 30000) {
+        start(program, arguments);
+        process_.closeWriteChannel();
+        EXPECT_TRUE(process_.waitForFinished(ms));
+        EXPECT_EQ(process_.exitCode(), 0) << process_.readAllStandardError().toStdString();
+        return process_.readAllStandardOutput();
+    }
+    QProcess& process() { return process_; }
+
+private:
+    QProcess process_;
+};
+
+} // namespace testing_support
