@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <cctype>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace testing_support {
@@ -25,6 +26,21 @@ QStringList& sealedPaths() {
     return paths;
 }
 } // namespace
+
+pid_t forkBeforePrinting() {
+    // The print service's client library comes in with Qt's print plugin,
+    // the first time a printer or the list of printers is asked for.
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read /proc/self/maps";
+        return -1;
+    }
+    if (maps.readAll().contains("/libcups.so")) {
+        ADD_FAILURE() << "fork after the print system was touched: run the child as a program of its own";
+        return -1;
+    }
+    return ::fork();
+}
 
 TempFolder::TempFolder() {
     EXPECT_TRUE(dir_.isValid());

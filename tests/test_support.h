@@ -11,6 +11,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <sys/types.h>
 #include <utility>
 
 // Readable failure messages for texts.
@@ -44,6 +45,13 @@ private:
     QTemporaryDir dir_;
     Unsealer unsealer_;
 };
+
+// fork() for a child that only works on files, in a process that has not
+// touched the print system. A child forked after a printer was made shares
+// its parent's connection to the print service and can wait on it for
+// ever: such a test fails here instead (run that child as a program of its
+// own, as the helper mains beside the tests do) and gets -1.
+pid_t forkBeforePrinting();
 
 // Answers the next boxes from the list; checks at destruction (end of the
 // test) that no box went unanswered.

@@ -14,10 +14,6 @@ QString cellOf(const QStringList& row, int col) {
     return col >= 0 && col < row.size() ? row.at(col) : QString();
 }
 
-QString zeroPadded(const QString& text, int width) {
-    return text.rightJustified(width, QLatin1Char('0'));
-}
-
 bool notEmpty(const QStringList& row) {
     return !rowIsEmpty(row);
 }
@@ -65,9 +61,7 @@ void sortRows(GridRows& rows, const RowSort& how) {
         }
         return a.collated->compare(*b.collated) < 0;
     };
-    std::stable_sort(kept.begin(), kept.end(), [&](const Keyed& a, const Keyed& b) {
-        return how.descending ? before(b, a) : before(a, b);
-    });
+    std::stable_sort(kept.begin(), kept.end(), before);
     for (int i = 0; i < places.size(); ++i)
         rows[places.at(i)] = kept.at(i).cells;
     if (!how.renumber) return;
@@ -124,28 +118,6 @@ RowSort numericSort(int col, int firstRow, bool renumber) {
     s.key = [col](const QStringList& row) { return cellOf(row, col); };
     s.compare = RowSort::Compare::Integer;
     s.renumber = renumber;
-    return s;
-}
-
-RowSort paddedTextSortDescending(int col, int firstRow) {
-    RowSort s;
-    s.firstRow = firstRow;
-    s.takes = [](const QStringList& row) { return !cellOf(row, 1).isEmpty(); };
-    s.key = [col](const QStringList& row) { return zeroPadded(cellOf(row, col), 17); };
-    s.compare = RowSort::Compare::Text;
-    s.descending = true;
-    s.renumber = true;
-    return s;
-}
-
-RowSort groupedTextSort(int firstRow) {
-    RowSort s;
-    s.firstRow = firstRow;
-    s.takes = notEmpty;
-    s.key = [](const QStringList& row) {
-        return cellOf(row, 1) + zeroPadded(cellOf(row, 7), 7) + zeroPadded(cellOf(row, 0), 7);
-    };
-    s.renumber = true;
     return s;
 }
 

@@ -32,7 +32,6 @@ struct RowSort {
     std::function<bool(const QStringList& row)> takes;
     std::function<QString(const QStringList& row)> key;
     Compare compare = Compare::Collated;
-    bool descending = false;
     // Column 0 of rows firstRow.. becomes 1, 2, ... afterwards.
     bool renumber = false;
 };
@@ -49,11 +48,5 @@ RowSort textSort(int col, int firstRow = 1, bool renumber = false);
 RowSort textSortEmptyKeyFirst(int col);
 // By the whole-number value of column col, ascending.
 RowSort numericSort(int col, int firstRow = 1, bool renumber = false);
-// Only rows with column 1: the text of column col padded on the left with
-// "0" to 17 characters, largest first; renumbered.
-RowSort paddedTextSortDescending(int col, int firstRow);
-// By column 1, then column 7 and column 0 each padded on the left with "0"
-// to 7 characters; renumbered.
-RowSort groupedTextSort(int firstRow);
 
 } // namespace controls

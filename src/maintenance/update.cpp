@@ -226,12 +226,14 @@ bool Updater::HTTP_UPDATE(bool manual) {
     QString installer;
     if (!unpack(manual, folder.path() + QLatin1Char('/'), package, installer)) return false;
 
-    // On demand the installer stays on the desktop for the user to start.
+    // On demand the installer stays on the desktop for the user to start:
+    // the notice names the file just put there (the older installer's name
+    // was removed with it).
     if (manual) {
         notice(QStringLiteral("『 デスクトップ 』に『 ") + kInstallerName +
                QStringLiteral(" 』をダウンロードしました。\r\n\r\n"
                               "『 ") +
-               kOldInstallerName +
+               kInstallerName +
                QStringLiteral(" 』を実行すると『 インストール 』を開始します。\r\n\r\n"
                               "実行する前に、『 MIRUSOKA請求書2014 』は『 終了 』させてください。"));
         return false;

@@ -34,8 +34,6 @@
 namespace mainwindow {
 namespace {
 
-TMIRUSOKA* g_mainWindow = nullptr;
-
 // A copy that cannot register beside its database: no other copy's restore
 // or initialisation would wait for it.
 const QString kUnregisteredDatabase =
@@ -77,12 +75,7 @@ void showStuckRestore(const QString& folder, const QString& blocking) {
 
 } // namespace
 
-TMIRUSOKA* mainWindow() {
-    return g_mainWindow;
-}
-
 TMIRUSOKA::TMIRUSOKA(QWidget* parent) : QMainWindow(parent), query_([this] { return DB.get(); }) {
-    g_mainWindow = this;
     buildControls();
     setupHeaderHandlers();
     setupTaxHandlers();
@@ -104,16 +97,10 @@ TMIRUSOKA::~TMIRUSOKA() {
     // use the window's members.
     qDeleteAll(findChildren<FunctionFilter*>());
     FormDestroy();
-    if (g_mainWindow == this) g_mainWindow = nullptr;
 }
 
 QString TMIRUSOKA::INI_IN(const QString& fileName, const QString& key) const {
     return store::INI_IN(SettingsFolder, fileName, key);
-}
-
-QString TMIRUSOKA::INI_IN_KIDOU_PATH(const QString& fileName, const QString& key) const {
-    // The settings folder is the program's own folder here.
-    return INI_IN(fileName, key);
 }
 
 int TMIRUSOKA::DIALOG_CALL(const QString& caption, const QString& message, const QString& yesCaption,
@@ -130,9 +117,10 @@ bool TMIRUSOKA::Q_DB_NIL() {
 bool TMIRUSOKA::openConnection(const QString& path, bool busyTimeout, store::OpenMode mode) {
     // Never beside an unfinished restore: its database may be aside, and
     // a file opened by this name would be a new, empty one.
-    // Nor a file with a second name elsewhere: every save would reach it.
-    const platform::Entry at = platform::openFolderOf(path).entry(platform::fileNameOf(path));
-    if (store::swapPending(platform::folderOf(path)) || (at.exists() && !at.plainFile())) {
+    // Nor a file with a second name elsewhere, nor one whose journal is a
+    // link or has a second name: every save would reach the other file or
+    // fail.
+    if (store::swapPending(platform::folderOf(path)) || !store::databaseFileProblem(path).isEmpty()) {
         DB.reset();
         openError_ = SQLITE_CANTOPEN;
         return false;
@@ -316,7 +304,7 @@ bool TMIRUSOKA::openDatabase() {
         // Creation stops with CREATE_FLG on: the first activation ends the
         // program. The shared database stays named for the next start.
         platform::showNotice(withDatabaseCause(QStringLiteral("データベースを開けませんでした。"),
-                                               store::describeSqliteError(openError_)));
+                                               store::describeSqliteError(openError_, DB_PATH)));
         return false;
     }
     // Only now is the local database certain to serve.
@@ -393,7 +381,7 @@ bool TMIRUSOKA::checkDatabase() {
                     return fail(QStringLiteral("初期化できませんでした。\r\n\r\n終了します。"));
             }
         } else if (r == -1) {
-            return fail(withDatabaseCause(failed, store::describeSqliteError(probeError)));
+            return fail(withDatabaseCause(failed, store::describeSqliteError(probeError, DB_PATH)));
         } else {
             platform::showNotice(
                 QStringLiteral("データが存在しません！\r\n\r\nデータの初期化を実行します。"));

@@ -755,7 +755,6 @@ private:
     // -- Creation, settings files, state
     // Creation (run by the constructor) and the first activation.
     void FormCreate();
-    QString INI_IN_KIDOU_PATH(const QString& fileName, const QString& key) const;
     // Settings and list files of the main window.
     void SET2_YOMIKOMI();
     void SEIKYUU_YOMIKOMI();
@@ -1067,8 +1066,5 @@ private:
 
 // The slip grid's hint, cleared while the update runs.
 inline const QString kGridHint = QStringLiteral("マウス右ボタンクリックでサブメニュー、セルサイズ変更可");
-
-// The main window of this run (null before it is created).
-TMIRUSOKA* mainWindow();
 
 } // namespace mainwindow

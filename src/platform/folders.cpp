@@ -60,10 +60,6 @@ bool renameFile(const QString& from, const QString& to) {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-NoReplace renameNoReplace(const QString& from, const QString& to) {
-    return renameNoReplaceAt(AT_FDCWD, from, AT_FDCWD, to);
-}
-
 NoReplace renameNoReplaceAt(int fromFolder, const QString& from, int toFolder, const QString& to) {
     const QByteArray f = QFile::encodeName(from);
     const QByteArray t = QFile::encodeName(to);
@@ -108,26 +104,6 @@ std::optional<QStringList> entryNamesAt(int folder) {
     for (const QByteArray& b : *bytes)
         names << QFile::decodeName(b);
     return names;
-}
-
-namespace {
-
-bool syncOpened(const QString& path, int flags) {
-    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
-
-} // namespace
-
-bool syncFile(const QString& path) {
-    return syncOpened(path, 0);
-}
-
-bool syncFolder(const QString& folder) {
-    return syncOpened(folder, O_DIRECTORY);
 }
 
 } // namespace platform

@@ -35,10 +35,9 @@ qint64 fileSize(const QString& path);
 bool renameFile(const QString& from, const QString& to);
 
 enum class NoReplace { Placed, Taken, Failed };
-// Gives the file the new name in one step, but only while no file has it:
-// Taken leaves both as they were, also when such a file appears meanwhile.
-NoReplace renameNoReplace(const QString& from, const QString& to);
-// The same between two open folders (descriptors), names taken in them.
+// Gives the file the new name in one step, between two open folders
+// (descriptors), names taken in them, but only while no file has it: Taken
+// leaves both as they were, also when such a file appears meanwhile.
 NoReplace renameNoReplaceAt(int fromFolder, const QString& from, int toFolder, const QString& to);
 
 // The names in an open folder (a descriptor), "." and ".." left out;
@@ -48,10 +47,5 @@ std::optional<QStringList> entryNamesAt(int folder);
 // still name the entry they came from.
 std::optional<QList<QByteArray>> entryNameBytesAt(int folder);
 
-// Makes the file's contents durable; false when it could not.
-bool syncFile(const QString& path);
-// Makes the folder's entries (new names, renames, removals) durable;
-// false when it could not.
-bool syncFolder(const QString& folder);
 
 } // namespace platform

@@ -141,8 +141,4 @@ bool isKanaChar(QChar ch) {
            (c >= u'･' && c <= u'ﾟ');
 }
 
-bool isKanaText(const QString& text) {
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), isKanaChar);
-}
-
 } // namespace platform

@@ -24,8 +24,4 @@ QString ZEN_to_HANKAKU(const QString& text);
 // (semi-)voiced sound marks.
 bool isKanaChar(QChar c);
 
-// True for a non-empty text made only of kana characters (isKanaChar): the
-// form an input method shows before converting.
-bool isKanaText(const QString& text);
-
 } // namespace platform

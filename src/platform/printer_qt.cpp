@@ -2,6 +2,7 @@
 #include "platform/printer_wrapper.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -36,6 +37,32 @@ QString defaultPdfFileName() {
 // default file.
 QString usablePdfFileName(const QString& path) {
     return !path.isEmpty() && usableFolder(folderOf(path)) ? path : defaultPdfFileName();
+}
+
+// Keeps the widget disabled whenever the dialog enables it again (on
+// showing, and on every change of printer).
+class StaysDisabled : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::EnabledChange)
+            if (auto* w = qobject_cast<QWidget*>(watched); w && w->isEnabled()) w->setEnabled(false);
+        return false;
+    }
+};
+
+// The dialog tries its PDF file when it is accepted with PDF output chosen:
+// it asks whether to overwrite one that is there and makes and removes one
+// that is not. Only an enabled file box is tried; a preview's stays off.
+void leaveTheFileUntried(QPrintDialog& dialog) {
+    for (const char* name : {"filename", "fileBrowser"}) {
+        if (auto* w = dialog.findChild<QWidget*>(QLatin1String(name))) {
+            w->setEnabled(false);
+            w->installEventFilter(new StaysDisabled(w));
+        }
+    }
 }
 
 } // namespace
@@ -135,7 +162,8 @@ void QtPrinterWrapper::applyToDevice(const PrinterSettings& settings) {
     d_->printer = std::move(fresh);
 }
 
-bool QtPrinterWrapper::execDialog(QWidget* parent, const QString& title, PrinterSettings& settings) {
+bool QtPrinterWrapper::execDialog(QWidget* parent, const QString& title, PrinterSettings& settings,
+                                  DialogFor use) {
     applyToDevice(settings);
     QPrinter& p = *d_->printer;
     bool accepted = false;
@@ -150,6 +178,7 @@ bool QtPrinterWrapper::execDialog(QWidget* parent, const QString& title, Printer
         // For a printer queue the dialog would offer a PDF file in the
         // working folder (the settings folder, when started there).
         offerPdfFile(dialog, usablePdfFileName(d_->pdfFileName));
+        if (use == DialogFor::Preview) leaveTheFileUntried(dialog);
         accepted = dialog.exec() == QDialog::Accepted;
     }
     if (!accepted) {

@@ -7,8 +7,8 @@
 // by one entry for PDF file output, which is always there; with no queue
 // installed, PDF is the only printer and the default.
 //
-// Two backends: QtPrinterWrapper over QPrinter (CUPS queues and PDF files)
-// and FakePrinterWrapper for tests.
+// The program's backend is QtPrinterWrapper over QPrinter (CUPS queues and
+// PDF files); the tests bring one of their own.
 #include <QList>
 #include <QMarginsF>
 #include <QPageSize>
@@ -43,6 +43,11 @@ struct PrinterSettings {
 
     bool operator==(const PrinterSettings&) const = default;
 };
+
+// What the setup dialog chooses for: a document on paper or in a PDF
+// file, or a preview, which lays the pages out for the chosen paper and
+// writes no file whatever printer is chosen.
+enum class DialogFor { Output, Preview };
 
 class PrinterWrapper {
 public:
@@ -82,8 +87,9 @@ public:
 
     // The setup dialog: printer, paper and orientation. True on OK, after
     // which the getters report the choice made. Its title says so when no
-    // printer is installed and PDF is all there is.
-    bool setupDialog(QWidget* parent = nullptr);
+    // printer is installed and PDF is all there is. For a preview it asks
+    // nothing about the PDF file and neither makes nor removes one.
+    bool setupDialog(QWidget* parent = nullptr, DialogFor use = DialogFor::Output);
     QString setupDialogTitle() const;
 
     // Printable area of the page in device pixels, and the resolution (dpi).
@@ -111,7 +117,8 @@ protected:
     virtual bool colorSupportedBy(int printer) const = 0;
     virtual void applyToDevice(const PrinterSettings& settings) = 0;
     // Shows the dialog starting from settings; on OK writes the choice back.
-    virtual bool execDialog(QWidget* parent, const QString& title, PrinterSettings& settings) = 0;
+    virtual bool execDialog(QWidget* parent, const QString& title, PrinterSettings& settings,
+                            DialogFor use) = 0;
     // The device of a new document, nullptr when it cannot be opened.
     virtual QPaintDevice* openDevice(const QString& title) = 0;
     virtual bool deviceNewPage() = 0;
@@ -161,7 +168,7 @@ protected:
     QList<QPageSize> paperSizesOf(int printer) const override;
     bool colorSupportedBy(int printer) const override;
     void applyToDevice(const PrinterSettings& settings) override;
-    bool execDialog(QWidget* parent, const QString& title, PrinterSettings& settings) override;
+    bool execDialog(QWidget* parent, const QString& title, PrinterSettings& settings, DialogFor use) override;
     QPaintDevice* openDevice(const QString& title) override;
     bool deviceNewPage() override;
     void abandonDevice() override;
@@ -173,81 +180,6 @@ private:
 
     struct Impl;
     std::unique_ptr<Impl> d_;
-};
-
-// Test printer: A4 and A5 on every printer, colour on the PDF entry and
-// on the queues named colour-capable. PDF output is 600 dpi with the
-// printable area the whole paper; the installed queues print at 600 dpi
-// on the whole paper too unless setQueueDevice gives them a resolution and
-// unprintable edges of their own. A job on the PDF entry goes to the PDF
-// file when one is named, a job on a queue to the queue's stand-in file
-// when one is named, else nowhere. Every call of the protocol is logged in
-// the order made, and every document begun is kept in jobs().
-class FakePrinterWrapper : public PrinterWrapper {
-public:
-    static constexpr int kResolution = 600;
-
-    // A document as the device took it at beginDoc.
-    struct Job {
-        QString printer; // a queue's name, or pdfPrinterName()
-        QString file;    // where its pages went; empty: nowhere
-        int resolution = 0;
-        QSize page; // printable area, device pixels
-        bool color = false;
-
-        bool operator==(const Job&) const = default;
-    };
-
-    // Installed printer names; the first is the system's default.
-    explicit FakePrinterWrapper(const QStringList& installed = {});
-    ~FakePrinterWrapper() override;
-
-    void setPdfFileName(const QString& path);
-    // The PDF file that stands in for the paper of every queue.
-    void setQueueFileName(const QString& path);
-    // The queues' resolution and unprintable edges, in millimetres.
-    void setQueueDevice(int dpi, const QMarginsF& edgesMm);
-    // Answers the setup dialog: gets the settings it starts from and may
-    // change them; true is OK. Without one, every dialog is confirmed as is.
-    void setDialogAnswer(std::function<bool(PrinterSettings&)> answer);
-    // "setIndex 2", "applySettings", "setupDialog <title>", "beginDoc <title>",
-    // "newPage", "endDoc", "abortDoc", ... ; refused calls end in " refused".
-    const QStringList& log() const { return log_; }
-    void clearLog() { log_.clear(); }
-    const QList<Job>& jobs() const { return jobs_; }
-    int pagesBegun() const { return pages_; }
-    // Removes or adds installed printers after construction (a printer
-    // removed between two runs).
-    void setInstalled(const QStringList& installed);
-    // The queues that print in colour; the others print black only.
-    void setColorQueues(const QStringList& queues);
-
-    QSize pageSizePixels() const override;
-    int resolution() const override;
-
-protected:
-    QStringList installedPrinters() const override;
-    int defaultInstalledPrinter() const override;
-    QList<QPageSize> paperSizesOf(int printer) const override;
-    bool colorSupportedBy(int printer) const override;
-    void applyToDevice(const PrinterSettings& settings) override;
-    bool execDialog(QWidget* parent, const QString& title, PrinterSettings& settings) override;
-    QPaintDevice* openDevice(const QString& title) override;
-    bool deviceNewPage() override;
-    void closeDevice(bool aborted) override;
-    void note(const QString& call) override;
-
-private:
-    QStringList installed_, colorQueues_;
-    QString pdfFileName_, queueFileName_, openFile_;
-    int queueDpi_ = kResolution;
-    QMarginsF queueEdgesMm_;
-    std::function<bool(PrinterSettings&)> dialogAnswer_;
-    PrinterSettings applied_;
-    QStringList log_;
-    QList<Job> jobs_;
-    int pages_ = 0;
-    std::unique_ptr<QPaintDevice> device_;
 };
 
 } // namespace platform

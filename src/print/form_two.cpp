@@ -450,6 +450,7 @@ LayoutResult printFormTwo(platform::PrinterWrapper& printer, PageSink& sink, con
     step.showDialog = true;
     step.rewriteFile = true;
     step.fileErrorEndsRun = false;
+    step.preview = sink.isPreview();
     if (PrinterSetup(printer, request.settingsFolder, step, request.dialogParent) ==
         PrinterStepResult::Cancelled)
         return LayoutResult{};

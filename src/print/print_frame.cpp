@@ -34,6 +34,14 @@ RunPage runPage(const QSize& device, bool a5Mode) {
     return run;
 }
 
+namespace {
+
+platform::DialogFor dialogFor(const PrinterStepOptions& options) {
+    return options.preview ? platform::DialogFor::Preview : platform::DialogFor::Output;
+}
+
+} // namespace
+
 PrinterStepResult PrinterSetup(platform::PrinterWrapper& printer, const QString& settingsFolder,
                                const PrinterStepOptions& options, QWidget* dialogParent) {
     const bool keepsChoice = !options.choiceFile.isEmpty();
@@ -41,8 +49,9 @@ PrinterStepResult PrinterSetup(platform::PrinterWrapper& printer, const QString&
     if (options.startOrientation) printer.setOrientation(*options.startOrientation);
     if (!keepsChoice) {
         printer.applySettings();
-        return options.showDialog && !printer.setupDialog(dialogParent) ? PrinterStepResult::Cancelled
-                                                                        : PrinterStepResult::Ok;
+        return options.showDialog && !printer.setupDialog(dialogParent, dialogFor(options))
+                   ? PrinterStepResult::Cancelled
+                   : PrinterStepResult::Ok;
     }
     // Without a choice file the run starts from its own orientation and
     // paper, not from the defaults of an empty file.
@@ -65,7 +74,7 @@ PrinterStepResult PrinterSetup(platform::PrinterWrapper& printer, const QString&
     // is normally skipped: printing on whatever is the default now would
     // send the slips somewhere the user did not choose.
     const bool dialog = options.showDialog || outcome == platform::ChoiceOutcome::PrinterGone;
-    if (dialog && !printer.setupDialog(dialogParent)) return PrinterStepResult::Cancelled;
+    if (dialog && !printer.setupDialog(dialogParent, dialogFor(options))) return PrinterStepResult::Cancelled;
     if (!options.keepFile && (options.rewriteFile || dialog)) {
         if (!platform::writePrinterChoice(path, platform::currentPrinterChoice(printer), options.keyPrefix) &&
             options.fileErrorEndsRun)

@@ -111,6 +111,9 @@ struct PrinterStepOptions {
     // The choice is read but never written back (previews of a layout whose
     // printer routine alone keeps the choice).
     bool keepFile = false;
+    // The pages go to the preview: its dialog writes and asks nothing about
+    // a PDF file.
+    bool preview = false;
 };
 
 enum class PrinterStepResult { Ok, Cancelled, FileError };

@@ -76,6 +76,7 @@ std::optional<LayoutResult> layoutPrinterStep(platform::PrinterWrapper& printer,
     step.showDialog = !request.followUp && (preview || !request.noPrnDialog);
     step.rewriteFile = step.showDialog;
     step.fileErrorEndsRun = !preview;
+    step.preview = preview;
     return printerStep(printer, request, step);
 }
 

@@ -179,17 +179,6 @@ QString signedText(const Decimal15& d, std::string text) {
 
 } // namespace
 
-QString floatText15(long double value) {
-    if (!std::isfinite(value)) return QString();
-    if (value == 0) return QStringLiteral("0");
-    const Decimal15 d = decimal15(value);
-    if (d.exponent >= -5 && d.exponent < 15) return signedText(d, plainDigits(d));
-    std::string out = d.digits.substr(0, 1);
-    if (d.digits.size() > 1) out += '.' + d.digits.substr(1);
-    out += 'E' + std::to_string(d.exponent);
-    return signedText(d, out);
-}
-
 QString plainText15(long double value) {
     if (!std::isfinite(value)) return QString();
     if (value == 0) return QStringLiteral("0");

@@ -51,9 +51,6 @@ inline long double divRate(long double x, Money rate) {
     return x * kMoneyScale / rate;
 }
 
-// Shortest decimal text of at most 15 significant digits: plain notation
-// for values with 1E-5 <= |x| < 1E15 (1234.5, 66.6666666666667), else "1.5E-7", "1E20".
-QString floatText15(long double value);
 // The same digits always in plain notation: 0.0000015, 100000000000000000000.
 QString plainText15(long double value);
 // plainText15 up to its point and the one digit after it, not rounded

@@ -367,6 +367,7 @@ print::LayoutResult printStatement(platform::PrinterWrapper& printer, print::Pag
                                                       QStringLiteral("PRINT.ixi"));
     print::PrinterStepOptions step;
     step.startOrientation = platform::PageOrientation::Portrait;
+    step.preview = sink.isPreview();
     if (const auto ended = print::printerStep(printer, request, step)) return *ended;
     const StatementRun run = readStatementRun(ini, printer.pageSizePixels(), sheet);
     return print::runDocument(sink, [&] { drawStatement(sink, ini, run, sheet); });

@@ -269,21 +269,6 @@ bool visitCustomers(SqliteDatabase* db, const QString& table, CustomerTexts text
     return true;
 }
 
-std::optional<CustomerTable> readCustomers(SqliteDatabase* db, const QString& table, CustomerTexts texts) {
-    CustomerTable out;
-    const bool read = visitCustomers(
-        db, table, texts,
-        [&](KyakuRec&& r) {
-            const int code = r.kcode;
-            out.rows.emplace(code, std::move(r));
-        },
-        [&](int code) {
-            if (!out.rows.contains(code)) out.unreadable.insert(code);
-        });
-    if (!read) return std::nullopt;
-    return out;
-}
-
 bool GET_KOKYAKU_READ_Rec(SqliteDatabase* db, const QString& code, KyakuRec& rec, const QString& ownerTag,
                           const QString& table) {
     switch (readCustomer(db, code, rec, table)) {

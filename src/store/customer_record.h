@@ -44,22 +44,14 @@ struct KyakuRec {
 ReadStatus readCustomer(SqliteDatabase* db, const QString& code, KyakuRec& rec,
                         const QString& table = QStringLiteral("kokyaku"));
 
-// Every customer of the table in one read, by code, read as readCustomer
-// reads one; the codes of rows with a field that is no number apart.
-// Nothing when the query fails. With CustomerTexts::Names the records
-// hold of their texts only the reading and the first name (a tally of
-// thousands of customers needs no addresses); which rows read is the same.
+// Every customer of the table in one read, each read as readCustomer reads
+// one and handed over as it is read, not kept: read gets each record that
+// reads, unreadable the code of each row with a field that is no number
+// (where its code is a number). False when the query fails. With
+// CustomerTexts::Names the records hold of their texts only the reading and
+// the first name (a tally of thousands of customers needs no addresses);
+// which rows read is the same.
 enum class CustomerTexts { All, Names };
-struct CustomerTable {
-    QHash<int, KyakuRec> rows;
-    QSet<int> unreadable;
-};
-std::optional<CustomerTable> readCustomers(SqliteDatabase* db,
-                                           const QString& table = QStringLiteral("kokyaku"),
-                                           CustomerTexts texts = CustomerTexts::All);
-// The same read, each row handed over as it is read and not kept: read
-// gets each record that reads, unreadable the code of each row that does
-// not (where its code is a number). False when the query fails.
 bool visitCustomers(SqliteDatabase* db, const QString& table, CustomerTexts texts,
                     const std::function<void(KyakuRec&& rec)>& read,
                     const std::function<void(int code)>& unreadable);

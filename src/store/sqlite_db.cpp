@@ -342,14 +342,6 @@ bool SqliteDatabase::tableExists(const QString& name) {
     return t.count() > 0;
 }
 
-qint64 SqliteDatabase::lastInsertRowId() const {
-    return sqlite3_last_insert_rowid(db_);
-}
-
-QString SqliteDatabase::libraryVersion() {
-    return QString::fromUtf8(sqlite3_libversion());
-}
-
 QString describeSqliteError(int code) {
     switch (code & 0xFF) {
     case SQLITE_BUSY:
@@ -373,6 +365,52 @@ QString describeSqliteError(int code) {
     default:
         return QStringLiteral("SQLite エラー %1: %2").arg(code).arg(QString::fromUtf8(sqlite3_errstr(code)));
     }
+}
+
+namespace {
+
+// What is wrong with the entry for a database file, or nothing.
+QString entryProblem(const platform::Entry& e) {
+    switch (e.kind) {
+    case platform::EntryKind::Missing:
+    case platform::EntryKind::Unreadable:
+        return QString();
+    case platform::EntryKind::Link:
+        return QStringLiteral("別の場所へのリンクです");
+    case platform::EntryKind::Folder:
+        return QStringLiteral("ファイルではなくフォルダです");
+    case platform::EntryKind::Other:
+        return QStringLiteral("通常のファイルではありません");
+    case platform::EntryKind::File:
+        break;
+    }
+    return e.links > 1 ? QStringLiteral("別の名前（ハードリンク）を持つファイルです") : QString();
+}
+
+} // namespace
+
+QString databaseFileProblem(const QString& path) {
+    if (path.isEmpty() || path == QLatin1String(":memory:") || path.startsWith(QLatin1String("file:")))
+        return QString();
+    const platform::OpenFolder folder = platform::openFolderOf(path);
+    const QString name = platform::fileNameOf(path);
+    const QString own = entryProblem(folder.entry(name));
+    if (!own.isEmpty()) return QStringLiteral("ファイルを開けません（") + own + QStringLiteral("）。");
+    // The engine opens its journal by name and follows no link there: a
+    // journal that is a link makes every read fail as if the database were
+    // missing, and one whose target is missing makes every save fail. One
+    // with a second name would have every save written through it.
+    const QString journal = name + QStringLiteral("-journal");
+    const QString beside = entryProblem(folder.entry(journal));
+    if (!beside.isEmpty())
+        return QStringLiteral("ファイルを開けません（ジャーナル [ ") + journal + QStringLiteral(" ] が") +
+               beside + QStringLiteral("）。");
+    return QString();
+}
+
+QString describeSqliteError(int code, const QString& path) {
+    const QString found = databaseFileProblem(path);
+    return found.isEmpty() ? describeSqliteError(code) : found;
 }
 
 } // namespace store

@@ -140,7 +140,6 @@ public:
     // True when sqlite_master lists the table (name compared in lower case).
     bool tableExists(const QString& name);
 
-    qint64 lastInsertRowId() const;
     sqlite3* handle() const { return db_; }
 
     // The statement that failed last on this connection, and SQLite's words
@@ -151,9 +150,6 @@ public:
     const Failure& lastFailure() const { return lastFailure_; }
     void forgetFailure() { lastFailure_ = {}; }
     void noteFailure(const QString& sql, const QString& message) { lastFailure_ = {sql, message}; }
-
-    // Version of the SQLite library the program runs with, e.g. "3.40.1".
-    static QString libraryVersion();
 
     // A statement prepared from sql: one kept from an earlier run (reset,
     // still holding that run's values) or a new one. Throws SqliteError.
@@ -187,5 +183,15 @@ private:
 // The cause of an SQLite result code in words, for the notices that end a
 // start.
 QString describeSqliteError(int code);
+// The same for the database at path, where the folder shows what the code
+// cannot: the engine says "cannot open" alike for a missing file, a link
+// and a journal it refuses, and a person must know which to mend.
+QString describeSqliteError(int code, const QString& path);
+
+// What stands at the database's name or at its journal's that makes it
+// unusable: a link, a second (hard) name, a folder or anything else than a
+// plain file, in the words of describeSqliteError. Empty when nothing does
+// (a missing database is for the caller to judge).
+QString databaseFileProblem(const QString& path);
 
 } // namespace store

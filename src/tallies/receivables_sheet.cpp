@@ -170,7 +170,7 @@ bool drawReceivablesSheet(print::PageSink& sink, const QSize& printable, const R
 
 SheetOutcome printReceivablesSheet(platform::PrinterWrapper& printer, print::PageSink& sink,
                                    QWidget* dialogParent, const ReceivablesInput& in) {
-    if (!sheetPrinterStep(printer, dialogParent)) return SheetOutcome::Cancelled;
+    if (!sheetPrinterStep(printer, dialogParent, sink.isPreview())) return SheetOutcome::Cancelled;
     return drawReceivablesSheet(sink, printer.pageSizePixels(), in) ? SheetOutcome::Printed
                                                                     : SheetOutcome::Refused;
 }

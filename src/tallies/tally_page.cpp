@@ -22,10 +22,12 @@ print::LogicalPage sheetPage(const QSize& printable, int offsetUnits) {
     return page;
 }
 
-bool sheetPrinterStep(platform::PrinterWrapper& printer, QWidget* dialogParent) {
+bool sheetPrinterStep(platform::PrinterWrapper& printer, QWidget* dialogParent, bool preview) {
     printer.setOrientation(platform::PageOrientation::Landscape);
     printer.applySettings();
-    if (!printer.setupDialog(dialogParent)) return false;
+    if (!printer.setupDialog(dialogParent,
+                             preview ? platform::DialogFor::Preview : platform::DialogFor::Output))
+        return false;
     // The window under the dialog is drawn again before the pages are made.
     platform::processMessages();
     return true;

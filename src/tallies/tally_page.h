@@ -33,7 +33,7 @@ print::LogicalPage sheetPage(const QSize& printable, int offsetUnits = 0);
 
 // The printer step of the sheets: landscape, then the setup dialog; false
 // when it was not confirmed. No printer choice is read or kept.
-bool sheetPrinterStep(platform::PrinterWrapper& printer, QWidget* dialogParent);
+bool sheetPrinterStep(platform::PrinterWrapper& printer, QWidget* dialogParent, bool preview);
 
 // A figure of a cell as the sheets print it: digits grouped by three, at
 // most three decimals (rounded), a negative value as "▲" and its absolute

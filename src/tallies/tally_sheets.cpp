@@ -336,7 +336,7 @@ bool drawSheet(print::PageSink& sink, const QSize& printable, const Design& desi
 
 SheetOutcome printSheet(platform::PrinterWrapper& printer, print::PageSink& sink, QWidget* parent,
                         const Design& design, const SheetInput& input) {
-    if (!sheetPrinterStep(printer, parent)) return SheetOutcome::Cancelled;
+    if (!sheetPrinterStep(printer, parent, sink.isPreview())) return SheetOutcome::Cancelled;
     // The row bands and the data text colour are the sheet's colours.
     if (printer.supportsColor()) printer.setColor(true);
     printer.applySettings();

@@ -227,7 +227,8 @@ void cutOffRestore(const QString& folder) {
     }
     // After the first journal, each move is two steps: recorded, then made.
     const int lastMoveAside = 1 + 2 * static_cast<int>(outgoing.size());
-    const pid_t child = ::fork();
+    const pid_t child = testing_support::forkBeforePrinting();
+    ASSERT_GE(child, 0);
     if (child == 0) {
         int step = 0;
         store::swapFiles({folder, stage, {"Tamv.tvd"}, outgoing}, nullptr, [&] {

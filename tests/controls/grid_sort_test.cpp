@@ -62,29 +62,7 @@ TEST_F(GridSort, TextSorts) {
          controls::textSort(1),
          {kCaptions, {"1", "c", ""}, {"2", "", ""}, {"3", "a", ""}},
          {kCaptions, {"3", "a", ""}, {"2", "", ""}, {"1", "c", ""}}},
-        {"grouped key: column 1, then 7 and 0 padded",
-         controls::groupedTextSort(1),
-         {{"№", "g", "", "", "", "", "", "n"},
-          {"9", "B", "", "", "", "", "", "1"},
-          {"8", "A", "", "", "", "", "", "20"},
-          {"7", "A", "", "", "", "", "", "3"},
-          {"6", "A", "", "", "", "", "", "3"}},
-         {{"№", "g", "", "", "", "", "", "n"},
-          {"1", "A", "", "", "", "", "", "3"},
-          {"2", "A", "", "", "", "", "", "3"},
-          {"3", "A", "", "", "", "", "", "20"},
-          {"4", "B", "", "", "", "", "", "1"}}},
     });
-}
-
-TEST_F(GridSort, GroupedKeyBreaksTiesByColumnZero) {
-    GridRows rows = {{"№", "g", "", "", "", "", "", "n"},
-                     {"12", "A", "twelve", "", "", "", "", "3"},
-                     {"3", "A", "three", "", "", "", "", "3"}};
-    controls::sortRows(rows, controls::groupedTextSort(1));
-    // Padded, "3" comes before "12"; both are then renumbered.
-    EXPECT_EQ(rows[1], (QStringList{"1", "A", "three", "", "", "", "", "3"}));
-    EXPECT_EQ(rows[2], (QStringList{"2", "A", "twelve", "", "", "", "", "3"}));
 }
 
 TEST_F(GridSort, NumericSorts) {
@@ -132,14 +110,6 @@ TEST_F(GridSort, NumericSorts) {
          controls::numericSort(1, 2, true),
          {kCaptions, {"", "99", "total"}, {"1", "30", "a"}, {"2", "10", "b"}, {"3", "", ""}},
          {kCaptions, {"", "99", "total"}, {"1", "10", "b"}, {"2", "30", "a"}, {"3", "", ""}}},
-        {"padded text, largest first",
-         controls::paddedTextSortDescending(2, 2),
-         {kCaptions, {"", "", "total"}, {"1", "x", "300"}, {"2", "y", "1200"}, {"3", "z", "45"}},
-         {kCaptions, {"", "", "total"}, {"1", "y", "1200"}, {"2", "x", "300"}, {"3", "z", "45"}}},
-        {"padded text: rows without column 1 keep their places",
-         controls::paddedTextSortDescending(2, 2),
-         {kCaptions, {"", "", "total"}, {"1", "x", "5"}, {"2", "", "900"}, {"3", "z", "70"}},
-         {kCaptions, {"", "", "total"}, {"1", "z", "70"}, {"2", "", "900"}, {"3", "x", "5"}}},
     });
 }
 

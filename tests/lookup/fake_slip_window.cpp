@@ -2,6 +2,7 @@
 
 #include "controls/string_grid.h"
 #include "controls/tfdlg.h"
+#include "fake_printer_wrapper.h"
 #include "platform/printer_wrapper.h"
 #include "print/print_frame.h"
 #include "store/ini_reader.h"

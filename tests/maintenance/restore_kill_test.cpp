@@ -3,7 +3,6 @@
 // never a mix and never a folder without its database. The folders are
 // those of a real installation (every settings and list file, the files a
 // start writes), and the starts go the real way of the main window.
-#include "maintenance/data_maintenance.h"
 #include "mainwindow/window_fixture.h"
 #include "platform/day_number.h"
 #include "platform/file_lock.h"
@@ -16,10 +15,10 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
 #include <chrono>
 #include <future>
 #include <memory>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -155,37 +154,22 @@ enum class Cut { Made, RestoreDone, Failed };
 // Starts the restore of the archive in a process of its own, as the
 // settings window runs it (unpacked and checked, then moved in while no
 // other copy runs), ended for good at the given step of the move (counted
-// from 1), as a kill would end it: nothing after that step runs, no
-// destructor. cutResult waits for it.
-pid_t startRestoreCutAt(const QString& folder, const QString& archive, int stopAt) {
-    const pid_t child = ::fork();
-    if (child != 0) return child;
-    int step = 0;
-    try {
-        maintenance::RestoreStaging staging(folder);
-        staging.unpack(archive);
-        auto moved = maintenance::RestoreStaging::MoveIn::Stuck;
-        const bool alone = store::UsedFolderLock(folder).whileAlone([&] {
-            moved = staging.moveIn([&] {
-                if (++step == stopAt) ::_exit(0);
-            });
-        });
-        ::_exit(alone && moved == maintenance::RestoreStaging::MoveIn::Done ? 3 : 1);
-    } catch (const store::ArchiveError& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-    }
-    ::_exit(2);
+// from 1), as a kill would end it. cutResult waits for it.
+std::unique_ptr<QProcess> startRestoreCutAt(const QString& folder, const QString& archive, int stopAt) {
+    auto restore = std::make_unique<QProcess>();
+    restore->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    restore->start(RESTORE_CUT, {"cut", folder, archive, QString::number(stopAt)});
+    return restore;
 }
 
-Cut cutResult(pid_t child) {
-    int status = 0;
-    EXPECT_EQ(::waitpid(child, &status, 0), child);
-    if (!WIFEXITED(status)) return Cut::Failed;
-    return WEXITSTATUS(status) == 0 ? Cut::Made : WEXITSTATUS(status) == 3 ? Cut::RestoreDone : Cut::Failed;
+Cut cutResult(QProcess& restore) {
+    EXPECT_TRUE(restore.waitForFinished(60000));
+    if (restore.exitStatus() != QProcess::NormalExit) return Cut::Failed;
+    return restore.exitCode() == 0 ? Cut::Made : restore.exitCode() == 3 ? Cut::RestoreDone : Cut::Failed;
 }
 
 Cut restoreCutAt(const QString& folder, const QString& archive, int stopAt) {
-    return cutResult(startRestoreCutAt(folder, archive, stopAt));
+    return cutResult(*startRestoreCutAt(folder, archive, stopAt));
 }
 
 // A start of the main window that says nothing: it found its database and
@@ -200,18 +184,18 @@ QString quietStart() {
     return wrong;
 }
 
-// Two starts at once on the folder, one in a process of its own.
+// Two starts at once on the folder, the other in a process of its own: it
+// says when it begins, and this one begins then.
 void twoQuietStarts() {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const QString wrong = quietStart();
-        if (!wrong.isEmpty()) std::fprintf(stderr, "other start: %s\n", qPrintable(wrong));
-        ::_exit(wrong.isEmpty() ? 0 : 1);
-    }
+    QProcess other;
+    other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    other.start(RESTORE_CUT, {"start", qEnvironmentVariable("MIRUSOKA_HOME")});
+    ASSERT_TRUE(other.waitForReadyRead(60000));
+    ASSERT_EQ(other.readLine().trimmed(), "ready");
     EXPECT_EQ(quietStart(), QString());
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(other.waitForFinished(60000));
+    EXPECT_EQ(other.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(other.exitCode(), 0) << "other start: " << other.readAllStandardOutput().toStdString();
 }
 
 // Which generation the folder holds, checked whole: the database and every
@@ -255,15 +239,15 @@ void cutAtEveryStep(const std::function<void()>& start) {
     for (int first = 1; first < 300 && !ended; first += kAtOnce) {
         std::vector<std::unique_ptr<TempFolder>> homes;
         QStringList folders;
-        std::vector<pid_t> restores;
+        std::vector<std::unique_ptr<QProcess>> restores;
         for (int i = 0; i < kAtOnce; ++i) {
             homes.push_back(std::make_unique<TempFolder>());
             folders << copyOfOld(*homes.back());
             restores.push_back(startRestoreCutAt(folders.last(), archive, first + i));
         }
         std::vector<Cut> cuts;
-        for (const pid_t p : restores)
-            cuts.push_back(cutResult(p));
+        for (const auto& restore : restores)
+            cuts.push_back(cutResult(*restore));
         for (int i = 0; i < kAtOnce && !ended; ++i) {
             SCOPED_TRACE(first + i);
             ASSERT_NE(cuts[i], Cut::Failed);

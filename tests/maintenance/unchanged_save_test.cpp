@@ -1,6 +1,7 @@
 // 登録 in the settings window without a change prints every page as
 // before: the window shows, and so writes, what the layouts print for the
 // keys a short "PRINT.ixi" lacks.
+#include "fake_printer_wrapper.h"
 #include "platform/dialog_hook.h"
 #include "platform/printer_wrapper.h"
 #include "print/layout_job.h"

@@ -127,7 +127,7 @@ QString runQuestion(const QString& hint) {
            "『 MIRUSOKA請求書2014 最新版のダウンロード 』でアップデートして下さい。";
 }
 const QString kDesktopNotice = "『 デスクトップ 』に『 Tamv_2014_DERU.exe 』をダウンロードしました。\r\n\r\n"
-                               "『 Tamv_2011_DERU.exe 』を実行すると『 インストール 』を開始します。\r\n\r\n"
+                               "『 Tamv_2014_DERU.exe 』を実行すると『 インストール 』を開始します。\r\n\r\n"
                                "実行する前に、『 MIRUSOKA請求書2014 』は『 終了 』させてください。";
 const QString kPath = "/member/Tamv_2011/";
 const QStringList kWholeRun{"GET /__CONNECT__", "GET " + kPath + "Tamv_2011",
@@ -551,6 +551,12 @@ TEST(Update, TheManualDownloadReplacesTheDesktopInstallers) {
     EXPECT_FALSE(updater.HTTP_UPDATE(true));
     EXPECT_EQ(readBytes(rec.home.file("Desktop/Tamv_2014_DERU.exe")), kInstaller);
     EXPECT_FALSE(QFileInfo::exists(rec.home.file("Desktop/Tamv_2011_DERU.exe")));
+    // The file the notice tells the user to run is the one on the desktop.
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    static const QRegularExpression toRun("『 ([^『』]+) 』を実行すると");
+    const QRegularExpressionMatch named = toRun.match(dialogs.messages().first());
+    ASSERT_TRUE(named.hasMatch()) << dialogs.messages().first().toStdString();
+    EXPECT_EQ(readBytes(rec.home.file("Desktop/" + named.captured(1))), kInstaller);
     EXPECT_FALSE(QFileInfo::exists(rec.home.file("Desktop/readme.txt")));
     EXPECT_TRUE(rec.started.isEmpty());
 }

@@ -2,6 +2,7 @@
 // preview window's print button after an envelope preview) and the postal
 // label on the right button of 顧客, on a fake printer.
 #include "controls/string_grid.h"
+#include "fake_printer_wrapper.h"
 #include "platform/printer_wrapper.h"
 #include "platform/text_codec.h"
 #include "platform/text_file.h"

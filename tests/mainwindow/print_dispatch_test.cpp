@@ -3,6 +3,7 @@
 // preview window's print button, and continuous printing. The layouts are
 // fakes that record their calls, except in the end-to-end tests at the end.
 #include "controls/string_grid.h"
+#include "fake_printer_wrapper.h"
 #include "platform/printer_wrapper.h"
 #include "platform/text_file.h"
 #include "preview/preview_sender.h"

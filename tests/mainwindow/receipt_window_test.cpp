@@ -3,6 +3,7 @@
 // the request counts as printed, the printer choice files under continuous
 // printing, the A5 tick and continuous printing's receipt modes.
 #include "controls/string_grid.h"
+#include "fake_printer_wrapper.h"
 #include "platform/dialog_hook.h"
 #include "platform/printer_wrapper.h"
 #include "platform/text_codec.h"

@@ -26,6 +26,7 @@
 #include <functional>
 #include <sqlite3.h>
 #include <thread>
+#include <unistd.h>
 
 using testing_support::ScriptedDialogs;
 using testing_support::TempFolder;
@@ -100,6 +101,35 @@ TEST_P(StartupTest, Runs) {
 }
 
 const QStringList kEmptyDb = {kEmptyDbMessages[0], kEmptyDbMessages[1]};
+
+const QString kJournalLinked =
+    "データベースを開けませんでした。\r\n\r\n{folder}Tamv.tvd\r\n"
+    "ファイルを開けません（ジャーナル [ Tamv.tvd-journal ] が別の場所へのリンクです）。";
+
+void hardLink(const QString& from, const QString& to) {
+    ASSERT_EQ(::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()), 0)
+        << to.toStdString();
+}
+
+// What lies beside the settings folder, as the scenario left it: the
+// start neither wrote nor made anything there.
+void unchangedBesideTheFolder(const QString& folder, mainwindow::TMIRUSOKA&) {
+    const QDir beside(folder + "..");
+    QStringList names = beside.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    names.removeAll("settings");
+    EXPECT_LE(names.size(), 1) << names.join(",").toStdString();
+    if (names.contains("elsewhere.tvd")) {
+        const QString elsewhere = beside.filePath("elsewhere.tvd");
+        const QByteArray bytes = testing_support::readBytes(elsewhere);
+        if (bytes.startsWith("SQLite format 3")) {
+            EXPECT_EQ(value(elsewhere, "PRAGMA integrity_check"), "ok");
+            EXPECT_EQ(value(elsewhere, "SELECT COUNT(*) FROM kvo1"), "0");
+        } else {
+            EXPECT_TRUE(bytes == "someone's file" || bytes.isEmpty()) << bytes.toStdString();
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder + "../elsewhere.tvd-journal"));
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, StartupTest,
@@ -204,11 +234,59 @@ INSTANTIATE_TEST_SUITE_P(
                  {7, 6, 6},
                  {"ネットワーク接続ができませんでした。\r\n\r\n終了しますか？",
                   "自PCのデータベースに接続します。\r\n\r\nネットワークの再設定を行う場合は起動後『 変換 』で再設定してください。",
-                  "データベースを開けませんでした。\r\n\r\n{folder}Tamv.tvd\r\nファイルを開けません（ファイルまたはフォルダがありません）。"},
+                  "データベースを開けませんでした。\r\n\r\n{folder}Tamv.tvd\r\nファイルを開けません（ファイルではなくフォルダです）。"},
                  false,
                  [](const QString& folder, mainwindow::TMIRUSOKA&) {
                      EXPECT_TRUE(platform::fileExists(folder + "NETWORK.ixi"));
                  }},
+        // The database's name or its journal's made a link or given a
+        // second name: the start ends naming what is wrong, not a missing
+        // file, and changes nothing.
+        Scenario{"DatabaseLinkedElsewhere",
+                 [](const QString& folder) {
+                     createCurrentSchema(folder + "../elsewhere.tvd");
+                     ASSERT_TRUE(QFile::link(folder + "../elsewhere.tvd", folder + "Tamv.tvd"));
+                 },
+                 {6},
+                 {"データベースを開けませんでした。\r\n\r\n{folder}Tamv.tvd\r\n"
+                  "ファイルを開けません（別の場所へのリンクです）。"},
+                 false, unchangedBesideTheFolder},
+        Scenario{"DatabaseWithASecondName",
+                 [](const QString& folder) {
+                     createCurrentSchema(folder + "../elsewhere.tvd");
+                     hardLink(folder + "../elsewhere.tvd", folder + "Tamv.tvd");
+                 },
+                 {6},
+                 {"データベースを開けませんでした。\r\n\r\n{folder}Tamv.tvd\r\n"
+                  "ファイルを開けません（別の名前（ハードリンク）を持つファイルです）。"},
+                 false, unchangedBesideTheFolder},
+        Scenario{"JournalLinkedToAFile",
+                 [](const QString& folder) {
+                     createCurrentSchema(folder + "Tamv.tvd");
+                     testing_support::writeBytes(folder + "../elsewhere.tvd", "someone's file");
+                     ASSERT_TRUE(QFile::link(folder + "../elsewhere.tvd", folder + "Tamv.tvd-journal"));
+                 },
+                 {6}, {kJournalLinked}, false, unchangedBesideTheFolder},
+        Scenario{"JournalLinkedToAMissingName",
+                 [](const QString& folder) {
+                     createCurrentSchema(folder + "Tamv.tvd");
+                     ASSERT_TRUE(QFile::link(folder + "../nothing-here", folder + "Tamv.tvd-journal"));
+                 },
+                 {6}, {kJournalLinked}, false,
+                 [](const QString& folder, mainwindow::TMIRUSOKA& w) {
+                     unchangedBesideTheFolder(folder, w);
+                     EXPECT_FALSE(QFileInfo::exists(folder + "../nothing-here"));
+                 }},
+        Scenario{"JournalWithASecondName",
+                 [](const QString& folder) {
+                     createCurrentSchema(folder + "Tamv.tvd");
+                     testing_support::writeBytes(folder + "../elsewhere.tvd", "");
+                     hardLink(folder + "../elsewhere.tvd", folder + "Tamv.tvd-journal");
+                 },
+                 {6},
+                 {"データベースを開けませんでした。\r\n\r\n{folder}Tamv.tvd\r\n"
+                  "ファイルを開けません（ジャーナル [ Tamv.tvd-journal ] が別の名前（ハードリンク）を持つファイルです）。"},
+                 false, unchangedBesideTheFolder},
         Scenario{"SharedDatabaseShowsFolderAndBanner",
                  [](const QString& folder) {
                      QDir().mkpath(folder + "../shared");

@@ -1,6 +1,7 @@
 #pragma once
 // A settings folder with a current database, for the tests that create the
 // main window.
+#include "fake_printer_wrapper.h"
 #include "mainwindow/schema_fixture.h"
 #include "mainwindow/tmirusoka.h"
 #include "platform/printer_wrapper.h"

@@ -1,9 +1,10 @@
 #include "platform/kana.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using platform::HIRA_to_KATAKANA;
-using platform::isKanaText;
+using platform::isKanaChar;
 using platform::ZEN_to_HANKAKU;
 
 namespace {
@@ -89,7 +90,13 @@ TEST(KanaZenToHankakuLength, LongTextIsConvertedWhole) {
     EXPECT_EQ(ZEN_to_HANKAKU(input), expected);
 }
 
-// ---- isKanaText ------------------------------------------------------------
+// ---- isKanaChar ------------------------------------------------------------
+
+// Whether every character of a text is kana, as a reading typed before
+// conversion is.
+bool isKanaText(const QString& text) {
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), isKanaChar);
+}
 
 struct KanaCheck {
     const char* text;

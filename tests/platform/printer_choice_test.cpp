@@ -1,5 +1,6 @@
 #include "platform/printer_choice.h"
 
+#include "fake_printer_wrapper.h"
 #include "platform/text_codec.h"
 #include "test_support.h"
 

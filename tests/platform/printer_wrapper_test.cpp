@@ -1,21 +1,29 @@
 #include "platform/folders.h"
 #include "platform/printer_wrapper.h"
 
+#include "fake_printer_wrapper.h"
 #include "test_support.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -442,6 +450,101 @@ TEST_F(RealPrinterWithoutQueues, PdfFileOfferedInTheDocumentsFolder) {
         qunsetenv("XDG_CONFIG_HOME");
     else
         qputenv("XDG_CONFIG_HOME", savedConfig);
+}
+
+// When a folder's entries last changed, in nanoseconds: a file made and
+// removed again leaves its mark here.
+qint64 folderChanged(const QString& folder) {
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// The setup dialog with PDF output chosen, confirmed as a person would:
+// OK, then "no" to any box it shows, then Cancel if it is still open.
+// The texts of the boxes it showed come back in boxes.
+bool confirmDialog(QtPrinterWrapper& printer, platform::DialogFor use, QStringList& boxes) {
+    bool pressedOk = false;
+    QTimer person;
+    QObject::connect(&person, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                boxes << box->text();
+                if (QAbstractButton* no = box->button(QMessageBox::No))
+                    no->click();
+                else
+                    box->reject();
+                return;
+            }
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        if (pressedOk) {
+            dialog->reject();
+            return;
+        }
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        pressedOk = true;
+        // Clicked once this tick has returned: a box the click opens runs
+        // its own loop, in which this timer must tick again to answer it.
+        QMetaObject::invokeMethod(buttons->button(QDialogButtonBox::Ok), &QAbstractButton::click,
+                                  Qt::QueuedConnection);
+    });
+    person.start(20);
+    return printer.setupDialog(nullptr, use);
+}
+
+// A preview only lays pages out for the paper chosen: with PDF output
+// chosen its dialog neither asks about the PDF file nor makes and removes
+// it to try it. The dialog of a job does, as the print dialog always does.
+TEST(RealPrinterDialog, APreviewWithPdfChosenTouchesNoFile) {
+    struct Case {
+        const char* what;
+        platform::DialogFor use;
+        bool fileThere;
+        bool confirmed;
+        bool asked;
+        bool folderTouched;
+    };
+    const Case cases[] = {
+        {"preview, file there", platform::DialogFor::Preview, true, true, false, false},
+        {"preview, no file", platform::DialogFor::Preview, false, true, false, false},
+        {"job, file there", platform::DialogFor::Output, true, false, true, false},
+        {"job, no file", platform::DialogFor::Output, false, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        const QString pdf = dir.file("print.pdf");
+        if (c.fileThere) testing_support::writeBytes(pdf, "someone's pdf");
+        QtPrinterWrapper printer;
+        printer.setPdfFileName(pdf);
+        ASSERT_TRUE(printer.setIndex(int(printer.printerNames().size()) - 1));
+        printer.applySettings();
+        const qint64 before = folderChanged(dir.path());
+        // Folder times are kept in steps of the clock's tick.
+        QThread::msleep(20);
+        QStringList boxes;
+        EXPECT_EQ(confirmDialog(printer, c.use, boxes), c.confirmed);
+        EXPECT_EQ(!boxes.isEmpty(), c.asked) << boxes.join("|").toStdString();
+        EXPECT_EQ(folderChanged(dir.path()) != before, c.folderTouched);
+        EXPECT_EQ(QFileInfo::exists(pdf), c.fileThere);
+        if (c.fileThere) {
+            EXPECT_EQ(readBytes(pdf), "someone's pdf");
+        }
+        EXPECT_EQ(printer.index(), printer.printerNames().size() - 1);
+    }
+}
+
+// A test that forks once the print system was touched fails at once,
+// rather than leave its child waiting for ever on the connection to the
+// print service that it shares with its parent.
+TEST(ForkBeforePrinting, RefusedOnceAPrinterWasMade) {
+    { QtPrinterWrapper printer; }
+    pid_t child = 0;
+    EXPECT_NONFATAL_FAILURE(child = testing_support::forkBeforePrinting(), "print system was touched");
+    if (child == 0) ::_exit(0);
+    EXPECT_EQ(child, -1);
 }
 
 TEST_F(RealPrinterWithoutQueues, PageSizeFollowsPaperAndOrientation) {

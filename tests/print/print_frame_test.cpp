@@ -1,5 +1,6 @@
 // The print frame: which slips go on which page, the job protocol on both
 // sinks, the printer step with its choice file, and PRINT.ixi numbers.
+#include "fake_printer_wrapper.h"
 #include "platform/printer_choice.h"
 #include "platform/printer_wrapper.h"
 #include "preview/page_recorder.h"

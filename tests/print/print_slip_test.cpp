@@ -1,6 +1,7 @@
 // A whole 5-line run: printer step, sheets and pages on the recorder and on
 // the printer, the choice file, a cancelled dialog and a slip that cannot
 // be printed.
+#include "fake_printer_wrapper.h"
 #include "platform/printer_wrapper.h"
 #include "platform/text_codec.h"
 #include "preview/page_recorder.h"
@@ -88,6 +89,18 @@ TEST(FiveLineRun, ContinuousPrintingSkipsTheDialogButThePreviewNever) {
     ASSERT_EQ(print::printFiveLine(run.printer, run.previewSink, request).outcome, LayoutOutcome::Printed);
     EXPECT_EQ(run.dialogs, 1);
     EXPECT_TRUE(QFile::exists(run.dir.file("PRINT24.ixi")));
+}
+
+// Only the printer's dialog is one for output, which may ask about the PDF
+// file; the preview's writes and asks nothing about it.
+TEST(FiveLineRun, ThePreviewsDialogIsForThePreviewOnly) {
+    FiveLineJob run;
+    ASSERT_EQ(print::printFiveLine(run.printer, run.previewSink, run.request(3)).outcome,
+              LayoutOutcome::Printed);
+    ASSERT_EQ(print::printFiveLine(run.printer, run.printerSink, run.request(3)).outcome,
+              LayoutOutcome::Printed);
+    EXPECT_EQ(run.printer.dialogUses(),
+              (QList<platform::DialogFor>{platform::DialogFor::Preview, platform::DialogFor::Output}));
 }
 
 TEST(FiveLineRun, ACellThatIsNotANumberStopsBeforeTheJob) {

@@ -68,6 +68,10 @@ TEST(ReceiptRun, PrinterChoiceFilesEachRunReadsAndRewrites) {
         const auto result = c.run(run.printer, sink, run.request(c.noPrnDialog, c.keep));
         EXPECT_EQ(result.outcome, print::LayoutOutcome::Printed) << result.error.toStdString();
         EXPECT_EQ(run.dialogs, c.dialogs);
+        // A preview's dialog asks nothing about a PDF file.
+        EXPECT_EQ(run.printer.dialogUses(),
+                  QList<platform::DialogFor>(c.dialogs, c.preview ? platform::DialogFor::Preview
+                                                                  : platform::DialogFor::Output));
         for (const char* file : {"PRINT24.ixi", "PRINT7.ixi"})
             EXPECT_EQ(run.exists(file), QString(c.written) == file) << file;
         const bool a5 = c.run == print::printReceipt && QString(c.ini).contains("A5");

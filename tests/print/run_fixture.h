@@ -1,6 +1,7 @@
 #pragma once
 // A whole layout run: a fake printer whose dialog is counted and answered,
 // the recorder the preview draws into, both sinks, and a settings folder.
+#include "fake_printer_wrapper.h"
 #include "platform/printer_wrapper.h"
 #include "preview/page_recorder.h"
 #include "print/page_sink.h"

@@ -86,24 +86,6 @@ TEST(MoneyText, FloatsGoToFourDecimalsTiesToEven) {
 
 // ---- floating texts and fifteen-digit truncation ------------------------------
 
-TEST(MoneyFloatText, ShortestFifteenDigitText) {
-    const std::pair<long double, const char*> cases[] = {
-        {1234.5L, "1234.5"},
-        {2.0L / 3 * 100, "66.6666666666667"},
-        {-12.0L, "-12"},
-        {0.1L, "0.1"},
-        {100.0L, "100"},
-        {0.00001L, "0.00001"},
-        {0.0000015L, "1.5E-6"},
-        {1e20L, "1E20"},
-        {123456789012345.0L, "123456789012345"},
-        {1234567890123456.0L, "1.23456789012346E15"},
-        {0.0L, "0"},
-    };
-    for (const auto& [value, text] : cases)
-        EXPECT_EQ(slip::floatText15(value), QString::fromLatin1(text)) << text;
-}
-
 TEST(MoneyFloatText, PlainTextAndOneDecimalCutNeverUseExponents) {
     const struct {
         long double value;

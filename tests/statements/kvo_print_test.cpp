@@ -3,6 +3,7 @@
 // print and peeked by a preview, the receipts on 領収, and the figures on
 // paper against the window's own.
 #include "controls/aligned_edits.h"
+#include "fake_printer_wrapper.h"
 #include "kvo_fixture.h"
 #include "platform/printer_wrapper.h"
 #include "platform/text_codec.h"

@@ -5,7 +5,10 @@
 #include "store/schema.h"
 
 #include <QDir>
+#include <QHash>
+#include <QSet>
 #include <gtest/gtest.h>
+#include <optional>
 
 using sql_fixture::boxes;
 using sql_fixture::Deny;
@@ -17,6 +20,28 @@ using testing_support::readBytes;
 using testing_support::ScriptedDialogs;
 
 namespace {
+
+// Every customer of the table by code, and the codes of the rows that do
+// not read, collected from one visit.
+struct CustomerTable {
+    QHash<int, KyakuRec> rows;
+    QSet<int> unreadable;
+};
+std::optional<CustomerTable> readCustomers(store::SqliteDatabase* db, const QString& table = "kokyaku",
+                                           store::CustomerTexts texts = store::CustomerTexts::All) {
+    CustomerTable out;
+    const bool read = store::visitCustomers(
+        db, table, texts,
+        [&](KyakuRec&& r) {
+            const int code = r.kcode;
+            out.rows.emplace(code, std::move(r));
+        },
+        [&](int code) {
+            if (!out.rows.contains(code)) out.unreadable.insert(code);
+        });
+    if (!read) return std::nullopt;
+    return out;
+}
 
 const QString kK057 = "顧客登録できませんでした。(K057)";
 const QString kSqlError = "SQL Error(002)";
@@ -349,9 +374,9 @@ TEST(CustomerRead, TheWholeTableAsEachRowAloneAlsoWithNamesOnly) {
         return k.join('|');
     };
     ScriptedDialogs none;
-    const std::optional<store::CustomerTable> all = store::readCustomers(t.db.get());
-    const std::optional<store::CustomerTable> names =
-        store::readCustomers(t.db.get(), "kokyaku", store::CustomerTexts::Names);
+    const std::optional<CustomerTable> all = readCustomers(t.db.get());
+    const std::optional<CustomerTable> names =
+        readCustomers(t.db.get(), "kokyaku", store::CustomerTexts::Names);
     ASSERT_TRUE(all && names);
     EXPECT_EQ(all->unreadable, (QSet<int>{1003, 1004, 1005}));
     EXPECT_EQ(names->unreadable, all->unreadable);
@@ -372,8 +397,7 @@ TEST(CustomerRead, TheWholeTableAsEachRowAloneAlsoWithNamesOnly) {
     // A table without a column of the whole record reads no row either way.
     t.exec("ALTER TABLE kokyaku DROP COLUMN tel");
     for (const store::CustomerTexts texts : {store::CustomerTexts::All, store::CustomerTexts::Names}) {
-        const std::optional<store::CustomerTable> without =
-            store::readCustomers(t.db.get(), "kokyaku", texts);
+        const std::optional<CustomerTable> without = readCustomers(t.db.get(), "kokyaku", texts);
         ASSERT_TRUE(without);
         EXPECT_TRUE(without->rows.isEmpty());
         EXPECT_TRUE(without->unreadable.contains(1001));
@@ -426,7 +450,7 @@ TEST(CustomerRead, TheWholeTableReadsNumbersOfEveryStoredKindAsTheReadOfOne) {
         }
     ScriptedDialogs none;
     for (const char* table : {"kokyaku", "other"}) {
-        const std::optional<store::CustomerTable> all = store::readCustomers(t.db.get(), table);
+        const std::optional<CustomerTable> all = readCustomers(t.db.get(), table);
         ASSERT_TRUE(all);
         int code = 2001 + (QString(table) == "other");
         for (const auto& c : cases) {
@@ -450,7 +474,7 @@ TEST(CustomerRead, TheWholeTableReadsNumbersOfEveryStoredKindAsTheReadOfOne) {
         }
     }
     // Which rows read, as the read of one finds them.
-    const std::optional<store::CustomerTable> all = store::readCustomers(t.db.get());
+    const std::optional<CustomerTable> all = readCustomers(t.db.get());
     EXPECT_EQ(all->rows.value(2001).kzan, -70000);
     EXPECT_EQ(all->rows.value(2003).kaisi, -2147483647 - 1);
     EXPECT_EQ(all->rows.value(2003).kzan, Q_INT64_C(922337203685477) * 10000);

@@ -374,7 +374,8 @@ bool crashAtStep(const QString& folder, int stopAt, const Generation& incoming =
     const QString stage = folder + ".restore-k1ll3d";
     for (auto it = incoming.files.cbegin(); it != incoming.files.cend(); ++it)
         writeBytes(stage + "/new/" + it.key(), it.value());
-    const pid_t child = ::fork();
+    const pid_t child = testing_support::forkBeforePrinting();
+    if (child < 0) return false;
     if (child == 0) {
         int step = 0;
         store::swapFiles({folder, stage, incoming.files.keys(),

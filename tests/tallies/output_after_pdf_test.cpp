@@ -1,6 +1,7 @@
 // One printer serves every print of a run: a job on the printer queue after
 // one into a PDF file gets the queue's own output, resolution, margins and
 // page again, in the slip, the statement, the receipt and the tally sheet.
+#include "fake_printer_wrapper.h"
 #include "platform/printer_choice.h"
 #include "platform/printer_wrapper.h"
 #include "print/layout_job.h"

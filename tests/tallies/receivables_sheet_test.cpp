@@ -1,6 +1,7 @@
 // The receivables sheet on a recorder whose page is the logical page: the
 // month's window of columns, rows a page, the rows skipped, the figures,
 // the names, the title, and a picture of a page for a person to look at.
+#include "fake_printer_wrapper.h"
 #include "platform/printer_wrapper.h"
 #include "sheet_fixture.h"
 #include "tallies/receivables_sheet.h"

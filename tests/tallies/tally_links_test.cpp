@@ -3,6 +3,7 @@
 // a deleted slip on screen, and the customer list's hand-over.
 #include "app/program_windows.h"
 #include "controls/string_grid.h"
+#include "fake_printer_wrapper.h"
 #include "lookup/tfkokyaku.h"
 #include "mainwindow/window_fixture.h"
 #include "platform/printer_wrapper.h"

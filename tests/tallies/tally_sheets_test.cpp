@@ -3,6 +3,7 @@
 // of an A4 sheet 4066 pixels across): rows a page, the figures, the shrinking and wrapping,
 // the bold rules, the printer step, PDF output without a printer, and a
 // picture of each sheet for a person to look at.
+#include "fake_printer_wrapper.h"
 #include "platform/canvas.h"
 #include "platform/printer_wrapper.h"
 #include "preview/page_recorder.h"
@@ -309,6 +310,21 @@ TEST(SheetPrinting, CancelledDialogDrawsNothingAndKeepsTheRecordedPages) {
     EXPECT_EQ(recorder.PageCount(), 2);
     EXPECT_EQ(recorder.GetPage(1).texts().front().text.isEmpty(), false);
     EXPECT_EQ(printer.orientation(), platform::PageOrientation::Landscape);
+}
+
+// Only the printer's dialog is one for output, which may ask about the PDF
+// file; the preview's writes and asks nothing about it.
+TEST(SheetPrinting, ThePreviewsDialogIsForThePreviewOnly) {
+    platform::FakePrinterWrapper printer;
+    preview::TPrintPreview recorder([&] { return print::printerPageInfo(printer); });
+    print::RecorderSink preview(recorder);
+    print::PrinterSink paper(printer);
+    ASSERT_EQ(tallies::printSalesListSheet(printer, preview, nullptr, inputOf(listOf(3))),
+              tallies::SheetOutcome::Printed);
+    ASSERT_EQ(tallies::printSalesListSheet(printer, paper, nullptr, inputOf(listOf(3))),
+              tallies::SheetOutcome::Printed);
+    EXPECT_EQ(printer.dialogUses(),
+              (QList<platform::DialogFor>{platform::DialogFor::Preview, platform::DialogFor::Output}));
 }
 
 // Both sheets switch a printer that prints colour to colour before the

@@ -4,6 +4,7 @@
 // preview, and a period of 100,000 slips.
 #include "controls/aligned_edits.h"
 #include "controls/string_grid.h"
+#include "fake_printer_wrapper.h"
 #include "lookup/fake_slip_window.h"
 #include "platform/day_number.h"
 #include "platform/picture_format.h"

@@ -6,6 +6,7 @@
 #include "controls/aligned_edits.h"
 #include "controls/string_grid.h"
 #include "controls/window_state.h"
+#include "fake_printer_wrapper.h"
 #include "lookup/fake_slip_window.h"
 #include "platform/picture_format.h"
 #include "platform/printer_wrapper.h"

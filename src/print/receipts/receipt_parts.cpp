@@ -42,6 +42,7 @@ PrinterStepOptions receiptPrinterStep(const ReceiptRequest& request, const PageS
     step.rewriteFile = step.showDialog;
     step.keepFile = request.keepChoiceFile;
     step.fileErrorEndsRun = !sink.isPreview();
+    step.preview = sink.isPreview();
     return step;
 }
 

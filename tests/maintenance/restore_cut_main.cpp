@@ -1,0 +1,79 @@
+// A restore ended at one step of its move, and a start of the main window,
+// each as a process of its own: a forked copy of a test that has already
+// made a main window would share that window's connection to the print
+// service, and wait for ever on it.
+//
+//   restore_cut cut <settings folder> <archive> <step>
+//     Unpacks and checks the archive, then moves it in while no other copy
+//     runs, as the settings window does, and ends for good at the given step
+//     of the move (counted from 1), as a kill would: nothing after that step
+//     runs, no destructor. Exits 0 when it ended at that step, 3 when the
+//     restore was done before it, 1 when it could not move in, 2 when the
+//     archive was refused.
+//   restore_cut start <settings folder>
+//     A start of the main window on that folder, every box answered "no".
+//     Prints "ready" just before it; exits 0 when the start said nothing
+//     and opened its database, else prints what went wrong and exits 1.
+#include "maintenance/data_maintenance.h"
+#include "mainwindow/tmirusoka.h"
+#include "platform/dialog_hook.h"
+#include "platform/network_state.h"
+#include "store/backup_archive.h"
+#include "store/folder_swap.h"
+#include "store/lock_directory.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void cutAt(const QString& folder, const QString& archive, int stopAt) {
+    int step = 0;
+    try {
+        maintenance::RestoreStaging staging(folder);
+        staging.unpack(archive);
+        auto moved = maintenance::RestoreStaging::MoveIn::Stuck;
+        const bool alone = store::UsedFolderLock(folder).whileAlone([&] {
+            moved = staging.moveIn([&] {
+                if (++step == stopAt) ::_exit(0);
+            });
+        });
+        ::_exit(alone && moved == maintenance::RestoreStaging::MoveIn::Done ? 3 : 1);
+    } catch (const store::ArchiveError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    }
+    ::_exit(2);
+}
+
+int start(const QString& folder) {
+    qputenv("MIRUSOKA_HOME", folder.toUtf8());
+    platform::DialogScript::start({});
+    // As in the tests: the system is not asked for its network state.
+    platform::setNetworkStateForTests([] { return platform::NetworkState::Unknown; });
+    std::printf("ready\n");
+    std::fflush(stdout);
+    QStringList wrong;
+    {
+        mainwindow::TMIRUSOKA w;
+        w.FormActivate();
+        for (const platform::DialogRecord& box : platform::DialogScript::records())
+            wrong << box.request.message;
+        if (w.DB_CALL() == nullptr) wrong << QStringLiteral("no database");
+        if (w.endsWithoutClosing()) wrong << QStringLiteral("ended");
+    }
+    if (wrong.isEmpty()) return 0;
+    std::printf("%s\n", qPrintable(wrong.join(QLatin1Char('|'))));
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 5 && args.at(1) == QStringLiteral("cut"))
+        cutAt(args.at(2), args.at(3), args.at(4).toInt());
+    if (args.size() == 3 && args.at(1) == QStringLiteral("start")) return start(args.at(2));
+    return 2;
+}
