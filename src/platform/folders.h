@@ -47,5 +47,4 @@ std::optional<QStringList> entryNamesAt(int folder);
 // still name the entry they came from.
 std::optional<QList<QByteArray>> entryNameBytesAt(int folder);
 
-
 } // namespace platform
