@@ -24,11 +24,6 @@
 
 namespace maintenance {
 
-int firstOfMonth(int day) {
-    const QDate d = platform::dateFromDayNumber(day);
-    return platform::dayNumber(QDate(d.year(), d.month(), 1));
-}
-
 FiscalYearStore replaceFiscalYearStart(store::SqliteDatabase* db, int day, QStringList& notices) {
     const QString dropFailed = QStringLiteral("登録できませんでした。(01)");
     const QString storeFailed = QStringLiteral("登録できませんでした。(02)");
@@ -197,7 +192,10 @@ QString databaseInUseNotice(const store::RegisteredCopy& other, const QString& a
 RestoreStaging::RestoreStaging(const QString& targetFolder, QString ownerTag)
     : target_(platform::withTrailingSlash(targetFolder)), ownerTag_(std::move(ownerTag)) {}
 
-RestoreStaging::~RestoreStaging() = default;
+RestoreStaging::~RestoreStaging() {
+    if (dir_ && dir_->isValid() && !handedOver_)
+        store::removeSwapStaging(target_, QDir(dir_->path()).dirName());
+}
 
 namespace {
 
@@ -215,6 +213,8 @@ QString RestoreStaging::newFolder() const {
 
 void RestoreStaging::unpack(const QString& archivePath, const QString& sharedDatabaseName) {
     dir_ = std::make_unique<QTemporaryDir>(target_ + store::kSwapPrefix + QStringLiteral("XXXXXX"));
+    // Removed entry by entry when it goes, never as a tree.
+    dir_->setAutoRemove(false);
     if (!dir_->isValid() ||
         !platform::openFolderOf(dir_->path() + QLatin1Char('/')).makeFolder(QStringLiteral("new")))
         throw store::ArchiveError(QStringLiteral("[ ") + target_ +
@@ -309,7 +309,7 @@ RestoreStaging::MoveIn RestoreStaging::moveIn(const std::function<void()>& after
     outgoing.removeDuplicates();
     // From here the replace owns the staging folder: a crash leaves it to
     // the next start.
-    dir_->setAutoRemove(false);
+    handedOver_ = true;
     QString failed;
     const store::SwapResult r =
         store::swapFiles({target_, dir_->path(), incoming, outgoing}, &failed, afterStep);

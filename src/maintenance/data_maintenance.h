@@ -18,9 +18,6 @@ namespace maintenance {
 
 // ---- the fiscal-year start
 
-// The first day of the month of day (a day number).
-int firstOfMonth(int day);
-
 enum class FiscalYearStore { Stored, DropFailed, StoreFailed };
 
 // Replaces the table kaisi_date by one holding day, in one immediate
@@ -141,6 +138,8 @@ private:
     QString target_;
     QString ownerTag_;
     std::unique_ptr<QTemporaryDir> dir_;
+    // The swap took the staging folder: it removes it, or the next start.
+    bool handedOver_ = false;
 };
 
 // Why the restore would refuse the archive, checked as RestoreStaging

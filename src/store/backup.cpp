@@ -56,9 +56,9 @@ bool isDatabaseName(const QString& name) {
     return name.contains(QStringLiteral(".tvd"), Qt::CaseInsensitive) && !isDatabaseSideFile(name);
 }
 
-// A name the copies of a shared installation take ("net_" + name): in the
-// settings folder such a file was left by a backup of an earlier release,
-// which wrote its copies there, and is no member.
+// A name the copies of a shared installation take ("net_" + name): a file
+// of that name in the settings folder is no member, as the copies a backup
+// archives are made in its private folder and nowhere else.
 bool isCopyName(const QString& name, bool databases, bool partsLists) {
     const QString lower = name.toLower();
     const QString upper = name.toUpper();

@@ -470,6 +470,11 @@ bool finish(const OpenFolder& folder, const Staging& s, const QStringList& oldNa
 
 } // namespace
 
+bool removeSwapStaging(const QString& folder, const QString& stagingName) {
+    if (!isSwapStagingName(stagingName)) return false;
+    return removeStaging(OpenFolder(platform::withTrailingSlash(folder)), stagingName);
+}
+
 QString swapJournalPath(const QString& folder) {
     return platform::withTrailingSlash(folder) + kJournalName;
 }

@@ -99,4 +99,9 @@ SwapPlaces swapPlaces(const QString& folder);
 // looked at for the journal alone.
 bool swapPending(const QString& folder);
 
+// Removes a staging folder that no replace took over, entry by entry as a
+// finished replace does: never recursive, so whatever else is in it stays,
+// and so does the folder. True when it is gone.
+bool removeSwapStaging(const QString& folder, const QString& stagingName);
+
 } // namespace store

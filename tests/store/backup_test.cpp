@@ -171,9 +171,9 @@ TEST(AddCompFiles, SharedDatabaseAndPartsLists) {
     writeBytes(share.file("BUHIN_1_1.LST"), "部品\r\n");
     writeBytes(share.file("bumon.lst"), "部門\r\n");
     writeBytes(share.file("OTHER.LST"), "not a parts list");
-    // Left by a backup of an earlier release, which copied into the
-    // settings folder: never archived, and never touched either (such a
-    // backup may be running on another computer).
+    // Copies' names in the settings folder are no data of this
+    // installation: never archived, and never touched either (they may be
+    // another program's or another computer's).
     writeBytes(dir.file("net_gone.tvd"), "stale");
     writeBytes(dir.file("net_Tamv.tvd"), "stale");
     writeBytes(dir.file("NET_BUHIN_9.LST"), "stale");
