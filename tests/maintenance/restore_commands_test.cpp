@@ -991,3 +991,32 @@ TEST(RestoreShared, ALocalInstallationLeavesTheNetworkFilesAndWarns) {
 }
 
 } // namespace
+
+// A staging folder that no replace took over goes with its object, entry by
+// entry: what it does not know stays where it is, and the folder with it.
+TEST(RestoreStaging, AnUnusedStagingFolderGoesButNothingPlantedInIt) {
+    StartedWindow w;
+    const QString archive = backupNow(w, "staged.Tamvbak");
+    for (const bool planted : {false, true}) {
+        SCOPED_TRACE(planted ? "something planted" : "as unpacked");
+        TempFolder target;
+        QString fresh; // its "new", where the members wait
+        {
+            maintenance::RestoreStaging s(target.path());
+            s.unpack(archive);
+            ASSERT_FALSE(s.members().isEmpty());
+            fresh = QFileInfo(s.stagedPath(s.members().first())).dir().absolutePath();
+            if (planted) {
+                ASSERT_TRUE(QDir(fresh).mkdir("kept"));
+                writeBytes(fresh + "/kept/note.txt", "a person's");
+            }
+        }
+        const QStringList left =
+            QDir(target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        if (!planted) {
+            EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
+        } else {
+            EXPECT_EQ(readBytes(fresh + "/kept/note.txt"), "a person's");
+        }
+    }
+}
