@@ -68,7 +68,7 @@ int removeWriteLeftovers(const QString& folder) {
     const OpenFolder at(folder);
     int removed = 0;
     for (const QString& name : at.names().value_or(QStringList()))
-        if (isWriteTemporaryName(name) && at.removeWriteLeftover(name)) ++removed;
+        if (isWriteTemporaryName(name) && at.removeUnheldFile(name)) ++removed;
     return removed;
 }
 
@@ -369,8 +369,8 @@ bool OpenFolder::syncPlainFile(const QString& name) const {
     return done;
 }
 
-bool OpenFolder::removeWriteLeftover(const QString& name) const {
-    if (fd_ < 0 || !isWriteTemporaryName(name)) return false;
+bool OpenFolder::removeUnheldFile(const QString& name) const {
+    if (fd_ < 0 || !isPlainName(name)) return false;
     const QByteArray at = native(name);
     const int fd = openOwnEntry(fd_, at, O_RDONLY, false);
     if (fd < 0) return false;

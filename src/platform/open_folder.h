@@ -150,9 +150,11 @@ public:
     // Makes the contents of a plain file of that name durable.
     bool syncPlainFile(const QString& name) const;
 
-    // Removes a temporary of writeFile that a write cut off left: only a
-    // plain file of that form whose lock no writer holds. True when it went.
-    bool removeWriteLeftover(const QString& name) const;
+    // Removes a file its writer held locked while it was written and left
+    // when it was cut off: only a plain file of one name whose lock no
+    // writer holds, and that is still the same file once the lock is had
+    // (not renamed into place meanwhile). True when it went.
+    bool removeUnheldFile(const QString& name) const;
 
     // Makes the folder's entries durable.
     bool sync() const;
@@ -190,7 +192,7 @@ QString uniqueSuffix();
 bool isWriteTemporaryName(const QString& name);
 // Removes from the folder at that path what writes cut off by a crash
 // left: temporaries of that form that no writer holds (see
-// OpenFolder::removeWriteLeftover); never anything else, never through a
+// OpenFolder::removeUnheldFile); never anything else, never through a
 // link. Returns how many went.
 int removeWriteLeftovers(const QString& folder);
 

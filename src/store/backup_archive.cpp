@@ -186,11 +186,8 @@ bool isArchiveTemporaryName(const QString& name) {
 // folder: plain files of the temporary's form whose lock no backup holds.
 // A link or a folder of such a name stays.
 void removeUnheldArchiveTemporaries(const platform::OpenFolder& folder) {
-    for (const QString& name : folder.names().value_or(QStringList())) {
-        if (!isArchiveTemporaryName(name) || folder.entry(name).kind != platform::EntryKind::File) continue;
-        platform::FileLock held(folder, name, false);
-        if (held.tryLock()) folder.removeFile(name);
-    }
+    for (const QString& name : folder.names().value_or(QStringList()))
+        if (isArchiveTemporaryName(name)) folder.removeUnheldFile(name);
 }
 
 QString memberNameProblem(const QString& name, const QString& folder, const QSet<QString>& seen) {

@@ -408,7 +408,9 @@ TEST(PartsWindow, MadeLowerItsBarsGiveWayToThreeRows) {
         for (const QToolButton* b : w.BUHIN_BTN)
             EXPECT_EQ(b->isVisibleTo(&w), b->y() + b->height() <= c.shown)
                 << "a row shown whole or not at all";
-        if (c.height >= 2 * (55 + 2) + rows) EXPECT_GE(w.SG2->height(), rows) << "three rows of parts";
+        if (c.height >= 2 * (55 + 2) + rows) {
+            EXPECT_GE(w.SG2->height(), rows) << "three rows of parts";
+        }
         w.resize(w.width(), own);
         EXPECT_EQ(w.BUMON_Bar->height(), c.chosen) << "the chosen bars again";
     }
