@@ -4,6 +4,7 @@
 #include "mainwindow/tmirusoka.h"
 #include "platform/dialog_hook.h"
 #include "platform/file_dialogs.h"
+#include "platform/file_faults.h"
 #include "platform/qt_translations.h"
 #include "platform/single_instance.h"
 #include "platform/ui_services.h"
@@ -25,7 +26,12 @@ int main(int argc, char** argv) {
     platform::installQtJapaneseTranslations();
     platform::keepWindowFontProportional();
     controls::installMessageBox();
+#ifdef MIRUSOKA_TEST_HOOKS
+    // A test drives the real program: its boxes answered from a script,
+    // its renames slowed.
     platform::DialogScript::startFromEnvironment();
+    platform::slowRenamesFromEnvironment();
+#endif
 
     // A second copy is allowed, but only when the user says so.
     const QString programName = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();

@@ -193,8 +193,7 @@ RestoreStaging::RestoreStaging(const QString& targetFolder, QString ownerTag)
     : target_(platform::withTrailingSlash(targetFolder)), ownerTag_(std::move(ownerTag)) {}
 
 RestoreStaging::~RestoreStaging() {
-    if (dir_ && dir_->isValid() && !handedOver_)
-        store::removeSwapStaging(target_, QDir(dir_->path()).dirName());
+    if (!staging_.isEmpty() && !handedOver_) store::removeSwapStaging(target_, staging_);
 }
 
 namespace {
@@ -208,25 +207,38 @@ const QString kDatabase = QStringLiteral("Tamv.tvd");
 } // namespace
 
 QString RestoreStaging::newFolder() const {
-    return dir_->path() + QStringLiteral("/new/");
+    return target_ + staging_ + QStringLiteral("/new/");
 }
 
 void RestoreStaging::unpack(const QString& archivePath, const QString& sharedDatabaseName) {
-    dir_ = std::make_unique<QTemporaryDir>(target_ + store::kSwapPrefix + QStringLiteral("XXXXXX"));
-    // Removed entry by entry when it goes, never as a tree.
-    dir_->setAutoRemove(false);
-    if (!dir_->isValid() ||
-        !platform::openFolderOf(dir_->path() + QLatin1Char('/')).makeFolder(QStringLiteral("new")))
-        throw store::ArchiveError(QStringLiteral("[ ") + target_ +
-                                  QStringLiteral(" ] に書き込めませんでした。"));
-    store::DecompressFiles(archivePath, newFolder());
+    const QString cannotWrite = QStringLiteral("[ ") + target_ + QStringLiteral(" ] に書き込めませんでした。");
+    // A folder of the form a start knows as a replace's own: a cut at any
+    // point of the unpacking leaves nothing that start cannot clear.
+    const platform::OpenFolder target = platform::openFolderOf(target_);
+    for (int attempt = 0; attempt < 16 && staging_.isEmpty() && target.isOpen(); ++attempt) {
+        const QString name = store::kSwapPrefix + platform::uniqueSuffix();
+        if (target.makeFolder(name, true)) staging_ = name;
+    }
+    if (staging_.isEmpty() || !target.folder(staging_).makeFolder(QStringLiteral("new")))
+        throw store::ArchiveError(cannotWrite);
+    // The rule every backup follows: what it would leave out is refused,
+    // from the members' headers, before a byte of them is written.
+    store::DecompressFiles(archivePath, newFolder(), [&](QList<store::MemberEntry> entries) {
+        // In name order, as the members are named everywhere else.
+        std::sort(entries.begin(), entries.end(),
+                  [](const store::MemberEntry& a, const store::MemberEntry& b) { return a.name < b.name; });
+        const QList<store::RefusedMember> refused = store::refusedMembers(entries, sharedDatabaseName);
+        if (!refused.isEmpty()) refuse(refused.first().problem);
+        for (const store::MemberEntry& entry : entries) {
+            const store::MemberRole role = store::classifyMember(entry.name, sharedDatabaseName).role;
+            if (role == store::MemberRole::Dropped) continue;
+            if (role == store::MemberRole::Reserved)
+                refuse(QStringLiteral("ファイル名 [ ") + entry.name + QStringLiteral(" ] は使えません。"));
+            const QString problem = store::memberTargetProblem(target_, entry.name);
+            if (!problem.isEmpty()) refuse(problem);
+        }
+    });
     const platform::OpenFolder staged = platform::openFolderOf(newFolder());
-    // The rule every backup follows: what it would leave out is refused.
-    QList<store::MemberEntry> entries;
-    for (const QString& name : members())
-        entries.append({name, staged.entry(name).size});
-    const QList<store::RefusedMember> refused = store::refusedMembers(entries, sharedDatabaseName);
-    if (!refused.isEmpty()) refuse(refused.first().problem);
     QStringList databases, sharedCopies;
     for (const QString& name : members()) {
         const store::ArchiveMember m = store::classifyMember(name, sharedDatabaseName);
@@ -238,7 +250,7 @@ void RestoreStaging::unpack(const QString& archivePath, const QString& sharedDat
             staged.removeFile(name);
             continue;
         case MemberRole::Reserved:
-            refuse(QStringLiteral("ファイル名 [ ") + name + QStringLiteral(" ] は使えません。"));
+            break;
         case MemberRole::Database:
         case MemberRole::SharedDatabase:
             databases << name;
@@ -250,8 +262,6 @@ void RestoreStaging::unpack(const QString& archivePath, const QString& sharedDat
         case MemberRole::File:
             break;
         }
-        const QString problem = store::memberTargetProblem(target_, name);
-        if (!problem.isEmpty()) refuse(problem);
     }
     // An installation that found its shared database at its first start
     // never had one of its own: its archives hold the shared copies alone.
@@ -273,7 +283,7 @@ QString RestoreStaging::stagedPath(const QString& member) const {
 }
 
 QStringList RestoreStaging::members() const {
-    if (!dir_) return {};
+    if (staging_.isEmpty()) return {};
     return QDir(newFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
@@ -312,7 +322,7 @@ RestoreStaging::MoveIn RestoreStaging::moveIn(const std::function<void()>& after
     handedOver_ = true;
     QString failed;
     const store::SwapResult r =
-        store::swapFiles({target_, dir_->path(), incoming, outgoing}, &failed, afterStep);
+        store::swapFiles({target_, target_ + staging_, incoming, outgoing}, &failed, afterStep);
     switch (r) {
     case store::SwapResult::Done:
         return MoveIn::Done;

@@ -6,7 +6,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <functional>
 #include <memory>
 
@@ -137,7 +136,7 @@ private:
 
     QString target_;
     QString ownerTag_;
-    std::unique_ptr<QTemporaryDir> dir_;
+    QString staging_; // its name in the target folder, "" until made
     // The swap took the staging folder: it removes it, or the next start.
     bool handedOver_ = false;
 };

@@ -261,13 +261,23 @@ private:
         bool removeCopies = false; // removed from the settings folder afterwards
     };
     // The questions about the "net_" members, asked before anything is
-    // replaced. networkPath: "[NETWORK]=" of the "NETWORK.ixi" the folder
-    // will hold.
+    // replaced, and only where they go back: into the share in use, when
+    // networkPath, "[NETWORK]=" of the "NETWORK.ixi" the folder will hold,
+    // names it. Otherwise the person is told that they stay, and where.
     NetworkCopy askNetworkCopy(const QStringList& members, const QString& databaseInUse,
                                const QString& networkPath);
-    // Copies the wanted members into the share in use; the name of the
-    // first that failed, "" when none did.
-    QString copyNetworkMembers(const NetworkCopy& network, const QString& databaseInUse);
+    // What the copy into the share did: the targets copied, the first that
+    // failed ("" when none), and whether that was the database, whose
+    // failed copy leaves the share as it was.
+    struct NetworkCopied {
+        QStringList done;
+        QString failed;
+        bool databaseFailed = false;
+    };
+    // Copies the wanted members, as staged, into the share in use, the
+    // database first; it stops at the first that fails.
+    NetworkCopied copyNetworkMembers(const NetworkCopy& network, const QString& databaseInUse,
+                                     const RestoreStaging& staging);
     bool ask(const QString& question);
     void warn(const QString& message);
     void notice(const QString& message);

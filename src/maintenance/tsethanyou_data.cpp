@@ -261,43 +261,77 @@ int TSetHanyou::RESTORE() {
     platform::restoreCursor();
     const NetworkCopy network = askNetworkCopy(members, databaseInUse, networkPath);
     platform::setWaitCursor();
-    // The old files move aside, the members in, the old go last; a crash on
-    // the way is finished or undone at the next start. Then the share gets
-    // its copies. A copy started or registered since the look above would
-    // work on files replaced under it: the look is taken again, and no copy
-    // starts or registers until all is in.
+    // The share's part comes first: its database is copied in one
+    // transaction of its own, so that a copy that fails there (the share
+    // held, full or read-only, or cut off) leaves both folders as they
+    // were. Then the old files move aside, the members in, the old go last;
+    // a crash on the way is finished or undone at the next start. A copy
+    // started or registered since the look above would work on files
+    // replaced under it: the look is taken again, and no copy starts or
+    // registers until all is in.
     RestoreStaging::MoveIn moved = RestoreStaging::MoveIn::RolledBack;
-    QString copyFailed;
+    NetworkCopied copied;
     const auto replace = [&] {
+        copied = copyNetworkMembers(network, databaseInUse, staging);
+        if (copied.databaseFailed) return;
         moved = staging.moveIn();
-        if (moved == RestoreStaging::MoveIn::Done) copyFailed = copyNetworkMembers(network, databaseInUse);
     };
     inUse = otherCopyNotice(databases, kRestoreAction, replace);
     if (!inUse.isEmpty()) return refused(inUse);
+    platform::restoreCursor();
+    const QString copyFailedText =
+        QStringLiteral("ネットワークの[ ") + copied.failed + QStringLiteral(" ]をリストアできませんでした。") +
+        QStringLiteral("\r\n\r\n") +
+        QStringLiteral("『 書き込み禁止 』又は『 他のユーザーが接続 』していないか、確認してください。");
+    if (copied.databaseFailed) {
+        notice(copyFailedText + QStringLiteral("\r\n\r\n") + nothingChanged);
+        return -1;
+    }
+    // What went into the share stays there whatever happens here: the
+    // restore is then not whole, and says what lies where.
+    const QString shareFolder = platform::folderOf(databaseInUse);
+    const auto notWhole = [&](const QString& what) {
+        restoreChanged_ = true;
+        notice(QStringLiteral("リストアは完了していません。\r\n\r\n") + what);
+        return -1;
+    };
     switch (moved) {
     case RestoreStaging::MoveIn::Done:
         break;
     case RestoreStaging::MoveIn::DatabaseStays:
-        platform::restoreCursor();
-        notice(QStringLiteral("データベースを削除できませんでした。"));
-        return -1;
     case RestoreStaging::MoveIn::RolledBack:
-        platform::restoreCursor();
+        if (!copied.done.isEmpty())
+            return notWhole(QStringLiteral("ネットワークのデータ [ ") + shareFolder +
+                            QStringLiteral(" ] はバックアップの内容に戻しましたが、\r\n設定フォルダ [ ") +
+                            SettingsFolder + QStringLiteral(" ] のファイルは元のままです。\r\n\r\n") +
+                            QStringLiteral("バックアップファイル [ ") + archive +
+                            QStringLiteral(" ] からもう一度リストアしてください。"));
+        if (moved == RestoreStaging::MoveIn::DatabaseStays) {
+            notice(QStringLiteral("データベースを削除できませんでした。"));
+            return -1;
+        }
         notice(unpackFailed + QStringLiteral("\r\n\r\n") + nothingChanged);
         return -1;
     case RestoreStaging::MoveIn::Stuck:
         restoreChanged_ = true;
-        platform::restoreCursor();
         notice(unpackFailed);
         return -1;
     }
     restoreChanged_ = true;
-    platform::restoreCursor();
-    if (!copyFailed.isEmpty())
-        notice(
-            QStringLiteral("ネットワークの[ ") + copyFailed +
-            QStringLiteral(" ]をリストアできませんでした。") + QStringLiteral("\r\n\r\n") +
-            QStringLiteral("『 書き込み禁止 』又は『 他のユーザーが接続 』していないか、確認してください。"));
+    if (!copied.failed.isEmpty()) {
+        // The archive's share data stays here for another try.
+        QStringList kept;
+        for (const store::ArchiveMember& member : network.members)
+            kept << QStringLiteral("[ ") + SettingsFolder + member.name + QStringLiteral(" ]");
+        return notWhole(copyFailedText + QStringLiteral("\r\n\r\n設定フォルダ [ ") + SettingsFolder +
+                        QStringLiteral(" ] のファイルはリストアしました。\r\n") +
+                        (copied.done.isEmpty() ? QString()
+                                               : QStringLiteral("ネットワークに戻したファイル: ") +
+                                                     copied.done.join(QStringLiteral("、")) +
+                                                     QStringLiteral("\r\n")) +
+                        QStringLiteral("\r\nネットワークのデータは次の場所に残しています。\r\n") +
+                        kept.join(QStringLiteral("\r\n")));
+    }
     // The copies went back, or were not wanted there: none stays here.
     if (network.removeCopies)
         for (const store::ArchiveMember& member : network.members)
@@ -308,7 +342,6 @@ int TSetHanyou::RESTORE() {
 TSetHanyou::NetworkCopy TSetHanyou::askNetworkCopy(const QStringList& members, const QString& databaseInUse,
                                                    const QString& networkPath) {
     NetworkCopy out;
-    const QString folder = platform::folderOf(databaseInUse);
     const QString sharedName = store::sharedDatabaseName(SettingsFolder, databaseInUse);
     // Which member is which: the rule the check of the archive used, with
     // the same shared database.
@@ -317,48 +350,78 @@ TSetHanyou::NetworkCopy TSetHanyou::askNetworkCopy(const QStringList& members, c
         if (member.shared()) out.members << member;
     }
     if (out.members.isEmpty()) return out;
-    // The user says whether the shared data goes back at all.
-    bool wanted =
-        ask(QStringLiteral("バックアップファイルの中にネットワークのデータが存在しますが\r\n\r\n"
-                           "ネットワークのデータを復元しますか？\r\n\r\n"
-                           "現在、他のユーザーがネットワークデータに接続している場合は終了させてください。"));
+    // Where the copies stay when they do not go back.
+    const auto copiesStay = [&](const QString& why) {
+        QStringList kept;
+        for (const store::ArchiveMember& member : out.members)
+            kept << QStringLiteral("[ ") + SettingsFolder + member.name + QStringLiteral(" ]");
+        notice(QStringLiteral("バックアップファイルの中にネットワークのデータが存在しますが\r\n\r\n") + why +
+               QStringLiteral("\r\n\r\nネットワークのデータは次の場所に残ります。\r\n") +
+               kept.join(QStringLiteral("\r\n")));
+    };
     // The target is the folder of the shared database in use; no folder is
     // made for what a restored "NETWORK.ixi" names.
-    if (networkPath.isEmpty() || !platform::directoryExists(folder)) {
+    if (networkPath.isEmpty() || !platform::directoryExists(platform::folderOf(databaseInUse))) {
         warn(QStringLiteral("ネットワークのコピー先フォルダを作成できませんでした。"));
+        copiesStay(QStringLiteral("ネットワークへは戻しません。"));
         return out;
     }
-    if (wanted)
-        wanted = ask(QStringLiteral("コピー先は\r\n\r\n[ ") + platform::folderOf(networkPath) +
-                     QStringLiteral(" ] です。") + QStringLiteral("\r\n\r\n") +
-                     QStringLiteral("現在のデータは削除されますが") + QStringLiteral("\r\n\r\n") +
-                     QStringLiteral("実行しますか？"));
-    // Only an archive of the share this copy works on goes back to it.
-    if (sharedName.isEmpty() || networkPath != databaseInUse) return out;
-    out.wanted = wanted;
+    // Only an archive of the share this copy works on goes back to it;
+    // nothing is asked about a copy that will not be made.
+    if (sharedName.isEmpty() || networkPath != databaseInUse) {
+        copiesStay(QStringLiteral("[ ") + platform::folderOf(networkPath) +
+                   QStringLiteral(" ] は現在使用中のデータベースのフォルダではないため、") +
+                   QStringLiteral("ネットワークへは戻しません。"));
+        return out;
+    }
+    // The user says whether the shared data goes back at all.
+    out.wanted = ask(QStringLiteral("バックアップファイルの中にネットワークのデータが存在しますが\r\n\r\n"
+                                    "ネットワークのデータを復元しますか？\r\n\r\n"
+                                    "現在、他のユーザーがネットワークデータに接続している場合は終了させてください。"));
+    if (out.wanted)
+        out.wanted = ask(QStringLiteral("コピー先は\r\n\r\n[ ") + platform::folderOf(networkPath) +
+                         QStringLiteral(" ] です。") + QStringLiteral("\r\n\r\n") +
+                         QStringLiteral("現在のデータは削除されますが") + QStringLiteral("\r\n\r\n") +
+                         QStringLiteral("実行しますか？"));
     out.removeCopies = true;
     return out;
 }
 
-QString TSetHanyou::copyNetworkMembers(const NetworkCopy& network, const QString& databaseInUse) {
-    if (!network.wanted) return QString();
+TSetHanyou::NetworkCopied TSetHanyou::copyNetworkMembers(const NetworkCopy& network,
+                                                         const QString& databaseInUse,
+                                                         const RestoreStaging& staging) {
+    NetworkCopied out;
+    if (!network.wanted) return out;
     const bool partsShared = PartsFolder != SettingsFolder;
-    for (const store::ArchiveMember& member : network.members) {
+    // The database first: its copy is one transaction there, whole or not
+    // at all, and nothing else has changed before it.
+    QList<store::ArchiveMember> ordered;
+    for (const store::ArchiveMember& member : network.members)
+        if (member.role == store::MemberRole::SharedDatabase) ordered.prepend(member);
+        else ordered.append(member);
+    for (const store::ArchiveMember& member : std::as_const(ordered)) {
         bool copied = true;
         if (member.role == store::MemberRole::SharedDatabase) {
             // Written in place under the connections there.
             try {
-                store::copyDatabaseInto(SettingsFolder + member.name, databaseInUse, kShareWaitMs);
+                store::copyDatabaseInto(staging.stagedPath(member.name), databaseInUse, kShareWaitMs);
             } catch (const store::SqliteError&) {
                 copied = false;
+                out.databaseFailed = true;
             }
         } else if (partsShared && member.role == store::MemberRole::SharedPartsList) {
-            const std::optional<QByteArray> bytes = platform::readPlainFileOf(SettingsFolder + member.name);
+            const std::optional<QByteArray> bytes = platform::readPlainFileOf(staging.stagedPath(member.name));
             copied = bytes && platform::writeFileBytes(PartsFolder + member.target, *bytes, true);
+        } else {
+            continue;
         }
-        if (!copied) return member.target;
+        if (!copied) {
+            out.failed = member.target;
+            return out;
+        }
+        out.done << member.target;
     }
-    return QString();
+    return out;
 }
 
 } // namespace maintenance

@@ -152,6 +152,7 @@ void DialogScript::start(const QList<int>& answers) {
     s.unanswered = 0;
 }
 
+#ifdef MIRUSOKA_TEST_HOOKS
 void DialogScript::startFromEnvironment() {
     ScriptState& s = script();
     s.logPath = qEnvironmentVariable("MIRUSOKA_DIALOG_LOG");
@@ -166,6 +167,7 @@ void DialogScript::startFromEnvironment() {
     start(answers);
     s.logPath = log;
 }
+#endif
 
 void DialogScript::queueTexts(const QList<std::optional<QString>>& texts) {
     script().texts.append(texts);

@@ -4,7 +4,7 @@
 // lock directories) calls showDialog and never knows the widget.
 //
 // Scripted answers: when a script is active (tests, or MIRUSOKA_ANSWERS for
-// the real program) each box is answered from the queue instead of being
+// the real program built with the tests) each box is answered from the queue instead of being
 // shown, 0 once the queue is used up. MIRUSOKA_DIALOG_LOG names a file that
 // gets one line per box: caption TAB message (CR LF as \n) TAB answer.
 #include <QList>
@@ -82,9 +82,11 @@ public:
     // Answers for the next text boxes, in order: a text confirms it,
     // nullopt cancels.
     static void queueTexts(const QList<std::optional<QString>>& texts);
+#ifdef MIRUSOKA_TEST_HOOKS
     // Reads MIRUSOKA_ANSWERS and MIRUSOKA_DIALOG_LOG; scripting starts only
-    // when MIRUSOKA_ANSWERS is set.
+    // when MIRUSOKA_ANSWERS is set. Only a build with the tests has it.
     static void startFromEnvironment();
+#endif
     static void stop();
     static bool active();
     static const QList<DialogRecord>& records();

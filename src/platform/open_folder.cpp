@@ -1,5 +1,7 @@
 #include "platform/open_folder.h"
 
+#include "platform/file_faults.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -75,7 +77,9 @@ int removeWriteLeftovers(const QString& folder) {
 bool writeAll(int fd, const QByteArray& bytes) {
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        const ssize_t n = fileOpGoesOn(FileOp::Write)
+                              ? ::write(fd, bytes.constData() + done, size_t(bytes.size() - done))
+                              : -1;
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += n;
@@ -175,7 +179,7 @@ OpenFolder OpenFolder::folderAlong(const QString& relative) const {
 }
 
 bool OpenFolder::makeFolder(const QString& name, bool ownerOnly) const {
-    if (fd_ < 0 || !isPlainName(name)) return false;
+    if (fd_ < 0 || !isPlainName(name) || !fileOpGoesOn(FileOp::Create)) return false;
     return ::mkdirat(fd_, native(name).constData(), ownerOnly ? 0700 : 0755) == 0;
 }
 
@@ -190,7 +194,7 @@ int OpenFolder::openPlainFile(const QString& name) const {
 }
 
 int OpenFolder::createFile(const QString& name, FileAccess access) const {
-    if (fd_ < 0 || !isPlainName(name)) return -1;
+    if (fd_ < 0 || !isPlainName(name) || !fileOpGoesOn(FileOp::Create)) return -1;
     const mode_t mode = access == FileAccess::OwnerOnly ? 0600 : 0644;
     const int fd =
         ::openat(fd_, native(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
@@ -237,7 +241,7 @@ bool OpenFolder::writeFile(const QString& name, const QByteArray& bytes, FileAcc
     const mode_t mode = access == FileAccess::OwnerOnly ? 0600 : 0644;
     QString temp;
     int fd = -1;
-    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+    for (int attempt = 0; attempt < 8 && fd < 0 && fileOpGoesOn(FileOp::Create); ++attempt) {
         temp = kWriteTemporaryPrefix + uniqueSuffix();
         fd = ::openat(fd_, native(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                       mode);
@@ -255,9 +259,9 @@ bool OpenFolder::writeFile(const QString& name, const QByteArray& bytes, FileAcc
     if (fd >= 0) {
         // Closed to others before a byte is in it, whatever the umask.
         const bool ok = (access != FileAccess::OwnerOnly || ::fchmod(fd, mode) == 0) && writeAll(fd, bytes) &&
-                        ::fsync(fd) == 0 &&
+                        ::fsync(fd) == 0 && fileOpGoesOn(FileOp::Rename) &&
                         ::renameat(fd_, native(temp).constData(), fd_, native(name).constData()) == 0;
-        if (!ok) ::unlinkat(fd_, native(temp).constData(), 0);
+        if (!ok && fileOpGoesOn(FileOp::Remove)) ::unlinkat(fd_, native(temp).constData(), 0);
         ::close(fd);
         if (ok) ::fsync(fd_);
         return ok;
@@ -278,7 +282,8 @@ bool OpenFolder::rename(const QString& from, const QString& to) const {
 }
 
 bool OpenFolder::renameInto(const QString& from, const OpenFolder& target, const QString& to) const {
-    if (fd_ < 0 || target.fd_ < 0 || !isPlainName(from) || !isPlainName(to)) return false;
+    if (fd_ < 0 || target.fd_ < 0 || !isPlainName(from) || !isPlainName(to) || !fileOpGoesOn(FileOp::Rename))
+        return false;
     return ::renameat(fd_, native(from).constData(), target.fd_, native(to).constData()) == 0;
 }
 
@@ -288,18 +293,19 @@ NoReplace OpenFolder::renameNoReplace(const QString& from, const QString& to) co
 
 NoReplace OpenFolder::renameNoReplaceInto(const QString& from, const OpenFolder& target,
                                           const QString& to) const {
-    if (fd_ < 0 || target.fd_ < 0 || !isPlainName(from) || !isPlainName(to)) return NoReplace::Failed;
+    if (fd_ < 0 || target.fd_ < 0 || !isPlainName(from) || !isPlainName(to) || !fileOpGoesOn(FileOp::Rename))
+        return NoReplace::Failed;
     return renameNoReplaceAt(fd_, from, target.fd_, to);
 }
 
 bool OpenFolder::removeFile(const QString& name) const {
-    if (fd_ < 0 || !isPlainName(name)) return false;
+    if (fd_ < 0 || !isPlainName(name) || !fileOpGoesOn(FileOp::Remove)) return false;
     if (::unlinkat(fd_, native(name).constData(), 0) == 0) return true;
     return errno == ENOENT;
 }
 
 bool OpenFolder::removeEmptyFolder(const QString& name) const {
-    if (fd_ < 0 || !isPlainName(name)) return false;
+    if (fd_ < 0 || !isPlainName(name) || !fileOpGoesOn(FileOp::Remove)) return false;
     // A link is no folder: rmdir of a link fails with ENOTDIR.
     if (::unlinkat(fd_, native(name).constData(), AT_REMOVEDIR) == 0) return true;
     return errno == ENOENT;
@@ -335,6 +341,7 @@ std::optional<QList<QByteArray>> OpenFolder::nameBytes() const {
 int OpenFolder::openForLock(const QString& name, bool create) const {
     if (fd_ < 0 || !isPlainName(name)) return -1;
     if (create) {
+        if (!fileOpGoesOn(FileOp::Create)) return -1;
         const int made =
             ::openat(fd_, native(name).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (made >= 0 || errno != EEXIST) return made;
@@ -381,7 +388,7 @@ bool OpenFolder::removeUnheldFile(const QString& name) const {
     const bool leftover = lockAtOnce(fd) && ::fstat(fd, &held) == 0 &&
                           ::fstatat(fd_, at.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
                           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
-    const bool removed = leftover && ::unlinkat(fd_, at.constData(), 0) == 0;
+    const bool removed = leftover && fileOpGoesOn(FileOp::Remove) && ::unlinkat(fd_, at.constData(), 0) == 0;
     ::close(fd);
     return removed;
 }

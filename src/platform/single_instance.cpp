@@ -1,8 +1,9 @@
 #include "platform/single_instance.h"
 
+#include "platform/file_lock.h"
+
 #include <QCryptographicHash>
 #include <QDir>
-#include <QLockFile>
 #include <QStandardPaths>
 
 namespace platform {
@@ -18,15 +19,14 @@ QString guardFolder() {
 } // namespace
 
 SingleInstanceGuard::SingleInstanceGuard(const QString& name) {
-    lock_ = std::make_unique<QLockFile>(guardFolder() + '/' + name + ".instance.lock");
-    // A lock left by a crashed copy is recognised by its dead process.
-    lock_->setStaleLockTime(0);
-    owned_ = lock_->tryLock(0);
+    // What the file holds says nothing: a process number written there may
+    // be another process's by now, even this one's.
+    lock_ = std::make_unique<FileLock>(guardFolder() + QLatin1Char('/') + name + QStringLiteral(".instance.lock"),
+                                       true);
+    owned_ = lock_->tryLock();
 }
 
-SingleInstanceGuard::~SingleInstanceGuard() {
-    if (owned_) lock_->unlock();
-}
+SingleInstanceGuard::~SingleInstanceGuard() = default;
 
 QString desktopSessionTag() {
     const QByteArray folder = QDir(guardFolder()).absolutePath().toUtf8();

@@ -1,12 +1,15 @@
 #pragma once
 // Tells whether another copy of the program is already running. It is a
 // question, not a lock: a second copy may go on when the user says so.
+// The system's lock on a file tells it, which the system drops when its
+// holder ends, however it ends: a copy killed or cut off by a power cut
+// leaves nothing that the next start could take for a running copy.
 #include <QString>
 #include <memory>
 
-class QLockFile;
-
 namespace platform {
+
+class FileLock;
 
 class SingleInstanceGuard {
 public:
@@ -20,7 +23,7 @@ public:
     bool owned() const { return owned_; }
 
 private:
-    std::unique_ptr<QLockFile> lock_;
+    std::unique_ptr<FileLock> lock_;
     bool owned_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "store/backup_archive.h"
 
+#include "platform/file_faults.h"
 #include "platform/file_lock.h"
 #include "platform/folders.h"
 #include "platform/open_folder.h"
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 #include <zlib.h>
@@ -299,41 +301,102 @@ void CompressFiles(const QStringList& files, const QString& archivePath) {
     CompressFiles(files, onlyName(archivePath));
 }
 
-void DecompressFiles(const QString& archivePath, const QString& targetFolder) {
+namespace {
+
+// Reads the archive's count; the archive is open for reading.
+qint32 memberCount(ArchiveInput& in) {
+    const qint32 count = in.readInt32();
+    if (count < 1 || count > kMaxArchiveMembers) fail(kDamaged, QStringLiteral("ファイル数が不正です。"));
+    return count;
+}
+
+// One member's header: its name, checked, and its size.
+MemberEntry readHeader(ArchiveInput& in, const QString& folder, const QSet<QString>& seen) {
+    const qint32 nameLength = in.readInt32();
+    if (nameLength < 1 || nameLength > kMaxArchiveNameBytes) fail(kDamaged, QStringLiteral("ファイル名が不正です。"));
+    const QString name = platform::fromCp932(in.readExact(nameLength));
+    const QString problem = memberNameProblem(name, folder, seen);
+    if (!problem.isEmpty()) fail(kDamaged, problem);
+    const qint32 size = in.readInt32();
+    if (size < 0) fail(kDamaged, QStringLiteral("ファイルの大きさが不正です。"));
+    // Refused before a byte of it is inflated.
+    const QString tooLarge = memberSizeProblem(name, size);
+    if (!tooLarge.isEmpty()) fail(kCannotRead, tooLarge);
+    return {name, size};
+}
+
+// Takes what is inflated and keeps none of it.
+class Discard : public QIODevice {
+public:
+    Discard() { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 n) override { return n; }
+};
+
+} // namespace
+
+QList<MemberEntry> archiveMembers(const QString& archivePath, const QString& targetFolder) {
+    QFile archive(archivePath);
+    if (!archive.open(QIODevice::ReadOnly)) fail(kCannotRead, archivePath);
+    ArchiveInput in(archive);
+    const qint32 count = memberCount(in);
+    QList<MemberEntry> members;
+    QSet<QString> seen;
+    Discard nowhere;
+    for (qint32 i = 0; i < count; ++i) {
+        members.append(readHeader(in, platform::withTrailingSlash(targetFolder), seen));
+        seen.insert(members.last().name);
+        in.inflateMember(members.last().size, nowhere);
+    }
+    if (in.fill()) fail(kDamaged, QStringLiteral("最後のファイルの後に余分なデータがあります。"));
+    return members;
+}
+
+void DecompressFiles(const QString& archivePath, const QString& targetFolder, const MembersCheck& check) {
     const QString folder = platform::withTrailingSlash(targetFolder);
     // Every name below is taken in this one folder, never through a link.
     const platform::OpenFolder at = platform::openFolderOf(folder);
     if (!at.isOpen()) fail(QStringLiteral("[ ") + folder + QStringLiteral(" ] に書き込めませんでした。"));
+
+    // The whole archive is read through once, writing nothing, so that a
+    // refused one never fills the disk.
+    const QList<MemberEntry> headers = archiveMembers(archivePath, folder);
+    if (check) check(headers);
+    qint64 needed = 0;
+    for (const MemberEntry& m : headers)
+        needed += m.size;
+    struct statvfs room {};
+    if (::fstatvfs(at.descriptor(), &room) == 0 && qint64(room.f_bavail) * qint64(room.f_frsize) < needed)
+        fail(QStringLiteral("[ ") + folder + QStringLiteral(" ] の空き容量が足りません。\r\n\r\n必要な容量: ") +
+             QString::number(needed) + QStringLiteral(" バイト\r\n空き容量: ") +
+             QString::number(qint64(room.f_bavail) * qint64(room.f_frsize)) + QStringLiteral(" バイト"));
+
     QFile archive(archivePath);
     if (!archive.open(QIODevice::ReadOnly)) fail(kCannotRead, archivePath);
     ArchiveInput in(archive);
-    const qint32 count = in.readInt32();
-    if (count < 1 || count > kMaxArchiveMembers) fail(kDamaged, QStringLiteral("ファイル数が不正です。"));
-
-    // Every member is read and checked into a file of its own first.
+    const qint32 count = memberCount(in);
+    // The file read again is the one checked.
+    if (count != headers.size()) fail(kDamaged, QStringLiteral("ファイル数が不正です。"));
     Cleanup staging{at, {}};
     std::vector<StagedMember> staged;
     QSet<QString> seen;
     for (qint32 i = 0; i < count; ++i) {
-        const qint32 nameLength = in.readInt32();
-        if (nameLength < 1 || nameLength > kMaxArchiveNameBytes)
-            fail(kDamaged, QStringLiteral("ファイル名が不正です。"));
-        const QString name = platform::fromCp932(in.readExact(nameLength));
-        const QString problem = memberNameProblem(name, folder, seen);
-        if (!problem.isEmpty()) fail(kDamaged, problem);
+        const MemberEntry header = readHeader(in, folder, seen);
+        if (header.name != headers.at(i).name || header.size != headers.at(i).size)
+            fail(kDamaged, QStringLiteral("ファイルが変更されました。"));
+        const QString& name = header.name;
         seen.insert(name);
-        const qint32 size = in.readInt32();
-        if (size < 0) fail(kDamaged, QStringLiteral("ファイルの大きさが不正です。"));
-        // Refused before a byte of it is inflated.
-        const QString tooLarge = memberSizeProblem(name, size);
-        if (!tooLarge.isEmpty()) fail(kCannotRead, tooLarge);
-        const QString stagedName = stagingName(at, "new");
+        // A free name takes its member at once, so that a cut leaves only
+        // files under members' names; one taken is replaced once all are in.
+        const platform::Entry existing = at.entry(name);
+        const QString stagedName = existing.exists() ? stagingName(at, "new") : name;
         const int fd = at.createFile(stagedName, platform::FileAccess::OwnerOnly);
         if (fd < 0) fail(QStringLiteral("[ ") + folder + QStringLiteral(" ] に書き込めませんでした。"));
         staging.names << stagedName;
         // A restored file gets the access the file it replaces has, or the
         // usual one.
-        const platform::Entry existing = at.entry(name);
         if (::fchmod(fd, existing.exists() ? existing.permissions : 0644) != 0) {
             ::close(fd);
             fail(QStringLiteral("ファイルを書き込めませんでした。"));
@@ -343,11 +406,12 @@ void DecompressFiles(const QString& archivePath, const QString& targetFolder) {
             ::close(fd);
             fail(QStringLiteral("ファイルを書き込めませんでした。"));
         }
-        in.inflateMember(size, file);
+        if (!platform::fileOpGoesOn(platform::FileOp::Write)) fail(QStringLiteral("ファイルを書き込めませんでした。"));
+        in.inflateMember(header.size, file);
         if (!file.flush()) fail(QStringLiteral("ファイルを書き込めませんでした。"));
         file.close();
         if (file.error() != QFileDevice::NoError) fail(QStringLiteral("ファイルを書き込めませんでした。"));
-        staged.push_back({stagedName, name});
+        if (existing.exists()) staged.push_back({stagedName, name});
     }
     if (in.fill()) fail(kDamaged, QStringLiteral("最後のファイルの後に余分なデータがあります。"));
 
@@ -380,6 +444,7 @@ void DecompressFiles(const QString& archivePath, const QString& targetFolder) {
         }
         placed.push_back(p);
     }
+    staging.names.clear();
     for (const Placed& p : placed)
         if (!p.aside.isEmpty()) at.removeFile(p.aside);
 }
@@ -387,19 +452,6 @@ void DecompressFiles(const QString& archivePath, const QString& targetFolder) {
 } // namespace store
 
 namespace store {
-namespace {
-
-// Takes what is inflated and keeps none of it.
-class Discard : public QIODevice {
-public:
-    Discard() { open(QIODevice::WriteOnly); }
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char*, qint64 n) override { return n; }
-};
-
-} // namespace
 
 bool extractMember(const QString& archivePath, const QString& name, QIODevice& out, qint64 maxBytes) {
     QFile archive(archivePath);

@@ -3,6 +3,9 @@
 // size and one zlib stream, all integers 32-bit little-endian. There is no
 // directory: each next header starts right after the previous stream, so
 // the reader must consume exactly the compressed bytes.
+#include "store/archive_members.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -49,17 +52,28 @@ QString CompressFiles(const QStringList& files, const ArchiveNames& names);
 // Under archivePath alone: a file there is never replaced, but an error.
 void CompressFiles(const QStringList& files, const QString& archivePath);
 
+// The members' names and sizes as their headers give them, the archive read
+// once through and checked whole (names as DecompressFiles checks them for
+// targetFolder, sizes, each stream against its size and end, nothing after
+// the last member) while nothing is written. Throws ArchiveError.
+QList<MemberEntry> archiveMembers(const QString& archivePath, const QString& targetFolder);
+
+// Refuses the members an archive holds by throwing ArchiveError.
+using MembersCheck = std::function<void(const QList<MemberEntry>& members)>;
+
 // Writes every member into targetFolder under its stored name, replacing
-// files of that name. The whole archive is checked first (names, sizes,
-// each stream against its size and end, nothing after the last member),
-// every member going to a closed file of its own in targetFolder; only
-// then do the members take their names, each replaced file kept aside
-// until all have. A refused archive leaves the folder as it was. Refused
-// too: a name twice, a name no member may have (memberNameProblem), a
-// member larger than its kind may be (memberSizeProblem, before it is
-// inflated), a name that is a folder or anything but a file in
-// targetFolder. Throws ArchiveError.
-void DecompressFiles(const QString& archivePath, const QString& targetFolder);
+// files of that name. Nothing is written until the whole archive has been
+// read through and checked (archiveMembers, then check when given, then
+// the sum of the sizes against the folder's free space), so that a refused
+// archive never fills the disk. A member whose name is free is written
+// under it at once, as a new file; one whose name a file has goes to a
+// closed file of its own first, and those take their names once all are
+// written, each replaced file kept aside until all have. A refused archive
+// or a failed write leaves the folder as it was. Refused too: a name twice,
+// a name no member may have (memberNameProblem), a member larger than its
+// kind may be (memberSizeProblem, before it is inflated), a name that is a
+// folder or anything but a file in targetFolder. Throws ArchiveError.
+void DecompressFiles(const QString& archivePath, const QString& targetFolder, const MembersCheck& check = {});
 
 // A stored name the reader writes: a plain file name, no folder, no drive,
 // nothing that climbs out of the target folder, no control character.

@@ -13,9 +13,7 @@
 #include <QJsonObject>
 #include <QSet>
 #include <algorithm>
-#include <chrono>
 #include <optional>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -31,8 +29,9 @@ const QString kJournalName = kSwapPrefix + QStringLiteral("journal");
 const QString kNewFolder = QStringLiteral("new");
 const QString kOldFolder = QStringLiteral("old");
 const QString kJournalDraft = QStringLiteral("journal");
-// Far above any journal a replace writes.
-constexpr qint64 kMaxJournalBytes = 1 << 20;
+// Far above any journal a replace writes (an archive's members at most,
+// each with its longest name, in both lists).
+constexpr qint64 kMaxJournalBytes = 64 << 20;
 
 using platform::Entry;
 using platform::EntryKind;
@@ -49,10 +48,12 @@ bool mayBeRewritten(const QString& name) {
     return !name.contains(QStringLiteral(".tvd"), Qt::CaseInsensitive);
 }
 
-// A move of one file, recorded before it is made, with the file's number on
-// its file system: a rename keeps it, so the disk shows whether the move was
-// made and that the file found is the one that moved. The device number is
-// left out, as it may change when the disk is mounted again.
+// A move of one file, recorded before any move is made, with the file's
+// number on its file system: a rename keeps it, so the disk shows whether
+// the move was made and that the file found is the one that moved. The
+// device number is left out, as it may change when the disk is mounted
+// again. Every move of a replace is recorded at once, so that the journal
+// is written a fixed number of times however many files move.
 struct Moved {
     QString name;
     quint64 ino = 0;
@@ -139,18 +140,9 @@ QHash<QString, quint64> inodesOf(const QList<Moved>& moves) {
     return inodes;
 }
 
-// Test hook: MIRUSOKA_TEST_SLOW_RENAME_MS makes every rename of a replace or
-// a recovery wait that long first (at most a second), so that a test can
-// start a second copy while the first is half-way. Unset, it costs nothing.
-void slowRenameForTests() {
-    static const int ms = std::clamp(qEnvironmentVariableIntValue("MIRUSOKA_TEST_SLOW_RENAME_MS"), 0, 1000);
-    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 // Moves the entry of that name between two open folders, never over
 // another.
 bool moveEntry(const OpenFolder& from, const OpenFolder& to, const QString& name) {
-    slowRenameForTests();
     return from.renameNoReplaceInto(name, to, name) == platform::NoReplace::Placed;
 }
 
@@ -326,11 +318,13 @@ std::optional<Undo::Action> undoOf(DiskModel& disk, const OpenFolder& fromDir, c
         disk.move(toDir, fromDir, m.name);
         return Undo::MoveBack;
     }
-    if (from.exists() && !to.exists() && from.inode == m.ino) return Undo::Nothing;
     if (from.sameFileAs(to) && from.links == 2 && from.inode == m.ino) {
         disk.drop(toDir, m.name);
         return Undo::DropCopy;
     }
+    // Not made: the file is where it was, and its target holds nothing or
+    // another file (the old one a new file was to replace).
+    if (from.exists() && from.inode == m.ino && (!to.exists() || to.inode != m.ino)) return Undo::Nothing;
     return std::nullopt;
 }
 
@@ -511,20 +505,30 @@ SwapResult swapFiles(const FolderSwap& swap, QString* failedName, const std::fun
         return refuse(name);
     };
     Journal j{stagingName, kMoving, swap.outgoing, swap.incoming, {}, {}};
-    for (const QStringList* names : {&j.outgoing, &j.incoming})
-        for (const QString& name : *names)
-            if (!isMovedName(name) || names->count(name) != 1) return drop(name);
+    for (const QStringList* names : {&j.outgoing, &j.incoming}) {
+        QSet<QString> seen;
+        seen.reserve(names->size());
+        for (const QString& name : *names) {
+            if (!isMovedName(name) || seen.contains(name)) return drop(name);
+            seen.insert(name);
+        }
+    }
     // Another replace's journal is the next start's to read.
     if (folder.entry(kJournalName).exists()) return drop(kJournalName);
     if (!s.fresh.isOpen() || s.oldKind != EntryKind::Missing) return drop(QString());
-    // Only what a roll back may put back goes aside.
+    // Only what a roll back may put back goes aside. Every move is
+    // recorded before the first is made.
     for (const QString& name : j.outgoing) {
         const Entry e = folder.entry(name);
         if (e.exists() && !e.plainFile()) return drop(name);
+        if (e.exists()) j.movedOut.append({name, e.inode});
     }
     // The new files are on the disk before the journal names them.
-    for (const QString& name : j.incoming)
-        if (!s.fresh.syncPlainFile(name)) return drop(name);
+    for (const QString& name : j.incoming) {
+        const Entry e = s.fresh.entry(name);
+        if (!e.plainFile() || !s.fresh.syncPlainFile(name)) return drop(name);
+        j.movedIn.append({name, e.inode});
+    }
     if (!s.stage.makeFolder(kOldFolder, true)) return drop(QString());
     s.old = s.stage.folder(kOldFolder);
     s.oldKind = EntryKind::Folder;
@@ -540,29 +544,19 @@ SwapResult swapFiles(const FolderSwap& swap, QString* failedName, const std::fun
         const auto plan = planRollBack(folder, s, j);
         return plan && rollBack(folder, s, j, *plan) ? SwapResult::RolledBack : SwapResult::Stuck;
     };
-    // Each move is recorded, then made; a move that failed was not made.
-    auto move = [&](QList<Moved>& moved, const OpenFolder& from, const OpenFolder& to, const QString& name) {
-        const Entry e = from.entry(name);
-        if (!e.plainFile()) return false;
-        moved.append({name, e.inode});
-        if (!writeJournal(folder, s.stage, j)) {
-            moved.removeLast();
-            return false;
-        }
-        step();
-        if (!moveEntry(from, to, name)) {
-            moved.removeLast();
-            return false;
-        }
+    // Each move as recorded: only the file the journal names moves; a move
+    // that failed was not made, which the roll back reads from the disk.
+    auto move = [&](const Moved& m, const OpenFolder& from, const OpenFolder& to) {
+        const Entry e = from.entry(m.name);
+        if (!e.plainFile() || e.inode != m.ino || !moveEntry(from, to, m.name)) return false;
         step();
         return true;
     };
-    for (const QString& name : j.outgoing) {
-        if (!folder.entry(name).exists()) continue;
-        if (!move(j.movedOut, folder, s.old, name) || !s.old.sync()) return fail(name);
-    }
-    for (const QString& name : j.incoming)
-        if (!move(j.movedIn, s.fresh, folder, name)) return fail(name);
+    for (const Moved& m : std::as_const(j.movedOut))
+        if (!move(m, folder, s.old)) return fail(m.name);
+    if (!s.old.sync()) return fail(QString());
+    for (const Moved& m : std::as_const(j.movedIn))
+        if (!move(m, s.fresh, folder)) return fail(m.name);
     if (!folder.sync() || !s.old.sync() || !s.fresh.sync()) return fail(QString());
     j.state = kPlaced;
     if (!writeJournal(folder, s.stage, j)) {

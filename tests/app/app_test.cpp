@@ -225,8 +225,8 @@ void cutOffRestore(const QString& folder) {
         testing_support::writeBytes(folder + name, name.toUtf8());
         outgoing << name;
     }
-    // After the first journal, each move is two steps: recorded, then made.
-    const int lastMoveAside = 1 + 2 * static_cast<int>(outgoing.size());
+    // After the journal, which records every move, each move is a step.
+    const int lastMoveAside = 1 + static_cast<int>(outgoing.size());
     const pid_t child = testing_support::forkBeforePrinting();
     ASSERT_GE(child, 0);
     if (child == 0) {

@@ -8,6 +8,7 @@
 #include "maintenance/proxy_settings.h"
 #include "mainwindow/window_fixture.h"
 #include "platform/day_number.h"
+#include "platform/file_faults.h"
 #include "store/archive_members.h"
 #include "store/backup.h"
 #include "store/backup_archive.h"
@@ -779,6 +780,19 @@ QStringList netFiles(const QString& folder) {
     return QDir(folder).entryList({"net_*"}, QDir::Files);
 }
 
+// The notice of a restore whose share copies stay in the settings folder.
+QString copiesStayNotice(const QString& why, const QString& folder) {
+    return "バックアップファイルの中にネットワークのデータが存在しますが\r\n\r\n" + why +
+           "\r\n\r\nネットワークのデータは次の場所に残ります。\r\n[ " + folder + "net_Tamv.tvd ]";
+}
+
+QString notInUse(const QString& shareFolder) {
+    return "[ " + shareFolder + " ] は現在使用中のデータベースのフォルダではないため、ネットワークへは戻しません。";
+}
+
+const QString kCopyFailed = "ネットワークの[ Tamv.tvd ]をリストアできませんでした。\r\n\r\n"
+                            "『 書き込み禁止 』又は『 他のユーザーが接続 』していないか、確認してください。";
+
 TEST(RestoreShared, TheSharedDatabaseAndPartsListsGoBackIntoTheShare) {
     SharedSetup shared;
     StartedWindow w(shared.prepare(true));
@@ -817,14 +831,20 @@ TEST(RestoreShared, AnArchiveOfAnotherShareCopiesNothing) {
                                         store::onlyName(w.folder + "BACKUP/other.Tamvbak")),
                   store::BackupResult::Written);
     }
-    ScriptedDialogs dialogs({6, 6, 6, 6, 6, 6});
+    const QStringList shareBefore = folderState(shared.share.path());
+    const QStringList elsewhereBefore = folderState(elsewhere.path());
+    // Nothing is asked about a copy that will not be made: the person is
+    // told before anything changes where the share's data stays.
+    ScriptedDialogs dialogs({6, 6, 6, 6, 6});
     restoreFrom(w, w.folder + "BACKUP/other.Tamvbak");
     EXPECT_EQ(dialogs.messages(),
-              restoreMessages({kNetworkQuestion, copyQuestion(elsewhere.path()), kRestored}));
+              restoreMessages({copiesStayNotice(notInUse(elsewhere.path()), w.folder), kRestored}));
     // Neither this share nor the other one was written.
-    EXPECT_EQ(value(shared.dbPath(), "SELECT group_concat(name1) FROM kvo1"), "ここの伝票");
+    EXPECT_EQ(folderState(shared.share.path()), shareBefore);
+    EXPECT_EQ(folderState(elsewhere.path()), elsewhereBefore);
     EXPECT_EQ(value(elsewhere.file("Tamv.tvd"), "SELECT group_concat(name1) FROM kvo1"), "よそ");
     EXPECT_EQ(netFiles(w.folder), QStringList{"net_Tamv.tvd"});
+    EXPECT_EQ(value(w.folder + "net_Tamv.tvd", "SELECT group_concat(name1) FROM kvo1"), "よそ");
 }
 
 TEST(RestoreShared, ABusyShareIsLeftAsItWasWithTheNotice) {
@@ -834,16 +854,91 @@ TEST(RestoreShared, ABusyShareIsLeftAsItWasWithTheNotice) {
     const QString archive = backupNow(w, "shared.Tamvbak");
     w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(2, '今日')");
     maintenance_fixture::DatabaseHolder other(shared.dbPath());
+    const QStringList shareBefore = folderState(shared.share.path());
+
+    // The share's copy comes before the local files move: held by a
+    // connection outside the program, it fails, and nothing has changed.
+    ScriptedDialogs dialogs({6, 6, 6, 6, 6, 6, 6});
+    auto s = settingsPicking(w, archive);
+    QStringList before;
+    s->OpenDialog1 = [&](const QString&, QString& path) {
+        before = folderState(w.folder);
+        path = archive;
+        return true;
+    };
+    s->SpeedButton23Click();
+    EXPECT_EQ(dialogs.messages(),
+              restoreMessages({kNetworkQuestion, copyQuestion(shared.share.path()),
+                               kCopyFailed + "\r\n\r\nデータは変更していません。",
+                               "リストアできませんでした。\r\n\r\n終了します。"}));
+    EXPECT_EQ(value(shared.dbPath(), "SELECT group_concat(name1) FROM kvo1"), "昨日,今日");
+    EXPECT_EQ(folderState(shared.share.path()), shareBefore);
+    EXPECT_EQ(folderState(w.folder), before);
+    EXPECT_TRUE(w->endsOfferingSave());
+}
+
+// A parts list that cannot go into the share (a folder has its name there)
+// after the database went back: the restore is not whole and says what
+// lies where, the archive's share data kept here for another try.
+TEST(RestoreShared, APartsListThatCannotGoBackLeavesTheRestoreNotWhole) {
+    SharedSetup shared;
+    StartedWindow w(shared.prepare(true));
+    w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(1, '昨日')");
+    writeBytes(shared.share.file("BUHIN1_1.LST"), cp932Lines({"1,,昨日の部品"}));
+    const QString archive = backupNow(w, "shared.Tamvbak");
+    w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(2, '今日')");
+    ASSERT_TRUE(QFile::remove(shared.share.file("BUHIN1_1.LST")));
+    ASSERT_TRUE(QDir().mkpath(shared.share.file("BUHIN1_1.LST")));
 
     ScriptedDialogs dialogs({6, 6, 6, 6, 6, 6, 6});
     restoreFrom(w, archive);
-    const QStringList shown = dialogs.messages();
-    ASSERT_EQ(shown.size(), 7);
-    EXPECT_EQ(shown.at(5), "ネットワークの[ Tamv.tvd ]をリストアできませんでした。\r\n\r\n"
-                           "『 書き込み禁止 』又は『 他のユーザーが接続 』していないか、確認してください。");
-    EXPECT_EQ(shown.at(6), kRestored);
-    EXPECT_EQ(value(shared.dbPath(), "SELECT group_concat(name1) FROM kvo1"), "昨日,今日");
+    const QString failed = "ネットワークの[ BUHIN1_1.LST ]をリストアできませんでした。\r\n\r\n"
+                           "『 書き込み禁止 』又は『 他のユーザーが接続 』していないか、確認してください。";
+    EXPECT_EQ(dialogs.messages(),
+              restoreMessages({kNetworkQuestion, copyQuestion(shared.share.path()),
+                               "リストアは完了していません。\r\n\r\n" + failed + "\r\n\r\n設定フォルダ [ " +
+                                   w.folder + " ] のファイルはリストアしました。\r\n" +
+                                   "ネットワークに戻したファイル: Tamv.tvd\r\n" +
+                                   "\r\nネットワークのデータは次の場所に残しています。\r\n[ " + w.folder +
+                                   "net_BUHIN1_1.LST ]\r\n[ " + w.folder + "net_Tamv.tvd ]",
+                               "リストアできませんでした。\r\n\r\n終了します。"}));
+    EXPECT_EQ(value(shared.dbPath(), "SELECT group_concat(name1) FROM kvo1"), "昨日");
+    EXPECT_EQ(netFiles(w.folder), (QStringList{"net_BUHIN1_1.LST", "net_Tamv.tvd"}));
+    EXPECT_EQ(readBytes(w.folder + "net_BUHIN1_1.LST"), cp932Lines({"1,,昨日の部品"}));
+}
+
+// The local files that cannot move in after the share's database went
+// back: the restore says so, naming both folders and the archive.
+TEST(RestoreShared, LocalFilesThatCannotMoveInAfterTheShareLeaveTheRestoreNotWhole) {
+    SharedSetup shared;
+    StartedWindow w(shared.prepare());
+    w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(1, '昨日')");
+    writeBytes(w.folder + "SET2.ixi", cp932Lines({"[A]=昨日"}));
+    const QString archive = backupNow(w, "shared.Tamvbak");
+    w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(2, '今日')");
+    writeBytes(w.folder + "SET2.ixi", cp932Lines({"[A]=今日"}));
+
+    ScriptedDialogs dialogs({6, 6, 6, 6, 6, 6, 6});
+    auto s = settingsPicking(w, archive);
+    // Every rename from the pick on fails, as on a disk that went bad.
+    s->OpenDialog1 = [&](const QString&, QString& path) {
+        platform::setFileOpHook([](platform::FileOp op) { return op != platform::FileOp::Rename; });
+        path = archive;
+        return true;
+    };
+    s->SpeedButton23Click();
+    platform::setFileOpHook({});
+    EXPECT_EQ(dialogs.messages(),
+              restoreMessages({kNetworkQuestion, copyQuestion(shared.share.path()),
+                               "リストアは完了していません。\r\n\r\nネットワークのデータ [ " +
+                                   shared.share.path() + " ] はバックアップの内容に戻しましたが、\r\n設定フォルダ [ " +
+                                   w.folder + " ] のファイルは元のままです。\r\n\r\nバックアップファイル [ " +
+                                   archive + " ] からもう一度リストアしてください。",
+                               "リストアできませんでした。\r\n\r\n終了します。"}));
+    EXPECT_EQ(value(shared.dbPath(), "SELECT group_concat(name1) FROM kvo1"), "昨日");
+    EXPECT_EQ(readBytes(w.folder + "SET2.ixi"), cp932Lines({"[A]=今日"}));
     EXPECT_TRUE(netFiles(w.folder).isEmpty());
+    EXPECT_EQ(QDir(w.folder).entryList({".restore-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
 }
 
 // The copy of the shared database goes into the share through SQLite:
@@ -982,12 +1077,16 @@ TEST(RestoreShared, ALocalInstallationLeavesTheNetworkFilesAndWarns) {
     StartedWindow w;
     const QString local = w.folder + "BACKUP/shared.Tamvbak";
     writeBytes(local, archive);
-    // The archive's "NETWORK.ixi" names the share, which this copy does not use.
-    ScriptedDialogs dialogs({6, 6, 6, 6, 6, 6});
+    // The archive's "NETWORK.ixi" names the share, which this copy does not
+    // use: no copy is made there, nothing is asked about one, and the
+    // person is told where the share's data stays.
+    const QStringList shareBefore = folderState(shared.share.path());
+    ScriptedDialogs dialogs({6, 6, 6, 6, 6});
     restoreFrom(w, local);
     EXPECT_EQ(dialogs.messages(),
-              restoreMessages({kNetworkQuestion, copyQuestion(shared.share.path()), kRestored}));
+              restoreMessages({copiesStayNotice(notInUse(shared.share.path()), w.folder), kRestored}));
     EXPECT_EQ(netFiles(w.folder), QStringList{"net_Tamv.tvd"});
+    EXPECT_EQ(folderState(shared.share.path()), shareBefore);
 }
 
 } // namespace

@@ -1,6 +1,11 @@
 #include "platform/single_instance.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QSysInfo>
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <memory>
@@ -91,6 +96,22 @@ TEST(SingleInstance, GuardLeftByACrashedCopyIsTakenOver) {
     ASSERT_TRUE(other.owned());
     ASSERT_TRUE(other.crash());
     EXPECT_TRUE(SingleInstanceGuard(name).owned());
+}
+
+// A guard file left behind that names a running process of the program's
+// name (a number used again after a crash, here this very process) is no
+// copy running.
+TEST(SingleInstance, AFileNamingARunningProcessIsNoRunningCopy) {
+    const QString name = uniqueName();
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty()) folder = QDir::tempPath();
+    QFile left(folder + "/" + name + ".instance.lock");
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.write(QByteArray::number(QCoreApplication::applicationPid()) + "\n" +
+               QCoreApplication::applicationName().toUtf8() + "\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    left.close();
+    EXPECT_TRUE(SingleInstanceGuard(name).owned());
+    left.remove();
 }
 
 } // namespace

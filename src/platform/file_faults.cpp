@@ -1,0 +1,41 @@
+#include "platform/file_faults.h"
+
+#ifdef MIRUSOKA_TEST_HOOKS
+#include <QtGlobal>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+#include <utility>
+
+namespace platform {
+namespace {
+
+FileOpHook& hook() {
+    static FileOpHook h;
+    return h;
+}
+
+} // namespace
+
+void setFileOpHook(FileOpHook h) {
+    hook() = std::move(h);
+}
+
+bool fileOpGoesOn(FileOp op) {
+    if (!hook() || hook()(op)) return true;
+    errno = EIO;
+    return false;
+}
+
+void slowRenamesFromEnvironment() {
+    const int ms = std::clamp(qEnvironmentVariableIntValue("MIRUSOKA_TEST_SLOW_RENAME_MS"), 0, 1000);
+    if (ms <= 0) return;
+    setFileOpHook([ms](FileOp op) {
+        if (op == FileOp::Rename) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return true;
+    });
+}
+
+} // namespace platform
+#endif

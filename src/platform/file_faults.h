@@ -1,0 +1,30 @@
+#pragma once
+// A point before each create, write, rename and removal that the one door
+// to the folders makes, where a test build can make the operation fail as
+// the disk would, or end the process there as a kill would. Built without
+// the tests, the point lets everything through and no outside setting
+// reaches it.
+#include <functional>
+
+namespace platform {
+
+enum class FileOp { Create, Write, Rename, Remove };
+
+#ifdef MIRUSOKA_TEST_HOOKS
+// True lets the operation go on; false makes it fail (errno EIO).
+using FileOpHook = std::function<bool(FileOp)>;
+// Installs the hook for every later operation of this process; an empty
+// one takes it away.
+void setFileOpHook(FileOpHook hook);
+bool fileOpGoesOn(FileOp op);
+// MIRUSOKA_TEST_SLOW_RENAME_MS (at most 1000) makes every rename wait that
+// long first, so that a test can start a second copy of the program while
+// the first is half-way through a replace.
+void slowRenamesFromEnvironment();
+#else
+inline bool fileOpGoesOn(FileOp) {
+    return true;
+}
+#endif
+
+} // namespace platform
