@@ -12,6 +12,7 @@
 #include "platform/picture_format.h"
 #include "platform/text_file.h"
 #include "platform/ui_services.h"
+#include "store/backup.h"
 #include "store/folder_swap.h"
 #include "store/ini_reader.h"
 #include "store/schema.h"
@@ -249,8 +250,12 @@ void TMIRUSOKA::FormCreate() {
     platform::OpenFolder(SettingsFolder).makeFolder(QStringLiteral("BACKUP"));
     platform::OpenFolder(SettingsFolder).makeFolder(QStringLiteral("MetaFile"));
     // What writes cut off by a crash left (the writer's own temporaries,
-    // no longer held) goes, here and (below) in a shared database's folder.
+    // no longer held) goes, here and (below) in a shared database's folder;
+    // so do the copies and archives of backups cut off, where backups go.
     platform::removeWriteLeftovers(SettingsFolder);
+    store::removeBackupLeftovers(SettingsFolder + QStringLiteral("BACKUP/"));
+    if (backupToDocuments())
+        store::removeBackupLeftovers(store::closingBackupFolder(SettingsFolder, DocumentsFolder, true));
     platform::restoreCursor();
 
     // The database, its checks, then the controls that read it. A database

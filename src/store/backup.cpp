@@ -154,6 +154,15 @@ void removeUnheldCopyFolders(const platform::OpenFolder& folder) {
     }
 }
 
+} // namespace
+
+void removeBackupLeftovers(const QString& folder) {
+    removeUnheldCopyFolders(openFolder(folder));
+    removeArchiveLeftovers(folder);
+}
+
+namespace {
+
 // The copy folder of one backup, made beside the archive when the first
 // copy needs it and removed with everything in it when the backup ends.
 // The backup holds a lock on it while it runs.

@@ -60,6 +60,10 @@ enum class BackupResult { Written, NothingToWrite, Failed };
 BackupResult ADD_COMP_FILES(const BackupSources& sources, const ArchiveNames& names,
                             QString* written = nullptr);
 
+// Removes from folder what backups that ended abruptly left: their copy
+// folders and archive temporaries, those whose lock no backup holds.
+void removeBackupLeftovers(const QString& folder);
+
 // Where the closing backup goes: the documents folder's backup folder when
 // toDocuments, else the settings folder's "BACKUP/".
 QString closingBackupFolder(const QString& settingsFolder, const QString& documentsFolder, bool toDocuments);

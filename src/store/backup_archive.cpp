@@ -64,6 +64,7 @@ void writeMember(QIODevice& out, const QString& path) {
     if (size > kMaxArchiveMemberBytes)
         fail(QStringLiteral("[ ") + path + QStringLiteral(" ] は大きすぎるため保存できません。"));
     const QByteArray name = platform::toCp932(QFileInfo(path).fileName());
+    if (!platform::fileOpGoesOn(platform::FileOp::Write)) fail(writeError);
     writeInt32(out, name.size());
     if (out.write(name) != name.size()) fail(writeError);
     writeInt32(out, size);
@@ -214,6 +215,10 @@ QString stagingName(const platform::OpenFolder& folder, const char* kind) {
 }
 
 } // namespace
+
+void removeArchiveLeftovers(const QString& folder) {
+    removeUnheldArchiveTemporaries(platform::OpenFolder(folder));
+}
 
 ArchiveNames onlyName(const QString& archivePath) {
     return [archivePath](int attempt) { return attempt == 0 ? archivePath : QString(); };

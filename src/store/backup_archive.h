@@ -49,6 +49,9 @@ ArchiveNames onlyName(const QString& archivePath);
 // backups that ended abruptly, are removed first. Returns the path taken.
 // Throws ArchiveError, also when every path is taken.
 QString CompressFiles(const QStringList& files, const ArchiveNames& names);
+// Removes from folder what writes of archives cut off by a crash left:
+// the hidden files CompressFiles writes first, those no backup holds.
+void removeArchiveLeftovers(const QString& folder);
 // Under archivePath alone: a file there is never replaced, but an error.
 void CompressFiles(const QStringList& files, const QString& archivePath);
 

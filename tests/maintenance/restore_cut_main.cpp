@@ -10,6 +10,15 @@
 //     runs, no destructor. Exits 0 when it ended at that step, 3 when the
 //     restore was done before it, 1 when it could not move in, 2 when the
 //     archive was refused.
+//   restore_cut fault <operation> <settings folder> <archive> <k> <kill|fail>
+//     Runs the operation ("restore": unpacked, checked and moved in while
+//     no other copy runs; "initialise": the backup, its check as a restore
+//     would check it, and the emptying, as the settings window runs them;
+//     "backup": the closing backup into "BACKUP/") with a fault at the k-th
+//     create, write, rename or removal of a file (counted from 1): "kill"
+//     ends the process there for good, "fail" makes that one operation
+//     fail as the disk would. Exits 0 when the fault was met, 3 when the
+//     operation ended before its k-th file operation.
 //   restore_cut start <settings folder>
 //     A start of the main window on that folder, every box answered "no".
 //     Prints "ready" just before it; exits 0 when the start said nothing
@@ -17,12 +26,15 @@
 #include "maintenance/data_maintenance.h"
 #include "mainwindow/tmirusoka.h"
 #include "platform/dialog_hook.h"
+#include "platform/file_faults.h"
 #include "platform/network_state.h"
+#include "store/backup.h"
 #include "store/backup_archive.h"
 #include "store/folder_swap.h"
 #include "store/lock_directory.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <cstdio>
 #include <unistd.h>
 
@@ -44,6 +56,43 @@ namespace {
         std::fprintf(stderr, "%s\n", e.what());
     }
     ::_exit(2);
+}
+
+[[noreturn]] void faultAt(const QString& operation, const QString& folder, const QString& archive, int k,
+                          bool kill) {
+    qputenv("MIRUSOKA_HOME", folder.toUtf8());
+    int count = 0;
+    platform::setFileOpHook([&](platform::FileOp) {
+        if (++count != k) return true;
+        if (kill) ::_exit(0);
+        return false;
+    });
+    try {
+        if (operation == QStringLiteral("restore")) {
+            maintenance::RestoreStaging staging(folder);
+            staging.unpack(archive);
+            store::UsedFolderLock(folder).whileAlone([&] { staging.moveIn(); });
+        } else if (operation == QStringLiteral("initialise")) {
+            maintenance::initialiseDatabase(folder + QStringLiteral("Tamv.tvd"), {}, [&] {
+                QString written;
+                const store::BackupResult r = store::ADD_COMP_FILES(
+                    {folder, folder + QStringLiteral("Tamv.tvd"), QString()},
+                    store::backupNames(folder + QStringLiteral("BACKUP/"), QStringLiteral("init_"),
+                                       QDateTime::currentDateTime()),
+                    &written);
+                return r == store::BackupResult::Written &&
+                       maintenance::restoreRefusal(written, folder, QString(), QString()).isEmpty();
+            });
+        } else if (operation == QStringLiteral("backup")) {
+            store::ADD_COMP_FILES({folder, folder + QStringLiteral("Tamv.tvd"), QString()},
+                                  store::backupNames(folder + QStringLiteral("BACKUP/"), QString(),
+                                                     QDateTime::currentDateTime()));
+        } else {
+            ::_exit(2);
+        }
+    } catch (const store::ArchiveError&) {
+    }
+    ::_exit(count >= k ? 0 : 3);
 }
 
 int start(const QString& folder) {
@@ -75,5 +124,7 @@ int main(int argc, char** argv) {
     if (args.size() == 5 && args.at(1) == QStringLiteral("cut"))
         cutAt(args.at(2), args.at(3), args.at(4).toInt());
     if (args.size() == 3 && args.at(1) == QStringLiteral("start")) return start(args.at(2));
+    if (args.size() == 7 && args.at(1) == QStringLiteral("fault"))
+        faultAt(args.at(2), args.at(3), args.at(4), args.at(5).toInt(), args.at(6) == QStringLiteral("kill"));
     return 2;
 }

@@ -228,44 +228,6 @@ Found expectOneGenerationWhole(const QString& folder) {
     return found;
 }
 
-// Cuts the restore at every step of its move in turn, each time in a folder
-// of its own, and lets start run on what it left. The restores of a few
-// steps run at once, as they mostly wait for the disk.
-void cutAtEveryStep(const std::function<void()>& start) {
-    constexpr int kAtOnce = 6;
-    const QString archive = newArchive().path;
-    bool sawOld = false, sawNew = false, ended = false;
-    int steps = 0;
-    for (int first = 1; first < 300 && !ended; first += kAtOnce) {
-        std::vector<std::unique_ptr<TempFolder>> homes;
-        QStringList folders;
-        std::vector<std::unique_ptr<QProcess>> restores;
-        for (int i = 0; i < kAtOnce; ++i) {
-            homes.push_back(std::make_unique<TempFolder>());
-            folders << copyOfOld(*homes.back());
-            restores.push_back(startRestoreCutAt(folders.last(), archive, first + i));
-        }
-        std::vector<Cut> cuts;
-        for (const auto& restore : restores)
-            cuts.push_back(cutResult(*restore));
-        for (int i = 0; i < kAtOnce && !ended; ++i) {
-            SCOPED_TRACE(first + i);
-            ASSERT_NE(cuts[i], Cut::Failed);
-            ended = cuts[i] == Cut::RestoreDone;
-            steps += ended ? 0 : 1;
-            qputenv("MIRUSOKA_HOME", folders[i].toUtf8());
-            start();
-            (expectOneGenerationWhole(folders[i]) == Found::Old ? sawOld : sawNew) = true;
-        }
-    }
-    EXPECT_TRUE(ended);
-    // The journal, two steps for each file moved out and in, then the
-    // clearing: far more than the database alone would take.
-    EXPECT_GT(steps, 4 * kSettings.size());
-    EXPECT_TRUE(sawOld);
-    EXPECT_TRUE(sawNew);
-}
-
 // The restore cut at the first step after which the folder lacks name,
 // moved aside: the journal says "moving".
 void cutWith(const QString& folder, const QString& name) {
@@ -300,13 +262,178 @@ void expectTheOldDataWhole(const QString& folder) {
     EXPECT_EQ(expectOneGenerationWhole(folder), Found::Old);
 }
 
-TEST(RestoreCut, OneStartFindsTheOldOrTheNewDataWhole) {
-    cutAtEveryStep([] { EXPECT_EQ(quietStart(), QString()); });
+// The operations cut off or failed at a file operation.
+enum class Operation { Restore, Initialise, Backup };
+enum class Fault { Kill, Fail };
+
+const char* nameOf(Operation op) {
+    switch (op) {
+    case Operation::Restore:
+        return "restore";
+    case Operation::Initialise:
+        return "initialise";
+    case Operation::Backup:
+        break;
+    }
+    return "backup";
 }
 
-TEST(RestoreCut, TwoStartsAtOnceFindTheOldOrTheNewDataWhole) {
-    cutAtEveryStep(twoQuietStarts);
+// Runs the operation on folder in a process of its own with a fault at its
+// k-th file operation; true when the fault was met, false when the
+// operation was over before it.
+std::unique_ptr<QProcess> startFaultAt(Operation op, const QString& folder, int k, Fault fault) {
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(RESTORE_CUT, {"fault", nameOf(op), folder, newArchive().path, QString::number(k),
+                                 fault == Fault::Kill ? "kill" : "fail"});
+    return process;
 }
+
+// The files of the program's own operations under way: none may be left
+// once a start has run.
+QStringList operationLeftovers(const QString& folder) {
+    QStringList left = QDir(folder).entryList({store::kSwapPrefix + "*", ".~mirusoka-write-*"},
+                                              QDir::AllEntries | QDir::Hidden | QDir::System);
+    for (const QString& name : QDir(folder + "BACKUP").entryList(
+             {".Tamvbak-*", ".backup-*"}, QDir::AllEntries | QDir::Hidden | QDir::System))
+        left << "BACKUP/" + name;
+    return left;
+}
+
+// Every archive in "BACKUP/" is whole: a restore reads it through.
+void expectEveryArchiveWhole(const QString& folder) {
+    for (const QString& name : QDir(folder + "BACKUP").entryList({"*.Tamvbak"}, QDir::Files)) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_NO_THROW(store::archiveMembers(folder + "BACKUP/" + name, folder));
+    }
+}
+
+// What the folder holds after the operation was cut off and a start ran:
+// the old data or the new, whole, and nothing of the operation left.
+void expectOldOrNew(Operation op, const QString& folder) {
+    EXPECT_EQ(operationLeftovers(folder), QStringList());
+    expectEveryArchiveWhole(folder);
+    switch (op) {
+    case Operation::Restore:
+        expectOneGenerationWhole(folder);
+        return;
+    case Operation::Initialise: {
+        const QString db = folder + "Tamv.tvd";
+        EXPECT_EQ(value(db, "PRAGMA integrity_check"), "ok");
+        const int slips = value(db, "SELECT COUNT(*) FROM kvo1").toInt();
+        EXPECT_TRUE(slips == kOldSlips || slips == 0) << slips;
+        for (const QString& name : oldGeneration().files.keys()) {
+            if (name != "old.idx") EXPECT_EQ(readBytes(folder + name), oldGeneration().files.value(name));
+        }
+        return;
+    }
+    case Operation::Backup:
+        expectTheOldDataWhole(folder);
+        return;
+    }
+}
+
+// The program running on what the folder holds: one start alone, or two
+// at once.
+using Start = std::function<void()>;
+void oneStart() {
+    EXPECT_EQ(quietStart(), QString());
+}
+
+// A database that 初期化 emptied is made anew at the next start, at the
+// person's word, as after every 初期化.
+void startAfterInitialise() {
+    const QString db = qEnvironmentVariable("MIRUSOKA_HOME") + "Tamv.tvd";
+    if (value(db, "SELECT COUNT(*) FROM sqlite_master WHERE name='kvo1'") == "1") return oneStart();
+    ScriptedDialogs dialogs({6, 6});
+    mainwindow::TMIRUSOKA w;
+    w.FormActivate();
+    EXPECT_EQ(dialogs.messages(), (QStringList{"データが存在しません！\r\n\r\nデータの初期化を実行します。",
+                                               "初期化します。\r\n\r\n『 リストア 』を実行する場合は起動後に"
+                                               "『 設定 』でリストアを実行してください。\r\n\r\nよろしいですか？"}));
+    EXPECT_NE(w.DB_CALL(), nullptr);
+    EXPECT_FALSE(w.endsWithoutClosing());
+}
+
+// Cuts the operation at every file operation in turn, k = 1, 2, ..., each
+// time in a folder of its own, until it runs to its end before the k-th,
+// and lets start run on what each left. A few run at once, as they mostly
+// wait for the disk.
+void faultAtEveryFileOperation(Operation op, Fault fault, const Start& start) {
+    constexpr int kAtOnce = 6;
+    bool ended = false;
+    int faults = 0;
+    for (int first = 1; first < 2000 && !ended; first += kAtOnce) {
+        std::vector<std::unique_ptr<TempFolder>> homes;
+        QStringList folders;
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (int i = 0; i < kAtOnce; ++i) {
+            homes.push_back(std::make_unique<TempFolder>());
+            folders << copyOfOld(*homes.back());
+            runs.push_back(startFaultAt(op, folders.last(), first + i, fault));
+        }
+        for (int i = 0; i < kAtOnce; ++i) {
+            SCOPED_TRACE(QString("%1 %2 at file operation %3")
+                             .arg(nameOf(op), fault == Fault::Kill ? "killed" : "failed")
+                             .arg(first + i)
+                             .toStdString());
+            ASSERT_TRUE(runs[i]->state() == QProcess::NotRunning || runs[i]->waitForFinished(60000));
+            ASSERT_EQ(runs[i]->exitStatus(), QProcess::NormalExit);
+            ASSERT_TRUE(runs[i]->exitCode() == 0 || runs[i]->exitCode() == 3) << runs[i]->exitCode();
+            if (ended) continue;
+            ended = runs[i]->exitCode() == 3;
+            faults += ended ? 0 : 1;
+            qputenv("MIRUSOKA_HOME", folders[i].toUtf8());
+            start();
+            expectOldOrNew(op, folders[i]);
+            if (::testing::Test::HasFatalFailure() || ::testing::Test::HasFailure()) return;
+        }
+    }
+    EXPECT_TRUE(ended);
+    // Every member of the archive is at least one file operation.
+    EXPECT_GT(faults, op == Operation::Backup ? 8 : 20);
+}
+
+struct FaultCase {
+    Operation op;
+    Fault fault;
+};
+
+std::string faultCaseName(const ::testing::TestParamInfo<FaultCase>& info) {
+    return std::string(nameOf(info.param.op)) + (info.param.fault == Fault::Kill ? "_killed" : "_failed");
+}
+
+class FaultAtEveryFileOperation : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultAtEveryFileOperation, OneStartRunsOnTheOldOrTheNewData) {
+    faultAtEveryFileOperation(GetParam().op, GetParam().fault,
+                              GetParam().op == Operation::Initialise ? startAfterInitialise : oneStart);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, FaultAtEveryFileOperation,
+                         ::testing::Values(FaultCase{Operation::Restore, Fault::Kill},
+                                           FaultCase{Operation::Restore, Fault::Fail},
+                                           FaultCase{Operation::Initialise, Fault::Kill},
+                                           FaultCase{Operation::Initialise, Fault::Fail},
+                                           FaultCase{Operation::Backup, Fault::Kill},
+                                           FaultCase{Operation::Backup, Fault::Fail}),
+                         faultCaseName);
+
+// Two starts at once: neither waits for ever on the other's settling nor
+// sees it half done. (After 初期化 the start that makes the database anew
+// asks the person first.)
+class FaultThenTwoStarts : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultThenTwoStarts, RunOnTheOldOrTheNewData) {
+    faultAtEveryFileOperation(GetParam().op, GetParam().fault, twoQuietStarts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, FaultThenTwoStarts,
+                         ::testing::Values(FaultCase{Operation::Restore, Fault::Kill},
+                                           FaultCase{Operation::Restore, Fault::Fail},
+                                           FaultCase{Operation::Backup, Fault::Kill},
+                                           FaultCase{Operation::Backup, Fault::Fail}),
+                         faultCaseName);
 
 // The notice of a start that found what it cannot vouch for: where the
 // data lies, and no word of deleting it.
