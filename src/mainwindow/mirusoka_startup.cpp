@@ -74,6 +74,22 @@ void showStuckRestore(const QString& folder, const QString& blocking) {
                          lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n終了します。"));
 }
 
+// Why the database at path is not to be opened, in the words of the start's
+// notices; empty when nothing found beside it forbids it. A replace under
+// way or cut off in its folder is named by the first of its entries.
+QString refusedDatabase(const QString& path) {
+    const QString folder = platform::folderOf(path);
+    if (!store::swapPending(folder)) return store::databaseFileProblem(path);
+    QStringList names;
+    for (const QString& name : platform::OpenFolder(folder).names().value_or(QStringList()))
+        if (name.startsWith(store::kSwapPrefix)) names << name;
+    names.sort();
+    const QString name =
+        names.isEmpty() ? platform::fileNameOf(store::swapJournalPath(folder)) : names.constFirst();
+    return QStringLiteral("ファイルを開けません（リストアの途中のファイル [ ") + name +
+           QStringLiteral(" ] があります）。");
+}
+
 } // namespace
 
 TMIRUSOKA::TMIRUSOKA(QWidget* parent) : QMainWindow(parent), query_([this] { return DB.get(); }) {
@@ -120,8 +136,9 @@ bool TMIRUSOKA::openConnection(const QString& path, bool busyTimeout, store::Ope
     // a file opened by this name would be a new, empty one.
     // Nor a file with a second name elsewhere, nor one whose journal is a
     // link or has a second name: every save would reach the other file or
-    // fail.
-    if (store::swapPending(platform::folderOf(path)) || !store::databaseFileProblem(path).isEmpty()) {
+    // fail. Nor one beside a journal no writer of it left: the engine would
+    // play another database into it.
+    if (!refusedDatabase(path).isEmpty()) {
         DB.reset();
         openError_ = SQLITE_CANTOPEN;
         return false;
@@ -295,8 +312,13 @@ bool TMIRUSOKA::openDatabase() {
         const bool ok = platform::directoryExists(platform::folderOf(DB_PATH)) &&
                         openConnection(DB_PATH, true, store::OpenMode::ExistingOnly);
         if (ok) return true;
-        if (platform::askYesNo(
-                QStringLiteral("ネットワーク接続ができませんでした。\r\n\r\n終了しますか？"))) {
+        // What stands on the reached share in the database's way is named,
+        // as for the local database.
+        const QString unreachable = QStringLiteral("ネットワーク接続ができませんでした。");
+        const QString cause =
+            platform::directoryExists(platform::folderOf(DB_PATH)) ? refusedDatabase(DB_PATH) : QString();
+        if (platform::askYesNo((cause.isEmpty() ? unreachable : withDatabaseCause(unreachable, cause)) +
+                               QStringLiteral("\r\n\r\n終了しますか？"))) {
             failStart();
             return false;
         }

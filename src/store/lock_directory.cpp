@@ -361,11 +361,14 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 }
 
 // The access a registration folder gives: every user who may make entries
-// in the folder it is in may register in it, and where others may, each
-// file is removed only by its owner or the folder's (as in /tmp).
+// in the folder it is in may register in it. Where its group may, each
+// file takes the folder's group, whatever the registering user's own;
+// the members may then clear away each other's dead files. Where every
+// user may, each file is removed only by its owner or the folder's (as in
+// /tmp).
 mode_t runFolderMode(mode_t home) {
-    const mode_t othersWrite = home & 0022;
-    return 0755 | othersWrite | (othersWrite ? S_ISVTX : 0);
+    const mode_t write = home & 0022;
+    return 0755 | write | ((home & 0020) ? S_ISGID : 0) | ((home & 0002) ? S_ISVTX : 0);
 }
 
 struct Registration {
@@ -385,8 +388,9 @@ void readWhatItSays(const platform::OpenFolder& run, const QString& name, Regist
     }
 }
 
-// The registration folder, made when missing with the access of the folder
-// it is in, and given that access again when this user made it with less.
+// The registration folder, made when missing with the access and the group
+// of the folder it is in, and given them again when this user made it
+// otherwise.
 // Entered only when it is a real folder: a link or anything else of its
 // name is set aside first. Not open, and failure said, when it cannot be.
 platform::OpenFolder enterRunFolder(const platform::OpenFolder& home, QString* failure) {
@@ -410,6 +414,10 @@ platform::OpenFolder enterRunFolder(const platform::OpenFolder& home, QString* f
     struct stat runStat {};
     if (::fstat(home.descriptor(), &homeStat) == 0 && ::fstat(run.descriptor(), &runStat) == 0 &&
         runStat.st_uid == ::geteuid()) {
+        // The group first: a change of group may drop set-group-ID. One
+        // this user is not in is refused, and the folder stays as it was.
+        if (runStat.st_gid != homeStat.st_gid && ::fchown(run.descriptor(), uid_t(-1), homeStat.st_gid) == 0)
+            ::fstat(run.descriptor(), &runStat);
         const mode_t wanted = runFolderMode(homeStat.st_mode);
         if ((runStat.st_mode & 07777) != wanted) ::fchmod(run.descriptor(), wanted);
     }

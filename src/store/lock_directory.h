@@ -175,8 +175,9 @@ struct CopyLiveness {
 // are removed. A copy's file is always one it has just created there under
 // a name nothing had (a name taken by anything is passed over for the next
 // number), written, locked and refreshed through its own descriptor only.
-// The registration folder takes the write access of the folder it is in,
-// so that every user who may work there may register there.
+// The registration folder takes the write access and the group of the
+// folder it is in, so that every user who may work there may register
+// there, whatever that user's own group.
 class UsedFolderLock {
 public:
     explicit UsedFolderLock(QString folder, LockClock clock = {}, CopyIdentity identity = thisCopy(),

@@ -6,20 +6,108 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QThread>
+#include <algorithm>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace store {
 namespace {
+
+// A path the engine opens as a file of a folder, not a name of its own
+// (":memory:", a temporary database).
+bool isFilePath(const QString& path) {
+    return !path.isEmpty() && path != QLatin1String(":memory:") && !path.startsWith(QLatin1String("file:"));
+}
+
+// The user is in the group: as the user's own group, or as one of the
+// further groups the system's user database gives that user. A user that
+// database does not know is in no further group.
+bool userInGroup(uid_t user, gid_t group) {
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
+        return false;
+    if (entry.pw_gid == group) return true;
+    std::vector<gid_t> groups(64);
+    for (;;) {
+        int count = int(groups.size());
+        if (::getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) >= 0) {
+            groups.resize(std::size_t(count));
+            break;
+        }
+        // Too few places: count now says how many it needs.
+        if (count <= int(groups.size())) return false;
+        groups.resize(std::size_t(count));
+    }
+    return std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+
+// A user who could write the database file: the super-user, its owner, a
+// member of its group where the group may write it, anyone where everyone
+// may.
+bool couldWrite(uid_t user, const struct stat& database) {
+    if (user == 0 || user == database.st_uid || (database.st_mode & S_IWOTH) != 0) return true;
+    return (database.st_mode & S_IWGRP) != 0 && userInGroup(user, database.st_gid);
+}
+
+// The journals the engine plays into the database when it opens it: a
+// rollback journal, or a write-ahead log. Its shared memory ("-shm") is
+// never played.
+const QStringList kPlayedSuffixes{QStringLiteral("-journal"), QStringLiteral("-wal")};
+
+// The name of a journal beside the database name in folder that no writer
+// of the database could have left: one of another database, put there by
+// anyone who may make files in the folder. Empty when there is none (or no
+// database to judge it by).
+QString foreignJournal(const platform::OpenFolder& folder, const QString& name) {
+    struct stat database {};
+    if (!folder.isOpen() || ::fstatat(folder.descriptor(), QFile::encodeName(name).constData(), &database,
+                                      AT_SYMLINK_NOFOLLOW) != 0)
+        return QString();
+    for (const QString& suffix : kPlayedSuffixes) {
+        struct stat journal {};
+        const QString side = name + suffix;
+        if (::fstatat(folder.descriptor(), QFile::encodeName(side).constData(), &journal,
+                      AT_SYMLINK_NOFOLLOW) == 0 &&
+            !couldWrite(journal.st_uid, database))
+            return side;
+    }
+    return QString();
+}
+
+QString journalProblem(const QString& journal, const QString& problem) {
+    return QStringLiteral("ファイルを開けません（ジャーナル [ ") + journal + QStringLiteral(" ] が") +
+           problem + QStringLiteral("）。");
+}
+
+const QString kForeignJournal = QStringLiteral("データベースに書き込めないユーザーのファイルです");
+
+// The path the engine is given: the folder's real path, so that the engine
+// may refuse every link on its way (a link of the database's own name
+// above all) and still reach a folder a person put behind one.
+QString pathWithoutLinks(const QString& path) {
+    if (!isFilePath(path)) return path;
+    const QString folder = QFileInfo(platform::folderOf(path)).canonicalFilePath();
+    if (folder.isEmpty()) return path;
+    return platform::withTrailingSlash(folder) + platform::fileNameOf(path);
+}
 
 // A database is opened by its path, and only where its name in its folder
 // is a file, or nothing yet: never a link, whose target the engine would
 // write and whose journal it would put beside that target. (The engine
 // itself opens no journal through a link.)
 bool fileOrNothingAt(const QString& path) {
-    if (path.isEmpty() || path == QLatin1String(":memory:") || path.startsWith(QLatin1String("file:")))
-        return true;
+    if (!isFilePath(path)) return true;
     const platform::EntryKind kind = platform::openFolderOf(path).entry(platform::fileNameOf(path)).kind;
     return kind == platform::EntryKind::Missing || kind == platform::EntryKind::File;
 }
@@ -113,8 +201,14 @@ bool SqliteTable::fieldIsNull(const QString& column) const {
 
 SqliteDatabase::SqliteDatabase(const QString& path, OpenMode mode) : path_(path) {
     if (!fileOrNothingAt(path)) throw SqliteError(SQLITE_CANTOPEN, QStringLiteral("not a file: ") + path);
-    const int flags = SQLITE_OPEN_READWRITE | (mode == OpenMode::CreateIfMissing ? SQLITE_OPEN_CREATE : 0);
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr);
+    // Before the engine sees the file: it would play such a journal into it.
+    if (isFilePath(path)) {
+        const QString foreign = foreignJournal(platform::openFolderOf(path), platform::fileNameOf(path));
+        if (!foreign.isEmpty()) throw SqliteError(SQLITE_CANTOPEN, journalProblem(foreign, kForeignJournal));
+    }
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW |
+                      (mode == OpenMode::CreateIfMissing ? SQLITE_OPEN_CREATE : 0);
+    const int rc = sqlite3_open_v2(pathWithoutLinks(path).toUtf8().constData(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg =
             db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("cannot open database");
@@ -390,8 +484,7 @@ QString entryProblem(const platform::Entry& e) {
 } // namespace
 
 QString databaseFileProblem(const QString& path) {
-    if (path.isEmpty() || path == QLatin1String(":memory:") || path.startsWith(QLatin1String("file:")))
-        return QString();
+    if (!isFilePath(path)) return QString();
     const platform::OpenFolder folder = platform::openFolderOf(path);
     const QString name = platform::fileNameOf(path);
     const QString own = entryProblem(folder.entry(name));
@@ -402,9 +495,9 @@ QString databaseFileProblem(const QString& path) {
     // with a second name would have every save written through it.
     const QString journal = name + QStringLiteral("-journal");
     const QString beside = entryProblem(folder.entry(journal));
-    if (!beside.isEmpty())
-        return QStringLiteral("ファイルを開けません（ジャーナル [ ") + journal + QStringLiteral(" ] が") +
-               beside + QStringLiteral("）。");
+    if (!beside.isEmpty()) return journalProblem(journal, beside);
+    const QString foreign = foreignJournal(folder, name);
+    if (!foreign.isEmpty()) return journalProblem(foreign, kForeignJournal);
     return QString();
 }
 

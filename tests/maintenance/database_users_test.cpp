@@ -508,7 +508,7 @@ TEST_P(AnotherUserOnTheDatabase, RegistersOrStopsWithANotice) {
     });
     const QString db = w.folder + "Tamv.tvd";
     EXPECT_EQ(testing_support::fileMode(w.folder + "__USED__.run"),
-              c.before == RunFolderBefore::MadeByAThirdUser ? 0755 : 01777);
+              c.before == RunFolderBefore::MadeByAThirdUser ? 0755 : 03777);
     const QString archive = w.folder + "BACKUP/good.Tamvbak";
     ASSERT_EQ(w->ADD_COMP_FILES(store::onlyName(archive)), store::BackupResult::Written);
 

@@ -590,8 +590,8 @@ TEST(RestoreKilled, AStartThatCannotHaveTheFolderLockEndsAndChangesNothing) {
 }
 
 // A shared database whose folder holds a restore's journal (another
-// installation's, under way or cut off) is not opened: the start treats
-// the share as unreachable and asks, as for a missing file.
+// installation's, under way or cut off) is not opened: the start asks as
+// for an unreachable share, naming the journal.
 TEST(RestoreKilled, ASharedDatabaseBesideARestoreJournalIsNotOpened) {
     TempFolder home;
     const QString folder = oldFolder(home);
@@ -605,7 +605,11 @@ TEST(RestoreKilled, ASharedDatabaseBesideARestoreJournalIsNotOpened) {
     ScriptedDialogs dialogs({6});
     mainwindow::TMIRUSOKA w;
     w.FormActivate();
-    EXPECT_EQ(dialogs.messages(), QStringList{"ネットワーク接続ができませんでした。\r\n\r\n終了しますか？"});
+    EXPECT_EQ(
+        dialogs.messages(),
+        QStringList{"ネットワーク接続ができませんでした。\r\n\r\n" + shared +
+                    "\r\nファイルを開けません（リストアの途中のファイル [ .restore-journal ] があります）。"
+                    "\r\n\r\n終了しますか？"});
     EXPECT_EQ(w.DB_CALL(), nullptr);
     EXPECT_EQ(readBytes(shared), before);
 }

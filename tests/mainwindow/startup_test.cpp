@@ -131,6 +131,27 @@ void unchangedBesideTheFolder(const QString& folder, mainwindow::TMIRUSOKA&) {
     EXPECT_FALSE(QFileInfo::exists(folder + "../elsewhere.tvd-journal"));
 }
 
+// A database on a share beside the settings folder, named in NETWORK.ixi.
+QString sharedDatabase(const QString& folder) {
+    QDir().mkpath(folder + "../share");
+    const QString shared = folder + "../share/Tamv.tvd";
+    createCurrentSchema(shared);
+    platform::writeLinesCp932(folder + "NETWORK.ixi", {"[NETWORK]=" + shared});
+    return shared;
+}
+
+// The share holds what the scenario left and nothing more (no registration,
+// no lock), and the setting naming it stays.
+void shareUnchanged(const QString& folder) {
+    QStringList names = QDir(folder + "../share")
+                            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    names.removeAll("Tamv.tvd");
+    names.removeAll("Tamv.tvd-journal");
+    names.removeAll(".restore-x");
+    EXPECT_EQ(names, QStringList());
+    EXPECT_TRUE(platform::fileExists(folder + "NETWORK.ixi"));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, StartupTest,
     ::testing::Values(
@@ -287,6 +308,38 @@ INSTANTIATE_TEST_SUITE_P(
                  {"データベースを開けませんでした。\r\n\r\n{folder}Tamv.tvd\r\n"
                   "ファイルを開けません（ジャーナル [ Tamv.tvd-journal ] が別の名前（ハードリンク）を持つファイルです）。"},
                  false, unchangedBesideTheFolder},
+        // What stands in the way of the database on a share that was
+        // reached is named with its cause in the question, and nothing there
+        // changes.
+        Scenario{"SharedJournalLinked",
+                 [](const QString& folder) {
+                     const QString shared = sharedDatabase(folder);
+                     testing_support::writeBytes(folder + "../elsewhere.tvd", "someone's file");
+                     ASSERT_TRUE(QFile::link(folder + "../elsewhere.tvd", shared + "-journal"));
+                 },
+                 {6},
+                 {"ネットワーク接続ができませんでした。\r\n\r\n{folder}../share/Tamv.tvd\r\n"
+                  "ファイルを開けません（ジャーナル [ Tamv.tvd-journal ] が別の場所へのリンクです）。"
+                  "\r\n\r\n終了しますか？"},
+                 false,
+                 [](const QString& folder, mainwindow::TMIRUSOKA&) {
+                     shareUnchanged(folder);
+                     EXPECT_EQ(testing_support::readBytes(folder + "../elsewhere.tvd"), "someone's file");
+                 }},
+        Scenario{"SharedRestoreEntry",
+                 [](const QString& folder) {
+                     sharedDatabase(folder);
+                     ASSERT_TRUE(QDir().mkpath(folder + "../share/.restore-x"));
+                 },
+                 {6},
+                 {"ネットワーク接続ができませんでした。\r\n\r\n{folder}../share/Tamv.tvd\r\n"
+                  "ファイルを開けません（リストアの途中のファイル [ .restore-x ] があります）。"
+                  "\r\n\r\n終了しますか？"},
+                 false,
+                 [](const QString& folder, mainwindow::TMIRUSOKA&) {
+                     shareUnchanged(folder);
+                     EXPECT_TRUE(QDir(folder + "../share/.restore-x").exists());
+                 }},
         Scenario{"SharedDatabaseShowsFolderAndBanner",
                  [](const QString& folder) {
                      QDir().mkpath(folder + "../shared");
@@ -544,6 +597,31 @@ TEST(StartupDatabase, LockedDatabaseEndsStartAndKeepsData) {
     }
     held.other.execSQL("COMMIT");
     EXPECT_EQ(value(folder + "Tamv.tvd", "SELECT MAX(id) FROM kvo_bangou"), "50");
+}
+
+// A journal on the share that another user, who cannot write the database,
+// put beside it: the start names it in its question and the database keeps
+// every byte.
+TEST(StartupDatabase, ASharesJournalOfAnotherUserIsNamedAndNotPlayed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a file of another user can be made by the super-user alone";
+    TempFolder home;
+    const QString folder = settingsFolderWithDatabase(home);
+    const QString shared = sharedDatabase(folder);
+    const QByteArray before = testing_support::readBytes(shared);
+    testing_support::writeBytes(shared + "-journal", "");
+    ASSERT_EQ(::lchown(QFile::encodeName(shared + "-journal").constData(), 65534, 65534), 0);
+    {
+        ScriptedDialogs dialogs({6});
+        mainwindow::TMIRUSOKA w;
+        w.FormActivate();
+        EXPECT_EQ(dialogs.messages(),
+                  QStringList{"ネットワーク接続ができませんでした。\r\n\r\n" + shared +
+                              "\r\nファイルを開けません（ジャーナル [ Tamv.tvd-journal ] が"
+                              "データベースに書き込めないユーザーのファイルです）。\r\n\r\n終了しますか？"});
+        EXPECT_EQ(w.DB_CALL(), nullptr);
+    }
+    EXPECT_EQ(testing_support::readBytes(shared), before);
+    shareUnchanged(folder);
 }
 
 // Another installation finishing a long write: the checks wait and then

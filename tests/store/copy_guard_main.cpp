@@ -6,6 +6,10 @@
 //     initialisation would go ahead): prints "alone", or "refused" and the
 //     copy counted, its host, session, process and what could not be read,
 //     separated by tabs.
+//   copy_guard join <database>
+//     Registers as a copy that uses the database, prints "registered", or
+//     "unregistered" and what failed, separated by a tab, and holds the
+//     registration until its input ends.
 //   copy_guard start <settings folder>
 //     Takes the settings-folder lock as a start does, answering yes to a
 //     question, prints the result's number, and releases it.
@@ -32,6 +36,20 @@ int main(int argc, char** argv) {
             std::printf("refused\t%s\t%s\t%s\t%s\n", other.host.toUtf8().constData(),
                         other.session.toUtf8().constData(), other.process.toUtf8().constData(),
                         unreadable.toUtf8().constData());
+        }
+        return 0;
+    }
+    if (args.at(1) == QStringLiteral("join")) {
+        store::UsedFolderLock self(QStringLiteral("/nonexistent/"));
+        QString failure;
+        if (self.joinDatabase(args.at(2), &failure)) {
+            std::printf("registered\n");
+        } else {
+            failure.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+            std::printf("unregistered\t%s\n", failure.toUtf8().constData());
+        }
+        std::fflush(stdout);
+        while (std::getchar() != EOF) {
         }
         return 0;
     }

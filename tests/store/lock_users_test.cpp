@@ -46,9 +46,10 @@ struct AccessCase {
 
 class RegistrationFolderAccess : public ::testing::TestWithParam<AccessCase> {};
 
-// Made where the folder lets others write, every one of them may register,
-// each file removed only by its owner; made earlier by this user with less,
-// it is given that access; another user's is left as it is.
+// Made where the folder lets others write, every one of them may register:
+// the members of its group whatever their own group, and where everyone
+// may, each file is removed only by its owner; made earlier by this user
+// with less, it is given that access; another user's is left as it is.
 TEST_P(RegistrationFolderAccess, FollowsTheFolderItIsIn) {
     const AccessCase& c = GetParam();
     if (c.madeBefore > 0 && !testing_support::otherUserPossible()) GTEST_SKIP() << "needs a second user";
@@ -74,12 +75,147 @@ TEST_P(RegistrationFolderAccess, FollowsTheFolderItIsIn) {
 INSTANTIATE_TEST_SUITE_P(Folders, RegistrationFolderAccess,
                          ::testing::Values(AccessCase{"private", 0700, -1, 0755},
                                            AccessCase{"own", 0755, -1, 0755},
-                                           AccessCase{"group_writes", 0775, -1, 01775},
-                                           AccessCase{"everyone_writes", 0777, -1, 01777},
-                                           AccessCase{"made_before_with_less", 0777, 0, 01777},
+                                           AccessCase{"group_writes", 0775, -1, 02775},
+                                           AccessCase{"everyone_writes", 0777, -1, 03777},
+                                           AccessCase{"made_before_with_less", 0777, 0, 03777},
                                            AccessCase{"made_before_by_another_user", 0777,
                                                       int(testing_support::kOtherUser), 0755}),
                          [](const ::testing::TestParamInfo<AccessCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---------------------------------------------------------------- a group
+
+// Two people whose own groups differ and who share a further one, the
+// group of the share their database lies in.
+constexpr gid_t kShareGroup = 65530;
+const testing_support::UserIds kFirst{65534, 65534, {kShareGroup}};
+const testing_support::UserIds kSecond{65533, 65533, {kShareGroup}};
+
+void setGroup(const QString& path, gid_t group) {
+    ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), uid_t(-1), group), 0) << path.toStdString();
+}
+
+struct stat statOf(const QString& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return st;
+}
+
+// A share of the group: the super-user's, writable by the group only.
+QString groupShare(const TempFolder& share) {
+    setOwner(share.path(), 0);
+    setGroup(share.path(), kShareGroup);
+    setMode(share.path(), 0775);
+    return share.file("Tamv.tvd");
+}
+
+// A copy of that person registered on the database until it ends: what
+// its registration said.
+struct RegisteredAs {
+    OtherUser user;
+    QString said;
+    RegisteredAs(const testing_support::UserIds& ids, const QString& database) : user(ids) {
+        user.start(COPY_GUARD, {"join", database});
+        user.process().waitForReadyRead(20000);
+        said = QString::fromUtf8(user.process().readLine()).trimmed();
+    }
+};
+
+// Both register while the other runs: the registration folder the first
+// made has the share's group, not that person's own, and gives it to every
+// file made there.
+TEST(AGroupShare, EveryMemberRegistersWhileAnotherRuns) {
+    if (!testing_support::otherUserPossible()) GTEST_SKIP() << "needs users of other groups";
+    TempFolder share;
+    const QString database = groupShare(share);
+    RegisteredAs first(kFirst, database);
+    ASSERT_EQ(first.said, "registered");
+    RegisteredAs second(kSecond, database);
+    EXPECT_EQ(second.said, "registered");
+
+    const QString run = share.file("__USED__.run");
+    EXPECT_EQ(statOf(run).st_uid, kFirst.user);
+    EXPECT_EQ(statOf(run).st_gid, kShareGroup);
+    EXPECT_EQ(fileMode(run), 02775);
+    const QStringList files = registrations(share.path());
+    ASSERT_EQ(files.size(), 2);
+    for (const QString& file : files) {
+        EXPECT_EQ(statOf(run + "/" + file).st_gid, kShareGroup) << file.toStdString();
+        EXPECT_EQ(fileMode(run + "/" + file), 0644) << file.toStdString();
+    }
+    // Each counts the other as a running copy of the database.
+    OtherUser judge(kSecond);
+    const QString verdict = QString::fromUtf8(judge.run(COPY_GUARD, {"sole", database}));
+    EXPECT_TRUE(verdict.startsWith("refused\t")) << verdict.toStdString();
+}
+
+// A copy that ended without a word leaves its file; a start of another
+// member there takes it for dead and clears it away.
+TEST(AGroupShare, AMemberClearsAwayAnotherMembersDeadFile) {
+    if (!testing_support::otherUserPossible()) GTEST_SKIP() << "needs users of other groups";
+    TempFolder share;
+    const QString database = groupShare(share);
+    {
+        RegisteredAs first(kFirst, database);
+        ASSERT_EQ(first.said, "registered");
+        first.user.process().kill();
+        first.user.process().waitForFinished(10000);
+    }
+    ASSERT_EQ(registrations(share.path()).size(), 1);
+    OtherUser second(kSecond);
+    EXPECT_EQ(QString::fromUtf8(second.run(COPY_GUARD, {"start", share.path()})).trimmed(),
+              QString::number(int(store::UsedLockResult::Taken)));
+    EXPECT_EQ(registrations(share.path()), QStringList());
+}
+
+struct OlderFolderCase {
+    const char* name;
+    bool madeByTheFirst; // else by the super-user, the copy that checks it here
+};
+
+class ARegistrationFolderOfTheWrongGroup : public ::testing::TestWithParam<OlderFolderCase> {};
+
+// Made with its maker's own group: its maker's next registration gives it
+// the share's group and access; another member cannot register in it and
+// is told why, as for any folder that takes no entry of that person.
+TEST_P(ARegistrationFolderOfTheWrongGroup, IsMendedByItsOwnerAlone) {
+    if (!testing_support::otherUserPossible()) GTEST_SKIP() << "needs users of other groups";
+    const OlderFolderCase& c = GetParam();
+    TempFolder share;
+    const QString database = groupShare(share);
+    const QString run = share.file("__USED__.run");
+    ASSERT_TRUE(QDir().mkdir(run));
+    setMode(run, 0775);
+    ASSERT_EQ(::lchown(QFile::encodeName(run).constData(), c.madeByTheFirst ? kFirst.user : 0,
+                       c.madeByTheFirst ? kFirst.group : 0),
+              0);
+    if (!c.madeByTheFirst) {
+        ScriptedDialogs dialogs;
+        TempFolder home;
+        store::UsedFolderLock lock(home.path());
+        ASSERT_EQ(lock.take(), store::UsedLockResult::Taken);
+        ASSERT_TRUE(lock.joinDatabase(database));
+        EXPECT_EQ(statOf(run).st_gid, kShareGroup);
+        EXPECT_EQ(fileMode(run), 02775);
+        return;
+    }
+    RegisteredAs second(kSecond, database);
+    EXPECT_EQ(second.said, "unregistered\t[ " + run +
+                               " ] に使用中の登録ができませんでした。 書き込みが許可されていません。");
+    EXPECT_EQ(statOf(run).st_gid, kFirst.group);
+    RegisteredAs first(kFirst, database);
+    EXPECT_EQ(first.said, "registered");
+    EXPECT_EQ(statOf(run).st_gid, kShareGroup);
+    EXPECT_EQ(fileMode(run), 02775);
+    RegisteredAs again(kSecond, database);
+    EXPECT_EQ(again.said, "registered");
+}
+
+INSTANTIATE_TEST_SUITE_P(Makers, ARegistrationFolderOfTheWrongGroup,
+                         ::testing::Values(OlderFolderCase{"another_member", true},
+                                           OlderFolderCase{"this_copy", false}),
+                         [](const ::testing::TestParamInfo<OlderFolderCase>& info) {
                              return std::string(info.param.name);
                          });
 

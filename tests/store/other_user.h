@@ -1,7 +1,7 @@
 #pragma once
 // A second person on this machine: a process started at once (before the
-// test touched anything, printing included) that becomes the user "nobody"
-// when it is given its work. Only the super-user can start one; elsewhere
+// test touched anything, printing included) that becomes the user "nobody",
+// or the user given, when it is given its work. Only the super-user can start one; elsewhere
 // the tests that need one are skipped.
 #include <QProcess>
 #include <QStringList>
@@ -16,11 +16,28 @@ inline bool otherUserPossible() {
     return ::geteuid() == 0;
 }
 
+// Who the second person is: user and group numbers, and the further
+// groups that user is in.
+struct UserIds {
+    uid_t user = kOtherUser;
+    gid_t group = kOtherUser;
+    QList<gid_t> groups;
+    QStringList arguments() const {
+        QStringList more;
+        for (gid_t g : groups)
+            more << QString::number(g);
+        return {QString::number(user), QString::number(group), more.join(QLatin1Char(','))};
+    }
+};
+
 class OtherUser {
 public:
-    explicit OtherUser(const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+    explicit OtherUser(const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+        : OtherUser(UserIds{}, env) {}
+    explicit OtherUser(const UserIds& ids,
+                       const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
         process_.setProcessEnvironment(env);
-        process_.start(QStringLiteral(OTHER_USER), {});
+        process_.start(QStringLiteral(OTHER_USER), ids.arguments());
         EXPECT_TRUE(process_.waitForStarted(10000));
     }
     ~OtherUser() {

@@ -1,0 +1,211 @@
+// A journal beside the database is played into it when the database opens:
+// one is taken only when a writer of the database could have left it. One
+// of another database, put there by anyone who may make files in a shared
+// folder, is refused, named, and the database stays as it was.
+#include "store/other_user.h"
+#include "store/sqlite_db.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <grp.h>
+#include <optional>
+#include <pwd.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using testing_support::OtherUser;
+using testing_support::readBytes;
+using testing_support::TempFolder;
+using testing_support::writeBytes;
+
+namespace {
+
+const QString kRefused = QStringLiteral("ファイルを開けません（ジャーナル [ %1 ] が"
+                                        "データベースに書き込めないユーザーのファイルです）。");
+
+// Users the system's user database knows, made for these tests when
+// missing: a member of a group beside that user's own, and a stranger to
+// it. Nothing when they cannot be made (not the super-user).
+struct KnownUsers {
+    gid_t group = 0;    // "mirusoka-share"
+    uid_t member = 0;   // "mirusoka-member", in that group as a further one
+    uid_t stranger = 0; // "mirusoka-stranger", not in it
+};
+
+std::optional<uid_t> userNamed(const char* name) {
+    const struct passwd* p = ::getpwnam(name);
+    return p ? std::optional<uid_t>(p->pw_uid) : std::nullopt;
+}
+
+std::optional<KnownUsers> knownUsers() {
+    if (::geteuid() != 0) return std::nullopt;
+    if (::getgrnam("mirusoka-share") == nullptr) QProcess::execute("groupadd", {"-f", "mirusoka-share"});
+    const auto make = [](const char* name, const QStringList& groups) {
+        if (userNamed(name)) return;
+        QProcess::execute("useradd",
+                          QStringList{"--no-create-home", "--user-group", "--shell", "/usr/sbin/nologin"} +
+                              groups + QStringList{name});
+    };
+    make("mirusoka-member", {"--groups", "mirusoka-share"});
+    make("mirusoka-stranger", {});
+    const struct group* g = ::getgrnam("mirusoka-share");
+    const auto member = userNamed("mirusoka-member");
+    const auto stranger = userNamed("mirusoka-stranger");
+    if (g == nullptr || !member || !stranger) return std::nullopt;
+    return KnownUsers{g->gr_gid, *member, *stranger};
+}
+
+void own(const QString& path, uid_t user, gid_t group, mode_t mode) {
+    const QByteArray native = QFile::encodeName(path);
+    ASSERT_EQ(::lchown(native.constData(), user, group), 0) << path.toStdString();
+    ASSERT_EQ(::chmod(native.constData(), mode), 0) << path.toStdString();
+}
+
+// A database of ours with slips in it.
+void makeSlips(const QString& path, int count) {
+    store::SqliteDatabase db(path);
+    db.execSQL("CREATE TABLE kvo1(num integer PRIMARY KEY, title text)");
+    for (int i = 1; i <= count; ++i)
+        db.execSQL("INSERT INTO kvo1 (num, title) VALUES (?, ?)", {i, QString(400, QChar(u'伝'))});
+}
+
+QString opened(const QString& path) {
+    try {
+        store::SqliteDatabase db(path, store::OpenMode::ExistingOnly);
+        db.getTable("SELECT COUNT(*) FROM sqlite_master");
+        return QString();
+    } catch (const store::SqliteError& e) {
+        return QString::fromStdString(e.what());
+    }
+}
+
+enum class Who { Root, Member, Stranger, DatabaseOwner };
+
+struct OwnerCase {
+    const char* name;
+    const char* side;    // "-journal" or "-wal"
+    Who databaseOwner;   // the database's owner (its group: the share's)
+    mode_t databaseMode; // its access
+    Who journalOwner;    // who made the journal
+    bool taken;
+};
+
+class AJournalsOwner : public ::testing::TestWithParam<OwnerCase> {};
+
+// Taken when its owner could write the database: its owner, a member of a
+// group that may write it, anyone where everyone may, the super-user.
+// Refused otherwise, named, and before the engine saw it: the database and
+// the journal stay as they were.
+TEST_P(AJournalsOwner, DecidesWhetherItIsTaken) {
+    const OwnerCase& c = GetParam();
+    const std::optional<KnownUsers> users = knownUsers();
+    if (!users) GTEST_SKIP() << "users of the system's user database cannot be made here";
+    const auto uid = [&](Who who) {
+        switch (who) {
+        case Who::Root:
+            return uid_t(0);
+        case Who::Member:
+            return users->member;
+        case Who::Stranger:
+        case Who::DatabaseOwner:
+            return users->stranger;
+        }
+        return uid_t(0);
+    };
+    TempFolder share;
+    const QString database = share.file("Tamv.tvd");
+    makeSlips(database, 3);
+    own(database, uid(c.databaseOwner), users->group, c.databaseMode);
+    const QString journal = database + c.side;
+    writeBytes(journal, "");
+    own(journal, uid(c.journalOwner), uid(c.journalOwner) == 0 ? 0 : users->group, 0644);
+    const QByteArray before = readBytes(database);
+
+    const QString expected = c.taken ? QString() : kRefused.arg(QStringLiteral("Tamv.tvd") + c.side);
+    EXPECT_EQ(store::databaseFileProblem(database), expected);
+    EXPECT_EQ(opened(database), expected);
+    if (!c.taken) {
+        EXPECT_EQ(readBytes(database), before);
+        EXPECT_TRUE(QFile::exists(journal));
+        EXPECT_EQ(store::describeSqliteError(SQLITE_CANTOPEN, database), expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, AJournalsOwner,
+    ::testing::Values(
+        OwnerCase{"stranger", "-journal", Who::Root, 0644, Who::Stranger, false},
+        OwnerCase{"stranger_wal", "-wal", Who::Root, 0644, Who::Stranger, false},
+        OwnerCase{"stranger_to_a_group_that_writes", "-journal", Who::Root, 0664, Who::Stranger, false},
+        OwnerCase{"member_of_a_group_that_reads", "-journal", Who::Root, 0644, Who::Member, false},
+        OwnerCase{"member_of_a_group_that_reads_wal", "-wal", Who::Root, 0644, Who::Member, false},
+        OwnerCase{"the_databases_owner", "-journal", Who::DatabaseOwner, 0600, Who::Stranger, true},
+        OwnerCase{"member_of_a_group_that_writes", "-journal", Who::Root, 0664, Who::Member, true},
+        OwnerCase{"anyone_where_everyone_writes", "-journal", Who::Root, 0666, Who::Stranger, true},
+        OwnerCase{"the_super_user", "-journal", Who::DatabaseOwner, 0644, Who::Root, true}),
+    [](const ::testing::TestParamInfo<OwnerCase>& info) { return std::string(info.param.name); });
+
+// A real journal of another database, left while it was written and copied
+// beside ours by another user of a shared folder: ours keeps every slip.
+// The same journal left by a writer of ours would be played (what makes it
+// a danger): the other database's table and size.
+TEST(AForeignJournal, IsNeverPlayedIntoTheDatabase) {
+    if (!testing_support::otherUserPossible()) GTEST_SKIP() << "needs a second user";
+    OtherUser other;
+    TempFolder share;
+    ASSERT_EQ(::chmod(QFile::encodeName(share.path()).constData(), 01777), 0);
+    const QString database = share.file("Tamv.tvd");
+    makeSlips(database, 60);
+    const QByteArray before = readBytes(database);
+
+    TempFolder elsewhere;
+    ASSERT_EQ(::chmod(QFile::encodeName(elsewhere.path()).constData(), 0755), 0);
+    const QString foreign = elsewhere.file("other.db");
+    const QString scratch = elsewhere.file("scratch/");
+    {
+        store::SqliteDatabase db(foreign);
+        db.execSQL("CREATE TABLE other(a text)");
+        db.execSQL("PRAGMA cache_size=1");
+        db.execSQL("BEGIN");
+        for (int i = 0; i < 50; ++i)
+            db.execSQL("INSERT INTO other VALUES (?)", {QString(900, QChar(u'y'))});
+        ASSERT_TRUE(QFile::exists(foreign + "-journal"));
+        // A writer of ours leaving it: the super-user's own copy.
+        ASSERT_TRUE(QDir().mkpath(scratch));
+        ASSERT_TRUE(QFile::copy(database, scratch + "Tamv.tvd"));
+        ASSERT_TRUE(QFile::copy(foreign + "-journal", scratch + "Tamv.tvd-journal"));
+        other.run("/bin/cp", {foreign + "-journal", database + "-journal"});
+        db.execSQL("ROLLBACK");
+    }
+    ASSERT_TRUE(QFile::exists(database + "-journal"));
+
+    const QString refused = kRefused.arg("Tamv.tvd-journal");
+    EXPECT_EQ(opened(database), refused);
+    EXPECT_EQ(store::databaseFileProblem(database), refused);
+    EXPECT_EQ(readBytes(database), before);
+
+    // Once a person has removed it, every slip is there.
+    ASSERT_TRUE(QFile::remove(database + "-journal"));
+    store::SqliteDatabase db(database, store::OpenMode::ExistingOnly);
+    EXPECT_EQ(db.getTable("SELECT COUNT(*) FROM kvo1").fieldAsString(0), "60");
+
+    store::SqliteDatabase played(scratch + "Tamv.tvd", store::OpenMode::ExistingOnly);
+    EXPECT_FALSE(played.tableExists("kvo1"));
+    EXPECT_TRUE(played.tableExists("other"));
+}
+
+// The engine refuses every link on its way to the database, yet a folder a
+// person put behind a link is reached: the engine is given its real path.
+TEST(TheDatabasesPath, ReachesAFolderBehindALink) {
+    TempFolder home;
+    ASSERT_TRUE(QDir().mkpath(home.file("real")));
+    ASSERT_TRUE(QFile::link(home.file("real"), home.file("linked")));
+    makeSlips(home.file("linked/Tamv.tvd"), 2);
+    EXPECT_TRUE(QFile::exists(home.file("real/Tamv.tvd")));
+    EXPECT_EQ(opened(home.file("linked/Tamv.tvd")), QString());
+}
+
+} // namespace
