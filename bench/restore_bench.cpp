@@ -1,10 +1,15 @@
-// Times the restore of a backup archive of about 200 MB (a database of
-// 100,000 slips of ten lines and a filler file that does not compress),
-// beside its bare peer in the same run: zlib inflating the same members
-// into files, without checks, staging or renames. Each runs in a child
-// process of its own, so that its peak memory is its own.
+// Times, each beside its bare peer in the same run:
+//  - the restore of a backup archive of about 200 MB (a database of
+//    100,000 slips of ten lines and a filler file that does not compress)
+//    and of one of 10,000 small members, beside zlib inflating the same
+//    members into files, without checks, staging or renames;
+//  - 初期化 of the database of 100,000 slips (its backup, the check of that
+//    backup as a restore would check it, the emptying), beside a bare copy
+//    of the database file and a bare zlib deflate of it.
+// Each runs in a child process of its own, so that its peak memory is its
+// own.
 //
-//   restore_bench [slips] [archive MB]   (100000, 200)
+//   restore_bench [slips] [archive MB] [small members]   (100000, 200, 10000)
 #include "maintenance/data_maintenance.h"
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
@@ -13,6 +18,7 @@
 #include "store/backup_archive.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -41,6 +47,46 @@ int restore(const QString& archive, const QString& folder) {
     maintenance::RestoreStaging staging(folder);
     staging.unpack(archive);
     return staging.moveIn() == maintenance::RestoreStaging::MoveIn::Done ? 0 : 1;
+}
+
+// 初期化 as the settings window runs it: the backup, its check, the
+// emptying.
+int initialise(const QString& folder) {
+    platform::DialogScript::start({6});
+    const QString database = folder + "Tamv.tvd";
+    const maintenance::Initialised r = maintenance::initialiseDatabase(database, {}, [&] {
+        QString written;
+        return store::ADD_COMP_FILES({folder, database, QString()},
+                                     store::backupNames(folder + "BACKUP/", "init_", QDateTime::currentDateTime()),
+                                     &written) == store::BackupResult::Written &&
+               maintenance::restoreRefusal(written, folder, QString(), QString()).isEmpty();
+    });
+    return r.result == maintenance::InitialiseResult::Emptied ? 0 : 1;
+}
+
+// Its bare peer: the database file copied, then deflated into a file.
+int copyAndDeflate(const QString& database, const QString& folder) {
+    if (!QFile::copy(database, folder + "copy.tvd")) return 1;
+    QFile in(folder + "copy.tvd"), out(folder + "copy.z");
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) return 1;
+    z_stream z{};
+    deflateInit(&z, Z_DEFAULT_COMPRESSION);
+    std::vector<unsigned char> buf(1 << 16);
+    int flush = Z_NO_FLUSH;
+    while (flush != Z_FINISH) {
+        const QByteArray chunk = in.read(1 << 16);
+        flush = in.atEnd() ? Z_FINISH : Z_NO_FLUSH;
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.constData()));
+        z.avail_in = static_cast<uInt>(chunk.size());
+        do {
+            z.next_out = buf.data();
+            z.avail_out = static_cast<uInt>(buf.size());
+            deflate(&z, flush);
+            out.write(reinterpret_cast<const char*>(buf.data()), static_cast<qint64>(buf.size() - z.avail_out));
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return 0;
 }
 
 // The bare peer: every member inflated straight into its file, the archive
@@ -122,6 +168,8 @@ ChildRun runChild(const char* self, const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == "initialise") return initialise(args[2]);
+    if (args.size() == 4 && args[1] == "copy") return copyAndDeflate(args[2], args[3]);
     if (args.size() == 4 && (args[1] == "restore" || args[1] == "inflate")) {
         try {
             return args[1] == "restore" ? restore(args[2], args[3]) : inflateAll(args[2], args[3] + "/");
@@ -132,6 +180,7 @@ int main(int argc, char** argv) {
     }
     const int slips = args.size() > 1 ? args[1].toInt() : 100000;
     const qint64 archiveMb = args.size() > 2 ? args[2].toLongLong() : 200;
+    const int smallMembers = args.size() > 3 ? args[3].toInt() : 10000;
 
     QTemporaryDir dir;
     const QString folder = bench::settingsFolderWithDatabase(dir, slips, 10, 0);
@@ -169,5 +218,48 @@ int main(int argc, char** argv) {
                 r.peakKb / 1024);
     std::printf("%-36s %10.0f ms   peak %6ld MB\n", "bare zlib inflate into files", b.ms, b.peakKb / 1024);
     std::printf("restore / bare: %.2f\n", r.ms / b.ms);
+
+    // An archive of many small members: a database of a few slips and
+    // settings files of a few hundred bytes.
+    {
+        QTemporaryDir many;
+        const QString small = bench::settingsFolderWithDatabase(many, 10, 2, 0);
+        QStringList files{small + "Tamv.tvd"};
+        for (int i = 1; i < smallMembers; ++i) {
+            const QString path = small + QString("m%1.ixi").arg(i, 5, 10, QLatin1Char('0'));
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+            f.write(QByteArray("[KEY]=") + QByteArray::number(i) + QByteArray(200, 'x') + "\r\n");
+            files << path;
+        }
+        const QString manyArchive = many.path() + "/many.Tamvbak";
+        store::CompressFiles(files, manyArchive);
+        const std::string into = (many.path() + "/target").toStdString();
+        const std::string bareInto = (many.path() + "/bare").toStdString();
+        QDir().mkpath(QString::fromStdString(into));
+        QDir().mkpath(QString::fromStdString(bareInto));
+        const ChildRun rm = runChild(argv[0], {"restore", manyArchive.toStdString(), into});
+        const ChildRun bm = runChild(argv[0], {"inflate", manyArchive.toStdString(), bareInto});
+        std::printf("%d members of %.1f KB in all:\n", smallMembers, QFileInfo(manyArchive).size() / 1024.0);
+        std::printf("%-36s %10.0f ms   peak %6ld MB\n", "restore (checked, staged, moved in)", rm.ms,
+                    rm.peakKb / 1024);
+        std::printf("%-36s %10.0f ms   peak %6ld MB\n", "bare zlib inflate into files", bm.ms, bm.peakKb / 1024);
+        std::printf("restore / bare: %.2f\n", rm.ms / bm.ms);
+    }
+
+    // 初期化 of the database of that many slips, filler gone.
+    qputenv("MIRUSOKA_HOME", folder.toUtf8());
+    QFile::remove(folder + "filler.bmp");
+    QDir(folder + "BACKUP").removeRecursively();
+    QDir().mkpath(folder + "BACKUP");
+    const std::string copies = (dir.path() + "/copies/").toStdString();
+    QDir().mkpath(QString::fromStdString(copies));
+    const ChildRun bi = runChild(argv[0], {"copy", (folder + "Tamv.tvd").toStdString(), copies});
+    const ChildRun ri = runChild(argv[0], {"initialise", folder.toStdString()});
+    std::printf("初期化 of %d slips:\n", slips);
+    std::printf("%-36s %10.0f ms   peak %6ld MB\n", "初期化 (backup, its check, emptying)", ri.ms,
+                ri.peakKb / 1024);
+    std::printf("%-36s %10.0f ms   peak %6ld MB\n", "bare copy and zlib deflate", bi.ms, bi.peakKb / 1024);
+    std::printf("初期化 / bare: %.2f\n", ri.ms / bi.ms);
     return 0;
 }

@@ -291,10 +291,23 @@ void copyDatabase(const QString& from, const QString& to) {
 
 void copyDatabaseInto(const QString& from, const QString& to, int waitMs) {
     SqliteDatabase source(from, OpenMode::ExistingOnly);
-    SqliteDatabase target(to, OpenMode::ExistingOnly);
-    source.setBusyTimeout(waitMs);
-    target.setBusyTimeout(waitMs);
-    backupPages(source, target, waitMs);
+    try {
+        SqliteDatabase target(to, OpenMode::ExistingOnly);
+        source.setBusyTimeout(waitMs);
+        target.setBusyTimeout(waitMs);
+        backupPages(source, target, waitMs);
+    } catch (const SqliteError&) {
+        // A copy cut short by a full disk may leave its journal for the next
+        // connection to play back: it is played back now, so that the file
+        // is as it was before anyone else opens it.
+        try {
+            SqliteDatabase again(to, OpenMode::ExistingOnly);
+            again.setBusyTimeout(waitMs);
+            again.getTable(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+        } catch (const SqliteError&) {
+        }
+        throw;
+    }
 }
 
 bool isPartsListFile(const QString& name) {

@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <algorithm>
+#include <cstring>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 using data_commands_fixture::backups;
@@ -939,6 +941,162 @@ TEST(RestoreShared, LocalFilesThatCannotMoveInAfterTheShareLeaveTheRestoreNotWho
     EXPECT_EQ(readBytes(w.folder + "SET2.ixi"), cp932Lines({"[A]=今日"}));
     EXPECT_TRUE(netFiles(w.folder).isEmpty());
     EXPECT_EQ(QDir(w.folder).entryList({".restore-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+}
+
+// A share on a file system of its own, of a given size, mounted for the
+// test (root only); ok() false where it cannot be mounted.
+class SmallShare {
+public:
+    explicit SmallShare(const char* size) : path_(parent_.file("share/")) {
+        QDir().mkpath(path_);
+        mounted_ = ::mount("tmpfs", QFile::encodeName(path_).constData(), "tmpfs", 0,
+                           (QByteArray("size=") + size).constData()) == 0;
+    }
+    ~SmallShare() {
+        if (mounted_) ::umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
+    }
+    bool ok() const { return mounted_; }
+    // The database file alone made read-only (a mount of its own over it),
+    // or writable again. The registrations beside it stay writable, as a
+    // share's own folder may be while its database is not.
+    bool databaseReadOnly(bool on) {
+        const QByteArray file = QFile::encodeName(dbPath());
+        if (!on) return ::umount2(file.constData(), MNT_DETACH) == 0;
+        return ::mount(file.constData(), file.constData(), nullptr, MS_BIND, nullptr) == 0 &&
+               ::mount(nullptr, file.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    }
+    QString path() const { return path_; }
+    QString dbPath() const { return path_ + "Tamv.tvd"; }
+    std::function<void(const QString&)> prepare() {
+        return [this](const QString& folder) {
+            window_fixture::createCurrentSchema(dbPath());
+            writeBytes(folder + "NETWORK.ixi", cp932Lines({"[NETWORK]=" + dbPath()}));
+        };
+    }
+
+private:
+    TempFolder parent_;
+    QString path_;
+    bool mounted_ = false;
+};
+
+// What the share held, but a filler file a test put there.
+QStringList shareState(const QString& share) {
+    QStringList state = folderState(share);
+    state.removeIf([](const QString& entry) { return entry.startsWith("filler "); });
+    return state;
+}
+
+// A share too full for the archive's database, or made read-only after
+// the backup: the copy there fails before the local files move, and both
+// folders are as they were. Never 完了.
+TEST(RestoreShared, AFullOrReadOnlyShareChangesNothingAnywhere) {
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "full" : "read-only");
+        SmallShare share("6m");
+        if (!share.ok()) GTEST_SKIP() << "a file system of the test's own cannot be mounted here";
+        StartedWindow w(share.prepare());
+        ASSERT_EQ(w->CALL_DB_PATH(), share.dbPath());
+        if (full) {
+            // The archive's database is large, the share's small and the
+            // share nearly full.
+            for (int i = 1; i <= 400; ++i)
+                w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(?, ?)", {i, QString(2000, QChar(u'大'))});
+        } else {
+            w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(1, '昨日')");
+        }
+        const QString archive = backupNow(w, "shared.Tamvbak");
+        w->DB_CALL()->execSQL("DELETE FROM kvo1");
+        w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(1, '今日')");
+        if (full) {
+            w->DB_CALL()->execSQL("VACUUM");
+            QFile filler(share.path() + "filler");
+            ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(64 * 1024, 'f');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+            filler.close();
+            // Room for a little, not for the archive's database.
+            filler.resize(filler.size() - 512 * 1024);
+        }
+        ScriptedDialogs dialogs({6, 6, 6, 6, 6, 6, 6});
+        auto s = settingsPicking(w, archive);
+        QStringList before, shareBefore;
+        s->OpenDialog1 = [&](const QString&, QString& path) {
+            before = folderState(w.folder);
+            // The database was closed for the restore's backup: nothing of
+            // the program holds a file there for writing now.
+            if (!full) {
+                EXPECT_TRUE(share.databaseReadOnly(true)) << std::strerror(errno);
+            }
+            shareBefore = shareState(share.path());
+            path = archive;
+            return true;
+        };
+        s->SpeedButton23Click();
+        const QStringList shown = dialogs.messages();
+        EXPECT_FALSE(shown.contains(kRestored)) << shown.join(" | ").toStdString();
+        EXPECT_EQ(shown.last(), "リストアできませんでした。\r\n\r\n終了します。");
+        EXPECT_TRUE(shown.at(shown.size() - 2).endsWith("データは変更していません。"))
+            << shown.join(" | ").toStdString();
+        EXPECT_EQ(shareState(share.path()), shareBefore);
+        EXPECT_EQ(folderState(w.folder), before);
+        if (!full) {
+            EXPECT_TRUE(share.databaseReadOnly(false));
+        }
+        EXPECT_EQ(value(share.dbPath(), "SELECT group_concat(name1) FROM kvo1"), "今日");
+    }
+}
+
+// An archive the restore refuses is refused from its members' headers and
+// sizes before a byte of any member is written: twins of the database of
+// 64 MB each, or members whose sizes together exceed the free space.
+TEST(RestoreStaging, ARefusedArchiveWritesNoMember) {
+    const QByteArray zeros(64 * 1024 * 1024, '\0');
+    struct Case {
+        const char* what;
+        QList<std::pair<QString, QByteArray>> members;
+        const char* size; // of a file system of the test's own, or none
+        const char* refused;
+    };
+    const Case cases[] = {
+        {"twins of the database", {{"Tamv.tvd", zeros}, {"TAMV.tvd", zeros}}, nullptr, "大文字と小文字だけが違います"},
+        {"more than the free space", {{"Tamv.tvd", programDatabase()}, {"logo.bmp", zeros}}, "8m",
+         "の空き容量が足りません。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder home;
+        std::unique_ptr<SmallShare> small;
+        QString folder = home.path();
+        if (c.size) {
+            small = std::make_unique<SmallShare>(c.size);
+            if (!small->ok()) GTEST_SKIP() << "a file system of the test's own cannot be mounted here";
+            folder = small->path();
+        }
+        writeBytes(home.file("a.Tamvbak"), archiveOf(c.members));
+        const QStringList before = folderState(folder);
+        int creates = 0, writes = 0;
+        platform::setFileOpHook([&](platform::FileOp op) {
+            creates += op == platform::FileOp::Create;
+            writes += op == platform::FileOp::Write;
+            return true;
+        });
+        {
+            maintenance::RestoreStaging staging(folder);
+            try {
+                staging.unpack(home.file("a.Tamvbak"));
+                ADD_FAILURE() << "taken";
+            } catch (const store::ArchiveError& e) {
+                EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.refused))) << e.message().toStdString();
+            }
+        }
+        platform::setFileOpHook({});
+        // The staging folder and its "new" only, both gone again.
+        EXPECT_EQ(creates, 2);
+        EXPECT_EQ(writes, 0);
+        EXPECT_EQ(folderState(folder), before);
+    }
 }
 
 // The copy of the shared database goes into the share through SQLite:

@@ -418,8 +418,8 @@ TEST(SwapRecovery, ACrashAtAnyStepLeavesTheOldOrTheNewFilesWhole) {
     EXPECT_TRUE(sawNew);
 }
 
-// A file that holds no database, written anew after the crash (a start of
-// an earlier build wrote its preview hand-over file before it recovered):
+// A file that holds no database, written anew after the crash (by hand, or
+// by a copy that writes its preview hand-over file before it recovers):
 // what was written stays, and the rest is finished or undone all the same.
 TEST(SwapRecovery, AFileWrittenAnewSinceTheCrashStaysAndTheRestIsRecovered) {
     Generation before = kOldFiles, after = kNewFiles;
