@@ -523,12 +523,14 @@ SwapResult swapFiles(const FolderSwap& swap, QString* failedName, const std::fun
         if (e.exists() && !e.plainFile()) return drop(name);
         if (e.exists()) j.movedOut.append({name, e.inode});
     }
-    // The new files are on the disk before the journal names them.
+    // The new files are on the disk before the journal names them: the
+    // file system they are on is made durable once, not file by file.
     for (const QString& name : j.incoming) {
         const Entry e = s.fresh.entry(name);
-        if (!e.plainFile() || !s.fresh.syncPlainFile(name)) return drop(name);
+        if (!e.plainFile()) return drop(name);
         j.movedIn.append({name, e.inode});
     }
+    if (!j.incoming.isEmpty() && ::syncfs(s.fresh.descriptor()) != 0) return drop(QString());
     if (!s.stage.makeFolder(kOldFolder, true)) return drop(QString());
     s.old = s.stage.folder(kOldFolder);
     s.oldKind = EntryKind::Folder;
