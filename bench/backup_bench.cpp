@@ -4,6 +4,7 @@
 // database, the copy folder or the sync of the archive.
 //
 //   backup_bench [slips] [runs]   (270000, 3)
+#include "bare_deflate.h"
 #include "bench_timer.h"
 #include "slip_database.h"
 #include "store/backup.h"
@@ -16,41 +17,6 @@
 #include <QFileInfo>
 #include <cstdio>
 #include <stdexcept>
-#include <vector>
-#include <zlib.h>
-
-namespace {
-
-// The bare peer: every file deflated at the default level straight into
-// one output file.
-void deflateAll(const QStringList& files, const QString& outPath) {
-    QFile out(outPath);
-    if (!out.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write the peer's file");
-    std::vector<unsigned char> buf(1 << 16);
-    for (const QString& path : files) {
-        QFile in(path);
-        if (!in.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read a member");
-        z_stream z{};
-        deflateInit(&z, Z_DEFAULT_COMPRESSION);
-        int flush = Z_NO_FLUSH;
-        while (flush != Z_FINISH) {
-            const QByteArray chunk = in.read(1 << 16);
-            flush = in.atEnd() ? Z_FINISH : Z_NO_FLUSH;
-            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.constData()));
-            z.avail_in = static_cast<uInt>(chunk.size());
-            do {
-                z.next_out = buf.data();
-                z.avail_out = static_cast<uInt>(buf.size());
-                deflate(&z, flush);
-                out.write(reinterpret_cast<const char*>(buf.data()),
-                          static_cast<qint64>(buf.size() - z.avail_out));
-            } while (z.avail_out == 0);
-        }
-        deflateEnd(&z);
-    }
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -80,7 +46,7 @@ int main(int argc, char** argv) {
                                       &archive) != store::BackupResult::Written)
                 throw std::runtime_error("backup not written");
         },
-        [&] { deflateAll(members, bare); });
+        [&] { bench::deflateAll(members, bare); });
     std::printf("archive %.1f MB, peer %.1f MB\n", QFileInfo(archive).size() / 1048576.0,
                 QFileInfo(bare).size() / 1048576.0);
     return 0;

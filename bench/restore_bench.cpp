@@ -10,6 +10,7 @@
 // own.
 //
 //   restore_bench [slips] [archive MB] [small members]   (100000, 200, 10000)
+#include "bare_deflate.h"
 #include "maintenance/data_maintenance.h"
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
@@ -67,25 +68,7 @@ int initialise(const QString& folder) {
 // Its bare peer: the database file copied, then deflated into a file.
 int copyAndDeflate(const QString& database, const QString& folder) {
     if (!QFile::copy(database, folder + "copy.tvd")) return 1;
-    QFile in(folder + "copy.tvd"), out(folder + "copy.z");
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) return 1;
-    z_stream z{};
-    deflateInit(&z, Z_DEFAULT_COMPRESSION);
-    std::vector<unsigned char> buf(1 << 16);
-    int flush = Z_NO_FLUSH;
-    while (flush != Z_FINISH) {
-        const QByteArray chunk = in.read(1 << 16);
-        flush = in.atEnd() ? Z_FINISH : Z_NO_FLUSH;
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.constData()));
-        z.avail_in = static_cast<uInt>(chunk.size());
-        do {
-            z.next_out = buf.data();
-            z.avail_out = static_cast<uInt>(buf.size());
-            deflate(&z, flush);
-            out.write(reinterpret_cast<const char*>(buf.data()), static_cast<qint64>(buf.size() - z.avail_out));
-        } while (z.avail_out == 0);
-    }
-    deflateEnd(&z);
+    bench::deflateAll({folder + "copy.tvd"}, folder + "copy.z");
     return 0;
 }
 
