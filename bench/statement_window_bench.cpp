@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -42,8 +43,8 @@ int main(int argc, char** argv) {
             rows = kvo.SG0->RowCount();
             kvo.close();
         }
-        std::printf("statement window %dx%d, grid %d columns, %d rows, offscreen\n", size.width(),
-                    size.height(), columns, rows);
+        std::printf("statement window %dx%d, grid %d columns, %d rows, %s\n", size.width(), size.height(),
+                    columns, rows, qPrintable(QGuiApplication::platformName()));
         QStandardItemModel model(rows, columns);
         timeSideBySide(
             "TKVO open+show+close", "QDialog+QTableView", runs,
