@@ -45,9 +45,12 @@ void linkKeptWindow(mainwindow::WindowLink& link, std::unique_ptr<Window>& w, ma
         w->show();
     };
     link.show = [&w] {
+        // One already on screen goes beside the line it serves now.
+        if (w->isVisible()) controls::keepFrameInWorkArea(w.get());
         w->show();
         w->raise();
     };
+    if (served) link.placeBeside = [&w] { controls::keepFrameInWorkArea(w.get()); };
     link.hide = [&w] { w->hide(); };
     link.close = [&w] { w->close(); };
     link.shutDown = [&w] { shutDown(w); };
@@ -147,9 +150,16 @@ void ProgramWindows::linkCustomerList() {
     mainwindow::CustomerListLink& l = main_.customerList;
     l.exists = [this] { return customerList_ != nullptr; };
     l.visible = [this] { return customerList_ && customerList_->isVisible(); };
-    l.create = [this] {
+    // In front of the statement window while that waits for a customer,
+    // also once it took one and came up; else of the main window.
+    auto owned = [this] {
+        QWidget* owner = statements_ && statements_->isVisible() ? static_cast<QWidget*>(statements_.get())
+                                                                 : static_cast<QWidget*>(&main_);
+        controls::keepInFrontOf(customerList_.get(), owner);
+    };
+    l.create = [this, owned] {
         customerList_ = std::make_unique<lookup::TFKOKYAKU>(main_);
-        ownedByMain(customerList_.get(), main_);
+        owned();
         // Beside the statement window while that waits for a customer, else
         // beside the main window's customer block and the slip kinds to
         // print; never over the kana palette.
@@ -177,17 +187,22 @@ void ProgramWindows::linkCustomerList() {
         // before a kana jump or a find that made it looks into it.
         if (customerList_->firstActivationPending()) customerList_->FormActivate();
     };
-    l.show = [this] {
+    l.show = [this, owned] {
+        owned();
         customerList_->show();
         customerList_->FRESIZE();
     };
     l.hide = [this] { customerList_->hide(); };
     l.close = l.hide;
-    l.focusGrid = [this] {
+    l.focusGrid = [this, owned] {
+        owned();
         customerList_->raise();
         customerList_->SG_K->setFocus();
     };
-    l.bringToFront = [this] { customerList_->raise(); };
+    l.bringToFront = [this, owned] {
+        owned();
+        customerList_->raise();
+    };
     l.reload = [this] { customerList_->QKYAKU_ITIRAN(); };
     l.rowCount = [this] { return customerList_ ? customerList_->SG_K->RowCount() : 0; };
     l.code = [this](int row) { return customerList_->SG_K->cells(0, row); };

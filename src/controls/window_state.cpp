@@ -71,11 +71,29 @@ QPoint frameTopLeft(const QWidget* window, const QMargins& margins) {
     return window->pos();
 }
 
+// The frame a window's size was last taken from an outer size with: until
+// the window is framed, another window's or the usual one. Once the frame
+// counted differs, the size is taken anew, so that the outer size stays
+// the one stored and the frame is counted once.
+class CountedFrame : public QObject {
+public:
+    explicit CountedFrame(QWidget* window) : QObject(window) {}
+    QMargins margins;
+};
+
+CountedFrame* countedFrameOf(const QWidget* window) {
+    for (QObject* child : window->children())
+        if (auto* counted = dynamic_cast<CountedFrame*>(child)) return counted;
+    return nullptr;
+}
+
 // Puts the window's frame at outer, the window the size inside it. A window
 // not made yet has its frame put there by the window manager. One made is
 // placed by its client area: until the window manager has told its frame,
 // a move puts the client area where the frame was meant to be.
 void placeOuter(QWidget* window, const QRect& outer, const QMargins& margins) {
+    CountedFrame* counted = countedFrameOf(window);
+    (counted ? counted : new CountedFrame(window))->margins = margins;
     const QSize inside = outer.size() - extentOf(margins);
     if (window->testAttribute(Qt::WA_WState_Created)) {
         const QRect client(outer.topLeft() + QPoint(margins.left(), margins.top()), inside);
@@ -128,6 +146,8 @@ void moveFrameTo(QWidget* window, const QPoint& place) {
 
 namespace {
 QSize ownSizeOf(const QWidget* window);
+// The palette in front of the list that drives it, while it is shown.
+QWidget* shownFrontOf(const QWidget* behind);
 } // namespace
 
 platform::WindowGeometry windowGeometry(const QWidget* window, const QWidget* grid) {
@@ -137,7 +157,10 @@ platform::WindowGeometry windowGeometry(const QWidget* window, const QWidget* gr
     const QMargins margins = frameMargins(window);
     const QSize outer = own + extentOf(margins);
     const int gridGrowth = own.height() - window->height();
-    const QPoint place = frameTopLeft(window, margins);
+    QPoint place = frameTopLeft(window, margins);
+    // ... at a place where that size stands whole, as it is read back.
+    if (own != window->size())
+        place = fitInto(place, outer, workAreaFor(boundedRect(place, outer))).topLeft();
     return {place.y(),
             place.x(),
             outer.width(),
@@ -194,8 +217,12 @@ public:
     std::optional<ServedWindow> served() const { return served_ ? served_() : std::nullopt; }
     QSize smallest() const { return smallest_ ? smallest_() : QSize(); }
 
+    // The height, at most the one given, at which every control is whole.
+    int whole(int height) const { return whole_ ? whole_(height) : height; }
+
     std::function<std::optional<ServedWindow>()> served_;
     std::function<QSize()> smallest_;
+    std::function<int(int)> whole_;
     QSize ownSize;
     QSize madeSmaller;
 };
@@ -253,7 +280,8 @@ QVector<QRect> roomsClearOf(const QVector<QRect>& obstacles, const QRect& area, 
 
 } // namespace
 
-QRect placeBeside(const QRect& list, const ServedWindow& served, const QRect& area, const QSize& smallest) {
+QRect placeBeside(const QRect& list, const ServedWindow& served, const QRect& area, const QSize& smallest,
+                  const QRect& standing) {
     if (coveredFields(list, served.inFront) == 0 && coveredFields(list, served.fields) == 0 &&
         coveredFields(list, served.related) == 0)
         return list;
@@ -290,7 +318,15 @@ QRect placeBeside(const QRect& list, const ServedWindow& served, const QRect& ar
                 bestScore = s;
             }
         }
-    if ((std::get<0>(bestScore) == 0 && std::get<1>(bestScore) == 0) || !smallest.isValid()) return best;
+    // A window in front stays above the list and gets its clicks, a field
+    // the list covers is out of reach: no move covers more of the fields
+    // than the place the list leaves.
+    const QRect& stays = standing.isNull() ? list : standing;
+    const auto notOverMoreFields = [&](const QRect& r) {
+        return coveredFields(r, served.fields) > coveredFields(stays, served.fields) ? stays : r;
+    };
+    if ((std::get<0>(bestScore) == 0 && std::get<1>(bestScore) == 0) || !smallest.isValid())
+        return notOverMoreFields(best);
 
     // No place of its own size: the largest size, down to smallest, that a
     // room clear of the fields and the windows in front holds.
@@ -307,7 +343,7 @@ QRect placeBeside(const QRect& list, const ServedWindow& served, const QRect& ar
             shrunkScore = s;
         }
     }
-    return shrunk.isNull() ? best : shrunk;
+    return shrunk.isNull() ? notOverMoreFields(best) : shrunk;
 }
 
 ServedWindow servedWindow(const QWidget* window, const QList<const QWidget*>& fields) {
@@ -344,6 +380,21 @@ int gridHeightForRows(const QTableView* grid, int rows) {
 void setSmallestUsableRows(QWidget* list, const QTableView* grid, int rows) {
     setSmallestUsableSize(
         list, [list, grid, rows] { return QSize(list->width(), grid->y() + gridHeightForRows(grid, rows)); });
+    setWholeHeight(list, [grid, rows](int height) {
+        return grid->y() + wholeRowsHeight(grid, height - grid->y(), rows);
+    });
+}
+
+void setWholeHeight(QWidget* list, std::function<int(int)> whole) {
+    listPlacing(list).whole_ = std::move(whole);
+}
+
+int wholeRowsHeight(const QTableView* grid, int height, int leastRows) {
+    const int pitch = std::max(1, grid->verticalHeader()->defaultSectionSize());
+    // Captions, frame and a scroll bar as the grid shows them now.
+    const int shownRows = grid->viewport()->height();
+    const int none = shownRows > 0 ? grid->height() - shownRows : gridHeightForRows(grid, 0);
+    return none + std::max(leastRows, (height - none) / pitch) * pitch;
 }
 
 namespace {
@@ -354,6 +405,8 @@ public:
         qApp->installEventFilter(this);
     }
     ~FrontKeeper() override { qApp->removeEventFilter(this); }
+
+    QWidget* shownFront() const { return frontShown() ? front_.data() : nullptr; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -383,8 +436,12 @@ void FrontKeeper::raiseFront() {
 bool FrontKeeper::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (watched == front_) {
-        // The palette just shown may stand where the list is.
-        if (type == QEvent::Show && behind_->isVisible()) keepFrameInWorkAreaWhenFramed(behind_);
+        // The palette just shown or moved may stand where the list is: once
+        // it took its place, the list goes beside.
+        if ((type == QEvent::Show || type == QEvent::Move) && behind_->isVisible())
+            QTimer::singleShot(0, behind_, [behind = behind_] {
+                if (behind->isVisible()) keepFrameInWorkArea(behind);
+            });
         return false;
     }
     if (watched == behind_) {
@@ -428,6 +485,11 @@ FrontKeeper* frontKeeperOf(const QWidget* behind) {
     return nullptr;
 }
 
+QWidget* shownFrontOf(const QWidget* behind) {
+    const FrontKeeper* keeper = frontKeeperOf(behind);
+    return keeper ? keeper->shownFront() : nullptr;
+}
+
 } // namespace
 
 void keepInFront(QWidget* front, QWidget* behind) {
@@ -443,6 +505,10 @@ class Owner : public QObject {
 public:
     Owner(QWidget* window, QWidget* owner) : QObject(window), window_(window), owner_(owner) {
         window->installEventFilter(this);
+    }
+    void setOwner(QWidget* owner) {
+        owner_ = owner;
+        if (window_->isVisible()) apply();
     }
 
 protected:
@@ -466,12 +532,38 @@ private:
 } // namespace
 
 void keepInFrontOf(QWidget* window, QWidget* owner) {
+    for (QObject* child : window->children())
+        if (auto* kept = dynamic_cast<Owner*>(child)) {
+            kept->setOwner(owner);
+            return;
+        }
     // The platform keeps a window above the one it is transient for only
     // when it is of a dialog's kind; the buttons of its title bar stay.
     const Qt::WindowFlags hints = window->windowFlags() & ~Qt::WindowType_Mask;
     window->setWindowFlags(hints | Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     new Owner(window, owner);
 }
+
+namespace {
+
+// A size taken from an outer size with another frame than the window's
+// now is taken anew, a list made smaller with its own size; a window as
+// large as the screen is the window manager's to size.
+void recountFrame(QWidget* window, const QMargins& margins, ListPlacing* placing) {
+    CountedFrame* counted = countedFrameOf(window);
+    if (!counted || counted->margins == margins) return;
+    const QSize grown = extentOf(counted->margins) - extentOf(margins);
+    counted->margins = margins;
+    if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+    const bool smaller = placing && placing->madeSmaller.isValid() && placing->madeSmaller == window->size();
+    window->resize(window->size() + grown);
+    if (smaller) {
+        placing->ownSize += grown;
+        placing->madeSmaller = window->size();
+    }
+}
+
+} // namespace
 
 QRect workAreaFor(const QRect& outer) {
     const QScreen* best = nullptr;
@@ -490,6 +582,8 @@ QRect workAreaFor(const QRect& outer) {
 void keepFrameInWorkArea(QWidget* window) {
     const QMargins margins = frameMargins(window);
     const QSize extent = extentOf(margins);
+    ListPlacing* placing = listPlacingOf(window);
+    recountFrame(window, margins, placing);
     // A list made smaller earlier is placed from its own size again: the
     // room beside its window may have grown since.
     const QSize own = ownSizeOf(window);
@@ -498,14 +592,25 @@ void keepFrameInWorkArea(QWidget* window) {
     const QRect area = workAreaFor(boundedRect(place, outer));
     QRect fitted = fitInto(place, outer, area);
     bool madeSmaller = false;
-    ListPlacing* placing = listPlacingOf(window);
     if (placing) {
         placing->madeSmaller = QSize();
-        if (const std::optional<ServedWindow> served = placing->served()) {
+        if (std::optional<ServedWindow> served = placing->served()) {
+            // A palette that drives the list leaves in view what it fills.
+            if (const QWidget* front = shownFrontOf(window))
+                if (const ListPlacing* frontPlacing = listPlacingOf(front))
+                    if (const std::optional<ServedWindow> filled = frontPlacing->served())
+                        served->fields += filled->fields;
             const QSize smallest = placing->smallest();
-            const QRect placed =
-                placeBeside(fitted, *served, area, smallest.isValid() ? smallest + extent : QSize());
+            // Where it stands now, made smaller perhaps, on the screen.
+            const QRect standing = window->isVisible() ? outerRect(window) : QRect();
+            QRect placed =
+                placeBeside(fitted, *served, area, smallest.isValid() ? smallest + extent : QSize(),
+                            area.contains(standing) ? standing : QRect());
             madeSmaller = placed.size() != fitted.size();
+            // Lower, at a height where no row of its list is cut.
+            if (madeSmaller && placed.height() < fitted.height())
+                placed.setHeight(std::min(placed.height(), placing->whole(placed.height() - extent.height()) +
+                                                               extent.height()));
             fitted = placed;
         }
     }

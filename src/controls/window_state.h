@@ -83,9 +83,11 @@ struct ServedWindow {
 // fields and the windows in front and smallest (an outer size at which the
 // list still works) is given, the list is made smaller, down to smallest,
 // into the largest room clear of them; only where even smallest finds no
-// such room does it keep its size where it covers least.
+// such room does it keep its size where it covers least, and never where
+// it covers more of the fields than where it stands (standing, when the
+// list on the screen is not list: made smaller), where it then stays.
 QRect placeBeside(const QRect& list, const ServedWindow& served, const QRect& area,
-                  const QSize& smallest = QSize());
+                  const QSize& smallest = QSize(), const QRect& standing = QRect());
 
 // The frame of window and the rectangles of its fields on the screen.
 ServedWindow servedWindow(const QWidget* window, const QList<const QWidget*>& fields);
@@ -105,10 +107,18 @@ QSize smallestUsableSize(const QWidget* list);
 void setSmallestUsableRows(QWidget* list, const QTableView* grid, int rows = 3);
 // The height a grid needs for its captions, rows rows, frame and scroll bar.
 int gridHeightForRows(const QTableView* grid, int rows);
+// The largest height up to height at which the grid, with its captions,
+// frame and scroll bar as it shows them, shows whole rows, at least
+// leastRows of them: its last row is not cut.
+int wholeRowsHeight(const QTableView* grid, int height, int leastRows = 0);
+// The height (frame left out), at most the one given, at which a list made
+// lower keeps every control whole; the list's own when it gives none.
+// setSmallestUsableRows gives the height with whole rows of its grid.
+void setWholeHeight(QWidget* list, std::function<int(int)> whole);
 
 // Keeps front (a palette) above behind (the list it drives) while front is
 // shown: behind shown, raised, activated or clicked raises front again;
-// front shown places a shown behind anew (see placeBeside); a mouse
+// front shown or moved places a shown behind anew (see placeBeside); a mouse
 // button pressed on behind where front stands on the screen was meant for
 // front, which gets it with its release, and behind never does.
 void keepInFront(QWidget* front, QWidget* behind);
@@ -119,8 +129,11 @@ QRect workAreaFor(const QRect& outer);
 
 // Moves the window, and cuts it where it is larger, so that its whole frame
 // (title bar included) lies inside the work area of the screen it is on; a
-// list with a served window goes beside that window. Every window calls it
-// once it has its stored place and size, and again once it is framed.
+// list with a served window goes beside that window (and clear of what a
+// palette in front of it fills), also when it is already on screen and
+// what it serves moved. Every window calls it once it has its stored place
+// and size, and again once it is framed: a size taken from a stored outer
+// size with another frame than the one it got is taken anew.
 void keepFrameInWorkArea(QWidget* window);
 // The same for a window just shown, now and a few times over the first
 // seconds: the window manager frames it some time later, the longer the
@@ -130,7 +143,8 @@ void keepFrameInWorkAreaWhenFramed(QWidget* window);
 // Keeps window in front of owner, as a window that owner opened: the
 // window manager stacks it above owner (it stands for owner's dialog-like
 // helper, never a modal one: its modality, focus and keys stay its own).
-// Called once, before the window is first shown.
+// Called before the window is first shown; called again, the window stays
+// in front of the new owner from then on, at once when it is shown.
 void keepInFrontOf(QWidget* window, QWidget* owner);
 
 // The width of a grid that shows its shown columns (each with its grid

@@ -2,6 +2,7 @@
 // the automatic mode and the focus that goes back to the slip), slip lines
 // dropped onto the parts grid, and the main window's links to the window.
 #include "controls/string_grid.h"
+#include "controls/window_state.h"
 #include "lookup/parts_grid.h"
 #include "lookup/tfbuhin.h"
 #include "mainwindow/slip_window.h"
@@ -149,12 +150,15 @@ void linkPartsWindow(mainwindow::PartsLink& parts, mainwindow::SlipWindow& main,
         w->show();
     };
     parts.show = [&w] { w->show(); };
+    parts.placeBeside = [&w] { controls::keepFrameInWorkArea(w.get()); };
     parts.hide = [&w] { w->hide(); };
     parts.close = [&w] { w->close(); };
     parts.bringToFront = [&w] { w->raise(); };
     parts.closedWithCloseBox = [&w] { return w->MIN_FLG; };
     parts.resetJustCopied = [&w] { w->COPY_FLG = false; };
     parts.bringForward = [&w] {
+        // Brought forward for another line: beside that one.
+        if (w->isVisible()) controls::keepFrameInWorkArea(w.get());
         w->show();
         w->raise();
         w->activateWindow();

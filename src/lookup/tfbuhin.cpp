@@ -107,6 +107,12 @@ TFBUHIN::TFBUHIN(mainwindow::SlipWindow& main) : QWidget(nullptr, Qt::Window), m
     controls::setSmallestUsableSize(this, [this] {
         return QSize(width(), BUMON_Bar->y() + 2 * (kTwoRows + kGap) + controls::gridHeightForRows(SG2, 3));
     });
+    // Made lower, it ends below a whole row of parts, under the bars it
+    // shows at that height.
+    controls::setWholeHeight(this, [this](int height) {
+        const int top = BUMON_Bar->y() + 2 * (barHeightThatFits(height) + kGap);
+        return top + controls::wholeRowsHeight(SG2, height - top);
+    });
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     // Esc is the window's before any control sees it.
     qApp->installEventFilter(this);
@@ -222,15 +228,15 @@ void TFBUHIN::KIRIKAE_BTNClick() {
 
 void TFBUHIN::setBarHeight(int height) {
     chosenBar_ = height;
-    showBars(barHeightThatFits());
+    showBars(barHeightThatFits(QWidget::height()));
 }
 
-int TFBUHIN::barHeightThatFits() const {
+int TFBUHIN::barHeightThatFits(int height) const {
     // A window made lower to stand clear of the slip keeps three rows of
     // parts: its bars show fewer rows of classes meanwhile.
     const int rows = controls::gridHeightForRows(SG2, 3);
     for (const int bar : {kFullBar, kThreeRows, kTwoRows})
-        if (bar <= chosenBar_ && BUMON_Bar->y() + 2 * (bar + kGap) + rows <= height()) return bar;
+        if (bar <= chosenBar_ && BUMON_Bar->y() + 2 * (bar + kGap) + rows <= height) return bar;
     return kTwoRows;
 }
 
@@ -375,7 +381,7 @@ void TFBUHIN::FormActivate() {
 void TFBUHIN::FormResize() {
     if (resizing_) return;
     resizing_ = true;
-    showBars(barHeightThatFits());
+    showBars(barHeightThatFits(height()));
     SG2->resize(SG2->width(), std::max(0, height() - SG2->y()));
     controls::growRowsToHeight(*SG2, 0, true);
     // As wide as the grid, and never narrower than the bars: every class

@@ -110,7 +110,7 @@ private:
     // or in the file); the window shows it when it holds the bars and three
     // rows of parts, else the tallest choice that leaves them.
     void setBarHeight(int height);
-    int barHeightThatFits() const;
+    int barHeightThatFits(int height) const;
     void showBars(int height);
     void escape(bool fromGrid);
     // The number of the button that is down; 0 when none is.

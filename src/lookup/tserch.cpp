@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace lookup {
 namespace {
@@ -30,6 +31,9 @@ const char* const kColumns[] = {"kvo1.name1", "kvo1.zip",    "kvo1.add1",   "kvo
 constexpr int kFieldLeft = 16;
 constexpr int kFieldWidth = 320;
 constexpr int kFieldPitch = 44;
+// Each label beside its field.
+constexpr int kBesideTop = 8;
+constexpr int kBesidePitch = 28;
 constexpr int kButtonLeft = 360;
 constexpr int kButtonWidth = 120;
 
@@ -62,8 +66,7 @@ TSERCH::TSERCH(mainwindow::SlipWindow& main)
     setWindowTitle(QStringLiteral("伝票検索"));
     setObjectName(QStringLiteral("SERCH"));
     settingsFolder_ = main_.CALL_MYDOC_PATH();
-    // The fields and buttons scroll inside the window, so that a window made
-    // lower to stand clear of the slip's fields keeps every field in reach.
+    // The fields and buttons scroll inside a window the user made lower.
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -97,8 +100,9 @@ TSERCH::TSERCH(mainwindow::SlipWindow& main)
     content_->setMinimumSize(kButtonLeft + kButtonWidth + 8, nextFieldTop_);
     move(203, 133);
     resize(509, 412);
-    // Every button stays in view, and the first fields above them.
-    controls::setSmallestUsableSize(this, [this] { return QSize(width(), nextButtonTop_); });
+    // Made lower, it still shows every field and button whole, each label
+    // beside its field.
+    controls::setSmallestUsableSize(this, [this] { return QSize(width(), besideHeight()); });
     readPosition();
     controls::watchActivation(
         this, [this] { FormActivate(); }, [this] { return isVisible() && !isActiveWindow(); });
@@ -113,8 +117,39 @@ QLineEdit* TSERCH::addField(const QString& label, bool inputMethod, QLabel** lab
     setTextColour(e, QPalette::Text, Qt::blue);
     e->installEventFilter(this);
     nextFieldTop_ += kFieldPitch;
+    fields_.append({l, e});
     if (labelOut) *labelOut = l;
     return e;
+}
+
+int TSERCH::besideHeight() const {
+    return std::max(kBesideTop + int(fields_.size()) * kBesidePitch, nextButtonTop_);
+}
+
+void TSERCH::layoutFields() {
+    const bool beside = height() < nextFieldTop_;
+    int labelWidth = 0;
+    for (const auto& [label, field] : fields_)
+        labelWidth = std::max(labelWidth, label->sizeHint().width());
+    labelWidth = std::min(labelWidth, kFieldWidth / 2);
+    for (int i = 0; i < fields_.size(); ++i) {
+        const auto& [label, field] = fields_[i];
+        if (beside) {
+            const int top = kBesideTop + i * kBesidePitch;
+            label->setGeometry(kFieldLeft, top + 4, labelWidth, 14);
+            field->setGeometry(kFieldLeft + labelWidth + 4, top, kFieldWidth - labelWidth - 4, 22);
+        } else {
+            const int top = 12 + i * kFieldPitch;
+            label->setGeometry(kFieldLeft, top, kFieldWidth, 14);
+            field->setGeometry(kFieldLeft, top + 16, kFieldWidth, 22);
+        }
+    }
+    content_->setMinimumHeight(beside ? besideHeight() : nextFieldTop_);
+}
+
+void TSERCH::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    layoutFields();
 }
 
 QPushButton* TSERCH::addButton(const QString& caption, const QColor& colour) {
@@ -194,6 +229,7 @@ void TSERCH::FormActivate() {
     firstActivation_ = false;
     HINMEI_LABEL->setText(main_.slipCaption(2));
     SUNPOU_LABEL->setText(main_.slipCaption(4));
+    layoutFields();
 }
 
 void TSERCH::showEvent(QShowEvent* e) {

@@ -5,10 +5,12 @@
 // once and kept, closing hides it. It never writes the database.
 #include "store/query_helpers.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <array>
+#include <utility>
 
 class QLabel;
 class QLineEdit;
@@ -58,6 +60,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -65,6 +68,10 @@ private:
     QLineEdit* addField(const QString& label, bool inputMethod, QLabel** labelOut = nullptr);
     QPushButton* addButton(const QString& caption, const QColor& colour);
     void readPosition();
+    // Each label above its field, or, in a window too low for that, beside
+    // it; the content as high as that needs.
+    void layoutFields();
+    int besideHeight() const;
     // Loads the nearest entry in direction (1 older, -1 newer) whose slip
     // is still stored; the position moves there only when it was loaded.
     void step(int direction);
@@ -79,6 +86,7 @@ private:
     QWidget* content_ = nullptr;
     int nextFieldTop_ = 12;
     int nextButtonTop_ = 28;
+    QList<std::pair<QLabel*, QLineEdit*>> fields_;
 };
 
 } // namespace lookup

@@ -306,6 +306,14 @@ void TMIRUSOKA::buildSlipGrid(QWidget* central) {
     connect(SG1, &controls::StringGrid::currentCellChanged, this, [this] {
         if (SG1->hasFocus()) SG1FocusedCell();
     });
+    // The lists that serve the line being filled go beside the line it
+    // moved to.
+    connect(SG1, &controls::StringGrid::currentCellChanged, this, [this, lastRow = -1](int, int row) mutable {
+        if (std::exchange(lastRow, row) == row) return;
+        for (const WindowLink* list :
+             {&itemSearch, &history, &slipSearch, static_cast<WindowLink*>(&partsWindow)})
+            list->whenShown(list->placeBeside);
+    });
     connect(SG1, &controls::StringGrid::focusEntered, this, [this] { SG1FocusedCell(); });
     connect(SG1, &QTableWidget::itemChanged, this,
             [this](QTableWidgetItem* item) { SG1CellChanged(item->column(), item->row() + 1); });

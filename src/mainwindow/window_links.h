@@ -26,6 +26,9 @@ struct WindowLink {
     std::function<void()> bringToFront;
     // Runs the window's show step again (a list reloads).
     std::function<void()> refresh;
+    // Puts the window beside what it serves anew (the line being filled
+    // moved).
+    std::function<void()> placeBeside;
     // The window's grid that follows the slip grid's font (null: none); its
     // number column is fitted to its text when fitNumberColumn.
     std::function<controls::StringGrid*()> followingGrid;

@@ -91,7 +91,8 @@ void TKVO::KVO_CALL(const QString& code) {
 
 void TKVO::takeCustomer(const QString& code) {
     KVO_CALL(code);
-    // The grid's focus brings this window up over the list.
+    // The grid takes the keys; the list, kept in front of this window,
+    // stays in view for the next pick.
     platform::focusControl(SG0);
     SG0->viewport()->update();
 }

@@ -8,6 +8,7 @@
 #include "lookup/parts_grid.h"
 #include "lookup/tf50on.h"
 #include "lookup/tfbuhin.h"
+#include "lookup/tfkensaku.h"
 #include "lookup/tfkokyaku.h"
 #include "lookup/tfrireki.h"
 #include "lookup/tserch.h"
@@ -17,6 +18,8 @@
 #include "statements/statement_fixture.h"
 #include "statements/tkvo.h"
 #include "tallies/tfuriage.h"
+#include "tallies/tsyuukei.h"
+#include "tallies/tsyuukei2.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -27,6 +30,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <climits>
+#include <memory>
+#include <optional>
 
 using testing_support::ScriptedDialogs;
 using window_fixture::StartedWindow;
@@ -260,7 +265,8 @@ QSize ownSize(const QWidget* window) {
 
 // 部品 and 伝票検索 leave the customer block, the slip's number and date
 // and the line being filled in view: at their own size where a place of
-// that size allows, else lower, at a size at which they still work. The
+// that size allows, else lower, at a size at which every field still
+// shows whole. The
 // main window at its usual size with the first line current, and as large
 // as the screen with a line further down.
 TEST(WindowPlaces, PartsAndSlipSearchClearOfTheSlipHeaderAndTheLine) {
@@ -318,13 +324,154 @@ TEST(WindowPlaces, PartsAndSlipSearchClearOfTheSlipHeaderAndTheLine) {
             EXPECT_EQ(searchFrame.size(), searchOwn);
         } else {
             EXPECT_LT(searchFrame.height(), searchOwn.height());
-            // Every button in view; the fields below them scroll.
-            const QRect close(search->CLOSE_BUTTON->mapTo(search, QPoint(0, 0)),
-                              search->CLOSE_BUTTON->size());
-            EXPECT_TRUE(search->rect().contains(close));
+        }
+        // Every field and button whole, the last field too.
+        for (const QWidget* control :
+             {static_cast<QWidget*>(search->SUNPOU), static_cast<QWidget*>(search->CLOSE_BUTTON)}) {
+            const QRect r(control->mapTo(search, QPoint(0, 0)), control->size());
+            EXPECT_TRUE(search->rect().contains(r))
+                << r.y() << "+" << r.height() << " in " << search->height();
         }
         search->close();
     }
 }
+
+} // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- a saved size comes back
+
+// The frame the windows are counted with: the platform's own; one assumed
+// from creation on; and the usual one guessed while a window is not framed
+// yet (the main window hidden behind the statement window gives no other),
+// the window manager's lower one once it framed the window.
+struct FrameCase {
+    const char* what;
+    std::optional<QMargins> guessed;
+    std::optional<QMargins> framed;
+};
+
+class SavedSize : public ::testing::TestWithParam<FrameCase> {
+protected:
+    void TearDown() override { controls::assumeFrameMargins(std::nullopt); }
+};
+
+// The geometry file's lines.
+QStringList geometryIn(const QString& path) {
+    return platform::readLinesCp932(path).value_or(QStringList());
+}
+
+// Every window that keeps its size in a file, opened and closed ten times
+// (each time a window made anew that reads the file): the file the same
+// after every closing, and the window's outer size at every opening the
+// one the file held.
+TEST_P(SavedSize, EveryWindowThroughTenOpenings) {
+    const FrameCase& frame = GetParam();
+    StartedWindow w([](const QString& folder) {
+        statement_fixture::addCustomerWithSlipThisMonth(folder);
+        store::SqliteDatabase db(folder + "Tamv.tvd");
+        for (int i = 0; i < 5; ++i)
+            statement_fixture::addCustomer(db, {1002 + i, QString("桜%1").arg(i)});
+    });
+    controls::assumeFrameMargins(frame.guessed);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.w.get()));
+    ScriptedDialogs dialogs;
+    w->to_MIRUSOKA("1001");
+    ASSERT_EQ(w->KCODE->text(), "1001");
+
+    using Open = std::function<QWidget*(app::ProgramWindows&)>;
+    const struct {
+        const char* what;
+        const char* file;
+        Open open;
+    } windows[] = {
+        {"請求明細書", "KVO.ixi",
+         [&](app::ProgramWindows& o) -> QWidget* {
+             w->SpeedButton111Click();
+             return o.statementWindow();
+         }},
+        {"顧客一覧", "KOKYAKU.ixi",
+         [&](app::ProgramWindows& o) -> QWidget* {
+             w->SpeedButton25Click();
+             return o.customerList();
+         }},
+        {"顧客履歴", "RIREKI.ixi",
+         [&](app::ProgramWindows& o) -> QWidget* {
+             w->SpeedButton31Click();
+             return o.history();
+         }},
+        {"品名検索", "KENSAKU.ixi",
+         [&](app::ProgramWindows& o) -> QWidget* {
+             w->itemSearch.create();
+             return o.itemSearch();
+         }},
+        {"部品", "BUHIN.ixi",
+         [&](app::ProgramWindows& o) -> QWidget* {
+             w->SpeedButton23Click();
+             return o.partsWindow();
+         }},
+        {"売上", "URIAGE.ixi",
+         [&](app::ProgramWindows& o) -> QWidget* {
+             w->SpeedButton45Click();
+             return o.slipList();
+         }},
+        {"集計", "SYUUKEI.ixi",
+         [&](app::ProgramWindows& o) -> QWidget* {
+             w->openSalesTally();
+             return o.salesTally();
+         }},
+        {"年間集計", "NENKAN.ixi",
+         [&](app::ProgramWindows& o) -> QWidget* {
+             w->openAnnualTally();
+             return o.annualTally();
+         }},
+    };
+    for (const auto& window : windows) {
+        SCOPED_TRACE(window.what);
+        const QString path = w.folder + window.file;
+        QStringList stored;
+        QSize shownSize;
+        for (int opening = 1; opening <= 10; ++opening) {
+            SCOPED_TRACE("opening " + std::to_string(opening));
+            controls::assumeFrameMargins(frame.guessed);
+            auto others = std::make_unique<app::ProgramWindows>(*w.w);
+            QWidget* opened = window.open(*others);
+            ASSERT_NE(opened, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(opened));
+            if (frame.framed) {
+                // The window manager tells the frame it gave the window.
+                controls::assumeFrameMargins(frame.framed);
+                controls::keepFrameInWorkArea(opened);
+            }
+            // Its own size: a list made smaller beside the slip keeps it.
+            const platform::WindowGeometry g = controls::windowGeometry(opened, nullptr);
+            if (!stored.isEmpty()) {
+                EXPECT_TRUE(stored.contains("[WIDTH]=" + QString::number(g.width)));
+                EXPECT_TRUE(stored.contains("[HEIGHT]=" + QString::number(g.height)));
+                if (opening == 2) shownSize = opened->size();
+                EXPECT_EQ(opened->size(), shownSize);
+            }
+            opened->close();
+            others.reset();
+            // The sizes: the place a window made at a place gets is the
+            // platform's (this one puts its client area there).
+            const QStringList written = geometryIn(path).mid(2);
+            ASSERT_GE(written.size(), 4);
+            if (!stored.isEmpty()) {
+                EXPECT_EQ(written, stored);
+            }
+            stored = written;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, SavedSize,
+    ::testing::Values(FrameCase{"platform", std::nullopt, std::nullopt},
+                      FrameCase{"assumed", QMargins(4, 30, 4, 4), std::nullopt},
+                      FrameCase{"guessedThenFramed", QMargins(4, 30, 4, 4), QMargins(1, 21, 1, 4)}),
+    [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.what); });
 
 } // namespace

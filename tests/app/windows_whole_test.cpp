@@ -8,6 +8,7 @@
 #include "controls/aligned_edits.h"
 #include "controls/string_grid.h"
 #include "controls/window_state.h"
+#include "lookup/parts_grid.h"
 #include "lookup/tf50on.h"
 #include "lookup/tfbuhin.h"
 #include "lookup/tfkensaku.h"
@@ -28,6 +29,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
@@ -280,8 +282,121 @@ TEST_P(WindowsWhole, BesideTheSlipAndEveryControlWhole) {
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
     expectWholeAndClear(list, {onScreen(kvo->fieldsKeptInView()), smallestOf(list)});
-    expectInFrontOf(list, w.w.get());
+    expectInFrontOf(list, kvo);
+    // A customer picked, the statement window takes the keys and the list
+    // stays in front of it for the next pick.
+    kvo->takeCustomer("1001");
+    QTest::qWait(20);
+    ASSERT_EQ(kvo->KCODE->text(), "1001");
+    EXPECT_TRUE(list->isVisible());
+    expectInFrontOf(list, kvo);
     kvo->close();
+    EXPECT_FALSE(list->isVisible());
+    // Opened from the slip again: in front of the main window.
+    w->SpeedButton25Click();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+    expectInFrontOf(list, w.w.get());
+    list->close();
+}
+
+// Every field of a window whose fields scroll inside it stands whole in
+// the part it shows.
+void expectFieldsInView(const QWidget* window) {
+    const auto* scroll = window->findChild<const QAbstractScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    const QWidget* view = scroll->viewport();
+    const QRect shown(view->mapTo(window, QPoint(0, 0)), view->size());
+    for (const QWidget* field : view->findChildren<QWidget*>()) {
+        // The scrolled content itself is as large as all of them.
+        if (!field->isVisibleTo(window) || field->parentWidget() == view) continue;
+        const QRect r(field->mapTo(window, QPoint(0, 0)), field->size());
+        EXPECT_TRUE(shown.contains(r))
+            << window->windowTitle().toStdString() << ": " << field->metaObject()->className() << " at "
+            << r.y() << ", " << r.height() << " high, in a view " << shown.height() << " high";
+    }
+}
+
+// A list already open goes beside the line it serves now, opened again
+// for another line or following the line as it moves; the kana palette
+// never throws the customer list over the slip's header; a window made
+// lower keeps every field and row whole.
+TEST_P(WindowsWhole, ListsFollowTheLineAndThePaletteThrowsNothingOverTheHeader) {
+    const int points = GetParam();
+    StartedWindow w([points](const QString& folder) { customersAndSlip(folder, points); });
+    ScriptedDialogs dialogs;
+    w->showMaximized();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.w.get()));
+    app::ProgramWindows others(*w.w);
+    w->to_MIRUSOKA("1001");
+    const QList<const QWidget*> header = w->customerFields() + w->slipHeaderFields();
+    auto kept = [&](int line) {
+        w->SG1->setCurrentCell(2, line);
+        return onScreen(header) << w->currentLineOnScreen();
+    };
+
+    SCOPED_TRACE("品名検索");
+    kept(1);
+    w->itemSearch.create();
+    QWidget* items = others.itemSearch();
+    ASSERT_NE(items, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(items));
+    const QVector<QRect> line8 = kept(8);
+    w->itemSearch.refresh();
+    w->itemSearch.show();
+    expectWholeAndClear(items, {line8, smallestOf(items)});
+    items->close();
+
+    SCOPED_TRACE("部品");
+    kept(2);
+    w->SpeedButton23Click();
+    lookup::TFBUHIN* parts = others.partsWindow();
+    ASSERT_NE(parts, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(parts));
+    const QVector<QRect> line3 = kept(3);
+    expectWholeAndClear(parts, {line3, smallestOf(parts)});
+    const bool lower = controls::windowGeometry(parts, nullptr).height >
+                       parts->height() + controls::frameExtent(parts).height();
+    if (lower) {
+        EXPECT_EQ(parts->SG2->viewport()->height() % parts->SG2->verticalHeader()->defaultSectionSize(), 0)
+            << "no row cut";
+    }
+    parts->close();
+
+    SCOPED_TRACE("伝票検索");
+    for (const int line : {1, 8}) {
+        kept(line);
+        w->SpeedButton28Click();
+        lookup::TSERCH* search = others.slipSearch();
+        ASSERT_NE(search, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(search));
+        expectFieldsInView(search);
+        search->close();
+    }
+
+    SCOPED_TRACE("顧客一覧 and 50音");
+    kept(1);
+    w->SpeedButton25Click();
+    lookup::TFKOKYAKU* list = others.customerList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+    const QVector<QRect> fieldsFilled = onScreen(header + w->slipKindFields());
+    const qint64 coveredBefore = coveredArea(list->frameGeometry(), fieldsFilled);
+    w->SpeedButton38Click();
+    lookup::TF50ON* palette = others.kanaPalette();
+    ASSERT_NE(palette, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(palette));
+    QTest::qWait(20);
+    // Never thrown over more of the header the palette fills and of its own
+    // fields than where it stood; clear of them and of the palette where a
+    // place allows.
+    EXPECT_TRUE(workArea().contains(list->frameGeometry()));
+    EXPECT_LE(coveredArea(list->frameGeometry(), fieldsFilled), coveredBefore)
+        << "顧客一覧 at " << list->frameGeometry().x() << "," << list->frameGeometry().y();
+    QVector<QRect> clearOf = fieldsFilled;
+    clearOf << palette->frameGeometry();
+    expectWholeAndClear(list, {clearOf, smallestOf(list)});
+    palette->close();
+    list->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(NameFontSizes, WindowsWhole, ::testing::Values(9, 10, 11),

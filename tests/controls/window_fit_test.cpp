@@ -4,6 +4,7 @@
 // 1366x768 screen (each less a 40-pixel task bar) and of a screen with a
 // panel at its top.
 #include "controls/window_state.h"
+#include "platform/text_file.h"
 #include "raise_log.h"
 #include "test_support.h"
 
@@ -341,7 +342,8 @@ TEST(BesideItsWindow, AListMadeSmallerGoesBackToItsOwnSize) {
 // A list with a bar above its grid, the grid running to the window's
 // bottom, between a header band and a line with rooms of many heights
 // between them: wherever it stands, made smaller or not, the bar is
-// whole and the grid shows its captions and three whole rows.
+// whole and the grid shows its captions and three whole rows; made
+// smaller, it ends below a whole row.
 TEST(BesideItsWindow, TheSmallestListShowsItsBarAndThreeRows) {
     for (const int rowHeight : {18, 30}) {
         QWidget list;
@@ -379,6 +381,7 @@ TEST(BesideItsWindow, TheSmallestListShowsItsBarAndThreeRows) {
             EXPECT_GE(grid->viewport()->height(), 3 * rowHeight) << "three rows to pick from";
             if (list.size() == own) continue;
             madeSmaller = true;
+            EXPECT_EQ(grid->viewport()->height() % rowHeight, 0) << "no row cut at the bottom";
             EXPECT_EQ(list.width(), own.width());
             EXPECT_FALSE(list.frameGeometry().intersects(line));
             EXPECT_FALSE(list.frameGeometry().intersects(header));
@@ -477,6 +480,41 @@ TEST(FrameCounted, TheFrameOfAWindowNotShownIsAnotherWindows) {
     }
 }
 
+// A size taken from a stored outer size with a guessed frame (no other
+// window framed) is taken anew once the window manager tells the one it
+// gave: the outer size stays the stored one, written back unchanged,
+// opening after opening.
+TEST(FrameCounted, AStoredSizeTakenWithAGuessedFrameIsTakenAnewOnceFramed) {
+    testing_support::TempFolder dir;
+    const QString path = dir.file("KVO.ixi");
+    const QStringList stored{"[TOP]=10",     "[LEFT]=20",      "[WIDTH]=500",
+                             "[HEIGHT]=400", "[SG_WIDTH]=400", "[SG_HEIGHT]=300"};
+    ASSERT_TRUE(platform::writeLinesCp932(path, stored));
+    const QMargins guessed(4, 30, 4, 4), framed(1, 21, 1, 4);
+    for (int opening = 1; opening <= 10; ++opening) {
+        SCOPED_TRACE(testing::Message() << "opening " << opening);
+        const AssumedFrame guess(guessed);
+        QWidget window;
+        auto* grid = new QWidget(&window);
+        grid->setGeometry(10, 10, 300, 200);
+        window.resize(320, 220);
+        controls::restoreWindowGeometry(&window, grid, path);
+        EXPECT_EQ(window.size(), QSize(492, 366));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        controls::assumeFrameMargins(framed);
+        controls::keepFrameInWorkArea(&window);
+        EXPECT_EQ(window.size(), QSize(498, 375));
+        controls::keepFrameInWorkArea(&window);
+        EXPECT_EQ(window.size(), QSize(498, 375)) << "counted once";
+        grid->resize(400, 300);
+        testing_support::ScriptedDialogs dialogs;
+        ASSERT_TRUE(controls::writeWindowGeometry(&window, grid, path));
+        // Its sizes; its place is where the window manager put its frame.
+        EXPECT_EQ(platform::readLinesCp932(path).value_or(QStringList()).mid(2), stored.mid(2));
+    }
+}
+
 // ---------------------------------------------------------------- in front of the window that opened it
 
 // A window kept in front of its owner is transient for it each time it is
@@ -512,6 +550,17 @@ TEST(InFrontOfItsOwner, TransientForTheOwnerWheneverShown) {
         EXPECT_EQ(window.windowHandle()->transientParent(), owner.windowHandle());
         EXPECT_EQ(window.windowModality(), Qt::NonModal);
         EXPECT_EQ(window.parentWidget(), nullptr) << "no widget parent: fonts and children stay its own";
+
+        // Opened for another window, it stays in front of that one, at once.
+        QWidget other;
+        other.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+        controls::keepInFrontOf(&window, &other);
+        EXPECT_TRUE(window.isVisible()) << "its kind kept: not hidden by new flags";
+        EXPECT_EQ(window.windowHandle()->transientParent(), other.windowHandle());
+        window.hide();
+        window.show();
+        EXPECT_EQ(window.windowHandle()->transientParent(), other.windowHandle());
     }
 }
 
@@ -556,6 +605,42 @@ TEST(BesideItsWindow, NeverOverThePaletteInFrontOfIt) {
         EXPECT_FALSE(placed.intersects(c.palette));
         EXPECT_EQ(coveredArea(placed, served.fields), least);
     }
+}
+
+// A palette shown in front of its list throws the list aside, never over
+// the fields the palette fills: the list leaves them in view as its own.
+TEST(PaletteInFront, ItNeverThrowsItsListOverTheFieldsItFills) {
+    const QRect area = controls::workAreaFor(QRect(0, 0, 10, 10));
+    const QRect header(area.left(), area.top(), area.width(), 150);
+    const QRect customers(area.left(), area.top() + 160, 300, 60);
+    QWidget list, palette;
+    // The list where it covers its own fields nowhere, over the header.
+    list.setGeometry(area.left() + 320, area.top() + 10, 450, 300);
+    palette.setGeometry(area.left() + 650, area.top() + 160, 150, 200);
+    controls::setServedWindow(&list, [&] {
+        QVector<QRect> inFront;
+        if (palette.isVisible()) inFront << controls::outerRect(&palette);
+        return std::optional<controls::ServedWindow>({area, {customers}, inFront});
+    });
+    controls::setServedWindow(&palette, [&] {
+        return std::optional<controls::ServedWindow>({area, {header, customers}});
+    });
+    controls::keepInFront(&palette, &list);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    palette.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&palette));
+    QTest::qWait(20);
+    const QRect placed = controls::outerRect(&list);
+    EXPECT_TRUE(area.contains(placed));
+    EXPECT_FALSE(placed.intersects(controls::outerRect(&palette)));
+    EXPECT_FALSE(placed.intersects(header)) << "the fields the palette fills";
+    EXPECT_FALSE(placed.intersects(customers));
+    // With the palette gone the list may stand there again.
+    palette.hide();
+    list.move(area.left() + 320, area.top() + 10);
+    controls::keepFrameInWorkArea(&list);
+    EXPECT_TRUE(controls::outerRect(&list).intersects(header));
 }
 
 TEST(PaletteInFront, ItStaysAboveItsListAndAClickMeantForItNeverReachesTheList) {
