@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <cctype>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -60,6 +61,26 @@ TempFolder::Unsealer::~Unsealer() {
 
 QString TempFolder::path() const {
     return dir_.path() + '/';
+}
+
+NotTextFile::NotTextFile(const QString& folder, const QByteArray& name, const QByteArray& bytes)
+    : path_(QFile::encodeName(folder) + "/" + name) {
+    const int fd = ::open(path_.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+    EXPECT_GE(fd, 0) << path_.toStdString();
+    if (fd < 0) return;
+    EXPECT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    ::close(fd);
+}
+
+NotTextFile::~NotTextFile() {
+    ::unlink(path_.constData());
+}
+
+std::optional<QByteArray> NotTextFile::bytes() const {
+    QFile f;
+    const int fd = ::open(path_.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return std::nullopt;
+    return f.readAll();
 }
 
 ScriptedDialogs::ScriptedDialogs(const QList<int>& answers) {

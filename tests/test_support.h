@@ -9,6 +9,7 @@
 #include <QVector>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <sys/types.h>
@@ -55,6 +56,22 @@ pid_t forkBeforePrinting();
 
 // Answers the next boxes from the list; checks at destruction (end of the
 // test) that no box went unanswered.
+// A file whose name's bytes are no valid text ("x\xff.ixi"), which no
+// QString path reaches and QTemporaryDir cannot remove: made in folder and
+// removed again.
+class NotTextFile {
+public:
+    NotTextFile(const QString& folder, const QByteArray& name, const QByteArray& bytes);
+    ~NotTextFile();
+    NotTextFile(const NotTextFile&) = delete;
+    NotTextFile& operator=(const NotTextFile&) = delete;
+    // Its bytes; nothing when it is gone.
+    std::optional<QByteArray> bytes() const;
+
+private:
+    QByteArray path_;
+};
+
 class ScriptedDialogs {
 public:
     explicit ScriptedDialogs(const QList<int>& answers = {});

@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace mainwindow {
@@ -289,14 +290,20 @@ void TMIRUSOKA::FormCreate() {
     }
     const QString shareFolder = platform::folderOf(DB_PATH);
     if (shareFolder != SettingsFolder) platform::removeWriteLeftovers(shareFolder);
-    // A program file's name that stands as a link is not read, written
-    // through or backed up: the person learns which, once.
-    QStringList folders{SettingsFolder}, linked;
+    // What is not the program's own under a name it reads or backs up is
+    // not read, written through or backed up: the person learns which,
+    // once, by the rule and in the words of the backup's notice.
+    QList<platform::ForeignEntry> foreign = store::foreignMembers(
+        {SettingsFolder, DB_PATH,
+         INI_IN(QStringLiteral("NETWORK.ixi"), QStringLiteral("[BUHIN_PATH]=")).trimmed()});
+    QStringList folders{SettingsFolder};
     if (shareFolder != SettingsFolder) folders << shareFolder;
     for (const QString& folder : folders)
-        for (const QString& name : platform::linkedProgramFiles(folder))
-            linked << folder + name;
-    if (!linked.isEmpty()) platform::showNotice(platform::linkedFilesNotice(linked));
+        for (const platform::ForeignEntry& e : platform::foreignProgramFiles(folder))
+            if (!std::any_of(foreign.cbegin(), foreign.cend(),
+                             [&e](const platform::ForeignEntry& f) { return f.path == e.path; }))
+                foreign << e;
+    if (!foreign.isEmpty()) platform::showNotice(platform::foreignFilesNotice(foreign));
     if (!probeDatabase()) return;
     setupControls();
     CREATE_FLG = false;

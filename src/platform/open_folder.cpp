@@ -26,16 +26,36 @@ QDateTime modifiedOf(const struct stat& st) {
 
 const QString kWriteTemporaryPrefix = QStringLiteral(".~mirusoka-write-");
 
+Entry entryOf(const struct stat& st) {
+    Entry e;
+    if (S_ISLNK(st.st_mode))
+        e.kind = EntryKind::Link;
+    else if (S_ISDIR(st.st_mode))
+        e.kind = EntryKind::Folder;
+    else if (S_ISREG(st.st_mode))
+        e.kind = EntryKind::File;
+    else
+        e.kind = EntryKind::Other;
+    e.links = st.st_nlink;
+    e.device = st.st_dev;
+    e.inode = st.st_ino;
+    e.permissions = st.st_mode & 07777;
+    e.size = st.st_size;
+    e.modified = modifiedOf(st);
+    return e;
+}
+
 // Opens the entry of that name without following a link, only when it is
-// a regular file of one link or, where allowed, a real folder: what the
-// entry is, is looked at first, so that nothing else (a device, a pipe) is
-// ever opened, and again once opened, as the name may have changed
-// meanwhile. -1 when it is anything else.
+// the program's own or, where allowed, a real folder: what the entry is,
+// is looked at first, so that nothing else (a device, a pipe) is ever
+// opened, and again once opened, as the name may have changed meanwhile.
+// -1 when it is anything else.
 int openOwnEntry(int folder, const QByteArray& name, int flags, bool folderToo) {
     struct stat st {};
     if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
     auto fits = [folderToo](const struct stat& s) {
-        return (S_ISREG(s.st_mode) && s.st_nlink == 1) || (folderToo && S_ISDIR(s.st_mode));
+        const Entry e = entryOf(s);
+        return ownershipOf(e) == Ownership::Own || (folderToo && e.kind == EntryKind::Folder);
     };
     if (!fits(st)) return -1;
     const int fd = ::openat(folder, name.constData(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
@@ -58,12 +78,95 @@ bool lockAtOnce(int fd) {
 
 } // namespace
 
+bool Entry::plainFile() const {
+    return ownershipOf(*this) == Ownership::Own;
+}
+
+Ownership ownershipOf(const Entry& e) {
+    switch (e.kind) {
+    case EntryKind::Missing:
+        return Ownership::Missing;
+    case EntryKind::Unreadable:
+        return Ownership::Unreadable;
+    case EntryKind::Link:
+        return Ownership::Link;
+    case EntryKind::Folder:
+    case EntryKind::Other:
+        return Ownership::NotAFile;
+    case EntryKind::File:
+        break;
+    }
+    return e.links == 1 ? Ownership::Own : Ownership::SecondName;
+}
+
+QString ownershipReason(Ownership o) {
+    switch (o) {
+    case Ownership::Own:
+    case Ownership::Missing:
+        return QString();
+    case Ownership::Link:
+        return QStringLiteral("別の場所へのリンク");
+    case Ownership::SecondName:
+        return QStringLiteral("別の名前があるファイル");
+    case Ownership::NotAFile:
+        return QStringLiteral("フォルダなど、通常のファイルではないもの");
+    case Ownership::NameNotText:
+        return QStringLiteral("名前が文字として読めないファイル");
+    case Ownership::Unreadable:
+        return QStringLiteral("読み取れないもの");
+    }
+    return QString();
+}
+
+bool isTextName(const QByteArray& nameBytes) {
+    return QFile::encodeName(QFile::decodeName(nameBytes)) == nameBytes;
+}
+
+QString shownName(const QByteArray& nameBytes) {
+    QString shown;
+    qsizetype i = 0;
+    while (i < nameBytes.size()) {
+        const uchar lead = uchar(nameBytes.at(i));
+        const qsizetype length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+        const QByteArray one = length > 0 ? nameBytes.mid(i, length) : QByteArray();
+        const QString text = QString::fromUtf8(one);
+        // One character, the bytes it came from, nothing that hides what
+        // follows or reads as an escape.
+        if (one.size() == length && length > 0 && text.toUtf8() == one &&
+            !text.contains(QChar::ReplacementCharacter) && lead >= 0x20 && lead != 0x7F && lead != '\\') {
+            shown += text;
+            i += length;
+            continue;
+        }
+        shown +=
+            QStringLiteral("\\x") + QString::number(lead, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        ++i;
+    }
+    return shown;
+}
+
 bool isWriteTemporaryName(const QString& name) {
     if (!name.startsWith(kWriteTemporaryPrefix) || name.size() != kWriteTemporaryPrefix.size() + 6)
         return false;
     for (const QChar c : QStringView(name).mid(kWriteTemporaryPrefix.size()))
         if (c.unicode() > 0x7F || !c.isLetterOrNumber()) return false;
     return true;
+}
+
+QList<ForeignEntry> foreignEntries(const OpenFolder& folder, const std::function<bool(const QString&)>& kind,
+                                   QStringList* own) {
+    QList<QByteArray> names = folder.nameBytes().value_or(QList<QByteArray>());
+    std::sort(names.begin(), names.end());
+    QList<ForeignEntry> foreign;
+    for (const QByteArray& name : std::as_const(names)) {
+        if (!kind(QFile::decodeName(name))) continue;
+        const Ownership o = folder.ownership(name);
+        if (o == Ownership::Own && own) *own << QFile::decodeName(name);
+        // Missing: gone since the listing.
+        if (o != Ownership::Own && o != Ownership::Missing)
+            foreign.append({folder.pathOf(shownName(name)), o});
+    }
+    return foreign;
 }
 
 int removeWriteLeftovers(const QString& folder) {
@@ -139,21 +242,16 @@ Entry OpenFolder::entry(const QString& name) const {
         e.kind = errno == ENOENT || errno == ENOTDIR ? EntryKind::Missing : EntryKind::Unreadable;
         return e;
     }
-    if (S_ISLNK(st.st_mode))
-        e.kind = EntryKind::Link;
-    else if (S_ISDIR(st.st_mode))
-        e.kind = EntryKind::Folder;
-    else if (S_ISREG(st.st_mode))
-        e.kind = EntryKind::File;
-    else
-        e.kind = EntryKind::Other;
-    e.links = st.st_nlink;
-    e.device = st.st_dev;
-    e.inode = st.st_ino;
-    e.permissions = st.st_mode & 07777;
-    e.size = st.st_size;
-    e.modified = modifiedOf(st);
-    return e;
+    return entryOf(st);
+}
+
+Ownership OpenFolder::ownership(const QString& name) const {
+    return ownershipOf(entry(name));
+}
+
+Ownership OpenFolder::ownership(const QByteArray& nameBytes) const {
+    if (!isTextName(nameBytes)) return Ownership::NameNotText;
+    return ownership(QFile::decodeName(nameBytes));
 }
 
 OpenFolder OpenFolder::folder(const QString& name) const {
@@ -238,7 +336,13 @@ std::optional<QByteArray> OpenFolder::readFile(const QString& name, qint64 maxBy
 bool OpenFolder::writeFile(const QString& name, const QByteArray& bytes, FileAccess access,
                            bool onlyByRename) const {
     if (fd_ < 0 || !isPlainName(name)) return false;
-    const mode_t mode = access == FileAccess::OwnerOnly ? 0600 : 0644;
+    // A person's narrower (or wider) bits on a file of the program's own
+    // stay; what a link leads to is never looked at.
+    const Entry replaced = entry(name);
+    const bool keepBits = access == FileAccess::Usual && replaced.plainFile();
+    const mode_t mode = access == FileAccess::OwnerOnly ? 0600
+                        : keepBits                      ? replaced.permissions & 0777
+                                                        : 0644;
     QString temp;
     int fd = -1;
     for (int attempt = 0; attempt < 8 && fd < 0 && fileOpGoesOn(FileOp::Create); ++attempt) {
@@ -257,9 +361,10 @@ bool OpenFolder::writeFile(const QString& name, const QByteArray& bytes, FileAcc
         }
     }
     if (fd >= 0) {
-        // Closed to others before a byte is in it, whatever the umask.
-        const bool ok = (access != FileAccess::OwnerOnly || ::fchmod(fd, mode) == 0) && writeAll(fd, bytes) &&
-                        ::fsync(fd) == 0 && fileOpGoesOn(FileOp::Rename) &&
+        // Closed to others before a byte is in it, and the bits of the file
+        // it replaces, whatever the umask.
+        const bool ok = ((access != FileAccess::OwnerOnly && !keepBits) || ::fchmod(fd, mode) == 0) &&
+                        writeAll(fd, bytes) && ::fsync(fd) == 0 && fileOpGoesOn(FileOp::Rename) &&
                         ::renameat(fd_, native(temp).constData(), fd_, native(name).constData()) == 0;
         if (!ok && fileOpGoesOn(FileOp::Remove)) ::unlinkat(fd_, native(temp).constData(), 0);
         ::close(fd);

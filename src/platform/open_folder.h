@@ -13,7 +13,6 @@
 //  - removals take one entry, never a tree, and a link only as itself;
 //  - an entry's kind, links and age are read from the entry itself.
 #include "platform/folders.h"
-#include "platform/open_folder.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -42,15 +41,38 @@ struct Entry {
     QDateTime modified;     // the entry's own last change (a link's, not its target's)
     mode_t permissions = 0; // its access bits (07777)
     bool exists() const { return kind != EntryKind::Missing; }
-    // A file the program may read, replace or move: regular, and no second
-    // name elsewhere that a change would reach.
-    bool plainFile() const { return kind == EntryKind::File && links == 1; }
+    // A file the program may read, replace or move: its own (ownershipOf).
+    bool plainFile() const;
     // The same file as other: both regular, one device and number.
     bool sameFileAs(const Entry& other) const {
         return kind == EntryKind::File && other.kind == EntryKind::File && device == other.device &&
                inode == other.inode;
     }
 };
+
+// Whether what stands at a name is the program's own: a regular file of
+// one name, named in text. Anything else another's, whatever its name says:
+// a link reaches where it leads, a second name reaches a file others name
+// too, and a name that is no text is no name the program gives. The one
+// rule every reader, writer, backup and notice asks.
+enum class Ownership {
+    Own,
+    Missing,
+    Link,        // a symbolic link, whatever it leads to
+    SecondName,  // a regular file that has another name (a hard link)
+    NotAFile,    // a folder, a pipe, a device, a socket
+    NameNotText, // a name whose bytes are no valid text
+    Unreadable,  // what stands there cannot be told
+};
+Ownership ownershipOf(const Entry& e);
+// Why a name is not the program's own, in words for the user, as the
+// notices name it ("PRINT.ixi（別の場所へのリンク）"); "" for Own and Missing.
+QString ownershipReason(Ownership o);
+// A name as the file system holds it, in text: bytes that are no valid text
+// (and control characters, and a backslash) each as "\xFF".
+QString shownName(const QByteArray& nameBytes);
+// A name whose bytes read back the same once decoded into text.
+bool isTextName(const QByteArray& nameBytes);
 
 class OpenFolder {
 public:
@@ -73,6 +95,11 @@ public:
     static bool isPlainName(const QString& name);
 
     Entry entry(const QString& name) const;
+    // Whether the entry of that name is the program's own (ownershipOf);
+    // of the bytes a listing gave (nameBytes), NameNotText when they are
+    // no text.
+    Ownership ownership(const QString& name) const;
+    Ownership ownership(const QByteArray& nameBytes) const;
 
     // The real folder of that name inside, opened; not open when the name
     // is missing, a link, or anything else than a folder.
@@ -100,7 +127,10 @@ public:
     // Writes bytes as a new file beside the name (a temporary of the form
     // isWriteTemporaryName knows, locked while it is written), made durable,
     // then renamed over it: a failed write leaves the old one whole, and a
-    // link of that name is replaced, its target untouched. Where the folder
+    // link of that name is replaced, its target untouched. The new file
+    // has the access bits of the program's own file it replaces (a person
+    // may have narrowed them), else the folder's usual ones; OwnerOnly
+    // gives 0600 whatever was there. Where the folder
     // allows no new name (some shares), and unless onlyByRename, a plain
     // file of that name is written in place instead, never a link.
     bool writeFile(const QString& name, const QByteArray& bytes, FileAccess access,
@@ -190,6 +220,20 @@ QString uniqueSuffix();
 // marker of the program's own, so that no name a person gives a file has
 // this form.
 bool isWriteTemporaryName(const QString& name);
+// An entry that is not the program's own (see Ownership).
+struct ForeignEntry {
+    QString path; // the folder's path and the entry's name (shownName)
+    Ownership why = Ownership::Unreadable;
+    // "path（reason）", as the notices name it.
+    QString line() const { return path + QStringLiteral("（") + ownershipReason(why) + QStringLiteral("）"); }
+};
+// The entries of the folder whose names kind accepts that are not the
+// program's own, in name order; the names of those that are, into own when
+// given. A name that is no text is given to kind as QFile::decodeName reads
+// it, so that "x\xFF.ixi" is of the kind ".ixi" is.
+QList<ForeignEntry> foreignEntries(const OpenFolder& folder, const std::function<bool(const QString&)>& kind,
+                                   QStringList* own = nullptr);
+
 // Removes from the folder at that path what writes cut off by a crash
 // left: temporaries of that form that no writer holds (see
 // OpenFolder::removeUnheldFile); never anything else, never through a

@@ -17,7 +17,7 @@ std::optional<QByteArray> readFileBytes(const QString& path) {
 }
 
 bool isOwnFile(const QString& path) {
-    return openFolderOf(path).entry(fileNameOf(path)).plainFile();
+    return openFolderOf(path).ownership(fileNameOf(path)) == Ownership::Own;
 }
 
 std::optional<QByteArray> readChosenFileBytes(const QString& path) {
@@ -80,22 +80,18 @@ bool isProgramFileName(const QString& name) {
            name == QLatin1String("ZIP.DIC");
 }
 
-QStringList linkedProgramFiles(const QString& folder) {
-    const OpenFolder at(folder);
-    QStringList linked;
-    for (const QString& name : at.names().value_or(QStringList())) {
-        if (!isProgramFileName(name)) continue;
-        const Entry e = at.entry(name);
-        if (e.kind == EntryKind::Link || (e.kind == EntryKind::File && e.links != 1)) linked << name;
-    }
-    linked.sort();
-    return linked;
+QList<ForeignEntry> foreignProgramFiles(const QString& folder) {
+    return foreignEntries(OpenFolder(folder), isProgramFileName);
 }
 
-QString linkedFilesNotice(const QStringList& paths) {
-    if (paths.isEmpty()) return QString();
-    return QStringLiteral("次のファイルはリンク（別の名前を持つファイル）のため使用しません。\r\n\r\n") +
-           paths.join(QStringLiteral("\r\n")) +
+QString foreignFilesNotice(const QList<ForeignEntry>& entries) {
+    if (entries.isEmpty()) return QString();
+    QStringList lines;
+    for (const ForeignEntry& e : entries)
+        lines << e.line();
+    return QStringLiteral("次のファイルはリンクなど、このプログラムのファイルとして扱えないため使用しません。"
+                          "\r\n\r\n") +
+           lines.join(QStringLiteral("\r\n")) +
            QStringLiteral("\r\n\r\n読み込まずに初期値を使い、保存するときは新しいファイルに置き換えます。"
                           "\r\nバックアップにも含まれません。");
 }

@@ -61,14 +61,14 @@ bool writeFileBytes(const QString& path, const QByteArray& bytes, bool onlyByRen
 // A name of the program's own settings and list files: "….ixi", "….LST",
 // "….ls2", "….SET" in any case, "KIDOU_CHK", "KOKYAKU_NOTFY", "ZIP.DIC".
 bool isProgramFileName(const QString& name);
-// The names of such files in the folder that are no file of the program's
-// own: a link, or a regular file with a second name. They are not read
-// (they read as missing), a write replaces the name with a new file, and
-// no backup holds them. In name order.
-QStringList linkedProgramFiles(const QString& folder);
-// The one notice of a start naming those files (full paths); "" when
-// there are none.
-QString linkedFilesNotice(const QStringList& paths);
+// The entries in the folder of such names that are no file of the
+// program's own (see Ownership): they are not read (they read as missing),
+// a write replaces the name with a new file, and no backup holds them. In
+// name order.
+QList<ForeignEntry> foreignProgramFiles(const QString& folder);
+// The one notice of a start naming such entries, each with its reason
+// (ForeignEntry::line); "" when there are none.
+QString foreignFilesNotice(const QList<ForeignEntry>& entries);
 
 // What a write of a CP932 text file did.
 struct LinesWrite {

@@ -18,6 +18,7 @@
 #include <QScopeGuard>
 #include <algorithm>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -36,16 +37,20 @@ platform::OpenFolder openFolder(const QString& folder) {
     return platform::openFolderOf(platform::withTrailingSlash(folder));
 }
 
-// The plain files of a folder that hold anything, in name order, case
-// folded: an archive lists its members in the same order whatever order
-// the file system keeps. A link, or a file with a second name elsewhere,
-// is left out: what it reaches is not this folder's.
-QStringList filesOf(const platform::OpenFolder& folder) {
+// The program's own files of a folder whose names kind accepts and that
+// hold anything, in name order, case folded: an archive lists its members
+// in the same order whatever order the file system keeps. An entry of that
+// kind that is not the program's own (a link, a file with a second name
+// elsewhere, a name that is no text) stays out, into foreign when given:
+// what it reaches is not this folder's.
+QStringList filesOf(const platform::OpenFolder& folder, const std::function<bool(const QString&)>& kind,
+                    QList<platform::ForeignEntry>* foreign = nullptr) {
+    QStringList own;
+    const QList<platform::ForeignEntry> others = platform::foreignEntries(folder, kind, &own);
+    if (foreign) foreign->append(others);
     QStringList files;
-    for (const QString& name : folder.names().value_or(QStringList())) {
-        const platform::Entry e = folder.entry(name);
-        if (e.plainFile() && e.size > 0) files << name;
-    }
+    for (const QString& name : std::as_const(own))
+        if (folder.entry(name).size > 0) files << name;
     std::sort(files.begin(), files.end(), listedBefore);
     return files;
 }
@@ -248,20 +253,101 @@ struct Candidate {
     bool copied = false; // goes in as a copy made in the copy folder
 };
 
+// What a backup would take, before the member rule has spoken, and the
+// entries of the kinds it takes that it leaves out as not the program's
+// own.
+struct Gathered {
+    QList<Candidate> candidates;
+    QList<platform::ForeignEntry> foreign;
+};
+
 // The files of source that pass, as "net_" + name, copied.
 void addShared(const QString& source, bool (*passes)(const QString&), bool skipCopyNames,
-               QList<Candidate>& candidates) {
+               Gathered& gathered) {
     const platform::OpenFolder at = openFolder(source);
-    for (const QString& name : filesOf(at)) {
-        if (!passes(name) || (skipCopyNames && isCopyName(name, true, true))) continue;
-        candidates.append({QStringLiteral("net_") + name, at.pathOf(name), at.entry(name).size, true});
+    const auto kind = [&](const QString& name) {
+        return passes(name) && !(skipCopyNames && isCopyName(name, true, true));
+    };
+    for (const QString& name : filesOf(at, kind, &gathered.foreign))
+        gathered.candidates.append(
+            {QStringLiteral("net_") + name, at.pathOf(name), at.entry(name).size, true});
+}
+
+// A name of the kinds a backup takes from the settings folder (see
+// backupMembers).
+bool isMemberKind(const QString& name, bool shared) {
+    static const char* const kKinds[] = {".bmp", ".ixi", ".lst", ".ls2", ".set", ".tvd"};
+    const QString lower = name.toLower();
+    bool member = name == QStringLiteral("KIDOU_CHK");
+    for (const char* kind : kKinds)
+        member = member || lower.contains(QLatin1String(kind));
+    return member && !isDatabaseSideFile(name) && (shared || !lower.startsWith(QStringLiteral("net_")));
+}
+
+bool isSharedBackup(const BackupSources& sources) {
+    const QString folder = platform::withTrailingSlash(sources.folder);
+    return sources.databasePath.toLower() != (folder + QStringLiteral("Tamv.tvd")).toLower();
+}
+
+// The parts folder "[BUHIN_PATH]=" names when it is another than the
+// settings folder, else "".
+QString otherPartsFolder(const BackupSources& sources) {
+    const QString folder = platform::withTrailingSlash(sources.folder);
+    const QString parts =
+        sources.partsPath.isEmpty() ? QString() : platform::withTrailingSlash(sources.partsPath);
+    return parts.toLower() != folder.toLower() ? parts : QString();
+}
+
+// The settings folder's members, the shared database's folder's databases
+// and the other parts folder's lists, each folder in name order.
+Gathered gather(const BackupSources& sources) {
+    const QString folder = platform::withTrailingSlash(sources.folder);
+    const bool shared = isSharedBackup(sources);
+    // The parts lists live where "[BUHIN_PATH]=" says, as the parts window
+    // reads them, whether or not the database is shared.
+    const QString partsFolder = otherPartsFolder(sources);
+    const bool partsLists = !partsFolder.isEmpty();
+    Gathered gathered;
+    const platform::OpenFolder settings = openFolder(folder);
+    const auto kind = [&](const QString& name) {
+        return isMemberKind(name, shared) && !(shared && isCopyName(name, true, partsLists));
+    };
+    for (const QString& name : filesOf(settings, kind, &gathered.foreign)) {
+        const QString path = settings.pathOf(name);
+        gathered.candidates.append({name, path, settings.entry(name).size, isDatabaseMember(path)});
     }
+    const QString databaseFolder = platform::folderOf(sources.databasePath);
+    if (shared)
+        addShared(databaseFolder, isDatabaseName, databaseFolder.toLower() == folder.toLower(), gathered);
+    if (partsLists) addShared(partsFolder, isPartsListFile, false, gathered);
+    // The shared database's folder may be the settings folder itself.
+    QStringList seen;
+    gathered.foreign.removeIf([&seen](const platform::ForeignEntry& e) {
+        if (seen.contains(e.path)) return true;
+        seen << e.path;
+        return false;
+    });
+    return gathered;
+}
+
+// The lines of a notice naming what the backup left out as not the
+// program's own: a name in the settings folder by itself, one elsewhere
+// with its path.
+QStringList foreignLines(const QList<platform::ForeignEntry>& foreign, const QString& folder) {
+    QStringList lines;
+    for (platform::ForeignEntry e : foreign) {
+        if (e.path.startsWith(folder)) e.path = e.path.mid(folder.size());
+        lines << e.line();
+    }
+    return lines;
 }
 
 // What the member rule refuses of a backup: the database in use fails the
 // backup with the notice naming it; anything else is left out, all of it
-// named in one notice. False when the backup cannot be written.
-bool applyMemberRule(QList<Candidate>& candidates, const QString& sharedName, const QString& inUse) {
+// named in one notice, with what was left out as not the program's own
+// (foreignLines). False when the backup cannot be written.
+bool applyMemberRule(QList<Candidate>& candidates, const QString& sharedName, const QString& inUse,
+                     const QStringList& foreignLines) {
     QList<MemberEntry> entries;
     for (const Candidate& c : std::as_const(candidates))
         entries.append({c.member, c.size});
@@ -276,10 +362,15 @@ bool applyMemberRule(QList<Candidate>& candidates, const QString& sharedName, co
         leftOut << r.problem;
         candidates.removeIf([&r](const Candidate& c) { return c.member == r.name; });
     }
+    QStringList notice;
+    if (!foreignLines.isEmpty())
+        notice << QStringLiteral("次のファイルはリンクなど、このプログラムのファイルとして扱えないため、"
+                                 "バックアップに入れませんでした。") +
+                      QStringLiteral("\r\n\r\n") + foreignLines.join(QStringLiteral("\r\n"));
     if (!leftOut.isEmpty())
-        platform::showNotice(
-            QStringLiteral("次のファイルはリストアできないため、バックアップに入れませんでした。") +
-            QStringLiteral("\r\n\r\n") + leftOut.join(QStringLiteral("\r\n")));
+        notice << QStringLiteral("次のファイルはリストアできないため、バックアップに入れませんでした。") +
+                      QStringLiteral("\r\n\r\n") + leftOut.join(QStringLiteral("\r\n"));
+    if (!notice.isEmpty()) platform::showNotice(notice.join(QStringLiteral("\r\n\r\n")));
     return true;
 }
 
@@ -317,49 +408,32 @@ bool isPartsListFile(const QString& name) {
 }
 
 QStringList backupMembers(const QString& folder, bool shared) {
-    static const char* const kKinds[] = {".bmp", ".ixi", ".lst", ".ls2", ".set", ".tvd"};
     QStringList members;
-    const QString at = platform::withTrailingSlash(folder);
-    for (const QString& name : filesOf(openFolder(folder))) {
-        const QString lower = name.toLower();
-        bool member = name == QStringLiteral("KIDOU_CHK");
-        for (const char* kind : kKinds)
-            member = member || lower.contains(QLatin1String(kind));
-        if (!member || isDatabaseSideFile(name) || (!shared && lower.startsWith(QStringLiteral("net_"))))
-            continue;
-        members << at + name;
-    }
+    const platform::OpenFolder at = openFolder(folder);
+    for (const QString& name : filesOf(at, [shared](const QString& n) { return isMemberKind(n, shared); }))
+        members << at.pathOf(name);
     return members;
+}
+
+QList<platform::ForeignEntry> foreignMembers(const BackupSources& sources) {
+    return gather(sources).foreign;
 }
 
 BackupResult ADD_COMP_FILES(const BackupSources& sources, const ArchiveNames& names, QString* written) {
     const QString folder = platform::withTrailingSlash(sources.folder);
-    const bool shared = sources.databasePath.toLower() != (folder + QStringLiteral("Tamv.tvd")).toLower();
-    // The parts lists live where "[BUHIN_PATH]=" says, as the parts window
-    // reads them, whether or not the database is shared.
-    const QString partsFolder =
-        sources.partsPath.isEmpty() ? QString() : platform::withTrailingSlash(sources.partsPath);
-    const bool partsLists = !partsFolder.isEmpty() && partsFolder.toLower() != folder.toLower();
+    const bool shared = isSharedBackup(sources);
     platform::setWaitCursor();
     const auto cursor = qScopeGuard([] { platform::restoreCursor(); });
     const QString archiveFolder = names(0).isEmpty() ? QString() : platform::folderOf(names(0));
     if (!archiveFolder.isEmpty()) removeUnheldCopyFolders(openFolder(archiveFolder));
     // What the restore would refuse stays out, decided before anything is
-    // copied.
-    QList<Candidate> candidates;
-    const platform::OpenFolder settings = openFolder(folder);
-    for (const QString& path : backupMembers(folder, shared)) {
-        const QString name = QFileInfo(path).fileName();
-        if (shared && isCopyName(name, true, partsLists)) continue;
-        candidates.append({name, path, settings.entry(name).size, isDatabaseMember(path)});
-    }
-    const QString databaseFolder = platform::folderOf(sources.databasePath);
-    if (shared)
-        addShared(databaseFolder, isDatabaseName, databaseFolder.toLower() == folder.toLower(), candidates);
-    if (partsLists) addShared(partsFolder, isPartsListFile, false, candidates);
+    // copied; what is not the program's own stays out too, named with it.
+    Gathered gathered = gather(sources);
+    QList<Candidate>& candidates = gathered.candidates;
     const QString inUse =
         (shared ? QStringLiteral("net_") : QString()) + platform::fileNameOf(sources.databasePath);
-    if (!applyMemberRule(candidates, sharedDatabaseName(folder, sources.databasePath), inUse))
+    if (!applyMemberRule(candidates, sharedDatabaseName(folder, sources.databasePath), inUse,
+                         foreignLines(gathered.foreign, folder)))
         return BackupResult::Failed;
     // Other installations may be saving into any database member while it
     // is read: each goes into the archive as a copy of one committed state.

@@ -2,6 +2,7 @@
 // Backups of the settings folder: which files go into the archive, the
 // copies of a database shared with other installations, and the name and
 // folder of the backup made when the program closes.
+#include "platform/open_folder.h"
 #include "store/backup_archive.h"
 
 #include <QDateTime>
@@ -24,11 +25,11 @@ void copyDatabaseInto(const QString& from, const QString& to, int waitMs);
 // name holds ".lst", upper-cased it begins with "BUMON" or "BUHIN".
 bool isPartsListFile(const QString& name);
 
-// The members of a backup of folder, as full paths: files only, no empty
-// ones, whose lower-cased name holds ".bmp", ".ixi", ".lst", ".ls2",
-// ".set" or ".tvd", or that are "KIDOU_CHK"; names beginning with "net_"
-// only when shared; never the engine's files beside a database
-// (isDatabaseSideFile). In name order.
+// The members of a backup of folder, as full paths: the program's own
+// files only (see platform::Ownership), no empty ones, whose lower-cased
+// name holds ".bmp", ".ixi", ".lst", ".ls2", ".set" or ".tvd", or that are
+// "KIDOU_CHK"; names beginning with "net_" only when shared; never the
+// engine's files beside a database (isDatabaseSideFile). In name order.
 QStringList backupMembers(const QString& folder, bool shared);
 
 struct BackupSources {
@@ -36,6 +37,12 @@ struct BackupSources {
     QString databasePath; // the database file of this run
     QString partsPath;    // the folder "[BUHIN_PATH]=" of NETWORK.ixi names ("" when unset)
 };
+
+// The entries of the kinds a backup of sources takes (ADD_COMP_FILES) that
+// it leaves out as not the program's own, with their paths and reasons:
+// the settings folder's, then the shared database's folder's, then the
+// parts folder's, each in name order.
+QList<platform::ForeignEntry> foreignMembers(const BackupSources& sources);
 
 enum class BackupResult { Written, NothingToWrite, Failed };
 
@@ -52,7 +59,10 @@ enum class BackupResult { Written, NothingToWrite, Failed };
 // database busy beyond the wait) is reported by name and fails the
 // backup. The members follow the restore's rule (refusedMembers): what it
 // would refuse is left out, all of it named in one notice, and when that
-// is the database in use the backup fails with a notice naming it. Copy
+// is the database in use the backup fails with a notice naming it. The
+// same notice names, each with its reason, the entries of the members'
+// kinds left out as not the program's own (foreignMembers); they stay as
+// they are. Copy
 // folders and archive temporaries of backups that ended abruptly beside
 // the archive go first, those whose lock no backup holds. The caller has
 // closed its connection. Nothing is left under any of the names when it

@@ -338,27 +338,39 @@ TEST(PersonsFiles, StayThroughStartsSavesTheSettingsWindowAndCloses) {
     }
 }
 
-// A program file's name that is a link or a second name is named once at
-// each start, after the recovery, in one notice with the full paths, and
-// read as missing: the layout's captions keep their defaults.
+// A name the program reads or backs up under which stands something that
+// is not its own (a link, a second name, a name that is no text) is named
+// once at each start, after the recovery, in one notice with the full
+// paths and the reasons, by the backup's rule (its kinds: the logo and a
+// database too) and for the program's other files; and it is read as
+// missing: the layout's captions keep their defaults.
 TEST(PersonsFiles, ProgramFilesWithAnotherNameAreNamedOnceAtEachStart) {
     SharedSetup at;
     TempFolder outside;
     writeBytes(outside.file("theirs.ixi"), platform::toCp932("[納品書]=他人の納品書\r\n"));
     writeBytes(outside.file("notify"), "theirs");
     ASSERT_TRUE(QFile::link(outside.file("theirs.ixi"), at.folder + "PRINT.ixi"));
+    ASSERT_TRUE(QFile::link(outside.file("notify"), at.folder + "LOGO.bmp"));
     ASSERT_EQ(::link(QFile::encodeName(outside.file("notify")).constData(),
                      QFile::encodeName(at.folder + "Tanto.LST").constData()),
               0);
+    const testing_support::NotTextFile notText(at.folder, "x\xff.ixi", "");
     ASSERT_TRUE(QFile::link(outside.file("notify"), at.share + "KOKYAKU_NOTFY"));
+    ASSERT_TRUE(QFile::link(outside.file("notify"), at.share + "Old.tvd"));
     const auto before = snapshot(outside.path());
+    using platform::Ownership;
+    const auto notice = [&](bool tantoToo) {
+        QList<platform::ForeignEntry> named{{at.folder + "LOGO.bmp", Ownership::Link},
+                                            {at.folder + "PRINT.ixi", Ownership::Link}};
+        if (tantoToo) named.append({at.folder + "Tanto.LST", Ownership::SecondName});
+        named.append({{at.folder + "x\\xFF.ixi", Ownership::NameNotText},
+                      {at.share + "Old.tvd", Ownership::Link},
+                      {at.share + "KOKYAKU_NOTFY", Ownership::Link}});
+        return platform::foreignFilesNotice(named);
+    };
     // The close writes the list of persons in charge anew: from then on
     // that name is a file of the program's own.
-    const QStringList expected[] = {
-        {platform::linkedFilesNotice(
-            {at.folder + "PRINT.ixi", at.folder + "Tanto.LST", at.share + "KOKYAKU_NOTFY"})},
-        {platform::linkedFilesNotice({at.folder + "PRINT.ixi", at.share + "KOKYAKU_NOTFY"})},
-    };
+    const QStringList expected[] = {{notice(true)}, {notice(false)}};
     for (int start = 0; start < 2; ++start) {
         SCOPED_TRACE(start);
         YesToAll dialogs;
@@ -374,6 +386,124 @@ TEST(PersonsFiles, ProgramFilesWithAnotherNameAreNamedOnceAtEachStart) {
         EXPECT_TRUE(platform::isOwnFile(at.folder + "Tanto.LST"));
     }
     EXPECT_EQ(snapshot(outside.path()), before);
+}
+
+// The closing backup, a restore's and 初期化's each name what they leave
+// out as not the program's own, with the reasons, and are written.
+TEST(PersonsFiles, EveryBackupNamesWhatItLeavesOutAsNotTheProgramsOwn) {
+    TempFolder outside;
+    writeBytes(outside.file("logo.bmp"), "theirs");
+    YesToAll dialogs;
+    store::LockClock noWait;
+    noWait.sleepMs = [](int) {};
+    // Removed before the folder it stands in (removeFirst).
+    std::unique_ptr<testing_support::NotTextFile> notText;
+    window_fixture::StartedWindow w([&](const QString& folder) {
+        ASSERT_TRUE(QFile::link(outside.file("logo.bmp"), folder + "LOGO.bmp"));
+        notText = std::make_unique<testing_support::NotTextFile>(folder, "x\xff.ixi", "mine");
+    });
+    const auto removeFirst = qScopeGuard([&notText] { notText.reset(); });
+    ASSERT_FALSE(w->endsWithoutClosing());
+    const QString notice = "次のファイルはリンクなど、このプログラムのファイルとして扱えないため、"
+                           "バックアップに入れませんでした。\r\n\r\n"
+                           "LOGO.bmp（別の場所へのリンク）\r\nx\\xFF.ixi（名前が文字として読めないファイル）";
+    const auto told = [&notice] {
+        int n = 0;
+        for (const auto& r : platform::DialogScript::records())
+            n += r.request.message == notice;
+        return n;
+    };
+    const auto backups = [&w] {
+        return QDir(w.folder + "BACKUP/").entryList({"*.Tamvbak"}, QDir::Files).size();
+    };
+
+    // A restore writes its own backup first.
+    TempFolder archives;
+    const QString archive = archives.file("a.Tamvbak");
+    ASSERT_EQ(w->ADD_COMP_FILES(store::onlyName(archive)), store::BackupResult::Written);
+    EXPECT_EQ(told(), 1);
+    {
+        maintenance::TSetHanyou s(*w.w, app::settingsLinksOf(*w.w));
+        s.lockClock = noWait;
+        s.show();
+        s.FormActivate();
+        s.OpenDialog1 = [archive](const QString&, QString& path) {
+            path = archive;
+            return true;
+        };
+        s.SpeedButton23Click();
+        EXPECT_TRUE(dialogs.shown(kRestored));
+    }
+    EXPECT_EQ(told(), 2);
+    EXPECT_EQ(backups(), 1);
+    w.w.reset();
+
+    {
+        mainwindow::TMIRUSOKA again;
+        again.FormActivate();
+        ASSERT_FALSE(again.endsWithoutClosing());
+        maintenance::TSetHanyou s(again, app::settingsLinksOf(again));
+        s.lockClock = noWait;
+        s.show();
+        s.FormActivate();
+        s.SpeedButton22Click();
+        EXPECT_TRUE(s.END_FLG);
+    }
+    EXPECT_EQ(told(), 3);
+    EXPECT_EQ(backups(), 2);
+
+    {
+        mainwindow::TMIRUSOKA again;
+        again.FormActivate();
+        ASSERT_FALSE(again.endsWithoutClosing());
+        again.close();
+    }
+    EXPECT_EQ(told(), 4);
+    EXPECT_EQ(backups(), 3);
+    EXPECT_EQ(readBytes(outside.file("logo.bmp")), "theirs");
+    ASSERT_TRUE(notText);
+    EXPECT_EQ(notText->bytes(), std::optional<QByteArray>("mine"));
+}
+
+// A file the program rewrites keeps the access bits a person gave it,
+// through a start, a slip saved and a close.
+TEST(PersonsFiles, KeepTheAccessBitsOfTheFilesTheProgramRewrites) {
+    const char* const rewritten[] = {"SET2.ixi", "SEIKYUU.ixi", "CNT.ixi", "KEISYOU.LST", "Tanto.LST"};
+    for (const int mode : {0600, 0640, 0644, 0664}) {
+        SCOPED_TRACE(QString::number(mode, 8).toStdString());
+        TempFolder home;
+        const QString folder = window_fixture::settingsFolderWithDatabase(home);
+        YesToAll dialogs;
+        {
+            // The first session makes them.
+            mainwindow::TMIRUSOKA w;
+            w.FormActivate();
+            ASSERT_FALSE(w.endsWithoutClosing());
+            w.close();
+        }
+        QMap<QString, quint64> inodes;
+        for (const char* name : rewritten) {
+            ASSERT_EQ(::chmod(QFile::encodeName(folder + name).constData(), mode), 0) << name;
+            struct stat st {};
+            ::stat(QFile::encodeName(folder + name).constData(), &st);
+            inodes[name] = st.st_ino;
+        }
+        {
+            mainwindow::TMIRUSOKA w;
+            w.FormActivate();
+            ASSERT_FALSE(w.endsWithoutClosing());
+            EXPECT_TRUE(saveASlip(w, dialogs));
+            w.close();
+        }
+        for (const char* name : rewritten) {
+            SCOPED_TRACE(name);
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(folder + name).constData(), &st), 0);
+            // Written anew, not left alone.
+            EXPECT_NE(quint64(st.st_ino), inodes[name]);
+            EXPECT_EQ(int(st.st_mode & 0777), mode);
+        }
+    }
 }
 
 std::vector<LinkCase> everyName() {

@@ -7,10 +7,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -350,6 +357,231 @@ TEST(OpenFolder, NothingIsChangedThroughASecondName) {
         if (fd >= 0) ::close(fd);
     }
     EXPECT_EQ(folder.entry("made.ixi").kind, EntryKind::File);
+}
+
+} // namespace
+
+namespace {
+
+QByteArray nativeIn(const TempFolder& dir, const QByteArray& name) {
+    return QFile::encodeName(dir.path()) + "/" + name;
+}
+
+// One rule says what is the program's own, for every kind of entry, and
+// every reader, opener and listing follows it.
+TEST(Ownership, OneRuleForWhatIsTheProgramsOwn) {
+    TempFolder home;
+    Outside outside;
+    writeBytes(home.file("SET.ixi"), "mine");
+    ASSERT_TRUE(makeLink(outside.dir.file("secret.txt"), home.file("PRINT.ixi")));
+    ASSERT_TRUE(makeLink(outside.dir.file("gone.txt"), home.file("CNT.ixi")));
+    ASSERT_TRUE(makeLink(outside.dir.file("sub"), home.file("logo.bmp")));
+    ASSERT_EQ(::link(QFile::encodeName(outside.dir.file("secret.txt")).constData(),
+                     nativeIn(home, "SET2.ixi").constData()),
+              0);
+    ASSERT_TRUE(QDir(home.path()).mkdir("Tanto.LST"));
+    ASSERT_EQ(::mkfifo(nativeIn(home, "KEISYOU.LST").constData(), 0644), 0);
+    const testing_support::NotTextFile notText(home.path(), "x\xff.ixi", "bytes");
+
+    struct Case {
+        QByteArray name;
+        Ownership ownership;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"SET.ixi", Ownership::Own, ""},
+        {"PRINT.ixi", Ownership::Link, "別の場所へのリンク"},
+        {"CNT.ixi", Ownership::Link, "別の場所へのリンク"},
+        {"logo.bmp", Ownership::Link, "別の場所へのリンク"},
+        {"SET2.ixi", Ownership::SecondName, "別の名前があるファイル"},
+        {"Tanto.LST", Ownership::NotAFile, "フォルダなど、通常のファイルではないもの"},
+        {"KEISYOU.LST", Ownership::NotAFile, "フォルダなど、通常のファイルではないもの"},
+        {"x\xff.ixi", Ownership::NameNotText, "名前が文字として読めないファイル"},
+        {"none.ixi", Ownership::Missing, ""},
+    };
+    const OpenFolder folder(home.path());
+    QStringList expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const bool own = c.ownership == Ownership::Own;
+        EXPECT_EQ(folder.ownership(c.name), c.ownership);
+        EXPECT_EQ(ownershipReason(c.ownership), QString::fromUtf8(c.reason));
+        if (c.ownership == Ownership::NameNotText) continue;
+        const QString name = QString::fromUtf8(c.name);
+        EXPECT_EQ(folder.ownership(name), c.ownership);
+        EXPECT_EQ(folder.entry(name).plainFile(), own);
+        EXPECT_EQ(folder.readFile(name).has_value(), own);
+        EXPECT_EQ(platform::isOwnFile(home.file(name)), own);
+        const int fd = folder.openPlainFile(name);
+        EXPECT_EQ(fd >= 0, own);
+        if (fd >= 0) ::close(fd);
+    }
+    EXPECT_EQ(OpenFolder().ownership(QStringLiteral("SET.ixi")), Ownership::Unreadable);
+    EXPECT_EQ(ownershipReason(Ownership::Unreadable), "読み取れないもの");
+
+    // A listing names every one that is not, in name order, a name that is
+    // no text with its bytes shown; the own ones go to own.
+    QStringList own;
+    QStringList lines;
+    for (const ForeignEntry& e : foreignEntries(
+             folder, [](const QString&) { return true; }, &own))
+        lines << e.line().mid(withTrailingSlash(home.path()).size());
+    EXPECT_EQ(own, QStringList{"SET.ixi"});
+    EXPECT_EQ(lines, (QStringList{"CNT.ixi（別の場所へのリンク）",
+                                  "KEISYOU.LST（フォルダなど、通常のファイルではないもの）",
+                                  "PRINT.ixi（別の場所へのリンク）", "SET2.ixi（別の名前があるファイル）",
+                                  "Tanto.LST（フォルダなど、通常のファイルではないもの）",
+                                  "logo.bmp（別の場所へのリンク）",
+                                  "x\\xFF.ixi（名前が文字として読めないファイル）"}));
+    // kind sees a name that is no text as it decodes: its ".ixi" shows.
+    EXPECT_EQ(foreignEntries(folder, [](const QString& n) { return n.startsWith("x"); }).size(), 1);
+}
+
+TEST(Ownership, ANameIsShownWithTheBytesThatAreNoTextEscaped) {
+    const struct {
+        QByteArray bytes;
+        const char* shown;
+        bool text;
+    } cases[] = {
+        {"SET.ixi", "SET.ixi", true},
+        {"請求.ixi", "請求.ixi", true},
+        {"x\xff.ixi", "x\\xFF.ixi", false},
+        {"\xe8\xab.ixi", "\\xE8\\xAB.ixi", false},
+        {"\xc0\xaf.ixi", "\\xC0\\xAF.ixi", false},
+        {"a\nb", "a\\x0Ab", true},
+        {"a\\b", "a\\x5Cb", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.toStdString());
+        EXPECT_EQ(shownName(c.bytes), QString::fromUtf8(c.shown));
+        EXPECT_EQ(isTextName(c.bytes), c.text);
+    }
+}
+
+// A person who narrowed (or widened) a file the program rewrites keeps
+// those bits; an owner-only write is owner-only whatever was there; what a
+// link or a second name reaches is never looked at, and the new file has
+// the usual bits.
+TEST(OpenFolder, ARewriteKeepsTheAccessBitsOfTheFileItReplaces) {
+    const mode_t mask = ::umask(022);
+    const auto restore = qScopeGuard([mask] { ::umask(mask); });
+    TempFolder home;
+    const OpenFolder folder(home.path());
+    for (const mode_t mode : {0600, 0640, 0644, 0664}) {
+        for (const FileAccess access : {FileAccess::Usual, FileAccess::OwnerOnly}) {
+            SCOPED_TRACE(QString::number(mode, 8).toStdString() +
+                         (access == FileAccess::Usual ? " usual" : " owner only"));
+            writeBytes(home.file("SET2.ixi"), "old");
+            ASSERT_EQ(::chmod(QFile::encodeName(home.file("SET2.ixi")).constData(), mode), 0);
+            ASSERT_TRUE(folder.writeFile("SET2.ixi", "new", access));
+            EXPECT_EQ(readBytes(home.file("SET2.ixi")), "new");
+            EXPECT_EQ(testing_support::fileMode(home.file("SET2.ixi")),
+                      access == FileAccess::Usual ? int(mode) : 0600);
+        }
+    }
+    Outside outside;
+    const QString secret = outside.dir.file("secret.txt");
+    ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0660), 0);
+    ASSERT_TRUE(makeLink(secret, home.file("CNT.ixi")));
+    ASSERT_EQ(::link(QFile::encodeName(secret).constData(), nativeIn(home, "Tanto.LST").constData()), 0);
+    for (const char* name : {"CNT.ixi", "Tanto.LST", "KEISYOU.LST"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(folder.writeFile(name, "new", FileAccess::Usual));
+        EXPECT_EQ(testing_support::fileMode(home.file(name)), 0644);
+        EXPECT_EQ(testing_support::fileMode(secret), 0660);
+        EXPECT_EQ(readBytes(secret), "theirs");
+    }
+}
+
+// A signal while a write waits (here on a full pipe) cuts it off with
+// EINTR before a byte is written; the one write loop goes on.
+std::atomic<int> signalsCaught{0};
+void catchSignal(int) {
+    ++signalsCaught;
+}
+
+TEST(WriteAll, GoesOnAfterASignalInterruptsAWrite) {
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const auto closeEnds = qScopeGuard([&pipeEnds] {
+        ::close(pipeEnds[0]);
+        if (pipeEnds[1] >= 0) ::close(pipeEnds[1]);
+    });
+    // Full before the write begins: its first write waits with nothing
+    // written.
+    ASSERT_EQ(::fcntl(pipeEnds[1], F_SETFL, O_NONBLOCK), 0);
+    qsizetype filled = 0;
+    while (::write(pipeEnds[1], "f", 1) == 1)
+        ++filled;
+    ASSERT_EQ(::fcntl(pipeEnds[1], F_SETFL, 0), 0);
+    struct sigaction caught {
+    }, before{};
+    caught.sa_handler = catchSignal;
+    caught.sa_flags = 0; // no SA_RESTART: the write returns EINTR
+    sigemptyset(&caught.sa_mask);
+    ASSERT_EQ(::sigaction(SIGUSR1, &caught, &before), 0);
+    const auto restore = qScopeGuard([&before] { ::sigaction(SIGUSR1, &before, nullptr); });
+    signalsCaught = 0;
+
+    QByteArray bytes(256 * 1024, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7);
+    const pthread_t writer = ::pthread_self();
+    QByteArray read;
+    std::thread reader([&] {
+        // Signals while the writer waits, then room for every byte.
+        for (int i = 0; i < 10; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ::pthread_kill(writer, SIGUSR1);
+        }
+        char buffer[65536];
+        while (read.size() < filled + bytes.size()) {
+            const ssize_t n = ::read(pipeEnds[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            read.append(buffer, n);
+        }
+    });
+    const bool written = writeAll(pipeEnds[1], bytes);
+    // A write given up on ends the reader too.
+    ::close(pipeEnds[1]);
+    pipeEnds[1] = -1;
+    reader.join();
+    EXPECT_TRUE(written);
+    EXPECT_GE(signalsCaught.load(), 1);
+    EXPECT_EQ(read, QByteArray(filled, 'f') + bytes);
+}
+
+// A writer in another process holds its temporary locked while it writes:
+// another copy's start finds it and leaves it; once that writer is gone
+// (killed mid-write), the temporary is a leftover and goes.
+TEST(WriteTemporaries, AWriterInAnotherProcessKeepsItsTemporaryUntilItDies) {
+    TempFolder home;
+    writeBytes(home.file("SET2.ixi"), "before");
+    QProcess writer;
+    writer.start(WRITE_HOLDER, {home.path()});
+    ASSERT_TRUE(writer.waitForStarted(10000));
+    const auto stop = qScopeGuard([&writer] {
+        if (writer.state() != QProcess::NotRunning) {
+            writer.kill();
+            writer.waitForFinished(10000);
+        }
+    });
+    ASSERT_TRUE(writer.waitForReadyRead(10000));
+    ASSERT_EQ(writer.readLine().trimmed(), "writing");
+    const auto temporaries = [&home] {
+        return QDir(home.path()).entryList({".~mirusoka-write-*"}, QDir::Files | QDir::Hidden);
+    };
+    ASSERT_EQ(temporaries().size(), 1);
+
+    EXPECT_EQ(removeWriteLeftovers(home.path()), 0);
+    EXPECT_EQ(temporaries().size(), 1);
+    EXPECT_EQ(readBytes(home.file("SET2.ixi")), "before");
+
+    writer.kill();
+    ASSERT_TRUE(writer.waitForFinished(10000));
+    EXPECT_EQ(removeWriteLeftovers(home.path()), 1);
+    EXPECT_TRUE(temporaries().isEmpty());
+    EXPECT_EQ(readBytes(home.file("SET2.ixi")), "before");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -206,13 +207,30 @@ TEST(TextFile, AProgramFileWithAnotherNameReadsAsMissing) {
         EXPECT_EQ(platform::readSettingsBytes(path).has_value(), c.own);
         EXPECT_EQ(platform::settingsValue(path, "[N]="), c.own ? "mine" : "");
     }
-    EXPECT_EQ(platform::linkedProgramFiles(dir.path()), (QStringList{"CNT.ixi", "PRINT.ixi", "Tanto.LST"}));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("B.set"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file("a.ls2")).constData(), 0644), 0);
+    const testing_support::NotTextFile notText(dir.path(), "x\xff.ixi", "");
+    const auto lines = [&dir] {
+        QStringList out;
+        for (const platform::ForeignEntry& e : platform::foreignProgramFiles(dir.path()))
+            out << e.line().mid(platform::withTrailingSlash(dir.path()).size());
+        return out;
+    };
+    const QStringList named{"B.set（フォルダなど、通常のファイルではないもの）",
+                            "CNT.ixi（別の場所へのリンク）",
+                            "PRINT.ixi（別の場所へのリンク）",
+                            "Tanto.LST（別の名前があるファイル）",
+                            "a.ls2（フォルダなど、通常のファイルではないもの）",
+                            "x\\xFF.ixi（名前が文字として読めないファイル）"};
+    EXPECT_EQ(lines(), named);
 
     // A write gives the name a file of its own.
     ASSERT_TRUE(writeLinesCp932(dir.file("Tanto.LST"), {"山田"}));
     EXPECT_TRUE(platform::isOwnFile(dir.file("Tanto.LST")));
     EXPECT_EQ(readBytes(outside.file("theirs.ixi")), QByteArray("[N]=theirs\r\n"));
-    EXPECT_EQ(platform::linkedProgramFiles(dir.path()), (QStringList{"CNT.ixi", "PRINT.ixi"}));
+    QStringList left = named;
+    left.removeAt(3);
+    EXPECT_EQ(lines(), left);
 }
 
 // A file a person chose to bring in is read wherever links lead.
@@ -224,11 +242,12 @@ TEST(TextFile, AChosenFileIsReadThroughALink) {
     EXPECT_FALSE(platform::readChosenFileBytes(dir.file("none.ixi")));
 }
 
-TEST(TextFile, TheNoticeNamesEveryFileAndWhatIsDoneWithIt) {
-    EXPECT_EQ(platform::linkedFilesNotice({}), "");
-    EXPECT_EQ(platform::linkedFilesNotice({"/s/PRINT.ixi", "/share/KOKYAKU_NOTFY"}),
-              "次のファイルはリンク（別の名前を持つファイル）のため使用しません。\r\n\r\n"
-              "/s/PRINT.ixi\r\n/share/KOKYAKU_NOTFY\r\n\r\n"
+TEST(TextFile, TheNoticeNamesEveryFileWithItsReasonAndWhatIsDoneWithIt) {
+    EXPECT_EQ(platform::foreignFilesNotice({}), "");
+    EXPECT_EQ(platform::foreignFilesNotice({{"/s/PRINT.ixi", platform::Ownership::Link},
+                                            {"/share/KOKYAKU_NOTFY", platform::Ownership::SecondName}}),
+              "次のファイルはリンクなど、このプログラムのファイルとして扱えないため使用しません。\r\n\r\n"
+              "/s/PRINT.ixi（別の場所へのリンク）\r\n/share/KOKYAKU_NOTFY（別の名前があるファイル）\r\n\r\n"
               "読み込まずに初期値を使い、保存するときは新しいファイルに置き換えます。\r\n"
               "バックアップにも含まれません。");
 }

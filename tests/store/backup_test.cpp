@@ -1,6 +1,7 @@
 // Backups of a settings folder: which files go in, the copies of a shared
 // database (also while another connection writes it), and the closing
 // backup's name and folder.
+#include "platform/open_folder.h"
 #include "store/archive_members.h"
 #include "store/backup.h"
 #include "store/backup_archive.h"
@@ -134,33 +135,66 @@ TEST(AddCompFiles, LocalDatabase) {
     EXPECT_TRUE(QFile::exists(dir.file("net_Tamv.tvd")));
 }
 
-// A member name that is a link, or a file with a second name elsewhere,
-// reaches another folder's file: it is left out of the archive, in the
-// settings folder and in a shared database's and parts folder alike, and
-// what it reaches is only read by nobody.
-TEST(AddCompFiles, LeavesOutLinkedMembers) {
+// An entry of a member's kind that is not the program's own (a link, a
+// file with a second name elsewhere, a folder or a pipe, a name that is no
+// text) is left out of the archive, in the settings folder and in a shared
+// database's and parts folder alike; the backup still writes, and names
+// each one with its reason in its notice, by name in the settings folder
+// and by path elsewhere. What it reaches is only read by nobody, and every
+// entry stays as it was.
+TEST(AddCompFiles, NamesEveryEntryOfItsKindsThatIsNotTheProgramsOwn) {
     TempFolder dir, share, out, outside;
     fillSettingsFolder(dir);
     makeDatabase(share.file("Tamv.tvd"), 2);
     writeBytes(outside.file("secret.ixi"), "someone else's");
+    writeBytes(outside.file("logo.bmp"), "someone else's logo");
     makeDatabase(outside.file("other.tvd"), 1);
     ASSERT_TRUE(QFile::link(outside.file("secret.ixi"), dir.file("CNT.ixi")));
+    ASSERT_TRUE(QFile::link(outside.file("logo.bmp"), dir.file("LOGO.bmp")));
     ASSERT_TRUE(QFile::link(outside.file("other.tvd"), dir.file("Old.tvd")));
     ASSERT_TRUE(QFile::link(outside.file("secret.ixi"), share.file("BUHIN1_1.LST")));
     ASSERT_TRUE(QFile::link(outside.file("other.tvd"), share.file("More.tvd")));
     ASSERT_EQ(::link(QFile::encodeName(outside.file("secret.ixi")).constData(),
                      QFile::encodeName(dir.file("SEIKYUU.ixi")).constData()),
               0);
-    ScriptedDialogs none;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.set"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file("pipe.ls2")).constData(), 0644), 0);
+    const testing_support::NotTextFile notText(dir.path(), "x\xff.ixi", "mine");
+    // Of no kind a backup takes: named nowhere.
+    ASSERT_TRUE(QFile::link(outside.file("secret.ixi"), dir.file("notes.doc")));
+
+    ScriptedDialogs dialogs({6});
     ASSERT_EQ(store::ADD_COMP_FILES({dir.path(), share.file("Tamv.tvd"), share.path()},
                                     store::onlyName(out.file("a.Tamvbak"))),
               store::BackupResult::Written);
     unpack(out.file("a.Tamvbak"), out.file("x"));
     EXPECT_EQ(entries(out.file("x")),
               (QStringList{"KEISYOU.LST", "KIDOU_CHK", "PRINT.ixi", "SET2.ixi", "Tamv.tvd", "net_Tamv.tvd"}));
+    const QString expected = "次のファイルはリンクなど、このプログラムのファイルとして扱えないため、"
+                             "バックアップに入れませんでした。\r\n\r\n"
+                             "CNT.ixi（別の場所へのリンク）\r\n"
+                             "LOGO.bmp（別の場所へのリンク）\r\n"
+                             "Old.tvd（別の場所へのリンク）\r\n"
+                             "SEIKYUU.ixi（別の名前があるファイル）\r\n"
+                             "folder.set（フォルダなど、通常のファイルではないもの）\r\n"
+                             "pipe.ls2（フォルダなど、通常のファイルではないもの）\r\n"
+                             "x\\xFF.ixi（名前が文字として読めないファイル）\r\n" +
+                             share.file("More.tvd") + "（別の場所へのリンク）\r\n" +
+                             share.file("BUHIN1_1.LST") + "（別の場所へのリンク）";
+    EXPECT_EQ(dialogs.messages(), QStringList{expected});
+    // The start's notice names them by the same rule.
+    QStringList lines;
+    for (const platform::ForeignEntry& e :
+         store::foreignMembers({dir.path(), share.file("Tamv.tvd"), share.path()}))
+        lines << e.line();
+    EXPECT_EQ(lines.size(), 9);
+    EXPECT_TRUE(lines.contains(dir.file("LOGO.bmp") + "（別の場所へのリンク）"));
+    EXPECT_TRUE(lines.contains(share.file("More.tvd") + "（別の場所へのリンク）"));
+
     EXPECT_EQ(readBytes(outside.file("secret.ixi")), "someone else's");
-    EXPECT_EQ(entries(outside.path()), (QStringList{"other.tvd", "secret.ixi"}));
-    EXPECT_TRUE(none.messages().isEmpty());
+    EXPECT_EQ(entries(outside.path()), (QStringList{"logo.bmp", "other.tvd", "secret.ixi"}));
+    EXPECT_EQ(notText.bytes(), std::optional<QByteArray>("mine"));
+    EXPECT_TRUE(QFileInfo(dir.file("folder.set")).isDir());
 }
 
 TEST(AddCompFiles, SharedDatabaseAndPartsLists) {
@@ -569,10 +603,13 @@ TEST(AddCompFiles, RemovesOnlyUnheldCopyFoldersOfItsOwn) {
 // What the restore would refuse stays out of the backup, all of it named in
 // one notice, and the archive holds what the restore takes: the program's
 // own files under their own names.
+// With what is not the program's own, in the same notice.
 TEST(AddCompFiles, LeavesOutWhatTheRestoreRefusesWithOneNotice) {
-    TempFolder dir, out;
+    TempFolder dir, out, outside;
     makeDatabase(dir.file("Tamv.tvd"), 3);
     writeBytes(dir.file("PRINT.ixi"), "[BAK付加]=\r\n");
+    writeBytes(outside.file("cnt.ixi"), "theirs");
+    ASSERT_TRUE(QFile::link(outside.file("cnt.ixi"), dir.file("CNT.ixi")));
     makeDatabase(dir.file("tamv.tvd"), 1);
     makeDatabase(dir.file("Tamv.tvd "), 1);
     writeBytes(dir.file("Tamv.tvd."), "a copy of a person's");
@@ -590,7 +627,11 @@ TEST(AddCompFiles, LeavesOutWhatTheRestoreRefusesWithOneNotice) {
     const QStringList shown = dialogs.messages();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown.first().startsWith(
-        "次のファイルはリストアできないため、バックアップに入れませんでした。\r\n\r\n"));
+        "次のファイルはリンクなど、このプログラムのファイルとして扱えないため、バックアップに入れませんでした"
+        "。"
+        "\r\n\r\nCNT.ixi（別の場所へのリンク）\r\n\r\n"
+        "次のファイルはリストアできないため、バックアップに入れませんでした。\r\n\r\n"))
+        << shown.first().toStdString();
     for (const char* reason : {"[ bomb.ixi ] は設定やリストのファイルとしては大きすぎます。",
                                "ファイル名 [ tamv.tvd ] と [ Tamv.tvd ] は大文字と小文字だけが違います。",
                                "ファイル名 [ Tamv.tvd  ] と [ Tamv.tvd ] は見分けのつかない名前です。",
