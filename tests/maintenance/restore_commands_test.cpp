@@ -892,18 +892,23 @@ TEST(RestoreShared, APartsListThatCannotGoBackLeavesTheRestoreNotWhole) {
     ASSERT_TRUE(QFile::remove(shared.share.file("BUHIN1_1.LST")));
     ASSERT_TRUE(QDir().mkpath(shared.share.file("BUHIN1_1.LST")));
 
-    ScriptedDialogs dialogs({6, 6, 6, 6, 6, 6, 6});
+    ScriptedDialogs dialogs({6, 6, 6, 6, 6, 6, 6, 6});
     restoreFrom(w, archive);
     const QString failed = "ネットワークの[ BUHIN1_1.LST ]をリストアできませんでした。\r\n\r\n"
                            "『 書き込み禁止 』又は『 他のユーザーが接続 』していないか、確認してください。";
-    EXPECT_EQ(dialogs.messages(),
-              restoreMessages({kNetworkQuestion, copyQuestion(shared.share.path()),
+    QStringList expected =
+        restoreMessages({kNetworkQuestion, copyQuestion(shared.share.path()),
                                "リストアは完了していません。\r\n\r\n" + failed + "\r\n\r\n設定フォルダ [ " +
                                    w.folder + " ] のファイルはリストアしました。\r\n" +
                                    "ネットワークに戻したファイル: Tamv.tvd\r\n" +
                                    "\r\nネットワークのデータは次の場所に残しています。\r\n[ " + w.folder +
                                    "net_BUHIN1_1.LST ]\r\n[ " + w.folder + "net_Tamv.tvd ]",
-                               "リストアできませんでした。\r\n\r\n終了します。"}));
+                               "リストアできませんでした。\r\n\r\n終了します。"});
+    // The restore's own backup names what stands at the list's name.
+    expected.insert(1, "次のファイルはリンクなど、このプログラムのファイルとして扱えないため、"
+                       "バックアップに入れませんでした。\r\n\r\n" +
+                           shared.share.file("BUHIN1_1.LST") + "（フォルダなど、通常のファイルではないもの）");
+    EXPECT_EQ(dialogs.messages(), expected);
     EXPECT_EQ(value(shared.dbPath(), "SELECT group_concat(name1) FROM kvo1"), "昨日");
     EXPECT_EQ(netFiles(w.folder), (QStringList{"net_BUHIN1_1.LST", "net_Tamv.tvd"}));
     EXPECT_EQ(readBytes(w.folder + "net_BUHIN1_1.LST"), cp932Lines({"1,,昨日の部品"}));
