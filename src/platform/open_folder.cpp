@@ -26,24 +26,6 @@ QDateTime modifiedOf(const struct stat& st) {
 
 const QString kWriteTemporaryPrefix = QStringLiteral(".~mirusoka-write-");
 
-Entry entryOf(const struct stat& st) {
-    Entry e;
-    if (S_ISLNK(st.st_mode))
-        e.kind = EntryKind::Link;
-    else if (S_ISDIR(st.st_mode))
-        e.kind = EntryKind::Folder;
-    else if (S_ISREG(st.st_mode))
-        e.kind = EntryKind::File;
-    else
-        e.kind = EntryKind::Other;
-    e.links = st.st_nlink;
-    e.device = st.st_dev;
-    e.inode = st.st_ino;
-    e.permissions = st.st_mode & 07777;
-    e.size = st.st_size;
-    e.modified = modifiedOf(st);
-    return e;
-}
 
 // Opens the entry of that name without following a link, only when it is
 // the program's own or, where allowed, a real folder: what the entry is,
@@ -77,6 +59,25 @@ bool lockAtOnce(int fd) {
 }
 
 } // namespace
+
+Entry entryOf(const struct stat& st) {
+    Entry e;
+    if (S_ISLNK(st.st_mode))
+        e.kind = EntryKind::Link;
+    else if (S_ISDIR(st.st_mode))
+        e.kind = EntryKind::Folder;
+    else if (S_ISREG(st.st_mode))
+        e.kind = EntryKind::File;
+    else
+        e.kind = EntryKind::Other;
+    e.links = st.st_nlink;
+    e.device = st.st_dev;
+    e.inode = st.st_ino;
+    e.permissions = st.st_mode & 07777;
+    e.size = st.st_size;
+    e.modified = modifiedOf(st);
+    return e;
+}
 
 bool Entry::plainFile() const {
     return ownershipOf(*this) == Ownership::Own;

@@ -23,6 +23,8 @@
 #include <optional>
 #include <sys/types.h>
 
+struct stat;
+
 namespace platform {
 
 // Who may read a file a write leaves: as the folder gives it, or only its
@@ -65,6 +67,8 @@ enum class Ownership {
     Unreadable,  // what stands there cannot be told
 };
 Ownership ownershipOf(const Entry& e);
+// What a status the system gave says of the entry it was taken of.
+Entry entryOf(const struct stat& st);
 // Why a name is not the program's own, in words for the user, as the
 // notices name it ("PRINT.ixi（別の場所へのリンク）"); "" for Own and Missing.
 QString ownershipReason(Ownership o);

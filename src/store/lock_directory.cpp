@@ -650,7 +650,7 @@ UsedFolderLock::CopyScan UsedFolderLock::scan(const platform::OpenFolder& home, 
             continue;
         }
         if (std::any_of(own.begin(), own.end(), [&](Presence* p) { return p->isThis(st); })) continue;
-        if (!S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        if (platform::ownershipOf(platform::entryOf(st)) != platform::Ownership::Own) {
             // A link, a folder, a file with a second name: no copy made it
             // so, and what it stands for cannot be told.
             r.who.unreadable = QStringLiteral("[ ") + run.pathOf(name) +

@@ -465,20 +465,21 @@ namespace {
 
 // What is wrong with the entry for a database file, or nothing.
 QString entryProblem(const platform::Entry& e) {
-    switch (e.kind) {
-    case platform::EntryKind::Missing:
-    case platform::EntryKind::Unreadable:
+    switch (platform::ownershipOf(e)) {
+    case platform::Ownership::Own:
+    case platform::Ownership::Missing:
+    case platform::Ownership::Unreadable:
+    case platform::Ownership::NameNotText:
         return QString();
-    case platform::EntryKind::Link:
+    case platform::Ownership::Link:
         return QStringLiteral("別の場所へのリンクです");
-    case platform::EntryKind::Folder:
-        return QStringLiteral("ファイルではなくフォルダです");
-    case platform::EntryKind::Other:
-        return QStringLiteral("通常のファイルではありません");
-    case platform::EntryKind::File:
+    case platform::Ownership::SecondName:
+        return QStringLiteral("別の名前（ハードリンク）を持つファイルです");
+    case platform::Ownership::NotAFile:
         break;
     }
-    return e.links > 1 ? QStringLiteral("別の名前（ハードリンク）を持つファイルです") : QString();
+    return e.kind == platform::EntryKind::Folder ? QStringLiteral("ファイルではなくフォルダです")
+                                                 : QStringLiteral("通常のファイルではありません");
 }
 
 } // namespace

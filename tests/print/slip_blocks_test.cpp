@@ -3,7 +3,9 @@
 #include "print_fixture.h"
 #include "test_support.h"
 
+#include <QFile>
 #include <stdexcept>
+#include <unistd.h>
 
 using print_fixture::Sheet;
 
@@ -388,6 +390,24 @@ TEST(Logo, RelativeToTheSettingsFolderAndNothingWhenNotAPicture) {
     EXPECT_EQ(print::loadLogo("/nowhere", folder.file("logo.png")).size(), QSize(30, 10));
     for (const char* name : {"fake.png", "sub/empty.bmp", "missing.png", "", "sub"})
         EXPECT_TRUE(print::loadLogo(folder.path(), name).isNull()) << name;
+}
+
+// A picture in the settings folder that is not the program's own (a link,
+// a file with a second name) is not read, as every file there; a picture
+// elsewhere is read where the person's path leads.
+TEST(Logo, OnlyTheProgramsOwnFileInTheSettingsFolder) {
+    testing_support::TempFolder folder, elsewhere;
+    QImage picture(30, 10, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(elsewhere.file("theirs.bmp")));
+    ASSERT_TRUE(QFile::link(elsewhere.file("theirs.bmp"), folder.file("linked.bmp")));
+    ASSERT_EQ(::link(QFile::encodeName(elsewhere.file("theirs.bmp")).constData(),
+                     QFile::encodeName(folder.file("second.bmp")).constData()),
+              0);
+    ASSERT_TRUE(QFile::link(elsewhere.file("theirs.bmp"), elsewhere.file("linked there.bmp")));
+    EXPECT_TRUE(print::loadLogo(folder.path(), "linked.bmp").isNull());
+    EXPECT_TRUE(print::loadLogo(folder.path(), "second.bmp").isNull());
+    EXPECT_EQ(print::loadLogo(folder.path(), elsewhere.file("linked there.bmp")).size(), QSize(30, 10));
 }
 
 } // namespace
