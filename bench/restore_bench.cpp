@@ -57,9 +57,10 @@ int initialise(const QString& folder) {
     const QString database = folder + "Tamv.tvd";
     const maintenance::Initialised r = maintenance::initialiseDatabase(database, {}, [&] {
         QString written;
-        return store::ADD_COMP_FILES({folder, database, QString()},
-                                     store::backupNames(folder + "BACKUP/", "init_", QDateTime::currentDateTime()),
-                                     &written) == store::BackupResult::Written &&
+        return store::ADD_COMP_FILES(
+                   {folder, database, QString()},
+                   store::backupNames(folder + "BACKUP/", "init_", QDateTime::currentDateTime()),
+                   &written) == store::BackupResult::Written &&
                maintenance::restoreRefusal(written, folder, QString(), QString()).isEmpty();
     });
     return r.result == maintenance::InitialiseResult::Emptied ? 0 : 1;
@@ -226,7 +227,8 @@ int main(int argc, char** argv) {
         std::printf("%d members of %.1f KB in all:\n", smallMembers, QFileInfo(manyArchive).size() / 1024.0);
         std::printf("%-36s %10.0f ms   peak %6ld MB\n", "restore (checked, staged, moved in)", rm.ms,
                     rm.peakKb / 1024);
-        std::printf("%-36s %10.0f ms   peak %6ld MB\n", "bare zlib inflate into files", bm.ms, bm.peakKb / 1024);
+        std::printf("%-36s %10.0f ms   peak %6ld MB\n", "bare zlib inflate into files", bm.ms,
+                    bm.peakKb / 1024);
         std::printf("restore / bare: %.2f\n", rm.ms / bm.ms);
     }
 

@@ -211,7 +211,8 @@ QString RestoreStaging::newFolder() const {
 }
 
 void RestoreStaging::unpack(const QString& archivePath, const QString& sharedDatabaseName) {
-    const QString cannotWrite = QStringLiteral("[ ") + target_ + QStringLiteral(" ] に書き込めませんでした。");
+    const QString cannotWrite =
+        QStringLiteral("[ ") + target_ + QStringLiteral(" ] に書き込めませんでした。");
     // A folder of the form a start knows as a replace's own: a cut at any
     // point of the unpacking leaves nothing that start cannot clear.
     const platform::OpenFolder target = platform::openFolderOf(target_);

@@ -280,8 +280,8 @@ int TSetHanyou::RESTORE() {
     if (!inUse.isEmpty()) return refused(inUse);
     platform::restoreCursor();
     const QString copyFailedText =
-        QStringLiteral("ネットワークの[ ") + copied.failed + QStringLiteral(" ]をリストアできませんでした。") +
-        QStringLiteral("\r\n\r\n") +
+        QStringLiteral("ネットワークの[ ") + copied.failed +
+        QStringLiteral(" ]をリストアできませんでした。") + QStringLiteral("\r\n\r\n") +
         QStringLiteral("『 書き込み禁止 』又は『 他のユーザーが接続 』していないか、確認してください。");
     if (copied.databaseFailed) {
         notice(copyFailedText + QStringLiteral("\r\n\r\n") + nothingChanged);
@@ -325,10 +325,10 @@ int TSetHanyou::RESTORE() {
             kept << QStringLiteral("[ ") + SettingsFolder + member.name + QStringLiteral(" ]");
         return notWhole(copyFailedText + QStringLiteral("\r\n\r\n設定フォルダ [ ") + SettingsFolder +
                         QStringLiteral(" ] のファイルはリストアしました。\r\n") +
-                        (copied.done.isEmpty() ? QString()
-                                               : QStringLiteral("ネットワークに戻したファイル: ") +
-                                                     copied.done.join(QStringLiteral("、")) +
-                                                     QStringLiteral("\r\n")) +
+                        (copied.done.isEmpty()
+                             ? QString()
+                             : QStringLiteral("ネットワークに戻したファイル: ") +
+                                   copied.done.join(QStringLiteral("、")) + QStringLiteral("\r\n")) +
                         QStringLiteral("\r\nネットワークのデータは次の場所に残しています。\r\n") +
                         kept.join(QStringLiteral("\r\n")));
     }
@@ -375,9 +375,10 @@ TSetHanyou::NetworkCopy TSetHanyou::askNetworkCopy(const QStringList& members, c
         return out;
     }
     // The user says whether the shared data goes back at all.
-    out.wanted = ask(QStringLiteral("バックアップファイルの中にネットワークのデータが存在しますが\r\n\r\n"
-                                    "ネットワークのデータを復元しますか？\r\n\r\n"
-                                    "現在、他のユーザーがネットワークデータに接続している場合は終了させてください。"));
+    out.wanted =
+        ask(QStringLiteral("バックアップファイルの中にネットワークのデータが存在しますが\r\n\r\n"
+                           "ネットワークのデータを復元しますか？\r\n\r\n"
+                           "現在、他のユーザーがネットワークデータに接続している場合は終了させてください。"));
     if (out.wanted)
         out.wanted = ask(QStringLiteral("コピー先は\r\n\r\n[ ") + platform::folderOf(networkPath) +
                          QStringLiteral(" ] です。") + QStringLiteral("\r\n\r\n") +
@@ -397,8 +398,10 @@ TSetHanyou::NetworkCopied TSetHanyou::copyNetworkMembers(const NetworkCopy& netw
     // at all, and nothing else has changed before it.
     QList<store::ArchiveMember> ordered;
     for (const store::ArchiveMember& member : network.members)
-        if (member.role == store::MemberRole::SharedDatabase) ordered.prepend(member);
-        else ordered.append(member);
+        if (member.role == store::MemberRole::SharedDatabase)
+            ordered.prepend(member);
+        else
+            ordered.append(member);
     for (const store::ArchiveMember& member : std::as_const(ordered)) {
         bool copied = true;
         if (member.role == store::MemberRole::SharedDatabase) {
@@ -410,7 +413,8 @@ TSetHanyou::NetworkCopied TSetHanyou::copyNetworkMembers(const NetworkCopy& netw
                 out.databaseFailed = true;
             }
         } else if (partsShared && member.role == store::MemberRole::SharedPartsList) {
-            const std::optional<QByteArray> bytes = platform::readPlainFileOf(staging.stagedPath(member.name));
+            const std::optional<QByteArray> bytes =
+                platform::readPlainFileOf(staging.stagedPath(member.name));
             copied = bytes && platform::writeFileBytes(PartsFolder + member.target, *bytes, true);
         } else {
             continue;

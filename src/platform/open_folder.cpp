@@ -26,7 +26,6 @@ QDateTime modifiedOf(const struct stat& st) {
 
 const QString kWriteTemporaryPrefix = QStringLiteral(".~mirusoka-write-");
 
-
 // Opens the entry of that name without following a link, only when it is
 // the program's own or, where allowed, a real folder: what the entry is,
 // is looked at first, so that nothing else (a device, a pipe) is ever

@@ -21,8 +21,8 @@ QString guardFolder() {
 SingleInstanceGuard::SingleInstanceGuard(const QString& name) {
     // What the file holds says nothing: a process number written there may
     // be another process's by now, even this one's.
-    lock_ = std::make_unique<FileLock>(guardFolder() + QLatin1Char('/') + name + QStringLiteral(".instance.lock"),
-                                       true);
+    lock_ = std::make_unique<FileLock>(
+        guardFolder() + QLatin1Char('/') + name + QStringLiteral(".instance.lock"), true);
     owned_ = lock_->tryLock();
 }
 

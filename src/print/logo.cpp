@@ -27,8 +27,8 @@ QImage loadLogo(const QString& settingsFolder, const QString& pathText) {
     QBuffer own;
     const QString folder = platform::withTrailingSlash(QDir::cleanPath(settingsFolder));
     if (QDir::cleanPath(path).startsWith(folder)) {
-        const std::optional<QByteArray> bytes =
-            platform::openFolderOf(path).readFile(platform::fileNameOf(path), qint64(kAllocationLimitMb) << 20);
+        const std::optional<QByteArray> bytes = platform::openFolderOf(path).readFile(
+            platform::fileNameOf(path), qint64(kAllocationLimitMb) << 20);
         if (!bytes) return QImage();
         own.setData(*bytes);
         own.open(QIODevice::ReadOnly);

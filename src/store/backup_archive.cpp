@@ -318,7 +318,8 @@ qint32 memberCount(ArchiveInput& in) {
 // One member's header: its name, checked, and its size.
 MemberEntry readHeader(ArchiveInput& in, const QString& folder, const QSet<QString>& seen) {
     const qint32 nameLength = in.readInt32();
-    if (nameLength < 1 || nameLength > kMaxArchiveNameBytes) fail(kDamaged, QStringLiteral("ファイル名が不正です。"));
+    if (nameLength < 1 || nameLength > kMaxArchiveNameBytes)
+        fail(kDamaged, QStringLiteral("ファイル名が不正です。"));
     const QString name = platform::fromCp932(in.readExact(nameLength));
     const QString problem = memberNameProblem(name, folder, seen);
     if (!problem.isEmpty()) fail(kDamaged, problem);
@@ -374,8 +375,9 @@ void DecompressFiles(const QString& archivePath, const QString& targetFolder, co
         needed += m.size;
     struct statvfs room {};
     if (::fstatvfs(at.descriptor(), &room) == 0 && qint64(room.f_bavail) * qint64(room.f_frsize) < needed)
-        fail(QStringLiteral("[ ") + folder + QStringLiteral(" ] の空き容量が足りません。\r\n\r\n必要な容量: ") +
-             QString::number(needed) + QStringLiteral(" バイト\r\n空き容量: ") +
+        fail(QStringLiteral("[ ") + folder +
+             QStringLiteral(" ] の空き容量が足りません。\r\n\r\n必要な容量: ") + QString::number(needed) +
+             QStringLiteral(" バイト\r\n空き容量: ") +
              QString::number(qint64(room.f_bavail) * qint64(room.f_frsize)) + QStringLiteral(" バイト"));
 
     QFile archive(archivePath);
@@ -411,7 +413,8 @@ void DecompressFiles(const QString& archivePath, const QString& targetFolder, co
             ::close(fd);
             fail(QStringLiteral("ファイルを書き込めませんでした。"));
         }
-        if (!platform::fileOpGoesOn(platform::FileOp::Write)) fail(QStringLiteral("ファイルを書き込めませんでした。"));
+        if (!platform::fileOpGoesOn(platform::FileOp::Write))
+            fail(QStringLiteral("ファイルを書き込めませんでした。"));
         in.inflateMember(header.size, file);
         if (!file.flush()) fail(QStringLiteral("ファイルを書き込めませんでした。"));
         file.close();

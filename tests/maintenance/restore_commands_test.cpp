@@ -789,7 +789,8 @@ QString copiesStayNotice(const QString& why, const QString& folder) {
 }
 
 QString notInUse(const QString& shareFolder) {
-    return "[ " + shareFolder + " ] は現在使用中のデータベースのフォルダではないため、ネットワークへは戻しません。";
+    return "[ " + shareFolder +
+           " ] は現在使用中のデータベースのフォルダではないため、ネットワークへは戻しません。";
 }
 
 const QString kCopyFailed = "ネットワークの[ Tamv.tvd ]をリストアできませんでした。\r\n\r\n"
@@ -869,10 +870,9 @@ TEST(RestoreShared, ABusyShareIsLeftAsItWasWithTheNotice) {
         return true;
     };
     s->SpeedButton23Click();
-    EXPECT_EQ(dialogs.messages(),
-              restoreMessages({kNetworkQuestion, copyQuestion(shared.share.path()),
-                               kCopyFailed + "\r\n\r\nデータは変更していません。",
-                               "リストアできませんでした。\r\n\r\n終了します。"}));
+    EXPECT_EQ(dialogs.messages(), restoreMessages({kNetworkQuestion, copyQuestion(shared.share.path()),
+                                                   kCopyFailed + "\r\n\r\nデータは変更していません。",
+                                                   "リストアできませんでした。\r\n\r\n終了します。"}));
     EXPECT_EQ(value(shared.dbPath(), "SELECT group_concat(name1) FROM kvo1"), "昨日,今日");
     EXPECT_EQ(folderState(shared.share.path()), shareBefore);
     EXPECT_EQ(folderState(w.folder), before);
@@ -896,18 +896,18 @@ TEST(RestoreShared, APartsListThatCannotGoBackLeavesTheRestoreNotWhole) {
     restoreFrom(w, archive);
     const QString failed = "ネットワークの[ BUHIN1_1.LST ]をリストアできませんでした。\r\n\r\n"
                            "『 書き込み禁止 』又は『 他のユーザーが接続 』していないか、確認してください。";
-    QStringList expected =
-        restoreMessages({kNetworkQuestion, copyQuestion(shared.share.path()),
-                               "リストアは完了していません。\r\n\r\n" + failed + "\r\n\r\n設定フォルダ [ " +
-                                   w.folder + " ] のファイルはリストアしました。\r\n" +
-                                   "ネットワークに戻したファイル: Tamv.tvd\r\n" +
-                                   "\r\nネットワークのデータは次の場所に残しています。\r\n[ " + w.folder +
-                                   "net_BUHIN1_1.LST ]\r\n[ " + w.folder + "net_Tamv.tvd ]",
-                               "リストアできませんでした。\r\n\r\n終了します。"});
+    QStringList expected = restoreMessages(
+        {kNetworkQuestion, copyQuestion(shared.share.path()),
+         "リストアは完了していません。\r\n\r\n" + failed + "\r\n\r\n設定フォルダ [ " + w.folder +
+             " ] のファイルはリストアしました。\r\n" + "ネットワークに戻したファイル: Tamv.tvd\r\n" +
+             "\r\nネットワークのデータは次の場所に残しています。\r\n[ " + w.folder +
+             "net_BUHIN1_1.LST ]\r\n[ " + w.folder + "net_Tamv.tvd ]",
+         "リストアできませんでした。\r\n\r\n終了します。"});
     // The restore's own backup names what stands at the list's name.
     expected.insert(1, "次のファイルはリンクなど、このプログラムのファイルとして扱えないため、"
                        "バックアップに入れませんでした。\r\n\r\n" +
-                           shared.share.file("BUHIN1_1.LST") + "（フォルダなど、通常のファイルではないもの）");
+                           shared.share.file("BUHIN1_1.LST") +
+                           "（フォルダなど、通常のファイルではないもの）");
     EXPECT_EQ(dialogs.messages(), expected);
     EXPECT_EQ(value(shared.dbPath(), "SELECT group_concat(name1) FROM kvo1"), "昨日");
     EXPECT_EQ(netFiles(w.folder), (QStringList{"net_BUHIN1_1.LST", "net_Tamv.tvd"}));
@@ -935,13 +935,14 @@ TEST(RestoreShared, LocalFilesThatCannotMoveInAfterTheShareLeaveTheRestoreNotWho
     };
     s->SpeedButton23Click();
     platform::setFileOpHook({});
-    EXPECT_EQ(dialogs.messages(),
-              restoreMessages({kNetworkQuestion, copyQuestion(shared.share.path()),
-                               "リストアは完了していません。\r\n\r\nネットワークのデータ [ " +
-                                   shared.share.path() + " ] はバックアップの内容に戻しましたが、\r\n設定フォルダ [ " +
-                                   w.folder + " ] のファイルは元のままです。\r\n\r\nバックアップファイル [ " +
-                                   archive + " ] からもう一度リストアしてください。",
-                               "リストアできませんでした。\r\n\r\n終了します。"}));
+    EXPECT_EQ(
+        dialogs.messages(),
+        restoreMessages({kNetworkQuestion, copyQuestion(shared.share.path()),
+                         "リストアは完了していません。\r\n\r\nネットワークのデータ [ " + shared.share.path() +
+                             " ] はバックアップの内容に戻しましたが、\r\n設定フォルダ [ " + w.folder +
+                             " ] のファイルは元のままです。\r\n\r\nバックアップファイル [ " + archive +
+                             " ] からもう一度リストアしてください。",
+                         "リストアできませんでした。\r\n\r\n終了します。"}));
     EXPECT_EQ(value(shared.dbPath(), "SELECT group_concat(name1) FROM kvo1"), "昨日");
     EXPECT_EQ(readBytes(w.folder + "SET2.ixi"), cp932Lines({"[A]=今日"}));
     EXPECT_TRUE(netFiles(w.folder).isEmpty());
@@ -1006,7 +1007,8 @@ TEST(RestoreShared, AFullOrReadOnlyShareChangesNothingAnywhere) {
             // The archive's database is large, the share's small and the
             // share nearly full.
             for (int i = 1; i <= 400; ++i)
-                w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(?, ?)", {i, QString(2000, QChar(u'大'))});
+                w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(?, ?)",
+                                      {i, QString(2000, QChar(u'大'))});
         } else {
             w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(1, '昨日')");
         }
@@ -1065,8 +1067,13 @@ TEST(RestoreStaging, ARefusedArchiveWritesNoMember) {
         const char* refused;
     };
     const Case cases[] = {
-        {"twins of the database", {{"Tamv.tvd", zeros}, {"TAMV.tvd", zeros}}, nullptr, "大文字と小文字だけが違います"},
-        {"more than the free space", {{"Tamv.tvd", programDatabase()}, {"logo.bmp", zeros}}, "8m",
+        {"twins of the database",
+         {{"Tamv.tvd", zeros}, {"TAMV.tvd", zeros}},
+         nullptr,
+         "大文字と小文字だけが違います"},
+        {"more than the free space",
+         {{"Tamv.tvd", programDatabase()}, {"logo.bmp", zeros}},
+         "8m",
          "の空き容量が足りません。"},
     };
     for (const Case& c : cases) {

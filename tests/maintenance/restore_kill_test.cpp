@@ -294,8 +294,9 @@ std::unique_ptr<QProcess> startFaultAt(Operation op, const QString& folder, int 
 QStringList operationLeftovers(const QString& folder) {
     QStringList left = QDir(folder).entryList({store::kSwapPrefix + "*", ".~mirusoka-write-*"},
                                               QDir::AllEntries | QDir::Hidden | QDir::System);
-    for (const QString& name : QDir(folder + "BACKUP").entryList(
-             {".Tamvbak-*", ".backup-*"}, QDir::AllEntries | QDir::Hidden | QDir::System))
+    for (const QString& name :
+         QDir(folder + "BACKUP")
+             .entryList({".Tamvbak-*", ".backup-*"}, QDir::AllEntries | QDir::Hidden | QDir::System))
         left << "BACKUP/" + name;
     return left;
 }
@@ -348,9 +349,10 @@ void startAfterInitialise() {
     ScriptedDialogs dialogs({6, 6});
     mainwindow::TMIRUSOKA w;
     w.FormActivate();
-    EXPECT_EQ(dialogs.messages(), (QStringList{"データが存在しません！\r\n\r\nデータの初期化を実行します。",
-                                               "初期化します。\r\n\r\n『 リストア 』を実行する場合は起動後に"
-                                               "『 設定 』でリストアを実行してください。\r\n\r\nよろしいですか？"}));
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{"データが存在しません！\r\n\r\nデータの初期化を実行します。",
+                           "初期化します。\r\n\r\n『 リストア 』を実行する場合は起動後に"
+                           "『 設定 』でリストアを実行してください。\r\n\r\nよろしいですか？"}));
     EXPECT_NE(w.DB_CALL(), nullptr);
     EXPECT_FALSE(w.endsWithoutClosing());
 }

@@ -108,7 +108,8 @@ TEST(SingleInstance, AFileNamingARunningProcessIsNoRunningCopy) {
     QFile left(folder + "/" + name + ".instance.lock");
     ASSERT_TRUE(left.open(QIODevice::WriteOnly));
     left.write(QByteArray::number(QCoreApplication::applicationPid()) + "\n" +
-               QCoreApplication::applicationName().toUtf8() + "\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+               QCoreApplication::applicationName().toUtf8() + "\n" + QSysInfo::machineHostName().toUtf8() +
+               "\n");
     left.close();
     EXPECT_TRUE(SingleInstanceGuard(name).owned());
     left.remove();
