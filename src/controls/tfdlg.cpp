@@ -193,6 +193,9 @@ int TFDLG::GET_OS_VERSION() {
 
 void TFDLG::FormCreate() {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // While the main window is hidden behind one of its own windows the box
+    // is the only window without an owner: its going must not end the program.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setFont(boxFont(12));
     setFixedSize(kDesignWidth, kDesignHeight);
 

@@ -7,11 +7,13 @@
 #include "controls/string_grid.h"
 #include "lookup/tf50on.h"
 #include "lookup/tfkokyaku.h"
+#include "mainwindow/real_boxes.h"
 #include "mainwindow/window_fixture.h"
 #include "statements/statement_fixture.h"
 #include "statements/tkvo.h"
 #include "test_support.h"
 
+#include <QTimer>
 #include <QToolButton>
 
 using testing_support::ScriptedDialogs;
@@ -64,6 +66,41 @@ TEST(StatementWindowLink, TakesTheMainWindowsPlaceAndTheListsCustomer) {
     EXPECT_FALSE(w->isVisible());
     others.statementWindow()->close();
     EXPECT_TRUE(w->isVisible());
+}
+
+// The main window is hidden behind the statement window, so the box is the
+// only window without an owner: its going must not end the program.
+TEST(StatementWindowLink, SundryNoticeAnsweredLeavesTheWindowsOpen) {
+    StartedWindow w;
+    w->show();
+    app::ProgramWindows others(*w.w);
+    w->SpeedButton111Click();
+    statements::TKVO* kvo = others.statementWindow();
+    ASSERT_NE(kvo, nullptr);
+    kvo->FormActivate();
+    kvo->SpeedButton111->click();
+    lookup::TFKOKYAKU* list = others.customerList();
+    ASSERT_NE(list, nullptr);
+    int row = 0;
+    for (int r = 1; r < list->SG_K->RowCount(); ++r)
+        if (list->SG_K->cells(0, r) == QString::number(store::kSundryCustomer)) row = r;
+    ASSERT_GT(row, 0);
+    list->SG_K->setCurrentCell(1, row);
+
+    // Picked and answered inside the program's own event loop, where the
+    // last window's closing ends it.
+    real_boxes::RealBoxes boxes({1});
+    QTimer::singleShot(0, list, [list] {
+        list->SG_KDblClick();
+        QTimer::singleShot(100, qApp, [] { QCoreApplication::exit(0); });
+    });
+    QCoreApplication::exec();
+
+    EXPECT_EQ(boxes.messages(), QStringList{statements::kSundryStatementNotice});
+    EXPECT_TRUE(kvo->isVisible());
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(kvo->KCODE->text(), "");
 }
 
 TEST(StatementWindowLink, WithoutAFiscalYearTheMainWindowStays) {

@@ -7,6 +7,7 @@
 #include "controls/tsanumedit.h"
 #include "grid_fixture.h"
 #include "platform/text_file.h"
+#include "real_boxes.h"
 #include "test_support.h"
 
 #include <QCheckBox>
@@ -21,6 +22,7 @@ using grid_fixture::arrive;
 using grid_fixture::focused;
 using grid_fixture::press;
 using grid_fixture::type;
+using real_boxes::RealBoxes;
 
 namespace {
 
@@ -36,43 +38,6 @@ void backToWindow(ActiveWindow& w) {
 bool toolButtonFocused() {
     return qobject_cast<QToolButton*>(focused()) != nullptr;
 }
-
-// The real message box for the length of a test. Each box is answered,
-// once it is up, by a click on the button the list names (1 the first,
-// 2 the second); the texts of the boxes are kept.
-class RealBoxes {
-public:
-    explicit RealBoxes(const QList<int>& buttons) : buttons_(buttons) {
-        controls::installMessageBox();
-        platform::DialogScript::stop();
-        QObject::connect(&timer_, &QTimer::timeout, [this] { answer(); });
-        timer_.start(5);
-    }
-    ~RealBoxes() {
-        timer_.stop();
-        platform::setDialogPresenter(nullptr);
-        platform::DialogScript::start({});
-        EXPECT_TRUE(buttons_.isEmpty()) << "boxes expected but not shown: " << buttons_.size();
-    }
-    const QStringList& messages() const { return messages_; }
-
-private:
-    void answer() {
-        controls::TFDLG* box = controls::FDLG;
-        if (box == nullptr || !box->isVisible()) return;
-        // As a person does: only once the box is the active window.
-        if (QApplication::activeWindow() != box && ++waited_ < 100) return;
-        waited_ = 0;
-        messages_ << box->msgTxt()->lines().join("\r\n");
-        const int button = buttons_.isEmpty() ? 1 : buttons_.takeFirst();
-        QTest::mouseClick(button == 2 ? box->b2() : box->b1(), Qt::LeftButton);
-    }
-
-    QList<int> buttons_;
-    QStringList messages_;
-    QTimer timer_;
-    int waited_ = 0;
-};
 
 // ---------------------------------------------------------------- tool buttons
 
