@@ -290,12 +290,17 @@ void TMIRUSOKA::FormCreate() {
     }
     const QString shareFolder = platform::folderOf(DB_PATH);
     if (shareFolder != SettingsFolder) platform::removeWriteLeftovers(shareFolder);
+    // The parts folder another folder holds is written by the program too
+    // (the parts lists, a restore's copies of them).
+    const QString partsPath =
+        INI_IN(QStringLiteral("NETWORK.ixi"), QStringLiteral("[BUHIN_PATH]=")).trimmed();
+    const QString partsFolder = partsPath.isEmpty() ? QString() : platform::withTrailingSlash(partsPath);
+    if (!partsFolder.isEmpty() && partsFolder != SettingsFolder && partsFolder != shareFolder)
+        platform::removeWriteLeftovers(partsFolder);
     // What is not the program's own under a name it reads or backs up is
     // not read, written through or backed up: the person learns which,
     // once, by the rule and in the words of the backup's notice.
-    QList<platform::ForeignEntry> foreign = store::foreignMembers(
-        {SettingsFolder, DB_PATH,
-         INI_IN(QStringLiteral("NETWORK.ixi"), QStringLiteral("[BUHIN_PATH]=")).trimmed()});
+    QList<platform::ForeignEntry> foreign = store::foreignMembers({SettingsFolder, DB_PATH, partsPath});
     QStringList folders{SettingsFolder};
     if (shareFolder != SettingsFolder) folders << shareFolder;
     for (const QString& folder : folders)

@@ -338,6 +338,26 @@ TEST(PersonsFiles, StayThroughStartsSavesTheSettingsWindowAndCloses) {
     }
 }
 
+// The parts folder "[BUHIN_PATH]=" names, another than both, is written by
+// the program too: a temporary of its own a cut left there goes at the
+// next start, and a person's file beside it stays.
+TEST(PersonsFiles, TheProgramsTemporaryACutLeftInThePartsFolderGoes) {
+    YesToAll dialogs;
+    SharedSetup at;
+    const QString parts = at.home.path() + "parts/";
+    QDir().mkpath(parts);
+    platform::writeLinesCp932(at.folder + "NETWORK.ixi",
+                              {"[NETWORK]=" + at.share + "Tamv.tvd", "[BUHIN_PATH]=" + parts});
+    writeBytes(parts + ".~mirusoka-write-Left01", "cut off");
+    ageEntry(parts + ".~mirusoka-write-Left01");
+    writeBytes(parts + "BUHIN1_1.LST.copy", "a person's own");
+    mainwindow::TMIRUSOKA w;
+    w.FormActivate();
+    ASSERT_FALSE(w.endsWithoutClosing());
+    EXPECT_FALSE(QFileInfo::exists(parts + ".~mirusoka-write-Left01"));
+    EXPECT_EQ(readBytes(parts + "BUHIN1_1.LST.copy"), "a person's own");
+}
+
 // A name the program reads or backs up under which stands something that
 // is not its own (a link, a second name, a name that is no text) is named
 // once at each start, after the recovery, in one notice with the full
