@@ -31,6 +31,14 @@ namespace {
 // How long the copy of the shared database waits for other connections.
 constexpr int kShareWaitMs = 1500;
 
+// Where the share's copies lie in the settings folder, a "[ path ]" a line.
+QString copiesIn(const QString& folder, const QList<store::ArchiveMember>& members) {
+    QStringList paths;
+    for (const store::ArchiveMember& member : members)
+        paths << QStringLiteral("[ ") + folder + member.name + QStringLiteral(" ]");
+    return paths.join(QStringLiteral("\r\n"));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- fiscal year
@@ -320,9 +328,6 @@ int TSetHanyou::RESTORE() {
     restoreChanged_ = true;
     if (!copied.failed.isEmpty()) {
         // The archive's share data stays here for another try.
-        QStringList kept;
-        for (const store::ArchiveMember& member : network.members)
-            kept << QStringLiteral("[ ") + SettingsFolder + member.name + QStringLiteral(" ]");
         return notWhole(copyFailedText + QStringLiteral("\r\n\r\n設定フォルダ [ ") + SettingsFolder +
                         QStringLiteral(" ] のファイルはリストアしました。\r\n") +
                         (copied.done.isEmpty()
@@ -330,7 +335,7 @@ int TSetHanyou::RESTORE() {
                              : QStringLiteral("ネットワークに戻したファイル: ") +
                                    copied.done.join(QStringLiteral("、")) + QStringLiteral("\r\n")) +
                         QStringLiteral("\r\nネットワークのデータは次の場所に残しています。\r\n") +
-                        kept.join(QStringLiteral("\r\n")));
+                        copiesIn(SettingsFolder, network.members));
     }
     // The copies went back, or were not wanted there: none stays here.
     if (network.removeCopies)
@@ -352,12 +357,9 @@ TSetHanyou::NetworkCopy TSetHanyou::askNetworkCopy(const QStringList& members, c
     if (out.members.isEmpty()) return out;
     // Where the copies stay when they do not go back.
     const auto copiesStay = [&](const QString& why) {
-        QStringList kept;
-        for (const store::ArchiveMember& member : out.members)
-            kept << QStringLiteral("[ ") + SettingsFolder + member.name + QStringLiteral(" ]");
         notice(QStringLiteral("バックアップファイルの中にネットワークのデータが存在しますが\r\n\r\n") + why +
                QStringLiteral("\r\n\r\nネットワークのデータは次の場所に残ります。\r\n") +
-               kept.join(QStringLiteral("\r\n")));
+               copiesIn(SettingsFolder, out.members));
     };
     // The target is the folder of the shared database in use; no folder is
     // made for what a restored "NETWORK.ixi" names.
