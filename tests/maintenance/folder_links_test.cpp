@@ -338,6 +338,32 @@ TEST(PersonsFiles, StayThroughStartsSavesTheSettingsWindowAndCloses) {
     }
 }
 
+// What backups cut off leave in "BACKUP/" goes at the next start; links
+// at those names, to a folder and to a file outside, are not the program's
+// own: they stay, and so does everything they lead to. A leftover that is
+// the program's own beside them goes.
+TEST(PersonsFiles, TheStartsSweepOfBackupLeftoversFollowsNoLink) {
+    YesToAll dialogs;
+    TempFolder home, outside;
+    const QString folder = window_fixture::settingsFolderWithDatabase(home);
+    QDir().mkpath(folder + "BACKUP");
+    writeBytes(outside.file("copies/net_Tamv.tvd"), "theirs");
+    writeBytes(outside.file("archive"), "theirs too");
+    ASSERT_TRUE(QFile::link(outside.file("copies"), folder + "BACKUP/.backup-Link01"));
+    ASSERT_TRUE(QFile::link(outside.file("archive"), folder + "BACKUP/.Tamvbak-Link02"));
+    writeBytes(folder + "BACKUP/.backup-Left03/Tamv.tvd", "a cut-off copy");
+    writeBytes(folder + "BACKUP/.Tamvbak-Left04", "a cut-off archive");
+    mainwindow::TMIRUSOKA w;
+    w.FormActivate();
+    ASSERT_FALSE(w.endsWithoutClosing());
+    EXPECT_TRUE(QFileInfo(folder + "BACKUP/.backup-Link01").isSymLink());
+    EXPECT_TRUE(QFileInfo(folder + "BACKUP/.Tamvbak-Link02").isSymLink());
+    EXPECT_EQ(readBytes(outside.file("copies/net_Tamv.tvd")), "theirs");
+    EXPECT_EQ(readBytes(outside.file("archive")), "theirs too");
+    EXPECT_FALSE(QFileInfo::exists(folder + "BACKUP/.backup-Left03"));
+    EXPECT_FALSE(QFileInfo::exists(folder + "BACKUP/.Tamvbak-Left04"));
+}
+
 // The parts folder "[BUHIN_PATH]=" names, another than both, is written by
 // the program too: a temporary of its own a cut left there goes at the
 // next start, and a person's file beside it stays.
