@@ -95,6 +95,26 @@ QString setAside(const platform::OpenFolder& folder, const QString& name, const 
     return folder.rename(name, aside) ? aside : QString();
 }
 
+// The mark a holder leaves in its lock: "<process>@<computer>".
+bool isHolderMark(const QString& name) {
+    static const QRegularExpression shape(QStringLiteral("^[0-9]+@.+$"));
+    return shape.match(name).hasMatch();
+}
+
+QString thisComputer() {
+    return QSysInfo::machineHostName();
+}
+
+// Removes a lock folder set aside: the marks in it that no holder holds,
+// then the folder, when nothing else is left in it.
+bool removeLockFolder(const platform::OpenFolder& folder, const QString& name) {
+    const platform::OpenFolder lock = folder.folder(name);
+    if (lock.isOpen())
+        for (const QString& n : lock.names().value_or(QStringList()))
+            if (isHolderMark(n)) lock.removeUnheldFile(n);
+    return folder.removeEmptyFolder(name);
+}
+
 // Calls tick every period until stopped; the wait ends at once on stop.
 class Ticker {
 public:
@@ -144,7 +164,37 @@ LockDirectory::~LockDirectory() {
 }
 
 bool LockDirectory::makeLock() {
-    return clock_.makeDir ? clock_.makeDir(settings_.path) : folder_.makeFolder(name_);
+    const bool made = clock_.makeDir ? clock_.makeDir(settings_.path) : folder_.makeFolder(name_);
+    if (made) mark();
+    return made;
+}
+
+void LockDirectory::mark() {
+    mark_.reset();
+    const platform::OpenFolder lock = folder_.folder(name_);
+    const QString name =
+        QString::number(QCoreApplication::applicationPid()) + QLatin1Char('@') + thisComputer();
+    const int made = lock.createFile(name, platform::FileAccess::Usual);
+    if (made < 0) return;
+    // Takers of every user probe it, whatever the umask.
+    ::fchmod(made, 0644);
+    auto held = std::make_unique<platform::FileLock>(made);
+    if (!held->tryLock()) {
+        lock.removeFile(name);
+        return;
+    }
+    mark_ = std::move(held);
+    markName_ = name;
+}
+
+bool LockDirectory::holderEnded() const {
+    const platform::OpenFolder lock = folder_.folder(name_);
+    const std::optional<QStringList> names = lock.isOpen() ? lock.names() : std::nullopt;
+    if (!names || names->size() != 1) return false;
+    const QString& mark = names->first();
+    if (!isHolderMark(mark) || mark.section(QLatin1Char('@'), 1) != thisComputer()) return false;
+    platform::FileLock probe(lock, mark, false);
+    return probe.tryLock();
 }
 
 QDateTime LockDirectory::stamp() const {
@@ -165,7 +215,14 @@ LockResult LockDirectory::take(const QString& ownerTag) {
         }
     };
     bool taken = makeLock();
+    bool adopted = false;
     for (int i = 0; !taken && i < settings_.retries; ++i) {
+        // A holder on this computer that ended is known at once: its lock
+        // is the program's own leftover and is taken over without a wait.
+        if (holderEnded() && takeOverStale(QDateTime())) {
+            adopted = true;
+            break;
+        }
         watch();
         // The wait blocks on purpose: no window events run between attempts.
         platform::setWaitCursor();
@@ -173,9 +230,9 @@ LockResult LockDirectory::take(const QString& ownerTag) {
         taken = makeLock();
     }
     platform::restoreCursor();
-    if (taken) {
+    if (taken || adopted) {
         held_ = true;
-        return LockResult::Taken;
+        return taken ? LockResult::Taken : LockResult::Adopted;
     }
     watch();
     const bool watchedLongEnough =
@@ -183,7 +240,7 @@ LockResult LockDirectory::take(const QString& ownerTag) {
     // A lock this old was left by a program that ended abnormally. It is
     // moved aside and made anew, so that of two installations that found
     // it only the one whose mkdir succeeds goes on.
-    if ((DEAD_LOCK_CHK() || watchedLongEnough) &&
+    if ((DEAD_LOCK_CHK() || watchedLongEnough || holderEnded()) &&
         takeOverStale(watchedLongEnough ? seenStamp : QDateTime())) {
         held_ = true;
         return LockResult::Adopted;
@@ -199,22 +256,24 @@ bool LockDirectory::takeOverStale(const QDateTime& watched) {
     platform::FileLock gate(folder_);
     gate.lock();
     const bool stillWatched = watched.isValid() && stamp() == watched;
-    if (!DEAD_LOCK_CHK() && !stillWatched) return false;
+    if (!DEAD_LOCK_CHK() && !stillWatched && !holderEnded()) return false;
     const QString staleTag = QStringLiteral("stale");
-    // What a taker killed on the way left aside: empty folders of ours.
+    // What a taker killed on the way left aside: folders of ours, empty
+    // but for marks nobody holds.
     if (const std::optional<QStringList> names = folder_.names())
         for (const QString& n : *names)
             if (n.startsWith(name_ + QLatin1Char('.') + staleTag + QLatin1Char('-')) &&
                 folder_.entry(n).kind == platform::EntryKind::Folder)
-                folder_.removeEmptyFolder(n);
+                removeLockFolder(folder_, n);
     // Renamed rather than removed: the name must be free for ours whatever
-    // stays of the old one. Only what the program itself makes goes: an
-    // empty folder, or the entry itself when it is a file or a link (never
-    // what a link points at). A folder that holds something stays aside.
+    // stays of the old one. Only what the program itself makes goes: a
+    // folder empty but for marks nobody holds, or the entry itself when it
+    // is a file or a link (never what a link points at). A folder that
+    // holds anything else stays aside.
     const QString aside = setAside(folder_, name_, staleTag);
     if (aside.isEmpty()) return false;
     const bool gone = folder_.entry(aside).kind == platform::EntryKind::Folder
-                          ? folder_.removeEmptyFolder(aside)
+                          ? removeLockFolder(folder_, aside)
                           : folder_.removeFile(aside);
     if (!gone) platform::beep();
     return makeLock();
@@ -230,6 +289,18 @@ void LockDirectory::release() {
     renewal_.reset();
     if (!held_) return;
     held_ = false;
+    // Kept locked until the folder is gone, so that the lock is never
+    // taken for a leftover while this holder releases it.
+    const std::unique_ptr<platform::FileLock> mark = std::move(mark_);
+    const platform::OpenFolder lock = folder_.folder(name_);
+    struct stat mine {};
+    // Only this holder's own mark: the lock may have been taken over.
+    if (mark && lock.isOpen() && ::fstat(mark->descriptor(), &mine) == 0) {
+        const platform::Entry there = lock.entry(markName_);
+        if (there.kind == platform::EntryKind::File && there.device == mine.st_dev &&
+            there.inode == mine.st_ino)
+            lock.removeFile(markName_);
+    }
     // A directory we cannot remove stays; others take it over once it is
     // stale. A link or a file in its place is no directory of ours.
     if (folder_.entry(name_).kind != platform::EntryKind::Folder || !folder_.removeEmptyFolder(name_))

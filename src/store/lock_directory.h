@@ -1,11 +1,19 @@
 #pragma once
 // Locks between installations that share a database or parts folder: a
 // directory of a fixed name, made to take the lock and removed to release
-// it. A lock older than its limit was left by a program that ended
-// abnormally and is taken over, whatever it has become meanwhile: it is
-// moved aside and only what the program itself makes is removed (an empty
-// folder, or the entry itself when it is a file or a link), never anything
-// behind a link. Its age is the entry's own, never a link target's.
+// it. Its holder marks it as made on this computer: a file in it named
+// "<process>@<computer>" that the holder keeps locked by the operating
+// system, which drops that lock however the holder ends. A lock marked by
+// this computer whose mark nobody holds was left by a holder that ended and
+// is taken over at once; a live holder's is waited for. What cannot be told
+// so (another computer's lock, one of an older installation, one not yet
+// marked) is judged by its age: a lock older than its limit was left by a
+// program that ended abnormally. A lock taken over is so whatever it has
+// become meanwhile: it is moved aside and only what the program itself
+// makes is removed (an empty folder, a mark nobody holds, or the entry
+// itself when it is a file or a link), never anything behind a link. Its
+// age is the entry's own, never a link target's.
+#include "platform/file_lock.h"
 #include "platform/open_folder.h"
 
 #include <QDateTime>
@@ -63,9 +71,10 @@ public:
     LockDirectory& operator=(const LockDirectory&) = delete;
 
     // Takes the lock (creating the directory, retrying, or replacing a stale
-    // one by a directory of its own). A lock is stale when its stamp is at
-    // least the limit old, or when this taker has watched the same stamp for
-    // at least the limit (a stamp in the future, another computer's clock).
+    // one by a directory of its own). A lock is stale at once when its
+    // holder on this computer has ended; else when its stamp is at least the
+    // limit old, or when this taker has watched the same stamp for at least
+    // the limit (a stamp in the future, another computer's clock).
     // On a time-out shows
     // "タイムアウトしました。\r\n\r\n再度、登録してください。".
     LockResult take(const QString& ownerTag = QString());
@@ -80,6 +89,9 @@ public:
     // The stale test: the directory (or a file of its name) exists and is at
     // least the limit old.
     bool DEAD_LOCK_CHK() const;
+    // The lock is a real folder that holds only the mark of a holder on this
+    // computer, and no one holds that mark: its holder has ended.
+    bool holderEnded() const;
 
     const LockSettings& settings() const { return settings_; }
 
@@ -89,6 +101,9 @@ private:
     // (invalid when none).
     bool takeOverStale(const QDateTime& watched);
     bool makeLock();
+    // Marks the lock just made as this holder's; a lock that cannot be
+    // marked is held all the same and judged by its age.
+    void mark();
     QDateTime stamp() const;
 
     LockSettings settings_;
@@ -96,6 +111,9 @@ private:
     platform::OpenFolder folder_;
     QString name_;
     bool held_ = false;
+    // The mark, locked while the lock is held.
+    std::unique_ptr<platform::FileLock> mark_;
+    QString markName_;
     struct Renewal;
     std::unique_ptr<Renewal> renewal_;
 };

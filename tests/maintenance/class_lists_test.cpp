@@ -216,6 +216,36 @@ TEST(ClassListProcesses, WaitsForTheLockOfAnotherInstallation) {
     EXPECT_FALSE(QFileInfo::exists(parts.file("__BMON_BUSY__4")));
 }
 
+// The list's lock as an installation on this computer left it: killed
+// while it held it, its lock is taken at once by the next write; alive, it
+// is waited for and stays.
+TEST(ClassListProcesses, ALockWhoseHolderHereWasKilledIsTakenAtOnce) {
+    for (const bool killed : {true, false}) {
+        SCOPED_TRACE(killed ? "holder killed" : "holder alive");
+        TempFolder parts;
+        writeBytes(parts.file("BUMON5.LST"), "old\r\n");
+        const auto holder = startProcess({"hold", parts.path(), "5", "600000"});
+        ASSERT_EQ(firstLine(*holder), "held");
+        if (killed) {
+            holder->kill();
+            ASSERT_TRUE(holder->waitForFinished(10000));
+        }
+        ScriptedDialogs dialogs(killed ? QList<int>{} : QList<int>{6});
+        int pauses = 0;
+        EXPECT_EQ(maintenance::writeClassList(parts.path(), 5, {"new"}, noPauses(pauses)),
+                  killed ? lookup::PartsWrite::Written : lookup::PartsWrite::TimedOut);
+        EXPECT_EQ(pauses, killed ? 0 : 61);
+        EXPECT_EQ(readBytes(parts.file("BUMON5.LST")),
+                  killed ? QByteArray("new\r\n") : QByteArray("old\r\n"));
+        EXPECT_EQ(QDir(parts.path()).entryList({"__BMON_BUSY__*"}, QDir::AllEntries | QDir::Hidden),
+                  killed ? QStringList() : QStringList{"__BMON_BUSY__5"});
+        if (!killed) {
+            holder->kill();
+            ASSERT_TRUE(holder->waitForFinished(10000));
+        }
+    }
+}
+
 // Two installations leave the same list at once while a dead one's lock
 // lies there: one takes it over and writes, the other is told, and the
 // file is the one list whole.

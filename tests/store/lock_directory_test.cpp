@@ -6,6 +6,7 @@
 #include "platform/file_lock.h"
 #include "platform/single_instance.h"
 #include "platform/text_codec.h"
+#include "store/locked_transaction.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSysInfo>
 #include <QThread>
 #include <atomic>
@@ -315,6 +317,134 @@ TEST(LockDirectory, DeadLockCheckNeedsTheDirectory) {
     fake.stamp = fake.now.addSecs(-9);
     EXPECT_FALSE(lock.DEAD_LOCK_CHK());
 }
+
+// ------------------------------------------------- the holder of "__BUSY__"
+
+// An installation in a process of its own that holds "__BUSY__" of folder.
+std::unique_ptr<QProcess> holdBusy(const QString& folder) {
+    auto p = std::make_unique<QProcess>();
+    p->start(BUSY_HOLDER, {folder});
+    EXPECT_TRUE(p->waitForStarted(10000));
+    EXPECT_TRUE(p->waitForReadyRead(10000));
+    EXPECT_EQ(p->readLine().trimmed(), QByteArray("held"));
+    return p;
+}
+
+// A holder killed outright, as a power cut or a kill of 初期化 ends it.
+std::unique_ptr<QProcess> killedHolder(const QString& folder) {
+    auto p = holdBusy(folder);
+    p->kill();
+    EXPECT_TRUE(p->waitForFinished(10000));
+    EXPECT_EQ(p->exitStatus(), QProcess::CrashExit);
+    return nullptr;
+}
+
+// A lock another computer made: the mark of its holder, which this
+// computer cannot ask.
+std::unique_ptr<QProcess> anotherComputersLock(const QString& folder, int ageSeconds) {
+    const QString lock = folder + "__BUSY__";
+    EXPECT_TRUE(QDir().mkdir(lock));
+    writeBytes(lock + "/4242@another-computer", "");
+    EXPECT_TRUE(testing_support::ageEntry(lock, ageSeconds));
+    return nullptr;
+}
+
+// Entries of folder that a lock's holders made: the lock and what was set aside.
+QStringList lockEntries(const QString& folder) {
+    return QDir(folder).entryList({"__BUSY__*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
+}
+
+bool createTable(store::SqliteDatabase& db) {
+    QStringList pending;
+    return store::runLockedTransaction(
+               &db, QFileInfo(db.path()).path(), [](store::Transaction& tx) { tx.exec("CREATE TABLE t(x)"); },
+               pending) == store::TransactionResult::Committed;
+}
+
+// The save after a holder on this computer was killed takes its lock at
+// once, without the wait that a lock of unknown holder takes.
+TEST(BusyHolder, KilledHolderOnThisComputerIsNoWaitForTheNextSave) {
+    ScriptedDialogs dialogs;
+    TempFolder dir;
+    killedHolder(dir.path());
+    ASSERT_TRUE(QFileInfo(dir.file("__BUSY__")).isDir());
+    store::SqliteDatabase db(dir.file("Tamv.tvd"));
+    QElapsedTimer took;
+    took.start();
+    EXPECT_TRUE(createTable(db));
+    EXPECT_LT(took.elapsed(), 1000);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_EQ(lockEntries(dir.path()), QStringList());
+}
+
+struct HolderCase {
+    const char* name;
+    // Makes the lock as found; a process that still holds it, or null.
+    std::function<std::unique_ptr<QProcess>(const QString& folder)> make;
+    bool taken;
+    int pauses; // of the wait before it is taken or given up
+};
+
+class BusyHolderJudged : public ::testing::TestWithParam<HolderCase> {};
+
+TEST_P(BusyHolderJudged, TakenAtOnceOnlyWhenItsHolderHereHasEnded) {
+    const HolderCase& c = GetParam();
+    ScriptedDialogs dialogs(c.taken ? QList<int>{} : QList<int>{6});
+    TempFolder dir;
+    const std::unique_ptr<QProcess> holder = c.make(dir.path());
+    const QStringList found = QDir(dir.file("__BUSY__")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    store::SqliteDatabase db(dir.file("Tamv.tvd"));
+    int pauses = 0;
+    store::LockClock noWait;
+    noWait.sleepMs = [&pauses](int) { ++pauses; };
+    QStringList pending;
+    bool ran = false;
+    EXPECT_EQ(store::runLockedTransaction(
+                  &db, dir.path(), [&](store::Transaction&) { ran = true; }, pending, QString(), noWait),
+              c.taken ? store::TransactionResult::Committed : store::TransactionResult::TimedOut);
+    EXPECT_EQ(ran, c.taken);
+    EXPECT_EQ(pauses, c.pauses);
+    EXPECT_EQ(dialogs.messages(), c.taken ? QStringList() : QStringList{kTimeout});
+    if (c.taken) {
+        EXPECT_EQ(lockEntries(dir.path()), QStringList());
+    } else {
+        // The other's lock stays as it was.
+        EXPECT_EQ(lockEntries(dir.path()), QStringList{"__BUSY__"});
+        EXPECT_EQ(QDir(dir.file("__BUSY__")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), found);
+    }
+    if (holder) {
+        holder->closeWriteChannel();
+        ASSERT_TRUE(holder->waitForFinished(10000));
+        EXPECT_EQ(holder->exitCode(), 0);
+        EXPECT_EQ(lockEntries(dir.path()), QStringList());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, BusyHolderJudged,
+    ::testing::Values(
+        HolderCase{"killed_here", killedHolder, true, 0}, HolderCase{"alive_here", holdBusy, false, 344},
+        // Another computer's is judged by its age alone.
+        HolderCase{"another_computers_fresh",
+                   [](const QString& folder) { return anotherComputersLock(folder, 0); }, false, 344},
+        HolderCase{"another_computers_a_minute_old",
+                   [](const QString& folder) { return anotherComputersLock(folder, 60); }, true, 344},
+        // One without a mark (an older installation's) as well.
+        HolderCase{"unmarked_fresh",
+                   [](const QString& folder) {
+                       EXPECT_TRUE(QDir().mkdir(folder + "__BUSY__"));
+                       return std::unique_ptr<QProcess>();
+                   },
+                   false, 344},
+        // A mark of this computer beside what someone put there tells nothing.
+        HolderCase{"killed_here_with_a_file_put_beside_its_mark",
+                   [](const QString& folder) {
+                       killedHolder(folder);
+                       writeBytes(folder + "__BUSY__/note.txt", "x");
+                       return std::unique_ptr<QProcess>();
+                   },
+                   false, 344}),
+    [](const ::testing::TestParamInfo<HolderCase>& info) { return std::string(info.param.name); });
 
 TEST(LockFolder, TakesEntriesUnlessItIsMissing) {
     TempFolder dir;

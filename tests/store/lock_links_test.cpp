@@ -206,7 +206,10 @@ TEST_P(LeftOverLock, IsTakenOverWhenItCannotBeRemoved) {
     EXPECT_EQ(lock.take(), store::LockResult::Adopted);
     EXPECT_TRUE(dialogs.messages().isEmpty());
     EXPECT_TRUE(QFileInfo(settings.path).isDir());
-    EXPECT_TRUE(QDir(settings.path).isEmpty());
+    // A folder of its own, holding only the mark of its holder.
+    EXPECT_EQ(
+        QDir(settings.path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{QString::number(QCoreApplication::applicationPid()) + "@" + QSysInfo::machineHostName()});
     const QStringList beside =
         QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     if (GetParam().leftAside.isEmpty()) {
