@@ -84,6 +84,7 @@ TEST(OldInvoiceSlip, TheFormatGoesByTheExtensionNotThePath) {
 }
 
 struct DateCase {
+    const char* name; // the test's name
     const char* text;
     QDate date; // invalid: none
 };
@@ -98,14 +99,20 @@ TEST_P(OldSlipDate, WhateverTheSeparator) {
         EXPECT_FALSE(d) << d->toString().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, OldSlipDate,
-    ::testing::Values(DateCase{"2020/04/05", QDate(2020, 4, 5)}, DateCase{"2020-04-05", QDate(2020, 4, 5)},
-                      DateCase{"2020.04.05", QDate(2020, 4, 5)}, DateCase{"2020-4-5", QDate(2020, 4, 5)},
-                      DateCase{"20/4/5", QDate(2020, 4, 5)}, DateCase{" 2020/04/05 ", QDate(2020, 4, 5)},
-                      DateCase{"2020-13-45", QDate()}, DateCase{"2020.04", QDate()},
-                      DateCase{"2020.04.05.06", QDate()}, DateCase{"平成2年4月5日", QDate()},
-                      DateCase{"", QDate()}, DateCase{"abcd/ef/gh", QDate()}));
+INSTANTIATE_TEST_SUITE_P(Table, OldSlipDate,
+                         ::testing::Values(DateCase{"slashes", "2020/04/05", QDate(2020, 4, 5)},
+                                           DateCase{"hyphens", "2020-04-05", QDate(2020, 4, 5)},
+                                           DateCase{"points", "2020.04.05", QDate(2020, 4, 5)},
+                                           DateCase{"single_digits", "2020-4-5", QDate(2020, 4, 5)},
+                                           DateCase{"two_digit_year", "20/4/5", QDate(2020, 4, 5)},
+                                           DateCase{"blanks_around", " 2020/04/05 ", QDate(2020, 4, 5)},
+                                           DateCase{"no_such_day", "2020-13-45", QDate()},
+                                           DateCase{"no_day", "2020.04", QDate()},
+                                           DateCase{"four_parts", "2020.04.05.06", QDate()},
+                                           DateCase{"japanese_era", "平成2年4月5日", QDate()},
+                                           DateCase{"empty", "", QDate()},
+                                           DateCase{"letters", "abcd/ef/gh", QDate()}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OldEstimate, TheFirstKindKeepsItsModeAndRoundingForTheComparison) {
     const OldSlip s = maintenance::READ_MIRUSOKA(fixture("estimate.115"));

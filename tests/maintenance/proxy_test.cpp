@@ -232,6 +232,7 @@ TEST(ProxyDialog, TheMenuQuestionDeclinedOpensNothing) {
 }
 
 struct HostCase {
+    const char* name; // the test's name
     const char* text;
     const char* host;
 };
@@ -242,14 +243,18 @@ TEST_P(ProxyHost, TheServerTextIsAHostAlone) {
     EXPECT_EQ(maintenance::proxyHost(GetParam().text), GetParam().host);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ProxyHost,
-                         ::testing::Values(HostCase{"192.168.1.1", "192.168.1.1"},
-                                           HostCase{" proxy.example.jp ", "proxy.example.jp"},
-                                           HostCase{"[::1]", "[::1]"}, HostCase{"http://proxy", ""},
-                                           HostCase{"user@proxy", ""}, HostCase{"proxy/path", ""},
-                                           HostCase{"a b", ""}, HostCase{"", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProxyHost,
+    ::testing::Values(HostCase{"address", "192.168.1.1", "192.168.1.1"},
+                      HostCase{"name_with_blanks_around", " proxy.example.jp ", "proxy.example.jp"},
+                      HostCase{"ipv6_address", "[::1]", "[::1]"},
+                      HostCase{"with_a_scheme", "http://proxy", ""},
+                      HostCase{"with_a_user", "user@proxy", ""}, HostCase{"with_a_path", "proxy/path", ""},
+                      HostCase{"with_a_blank_inside", "a b", ""}, HostCase{"empty", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct PortCase {
+    const char* name; // the test's name
     const char* text;
     int port;
 };
@@ -261,9 +266,13 @@ TEST_P(ProxyPort, OnlyOneToSixtyFiveThousandFiveHundredThirtyFive) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProxyPort,
-                         ::testing::Values(PortCase{"8080", 8080}, PortCase{" 1 ", 1},
-                                           PortCase{"65535", 65535}, PortCase{"0", 0}, PortCase{"70000", 0},
-                                           PortCase{"65536", 0}, PortCase{"abc", 0}, PortCase{"-80", 0},
-                                           PortCase{"", 0}));
+                         ::testing::Values(PortCase{"usual", "8080", 8080},
+                                           PortCase{"one_with_blanks_around", " 1 ", 1},
+                                           PortCase{"highest", "65535", 65535}, PortCase{"zero", "0", 0},
+                                           PortCase{"far_too_high", "70000", 0},
+                                           PortCase{"one_too_high", "65536", 0},
+                                           PortCase{"letters", "abc", 0}, PortCase{"negative", "-80", 0},
+                                           PortCase{"empty", "", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -655,7 +655,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      {},
                                      {"GET /__CONNECT__"},
                                      {},
-                                     false}));
+                                     false}),
+    [](const auto& info) { return testing_support::testNameOf(info.param.what); });
 
 TEST(NetworkState, TheSystemAnswersWithoutHoldingTheWindow) {
     // Whatever this machine's service says (or none at all), it says it at

@@ -10,6 +10,7 @@ QString u8(const char* s) {
 }
 
 struct PreeditCase {
+    const char* name; // the test's name
     const char* preedit;
     const char* reading; // empty: the pre-edit shows a conversion
 };
@@ -26,24 +27,32 @@ TEST_P(PreeditReading, IsTheTypedFormInHalfWidth) {
 
 INSTANTIATE_TEST_SUITE_P(
     ImeReading, PreeditReading,
-    ::testing::Values(PreeditCase{"やまだ", "ﾔﾏﾀﾞ"}, PreeditCase{"タナカ", "ﾀﾅｶ"}, PreeditCase{"ﾀﾅｶ", "ﾀﾅｶ"},
-                      // romaji n at the end is ん; other romaji stays a letter
-                      PreeditCase{"さとうけｎ", "ｻﾄｳｹﾝ"}, PreeditCase{"ｎ", "ﾝ"}, PreeditCase{"やｍ", "ﾔm"},
-                      PreeditCase{"ｎや", "nﾔ"},
-                      // the same romaji as other input methods show it, not widened
-                      PreeditCase{"さとうけn", "ｻﾄｳｹﾝ"}, PreeditCase{"じょn", "ｼﾞｮﾝ"}, PreeditCase{"n", "ﾝ"},
-                      PreeditCase{"やm", "ﾔm"}, PreeditCase{"nや", "nﾔ"},
-                      PreeditCase{"（かぶ）やまだしょうてn", "(ｶﾌﾞ)ﾔﾏﾀﾞｼｮｳﾃﾝ"},
-                      // punctuation, letters and the middle dot
-                      PreeditCase{"（かぶ）やまだしょうてｎ", "(ｶﾌﾞ)ﾔﾏﾀﾞｼｮｳﾃﾝ"},
-                      PreeditCase{"じょん・すみす", "ｼﾞｮﾝ･ｽﾐｽ"}, PreeditCase{"「えー」、。", "｢ｴｰ｣､｡"},
-                      PreeditCase{"ＡＢＣ　１２３", "ABC 123"}, PreeditCase{"abc-1", "abc-1"},
-                      // conversions
-                      PreeditCase{"山田", ""}, PreeditCase{"（株）山田商店", ""},
-                      PreeditCase{"やまだ太郎", ""}, PreeditCase{"㈱", ""}, PreeditCase{"〃", ""},
-                      PreeditCase{"", ""}));
+    ::testing::Values(
+        PreeditCase{"hiragana", "やまだ", "ﾔﾏﾀﾞ"}, PreeditCase{"katakana", "タナカ", "ﾀﾅｶ"},
+        PreeditCase{"half_width_katakana", "ﾀﾅｶ", "ﾀﾅｶ"},
+        // romaji n at the end is ん; other romaji stays a letter
+        PreeditCase{"full_width_n_at_the_end", "さとうけｎ", "ｻﾄｳｹﾝ"},
+        PreeditCase{"full_width_n_alone", "ｎ", "ﾝ"}, PreeditCase{"full_width_m_at_the_end", "やｍ", "ﾔm"},
+        PreeditCase{"full_width_n_first", "ｎや", "nﾔ"},
+        // the same romaji as other input methods show it, not widened
+        PreeditCase{"n_at_the_end", "さとうけn", "ｻﾄｳｹﾝ"},
+        PreeditCase{"n_after_a_small_letter", "じょn", "ｼﾞｮﾝ"}, PreeditCase{"n_alone", "n", "ﾝ"},
+        PreeditCase{"m_at_the_end", "やm", "ﾔm"}, PreeditCase{"n_first", "nや", "nﾔ"},
+        PreeditCase{"brackets_and_n", "（かぶ）やまだしょうてn", "(ｶﾌﾞ)ﾔﾏﾀﾞｼｮｳﾃﾝ"},
+        // punctuation, letters and the middle dot
+        PreeditCase{"brackets_and_full_width_n", "（かぶ）やまだしょうてｎ", "(ｶﾌﾞ)ﾔﾏﾀﾞｼｮｳﾃﾝ"},
+        PreeditCase{"middle_dot", "じょん・すみす", "ｼﾞｮﾝ･ｽﾐｽ"},
+        PreeditCase{"japanese_signs", "「えー」、。", "｢ｴｰ｣､｡"},
+        PreeditCase{"full_width_letters_and_digits", "ＡＢＣ　１２３", "ABC 123"},
+        PreeditCase{"half_width_letters", "abc-1", "abc-1"},
+        // conversions
+        PreeditCase{"kanji", "山田", ""}, PreeditCase{"brackets_and_kanji", "（株）山田商店", ""},
+        PreeditCase{"kana_and_kanji", "やまだ太郎", ""}, PreeditCase{"enclosed_sign", "㈱", ""},
+        PreeditCase{"ditto_mark", "〃", ""}, PreeditCase{"empty", "", ""}),
+    [](const ::testing::TestParamInfo<PreeditCase>& info) { return std::string(info.param.name); });
 
 struct SplitCase {
+    const char* name; // the test's name
     const char* converted;
     const char* reading;
     int committed; // characters of the converted text committed
@@ -68,21 +77,28 @@ INSTANTIATE_TEST_SUITE_P(
     ImeReading, SplitReading,
     ::testing::Values(
         // Kanji runs divide by syllables in proportion.
-        SplitCase{"山田太郎", "ﾔﾏﾀﾞﾀﾛｳ", 2, "ﾔﾏﾀﾞ", "ﾀﾛｳ"}, SplitCase{"佐藤健", "ｻﾄｳｹﾝ", 2, "ｻﾄｳ", "ｹﾝ"},
-        SplitCase{"学校", "ｶﾞｯｺｳ", 1, "ｶﾞｯ", "ｺｳ"}, SplitCase{"商店", "ｼｮｳﾃﾝ", 1, "ｼｮｳ", "ﾃﾝ"},
+        SplitCase{"kanji_by_syllables", "山田太郎", "ﾔﾏﾀﾞﾀﾛｳ", 2, "ﾔﾏﾀﾞ", "ﾀﾛｳ"},
+        SplitCase{"kanji_by_syllables_uneven", "佐藤健", "ｻﾄｳｹﾝ", 2, "ｻﾄｳ", "ｹﾝ"},
+        SplitCase{"small_tsu", "学校", "ｶﾞｯｺｳ", 1, "ｶﾞｯ", "ｺｳ"},
+        SplitCase{"small_yo", "商店", "ｼｮｳﾃﾝ", 1, "ｼｮｳ", "ﾃﾝ"},
         // Kana and signs of the converted text fix the cut exactly.
-        SplitCase{"（株）山田商店", "(ｶﾌﾞ)ﾔﾏﾀﾞｼｮｳﾃﾝ", 1, "(", "ｶﾌﾞ)ﾔﾏﾀﾞｼｮｳﾃﾝ"},
-        SplitCase{"（株）山田商店", "(ｶﾌﾞ)ﾔﾏﾀﾞｼｮｳﾃﾝ", 3, "(ｶﾌﾞ)", "ﾔﾏﾀﾞｼｮｳﾃﾝ"},
-        SplitCase{"（株）山田商店", "(ｶﾌﾞ)ﾔﾏﾀﾞｼｮｳﾃﾝ", 5, "(ｶﾌﾞ)ﾔﾏﾀﾞ", "ｼｮｳﾃﾝ"},
-        SplitCase{"山田たろう", "ﾔﾏﾀﾞﾀﾛｳ", 2, "ﾔﾏﾀﾞ", "ﾀﾛｳ"}, SplitCase{"田中さん", "ﾀﾅｶｻﾝ", 2, "ﾀﾅｶ", "ｻﾝ"},
-        SplitCase{"佐々木さん", "ｻｻｷｻﾝ", 3, "ｻｻｷ", "ｻﾝ"},
-        SplitCase{"ジョン・スミス", "ｼﾞｮﾝ･ｽﾐｽ", 4, "ｼﾞｮﾝ･", "ｽﾐｽ"},
-        SplitCase{"やまだ太郎", "ﾔﾏﾀﾞﾀﾛｳ", 3, "ﾔﾏﾀﾞ", "ﾀﾛｳ"},
+        SplitCase{"bracket_committed", "（株）山田商店", "(ｶﾌﾞ)ﾔﾏﾀﾞｼｮｳﾃﾝ", 1, "(", "ｶﾌﾞ)ﾔﾏﾀﾞｼｮｳﾃﾝ"},
+        SplitCase{"brackets_committed", "（株）山田商店", "(ｶﾌﾞ)ﾔﾏﾀﾞｼｮｳﾃﾝ", 3, "(ｶﾌﾞ)", "ﾔﾏﾀﾞｼｮｳﾃﾝ"},
+        SplitCase{"brackets_and_kanji_committed", "（株）山田商店", "(ｶﾌﾞ)ﾔﾏﾀﾞｼｮｳﾃﾝ", 5, "(ｶﾌﾞ)ﾔﾏﾀﾞ",
+                  "ｼｮｳﾃﾝ"},
+        SplitCase{"kanji_before_kana", "山田たろう", "ﾔﾏﾀﾞﾀﾛｳ", 2, "ﾔﾏﾀﾞ", "ﾀﾛｳ"},
+        SplitCase{"kanji_before_san", "田中さん", "ﾀﾅｶｻﾝ", 2, "ﾀﾅｶ", "ｻﾝ"},
+        SplitCase{"iteration_mark", "佐々木さん", "ｻｻｷｻﾝ", 3, "ｻｻｷ", "ｻﾝ"},
+        SplitCase{"katakana_and_middle_dot", "ジョン・スミス", "ｼﾞｮﾝ･ｽﾐｽ", 4, "ｼﾞｮﾝ･", "ｽﾐｽ"},
+        SplitCase{"kana_before_kanji", "やまだ太郎", "ﾔﾏﾀﾞﾀﾛｳ", 3, "ﾔﾏﾀﾞ", "ﾀﾛｳ"},
         // A reading too short for its kanji (a word from the prediction
         // list): the committed kanji are served first.
-        SplitCase{"山田隆", "ﾔﾏ", 2, "ﾔﾏ", ""}, SplitCase{"山田", "", 1, "", ""}));
+        SplitCase{"reading_too_short", "山田隆", "ﾔﾏ", 2, "ﾔﾏ", ""},
+        SplitCase{"no_reading", "山田", "", 1, "", ""}),
+    [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
 struct RestCase {
+    const char* name; // the test's name
     const char* whole;
     const char* rest;
     const char* committed; // nullptr: not known
@@ -104,13 +120,17 @@ TEST_P(ReadingBeforeRest, IsTheWholeLessTheRestShownInKana) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ImeReading, ReadingBeforeRest,
-                         ::testing::Values(
-                             // 小林 committed alone, ゆうこ shown: the share by length would be ｺﾊﾞﾔ.
-                             RestCase{"ｺﾊﾞﾔｼﾕｳｺ", "ﾕｳｺ", "ｺﾊﾞﾔｼ"}, RestCase{"ﾔﾏﾀﾞﾀﾛｳ", "ﾀﾛｳ", "ﾔﾏﾀﾞ"},
-                             RestCase{"ｻﾄｳｹﾝ", "ｹﾝ", "ｻﾄｳ"}, RestCase{"(ｶﾌﾞ)ﾔﾏﾀﾞ", "ﾔﾏﾀﾞ", "(ｶﾌﾞ)"},
-                             // a rest that is not the end of the reading, or leaves nothing
-                             RestCase{"ﾔﾏﾀﾞﾀﾛｳ", "ｼﾞﾛｳ", nullptr}, RestCase{"ﾀﾛｳ", "ﾀﾛｳ", nullptr},
-                             RestCase{"ﾀﾛｳ", "ﾔﾏﾀﾞﾀﾛｳ", nullptr}, RestCase{"ﾔﾏﾀﾞ", "", nullptr}));
+INSTANTIATE_TEST_SUITE_P(
+    ImeReading, ReadingBeforeRest,
+    ::testing::Values(
+        // 小林 committed alone, ゆうこ shown: the share by length would be ｺﾊﾞﾔ.
+        RestCase{"kobayashi_yuuko", "ｺﾊﾞﾔｼﾕｳｺ", "ﾕｳｺ", "ｺﾊﾞﾔｼ"},
+        RestCase{"yamada_tarou", "ﾔﾏﾀﾞﾀﾛｳ", "ﾀﾛｳ", "ﾔﾏﾀﾞ"}, RestCase{"satou_ken", "ｻﾄｳｹﾝ", "ｹﾝ", "ｻﾄｳ"},
+        RestCase{"brackets", "(ｶﾌﾞ)ﾔﾏﾀﾞ", "ﾔﾏﾀﾞ", "(ｶﾌﾞ)"},
+        // a rest that is not the end of the reading, or leaves nothing
+        RestCase{"rest_not_at_the_end", "ﾔﾏﾀﾞﾀﾛｳ", "ｼﾞﾛｳ", nullptr},
+        RestCase{"rest_is_all", "ﾀﾛｳ", "ﾀﾛｳ", nullptr}, RestCase{"rest_longer", "ﾀﾛｳ", "ﾔﾏﾀﾞﾀﾛｳ", nullptr},
+        RestCase{"no_rest", "ﾔﾏﾀﾞ", "", nullptr}),
+    [](const ::testing::TestParamInfo<RestCase>& info) { return std::string(info.param.name); });
 
 } // namespace
