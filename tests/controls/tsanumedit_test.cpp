@@ -815,6 +815,31 @@ TEST(NumEditLayout, BlockPlacement) {
     }
 }
 
+// Each margin is the room the layout leaves on its side; a negative one is
+// ignored.
+TEST(NumEditLayout, MarginsAreTheRoomOnTheirSide) {
+    TSaNumEdit e;
+    e.SetText(QStringLiteral("1"));
+    const int cw = e.ClientRect().width();
+    const int lh = e.LineHeight();
+    const int shown = e.TextRect().width();
+    e.SetRightMargin(9);
+    e.SetRightMargin(-1);
+    EXPECT_EQ(e.RightMargin(), 9);
+    EXPECT_EQ(e.TextRect().left(), cw - 9 - 1 - shown);
+    e.SetAlignment(Qt::AlignLeft);
+    e.SetLeftMargin(7);
+    e.SetLeftMargin(-3);
+    EXPECT_EQ(e.LeftMargin(), 7);
+    EXPECT_EQ(e.TextRect().left(), 7);
+    e.SetBottomMargin(6);
+    e.SetBottomMargin(-2);
+    EXPECT_EQ(e.BottomMargin(), 6);
+    EXPECT_EQ(e.height(), lh + 2 + 6 + 2 * 2);
+    e.SetVertAlignment(controls::taBottomJustify);
+    EXPECT_EQ(e.TextRect().top(), e.ClientRect().height() - lh - 6);
+}
+
 TEST(NumEditLayout, VerticalPlacement) {
     TSaNumEdit e;
     e.SetAutoSize(false);
