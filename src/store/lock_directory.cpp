@@ -179,7 +179,9 @@ void LockDirectory::mark() {
     // Takers of every user probe it, whatever the umask.
     ::fchmod(made, 0644);
     auto held = std::make_unique<platform::FileLock>(made);
-    if (!held->tryLock()) {
+    // Written only once locked: an empty mark may be one whose holder is
+    // about to lock it, and tells nothing.
+    if (!held->tryLock() || !platform::writeAll(made, name.toUtf8())) {
         lock.removeFile(name);
         return;
     }
@@ -194,7 +196,8 @@ bool LockDirectory::holderEnded() const {
     const QString& mark = names->first();
     if (!isHolderMark(mark) || mark.section(QLatin1Char('@'), 1) != thisComputer()) return false;
     platform::FileLock probe(lock, mark, false);
-    return probe.tryLock();
+    struct stat st {};
+    return probe.tryLock() && ::fstat(probe.descriptor(), &st) == 0 && st.st_size > 0;
 }
 
 QDateTime LockDirectory::stamp() const {

@@ -90,7 +90,7 @@ public:
     // least the limit old.
     bool DEAD_LOCK_CHK() const;
     // The lock is a real folder that holds only the mark of a holder on this
-    // computer, and no one holds that mark: its holder has ended.
+    // computer, written, and no one holds that mark: its holder has ended.
     bool holderEnded() const;
 
     const LockSettings& settings() const { return settings_; }

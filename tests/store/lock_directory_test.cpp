@@ -436,6 +436,16 @@ INSTANTIATE_TEST_SUITE_P(
                        return std::unique_ptr<QProcess>();
                    },
                    false, 344},
+        // A mark not written yet may be one its holder is about to lock.
+        HolderCase{"unwritten_mark_here",
+                   [](const QString& folder) {
+                       EXPECT_TRUE(QDir().mkdir(folder + "__BUSY__"));
+                       writeBytes(folder + "__BUSY__/" + QString::number(QCoreApplication::applicationPid()) +
+                                      "@" + QSysInfo::machineHostName(),
+                                  "");
+                       return std::unique_ptr<QProcess>();
+                   },
+                   false, 344},
         // A mark of this computer beside what someone put there tells nothing.
         HolderCase{"killed_here_with_a_file_put_beside_its_mark",
                    [](const QString& folder) {
