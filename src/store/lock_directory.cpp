@@ -492,7 +492,8 @@ struct UsedFolderLock::Presence {
                 struct stat st {};
                 if ((error == EACCES || error == EPERM) && ::fstat(run.descriptor(), &st) == 0 &&
                     st.st_uid != ::geteuid())
-                    failure += QStringLiteral("\r\n[ フォルダの所有者 : ") + ownerOf(run) + QStringLiteral(" ]");
+                    failure +=
+                        QStringLiteral("\r\n[ フォルダの所有者 : ") + ownerOf(run) + QStringLiteral(" ]");
                 return false;
             }
             // Every copy reads and probes it, whatever the umask.
