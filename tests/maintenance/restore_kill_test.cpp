@@ -556,6 +556,101 @@ TEST(RestoreKilled, AStartThatCannotVouchForTheDatabaseSaysWhereTheDataLies) {
     EXPECT_EQ(value(stage + "old/Tamv.tvd", "SELECT COUNT(*) FROM kvo1").toInt(), kOldSlips);
 }
 
+// The share's restore cut at the first file operation after which what
+// holds of the folder; the folder, on a share of its own.
+void cutShareWhere(const QString& folder, const std::function<bool(const QString& folder)>& what) {
+    const QString archive = onAShare(folder);
+    for (int k = 1; k < 500; ++k) {
+        TempFolder probe;
+        const QString probeFolder = copyOfOld(probe);
+        const auto run = startFaultAt(Operation::Share, probeFolder, onAShare(probeFolder), k, Fault::Kill);
+        ASSERT_TRUE(run->waitForFinished(60000));
+        ASSERT_EQ(run->exitCode(), 0) << "no cut left that";
+        if (!what(probeFolder)) continue;
+        const auto cut = startFaultAt(Operation::Share, folder, archive, k, Fault::Kill);
+        ASSERT_TRUE(cut->waitForFinished(60000));
+        ASSERT_TRUE(what(folder));
+        return;
+    }
+    FAIL() << "no cut left that";
+}
+
+// The one staging folder a cut left.
+QString stagingOf(const QString& folder) {
+    const QStringList stagings =
+        QDir(folder).entryList({store::kSwapPrefix + "*"}, QDir::Dirs | QDir::Hidden);
+    EXPECT_EQ(stagings.size(), 1);
+    return stagings.isEmpty() ? QString() : folder + stagings.first() + "/";
+}
+
+// A share restore the start cannot settle: the share saved into since the
+// cut while its copy was recorded as under way, so that whether it went in
+// cannot be told; or a copy recorded as in, with a file moved aside that
+// has since gained a second name. The start says what lies where (the
+// share, both sets of files, the archive's copy for the share), changes
+// nothing and opens nothing.
+TEST(RestoreKilled, AShareRestoreTheStartCannotSettleIsSaidAndKept) {
+    for (const bool copied : {false, true}) {
+        SCOPED_TRACE(copied ? "copied" : "cannot be told");
+        TempFolder home;
+        const QString folder = copyOfOld(home);
+        qputenv("MIRUSOKA_HOME", folder.toUtf8());
+        // Recorded as under way; or as in, with files moved aside.
+        cutShareWhere(folder, [copied](const QString& at) {
+            const QByteArray journal = readBytes(store::swapJournalPath(at));
+            if (!copied) return journal.contains("\"copying\"");
+            const QStringList stagings =
+                QDir(at).entryList({store::kSwapPrefix + "*"}, QDir::Dirs | QDir::Hidden);
+            return journal.contains("\"copied\"") && !journal.contains("\"placed\"") &&
+                   stagings.size() == 1 &&
+                   !QDir(at + stagings.first() + "/old").entryList(QDir::Files).isEmpty();
+        });
+        const QString stage = stagingOf(folder);
+        ASSERT_FALSE(stage.isEmpty());
+        const QString shared = shareOf(folder) + "Tamv.tvd";
+        QString what, blocking, moved;
+        if (copied) {
+            // A file moved aside, linked from elsewhere by hand.
+            const QStringList aside = QDir(stage + "old").entryList(QDir::Files);
+            ASSERT_FALSE(aside.isEmpty());
+            ASSERT_EQ(::link(QFile::encodeName(stage + "old/" + aside.first()).constData(),
+                             QFile::encodeName(home.file("second")).constData()),
+                      0);
+            what = "ネットワークのデータ [ " + shareOf(folder) +
+                   " ] はバックアップの内容に戻しましたが、\r\n設定フォルダ [ " + folder +
+                   " ] のファイルをリストアできませんでした。";
+            blocking = folder + ".restore-journal";
+            moved = "リストア前のファイル: [ " + stage + "old/ ]\r\n";
+        } else {
+            // Another installation saved into the share since the cut.
+            store::SqliteDatabase(shared).execSQL("INSERT INTO kvo1(num, name1) VALUES(99, '後から')");
+            what = "ネットワークのデータ [ " + shared +
+                   " ] をバックアップの内容に戻したかどうか、確かめられませんでした。";
+            blocking = shared;
+        }
+        const QStringList before = entriesWithTimes(folder);
+        ScriptedDialogs dialogs({6});
+        mainwindow::TMIRUSOKA w;
+        w.FormActivate();
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        const QString notice = dialogs.messages().first();
+        EXPECT_TRUE(notice.startsWith(
+            "前回のリストアが途中で終わっています。\r\n\r\n" + what + "\r\n\r\n[ " + blocking +
+            " ] を確認してください。\r\n\r\nデータは次の場所にあります。削除しないでください。"
+            "\r\n設定フォルダ: [ " +
+            folder + " ]\r\nネットワークのデータベース: [ " + shared + " ]\r\n" + moved +
+            "リストアするファイル: [ " + stage + "new/ ]"))
+            << notice.toStdString();
+        EXPECT_TRUE(notice.endsWith("ネットワークのデータのコピー: [ " + stage +
+                                    "new/net_Tamv.tvd ]\r\n\r\n終了します。"))
+            << notice.toStdString();
+        EXPECT_EQ(w.DB_CALL(), nullptr);
+        EXPECT_TRUE(w.endsWithoutClosing());
+        EXPECT_EQ(entriesWithTimes(folder), before);
+        EXPECT_EQ(value(stage + "new/net_Tamv.tvd", "SELECT COUNT(*) FROM kvo1").toInt(), kNewShared);
+    }
+}
+
 // A staging name linked to the settings folder itself: the start names the
 // link and leaves the database, the backups and the settings as they are.
 TEST(RestoreKilled, AStagingNameLinkedToTheFolderEndsTheStartAndKeepsEverything) {
