@@ -66,14 +66,11 @@ int restoreShare(const QString& archive, const QString& folder, const QString& d
     const QString sharedName = platform::fileNameOf(database);
     maintenance::RestoreStaging staging(folder);
     staging.unpack(archive, sharedName);
-    maintenance::ShareWrite share{{}, database, QString(), 1500};
+    const maintenance::ShareWrite share{store::sharedMembers(staging.members(), sharedName), database,
+                                        QString(), 1500};
     QStringList copies;
-    for (const QString& name : staging.members()) {
-        const store::ArchiveMember member = store::classifyMember(name, sharedName);
-        if (!member.shared()) continue;
-        share.members << member;
-        copies << name;
-    }
+    for (const store::ArchiveMember& member : share.members)
+        copies << member.name;
     maintenance::ShareWritten written;
     return staging.moveIn({}, copies, &share, &written) == maintenance::RestoreStaging::MoveIn::Done &&
                    written.done.contains(sharedName)

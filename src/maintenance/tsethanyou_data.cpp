@@ -355,10 +355,7 @@ TSetHanyou::NetworkCopy TSetHanyou::askNetworkCopy(const QStringList& members, c
     const QString sharedName = store::sharedDatabaseName(SettingsFolder, databaseInUse);
     // Which member is which: the rule the check of the archive used, with
     // the same shared database.
-    for (const QString& m : members) {
-        const store::ArchiveMember member = store::classifyMember(m, sharedName);
-        if (member.shared()) out.members << member;
-    }
+    out.members = store::sharedMembers(members, sharedName);
     if (out.members.isEmpty()) return out;
     // Where the copies stay when they do not go back.
     const auto copiesStay = [&](const QString& why) {

@@ -70,6 +70,19 @@ std::unique_ptr<TSetHanyou> settingsPicking(StartedWindow& w, const QString& arc
     return s;
 }
 
+// The same, noting the folder's state as the pick finds it (after the
+// restore's own backup).
+std::unique_ptr<TSetHanyou> settingsNotingState(StartedWindow& w, const QString& archive,
+                                                QStringList* before) {
+    auto s = openSettings(w);
+    s->OpenDialog1 = [&w, archive, before](const QString&, QString& path) {
+        *before = folderState(w.folder);
+        path = archive;
+        return true;
+    };
+    return s;
+}
+
 std::unique_ptr<TSetHanyou> restoreFrom(StartedWindow& w, const QString& archive,
                                         QString* folderShown = nullptr) {
     auto s = settingsPicking(w, archive, folderShown);
@@ -862,13 +875,8 @@ TEST(RestoreShared, ABusyShareIsLeftAsItWasWithTheNotice) {
     // The share's copy comes before the local files move: held by a
     // connection outside the program, it fails, and nothing has changed.
     ScriptedDialogs dialogs({6, 6, 6, 6, 6, 6, 6});
-    auto s = settingsPicking(w, archive);
     QStringList before;
-    s->OpenDialog1 = [&](const QString&, QString& path) {
-        before = folderState(w.folder);
-        path = archive;
-        return true;
-    };
+    auto s = settingsNotingState(w, archive, &before);
     s->SpeedButton23Click();
     EXPECT_EQ(dialogs.messages(), restoreMessages({kNetworkQuestion, copyQuestion(shared.share.path()),
                                                    kCopyFailed + "\r\n\r\nデータは変更していません。",
@@ -1089,13 +1097,8 @@ TEST_P(ForeignEntryInTheWay, IsNamedAndNothingChanges) {
     TempFolder elsewhere;
     GetParam().plant(w.folder, elsewhere);
     ScriptedDialogs dialogs(QList<int>(GetParam().boxes, 6));
-    auto s = settingsPicking(w, archive);
     QStringList before;
-    s->OpenDialog1 = [&](const QString&, QString& path) {
-        before = folderState(w.folder);
-        path = archive;
-        return true;
-    };
+    auto s = settingsNotingState(w, archive, &before);
     s->SpeedButton23Click();
     const QString refusal =
         "リストアできませんでした。\r\n\r\nMIRUSOKA請求書2014を終了します。\r\n\r\n"

@@ -84,14 +84,11 @@ namespace {
             const QString sharedName = store::sharedDatabaseName(folder, database);
             maintenance::RestoreStaging staging(folder);
             staging.unpack(archive, sharedName);
-            maintenance::ShareWrite share{{}, database, QString(), 1500};
+            const maintenance::ShareWrite share{store::sharedMembers(staging.members(), sharedName), database,
+                                                QString(), 1500};
             QStringList copies;
-            for (const QString& name : staging.members()) {
-                const store::ArchiveMember member = store::classifyMember(name, sharedName);
-                if (!member.shared()) continue;
-                share.members << member;
-                copies << name;
-            }
+            for (const store::ArchiveMember& member : share.members)
+                copies << member.name;
             store::UsedFolderLock(folder).whileAlone([&] { staging.moveIn({}, copies, &share); });
         } else if (operation == QStringLiteral("initialise")) {
             maintenance::initialiseDatabase(folder + QStringLiteral("Tamv.tvd"), {}, [&] {
