@@ -2,6 +2,7 @@
 
 #include "platform/folders.h"
 #include "platform/open_folder.h"
+#include "store/backup.h"
 #include "store/backup_archive.h"
 #include "store/sqlite_db.h"
 
@@ -226,8 +227,10 @@ bool readJournal(const OpenFolder& folder, Journal& j) {
             (r.state != kCopying && r.state != kCopied) ||
             (!parts->isEmpty() && !r.partsFolder.startsWith(u'/')))
             return false;
+        // Only parts lists are ever written there again.
         for (const QString& part : *parts)
-            if (!part.startsWith(kSharePrefix, Qt::CaseInsensitive) || part.size() == kSharePrefix.size())
+            if (!part.startsWith(kSharePrefix, Qt::CaseInsensitive) ||
+                !isPartsListFile(part.mid(kSharePrefix.size())))
                 return false;
         r.parts = *parts;
         j.share = r;

@@ -21,7 +21,8 @@
 //     operation ended before its k-th file operation. "share" is "restore"
 //     into an installation whose database lies in a share: the archive's
 //     copy of it is written into the share in use first, as the settings
-//     window does once the person agreed, and the copies go with the
+//     window does once the person agreed, then the shared parts lists into
+//     the parts folder "[BUHIN_PATH]=" names, and the copies go with the
 //     staging folder.
 //   restore_cut start <settings folder>
 //     A start of the main window on that folder, every box answered "no".
@@ -31,6 +32,7 @@
 #include "mainwindow/tmirusoka.h"
 #include "platform/dialog_hook.h"
 #include "platform/file_faults.h"
+#include "platform/folders.h"
 #include "platform/network_state.h"
 #include "store/archive_members.h"
 #include "store/backup.h"
@@ -84,8 +86,12 @@ namespace {
             const QString sharedName = store::sharedDatabaseName(folder, database);
             maintenance::RestoreStaging staging(folder);
             staging.unpack(archive, sharedName);
-            const maintenance::ShareWrite share{store::sharedMembers(staging.members(), sharedName), database,
-                                                QString(), 1500};
+            const QString parts =
+                store::INI_IN(folder, QStringLiteral("NETWORK.ixi"), QStringLiteral("[BUHIN_PATH]="))
+                    .trimmed();
+            const maintenance::ShareWrite share{
+                store::sharedMembers(staging.members(), sharedName), database,
+                parts.isEmpty() ? QString() : platform::withTrailingSlash(parts), 1500};
             QStringList copies;
             for (const store::ArchiveMember& member : share.members)
                 copies << member.name;

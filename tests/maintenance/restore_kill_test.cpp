@@ -302,21 +302,27 @@ const QByteArray& newSharedDatabase() {
     return bytes;
 }
 
-// The old generation working on a share of its own beside folder, and the
-// archive of the new one that names that share: its members, its
-// "NETWORK.ixi" and the share's copy "net_Tamv.tvd". The archive's path.
+// A parts list of the share, of each generation.
+const QByteArray kOldParts = cp932Lines({"1,,古い部品"}), kNewParts = cp932Lines({"1,,新しい部品"});
+
+// The old generation working on a share of its own beside folder, its
+// parts lists there too, and the archive of the new one that names that
+// share: its members, its "NETWORK.ixi" and the share's copies
+// "net_Tamv.tvd" and "net_BUHIN1_1.LST". The archive's path.
 QString onAShare(const QString& folder) {
     const QString share = shareOf(folder);
     QDir().mkpath(share);
     window_fixture::createCurrentSchema(share + "Tamv.tvd");
     fillDatabase(share + "Tamv.tvd", kOldShared);
-    const QByteArray network = cp932Lines({"[NETWORK]=" + share + "Tamv.tvd"});
+    writeBytes(share + "BUHIN1_1.LST", kOldParts);
+    const QByteArray network = cp932Lines({"[NETWORK]=" + share + "Tamv.tvd", "[BUHIN_PATH]=" + share});
     writeBytes(folder + "NETWORK.ixi", network);
     const QString members = QDir::cleanPath(folder + "../members") + "/";
     QDir().mkpath(members);
     store::DecompressFiles(newArchive().path, members);
     writeBytes(members + "NETWORK.ixi", network);
     writeBytes(members + "net_Tamv.tvd", newSharedDatabase());
+    writeBytes(members + "net_BUHIN1_1.LST", kNewParts);
     QStringList files;
     for (const QString& name : QDir(members).entryList(QDir::Files | QDir::Hidden, QDir::Name))
         files << members + name;
@@ -373,6 +379,7 @@ bool expectOldOrNew(Operation op, const QString& folder) {
         const QString shared = shareOf(folder) + "Tamv.tvd";
         EXPECT_EQ(value(shared, "PRAGMA integrity_check"), "ok");
         EXPECT_EQ(value(shared, "SELECT COUNT(*) FROM kvo1").toInt(), restored ? kNewShared : kOldShared);
+        EXPECT_EQ(readBytes(shareOf(folder) + "BUHIN1_1.LST"), restored ? kNewParts : kOldParts);
         EXPECT_EQ(QDir(folder).entryList({"net_*"}, QDir::AllEntries | QDir::Hidden), QStringList());
         EXPECT_NO_THROW(store::archiveMembers(QDir::cleanPath(folder + "../new.Tamvbak"), folder));
         return restored;
@@ -642,7 +649,8 @@ TEST(RestoreKilled, AShareRestoreTheStartCannotSettleIsSaidAndKept) {
             "リストアするファイル: [ " + stage + "new/ ]"))
             << notice.toStdString();
         EXPECT_TRUE(notice.endsWith("ネットワークのデータのコピー: [ " + stage +
-                                    "new/net_Tamv.tvd ]\r\n\r\n終了します。"))
+                                    "new/net_Tamv.tvd ]\r\nネットワークのデータのコピー: [ " + stage +
+                                    "new/net_BUHIN1_1.LST ]\r\n\r\n終了します。"))
             << notice.toStdString();
         EXPECT_EQ(w.DB_CALL(), nullptr);
         EXPECT_TRUE(w.endsWithoutClosing());
