@@ -390,7 +390,9 @@ bool expectOldOrNew(Operation op, const QString& folder) {
         const int slips = value(db, "SELECT COUNT(*) FROM kvo1").toInt();
         EXPECT_TRUE(slips == kOldSlips || slips == 0) << slips;
         for (const QString& name : oldGeneration().files.keys()) {
-            if (name != "old.idx") EXPECT_EQ(readBytes(folder + name), oldGeneration().files.value(name));
+            if (name != "old.idx") {
+                EXPECT_EQ(readBytes(folder + name), oldGeneration().files.value(name));
+            }
         }
         return slips == 0;
     }
