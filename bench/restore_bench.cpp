@@ -3,6 +3,11 @@
 //    100,000 slips of ten lines and a filler file that does not compress)
 //    and of one of 10,000 small members, beside zlib inflating the same
 //    members into files, without checks, staging or renames;
+//  - the restore of an archive of the same size of an installation on a
+//    share (its "NETWORK.ixi" names the shared database, whose copy goes
+//    back into the share in place before the local files move), beside a
+//    bare zlib inflate of the same archive and a bare copy of the same
+//    bytes (the inflated members copied file by file);
 //  - 初期化 of the database of 100,000 slips (its backup, the check of that
 //    backup as a restore would check it, the emptying), beside a bare copy
 //    of the database file and a bare zlib deflate of it.
@@ -14,7 +19,10 @@
 #include "maintenance/data_maintenance.h"
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
+#include "platform/open_folder.h"
+#include "platform/text_file.h"
 #include "slip_database.h"
+#include "store/archive_members.h"
 #include "store/backup.h"
 #include "store/backup_archive.h"
 
@@ -48,6 +56,34 @@ int restore(const QString& archive, const QString& folder) {
     maintenance::RestoreStaging staging(folder);
     staging.unpack(archive);
     return staging.moveIn() == maintenance::RestoreStaging::MoveIn::Done ? 0 : 1;
+}
+
+// The restore of an installation on a share: the archive's copy of the
+// shared database written into the share in use, as one transaction there,
+// then the local files moved in; the copies go with the staging folder.
+int restoreShare(const QString& archive, const QString& folder, const QString& database) {
+    platform::DialogScript::start({6, 6});
+    const QString sharedName = platform::fileNameOf(database);
+    maintenance::RestoreStaging staging(folder);
+    staging.unpack(archive, sharedName);
+    const maintenance::ShareWrite share{store::sharedMembers(staging.members(), sharedName), database,
+                                        QString(), 1500};
+    QStringList copies;
+    for (const store::ArchiveMember& member : share.members)
+        copies << member.name;
+    maintenance::ShareWritten written;
+    return staging.moveIn({}, copies, &share, &written) == maintenance::RestoreStaging::MoveIn::Done &&
+                   written.done.contains(sharedName)
+               ? 0
+               : 1;
+}
+
+// A bare copy of the same bytes: every file of one folder copied into
+// another.
+int copyFiles(const QString& from, const QString& to) {
+    for (const QString& name : QDir(from).entryList(QDir::Files))
+        if (!QFile::copy(from + name, to + name)) return 1;
+    return 0;
 }
 
 // 初期化 as the settings window runs it: the backup, its check, the
@@ -154,6 +190,15 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == "initialise") return initialise(args[2]);
     if (args.size() == 4 && args[1] == "copy") return copyAndDeflate(args[2], args[3]);
+    if (args.size() == 4 && args[1] == "copy-files") return copyFiles(args[2] + "/", args[3] + "/");
+    if (args.size() == 5 && args[1] == "restore-share") {
+        try {
+            return restoreShare(args[2], args[3], args[4]);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+    }
     if (args.size() == 4 && (args[1] == "restore" || args[1] == "inflate")) {
         try {
             return args[1] == "restore" ? restore(args[2], args[3]) : inflateAll(args[2], args[3] + "/");
@@ -202,6 +247,46 @@ int main(int argc, char** argv) {
                 r.peakKb / 1024);
     std::printf("%-36s %10.0f ms   peak %6ld MB\n", "bare zlib inflate into files", b.ms, b.peakKb / 1024);
     std::printf("restore / bare: %.2f\n", r.ms / b.ms);
+
+    // The same data on a share: the database of that many slips is the
+    // shared one, the local database small.
+    {
+        QTemporaryDir on;
+        const QString local = bench::settingsFolderWithDatabase(on, 10, 2, 0);
+        const QString share = on.path() + "/share/";
+        QDir().mkpath(share);
+        QFile::copy(folder + "Tamv.tvd", share + "Tamv.tvd");
+        QFile::copy(folder + "filler.bmp", local + "filler.bmp");
+        platform::writeLinesCp932(local + "NETWORK.ixi", {"[NETWORK]=" + share + "Tamv.tvd"});
+        const QString shareArchive = on.path() + "/share.Tamvbak";
+        if (store::ADD_COMP_FILES({local, share + "Tamv.tvd", QString()}, store::onlyName(shareArchive)) !=
+            store::BackupResult::Written)
+            throw std::runtime_error("backup not written");
+        // The folder and the share it works on hold older data, as a
+        // restore finds them.
+        const QString into = on.path() + "/target/", intoShare = on.path() + "/targetshare/";
+        const QString bareInto = on.path() + "/bare/", copyInto = on.path() + "/copy/";
+        for (const QString& f : {into, intoShare, bareInto, copyInto})
+            QDir().mkpath(f);
+        QFile::copy(local + "Tamv.tvd", into + "Tamv.tvd");
+        platform::writeLinesCp932(into + "NETWORK.ixi", {"[NETWORK]=" + intoShare + "Tamv.tvd"});
+        QFile::copy(folder + "Tamv.tvd", intoShare + "Tamv.tvd");
+        const ChildRun rs = runChild(argv[0], {"restore-share", shareArchive.toStdString(),
+                                               into.toStdString(), (intoShare + "Tamv.tvd").toStdString()});
+        const ChildRun bs =
+            runChild(argv[0], {"inflate", shareArchive.toStdString(), bareInto.toStdString()});
+        const ChildRun cs = runChild(argv[0], {"copy-files", bareInto.toStdString(), copyInto.toStdString()});
+        std::printf("on a share, archive %.1f MB (shared database %.1f MB):\n",
+                    QFileInfo(shareArchive).size() / 1048576.0,
+                    QFileInfo(share + "Tamv.tvd").size() / 1048576.0);
+        std::printf("%-36s %10.0f ms   peak %6ld MB\n", "restore (share first, then moved in)", rs.ms,
+                    rs.peakKb / 1024);
+        std::printf("%-36s %10.0f ms   peak %6ld MB\n", "bare zlib inflate into files", bs.ms,
+                    bs.peakKb / 1024);
+        std::printf("%-36s %10.0f ms   peak %6ld MB\n", "bare copy of the same bytes", cs.ms,
+                    cs.peakKb / 1024);
+        std::printf("restore / bare inflate: %.2f\n", rs.ms / bs.ms);
+    }
 
     // An archive of many small members: a database of a few slips and
     // settings files of a few hundred bytes.

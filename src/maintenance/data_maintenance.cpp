@@ -4,7 +4,9 @@
 #include "platform/day_number.h"
 #include "platform/folders.h"
 #include "platform/open_folder.h"
+#include "platform/text_file.h"
 #include "store/archive_members.h"
+#include "store/backup.h"
 #include "store/backup_archive.h"
 #include "store/folder_swap.h"
 #include "store/locked_transaction.h"
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <optional>
 #include <sqlite3.h>
@@ -224,21 +227,47 @@ void RestoreStaging::unpack(const QString& archivePath, const QString& sharedDat
         throw store::ArchiveError(cannotWrite);
     // The rule every backup follows: what it would leave out is refused,
     // from the members' headers, before a byte of them is written.
-    store::DecompressFiles(archivePath, newFolder(), [&](QList<store::MemberEntry> entries) {
-        // In name order, as the members are named everywhere else.
-        std::sort(entries.begin(), entries.end(),
-                  [](const store::MemberEntry& a, const store::MemberEntry& b) { return a.name < b.name; });
-        const QList<store::RefusedMember> refused = store::refusedMembers(entries, sharedDatabaseName);
-        if (!refused.isEmpty()) refuse(refused.first().problem);
-        for (const store::MemberEntry& entry : entries) {
-            const store::MemberRole role = store::classifyMember(entry.name, sharedDatabaseName).role;
-            if (role == store::MemberRole::Dropped) continue;
-            if (role == store::MemberRole::Reserved)
-                refuse(QStringLiteral("ファイル名 [ ") + entry.name + QStringLiteral(" ] は使えません。"));
-            const QString problem = store::memberTargetProblem(target_, entry.name);
-            if (!problem.isEmpty()) refuse(problem);
-        }
-    });
+    store::DecompressFiles(
+        archivePath, newFolder(),
+        [&](QList<store::MemberEntry> entries) {
+            // In name order, as the members are named everywhere else.
+            std::sort(
+                entries.begin(), entries.end(),
+                [](const store::MemberEntry& a, const store::MemberEntry& b) { return a.name < b.name; });
+            const QList<store::RefusedMember> refused = store::refusedMembers(entries, sharedDatabaseName);
+            if (!refused.isEmpty()) refuse(refused.first().problem);
+            for (const store::MemberEntry& entry : entries) {
+                const store::MemberRole role = store::classifyMember(entry.name, sharedDatabaseName).role;
+                if (role == store::MemberRole::Dropped) continue;
+                if (role == store::MemberRole::Reserved)
+                    refuse(QStringLiteral("ファイル名 [ ") + entry.name +
+                           QStringLiteral(" ] は使えません。"));
+                const QString problem = store::memberTargetProblem(target_, entry.name);
+                if (!problem.isEmpty()) refuse(problem);
+            }
+            // What the replace would move aside must be the program's own: the
+            // swap moves nothing else. Named here, before anything changes,
+            // with what the person can do about it.
+            QStringList names;
+            for (const store::MemberEntry& entry : entries)
+                if (store::classifyMember(entry.name, sharedDatabaseName).role != store::MemberRole::Dropped)
+                    names << entry.name;
+            const platform::OpenFolder target = platform::openFolderOf(target_);
+            QStringList foreign;
+            for (const QString& name : outgoingFor(names)) {
+                const platform::Ownership o = target.ownership(name);
+                if (o != platform::Ownership::Own && o != platform::Ownership::Missing)
+                    foreign << platform::ForeignEntry{target_ + name, o}.line();
+            }
+            if (!foreign.isEmpty())
+                throw store::ArchiveError(
+                    QStringLiteral("次のファイルはリンクなど、このプログラムのファイルとして扱えないため、"
+                                   "リストアで置き換えられません。\r\n\r\n") +
+                    foreign.join(QStringLiteral("\r\n")) +
+                    QStringLiteral("\r\n\r\nこのファイルを設定フォルダの外へ移すか、名前を変えてから、"
+                                   "もう一度リストアしてください。"));
+        },
+        target_);
     const platform::OpenFolder staged = platform::openFolderOf(newFolder());
     QStringList databases, sharedCopies;
     for (const QString& name : members()) {
@@ -288,8 +317,7 @@ QStringList RestoreStaging::members() const {
     return QDir(newFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
-RestoreStaging::MoveIn RestoreStaging::moveIn(const std::function<void()>& afterStep) {
-    const QStringList incoming = members();
+QStringList RestoreStaging::outgoingFor(const QStringList& incoming) const {
     // Without a database of its own in the archive, the one here stays,
     // its journal with it.
     QStringList outgoing;
@@ -303,27 +331,72 @@ RestoreStaging::MoveIn RestoreStaging::moveIn(const std::function<void()>& after
     }
     for (const QString& name : QDir(target_).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
         if (isIndexFile(name)) outgoing << name;
+    // What stands at a member's name goes (the swap refuses what it may
+    // not move).
+    const platform::OpenFolder into = platform::openFolderOf(target_);
+    for (const QString& name : incoming)
+        if (into.entry(name).exists()) outgoing << name;
+    outgoing.removeDuplicates();
+    return outgoing;
+}
+
+RestoreStaging::MoveIn RestoreStaging::moveIn(const std::function<void()>& afterStep,
+                                              const QStringList& staysStaged, const ShareWrite* share,
+                                              ShareWritten* written) {
+    QStringList incoming = members();
+    for (const QString& name : staysStaged)
+        incoming.removeOne(name);
     const platform::OpenFolder into = platform::openFolderOf(target_);
     const platform::OpenFolder staged = platform::openFolderOf(newFolder());
-    for (const QString& name : incoming) {
+    for (const QString& name : members()) {
         const platform::Entry there = into.entry(name);
         if (!there.exists()) {
             // It holds the proxy password.
             if (name == kProxyFile) staged.setPermissions(name, 0600);
             continue;
         }
-        // What stands there goes (the swap refuses what it may not move);
-        // a file takes over the access of the one it replaces.
-        outgoing << name;
+        // A file takes over the access of the one it replaces.
         if (there.kind == platform::EntryKind::File) staged.setPermissions(name, there.permissions);
     }
-    outgoing.removeDuplicates();
+    const QStringList outgoing = outgoingFor(incoming);
+    store::FolderSwap swap{target_, target_ + staging_, incoming, outgoing};
+    std::optional<store::SwapShare> swapShare;
+    ShareWritten unused;
+    ShareWritten& out = written ? *written : unused;
+    if (share) {
+        const auto database =
+            std::find_if(share->members.cbegin(), share->members.cend(), [](const store::ArchiveMember& m) {
+                return m.role == store::MemberRole::SharedDatabase;
+            });
+        const auto run = [this, share, &out]() -> std::optional<QStringList> {
+            out = writeIntoShare(*share, *this);
+            if (out.databaseFailed) return std::nullopt;
+            QStringList kept;
+            // What did not go back stays here for another try.
+            if (!out.failed.isEmpty())
+                for (const store::ArchiveMember& m : share->members)
+                    kept << m.name;
+            return kept;
+        };
+        if (database == share->members.cend()) {
+            // Nothing there is one transaction to record: the lists go first.
+            const std::optional<QStringList> kept = run();
+            for (const QString& name : kept.value_or(QStringList()))
+                if (!swap.incoming.contains(name)) swap.incoming << name;
+            swap.outgoing = outgoingFor(swap.incoming);
+        } else {
+            QStringList parts;
+            for (const store::ArchiveMember& m : share->members)
+                if (!share->partsFolder.isEmpty() && m.role == store::MemberRole::SharedPartsList)
+                    parts << m.name;
+            swapShare = store::SwapShare{share->database, database->name, share->partsFolder, parts, run};
+        }
+    }
     // From here the replace owns the staging folder: a crash leaves it to
     // the next start.
     handedOver_ = true;
     QString failed;
-    const store::SwapResult r =
-        store::swapFiles({target_, target_ + staging_, incoming, outgoing}, &failed, afterStep);
+    const store::SwapResult r = store::swapFiles(swap, &failed, afterStep, swapShare ? &*swapShare : nullptr);
     switch (r) {
     case store::SwapResult::Done:
         return MoveIn::Done;
@@ -333,6 +406,63 @@ RestoreStaging::MoveIn RestoreStaging::moveIn(const std::function<void()>& after
         break;
     }
     return MoveIn::Stuck;
+}
+
+bool sameDatabase(const QString& a, const QString& b) {
+    struct stat sa {};
+    struct stat sb {};
+    const bool atA = ::stat(QFile::encodeName(a).constData(), &sa) == 0;
+    const bool atB = ::stat(QFile::encodeName(b).constData(), &sb) == 0;
+    if (atA && atB) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    if (atA != atB) return false;
+    const QString folderA = QFileInfo(platform::folderOf(a)).canonicalFilePath();
+    return !folderA.isEmpty() && folderA == QFileInfo(platform::folderOf(b)).canonicalFilePath() &&
+           platform::fileNameOf(a) == platform::fileNameOf(b);
+}
+
+ShareWritten writeIntoShare(const ShareWrite& share, const RestoreStaging& staging) {
+    ShareWritten out;
+    const QString shareFolder = platform::folderOf(share.database);
+    // A full disk is said as such: the person can make room there.
+    const auto full = [&](const QString& folder) {
+        out.cause =
+            QStringLiteral("[ ") + folder + QStringLiteral(" ] ") + store::describeSqliteError(SQLITE_FULL);
+    };
+    // The database first: its copy is one transaction there, whole or not
+    // at all, and nothing else has changed before it.
+    QList<store::ArchiveMember> ordered;
+    for (const store::ArchiveMember& member : share.members)
+        if (member.role == store::MemberRole::SharedDatabase)
+            ordered.prepend(member);
+        else
+            ordered.append(member);
+    for (const store::ArchiveMember& member : std::as_const(ordered)) {
+        bool copied = true;
+        if (member.role == store::MemberRole::SharedDatabase) {
+            // Written in place under the connections there.
+            try {
+                store::copyDatabaseInto(staging.stagedPath(member.name), share.database, share.waitMs);
+            } catch (const store::SqliteError& e) {
+                copied = false;
+                out.databaseFailed = true;
+                if ((e.code() & 0xff) == SQLITE_FULL) full(shareFolder);
+            }
+        } else if (!share.partsFolder.isEmpty() && member.role == store::MemberRole::SharedPartsList) {
+            const std::optional<QByteArray> bytes =
+                platform::readPlainFileOf(staging.stagedPath(member.name));
+            errno = 0;
+            copied = bytes && platform::writeFileBytes(share.partsFolder + member.target, *bytes, true);
+            if (!copied && (errno == ENOSPC || errno == EDQUOT)) full(share.partsFolder);
+        } else {
+            continue;
+        }
+        if (!copied) {
+            out.failed = member.target;
+            return out;
+        }
+        out.done << member.target;
+    }
+    return out;
 }
 
 QString restoreRefusal(const QString& archivePath, const QString& settingsFolder,

@@ -2,6 +2,7 @@
 // The database as a whole: the fiscal-year start, emptying the database for
 // a new start, and the pieces of a restore from a backup archive. No
 // widgets: the settings window asks the questions and shows the notices.
+#include "store/archive_members.h"
 #include "store/lock_directory.h"
 
 #include <QString>
@@ -86,6 +87,39 @@ QString databaseInUseNotice(const store::RegisteredCopy& other, const QString& a
 
 // ---- restoring
 
+class RestoreStaging;
+
+// What a restore writes into the share in use: the archive's "net_"
+// members as staged, the database first, in place.
+struct ShareWrite {
+    QList<store::ArchiveMember> members; // the archive's "net_" members
+    QString database;                    // the shared database in use
+    QString partsFolder;                 // where shared parts lists go; "" when they stay
+    int waitMs = 1500;                   // how long the copy waits for other connections
+};
+
+// What the copy into the share did: the targets copied, the first that
+// failed ("" when none), whether that was the database (whose failed copy
+// leaves the share as it was), and, where the system said so, why in
+// words for the person (a full disk); "" else.
+struct ShareWritten {
+    QStringList done;
+    QString failed;
+    bool databaseFailed = false;
+    QString cause;
+};
+
+// Whether two paths name one database: the same file where it is there
+// (device and number), else the same name in the same real folder, however
+// each path is spelled ("share//Tamv.tvd", "share/./Tamv.tvd", a link to
+// the folder).
+bool sameDatabase(const QString& a, const QString& b);
+
+// Copies the members into the share: the database as one transaction of
+// its own there, whole or not at all, then the parts lists; it stops at the
+// first that fails.
+ShareWritten writeIntoShare(const ShareWrite& share, const RestoreStaging& staging);
+
 // The members of an archive, unpacked and checked in a folder of their own
 // inside the folder they are restored into (so that they move in by
 // rename), removed with this object unless a crash left the replace to the
@@ -127,12 +161,20 @@ public:
     };
     // Replaces, through store::swapFiles, "Tamv.tvd" with its "-journal",
     // "-wal" and "-shm" when a member replaces it (else it stays), the index
-    // files (isIndexFile) and every file named as a member by the members. A replaced file's mode stays; a
-    // new "PROXY.ixi" is its owner's only. afterStep: as swapFiles.
-    MoveIn moveIn(const std::function<void()>& afterStep = {});
+    // files (isIndexFile) and every file named as a member by the members,
+    // but those of staysStaged, which go with the staging folder. A
+    // replaced file's mode stays; a new "PROXY.ixi" is its owner's only.
+    // afterStep: as swapFiles. share: written first, under the swap's
+    // journal (see store::SwapShare), what it did into written; a failed
+    // copy of its database moves nothing (RolledBack), and the copies of a
+    // share not written whole move in for another try.
+    MoveIn moveIn(const std::function<void()>& afterStep = {}, const QStringList& staysStaged = {},
+                  const ShareWrite* share = nullptr, ShareWritten* written = nullptr);
 
 private:
     QString newFolder() const;
+    // What a replace with these members moves out of the target folder.
+    QStringList outgoingFor(const QStringList& incoming) const;
 
     QString target_;
     QString ownerTag_;

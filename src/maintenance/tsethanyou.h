@@ -258,7 +258,7 @@ private:
     struct NetworkCopy {
         QList<store::ArchiveMember> members;
         bool wanted = false;       // copied into the share in use
-        bool removeCopies = false; // removed from the settings folder afterwards
+        bool removeCopies = false; // left out of the settings folder
     };
     // The questions about the "net_" members, asked before anything is
     // replaced, and only where they go back: into the share in use, when
@@ -266,18 +266,6 @@ private:
     // names it. Otherwise the person is told that they stay, and where.
     NetworkCopy askNetworkCopy(const QStringList& members, const QString& databaseInUse,
                                const QString& networkPath);
-    // What the copy into the share did: the targets copied, the first that
-    // failed ("" when none), and whether that was the database, whose
-    // failed copy leaves the share as it was.
-    struct NetworkCopied {
-        QStringList done;
-        QString failed;
-        bool databaseFailed = false;
-    };
-    // Copies the wanted members, as staged, into the share in use, the
-    // database first; it stops at the first that fails.
-    NetworkCopied copyNetworkMembers(const NetworkCopy& network, const QString& databaseInUse,
-                                     const RestoreStaging& staging);
     bool ask(const QString& question);
     void warn(const QString& message);
     void notice(const QString& message);

@@ -277,12 +277,18 @@ int TSetHanyou::RESTORE() {
     // started or registered since the look above would work on files
     // replaced under it: the look is taken again, and no copy starts or
     // registers until all is in.
+    // The copies that went back, or were not wanted there, go with the
+    // staging folder: none stays here, whenever the restore is cut.
     RestoreStaging::MoveIn moved = RestoreStaging::MoveIn::RolledBack;
-    NetworkCopied copied;
+    ShareWritten copied;
+    QStringList staysStaged;
+    if (network.removeCopies)
+        for (const store::ArchiveMember& member : network.members)
+            staysStaged << member.name;
+    const ShareWrite write{network.members, databaseInUse,
+                           PartsFolder != SettingsFolder ? PartsFolder : QString(), kShareWaitMs};
     const auto replace = [&] {
-        copied = copyNetworkMembers(network, databaseInUse, staging);
-        if (copied.databaseFailed) return;
-        moved = staging.moveIn();
+        moved = staging.moveIn({}, staysStaged, network.wanted ? &write : nullptr, &copied);
     };
     inUse = otherCopyNotice(databases, kRestoreAction, replace);
     if (!inUse.isEmpty()) return refused(inUse);
@@ -290,7 +296,10 @@ int TSetHanyou::RESTORE() {
     const QString copyFailedText =
         QStringLiteral("ネットワークの[ ") + copied.failed +
         QStringLiteral(" ]をリストアできませんでした。") + QStringLiteral("\r\n\r\n") +
-        QStringLiteral("『 書き込み禁止 』又は『 他のユーザーが接続 』していないか、確認してください。");
+        (copied.cause.isEmpty()
+             ? QStringLiteral(
+                   "『 書き込み禁止 』又は『 他のユーザーが接続 』していないか、確認してください。")
+             : copied.cause);
     if (copied.databaseFailed) {
         notice(copyFailedText + QStringLiteral("\r\n\r\n") + nothingChanged);
         return -1;
@@ -337,10 +346,6 @@ int TSetHanyou::RESTORE() {
                         QStringLiteral("\r\nネットワークのデータは次の場所に残しています。\r\n") +
                         copiesIn(SettingsFolder, network.members));
     }
-    // The copies went back, or were not wanted there: none stays here.
-    if (network.removeCopies)
-        for (const store::ArchiveMember& member : network.members)
-            platform::removeFileOf(SettingsFolder + member.name);
     return 1;
 }
 
@@ -350,10 +355,7 @@ TSetHanyou::NetworkCopy TSetHanyou::askNetworkCopy(const QStringList& members, c
     const QString sharedName = store::sharedDatabaseName(SettingsFolder, databaseInUse);
     // Which member is which: the rule the check of the archive used, with
     // the same shared database.
-    for (const QString& m : members) {
-        const store::ArchiveMember member = store::classifyMember(m, sharedName);
-        if (member.shared()) out.members << member;
-    }
+    out.members = store::sharedMembers(members, sharedName);
     if (out.members.isEmpty()) return out;
     // Where the copies stay when they do not go back.
     const auto copiesStay = [&](const QString& why) {
@@ -370,7 +372,7 @@ TSetHanyou::NetworkCopy TSetHanyou::askNetworkCopy(const QStringList& members, c
     }
     // Only an archive of the share this copy works on goes back to it;
     // nothing is asked about a copy that will not be made.
-    if (sharedName.isEmpty() || networkPath != databaseInUse) {
+    if (sharedName.isEmpty() || !sameDatabase(networkPath, databaseInUse)) {
         copiesStay(QStringLiteral("[ ") + platform::folderOf(networkPath) +
                    QStringLiteral(" ] は現在使用中のデータベースのフォルダではないため、") +
                    QStringLiteral("ネットワークへは戻しません。"));
@@ -387,46 +389,6 @@ TSetHanyou::NetworkCopy TSetHanyou::askNetworkCopy(const QStringList& members, c
                          QStringLiteral("現在のデータは削除されますが") + QStringLiteral("\r\n\r\n") +
                          QStringLiteral("実行しますか？"));
     out.removeCopies = true;
-    return out;
-}
-
-TSetHanyou::NetworkCopied TSetHanyou::copyNetworkMembers(const NetworkCopy& network,
-                                                         const QString& databaseInUse,
-                                                         const RestoreStaging& staging) {
-    NetworkCopied out;
-    if (!network.wanted) return out;
-    const bool partsShared = PartsFolder != SettingsFolder;
-    // The database first: its copy is one transaction there, whole or not
-    // at all, and nothing else has changed before it.
-    QList<store::ArchiveMember> ordered;
-    for (const store::ArchiveMember& member : network.members)
-        if (member.role == store::MemberRole::SharedDatabase)
-            ordered.prepend(member);
-        else
-            ordered.append(member);
-    for (const store::ArchiveMember& member : std::as_const(ordered)) {
-        bool copied = true;
-        if (member.role == store::MemberRole::SharedDatabase) {
-            // Written in place under the connections there.
-            try {
-                store::copyDatabaseInto(staging.stagedPath(member.name), databaseInUse, kShareWaitMs);
-            } catch (const store::SqliteError&) {
-                copied = false;
-                out.databaseFailed = true;
-            }
-        } else if (partsShared && member.role == store::MemberRole::SharedPartsList) {
-            const std::optional<QByteArray> bytes =
-                platform::readPlainFileOf(staging.stagedPath(member.name));
-            copied = bytes && platform::writeFileBytes(PartsFolder + member.target, *bytes, true);
-        } else {
-            continue;
-        }
-        if (!copied) {
-            out.failed = member.target;
-            return out;
-        }
-        out.done << member.target;
-    }
     return out;
 }
 

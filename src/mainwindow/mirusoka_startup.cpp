@@ -56,9 +56,13 @@ void showUnfinishedRestore() {
 // A restore the recovery could not finish or undo: what stopped it, and
 // where the files lie, so that a person keeps them; the database of before
 // or after the restore is among them.
-void showStuckRestore(const QString& folder, const QString& blocking) {
+// A share the restore wrote, or may have written, is said first, with
+// where the archive's copies for it lie.
+void showStuckRestore(const QString& folder, const QString& blocking, const store::SwapShareStop& share) {
     const store::SwapPlaces places = store::swapPlaces(folder);
     QStringList lines{QStringLiteral("設定フォルダ: [ ") + folder + QStringLiteral(" ]")};
+    if (!share.database.isEmpty())
+        lines << QStringLiteral("ネットワークのデータベース: [ ") + share.database + QStringLiteral(" ]");
     for (const QString& p : places.old)
         lines << QStringLiteral("リストア前のファイル: [ ") + p + QStringLiteral(" ]");
     for (const QString& p : places.fresh)
@@ -68,8 +72,18 @@ void showStuckRestore(const QString& folder, const QString& blocking) {
         if (database.isFile() && !database.isSymLink())
             lines << QStringLiteral("データベース: [ ") + database.filePath() + QStringLiteral(" ]");
     }
-    platform::showNotice(QStringLiteral("前回のリストアが途中で終わっています。\r\n\r\n[ ") + folder +
-                         QStringLiteral(" ] のファイルを元に戻せませんでした。\r\n\r\n[ ") + blocking +
+    for (const QString& copy : share.copies)
+        lines << QStringLiteral("ネットワークのデータのコピー: [ ") + copy + QStringLiteral(" ]");
+    QString what = QStringLiteral("[ ") + folder + QStringLiteral(" ] のファイルを元に戻せませんでした。");
+    if (!share.database.isEmpty() && share.copied)
+        what = QStringLiteral("ネットワークのデータ [ ") + platform::folderOf(share.database) +
+               QStringLiteral(" ] はバックアップの内容に戻しましたが、\r\n設定フォルダ [ ") + folder +
+               QStringLiteral(" ] のファイルをリストアできませんでした。");
+    else if (!share.database.isEmpty())
+        what = QStringLiteral("ネットワークのデータ [ ") + share.database +
+               QStringLiteral(" ] をバックアップの内容に戻したかどうか、確かめられませんでした。");
+    platform::showNotice(QStringLiteral("前回のリストアが途中で終わっています。\r\n\r\n") + what +
+                         QStringLiteral("\r\n\r\n[ ") + blocking +
                          QStringLiteral(" ] を確認してください。\r\n\r\n") +
                          QStringLiteral("データは次の場所にあります。削除しないでください。\r\n") +
                          lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n終了します。"));
@@ -227,16 +241,17 @@ void TMIRUSOKA::FormCreate() {
     // anything of the restore stands, having changed nothing.
     usedLock_ = std::make_unique<store::UsedFolderLock>(SettingsFolder);
     QString blocking;
+    store::SwapShareStop share;
     store::SwapRecovery recovered = store::SwapRecovery::Nothing;
     const bool recoveryRan = usedLock_->whileLocked(
-        [&] { recovered = store::recoverSwap(SettingsFolder, &blocking); }, unfinishedRestoreWaitMs);
+        [&] { recovered = store::recoverSwap(SettingsFolder, &blocking, &share); }, unfinishedRestoreWaitMs);
     if (!recoveryRan && store::swapPending(SettingsFolder)) {
         showUnfinishedRestore();
         failStart();
         return;
     }
     if (recovered == store::SwapRecovery::Stuck) {
-        showStuckRestore(SettingsFolder, blocking);
+        showStuckRestore(SettingsFolder, blocking, share);
         failStart();
         return;
     }

@@ -125,6 +125,15 @@ ArchiveMember classifyMember(const QString& name, const QString& sharedDatabaseN
     return m;
 }
 
+QList<ArchiveMember> sharedMembers(const QStringList& names, const QString& sharedDatabaseName) {
+    QList<ArchiveMember> shared;
+    for (const QString& name : names) {
+        const ArchiveMember m = classifyMember(name, sharedDatabaseName);
+        if (m.shared()) shared << m;
+    }
+    return shared;
+}
+
 QString sharedDatabaseName(const QString& settingsFolder, const QString& databasePath) {
     const bool shared = platform::withTrailingSlash(platform::folderOf(databasePath)) !=
                         platform::withTrailingSlash(settingsFolder);

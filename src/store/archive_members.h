@@ -35,6 +35,10 @@ struct ArchiveMember {
 // shared database in use ("" when the database is this folder's own).
 ArchiveMember classifyMember(const QString& name, const QString& sharedDatabaseName);
 
+// The members of names that go into a share (ArchiveMember::shared), in
+// the order of names.
+QList<ArchiveMember> sharedMembers(const QStringList& names, const QString& sharedDatabaseName);
+
 // The shared database's name as classifyMember takes it: the file name of
 // the database in use when it lies in another folder than settingsFolder,
 // else "".

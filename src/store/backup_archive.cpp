@@ -360,7 +360,8 @@ QList<MemberEntry> archiveMembers(const QString& archivePath, const QString& tar
     return members;
 }
 
-void DecompressFiles(const QString& archivePath, const QString& targetFolder, const MembersCheck& check) {
+void DecompressFiles(const QString& archivePath, const QString& targetFolder, const MembersCheck& check,
+                     const QString& roomOf) {
     const QString folder = platform::withTrailingSlash(targetFolder);
     // Every name below is taken in this one folder, never through a link.
     const platform::OpenFolder at = platform::openFolderOf(folder);
@@ -375,7 +376,7 @@ void DecompressFiles(const QString& archivePath, const QString& targetFolder, co
         needed += m.size;
     struct statvfs room {};
     if (::fstatvfs(at.descriptor(), &room) == 0 && qint64(room.f_bavail) * qint64(room.f_frsize) < needed)
-        fail(QStringLiteral("[ ") + folder +
+        fail(QStringLiteral("[ ") + (roomOf.isEmpty() ? folder : platform::withTrailingSlash(roomOf)) +
              QStringLiteral(" ] の空き容量が足りません。\r\n\r\n必要な容量: ") + QString::number(needed) +
              QStringLiteral(" バイト\r\n空き容量: ") +
              QString::number(qint64(room.f_bavail) * qint64(room.f_frsize)) + QStringLiteral(" バイト"));

@@ -76,7 +76,10 @@ using MembersCheck = std::function<void(const QList<MemberEntry>& members)>;
 // a name no member may have (memberNameProblem), a member larger than its
 // kind may be (memberSizeProblem, before it is inflated), a name that is a
 // folder or anything but a file in targetFolder. Throws ArchiveError.
-void DecompressFiles(const QString& archivePath, const QString& targetFolder, const MembersCheck& check = {});
+// roomOf: the folder a refusal for want of space names, the one the person
+// knows (targetFolder when empty).
+void DecompressFiles(const QString& archivePath, const QString& targetFolder, const MembersCheck& check = {},
+                     const QString& roomOf = QString());
 
 // A stored name the reader writes: a plain file name, no folder, no drive,
 // nothing that climbs out of the target folder, no control character.

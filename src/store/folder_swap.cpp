@@ -2,7 +2,9 @@
 
 #include "platform/folders.h"
 #include "platform/open_folder.h"
+#include "store/backup.h"
 #include "store/backup_archive.h"
+#include "store/sqlite_db.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +15,9 @@
 #include <QJsonObject>
 #include <QSet>
 #include <algorithm>
+#include <cstring>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -66,11 +70,24 @@ QStringList namesOf(const QList<Moved>& moves) {
     return names;
 }
 
+// The share's half as the journal records it: "copying" before the share
+// is touched, "copied" once its copy is in.
+const QString kCopying = QStringLiteral("copying");
+const QString kCopied = QStringLiteral("copied");
+const QString kSharePrefix = QStringLiteral("net_");
+
+struct ShareRecord {
+    QString database, copy, partsFolder, state;
+    QStringList parts;
+    quint32 counter = 0; // the database's change counter before the copy
+};
+
 struct Journal {
     QString staging; // its name in the folder
     QString state;
     QStringList outgoing, incoming;
     QList<Moved> movedOut, movedIn;
+    std::optional<ShareRecord> share;
 };
 
 QJsonArray toJson(const QStringList& names) {
@@ -151,10 +168,18 @@ bool moveEntry(const OpenFolder& from, const OpenFolder& to, const QString& name
 // is always a file made new: whatever has its name is unlinked first, never
 // opened, as a name found there may be a second link to someone else's file.
 bool writeJournal(const OpenFolder& folder, const OpenFolder& stage, const Journal& j) {
-    const QJsonObject o{
+    QJsonObject o{
         {QStringLiteral("staging"), j.staging},           {QStringLiteral("state"), j.state},
         {QStringLiteral("out"), toJson(j.outgoing)},      {QStringLiteral("in"), toJson(j.incoming)},
         {QStringLiteral("movedOut"), toJson(j.movedOut)}, {QStringLiteral("movedIn"), toJson(j.movedIn)}};
+    if (j.share)
+        o.insert(QStringLiteral("share"),
+                 QJsonObject{{QStringLiteral("database"), j.share->database},
+                             {QStringLiteral("copy"), j.share->copy},
+                             {QStringLiteral("partsFolder"), j.share->partsFolder},
+                             {QStringLiteral("parts"), toJson(j.share->parts)},
+                             {QStringLiteral("counter"), QString::number(j.share->counter)},
+                             {QStringLiteral("state"), j.share->state}});
     if (!stage.removeFile(kJournalDraft)) return false;
     const int fd = stage.createFile(kJournalDraft, platform::FileAccess::Usual);
     if (fd < 0) return false;
@@ -187,6 +212,29 @@ bool readJournal(const OpenFolder& folder, Journal& j) {
         return false;
     j.movedOut = *movedOut;
     j.movedIn = *movedIn;
+    if (o.contains(QStringLiteral("share"))) {
+        // A database by its full path, its copies plain names of "new".
+        const QJsonObject share = o.value(QStringLiteral("share")).toObject();
+        ShareRecord r;
+        r.database = share.value(QStringLiteral("database")).toString();
+        r.copy = share.value(QStringLiteral("copy")).toString();
+        r.partsFolder = share.value(QStringLiteral("partsFolder")).toString();
+        r.state = share.value(QStringLiteral("state")).toString();
+        bool ok = false;
+        r.counter = share.value(QStringLiteral("counter")).toString().toUInt(&ok);
+        const auto parts = namesFromJson(share.value(QStringLiteral("parts")));
+        if (!ok || !parts || !r.database.startsWith(QLatin1Char('/')) || !isMovedName(r.copy) ||
+            (r.state != kCopying && r.state != kCopied) ||
+            (!parts->isEmpty() && !r.partsFolder.startsWith(u'/')))
+            return false;
+        // Only parts lists are ever written there again.
+        for (const QString& part : *parts)
+            if (!part.startsWith(kSharePrefix, Qt::CaseInsensitive) ||
+                !isPartsListFile(part.mid(kSharePrefix.size())))
+                return false;
+        r.parts = *parts;
+        j.share = r;
+    }
     // "placed" is written once every new file has been moved in.
     return j.state != kPlaced || j.movedIn.size() == j.incoming.size();
 }
@@ -462,6 +510,171 @@ bool finish(const OpenFolder& folder, const Staging& s, const QStringList& oldNa
     return whole && (!s.old.isOpen() || s.old.sync()) && dropJournal(folder, staging, step);
 }
 
+// ---- the share's half
+
+// How long the recovery waits for the share's other connections.
+constexpr int kShareWaitMs = 1500;
+
+// What the engine stamps into a database's header at a commit (the change
+// counter and the size in pages, the schema cookie a copy raises, the
+// version that wrote it): a copy written in through the engine differs from
+// its source there alone.
+bool stampedByCommit(qint64 offset) {
+    return (offset >= 24 && offset < 32) || (offset >= 40 && offset < 44) || (offset >= 92 && offset < 100);
+}
+
+std::optional<quint32> changeCounterOf(int fd) {
+    unsigned char header[28];
+    if (::pread(fd, header, sizeof header, 0) != qint64(sizeof header)) return std::nullopt;
+    return (quint32(header[24]) << 24) | (quint32(header[25]) << 16) | (quint32(header[26]) << 8) |
+           quint32(header[27]);
+}
+
+// The database's own file, opened through its folder (never a link).
+int openDatabaseFile(const QString& database) {
+    return platform::openFolderOf(database).openPlainFile(platform::fileNameOf(database));
+}
+
+std::optional<quint32> changeCounterOf(const QString& database) {
+    const int fd = openDatabaseFile(database);
+    if (fd < 0) return std::nullopt;
+    const std::optional<quint32> counter = changeCounterOf(fd);
+    ::close(fd);
+    return counter;
+}
+
+// The same bytes in both files, but what a commit stamps.
+bool sameButStamps(int a, int b) {
+    struct stat sa {};
+    struct stat sb {};
+    if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0 || sa.st_size != sb.st_size) return false;
+    QByteArray ba(1 << 20, Qt::Uninitialized), bb(1 << 20, Qt::Uninitialized);
+    for (qint64 at = 0; at < sa.st_size;) {
+        const qint64 n = std::min<qint64>(ba.size(), sa.st_size - at);
+        if (::pread(a, ba.data(), n, at) != n || ::pread(b, bb.data(), n, at) != n) return false;
+        qint64 from = 0;
+        for (; at == 0 && from < std::min<qint64>(n, 100); ++from)
+            if (ba[from] != bb[from] && !stampedByCommit(from)) return false;
+        if (std::memcmp(ba.constData() + from, bb.constData() + from, size_t(n - from)) != 0) return false;
+        at += n;
+    }
+    return true;
+}
+
+enum class ShareFound { Copied, Untouched, Unknown };
+
+// What the share holds after a cut while its copy was written: the
+// archive's copy, or the database as it was (no commit since the journal
+// named it). Read under a read transaction of the engine, so that a copy
+// cut off half-way is first played back, as by any connection, and no
+// writer commits meanwhile. Anything else cannot be told.
+ShareFound shareFound(const ShareRecord& r, const OpenFolder& fresh) {
+    if (!fresh.isOpen() || !databaseFileProblem(r.database).isEmpty()) return ShareFound::Unknown;
+    const int staged = fresh.openPlainFile(r.copy);
+    if (staged < 0) return ShareFound::Unknown;
+    ShareFound found = ShareFound::Unknown;
+    try {
+        SqliteDatabase db(r.database, OpenMode::ExistingOnly);
+        db.setBusyTimeout(kShareWaitMs);
+        db.execSQL(QStringLiteral("BEGIN"));
+        db.getTable(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+        const int held = openDatabaseFile(r.database);
+        if (held >= 0) {
+            if (sameButStamps(held, staged))
+                found = ShareFound::Copied;
+            else if (changeCounterOf(held) == r.counter)
+                found = ShareFound::Untouched;
+            ::close(held);
+        }
+        db.execSQL(QStringLiteral("COMMIT"));
+    } catch (const SqliteError&) {
+        found = ShareFound::Unknown;
+    }
+    ::close(staged);
+    return found;
+}
+
+// The shared parts lists a cut may have left half written go in again from
+// their copies, where they differ. False when one cannot.
+bool writePartsAgain(const ShareRecord& r, const OpenFolder& fresh) {
+    if (r.parts.isEmpty()) return true;
+    const OpenFolder parts(platform::withTrailingSlash(r.partsFolder));
+    if (!parts.isOpen() || !fresh.isOpen()) return false;
+    for (const QString& name : r.parts) {
+        const QString target = name.mid(kSharePrefix.size());
+        const std::optional<QByteArray> bytes = fresh.readFile(name, qint64(64) << 20);
+        if (!bytes) return false;
+        if (parts.readFile(target, qint64(64) << 20) == bytes) continue;
+        if (!parts.writeFile(target, *bytes, platform::FileAccess::Usual)) return false;
+    }
+    return true;
+}
+
+// One recorded move still to be made, worked out before anything changes.
+struct Forward {
+    enum Action { Nothing, Move, DropSource } action = Nothing;
+    bool incoming = false;
+    QString name;
+};
+
+// A recorded move from (fromDir, name) to (toDir, name), to be made: the
+// file that moved only at its source (to move, where nothing is in the way),
+// or at its target (made), or at both, a rename by link cut between its
+// halves (the source's name goes). Anything else is not what a replace
+// leaves.
+std::optional<Forward::Action> forwardOf(DiskModel& disk, const OpenFolder& fromDir, const OpenFolder& toDir,
+                                         const Moved& m) {
+    const Entry from = disk.at(fromDir, m.name), to = disk.at(toDir, m.name);
+    if (from.kind == EntryKind::Unreadable || to.kind == EntryKind::Unreadable) return std::nullopt;
+    if (from.plainFile() && from.inode == m.ino && !to.exists()) {
+        disk.move(fromDir, toDir, m.name);
+        return Forward::Move;
+    }
+    // Made: the source's name may since hold the new file of that name.
+    if (to.plainFile() && to.inode == m.ino && (!from.exists() || from.inode != m.ino))
+        return Forward::Nothing;
+    if (from.sameFileAs(to) && from.links == 2 && from.inode == m.ino) {
+        disk.drop(fromDir, m.name);
+        return Forward::DropSource;
+    }
+    return std::nullopt;
+}
+
+// The old files out, then the new in, as the replace would have made them.
+// Only where every move was recorded, and every recorded file is where a
+// move leaves it.
+std::optional<std::vector<Forward>> planRollForward(const OpenFolder& folder, const Staging& s,
+                                                    const Journal& j) {
+    if (!s.consistent(false) || j.movedIn.size() != j.incoming.size() || !holdsOnlyItsOwn(s))
+        return std::nullopt;
+    DiskModel disk;
+    std::vector<Forward> plan;
+    for (const Moved& m : j.movedOut) {
+        const auto action = forwardOf(disk, folder, s.old, m);
+        if (!action) return std::nullopt;
+        plan.push_back({*action, false, m.name});
+    }
+    for (const Moved& m : j.movedIn) {
+        const auto action = forwardOf(disk, s.fresh, folder, m);
+        if (!action) return std::nullopt;
+        plan.push_back({*action, true, m.name});
+    }
+    return plan;
+}
+
+bool rollForward(const OpenFolder& folder, const Staging& s, Journal j, const std::vector<Forward>& plan) {
+    for (const Forward& f : plan) {
+        const OpenFolder& from = f.incoming ? s.fresh : folder;
+        const OpenFolder& to = f.incoming ? folder : s.old;
+        if (f.action == Forward::Move && !moveEntry(from, to, f.name)) return false;
+        if (f.action == Forward::DropSource && !from.removeFile(f.name)) return false;
+    }
+    if (!folder.sync() || !s.old.sync() || !s.fresh.sync()) return false;
+    j.state = kPlaced;
+    j.share->state = kCopied;
+    return writeJournal(folder, s.stage, j);
+}
+
 } // namespace
 
 bool removeSwapStaging(const QString& folder, const QString& stagingName) {
@@ -482,7 +695,8 @@ bool isSwapStagingName(const QString& name) {
     return true;
 }
 
-SwapResult swapFiles(const FolderSwap& swap, QString* failedName, const std::function<void()>& afterStep) {
+SwapResult swapFiles(const FolderSwap& swap, QString* failedName, const std::function<void()>& afterStep,
+                     const SwapShare* shareCopy) {
     auto step = [&] {
         if (afterStep) afterStep();
     };
@@ -504,7 +718,7 @@ SwapResult swapFiles(const FolderSwap& swap, QString* failedName, const std::fun
         removeStaging(folder, stagingName);
         return refuse(name);
     };
-    Journal j{stagingName, kMoving, swap.outgoing, swap.incoming, {}, {}};
+    Journal j{stagingName, kMoving, swap.outgoing, swap.incoming, {}, {}, std::nullopt};
     for (const QStringList* names : {&j.outgoing, &j.incoming}) {
         QSet<QString> seen;
         seen.reserve(names->size());
@@ -530,7 +744,16 @@ SwapResult swapFiles(const FolderSwap& swap, QString* failedName, const std::fun
         if (!e.plainFile()) return drop(name);
         j.movedIn.append({name, e.inode});
     }
-    if (!j.incoming.isEmpty() && ::syncfs(s.fresh.descriptor()) != 0) return drop(QString());
+    if (shareCopy) {
+        // The share's copy is recorded with the database's state before it,
+        // so that a start can tell whether a commit came since.
+        const SwapShare& share = *shareCopy;
+        const std::optional<quint32> counter = changeCounterOf(share.database);
+        if (!counter || !isMovedName(share.copy) || !s.fresh.entry(share.copy).plainFile())
+            return drop(share.copy);
+        j.share = ShareRecord{share.database, share.copy, share.partsFolder, kCopying, share.parts, *counter};
+    }
+    if ((!j.incoming.isEmpty() || j.share) && ::syncfs(s.fresh.descriptor()) != 0) return drop(QString());
     if (!s.stage.makeFolder(kOldFolder, true)) return drop(QString());
     s.old = s.stage.folder(kOldFolder);
     s.oldKind = EntryKind::Folder;
@@ -546,6 +769,21 @@ SwapResult swapFiles(const FolderSwap& swap, QString* failedName, const std::fun
         const auto plan = planRollBack(folder, s, j);
         return plan && rollBack(folder, s, j, *plan) ? SwapResult::RolledBack : SwapResult::Stuck;
     };
+    if (shareCopy) {
+        const std::optional<QStringList> kept = shareCopy->run ? shareCopy->run() : QStringList();
+        if (!kept) return fail(shareCopy->copy);
+        // The copies kept for another try move in with the rest.
+        for (const QString& name : *kept) {
+            const Entry e = s.fresh.entry(name);
+            if (j.incoming.contains(name)) continue;
+            if (!isMovedName(name) || !e.plainFile()) return fail(name);
+            j.incoming << name;
+            j.movedIn.append({name, e.inode});
+        }
+        j.share->state = kCopied;
+        if (!writeJournal(folder, s.stage, j)) return fail(QString());
+        step();
+    }
     // Each move as recorded: only the file the journal names moves; a move
     // that failed was not made, which the roll back reads from the disk.
     auto move = [&](const Moved& m, const OpenFolder& from, const OpenFolder& to) {
@@ -589,7 +827,7 @@ bool swapPending(const QString& dir) {
                        [&](const QByteArray& name) { return name.startsWith(prefix); });
 }
 
-SwapRecovery recoverSwap(const QString& dir, QString* blocking) {
+SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* shareStop) {
     const QString folderPath = platform::withTrailingSlash(dir);
     auto stop = [&](const QString& name) {
         if (blocking) *blocking = folderPath + name;
@@ -615,14 +853,50 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking) {
     Journal j;
     Staging named;
     std::optional<std::vector<Undo>> plan;
+    std::optional<std::vector<Forward>> forward;
     std::optional<QStringList> oldNames;
+    bool partsAgain = false;
+    // A share written with the archive's copy is not undone under it: what
+    // lies where is said instead when the folder's part cannot follow.
+    auto stopBesideShare = [&](bool copied, const QString& name) {
+        if (shareStop) {
+            shareStop->database = j.share->database;
+            shareStop->copied = copied;
+            shareStop->copies.clear();
+            for (const QString& copy : QStringList{j.share->copy} + j.share->parts) {
+                if (named.fresh.isOpen() && named.fresh.entry(copy).exists())
+                    shareStop->copies
+                        << folderPath + j.staging + QLatin1Char('/') + kNewFolder + QLatin1Char('/') + copy;
+                else if (folder.entry(copy).exists())
+                    shareStop->copies << folderPath + copy;
+            }
+        }
+        if (blocking && !copied) {
+            *blocking = name;
+            return SwapRecovery::Stuck;
+        }
+        return stop(name);
+    };
     if (hasJournal) {
         if (!readJournal(folder, j)) return stop(kJournalName);
         if (stagings.contains(j.staging)) named = Staging(folder, j.staging);
-        if (j.state == kPlaced) {
+        if (j.state == kMoving && j.share) {
+            bool copied = j.share->state == kCopied;
+            if (!copied) {
+                const ShareFound found = shareFound(*j.share, named.fresh);
+                if (found == ShareFound::Unknown) return stopBesideShare(false, j.share->database);
+                copied = found == ShareFound::Copied;
+                partsAgain = copied;
+            }
+            if (copied) {
+                forward = planRollForward(folder, named, j);
+                if (!forward) return stopBesideShare(true, kJournalName);
+            }
+        }
+        if (!forward && j.state == kPlaced) {
             oldNames = checkPlaced(folder, named, j);
             if (!oldNames) return stop(kJournalName);
-        } else {
+        } else if (!forward) {
             plan = planRollBack(folder, named, j);
             if (!plan) return stop(kJournalName);
         }
@@ -638,10 +912,19 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking) {
     }
 
     SwapRecovery result = SwapRecovery::Nothing;
+    if (forward) {
+        // Made as the replace would have, then finished as a placed one.
+        if (partsAgain && !writePartsAgain(*j.share, named.fresh)) return stopBesideShare(true, kJournalName);
+        if (!rollForward(folder, named, j, *forward)) return stopBesideShare(true, kJournalName);
+        j.state = kPlaced;
+        named = Staging(folder, j.staging);
+        oldNames = checkPlaced(folder, named, j);
+        if (!oldNames) return stopBesideShare(true, kJournalName);
+    }
     if (hasJournal) {
         const bool done =
             plan ? rollBack(folder, named, j, *plan) : finish(folder, named, *oldNames, j.staging, [] {});
-        if (!done) return stop(kJournalName);
+        if (!done) return forward ? stopBesideShare(true, kJournalName) : stop(kJournalName);
         result = plan ? SwapRecovery::RolledBack : SwapRecovery::Finished;
     }
     for (const QString& name : stagings)

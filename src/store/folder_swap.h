@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace store {
 
@@ -30,6 +31,22 @@ QString swapJournalPath(const QString& folder);
 // A name a staging folder can have: the prefix and letters or digits, as a
 // temporary folder made from kSwapPrefix + "XXXXXX" has; never the journal.
 bool isSwapStagingName(const QString& name);
+
+// The other half of a restore: the archive's copy of the shared database,
+// written in place into the share before any file of the folder moves.
+// The journal records it before the share is touched and again once it is
+// in, so that a start after a cut between the halves finishes the folder's
+// part instead of undoing it under a share that already holds the archive.
+struct SwapShare {
+    QString database;    // the shared database in use, written in place
+    QString copy;        // its copy, a name in staging + "new/"
+    QString partsFolder; // where the shared parts lists go
+    QStringList parts;   // their copies in "new/" ("net_" + the list's name)
+    // Runs the copy into the share. Nothing: the database's copy failed and
+    // the share is as it was. Else the names in "new/" that move into the
+    // folder as well (the copies kept there for another try).
+    std::function<std::optional<QStringList>()> run;
+};
 
 struct FolderSwap {
     QString folder;       // where the files go
@@ -55,11 +72,21 @@ enum class SwapResult {
 // beyond the files of the names a replace moves (in "new"), an empty
 // "old" and the journal's draft stays, and the folder with it. failedName
 // gets the name of the file whose move failed. afterStep is called after
-// each step that changed the folder.
+// each step that changed the folder. With a share, the journal names it
+// before share->run; a failed copy there moves nothing (RolledBack, failedName
+// the copy's name); once it is in, a swap that cannot finish leaves the
+// share as it is.
 SwapResult swapFiles(const FolderSwap& swap, QString* failedName = nullptr,
-                     const std::function<void()>& afterStep = {});
+                     const std::function<void()>& afterStep = {}, const SwapShare* share = nullptr);
 
 enum class SwapRecovery { Nothing, Finished, RolledBack, Stuck };
+
+// The share of a replace the recovery could not settle, for the notice.
+struct SwapShareStop {
+    QString database;    // "" when the stop is not about a share
+    bool copied = false; // it holds the archive's copy; else that cannot be told
+    QStringList copies;  // full paths of the archive's copies for the share
+};
 
 // At start, before the database is opened: finishes a replace whose files
 // were all in place, rolls back one that was moving, and removes staging
@@ -81,7 +108,14 @@ enum class SwapRecovery { Nothing, Finished, RolledBack, Stuck };
 // files lie. The caller holds the folder lock a replace takes
 // (UsedFolderLock::whileLocked), so that no replace is under way and no
 // other start recovers at the same time.
-SwapRecovery recoverSwap(const QString& folder, QString* blocking = nullptr);
+// A replace whose share was written is finished, not undone: its files
+// were all staged before the share was touched. One cut while the share
+// was written is finished when the share holds the archive's copy (every
+// byte but what the engine stamps at a commit; the shared parts lists are
+// written again), undone when the share has seen no commit since; else, or
+// when it cannot be finished, it stops (Stuck) with share filled in and
+// nothing of the folder changed.
+SwapRecovery recoverSwap(const QString& folder, QString* blocking = nullptr, SwapShareStop* share = nullptr);
 
 // Where the files of replaces left in a folder lie, for a person to look
 // at: "old/" of each staging folder (the files moved aside) and "new/" (the

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <pwd.h>
 #include <stop_token>
 #include <sys/stat.h>
 #include <thread>
@@ -422,6 +423,18 @@ int folderError(const QString& path) {
     return S_ISDIR(st.st_mode) ? EACCES : ENOTDIR;
 }
 
+// The user who owns a folder, by name where the system knows it.
+QString ownerOf(const platform::OpenFolder& folder) {
+    struct stat st {};
+    if (::fstat(folder.descriptor(), &st) != 0) return QString();
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(st.st_uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(entry.pw_name);
+    return QString::number(st.st_uid);
+}
+
 QString registrationFailure(const QString& path, const QString& cause) {
     return QStringLiteral("[ ") + path + QStringLiteral(" ] に使用中の登録ができませんでした。\r\n") + cause;
 }
@@ -549,6 +562,12 @@ struct UsedFolderLock::Presence {
                 const int error = errno;
                 if (error == EEXIST) continue;
                 failure = registrationFailure(runPath, causeOf(error, true));
+                // Another user's folder is mended by that user alone: named.
+                struct stat st {};
+                if ((error == EACCES || error == EPERM) && ::fstat(run.descriptor(), &st) == 0 &&
+                    st.st_uid != ::geteuid())
+                    failure +=
+                        QStringLiteral("\r\n[ フォルダの所有者 : ") + ownerOf(run) + QStringLiteral(" ]");
                 return false;
             }
             // Every copy reads and probes it, whatever the umask.

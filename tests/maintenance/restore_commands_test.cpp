@@ -70,6 +70,19 @@ std::unique_ptr<TSetHanyou> settingsPicking(StartedWindow& w, const QString& arc
     return s;
 }
 
+// The same, noting the folder's state as the pick finds it (after the
+// restore's own backup).
+std::unique_ptr<TSetHanyou> settingsNotingState(StartedWindow& w, const QString& archive,
+                                                QStringList* before) {
+    auto s = openSettings(w);
+    s->OpenDialog1 = [&w, archive, before](const QString&, QString& path) {
+        *before = folderState(w.folder);
+        path = archive;
+        return true;
+    };
+    return s;
+}
+
 std::unique_ptr<TSetHanyou> restoreFrom(StartedWindow& w, const QString& archive,
                                         QString* folderShown = nullptr) {
     auto s = settingsPicking(w, archive, folderShown);
@@ -862,13 +875,8 @@ TEST(RestoreShared, ABusyShareIsLeftAsItWasWithTheNotice) {
     // The share's copy comes before the local files move: held by a
     // connection outside the program, it fails, and nothing has changed.
     ScriptedDialogs dialogs({6, 6, 6, 6, 6, 6, 6});
-    auto s = settingsPicking(w, archive);
     QStringList before;
-    s->OpenDialog1 = [&](const QString&, QString& path) {
-        before = folderState(w.folder);
-        path = archive;
-        return true;
-    };
+    auto s = settingsNotingState(w, archive, &before);
     s->SpeedButton23Click();
     EXPECT_EQ(dialogs.messages(), restoreMessages({kNetworkQuestion, copyQuestion(shared.share.path()),
                                                    kCopyFailed + "\r\n\r\nデータは変更していません。",
@@ -927,9 +935,12 @@ TEST(RestoreShared, LocalFilesThatCannotMoveInAfterTheShareLeaveTheRestoreNotWho
 
     ScriptedDialogs dialogs({6, 6, 6, 6, 6, 6, 6});
     auto s = settingsPicking(w, archive);
-    // Every rename from the pick on fails, as on a disk that went bad.
+    // Every rename from the pick on fails, as on a disk that went bad, but
+    // the two of the journal that records the share's copy before and after.
     s->OpenDialog1 = [&](const QString&, QString& path) {
-        platform::setFileOpHook([](platform::FileOp op) { return op != platform::FileOp::Rename; });
+        platform::setFileOpHook([renames = 0](platform::FileOp op) mutable {
+            return op != platform::FileOp::Rename || ++renames <= 2;
+        });
         path = archive;
         return true;
     };
@@ -1046,12 +1057,118 @@ TEST(RestoreShared, AFullOrReadOnlyShareChangesNothingAnywhere) {
         EXPECT_EQ(shown.last(), "リストアできませんでした。\r\n\r\n終了します。");
         EXPECT_TRUE(shown.at(shown.size() - 2).endsWith("データは変更していません。"))
             << shown.join(" | ").toStdString();
+        // A full disk is named as such, with the folder to make room in.
+        if (full) {
+            EXPECT_EQ(shown.at(shown.size() - 2),
+                      "ネットワークの[ Tamv.tvd ]をリストアできませんでした。\r\n\r\n[ " + share.path() +
+                          " ] ディスクに空きがありません。\r\n\r\nデータは変更していません。");
+        }
         EXPECT_EQ(shareState(share.path()), shareBefore);
         EXPECT_EQ(folderState(w.folder), before);
         if (!full) {
             EXPECT_TRUE(share.databaseReadOnly(false));
         }
         EXPECT_EQ(value(share.dbPath(), "SELECT group_concat(name1) FROM kvo1"), "今日");
+    }
+}
+
+// What the restore would have to move aside but may not (a file with a
+// second name at a member's name, a person's link among the index files it
+// removes) is named with the reason before anything changes, and with what
+// the person can do; the folder stays as it was.
+struct ForeignCase {
+    const char* what;
+    std::function<void(const QString& folder, const TempFolder& elsewhere)> plant;
+    const char* line; // after the folder's path
+    int boxes;        // the restore's questions and notices in all
+};
+
+void PrintTo(const ForeignCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class ForeignEntryInTheWay : public ::testing::TestWithParam<ForeignCase> {};
+
+TEST_P(ForeignEntryInTheWay, IsNamedAndNothingChanges) {
+    StartedWindow w;
+    w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(1, '残る伝票')");
+    writeBytes(w.folder + "SET2.ixi", cp932Lines({"[SG_FONT_SIZE]=12"}));
+    const QString archive = backupNow(w, "good.Tamvbak");
+    TempFolder elsewhere;
+    GetParam().plant(w.folder, elsewhere);
+    ScriptedDialogs dialogs(QList<int>(GetParam().boxes, 6));
+    QStringList before;
+    auto s = settingsNotingState(w, archive, &before);
+    s->SpeedButton23Click();
+    const QString refusal =
+        "リストアできませんでした。\r\n\r\nMIRUSOKA請求書2014を終了します。\r\n\r\n"
+        "次のファイルはリンクなど、このプログラムのファイルとして扱えないため、リストアで置き換えられません。"
+        "\r\n\r\n" +
+        w.folder + QString::fromUtf8(GetParam().line) +
+        "\r\n\r\nこのファイルを設定フォルダの外へ移すか、名前を変えてから、もう一度リストアしてください。"
+        "\r\n\r\nデータは変更していません。";
+    EXPECT_TRUE(dialogs.messages().contains(refusal)) << dialogs.messages().join(" | ").toStdString();
+    EXPECT_EQ(dialogs.messages().last(), "リストアできませんでした。\r\n\r\n終了します。");
+    EXPECT_EQ(folderState(w.folder), before);
+    EXPECT_EQ(value(w.folder + "Tamv.tvd", "SELECT group_concat(name1) FROM kvo1"), "残る伝票");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, ForeignEntryInTheWay,
+    ::testing::Values(ForeignCase{"a settings file with a second name",
+                                  [](const QString& folder, const TempFolder& elsewhere) {
+                                      ASSERT_EQ(
+                                          ::link(QFile::encodeName(folder + "SET2.ixi").constData(),
+                                                 QFile::encodeName(elsewhere.file("SET2.copy")).constData()),
+                                          0);
+                                  },
+                                  // The restore's own backup names it too.
+                                  "SET2.ixi（別の名前があるファイル）", 6},
+                      ForeignCase{"a link named as an index",
+                                  [](const QString& folder, const TempFolder& elsewhere) {
+                                      writeBytes(elsewhere.file("keep.txt"), "a person's file");
+                                      ASSERT_TRUE(QFile::link(elsewhere.file("keep.txt"), folder + "x.db"));
+                                  },
+                                  "x.db（別の場所へのリンク）", 5},
+                      ForeignCase{"a link named as an index leading nowhere",
+                                  [](const QString& folder, const TempFolder&) {
+                                      ASSERT_TRUE(QFile::link("/nowhere/at/all", folder + "old.IDX"));
+                                  },
+                                  "old.IDX（別の場所へのリンク）", 5}),
+    [](const ::testing::TestParamInfo<ForeignCase>& info) {
+        std::string name = info.param.what;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
+// The share the archive names is the share in use however its path is
+// spelled there: its copy goes back into it.
+TEST(RestoreShared, AShareNamedAnotherWayIsTheShareInUse) {
+    TempFolder links;
+    for (const char* spelling : {"doubled", "dot", "link"}) {
+        SCOPED_TRACE(spelling);
+        SharedSetup shared;
+        StartedWindow w(shared.prepare());
+        w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(1, '共有の昨日')");
+        const QString share = shared.share.path();
+        const QString other = QString(spelling) == "doubled" ? share + "/Tamv.tvd"
+                              : QString(spelling) == "dot"   ? share + "./Tamv.tvd"
+                                                             : links.file("to-share/Tamv.tvd");
+        if (QString(spelling) == "link") {
+            ASSERT_TRUE(QFile::link(share, links.file("to-share")));
+        }
+        // The archive's "NETWORK.ixi" names the share so.
+        writeBytes(w.folder + "NETWORK.ixi", cp932Lines({"[NETWORK]=" + other}));
+        const QString archive = backupNow(w, "shared.Tamvbak");
+        writeBytes(w.folder + "NETWORK.ixi", cp932Lines({"[NETWORK]=" + shared.dbPath()}));
+        w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(2, '共有の今日')");
+        ScriptedDialogs dialogs({6, 6, 6, 6, 6, 6});
+        restoreFrom(w, archive);
+        EXPECT_EQ(dialogs.messages(),
+                  restoreMessages({kNetworkQuestion, copyQuestion(platform::folderOf(other)), kRestored}));
+        EXPECT_EQ(value(shared.dbPath(), "SELECT group_concat(name1) FROM kvo1"), "共有の昨日");
+        EXPECT_TRUE(netFiles(w.folder).isEmpty());
+        QFile::remove(links.file("to-share"));
     }
 }
 
@@ -1074,7 +1191,8 @@ TEST(RestoreStaging, ARefusedArchiveWritesNoMember) {
         {"more than the free space",
          {{"Tamv.tvd", programDatabase()}, {"logo.bmp", zeros}},
          "8m",
-         "の空き容量が足りません。"},
+         // The folder the person knows, not the staging folder gone by then.
+         "[ {folder} ] の空き容量が足りません。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1100,7 +1218,8 @@ TEST(RestoreStaging, ARefusedArchiveWritesNoMember) {
                 staging.unpack(home.file("a.Tamvbak"));
                 ADD_FAILURE() << "taken";
             } catch (const store::ArchiveError& e) {
-                EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.refused))) << e.message().toStdString();
+                EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.refused).replace("{folder}", folder)))
+                    << e.message().toStdString();
             }
         }
         platform::setFileOpHook({});

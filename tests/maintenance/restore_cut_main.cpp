@@ -18,7 +18,12 @@
 //     create, write, rename or removal of a file (counted from 1): "kill"
 //     ends the process there for good, "fail" makes that one operation
 //     fail as the disk would. Exits 0 when the fault was met, 3 when the
-//     operation ended before its k-th file operation.
+//     operation ended before its k-th file operation. "share" is "restore"
+//     into an installation whose database lies in a share: the archive's
+//     copy of it is written into the share in use first, as the settings
+//     window does once the person agreed, then the shared parts lists into
+//     the parts folder "[BUHIN_PATH]=" names, and the copies go with the
+//     staging folder.
 //   restore_cut start <settings folder>
 //     A start of the main window on that folder, every box answered "no".
 //     Prints "ready" just before it; exits 0 when the start said nothing
@@ -27,10 +32,13 @@
 #include "mainwindow/tmirusoka.h"
 #include "platform/dialog_hook.h"
 #include "platform/file_faults.h"
+#include "platform/folders.h"
 #include "platform/network_state.h"
+#include "store/archive_members.h"
 #include "store/backup.h"
 #include "store/backup_archive.h"
 #include "store/folder_swap.h"
+#include "store/ini_reader.h"
 #include "store/lock_directory.h"
 
 #include <QApplication>
@@ -72,6 +80,22 @@ namespace {
             maintenance::RestoreStaging staging(folder);
             staging.unpack(archive);
             store::UsedFolderLock(folder).whileAlone([&] { staging.moveIn(); });
+        } else if (operation == QStringLiteral("share")) {
+            const QString database =
+                store::INI_IN(folder, QStringLiteral("NETWORK.ixi"), QStringLiteral("[NETWORK]=")).trimmed();
+            const QString sharedName = store::sharedDatabaseName(folder, database);
+            maintenance::RestoreStaging staging(folder);
+            staging.unpack(archive, sharedName);
+            const QString parts =
+                store::INI_IN(folder, QStringLiteral("NETWORK.ixi"), QStringLiteral("[BUHIN_PATH]="))
+                    .trimmed();
+            const maintenance::ShareWrite share{
+                store::sharedMembers(staging.members(), sharedName), database,
+                parts.isEmpty() ? QString() : platform::withTrailingSlash(parts), 1500};
+            QStringList copies;
+            for (const store::ArchiveMember& member : share.members)
+                copies << member.name;
+            store::UsedFolderLock(folder).whileAlone([&] { staging.moveIn({}, copies, &share); });
         } else if (operation == QStringLiteral("initialise")) {
             maintenance::initialiseDatabase(folder + QStringLiteral("Tamv.tvd"), {}, [&] {
                 QString written;

@@ -262,8 +262,10 @@ void expectTheOldDataWhole(const QString& folder) {
     EXPECT_EQ(expectOneGenerationWhole(folder), Found::Old);
 }
 
-// The operations cut off or failed at a file operation.
-enum class Operation { Restore, Initialise, Backup };
+// The operations cut off or failed at a file operation. Share: a restore
+// whose archive's copy of the shared database goes back into the share in
+// use before the settings folder's files move.
+enum class Operation { Restore, Initialise, Backup, Share };
 enum class Fault { Kill, Fail };
 
 const char* nameOf(Operation op) {
@@ -272,19 +274,71 @@ const char* nameOf(Operation op) {
         return "restore";
     case Operation::Initialise:
         return "initialise";
+    case Operation::Share:
+        return "share";
     case Operation::Backup:
         break;
     }
     return "backup";
 }
 
+// ---- an installation on a share
+
+constexpr int kOldShared = 7, kNewShared = 11;
+
+// The share beside a settings folder that copyOfOld made.
+QString shareOf(const QString& folder) {
+    return QDir::cleanPath(folder + "../share") + "/";
+}
+
+// The archive's copy of the shared database, made once.
+const QByteArray& newSharedDatabase() {
+    static const QByteArray bytes = [] {
+        TempFolder dir;
+        window_fixture::createCurrentSchema(dir.file("Tamv.tvd"));
+        fillDatabase(dir.file("Tamv.tvd"), kNewShared);
+        return readBytes(dir.file("Tamv.tvd"));
+    }();
+    return bytes;
+}
+
+// A parts list of the share, of each generation.
+const QByteArray kOldParts = cp932Lines({"1,,古い部品"}), kNewParts = cp932Lines({"1,,新しい部品"});
+
+// The old generation working on a share of its own beside folder, its
+// parts lists there too, and the archive of the new one that names that
+// share: its members, its "NETWORK.ixi" and the share's copies
+// "net_Tamv.tvd" and "net_BUHIN1_1.LST". The archive's path.
+QString onAShare(const QString& folder) {
+    const QString share = shareOf(folder);
+    QDir().mkpath(share);
+    window_fixture::createCurrentSchema(share + "Tamv.tvd");
+    fillDatabase(share + "Tamv.tvd", kOldShared);
+    writeBytes(share + "BUHIN1_1.LST", kOldParts);
+    const QByteArray network = cp932Lines({"[NETWORK]=" + share + "Tamv.tvd", "[BUHIN_PATH]=" + share});
+    writeBytes(folder + "NETWORK.ixi", network);
+    const QString members = QDir::cleanPath(folder + "../members") + "/";
+    QDir().mkpath(members);
+    store::DecompressFiles(newArchive().path, members);
+    writeBytes(members + "NETWORK.ixi", network);
+    writeBytes(members + "net_Tamv.tvd", newSharedDatabase());
+    writeBytes(members + "net_BUHIN1_1.LST", kNewParts);
+    QStringList files;
+    for (const QString& name : QDir(members).entryList(QDir::Files | QDir::Hidden, QDir::Name))
+        files << members + name;
+    const QString archive = QDir::cleanPath(folder + "../new.Tamvbak");
+    store::CompressFiles(files, archive);
+    return archive;
+}
+
 // Runs the operation on folder in a process of its own with a fault at its
 // k-th file operation; true when the fault was met, false when the
 // operation was over before it.
-std::unique_ptr<QProcess> startFaultAt(Operation op, const QString& folder, int k, Fault fault) {
+std::unique_ptr<QProcess> startFaultAt(Operation op, const QString& folder, const QString& archive, int k,
+                                       Fault fault) {
     auto process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->start(RESTORE_CUT, {"fault", nameOf(op), folder, newArchive().path, QString::number(k),
+    process->start(RESTORE_CUT, {"fault", nameOf(op), folder, archive, QString::number(k),
                                  fault == Fault::Kill ? "kill" : "fail"});
     return process;
 }
@@ -310,28 +364,43 @@ void expectEveryArchiveWhole(const QString& folder) {
 }
 
 // What the folder holds after the operation was cut off and a start ran:
-// the old data or the new, whole, and nothing of the operation left.
-void expectOldOrNew(Operation op, const QString& folder) {
+// the old data or the new, whole, and nothing of the operation left. New
+// when it holds the new.
+bool expectOldOrNew(Operation op, const QString& folder) {
     EXPECT_EQ(operationLeftovers(folder), QStringList());
     expectEveryArchiveWhole(folder);
     switch (op) {
     case Operation::Restore:
-        expectOneGenerationWhole(folder);
-        return;
+        return expectOneGenerationWhole(folder) == Found::New;
+    case Operation::Share: {
+        // Both folders hold the archive's data, or both the old, and no copy
+        // for the share is left here; the archive stays for another try.
+        const bool restored = expectOneGenerationWhole(folder) == Found::New;
+        const QString shared = shareOf(folder) + "Tamv.tvd";
+        EXPECT_EQ(value(shared, "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(value(shared, "SELECT COUNT(*) FROM kvo1").toInt(), restored ? kNewShared : kOldShared);
+        EXPECT_EQ(readBytes(shareOf(folder) + "BUHIN1_1.LST"), restored ? kNewParts : kOldParts);
+        EXPECT_EQ(QDir(folder).entryList({"net_*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+        EXPECT_NO_THROW(store::archiveMembers(QDir::cleanPath(folder + "../new.Tamvbak"), folder));
+        return restored;
+    }
     case Operation::Initialise: {
         const QString db = folder + "Tamv.tvd";
         EXPECT_EQ(value(db, "PRAGMA integrity_check"), "ok");
         const int slips = value(db, "SELECT COUNT(*) FROM kvo1").toInt();
         EXPECT_TRUE(slips == kOldSlips || slips == 0) << slips;
         for (const QString& name : oldGeneration().files.keys()) {
-            if (name != "old.idx") EXPECT_EQ(readBytes(folder + name), oldGeneration().files.value(name));
+            if (name != "old.idx") {
+                EXPECT_EQ(readBytes(folder + name), oldGeneration().files.value(name));
+            }
         }
-        return;
+        return slips == 0;
     }
     case Operation::Backup:
         expectTheOldDataWhole(folder);
-        return;
+        return false;
     }
+    return false;
 }
 
 // The program running on what the folder holds: one start alone, or two
@@ -364,7 +433,7 @@ void startAfterInitialise() {
 void faultAtEveryFileOperation(Operation op, Fault fault, const Start& start) {
     constexpr int kAtOnce = 6;
     bool ended = false;
-    int faults = 0;
+    int faults = 0, endedNew = 0;
     for (int first = 1; first < 2000 && !ended; first += kAtOnce) {
         std::vector<std::unique_ptr<TempFolder>> homes;
         QStringList folders;
@@ -372,7 +441,8 @@ void faultAtEveryFileOperation(Operation op, Fault fault, const Start& start) {
         for (int i = 0; i < kAtOnce; ++i) {
             homes.push_back(std::make_unique<TempFolder>());
             folders << copyOfOld(*homes.back());
-            runs.push_back(startFaultAt(op, folders.last(), first + i, fault));
+            const QString archive = op == Operation::Share ? onAShare(folders.last()) : newArchive().path;
+            runs.push_back(startFaultAt(op, folders.last(), archive, first + i, fault));
         }
         for (int i = 0; i < kAtOnce; ++i) {
             SCOPED_TRACE(QString("%1 %2 at file operation %3")
@@ -387,13 +457,17 @@ void faultAtEveryFileOperation(Operation op, Fault fault, const Start& start) {
             faults += ended ? 0 : 1;
             qputenv("MIRUSOKA_HOME", folders[i].toUtf8());
             start();
-            expectOldOrNew(op, folders[i]);
+            if (expectOldOrNew(op, folders[i]) && !ended) ++endedNew;
             if (::testing::Test::HasFatalFailure() || ::testing::Test::HasFailure()) return;
         }
     }
     EXPECT_TRUE(ended);
     // Every member of the archive is at least one file operation.
     EXPECT_GT(faults, op == Operation::Backup ? 8 : 20);
+    // A cut after the share's copy went in leaves both folders new.
+    if (op == Operation::Share) {
+        EXPECT_GT(endedNew, 5);
+    }
 }
 
 struct FaultCase {
@@ -412,14 +486,13 @@ TEST_P(FaultAtEveryFileOperation, OneStartRunsOnTheOldOrTheNewData) {
                               GetParam().op == Operation::Initialise ? startAfterInitialise : oneStart);
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, FaultAtEveryFileOperation,
-                         ::testing::Values(FaultCase{Operation::Restore, Fault::Kill},
-                                           FaultCase{Operation::Restore, Fault::Fail},
-                                           FaultCase{Operation::Initialise, Fault::Kill},
-                                           FaultCase{Operation::Initialise, Fault::Fail},
-                                           FaultCase{Operation::Backup, Fault::Kill},
-                                           FaultCase{Operation::Backup, Fault::Fail}),
-                         faultCaseName);
+INSTANTIATE_TEST_SUITE_P(
+    Operations, FaultAtEveryFileOperation,
+    ::testing::Values(FaultCase{Operation::Restore, Fault::Kill}, FaultCase{Operation::Restore, Fault::Fail},
+                      FaultCase{Operation::Share, Fault::Kill}, FaultCase{Operation::Initialise, Fault::Kill},
+                      FaultCase{Operation::Initialise, Fault::Fail},
+                      FaultCase{Operation::Backup, Fault::Kill}, FaultCase{Operation::Backup, Fault::Fail}),
+    faultCaseName);
 
 // Two starts at once: neither waits for ever on the other's settling nor
 // sees it half done. (After 初期化 the start that makes the database anew
@@ -433,6 +506,7 @@ TEST_P(FaultThenTwoStarts, RunOnTheOldOrTheNewData) {
 INSTANTIATE_TEST_SUITE_P(Operations, FaultThenTwoStarts,
                          ::testing::Values(FaultCase{Operation::Restore, Fault::Kill},
                                            FaultCase{Operation::Restore, Fault::Fail},
+                                           FaultCase{Operation::Share, Fault::Kill},
                                            FaultCase{Operation::Backup, Fault::Kill},
                                            FaultCase{Operation::Backup, Fault::Fail}),
                          faultCaseName);
@@ -489,6 +563,102 @@ TEST(RestoreKilled, AStartThatCannotVouchForTheDatabaseSaysWhereTheDataLies) {
     EXPECT_TRUE(w.endsWithoutClosing());
     EXPECT_FALSE(QFileInfo::exists(folder + "Tamv.tvd"));
     EXPECT_EQ(value(stage + "old/Tamv.tvd", "SELECT COUNT(*) FROM kvo1").toInt(), kOldSlips);
+}
+
+// The share's restore cut at the first file operation after which what
+// holds of the folder; the folder, on a share of its own.
+void cutShareWhere(const QString& folder, const std::function<bool(const QString& folder)>& what) {
+    const QString archive = onAShare(folder);
+    for (int k = 1; k < 500; ++k) {
+        TempFolder probe;
+        const QString probeFolder = copyOfOld(probe);
+        const auto run = startFaultAt(Operation::Share, probeFolder, onAShare(probeFolder), k, Fault::Kill);
+        ASSERT_TRUE(run->waitForFinished(60000));
+        ASSERT_EQ(run->exitCode(), 0) << "no cut left that";
+        if (!what(probeFolder)) continue;
+        const auto cut = startFaultAt(Operation::Share, folder, archive, k, Fault::Kill);
+        ASSERT_TRUE(cut->waitForFinished(60000));
+        ASSERT_TRUE(what(folder));
+        return;
+    }
+    FAIL() << "no cut left that";
+}
+
+// The one staging folder a cut left.
+QString stagingOf(const QString& folder) {
+    const QStringList stagings =
+        QDir(folder).entryList({store::kSwapPrefix + "*"}, QDir::Dirs | QDir::Hidden);
+    EXPECT_EQ(stagings.size(), 1);
+    return stagings.isEmpty() ? QString() : folder + stagings.first() + "/";
+}
+
+// A share restore the start cannot settle: the share saved into since the
+// cut while its copy was recorded as under way, so that whether it went in
+// cannot be told; or a copy recorded as in, with a file moved aside that
+// has since gained a second name. The start says what lies where (the
+// share, both sets of files, the archive's copy for the share), changes
+// nothing and opens nothing.
+TEST(RestoreKilled, AShareRestoreTheStartCannotSettleIsSaidAndKept) {
+    for (const bool copied : {false, true}) {
+        SCOPED_TRACE(copied ? "copied" : "cannot be told");
+        TempFolder home;
+        const QString folder = copyOfOld(home);
+        qputenv("MIRUSOKA_HOME", folder.toUtf8());
+        // Recorded as under way; or as in, with files moved aside.
+        cutShareWhere(folder, [copied](const QString& at) {
+            const QByteArray journal = readBytes(store::swapJournalPath(at));
+            if (!copied) return journal.contains("\"copying\"");
+            const QStringList stagings =
+                QDir(at).entryList({store::kSwapPrefix + "*"}, QDir::Dirs | QDir::Hidden);
+            return journal.contains("\"copied\"") && !journal.contains("\"placed\"") &&
+                   stagings.size() == 1 &&
+                   !QDir(at + stagings.first() + "/old").entryList(QDir::Files).isEmpty();
+        });
+        const QString stage = stagingOf(folder);
+        ASSERT_FALSE(stage.isEmpty());
+        const QString shared = shareOf(folder) + "Tamv.tvd";
+        QString what, blocking, moved;
+        if (copied) {
+            // A file moved aside, linked from elsewhere by hand.
+            const QStringList aside = QDir(stage + "old").entryList(QDir::Files);
+            ASSERT_FALSE(aside.isEmpty());
+            ASSERT_EQ(::link(QFile::encodeName(stage + "old/" + aside.first()).constData(),
+                             QFile::encodeName(home.file("second")).constData()),
+                      0);
+            what = "ネットワークのデータ [ " + shareOf(folder) +
+                   " ] はバックアップの内容に戻しましたが、\r\n設定フォルダ [ " + folder +
+                   " ] のファイルをリストアできませんでした。";
+            blocking = folder + ".restore-journal";
+            moved = "リストア前のファイル: [ " + stage + "old/ ]\r\n";
+        } else {
+            // Another installation saved into the share since the cut.
+            store::SqliteDatabase(shared).execSQL("INSERT INTO kvo1(num, name1) VALUES(99, '後から')");
+            what = "ネットワークのデータ [ " + shared +
+                   " ] をバックアップの内容に戻したかどうか、確かめられませんでした。";
+            blocking = shared;
+        }
+        const QStringList before = entriesWithTimes(folder);
+        ScriptedDialogs dialogs({6});
+        mainwindow::TMIRUSOKA w;
+        w.FormActivate();
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        const QString notice = dialogs.messages().first();
+        EXPECT_TRUE(notice.startsWith(
+            "前回のリストアが途中で終わっています。\r\n\r\n" + what + "\r\n\r\n[ " + blocking +
+            " ] を確認してください。\r\n\r\nデータは次の場所にあります。削除しないでください。"
+            "\r\n設定フォルダ: [ " +
+            folder + " ]\r\nネットワークのデータベース: [ " + shared + " ]\r\n" + moved +
+            "リストアするファイル: [ " + stage + "new/ ]"))
+            << notice.toStdString();
+        EXPECT_TRUE(notice.endsWith("ネットワークのデータのコピー: [ " + stage +
+                                    "new/net_Tamv.tvd ]\r\nネットワークのデータのコピー: [ " + stage +
+                                    "new/net_BUHIN1_1.LST ]\r\n\r\n終了します。"))
+            << notice.toStdString();
+        EXPECT_EQ(w.DB_CALL(), nullptr);
+        EXPECT_TRUE(w.endsWithoutClosing());
+        EXPECT_EQ(entriesWithTimes(folder), before);
+        EXPECT_EQ(value(stage + "new/net_Tamv.tvd", "SELECT COUNT(*) FROM kvo1").toInt(), kNewShared);
+    }
 }
 
 // A staging name linked to the settings folder itself: the start names the

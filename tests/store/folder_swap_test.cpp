@@ -162,6 +162,25 @@ TEST(SwapRecovery, WhatARestoreDoesNotLeaveStopsTheStartAndChangesNothing) {
                         {"movedIn", QJsonArray{}}});
          },
          ".restore-journal"},
+        {"a journal whose share would have another file than a parts list written again",
+         [](Sandbox& s) {
+             const QString stage = s.staging();
+             writeBytes(stage + "new/net_Tamv.tvd", "copy");
+             writeBytes(stage + "new/net_victim.ixi", "written over someone else's file");
+             s.journal({{"staging", ".restore-abc123"},
+                        {"state", "moving"},
+                        {"out", names({})},
+                        {"in", names({})},
+                        {"movedOut", QJsonArray{}},
+                        {"movedIn", QJsonArray{}},
+                        {"share", QJsonObject{{"database", s.outside + "Tamv.tvd"},
+                                              {"copy", "net_Tamv.tvd"},
+                                              {"partsFolder", s.outside},
+                                              {"parts", names({"net_victim.ixi"})},
+                                              {"counter", "0"},
+                                              {"state", "copying"}}}});
+         },
+         ".restore-journal"},
         {"a moving journal whose staging folder is a link elsewhere",
          [](Sandbox& s) {
              link(s.outside, s.folder + ".restore-lnk");

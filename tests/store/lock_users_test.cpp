@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QSysInfo>
 #include <functional>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,6 +86,12 @@ INSTANTIATE_TEST_SUITE_P(Folders, RegistrationFolderAccess,
                          });
 
 // ---------------------------------------------------------------- a group
+
+// A user's name as the system knows it, else the number.
+QString userName(uid_t user) {
+    const struct passwd* entry = ::getpwuid(user);
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(user);
+}
 
 // Two people whose own groups differ and who share a further one, the
 // group of the share their database lies in.
@@ -201,8 +208,11 @@ TEST_P(ARegistrationFolderOfTheWrongGroup, IsMendedByItsOwnerAlone) {
         return;
     }
     RegisteredAs second(kSecond, database);
+    // The folder's owner is named: that person alone can mend it.
     EXPECT_EQ(second.said, "unregistered\t[ " + run +
-                               " ] に使用中の登録ができませんでした。 書き込みが許可されていません。");
+                               " ] に使用中の登録ができませんでした。 書き込みが許可されていません。 "
+                               "[ フォルダの所有者 : " +
+                               userName(kFirst.user) + " ]");
     EXPECT_EQ(statOf(run).st_gid, kFirst.group);
     RegisteredAs first(kFirst, database);
     EXPECT_EQ(first.said, "registered");
