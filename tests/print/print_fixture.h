@@ -6,7 +6,9 @@
 #include "print/print_ini.h"
 #include "print/slip_snapshot.h"
 #include "slip/subtotals.h"
+#include "test_support.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -16,6 +18,26 @@
 #include <vector>
 
 namespace print_fixture {
+
+// A picture of 30 x 10 pixels as a PNG file holds it.
+inline QByteArray pngBytes() {
+    QImage picture(30, 10, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png;
+}
+
+// Whether a picture file is read where an entry of that shape stands at its
+// name: in the settings folder only the program's own file; elsewhere, a
+// path the person gave, a regular file wherever the path leads.
+inline bool pictureRead(testing_support::Shape shape, bool inSettings) {
+    using testing_support::Shape;
+    return shape == Shape::File ||
+           (!inSettings && (shape == Shape::LinkToFile || shape == Shape::SecondName));
+}
 
 // About the resolution of a real A4 sheet of 2878 pixels across.
 inline constexpr int kDpi = 348;
