@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -30,13 +31,31 @@ inline QByteArray pngBytes() {
     return png;
 }
 
-// Whether a picture file is read where an entry of that shape stands at its
-// name: in the settings folder only the program's own file; elsewhere, a
-// path the person gave, a regular file wherever the path leads.
-inline bool pictureRead(testing_support::Shape shape, bool inSettings) {
+// Calls check once for every shape (testing_support::Shape) that can stand
+// at a picture's name, in the settings folder and at a path elsewhere, the
+// picture's bytes behind it (pngBytes): with the settings folder, the name
+// as the settings give it, and whether the picture is to be read there (in
+// the settings folder only the program's own file; elsewhere, a path the
+// person gave, a regular file wherever the path leads). No reader waits on
+// a pipe there.
+inline void forEveryPicturePlace(
+    const QString& fileName,
+    const std::function<void(const QString& settings, const QString& named, bool read)>& check) {
     using testing_support::Shape;
-    return shape == Shape::File ||
-           (!inSettings && (shape == Shape::LinkToFile || shape == Shape::SecondName));
+    for (const bool inSettings : {true, false}) {
+        for (const Shape shape : testing_support::kShapes) {
+            SCOPED_TRACE(std::string(testing_support::shapeName(shape)) +
+                         (inSettings ? " in the settings folder" : " elsewhere"));
+            testing_support::TempFolder settings, elsewhere, outside;
+            const QString path = (inSettings ? settings : elsewhere).file(fileName);
+            testing_support::makeShape(shape, path, pngBytes(), outside);
+            const testing_support::PipeWatch watch(path);
+            check(settings.path(), inSettings ? fileName : path,
+                  shape == Shape::File ||
+                      (!inSettings && (shape == Shape::LinkToFile || shape == Shape::SecondName)));
+            EXPECT_FALSE(watch.readerWaited());
+        }
+    }
 }
 
 // About the resolution of a real A4 sheet of 2878 pixels across.

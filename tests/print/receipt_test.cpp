@@ -323,25 +323,14 @@ TEST(Receipt, AmountBoxFillOnCopyAndStub) {
 // folder only the program's own file, never through a link; a pipe is
 // never waited on.
 TEST(Receipt, ThePictureIsFoundByTheLogosRule) {
-    using testing_support::Shape;
-    for (const bool inSettings : {true, false}) {
-        for (const Shape shape : testing_support::kShapes) {
-            SCOPED_TRACE(std::string(testing_support::shapeName(shape)) +
-                         (inSettings ? " in the settings folder" : " elsewhere"));
-            testing_support::TempFolder settings, elsewhere, outside;
-            const QString path = (inSettings ? settings : elsewhere).file("tile.png");
-            testing_support::makeShape(shape, path, print_fixture::pngBytes(), outside);
-            const testing_support::PipeWatch watch(path);
-            const QString named = inSettings ? QString("tile.png") : path;
-            const print::ReceiptLook look = print::readReceiptLook(
-                print::PrintIni::fromText("[領収証BMP]=" + named + "\r\n"), settings.path());
-            const bool read = print_fixture::pictureRead(shape, inSettings);
+    print_fixture::forEveryPicturePlace(
+        "tile.png", [](const QString& settings, const QString& named, bool read) {
+            const print::ReceiptLook look =
+                print::readReceiptLook(print::PrintIni::fromText("[領収証BMP]=" + named + "\r\n"), settings);
             EXPECT_TRUE(look.pictureNamed);
             EXPECT_EQ(look.pictureFound, read);
             EXPECT_EQ(look.picture.isNull(), !read);
-            EXPECT_FALSE(watch.readerWaited());
-        }
-    }
+        });
 }
 
 TEST(Receipt, SenderBlockWithLogoAndFreeLines) {

@@ -411,29 +411,18 @@ TEST(Logo, OnlyTheProgramsOwnFileInTheSettingsFolder) {
 }
 
 // Whatever stands at the logo's name, in the settings folder or at a path
-// elsewhere, is read by one rule (print_fixture::pictureRead), and the
+// elsewhere, is read by one rule (print_fixture::forEveryPicturePlace), and the
 // check that a picture is there says the same; a pipe is never waited on.
 TEST(Logo, WhatStandsAtTheNameIsReadByOneRule) {
-    using testing_support::Shape;
-    for (const bool inSettings : {true, false}) {
-        for (const Shape shape : testing_support::kShapes) {
-            SCOPED_TRACE(std::string(testing_support::shapeName(shape)) +
-                         (inSettings ? " in the settings folder" : " elsewhere"));
-            testing_support::TempFolder settings, elsewhere, outside;
-            const QString path = (inSettings ? settings : elsewhere).file("logo.png");
-            testing_support::makeShape(shape, path, print_fixture::pngBytes(), outside);
-            const testing_support::PipeWatch watch(path);
-            const QString named = inSettings ? QString("logo.png") : path;
-            const bool read = print_fixture::pictureRead(shape, inSettings);
-            const QImage logo = print::loadLogo(settings.path(), named);
-            EXPECT_EQ(logo.isNull(), !read);
-            if (read) {
-                EXPECT_EQ(logo.size(), QSize(30, 10));
-            }
-            EXPECT_EQ(print::pictureFileThere(settings.path(), named), read);
-            EXPECT_FALSE(watch.readerWaited());
-        }
-    }
+    print_fixture::forEveryPicturePlace("logo.png",
+                                        [](const QString& settings, const QString& named, bool read) {
+                                            const QImage logo = print::loadLogo(settings, named);
+                                            EXPECT_EQ(logo.isNull(), !read);
+                                            if (read) {
+                                                EXPECT_EQ(logo.size(), QSize(30, 10));
+                                            }
+                                            EXPECT_EQ(print::pictureFileThere(settings, named), read);
+                                        });
 }
 
 } // namespace
