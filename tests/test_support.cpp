@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <cctype>
+#include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -174,6 +175,72 @@ QStringList entriesUnder(const QString& folder) {
         entries << QDir(folder).relativeFilePath(it.next());
     entries.sort();
     return entries;
+}
+
+const char* shapeName(Shape shape) {
+    switch (shape) {
+    case Shape::File:
+        return "file";
+    case Shape::LinkToFile:
+        return "link_to_a_file";
+    case Shape::DanglingLink:
+        return "dangling_link";
+    case Shape::SecondName:
+        return "second_name";
+    case Shape::Pipe:
+        return "pipe";
+    case Shape::Folder:
+        return "folder";
+    }
+    return "";
+}
+
+void makeShape(Shape shape, const QString& path, const QByteArray& bytes, const TempFolder& outside) {
+    const QString target = outside.file(QFileInfo(path).fileName() + ".theirs");
+    const QByteArray at = QFile::encodeName(path);
+    switch (shape) {
+    case Shape::File:
+        writeBytes(path, bytes);
+        return;
+    case Shape::LinkToFile:
+        writeBytes(target, bytes);
+        ASSERT_TRUE(QFile::link(target, path));
+        return;
+    case Shape::DanglingLink:
+        ASSERT_TRUE(QFile::link(target + ".gone", path));
+        return;
+    case Shape::SecondName:
+        writeBytes(target, bytes);
+        ASSERT_EQ(::link(QFile::encodeName(target).constData(), at.constData()), 0);
+        return;
+    case Shape::Pipe:
+        ASSERT_EQ(::mkfifo(at.constData(), 0644), 0);
+        return;
+    case Shape::Folder:
+        ASSERT_TRUE(QDir().mkpath(path));
+        return;
+    }
+}
+
+PipeWatch::PipeWatch(const QString& path, int graceMs) {
+    thread_ = std::jthread([this, at = QFile::encodeName(path), graceMs](std::stop_token stop) {
+        const auto start = std::chrono::steady_clock::now();
+        while (!stop.stop_requested()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(graceMs)) continue;
+            struct stat st {};
+            if (::lstat(at.constData(), &st) != 0 || !S_ISFIFO(st.st_mode)) continue;
+            // Opens only while a reader has the pipe open.
+            const int fd = ::open(at.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) continue;
+            waited_ = true;
+            ::close(fd);
+        }
+    });
+}
+
+PipeWatch::~PipeWatch() {
+    thread_.request_stop();
 }
 
 std::shared_ptr<FileDialogSeen> answerNextFileDialog(const QString& choice) {

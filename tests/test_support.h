@@ -7,12 +7,14 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVector>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <sys/types.h>
+#include <thread>
 #include <utility>
 
 // Readable failure messages for texts.
@@ -129,6 +131,36 @@ private:
 
 // Every entry below folder, hidden ones too, as paths relative to it, sorted.
 QStringList entriesUnder(const QString& folder);
+
+// What can stand at a name, for the tables of what a reader or a writer
+// does with each.
+enum class Shape { File, LinkToFile, DanglingLink, SecondName, Pipe, Folder };
+inline constexpr Shape kShapes[] = {Shape::File,       Shape::LinkToFile, Shape::DanglingLink,
+                                    Shape::SecondName, Shape::Pipe,       Shape::Folder};
+const char* shapeName(Shape shape);
+// Makes an entry of that shape at path: a file holding bytes; a link to, or
+// a second name of, a file in outside holding them (a dangling link names
+// one missing there); a named pipe; an empty folder. Fails the test when it
+// cannot.
+void makeShape(Shape shape, const QString& path, const QByteArray& bytes, const TempFolder& outside);
+
+// Watches a named pipe at path while it lives (anything else there is let
+// be): a reader still waiting on it after
+// graceMs is let go (the pipe is opened for writing and closed again, so
+// that it reads an end) and counted, so that a test of a reader that would
+// wait for ever fails instead of hanging.
+class PipeWatch {
+public:
+    explicit PipeWatch(const QString& path, int graceMs = 2000);
+    ~PipeWatch();
+    PipeWatch(const PipeWatch&) = delete;
+    PipeWatch& operator=(const PipeWatch&) = delete;
+    bool readerWaited() const { return waited_; }
+
+private:
+    std::atomic<bool> waited_{false};
+    std::jthread thread_;
+};
 
 // What the next file dialog showed and was answered.
 struct FileDialogSeen {

@@ -180,7 +180,7 @@ void PartsGrid::N48Click() {
     if (!platform::askYesNo(QStringLiteral("部品グリッドセル幅設定を読み込みます。\r\nよろしいですか？")))
         return;
     const QString path = presetPath(main_);
-    const auto lines = platform::fileExists(path) ? platform::readLinesCp932(path) : std::nullopt;
+    const auto lines = platform::readLinesCp932(path);
     if (!lines) {
         platform::beep();
     } else {

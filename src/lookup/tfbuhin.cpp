@@ -176,7 +176,7 @@ void TFBUHIN::showInsertMode() {
 void TFBUHIN::BUMON_YOMIKOMI(const QString& fileName) {
     for (QToolButton* b : BUHIN_BTN)
         b->setText(QString());
-    if (!QFile::exists(fileName)) return;
+    if (!platform::isOwnFile(fileName)) return;
     const bool departments = fileName == PartsFolder + classNameListFileName(0);
     if (departments)
         for (QToolButton* b : BUMON_BTN)

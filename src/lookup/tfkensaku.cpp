@@ -10,6 +10,7 @@
 #include "mainwindow/slip_window.h"
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
+#include "platform/open_folder.h"
 #include "platform/ui_services.h"
 #include "platform/window_files.h"
 #include "store/item_search.h"
@@ -117,7 +118,7 @@ void TFKENSAKU::CELL_WIDTH_SET() {
     if (controls::readAllGridWidths(*SGS, settingsFile(kWidthFile))) return;
     // The number column starts hidden; a width file without nine good
     // widths shows it.
-    const int number = platform::fileExists(settingsFile(kWidthFile)) ? 70 : -1;
+    const int number = platform::isOwnFile(settingsFile(kWidthFile)) ? 70 : -1;
     const int defaults[] = {30, 80, main_.slipColumnWidth(2), main_.slipColumnWidth(4), 35, 70, 70, number};
     for (int c = 0; c < kNumberCol + 1; ++c)
         SGS->setColWidth(c, defaults[c]);

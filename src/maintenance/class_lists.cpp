@@ -1,6 +1,7 @@
 #include "maintenance/class_lists.h"
 
 #include "platform/folders.h"
+#include "platform/open_folder.h"
 #include "platform/picture_format.h"
 
 namespace maintenance {
@@ -20,7 +21,7 @@ QString classListMemoText(const QString& path) {
 }
 
 bool classListChanged(const QString& path, const QStringList& memo) {
-    if (!platform::fileExists(path)) return true;
+    if (!platform::isOwnFile(path)) return true;
     const QStringList names = lookup::readClassNames(path);
     if (names.size() < kClassNames) return true;
     for (qsizetype k = 0; k < names.size(); ++k)

@@ -96,7 +96,7 @@ const std::array<Box, 3> kRoundings = {Box::KIRI_CHK, Box::AGE_CHK, Box::GONYU_C
 
 // The files and keys of earlier editions, which only a reader knows.
 void readOlderEditions(PrintSettings& s, const QString& folder, const print::PrintIni& ini) {
-    auto exists = [&](const char* name) { return platform::fileExists(folder + QString::fromUtf8(name)); };
+    auto exists = [&](const char* name) { return platform::isOwnFile(folder + QString::fromUtf8(name)); };
     auto numberFrom = [](const print::PrintIni& from, const char* key, Box box) {
         return numberOf(from, QString::fromUtf8(key), boxSpec(box));
     };

@@ -42,9 +42,9 @@ bool fileHoldsLines(const QString& path, const QByteArray& bytes) {
 }
 
 bool FILE_CONPARE(const QString& a, const QString& b) {
-    if (!platform::fileExists(b)) return false;
+    if (!platform::isOwnFile(b)) return false;
     if (linesOf(b).contains(platform::toCp932(sampleLine()))) {
-        if (platform::fileExists(a)) COPY_FILE(a, b);
+        if (platform::isOwnFile(a)) COPY_FILE(a, b);
         return true;
     }
     return sameFileLines(a, b);
@@ -52,13 +52,13 @@ bool FILE_CONPARE(const QString& a, const QString& b) {
 
 int chooseFirstSlot(const QString& folder, const QString& selectBtn) {
     for (int n = 1; n <= kProfileSlots; ++n)
-        if (selectBtn == QString::number(n) && platform::fileExists(folder + profileFileName(n))) return n;
+        if (selectBtn == QString::number(n) && platform::isOwnFile(folder + profileFileName(n))) return n;
     const QString print = folder + kPrintFile;
-    if (!platform::fileExists(print)) return 1;
+    if (!platform::isOwnFile(print)) return 1;
     for (int n = 1; n <= kProfileSlots; ++n)
         if (FILE_CONPARE(print, folder + profileFileName(n))) return n;
     for (int n = 1; n <= kProfileSlots; ++n) {
-        if (platform::fileExists(folder + profileFileName(n))) continue;
+        if (platform::isOwnFile(folder + profileFileName(n))) continue;
         COPY_FILE(print, folder + profileFileName(n));
         return n;
     }

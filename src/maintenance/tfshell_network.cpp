@@ -78,8 +78,9 @@ void TFSHELL::setNetworkPath(bool shareParts) {
 
 void TFSHELL::N7Click() {
     if (!ask(QStringLiteral("ネットワークPATHの設定を削除します。"))) return;
-    platform::removeFileOf(SettingsFolder + kNetworkFile);
-    if (QFileInfo::exists(SettingsFolder + kNetworkFile)) {
+    // Removed only when the name is gone: a link is removed as itself, and
+    // one that stays is not said removed.
+    if (!platform::removeFileOf(SettingsFolder + kNetworkFile)) {
         notice(QStringLiteral("削除できませんでした。"));
         return;
     }

@@ -9,6 +9,7 @@
 #include "platform/day_number.h"
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
+#include "platform/open_folder.h"
 #include "platform/picture_format.h"
 #include "platform/window_files.h"
 
@@ -282,7 +283,7 @@ void TSetHanyou::YOMIKOMI(const QString& fileName) {
 
 void TSetHanyou::ALL_CLEAR() {
     PrintSettings s = screen();
-    clearSettings(s, platform::fileExists(SettingsFolder + QStringLiteral("MADO.ixi")));
+    clearSettings(s, platform::isOwnFile(SettingsFolder + QStringLiteral("MADO.ixi")));
     showSettings(s);
     // The caption boxes are empty now: the main window shows its defaults.
     applyCaptions(false);

@@ -68,7 +68,7 @@ void TSetHanyou::saveCompletion(const QString& path, const platform::LinesWrite&
     // The file was not written (the old one is whole); for "PRINT.ixi" the
     // copy taken before the save is offered back.
     const QString backup = SettingsFolder + kPrintBackup;
-    if (QFileInfo(path).fileName() != kPrintFile || !platform::fileExists(backup)) {
+    if (QFileInfo(path).fileName() != kPrintFile || !platform::isOwnFile(backup)) {
         notice(platform::writeFailureNotice(write));
         return;
     }
@@ -89,9 +89,12 @@ void TSetHanyou::saveCompletion(const QString& path, const platform::LinesWrite&
 void TSetHanyou::savePrintFile() {
     const QString print = SettingsFolder + kPrintFile;
     const QString backup = SettingsFolder + kPrintBackup;
-    if (platform::fileExists(backup)) platform::removeFileOf(backup);
+    // The copy is made new: whatever stood at its name goes (a link itself).
+    platform::removeFileOf(backup);
     // Without a copy of the old file a failed save could not be undone.
-    if (platform::fileExists(print) && !COPY_FILE(print, backup)) {
+    // Only the program's own file is copied: a link or a second name there
+    // holds another's file, which the save replaces, leaving it untouched.
+    if (platform::isOwnFile(print) && !COPY_FILE(print, backup)) {
         notice(QStringLiteral("設定ファイルのバックアップ [ ") + backup +
                QStringLiteral(" ] を作成できませんでした。\r\n\r\n登録を中止しました。"));
         return;
@@ -136,7 +139,7 @@ void TSetHanyou::SBClick(int slot) {
     // The new slot's profile is read, over a cleared screen when the user
     // wants; without a profile only the clearing is offered.
     const QString profile = profileFileName(slot);
-    if (platform::fileExists(SettingsFolder + profile)) {
+    if (platform::isOwnFile(SettingsFolder + profile)) {
         if (ask(QStringLiteral("表示データをクリアしますか？"))) ALL_CLEAR();
         YOMIKOMI(profile);
     } else if (ask(QStringLiteral(
@@ -171,7 +174,7 @@ void TSetHanyou::HENKOU_CHK() {
     // offered for saving too.
     if (SELECT_BTN <= 0) return;
     const QString profile = SettingsFolder + profileFileName(SELECT_BTN);
-    if (platform::fileExists(profile) && fileHoldsLines(profile, settingsBytes(screen()))) return;
+    if (platform::isOwnFile(profile) && fileHoldsLines(profile, settingsBytes(screen()))) return;
     if (ask(QStringLiteral("『 設定") + QString::number(SELECT_BTN) +
             QStringLiteral(" 』 の変更を登録しますか？")))
         SET_TOUROKU(profile);

@@ -6,6 +6,7 @@
 #include "mainwindow/tmirusoka.h"
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
+#include "platform/open_folder.h"
 #include "platform/shell_open.h"
 #include "platform/ui_services.h"
 #include "print/logo.h"
@@ -346,7 +347,7 @@ void TMIRUSOKA::SpeedButton31Click() {
 
 void TMIRUSOKA::SpeedButton26Click() {
     const QString manual = SettingsFolder + QStringLiteral("kvo_2020_manual.html");
-    if (!platform::fileExists(manual)) {
+    if (!platform::isOwnFile(manual)) {
         platform::showNotice(QStringLiteral("説明書ファイルは組み込まれていません。"));
         return;
     }

@@ -541,7 +541,7 @@ void loadPreset(TMIRUSOKA& w, int preset) {
                                          : QStringLiteral("セル幅設定２を読み込みます。\r\nよろしいですか？");
     if (!platform::askYesNo(question)) return;
     const QString path = w.SettingsFolder + QStringLiteral("SEL_WIDTH%1.ixi").arg(preset);
-    const auto lines = platform::fileExists(path) ? platform::readLinesCp932(path) : std::nullopt;
+    const auto lines = platform::readLinesCp932(path);
     if (!lines) {
         if (preset == 1)
             platform::showNotice(QStringLiteral("セル幅設定１ファイルがありません。"));

@@ -22,7 +22,7 @@ QString dictionaryPath(const QString& settingsFolder, const QString& fileName) {
     const QString own = settingsFolder + fileName;
     if (platform::isOwnFile(own)) return own;
     const QString beside = platform::withTrailingSlash(QCoreApplication::applicationDirPath()) + fileName;
-    return platform::fileExists(beside) ? beside : own;
+    return platform::isOwnFile(beside) ? beside : own;
 }
 
 bool isEnter(const QKeyEvent* event) {

@@ -12,6 +12,7 @@
 #include "platform/picture_format.h"
 #include "platform/text_file.h"
 #include "platform/ui_services.h"
+#include "print/logo.h"
 #include "store/backup.h"
 #include "store/folder_swap.h"
 #include "store/ini_reader.h"
@@ -380,7 +381,7 @@ bool TMIRUSOKA::checkDatabase() {
     const QString probe = QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name");
     int r = SQL_EXE(probe);
     const int probeError = query_.lastErrorCode();
-    if (r == 0 && platform::fileSize(DB_PATH) > 100) {
+    if (r == 0 && platform::ownFileSize(DB_PATH) > 100) {
         // A file with content but no tables: perhaps read while another
         // installation was writing it. Look once more before initialising.
         r = SQL_EXE(probe);
@@ -425,7 +426,7 @@ bool TMIRUSOKA::checkDatabase() {
                 // data there is.
                 const QString kept = store::moveDatabaseToBackup(
                     DB_PATH, SettingsFolder + QStringLiteral("BACKUP/"), QDateTime::currentDateTime());
-                if (kept.isEmpty() || platform::fileExists(DB_PATH))
+                if (kept.isEmpty() || platform::entryAtPath(DB_PATH).exists())
                     return fail(withDatabaseCause(
                         QStringLiteral("データベースを削除できませんでした。\r\n\r\n終了します。"),
                         QStringLiteral("BACKUP フォルダへ移せませんでした。")));
@@ -536,9 +537,7 @@ void TMIRUSOKA::setupControls() {
 
     // The staff list, and the logo the layouts print when its file is there.
     COMBO_YOMIKOMI(Tanto, SettingsFolder + QStringLiteral("Tanto.LST"));
-    LOGO = QImage();
-    const QString logoPath = INI_IN(printIxi, QStringLiteral("[ロゴ]="));
-    if (!logoPath.isEmpty() && platform::fileExists(logoPath)) LOGO.load(logoPath);
+    LOGO = print::loadLogo(SettingsFolder, INI_IN(printIxi, QStringLiteral("[ロゴ]=")));
 
     // Status bar: today, the title, the build.
     StatusBar1[1]->setText(platform::statusBarDate(QDate::currentDate()));
@@ -644,7 +643,7 @@ void TMIRUSOKA::FormActivate() {
     }
 
     // The one-time read test of every slip, until it has run once.
-    if (!platform::fileExists(SettingsFolder + QStringLiteral("KIDOU_CHK"))) SlipReadTest();
+    if (!platform::isOwnFile(SettingsFolder + QStringLiteral("KIDOU_CHK"))) SlipReadTest();
 
     // Update check; the hint of the grid is off while it runs.
     TEST_FLG = false;
@@ -664,7 +663,7 @@ void TMIRUSOKA::FormActivate() {
     // shared database is announced by the banner.
     if (KAISI_NASI)
         SpeedButton1Click();
-    else if (platform::fileExists(SettingsFolder + QStringLiteral("NETWORK.ixi")))
+    else if (platform::isOwnFile(SettingsFolder + QStringLiteral("NETWORK.ixi")))
         showNetworkBanner();
 
     // The date as the slip shows it.

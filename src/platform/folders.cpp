@@ -42,18 +42,8 @@ bool forceDirectories(const QString& folder) {
     return QDir().mkpath(folder) && QFileInfo(folder).isDir();
 }
 
-bool fileExists(const QString& path) {
-    const QFileInfo fi(path);
-    return fi.exists() && !fi.isDir();
-}
-
 bool directoryExists(const QString& path) {
     return QFileInfo(path).isDir();
-}
-
-qint64 fileSize(const QString& path) {
-    const QFileInfo fi(path);
-    return fi.exists() && !fi.isDir() ? fi.size() : 0;
 }
 
 bool renameFile(const QString& from, const QString& to) {

@@ -24,11 +24,7 @@ QString withTrailingSlash(const QString& folder);
 // Creates the folder and its parents; true when it exists afterwards.
 bool forceDirectories(const QString& folder);
 
-bool fileExists(const QString& path);
 bool directoryExists(const QString& path);
-
-// Size in bytes of the file, 0 when there is none.
-qint64 fileSize(const QString& path);
 
 // Renames in one step, replacing a file of the new name; false when it
 // could not.

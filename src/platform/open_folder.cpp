@@ -307,30 +307,25 @@ int OpenFolder::createFile(const QString& name, FileAccess access) const {
 std::optional<QByteArray> OpenFolder::readFile(const QString& name, qint64 maxBytes) const {
     const int fd = openPlainFile(name);
     if (fd < 0) return std::nullopt;
-    struct stat st {};
-    std::optional<QByteArray> out;
-    if (::fstat(fd, &st) == 0 && st.st_size <= maxBytes) {
-        QByteArray bytes;
-        char buffer[65536];
-        bool whole = true;
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                whole = false;
-                break;
-            }
-            if (n == 0) break;
-            bytes.append(buffer, n);
-            if (bytes.size() > maxBytes) {
-                whole = false;
-                break;
-            }
-        }
-        if (whole) out = std::move(bytes);
-    }
+    std::optional<QByteArray> out = readRegularFile(fd, maxBytes);
     ::close(fd);
     return out;
+}
+
+std::optional<QByteArray> readRegularFile(int fd, qint64 maxBytes) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) return std::nullopt;
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        bytes.append(buffer, n);
+        if (bytes.size() > maxBytes) return std::nullopt;
+    }
+    return bytes;
 }
 
 bool OpenFolder::writeFile(const QString& name, const QByteArray& bytes, FileAccess access,
@@ -561,6 +556,19 @@ std::optional<QByteArray> readPlainFileOf(const QString& filePath) {
 
 bool removeFileOf(const QString& filePath) {
     return openFolderOf(filePath).removeFile(fileNameOf(filePath));
+}
+
+Entry entryAtPath(const QString& filePath) {
+    return openFolderOf(filePath).entry(fileNameOf(filePath));
+}
+
+bool isOwnFile(const QString& filePath) {
+    return ownershipOf(entryAtPath(filePath)) == Ownership::Own;
+}
+
+qint64 ownFileSize(const QString& filePath) {
+    const Entry e = entryAtPath(filePath);
+    return e.plainFile() ? e.size : 0;
 }
 
 } // namespace platform

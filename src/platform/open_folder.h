@@ -253,4 +253,19 @@ std::optional<QByteArray> readPlainFileOf(const QString& filePath);
 // itself, a folder never). True when the name is gone.
 bool removeFileOf(const QString& filePath);
 
+// What stands at the name of that path, through openFolderOf (see
+// OpenFolder::entry): the one "is it there" and "how big" of the
+// program's folders, told by the entry itself, never through a link.
+Entry entryAtPath(const QString& filePath);
+// A file of the program's own stands at the path (ownershipOf: a regular
+// file of one name, never a link): what readPlainFileOf reads.
+bool isOwnFile(const QString& filePath);
+// The size of the program's own file at the path; 0 when there is none.
+qint64 ownFileSize(const QString& filePath);
+
+// The whole of a regular file opened at fd, at most maxBytes; nothing when
+// it is no regular file (a pipe, a device, a folder), larger, or cannot be
+// read. The descriptor stays open.
+std::optional<QByteArray> readRegularFile(int fd, qint64 maxBytes);
+
 } // namespace platform

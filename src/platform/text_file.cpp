@@ -9,6 +9,8 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -16,16 +18,13 @@ std::optional<QByteArray> readFileBytes(const QString& path) {
     return readPlainFileOf(path);
 }
 
-bool isOwnFile(const QString& path) {
-    return openFolderOf(path).ownership(fileNameOf(path)) == Ownership::Own;
-}
-
-std::optional<QByteArray> readChosenFileBytes(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    QByteArray data = f.readAll();
-    if (f.error() != QFileDevice::NoError) return std::nullopt;
-    return data;
+std::optional<QByteArray> readChosenFileBytes(const QString& path, qint64 maxBytes) {
+    // Opened without waiting: a pipe would hold the open until a writer came.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::optional<QByteArray> bytes = readRegularFile(fd, maxBytes);
+    ::close(fd);
+    return bytes;
 }
 
 bool LineViews::next(QByteArrayView& line) {

@@ -19,13 +19,11 @@ namespace platform {
 // Entry::plainFile: a link or a file with a second name is not), which then reads as
 // missing and takes the defaults.
 std::optional<QByteArray> readFileBytes(const QString& path);
-// A file of the program's own stands at the path: a regular file of one
-// name (see Entry::plainFile), never a link. What readFileBytes reads.
-bool isOwnFile(const QString& path);
-// The whole of a file a person chose to bring in (a conversion's source),
-// wherever it is and whatever links lead to it; nothing when it cannot be
-// read.
-std::optional<QByteArray> readChosenFileBytes(const QString& path);
+// The whole of a file a person chose to bring in (a conversion's source, a
+// logo), wherever it is and whatever links lead to it, at most maxBytes;
+// nothing when it cannot be read or is no regular file: a pipe or a device
+// is never waited on.
+std::optional<QByteArray> readChosenFileBytes(const QString& path, qint64 maxBytes = qint64(1) << 40);
 
 // Splits at CR LF, LF or a lone CR; a last line without a line end counts,
 // a trailing line end adds no empty line.

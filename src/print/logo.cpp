@@ -2,12 +2,14 @@
 
 #include "platform/folders.h"
 #include "platform/open_folder.h"
+#include "platform/text_file.h"
 
 #include <QBuffer>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QImageReader>
 #include <optional>
+#include <sys/stat.h>
 
 namespace print {
 namespace {
@@ -16,32 +18,43 @@ namespace {
 constexpr int kAllocationLimitMb = 64;
 constexpr int kMaxSide = 8000;
 
+// The picture's path, and whether it names a file in the settings folder,
+// which is read only as every file there is.
+struct PicturePath {
+    QString path;
+    bool inSettings = false;
+};
+
+PicturePath picturePath(const QString& settingsFolder, const QString& pathText) {
+    const QString path = QDir(settingsFolder).absoluteFilePath(pathText);
+    const QString folder = platform::withTrailingSlash(QDir::cleanPath(settingsFolder));
+    return {path, QDir::cleanPath(path).startsWith(folder)};
+}
+
 } // namespace
+
+bool pictureFileThere(const QString& settingsFolder, const QString& pathText) {
+    if (pathText.trimmed().isEmpty()) return false;
+    const PicturePath at = picturePath(settingsFolder, pathText);
+    if (at.inSettings) return platform::isOwnFile(at.path);
+    struct stat st {};
+    return ::stat(QFile::encodeName(at.path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
 
 QImage loadLogo(const QString& settingsFolder, const QString& pathText) {
     if (pathText.trimmed().isEmpty()) return QImage();
-    const QString path = QDir(settingsFolder).absoluteFilePath(pathText);
-    // A picture in the settings folder is read only where it is the
-    // program's own file, as every file there is; one elsewhere where the
-    // person's path leads.
-    QBuffer own;
-    const QString folder = platform::withTrailingSlash(QDir::cleanPath(settingsFolder));
-    if (QDir::cleanPath(path).startsWith(folder)) {
-        const std::optional<QByteArray> bytes = platform::openFolderOf(path).readFile(
-            platform::fileNameOf(path), qint64(kAllocationLimitMb) << 20);
-        if (!bytes) return QImage();
-        own.setData(*bytes);
-        own.open(QIODevice::ReadOnly);
-    } else if (!QFileInfo(path).isFile()) {
-        return QImage();
-    }
+    const PicturePath at = picturePath(settingsFolder, pathText);
+    const qint64 limit = qint64(kAllocationLimitMb) << 20;
+    const std::optional<QByteArray> bytes =
+        at.inSettings ? platform::openFolderOf(at.path).readFile(platform::fileNameOf(at.path), limit)
+                      : platform::readChosenFileBytes(at.path, limit);
+    if (!bytes) return QImage();
+    QBuffer buffer;
+    buffer.setData(*bytes);
+    buffer.open(QIODevice::ReadOnly);
     const int oldLimit = QImageReader::allocationLimit();
     QImageReader::setAllocationLimit(kAllocationLimitMb);
-    QImageReader reader;
-    if (own.isOpen())
-        reader.setDevice(&own);
-    else
-        reader.setFileName(path);
+    QImageReader reader(&buffer);
     QImage image;
     const QSize size = reader.size();
     if (size.isValid() && size.width() <= kMaxSide && size.height() <= kMaxSide) image = reader.read();

@@ -1,6 +1,7 @@
 #include "print/print_frame.h"
 
 #include "platform/folders.h"
+#include "platform/open_folder.h"
 #include "platform/printer_choice.h"
 #include "print/page_sink.h"
 
@@ -55,7 +56,7 @@ PrinterStepResult PrinterSetup(platform::PrinterWrapper& printer, const QString&
     }
     // Without a choice file the run starts from its own orientation and
     // paper, not from the defaults of an empty file.
-    const bool firstRun = !platform::fileExists(path);
+    const bool firstRun = !platform::isOwnFile(path);
     platform::PrinterChoice choice = platform::readPrinterChoice(path, options.keyPrefix);
     if ((firstRun && options.startOrientation) ||
         (options.fileTurnsLandscapeOnly && choice.orientation != platform::PageOrientation::Landscape))

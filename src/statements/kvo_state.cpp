@@ -216,7 +216,9 @@ void TKVO::SV1Click() {
         return;
     const QString desktop = platform::desktopFolder();
     const QString path = desktop + kExportFile;
-    if (platform::fileExists(path) &&
+    // The export replaces whatever stands at the name, a link too.
+    const platform::EntryKind there = platform::entryAtPath(path).kind;
+    if (there != platform::EntryKind::Missing && there != platform::EntryKind::Unreadable &&
         !platform::askYesNo(QStringLiteral("『 meisai.tsv 』はすでに存在します。\r\n上書きしますか？"),
                             kCaption, kOwnerTag))
         return;

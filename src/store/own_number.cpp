@@ -25,7 +25,7 @@ QString ownNumberFile(const QString& settingsFolder) {
 }
 
 bool ownNumberOn(const QString& settingsFolder) {
-    return platform::fileExists(ownNumberFile(settingsFolder));
+    return platform::isOwnFile(ownNumberFile(settingsFolder));
 }
 
 std::optional<QString> nextOwnNumber(const QString& settingsFolder, const QString& prefix) {

@@ -402,7 +402,7 @@ QString replacementDatabaseProblem(const QString& path, const QString& shownName
     const QString named = QStringLiteral("[ ") + shownName + QStringLiteral(" ] ");
     try {
         SqliteDatabase db(path, OpenMode::ExistingOnly);
-        WorkBound bound(db, WorkBound::forDatabaseOf(platform::fileSize(path)));
+        WorkBound bound(db, WorkBound::forDatabaseOf(platform::ownFileSize(path)));
         const QString tooLong = named + QStringLiteral("の確認を打ち切りました。\r\n") +
                                 QStringLiteral("データベースの大きさに見合わない処理が続きます。");
         QString problem;

@@ -44,7 +44,7 @@ QStatusBar* panelledStatusBar(QWidget* window, int panels, QList<QLabel*>& out) 
 }
 
 bool readTallyGeometry(QWidget* window, QWidget* grid, const QString& path) {
-    if (!platform::fileExists(path)) {
+    if (!platform::isOwnFile(path)) {
         window->move(0, 0);
         window->resize(controls::workAreaSize() - controls::frameExtent(window));
         // A work area that does not start at 0, 0 (a panel above or left).

@@ -221,9 +221,8 @@ void TSYUUKEI2::resetWidths(const QString& name, const QString&) {
                             kOwnerTag))
         return;
     const QString path = settingsFile(name + QStringLiteral(".ixi"));
-    platform::removeFileOf(path);
-    platform::showNotice(platform::fileExists(path) ? QStringLiteral("初期化できませんでした。")
-                                                    : QStringLiteral("初期化しました。"),
+    platform::showNotice(platform::removeFileOf(path) ? QStringLiteral("初期化しました。")
+                                                      : QStringLiteral("初期化できませんでした。"),
                          QStringLiteral("確認"), kOwnerTag);
 }
 

@@ -509,4 +509,32 @@ TEST(Program, EndsWithItsMainWindowWhileOtherWindowsAreOpen) {
         << logLines(home).join("|").toStdString();
 }
 
+// A pipe where "[ロゴ]=" of PRINT.ixi names the logo, in the settings
+// folder or elsewhere, is never waited on: the start goes on past the logo
+// to the question of the fiscal year, which comes after it.
+TEST(Program, APipeAtTheLogosNameDoesNotHoldTheStart) {
+    const QString kFiscalYear = "確認\t会計年度の取得ができませんでした。\\n\\n設定を行ってください。\t6";
+    for (const bool inSettings : {true, false}) {
+        SCOPED_TRACE(inSettings ? "in the settings folder" : "elsewhere");
+        TempFolder home;
+        QDir().mkpath(home.file("settings"));
+        {
+            // No fiscal year: the settings window asks for it once started.
+            store::SqliteDatabase db(home.file("settings/Tamv.tvd"));
+            store::QueryHelper q([&db] { return &db; });
+            ASSERT_TRUE(store::SYOKIKA(q));
+        }
+        const QString pipe = inSettings ? home.file("settings/LOGO.bmp") : home.file("LOGO.bmp");
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+        testing_support::writeBytes(home.file("settings/PRINT.ixi"),
+                                    testing_support::cp932Lines({"[ロゴ]=" + pipe}));
+        QProcess program;
+        ASSERT_TRUE(startProgram(program, programEnvironment(home, "6,6,6")));
+        const bool started = waitFor([&] { return logLines(home).contains(kFiscalYear); }, 30000);
+        program.kill();
+        program.waitForFinished(5000);
+        EXPECT_TRUE(started) << logLines(home).join("|").toStdString();
+    }
+}
+
 } // namespace

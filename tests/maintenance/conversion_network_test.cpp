@@ -7,6 +7,7 @@
 #include "maintenance/network_path.h"
 #include "maintenance/tfshell.h"
 #include "mainwindow/window_fixture.h"
+#include "platform/file_faults.h"
 #include "platform/text_codec.h"
 
 #include <QDir>
@@ -276,6 +277,40 @@ TEST(NetworkPathRemove, EndsAlsoWithoutAFile) {
         EXPECT_FALSE(QFileInfo::exists(b.main.folder + "NETWORK.ixi"));
         EXPECT_EQ(dialogs.messages(), (QStringList{"ネットワークPATHの設定を削除します。", kSet}));
         EXPECT_EQ(b.slip.ends, 1);
+    }
+}
+
+// Said removed only when the name is gone: a link goes as itself, its
+// target untouched; a folder, or any entry the removal could not take (a
+// dangling link too), is said not removed and the program goes on.
+TEST(NetworkPathRemove, IsSaidDoneOnlyWhenTheNameIsGone) {
+    using testing_support::Shape;
+    const QByteArray theirs = cp932Lines({"[NETWORK]=/x/Tamv.tvd"});
+    for (const bool removalFails : {false, true}) {
+        for (const Shape shape : testing_support::kShapes) {
+            SCOPED_TRACE(std::string(testing_support::shapeName(shape)) +
+                         (removalFails ? ", the removal failing" : ""));
+            TempFolder outside;
+            ScriptedDialogs dialogs({6, 6});
+            Browsing b([&](const QString& f) {
+                testing_support::makeShape(shape, f + "NETWORK.ixi", theirs, outside);
+            });
+            const QStringList outsideBefore = testing_support::entriesUnder(outside.path());
+            if (removalFails)
+                platform::setFileOpHook([](platform::FileOp op) { return op != platform::FileOp::Remove; });
+            b->N7Click();
+            platform::setFileOpHook({});
+            const bool gone = !removalFails && shape != Shape::Folder;
+            const QFileInfo left(b.main.folder + "NETWORK.ixi");
+            EXPECT_EQ(left.exists() || left.isSymLink(), !gone);
+            EXPECT_EQ(dialogs.messages(), (QStringList{"ネットワークPATHの設定を削除します。",
+                                                       gone ? kSet : QString("削除できませんでした。")}));
+            EXPECT_EQ(b.slip.ends, gone ? 1 : 0);
+            EXPECT_EQ(testing_support::entriesUnder(outside.path()), outsideBefore);
+            if (shape == Shape::LinkToFile || shape == Shape::SecondName) {
+                EXPECT_EQ(readBytes(outside.file("NETWORK.ixi.theirs")), theirs);
+            }
+        }
     }
 }
 

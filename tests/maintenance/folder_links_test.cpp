@@ -552,6 +552,46 @@ TEST(PersonsFiles, KeepTheAccessBitsOfTheFilesTheProgramRewrites) {
     }
 }
 
+// A link at a name the start's lock or registration takes is set aside
+// once, under a name of the program's making, and stays so: the next start
+// finds its real folder and sets nothing aside again, the aside included.
+TEST(PersonsFiles, ALinkAtTheLockIsSetAsideOnceAcrossStarts) {
+    for (const char* name : {"__USED__", "__USED__.run"}) {
+        for (const Target target : {Target::Folder, Target::File, Target::Missing}) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(int(target)));
+            YesToAll dialogs;
+            TempFolder home, outside;
+            writeBytes(outside.file("theirs.txt"), "theirs");
+            const QString folder = window_fixture::settingsFolderWithDatabase(home);
+            const QString linked = target == Target::Folder ? outside.path()
+                                   : target == Target::File ? outside.file("theirs.txt")
+                                                            : outside.file("none");
+            ASSERT_TRUE(QFile::link(linked, folder + name));
+            const auto before = snapshot(outside.path());
+            const auto asides = [&] {
+                return QDir(folder).entryList({QString(name) + ".aside-*"},
+                                              QDir::AllEntries | QDir::System | QDir::Hidden);
+            };
+            QStringList first;
+            for (int start = 0; start < 2; ++start) {
+                {
+                    mainwindow::TMIRUSOKA w;
+                    w.FormActivate();
+                    ASSERT_FALSE(w.endsWithoutClosing());
+                    w.close();
+                }
+                if (start == 0) first = asides();
+                EXPECT_EQ(asides(), first) << start;
+            }
+            ASSERT_EQ(first.size(), 1);
+            EXPECT_EQ(QDir::cleanPath(QFileInfo(folder + first.first()).symLinkTarget()),
+                      QDir::cleanPath(linked));
+            EXPECT_FALSE(QFileInfo(folder + name).isSymLink());
+            EXPECT_EQ(snapshot(outside.path()), before);
+        }
+    }
+}
+
 std::vector<LinkCase> everyName() {
     const char* const names[] = {
         "CNT.ixi",     "SET.ixi",    "SET2.ixi",        "SEIKYUU.ixi",    "PRINT.ixi",        "KEISYOU.LST",

@@ -143,6 +143,22 @@ TEST(SettingsProfiles, SlotChosenWhenTheWindowOpens) {
     }
 }
 
+// The profile "SET.ixi" names is chosen only where it is the program's own
+// file: anything else at its name reads as missing, and the next free slot
+// takes a copy of "PRINT.ixi".
+TEST(SettingsProfiles, TheNamedProfileIsChosenOnlyWhenItIsTheProgramsOwn) {
+    using testing_support::Shape;
+    const QByteArray print = testing_support::cp932Lines({"[社名]=今"});
+    for (const Shape shape : testing_support::kShapes) {
+        SCOPED_TRACE(testing_support::shapeName(shape));
+        TempFolder f, outside;
+        writeBytes(f.file("PRINT.ixi"), print);
+        testing_support::makeShape(shape, f.file("2_PRINT2.ixi"), testing_support::cp932Lines({"[社名]=他"}),
+                                   outside);
+        EXPECT_EQ(maintenance::chooseFirstSlot(f.path(), "2"), shape == Shape::File ? 2 : 1);
+    }
+}
+
 TEST(SettingsProfiles, NamesAndScratchFiles) {
     EXPECT_EQ(maintenance::profileFileName(1), "1_PRINT2.ixi");
     EXPECT_EQ(maintenance::profileFileName(5), "5_PRINT2.ixi");

@@ -4,6 +4,7 @@
 #include "every_box.h"
 #include "maintenance/print_settings.h"
 #include "platform/dialog_hook.h"
+#include "platform/open_folder.h"
 #include "platform/ui_services.h"
 #include "settings_window_fixture.h"
 
@@ -259,6 +260,53 @@ TEST(SettingsSave, ReadOnlySettingsFolder) {
     EXPECT_TRUE(dialogs.messages()[1].contains("PRINT.BAK")) << dialogs.messages()[1].toStdString();
     EXPECT_EQ(readBytes(w.file("PRINT.ixi")), old);
     EXPECT_FALSE(QFileInfo::exists(w.file("PRINT.BAK")));
+}
+
+// What stands at "PRINT.ixi" and is not the program's own is replaced by
+// the save, as the start's notice says, its target untouched: only the
+// program's own file is copied to "PRINT.BAK" first, and whatever stood at
+// that name goes before the copy (a link as itself). A folder at either
+// name stops the save with its notice.
+TEST(SettingsSave, WhatStandsAtThePrintFileOrItsCopyIsReplaced) {
+    using testing_support::Shape;
+    const QByteArray theirs = cp932Lines({"[社名]=他人の会社"});
+    for (const QString name : {"PRINT.ixi", "PRINT.BAK"}) {
+        for (const Shape shape : testing_support::kShapes) {
+            SCOPED_TRACE(name.toStdString() + " " + testing_support::shapeName(shape));
+            testing_support::TempFolder outside;
+            ScriptedDialogs dialogs({7, 6});
+            SettingsWindow w([&](const QString& folder) {
+                if (name == "PRINT.BAK") writeBytes(folder + "PRINT.ixi", theirs);
+                writeBytes(folder + "1_PRINT2.ixi", theirs);
+                testing_support::makeShape(shape, folder + name, theirs, outside);
+            });
+            const testing_support::PipeWatch watch(w.file(name));
+            const auto outsideNow = [&outside] {
+                QStringList all;
+                for (const QString& e : testing_support::entriesUnder(outside.path()))
+                    all << e + "=" + QString::fromLatin1(readBytes(outside.file(e)).toHex());
+                return all;
+            };
+            const QStringList before = outsideNow();
+            w.edit(Box::K_NAME)->setText("新しい会社");
+            w->SpeedButton16Click();
+            ASSERT_EQ(dialogs.shown().size(), 2);
+            EXPECT_EQ(dialogs.shown()[0], storeQuestion(1));
+            if (shape == Shape::Folder) {
+                EXPECT_TRUE(dialogs.messages()[1].contains(w.file(name)))
+                    << dialogs.messages()[1].toStdString();
+                EXPECT_TRUE(QFileInfo(w.file(name)).isDir());
+            } else {
+                EXPECT_EQ(dialogs.shown()[1], kSaved);
+                EXPECT_TRUE(platform::isOwnFile(w.file("PRINT.ixi")));
+                EXPECT_EQ(readBytes(w.file("PRINT.ixi")), screenBytes(w));
+                EXPECT_FALSE(QFileInfo::exists(w.file("PRINT.BAK")) ||
+                             QFileInfo(w.file("PRINT.BAK")).isSymLink());
+            }
+            EXPECT_EQ(outsideNow(), before);
+            EXPECT_FALSE(watch.readerWaited());
+        }
+    }
 }
 
 TEST(SettingsSave, TextTheFileCannotHoldStopsTheSave) {

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -149,7 +150,7 @@ void shareUnchanged(const QString& folder) {
     names.removeAll("Tamv.tvd-journal");
     names.removeAll(".restore-x");
     EXPECT_EQ(names, QStringList());
-    EXPECT_TRUE(platform::fileExists(folder + "NETWORK.ixi"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "NETWORK.ixi"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -168,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_TRUE(QDir(folder + "BACKUP").exists());
                      EXPECT_TRUE(QDir(folder + "MetaFile").exists());
                      EXPECT_TRUE(QDir(folder + "__USED__").exists());
-                     EXPECT_TRUE(platform::fileExists(folder + "USED_TIME.ixi"));
+                     EXPECT_TRUE(QFileInfo::exists(folder + "USED_TIME.ixi"));
                      EXPECT_EQ(testing_support::readBytes(folder + "PREV_SENDER.ixi"), QByteArray("[]=\r\n"));
                      // The new slip: 30 numbered lines, captions, today's rate.
                      EXPECT_EQ(w.SG1->RowCount(), 31);
@@ -187,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  [](const QString& folder, mainwindow::TMIRUSOKA& w) {
                      EXPECT_TRUE(w.KIDOU_ERR);
-                     EXPECT_FALSE(platform::fileExists(folder + "SET2.ixi"));
+                     EXPECT_FALSE(QFileInfo::exists(folder + "SET2.ixi"));
                  }},
         Scenario{"FileWithoutTablesOver100Bytes",
                  [](const QString& folder) {
@@ -210,8 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_TRUE(w.KIDOU_ERR);
                      // Nothing was deleted and no settings were written.
                      EXPECT_EQ(value(folder + "Tamv.tvd", "SELECT COUNT(*) FROM kvo_bangou"), "1");
-                     EXPECT_FALSE(platform::fileExists(folder + "SET2.ixi"));
-                     EXPECT_FALSE(platform::fileExists(folder + "SEIKYUU.ixi"));
+                     EXPECT_FALSE(QFileInfo::exists(folder + "SET2.ixi"));
+                     EXPECT_FALSE(QFileInfo::exists(folder + "SEIKYUU.ixi"));
                  }},
         Scenario{"NetworkFolderMissingFallsBackToLocal",
                  [](const QString& folder) {
@@ -224,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true,
                  [](const QString& folder, mainwindow::TMIRUSOKA& w) {
                      EXPECT_EQ(w.DB_PATH, folder + "Tamv.tvd");
-                     EXPECT_FALSE(platform::fileExists(folder + "NETWORK.ixi"));
+                     EXPECT_FALSE(QFileInfo::exists(folder + "NETWORK.ixi"));
                      EXPECT_TRUE(w.MSG2->isHidden());
                  }},
         Scenario{"NetworkFolderMissingQuit",
@@ -233,8 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {6}, {"ネットワーク接続ができませんでした。\r\n\r\n終了しますか？"}, false,
                  [](const QString& folder, mainwindow::TMIRUSOKA&) {
-                     EXPECT_TRUE(platform::fileExists(folder + "NETWORK.ixi"));
-                     EXPECT_FALSE(platform::fileExists(folder + "Tamv.tvd"));
+                     EXPECT_TRUE(QFileInfo::exists(folder + "NETWORK.ixi"));
+                     EXPECT_FALSE(QFileInfo::exists(folder + "Tamv.tvd"));
                  }},
         Scenario{"NetworkFileMissingIsUnreachable",
                  [](const QString& folder) {
@@ -245,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const QString& folder, mainwindow::TMIRUSOKA&) {
                      // Nothing was made on the share, and the setting stays.
                      EXPECT_TRUE(QDir(folder + "../share").isEmpty());
-                     EXPECT_TRUE(platform::fileExists(folder + "NETWORK.ixi"));
+                     EXPECT_TRUE(QFileInfo::exists(folder + "NETWORK.ixi"));
                  }},
         Scenario{"NetworkKeptWhenLocalCannotOpen",
                  [](const QString& folder) {
@@ -258,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "データベースを開けませんでした。\r\n\r\n{folder}Tamv.tvd\r\nファイルを開けません（ファイルではなくフォルダです）。"},
                  false,
                  [](const QString& folder, mainwindow::TMIRUSOKA&) {
-                     EXPECT_TRUE(platform::fileExists(folder + "NETWORK.ixi"));
+                     EXPECT_TRUE(QFileInfo::exists(folder + "NETWORK.ixi"));
                  }},
         // The database's name or its journal's made a link or given a
         // second name: the start ends naming what is wrong, not a missing
@@ -745,8 +746,8 @@ TEST(StartupDatabase, InvalidDatabaseIsMovedToBackupBeforeInitialising) {
         (QStringList{"「kvo2」テーブルが見つかりませんでした。", "データが不正です。\r\n\r\n初期化しますか？",
                      "元のデータベースは次の場所に移しました。\r\n\r\n" + keptPath}));
     EXPECT_EQ(value(keptPath, "SELECT num FROM kvo1"), "77");
-    EXPECT_TRUE(platform::fileExists(keptPath + "-journal"));
-    EXPECT_FALSE(platform::fileExists(folder + "Tamv.tvd-journal"));
+    EXPECT_TRUE(QFileInfo::exists(keptPath + "-journal"));
+    EXPECT_FALSE(QFileInfo::exists(folder + "Tamv.tvd-journal"));
     EXPECT_EQ(value(folder + "Tamv.tvd", "SELECT COUNT(*) FROM kvo1"), "0");
     EXPECT_EQ(value(folder + "Tamv.tvd", "SELECT COUNT(*) FROM kvo2"), "0");
 }

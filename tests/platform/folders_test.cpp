@@ -82,14 +82,6 @@ TEST(Folders, FilesAndFoldersOnDisk) {
     writeBytes(dir.file("five.txt"), "12345");
     writeBytes(dir.file("empty.txt"), "");
 
-    EXPECT_EQ(fileSize(dir.file("five.txt")), 5);
-    EXPECT_EQ(fileSize(dir.file("empty.txt")), 0);
-    EXPECT_EQ(fileSize(dir.file("missing.txt")), 0);
-    EXPECT_EQ(fileSize(dir.path()), 0);
-
-    EXPECT_TRUE(fileExists(dir.file("five.txt")));
-    EXPECT_FALSE(fileExists(dir.file("missing.txt")));
-    EXPECT_FALSE(fileExists(dir.path()));
     EXPECT_TRUE(directoryExists(dir.path()));
     EXPECT_FALSE(directoryExists(dir.file("five.txt")));
     EXPECT_FALSE(directoryExists(dir.file("missing")));

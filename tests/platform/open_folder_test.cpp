@@ -412,6 +412,8 @@ TEST(Ownership, OneRuleForWhatIsTheProgramsOwn) {
         EXPECT_EQ(folder.entry(name).plainFile(), own);
         EXPECT_EQ(folder.readFile(name).has_value(), own);
         EXPECT_EQ(platform::isOwnFile(home.file(name)), own);
+        EXPECT_EQ(platform::entryAtPath(home.file(name)).kind, folder.entry(name).kind);
+        EXPECT_EQ(platform::ownFileSize(home.file(name)), own ? 4 : 0);
         const int fd = folder.openPlainFile(name);
         EXPECT_EQ(fd >= 0, own);
         if (fd >= 0) ::close(fd);

@@ -242,6 +242,24 @@ TEST(TextFile, AChosenFileIsReadThroughALink) {
     EXPECT_FALSE(platform::readChosenFileBytes(dir.file("none.ixi")));
 }
 
+// Of whatever stands at a chosen path, only a regular file is read, up to
+// the bound; a pipe is never waited on.
+TEST(TextFile, AChosenFileIsARegularFileWithinItsBound) {
+    using testing_support::Shape;
+    for (const Shape shape : testing_support::kShapes) {
+        SCOPED_TRACE(testing_support::shapeName(shape));
+        TempFolder dir, outside;
+        testing_support::makeShape(shape, dir.file("SET.ixi"), "chosen", outside);
+        const testing_support::PipeWatch watch(dir.file("SET.ixi"));
+        const bool read = shape == Shape::File || shape == Shape::LinkToFile || shape == Shape::SecondName;
+        EXPECT_EQ(platform::readChosenFileBytes(dir.file("SET.ixi")),
+                  read ? std::optional<QByteArray>("chosen") : std::nullopt);
+        EXPECT_EQ(platform::readChosenFileBytes(dir.file("SET.ixi"), 6).has_value(), read);
+        EXPECT_FALSE(platform::readChosenFileBytes(dir.file("SET.ixi"), 5));
+        EXPECT_FALSE(watch.readerWaited());
+    }
+}
+
 TEST(TextFile, TheNoticeNamesEveryFileWithItsReasonAndWhatIsDoneWithIt) {
     EXPECT_EQ(platform::foreignFilesNotice({}), "");
     EXPECT_EQ(platform::foreignFilesNotice({{"/s/PRINT.ixi", platform::Ownership::Link},

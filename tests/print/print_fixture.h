@@ -6,16 +6,57 @@
 #include "print/print_ini.h"
 #include "print/slip_snapshot.h"
 #include "slip/subtotals.h"
+#include "test_support.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace print_fixture {
+
+// A picture of 30 x 10 pixels as a PNG file holds it.
+inline QByteArray pngBytes() {
+    QImage picture(30, 10, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png;
+}
+
+// Calls check once for every shape (testing_support::Shape) that can stand
+// at a picture's name, in the settings folder and at a path elsewhere, the
+// picture's bytes behind it (pngBytes): with the settings folder, the name
+// as the settings give it, and whether the picture is to be read there (in
+// the settings folder only the program's own file; elsewhere, a path the
+// person gave, a regular file wherever the path leads). No reader waits on
+// a pipe there.
+inline void forEveryPicturePlace(
+    const QString& fileName,
+    const std::function<void(const QString& settings, const QString& named, bool read)>& check) {
+    using testing_support::Shape;
+    for (const bool inSettings : {true, false}) {
+        for (const Shape shape : testing_support::kShapes) {
+            SCOPED_TRACE(std::string(testing_support::shapeName(shape)) +
+                         (inSettings ? " in the settings folder" : " elsewhere"));
+            testing_support::TempFolder settings, elsewhere, outside;
+            const QString path = (inSettings ? settings : elsewhere).file(fileName);
+            testing_support::makeShape(shape, path, pngBytes(), outside);
+            const testing_support::PipeWatch watch(path);
+            check(settings.path(), inSettings ? fileName : path,
+                  shape == Shape::File ||
+                      (!inSettings && (shape == Shape::LinkToFile || shape == Shape::SecondName)));
+            EXPECT_FALSE(watch.readerWaited());
+        }
+    }
+}
 
 // About the resolution of a real A4 sheet of 2878 pixels across.
 inline constexpr int kDpi = 348;

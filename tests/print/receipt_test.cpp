@@ -319,6 +319,20 @@ TEST(Receipt, AmountBoxFillOnCopyAndStub) {
     }
 }
 
+// The amount box's picture is found by the logo's rule: in the settings
+// folder only the program's own file, never through a link; a pipe is
+// never waited on.
+TEST(Receipt, ThePictureIsFoundByTheLogosRule) {
+    print_fixture::forEveryPicturePlace(
+        "tile.png", [](const QString& settings, const QString& named, bool read) {
+            const print::ReceiptLook look =
+                print::readReceiptLook(print::PrintIni::fromText("[領収証BMP]=" + named + "\r\n"), settings);
+            EXPECT_TRUE(look.pictureNamed);
+            EXPECT_EQ(look.pictureFound, read);
+            EXPECT_EQ(look.picture.isNull(), !read);
+        });
+}
+
 TEST(Receipt, SenderBlockWithLogoAndFreeLines) {
     auto v = receiptValue();
     v.logo = QImage(60, 20, QImage::Format_RGB32);

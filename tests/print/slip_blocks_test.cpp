@@ -410,4 +410,19 @@ TEST(Logo, OnlyTheProgramsOwnFileInTheSettingsFolder) {
     EXPECT_EQ(print::loadLogo(folder.path(), elsewhere.file("linked there.bmp")).size(), QSize(30, 10));
 }
 
+// Whatever stands at the logo's name, in the settings folder or at a path
+// elsewhere, is read by one rule (print_fixture::forEveryPicturePlace), and the
+// check that a picture is there says the same; a pipe is never waited on.
+TEST(Logo, WhatStandsAtTheNameIsReadByOneRule) {
+    print_fixture::forEveryPicturePlace("logo.png",
+                                        [](const QString& settings, const QString& named, bool read) {
+                                            const QImage logo = print::loadLogo(settings, named);
+                                            EXPECT_EQ(logo.isNull(), !read);
+                                            if (read) {
+                                                EXPECT_EQ(logo.size(), QSize(30, 10));
+                                            }
+                                            EXPECT_EQ(print::pictureFileThere(settings, named), read);
+                                        });
+}
+
 } // namespace

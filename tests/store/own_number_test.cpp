@@ -140,4 +140,17 @@ TEST(OwnNumber, StartAndStop) {
     }
 }
 
+// The own numbering is on only where "BANGO.ixi" is the program's own file:
+// anything else at the name reads as missing, as it does for the number.
+TEST(OwnNumber, IsOnOnlyWithTheProgramsOwnFile) {
+    using testing_support::Shape;
+    for (const Shape shape : testing_support::kShapes) {
+        SCOPED_TRACE(testing_support::shapeName(shape));
+        TempFolder f, outside;
+        testing_support::makeShape(shape, store::ownNumberFile(f.path()), "7\r\n", outside);
+        EXPECT_EQ(store::ownNumberOn(f.path()), shape == Shape::File);
+        EXPECT_EQ(store::nextOwnNumber(f.path(), "A").has_value(), shape == Shape::File);
+    }
+}
+
 } // namespace

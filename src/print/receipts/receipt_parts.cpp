@@ -5,9 +5,6 @@
 #include "print/page_sink.h"
 #include "print/slip_blocks.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 namespace print {
 
 ReceiptLook readReceiptLook(const PrintIni& ini, const QString& settingsFolder) {
@@ -18,8 +15,7 @@ ReceiptLook readReceiptLook(const PrintIni& ini, const QString& settingsFolder) 
     look.frameWidth = ini.setting(QStringLiteral("[枠太さ]="), 0, 200);
     const QString picture = ini.text(QStringLiteral("[領収証BMP]="));
     look.pictureNamed = !picture.isEmpty();
-    look.pictureFound =
-        look.pictureNamed && QFileInfo(QDir(settingsFolder).absoluteFilePath(picture)).isFile();
+    look.pictureFound = pictureFileThere(settingsFolder, picture);
     if (look.pictureFound) look.picture = loadLogo(settingsFolder, picture);
     look.crossHatch = ini.isOne(QStringLiteral("[クロス模様]="));
     look.hatchColour = ini.settingColor(QStringLiteral("[模様色]="));
