@@ -24,7 +24,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
@@ -69,9 +68,9 @@ void showStuckRestore(const QString& folder, const QString& blocking, const stor
     for (const QString& p : places.fresh)
         lines << QStringLiteral("リストアするファイル: [ ") + p + QStringLiteral(" ]");
     for (const QString& p : QStringList{folder} + places.old + places.fresh) {
-        const QFileInfo database(p + QStringLiteral("Tamv.tvd"));
-        if (database.isFile() && !database.isSymLink())
-            lines << QStringLiteral("データベース: [ ") + database.filePath() + QStringLiteral(" ]");
+        const QString database = p + QStringLiteral("Tamv.tvd");
+        if (platform::entryAtPath(database).kind == platform::EntryKind::File)
+            lines << QStringLiteral("データベース: [ ") + database + QStringLiteral(" ]");
     }
     for (const QString& copy : share.copies)
         lines << QStringLiteral("ネットワークのデータのコピー: [ ") + copy + QStringLiteral(" ]");
@@ -287,6 +286,7 @@ void TMIRUSOKA::FormCreate() {
     // no longer held) goes, here and (below) in a shared database's folder;
     // so do the copies and archives of backups cut off, where backups go.
     platform::removeWriteLeftovers(SettingsFolder);
+    store::removeEndedLocks(SettingsFolder);
     store::removeBackupLeftovers(SettingsFolder + QStringLiteral("BACKUP/"));
     if (backupToDocuments())
         store::removeBackupLeftovers(store::closingBackupFolder(SettingsFolder, DocumentsFolder, true));
@@ -305,14 +305,19 @@ void TMIRUSOKA::FormCreate() {
         return;
     }
     const QString shareFolder = platform::folderOf(DB_PATH);
-    if (shareFolder != SettingsFolder) platform::removeWriteLeftovers(shareFolder);
+    if (shareFolder != SettingsFolder) {
+        platform::removeWriteLeftovers(shareFolder);
+        store::removeEndedLocks(shareFolder);
+    }
     // The parts folder another folder holds is written by the program too
     // (the parts lists, a restore's copies of them).
     const QString partsPath =
         INI_IN(QStringLiteral("NETWORK.ixi"), QStringLiteral("[BUHIN_PATH]=")).trimmed();
     const QString partsFolder = partsPath.isEmpty() ? QString() : platform::withTrailingSlash(partsPath);
-    if (!partsFolder.isEmpty() && partsFolder != SettingsFolder && partsFolder != shareFolder)
+    if (!partsFolder.isEmpty() && partsFolder != SettingsFolder && partsFolder != shareFolder) {
         platform::removeWriteLeftovers(partsFolder);
+        store::removeEndedLocks(partsFolder);
+    }
     // What is not the program's own under a name it reads or backs up is
     // not read, written through or backed up: the person learns which,
     // once, by the rule and in the words of the backup's notice.

@@ -201,6 +201,27 @@ bool LockDirectory::holderEnded() const {
     return probe.tryLock() && ::fstat(probe.descriptor(), &st) == 0 && st.st_size > 0;
 }
 
+bool LockDirectory::removeIfHolderEnded() {
+    if (held_ || !holderEnded() || !takeOverStale(QDateTime())) return false;
+    held_ = true;
+    release();
+    return true;
+}
+
+void removeEndedLocks(const QString& folder) {
+    const platform::OpenFolder open(folder);
+    for (const QString& name : open.names().value_or(QStringList())) {
+        // The registrations of running copies are judged by their own rule.
+        const bool lock = isRunTimeLockName(name) &&
+                          !name.startsWith(QStringLiteral("__USED__"), Qt::CaseInsensitive) &&
+                          name.compare(QStringLiteral("USED_TIME.ixi"), Qt::CaseInsensitive) != 0;
+        if (!lock || open.entry(name).kind != platform::EntryKind::Folder) continue;
+        LockSettings settings;
+        settings.path = platform::withTrailingSlash(folder) + name;
+        LockDirectory(settings).removeIfHolderEnded();
+    }
+}
+
 QDateTime LockDirectory::stamp() const {
     return clock_.stamp ? clock_.stamp(settings_.path) : entryStamp(folder_, name_);
 }

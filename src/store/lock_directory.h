@@ -92,6 +92,9 @@ public:
     // The lock is a real folder that holds only the mark of a holder on this
     // computer, written, and no one holds that mark: its holder has ended.
     bool holderEnded() const;
+    // Removes the lock when its holder has ended (holderEnded), without a
+    // wait or a notice; true when it did.
+    bool removeIfHolderEnded();
 
     const LockSettings& settings() const { return settings_; }
 
@@ -117,6 +120,11 @@ private:
     struct Renewal;
     std::unique_ptr<Renewal> renewal_;
 };
+
+// Removes the locks in folder ("__BUSY__", "__BHN_BUSY__…",
+// "__BMON_BUSY__…") whose holder on this computer has ended: a cut left
+// them, and no one else may remove them. Every other lock stays.
+void removeEndedLocks(const QString& folder);
 
 // New entries can be made in folder: a probe directory is made and removed
 // (a database there needs its journal beside it, a save its "__BUSY__").

@@ -456,6 +456,38 @@ INSTANTIATE_TEST_SUITE_P(
                    false, 344}),
     [](const ::testing::TestParamInfo<HolderCase>& info) { return std::string(info.param.name); });
 
+// The start clears what a cut left: the locks whose holder on this
+// computer ended, a list's lock as much as the save's. A live holder's lock,
+// another computer's and one that holds what the program did not put there
+// stay as they are.
+TEST(BusyHolder, TheStartRemovesOnlyTheLocksWhoseHolderHereEnded) {
+    TempFolder dir;
+    killedHolder(dir.path());
+    ASSERT_TRUE(QDir(dir.path()).rename("__BUSY__", "__BMON_BUSY__0"));
+    killedHolder(dir.path());
+    store::removeEndedLocks(dir.path());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList());
+
+    TempFolder live;
+    const std::unique_ptr<QProcess> holder = holdBusy(live.path());
+    TempFolder other;
+    anotherComputersLock(other.path(), 600);
+    TempFolder added;
+    killedHolder(added.path());
+    writeBytes(added.file("__BUSY__/note.txt"), "x");
+    for (const TempFolder* folder : {&live, &other, &added}) {
+        const QStringList before =
+            QDir(folder->file("__BUSY__")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        store::removeEndedLocks(folder->path());
+        EXPECT_EQ(lockEntries(folder->path()), QStringList{"__BUSY__"}) << folder->path().toStdString();
+        EXPECT_EQ(QDir(folder->file("__BUSY__")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    }
+    holder->closeWriteChannel();
+    ASSERT_TRUE(holder->waitForFinished(10000));
+    EXPECT_EQ(lockEntries(live.path()), QStringList());
+}
+
 TEST(LockFolder, TakesEntriesUnlessItIsMissing) {
     TempFolder dir;
     EXPECT_TRUE(store::folderTakesEntries(dir.path()));
