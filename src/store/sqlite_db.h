@@ -130,6 +130,7 @@ public:
     void setBusyTimeout(int ms);
     // Like setBusyTimeout, with the wait cursor shown while it waits.
     void setBusyWait(int ms);
+    int busyWait() const { return busyWaitMs_; }
     // Nothing can be written: a write-protected file, or a file SQLite will
     // only read. Known once the file was read.
     bool isReadOnly() const;
@@ -208,5 +209,13 @@ QString describeSqliteError(int code, const QString& path);
 // user cannot play back, in the words of describeSqliteError. Empty when
 // nothing does (a missing database is for the caller to judge).
 QString databaseFileProblem(const QString& path);
+
+// Removes the journal beside the database of db that no one will play
+// back: one left by a save cut off before its journal was made durable,
+// which the engine passes over and which would otherwise stay. Only the
+// program's own by the rule of its file layer, only under the database's
+// write lock (never one a connection is writing), and only when the lock is
+// had at once. db then waits as it did (setBusyWait).
+void removeIdleJournal(SqliteDatabase& db);
 
 } // namespace store

@@ -381,3 +381,63 @@ TEST(ADatabaseWithASecondName, MadeWhileOpenStopsTheNextSave) {
 }
 
 } // namespace
+
+// ------------------------------------------------------------ idle journals
+
+namespace {
+
+// What a save cut off before its journal was made durable leaves beside
+// the database: the journal's header still zero. The engine passes over it.
+void idleJournalBeside(const QString& database) {
+    writeBytes(database + "-journal", QByteArray(512, '\0'));
+}
+
+} // namespace
+
+// The start removes such a journal of its own, under the database's lock.
+TEST(AnIdleJournal, IsRemovedAtTheStart) {
+    TempFolder dir;
+    const QString database = dir.file("Tamv.tvd");
+    makeSlips(database, 5);
+    idleJournalBeside(database);
+    store::SqliteDatabase db(database, store::OpenMode::ExistingOnly);
+    ASSERT_EQ(readSlip(db), 5);
+    EXPECT_TRUE(QFileInfo::exists(database + "-journal"));
+    store::removeIdleJournal(db);
+    EXPECT_FALSE(QFileInfo::exists(database + "-journal"));
+    EXPECT_EQ(readSlip(db), 5);
+    saveLine(db);
+    EXPECT_EQ(readSlip(db), 6);
+}
+
+// One another connection is writing stays, as does one that is not the
+// program's own by the rule, and a journal that would be played back.
+TEST(AnIdleJournal, StaysWhereItIsNotIdleOrNotOwn) {
+    TempFolder dir;
+    const QString database = dir.file("Tamv.tvd");
+    makeSlips(database, 5);
+    store::SqliteDatabase db(database, store::OpenMode::ExistingOnly);
+    {
+        // Its journal not yet made durable: its header is zero, as an idle
+        // one's.
+        store::SqliteDatabase writer(database, store::OpenMode::ExistingOnly);
+        writer.execSQL("BEGIN");
+        saveLine(writer);
+        const QByteArray journal = readBytes(database + "-journal");
+        ASSERT_FALSE(journal.isEmpty());
+        ASSERT_EQ(journal.at(0), '\0');
+        store::removeIdleJournal(db);
+        EXPECT_EQ(readBytes(database + "-journal"), journal);
+        writer.execSQL("ROLLBACK");
+    }
+    EXPECT_EQ(db.busyWait(), store::kBusyWaitMs);
+    ASSERT_EQ(readSlip(db), 5);
+
+    // A second name: another file's.
+    writeBytes(dir.file("kept"), QByteArray(512, '\0'));
+    ASSERT_EQ(::link(QFile::encodeName(dir.file("kept")).constData(),
+                     QFile::encodeName(database + "-journal").constData()),
+              0);
+    store::removeIdleJournal(db);
+    EXPECT_TRUE(QFileInfo::exists(database + "-journal"));
+}
