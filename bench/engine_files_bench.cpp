@@ -71,10 +71,12 @@ int main(int argc, char** argv) {
     {
         Work mine(program.handle());
         Work theirs(usual);
-        timeSideBySide("read a slip as 次 (program's layer)", "the same (\"unix\")", runs,
-                       [&] { mine.readNext(); }, [&] { theirs.readNext(); });
-        timeSideBySide("save a 20-line slip (program's layer)", "the same (\"unix\")", runs / 10,
-                       [&] { mine.saveNew(10000000); }, [&] { theirs.saveNew(20000000); });
+        timeSideBySide(
+            "read a slip as 次 (program's layer)", "the same (\"unix\")", runs, [&] { mine.readNext(); },
+            [&] { theirs.readNext(); });
+        timeSideBySide(
+            "save a 20-line slip (program's layer)", "the same (\"unix\")", runs / 10,
+            [&] { mine.saveNew(10000000); }, [&] { theirs.saveNew(20000000); });
     }
     sqlite3_close(usual);
     return 0;
