@@ -4,6 +4,7 @@
 #include "mainwindow/tmirusoka.h"
 #include "platform/folders.h"
 #include "platform/text_file.h"
+#include "store/planted_files.h"
 #include "store/slip_record.h"
 #include "test_support.h"
 #include "window_fixture.h"
@@ -604,18 +605,7 @@ TEST(SlipWindowWalk, AForeignJournalPutBesideTheDatabaseIsNamedAndNotPlayed) {
         w->SpeedButton42Click();
         ASSERT_EQ(w->Bangou->text(), "3");
     }
-    QByteArray journal;
-    {
-        const QString other = w.home.file("another.db");
-        store::SqliteDatabase db(other);
-        db.execSQL("CREATE TABLE other(a text)");
-        db.execSQL("PRAGMA cache_size=1");
-        db.execSQL("BEGIN");
-        for (int i = 0; i < 50; ++i)
-            db.execSQL("INSERT INTO other VALUES (?)", {QString(900, QChar(u'y'))});
-        journal = testing_support::readBytes(other + "-journal");
-        db.execSQL("ROLLBACK");
-    }
+    const QByteArray journal = testing_support::journalOfAnotherDatabase(w.home.path());
     testing_support::writeBytes(database + "-journal", journal);
     ASSERT_EQ(::lchown(QFile::encodeName(database + "-journal").constData(), 65534, 65534), 0);
     const QByteArray before = testing_support::readBytes(database);

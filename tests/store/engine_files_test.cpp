@@ -5,6 +5,7 @@
 #include "store/acting_as.h"
 #include "store/backup.h"
 #include "store/engine_files.h"
+#include "store/planted_files.h"
 #include "store/sqlite_db.h"
 #include "store/system_accounts.h"
 #include "test_support.h"
@@ -19,6 +20,7 @@
 
 using testing_support::ActingAs;
 using testing_support::KnownUsers;
+using testing_support::own;
 using testing_support::readBytes;
 using testing_support::TempFolder;
 using testing_support::writeBytes;
@@ -32,12 +34,6 @@ QString refused(const QString& side, const QString& why) {
 const QString kForeign = QStringLiteral("データベースに書き込めないユーザーのファイルです");
 const QString kWritableByOthers =
     QStringLiteral("データベースに書き込めないユーザーも書き込めるファイルです");
-
-void own(const QString& path, uid_t user, gid_t group, mode_t mode) {
-    const QByteArray native = QFile::encodeName(path);
-    ASSERT_EQ(::lchown(native.constData(), user, group), 0) << path.toStdString();
-    ASSERT_EQ(::chmod(native.constData(), mode), 0) << path.toStdString();
-}
 
 gid_t primaryGroupOf(uid_t user) {
     const struct passwd* p = ::getpwuid(user);
@@ -78,44 +74,16 @@ QString causeOf(const std::function<void()>& work) {
     }
 }
 
-// What a crash of a save leaves: the database half written, and its hot
-// journal, which plays it back to the state before.
-struct CrashState {
-    QByteArray database, journal;
-};
-CrashState crashOf(const QString& database) {
+// What a crash of a save of every line leaves of the database, made on a
+// copy of it.
+testing_support::CutSave crashOf(const QString& database) {
     const QString scratch = database + ".scratch";
     QFile::copy(database, scratch);
-    CrashState state;
-    {
-        store::SqliteDatabase db(scratch, store::OpenMode::ExistingOnly);
-        db.execSQL("PRAGMA cache_size=1");
-        db.execSQL("BEGIN");
-        db.execSQL("DELETE FROM kvo2");
-        state.database = readBytes(scratch);
-        state.journal = readBytes(scratch + "-journal");
-        db.execSQL("ROLLBACK");
-    }
+    const testing_support::CutSave cut =
+        testing_support::cutSave(scratch, [](store::SqliteDatabase& db) { db.execSQL("DELETE FROM kvo2"); });
     QFile::remove(scratch);
-    return state;
-}
-
-// A rollback journal of another database, left by a save cut off.
-QByteArray journalOfAnother(const QString& folder) {
-    const QString other = folder + "another.db";
-    QByteArray journal;
-    {
-        store::SqliteDatabase db(other);
-        db.execSQL("CREATE TABLE other(a text)");
-        db.execSQL("PRAGMA cache_size=1");
-        db.execSQL("BEGIN");
-        for (int i = 0; i < 50; ++i)
-            db.execSQL("INSERT INTO other VALUES (?)", {QString(900, QChar(u'y'))});
-        journal = readBytes(other + "-journal");
-        db.execSQL("ROLLBACK");
-    }
-    QFile::remove(other);
-    return journal;
+    QFile::remove(scratch + "-journal");
+    return cut;
 }
 
 // A write-ahead log of another database: played into ours it makes ours
@@ -183,10 +151,10 @@ TEST_P(APlantBesideTheDatabase, IsRefusedAtTheNextReadAndSave) {
         ASSERT_EQ(readSlip(*db), 40);
     }
 
-    const CrashState crash = crashOf(database);
+    const testing_support::CutSave crash = crashOf(database);
     switch (c.plant) {
     case Plant::ForeignJournal:
-        writeBytes(side, journalOfAnother(root.path()));
+        writeBytes(side, testing_support::journalOfAnotherDatabase(root.path()));
         break;
     case Plant::ForeignLog:
         writeBytes(side, logOfAnother(root.path()));
@@ -207,7 +175,7 @@ TEST_P(APlantBesideTheDatabase, IsRefusedAtTheNextReadAndSave) {
         ASSERT_TRUE(QDir().mkpath(side));
         break;
     case Plant::LinkToAFile:
-        writeBytes(root.file("elsewhere"), journalOfAnother(root.path()));
+        writeBytes(root.file("elsewhere"), testing_support::journalOfAnotherDatabase(root.path()));
         ASSERT_TRUE(QFile::link(root.file("elsewhere"), side));
         break;
     }

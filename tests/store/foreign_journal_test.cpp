@@ -3,6 +3,7 @@
 // of another database, put there by anyone who may make files in a shared
 // folder, is refused, named, and the database stays as it was.
 #include "store/other_user.h"
+#include "store/planted_files.h"
 #include "store/sqlite_db.h"
 #include "store/system_accounts.h"
 #include "test_support.h"
@@ -19,6 +20,7 @@
 
 using testing_support::KnownUsers;
 using testing_support::OtherUser;
+using testing_support::own;
 using testing_support::readBytes;
 using testing_support::TempFolder;
 using testing_support::writeBytes;
@@ -27,12 +29,6 @@ namespace {
 
 const QString kRefused = QStringLiteral("ファイルを開けません（ジャーナル [ %1 ] が"
                                         "データベースに書き込めないユーザーのファイルです）。");
-
-void own(const QString& path, uid_t user, gid_t group, mode_t mode) {
-    const QByteArray native = QFile::encodeName(path);
-    ASSERT_EQ(::lchown(native.constData(), user, group), 0) << path.toStdString();
-    ASSERT_EQ(::chmod(native.constData(), mode), 0) << path.toStdString();
-}
 
 // A database of ours with slips in it.
 void makeSlips(const QString& path, int count) {
