@@ -59,6 +59,9 @@ int main(int argc, char** argv) {
     {
         store::SqliteDatabase db(path);
         bench::buildOldDatabase(db, slips, 10);
+        // The indexes the program's start makes.
+        store::QueryHelper q([&db] { return &db; });
+        store::ensureStatementIndexes(q);
     }
     std::printf("SQLite %s, %d slips of 10 lines, a folder on %s\n", sqlite3_libversion(), slips,
                 qPrintable(dir.path()));
@@ -71,9 +74,14 @@ int main(int argc, char** argv) {
     {
         Work mine(program.handle());
         Work theirs(usual);
+        // Ten reads a run: one is too short for the timer.
+        const auto tenReads = [](Work& work) {
+            for (int i = 0; i < 10; ++i)
+                work.readNext();
+        };
         timeSideBySide(
-            "read a slip as 次 (program's layer)", "the same (\"unix\")", runs, [&] { mine.readNext(); },
-            [&] { theirs.readNext(); });
+            "read 10 slips as 次 (program's layer)", "the same (\"unix\")", runs, [&] { tenReads(mine); },
+            [&] { tenReads(theirs); });
         timeSideBySide(
             "save a 20-line slip (program's layer)", "the same (\"unix\")", runs / 10,
             [&] { mine.saveNew(10000000); }, [&] { theirs.saveNew(20000000); });
