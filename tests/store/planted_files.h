@@ -34,10 +34,11 @@ inline CutSave cutSave(const QString& path, const std::function<void(store::Sqli
 inline QByteArray journalOfAnotherDatabase(const QString& folder) {
     const QString other = folder + "another.db";
     store::SqliteDatabase(other).execSQL("CREATE TABLE other(a text)");
-    const QByteArray journal = cutSave(other, [](store::SqliteDatabase& db) {
-                                   for (int i = 0; i < 50; ++i)
-                                       db.execSQL("INSERT INTO other VALUES (?)", {QString(900, QChar(u'y'))});
-                               }).journal;
+    const QByteArray journal =
+        cutSave(other, [](store::SqliteDatabase& db) {
+            for (int i = 0; i < 50; ++i)
+                db.execSQL("INSERT INTO other VALUES (?)", {QString(900, QChar(u'y'))});
+        }).journal;
     QFile::remove(other);
     return journal;
 }
