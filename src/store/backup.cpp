@@ -235,11 +235,13 @@ private:
 QString copyMember(const QString& from, const QString& shownName, CopyFolder& copies, const QString& name) {
     const platform::OpenFolder& folder = copies.folder();
     bool ok = true;
+    QString cause;
     if (isDatabaseMember(from)) {
         try {
             copyToNewFile(from, folder.pathOf(name), true);
-        } catch (const SqliteError&) {
+        } catch (const SqliteError& e) {
             ok = false;
+            cause = e.cause();
         }
     } else {
         ok = platform::copyPlainFile(platform::openFolderOf(from), platform::fileNameOf(from), folder, name,
@@ -247,8 +249,10 @@ QString copyMember(const QString& from, const QString& shownName, CopyFolder& co
     }
     if (ok) return folder.pathOf(name);
     folder.removeFile(name);
+    // A file the engine's file layer refused beside the database is named.
     platform::showNotice(QStringLiteral("[ ") + shownName +
-                         QStringLiteral(" ] のバックアップができませんでした。"));
+                         QStringLiteral(" ] のバックアップができませんでした。") +
+                         (cause.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + cause));
     return QString();
 }
 
