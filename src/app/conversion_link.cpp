@@ -1,6 +1,7 @@
 #include "app/conversion_link.h"
 
 #include "controls/aligned_edits.h"
+#include "maintenance/data_maintenance.h"
 #include "maintenance/tfshell.h"
 #include "mainwindow/tmirusoka.h"
 #include "platform/dialog_hook.h"
@@ -105,6 +106,18 @@ void MainSlipImport::forgetPartsWindow() {
 
 void MainSlipImport::endProgram() {
     main_.endAtOnce();
+}
+
+bool MainSlipImport::whileNoOtherUser(const QString& databasePath, const std::function<void()>& work,
+                                      store::RegisteredCopy* other) {
+    const maintenance::WhileAlone alone = [this](const std::function<void()>& w, store::RegisteredCopy* o) {
+        return main_.whileAlone(w, o);
+    };
+    const maintenance::WhileSoleUser sole = [this](const QString& path, const std::function<void()>& w,
+                                                   store::RegisteredCopy* o) {
+        return main_.whileSoleUser(path, w, o);
+    };
+    return maintenance::whileNoOtherUser(alone, sole, main_.SettingsFolder, {databasePath}, work, other);
 }
 
 void linkConversionWindow(mainwindow::TMIRUSOKA& main) {

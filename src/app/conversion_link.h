@@ -24,6 +24,8 @@ public:
     maintenance::SlipSaved saveAsNew() override;
     void forgetPartsWindow() override;
     void endProgram() override;
+    bool whileNoOtherUser(const QString& databasePath, const std::function<void()>& work,
+                          store::RegisteredCopy* other) override;
 
 private:
     mainwindow::TMIRUSOKA& main_;

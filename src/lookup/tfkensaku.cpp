@@ -13,6 +13,7 @@
 #include "platform/open_folder.h"
 #include "platform/ui_services.h"
 #include "platform/window_files.h"
+#include "store/engine_files.h"
 #include "store/item_search.h"
 #include "store/query_helpers.h"
 
@@ -149,7 +150,12 @@ void TFKENSAKU::QHINMEI_KENSAKU() {
     hits_ = store::ItemHits();
     std::optional<store::ItemHits> hits;
     if (store::SqliteDatabase* db = main_.DB_CALL()) hits = store::findItemLines(*db, key, withShape);
-    if (!hits) platform::showNotice(QStringLiteral("SQL Error(001)"), QStringLiteral("確認"), kOwnerTag);
+    // The scan runs the engine directly: what its file layer refused on the
+    // way is the cause.
+    if (!hits)
+        platform::showNotice(
+            store::sqlErrorNotice(QStringLiteral("SQL Error(001)"), store::refusedFileCause(0)),
+            QStringLiteral("確認"), kOwnerTag);
     if (hits) hits_ = std::move(*hits);
 
     SGS->setUpdatesEnabled(false);

@@ -6,7 +6,12 @@
 #include "maintenance/old_files.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
+
+namespace store {
+struct RegisteredCopy;
+}
 
 namespace maintenance {
 
@@ -69,6 +74,12 @@ public:
     virtual void forgetPartsWindow() = 0;
     // Ends the program at once (a new network path).
     virtual void endProgram() = 0;
+    // Runs work while no other copy of the program is registered on the
+    // database at path or works in the settings folder it may lie in, as a
+    // restore replaces a database (whileNoOtherUser); false, work not run,
+    // and that copy in other, when one is.
+    virtual bool whileNoOtherUser(const QString& databasePath, const std::function<void()>& work,
+                                  store::RegisteredCopy* other) = 0;
 };
 
 } // namespace maintenance

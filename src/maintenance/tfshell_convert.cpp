@@ -252,8 +252,8 @@ void TFSHELL::N13Click() {
     try {
         store::SqliteDatabase check(DatabasePath, store::OpenMode::ExistingOnly);
         check.getTable(QStringLiteral("SELECT COUNT(num) FROM kvo1"));
-    } catch (const store::SqliteError&) {
-        notice(QStringLiteral("SQL Error(001)"));
+    } catch (const store::SqliteError& e) {
+        notice(store::sqlErrorNotice(QStringLiteral("SQL Error(001)"), e.cause()));
         return;
     }
     // Everything comes into the data there is: a backup first is advised.

@@ -1,6 +1,7 @@
 // The conversion window's commands over the shared folder: pointing this
 // installation at a database there (with the parts lists or without),
 // pointing it back, and copying the data into the folder.
+#include "maintenance/data_maintenance.h"
 #include "maintenance/network_path.h"
 #include "maintenance/tfshell.h"
 #include "platform/folders.h"
@@ -115,28 +116,49 @@ void TFSHELL::copyData(bool withParts) {
         notice(kProbeFailed);
         return;
     }
+    // What stands at the name, and beside it, is judged as the engine's
+    // file layer will judge it, before anything is asked: a database with
+    // a second name or a link is another file's.
+    const platform::OpenFolder into = platform::openFolderOf(target);
+    const QString problem = store::databaseFileProblem(target);
+    if (!problem.isEmpty()) {
+        notice(QStringLiteral("コピーできませんでした。\r\n\r\n") + target + QStringLiteral("\r\n") +
+               problem);
+        return;
+    }
     // A database there may be another installation's data.
-    const bool replacing = QFileInfo::exists(target);
+    const bool replacing = into.entry(platform::fileNameOf(target)).exists();
     if (replacing && !ask(QStringLiteral("[ ") + target +
                               QStringLiteral(" ] にはデータベースがあります。\r\n\r\n"
                                              "このデータベースを現在のデータで置き換えますか？"),
                           true))
         return;
     // A consistent copy, written into a file others may hold through its
-    // own journal, never removed under them.
+    // own journal, never removed under them; never while another copy of
+    // the program is registered on it, as a restore does.
     platform::setWaitCursor();
-    bool copied = true;
-    try {
-        if (replacing)
-            store::copyDatabaseInto(DatabasePath, target, kShareWaitMs);
-        else
-            store::copyDatabase(DatabasePath, target);
-    } catch (const store::SqliteError&) {
-        copied = false;
-    }
+    QString copyFailed;
+    const auto copy = [&] {
+        try {
+            if (replacing)
+                store::copyDatabaseInto(DatabasePath, target, kShareWaitMs);
+            else
+                store::copyDatabase(DatabasePath, target);
+        } catch (const store::SqliteError& e) {
+            copyFailed = e.cause().isEmpty() ? QStringLiteral("コピーできませんでした。")
+                                             : QStringLiteral("コピーできませんでした。\r\n\r\n") + target +
+                                                   QStringLiteral("\r\n") + e.cause();
+        }
+    };
+    store::RegisteredCopy other;
+    const bool alone = target_.whileNoOtherUser(target, copy, &other);
     platform::restoreCursor();
-    if (!copied) {
-        notice(QStringLiteral("コピーできませんでした。"));
+    if (!alone) {
+        notice(databaseInUseNotice(other, QStringLiteral("コピー")));
+        return;
+    }
+    if (!copyFailed.isEmpty()) {
+        notice(copyFailed);
         return;
     }
     // The parts lists go from where the parts catalogue reads them now.

@@ -117,7 +117,9 @@ bool TMIRUSOKA::GET_KVO1_READ_Rec(const QString& mode, const QString& num, const
     store::KyakuRec customer;
     const store::ReadStatus found = store::readCustomer(DB.get(), QString::number(rec.kcode), customer);
     if (found == store::ReadStatus::Failed)
-        platform::showNotice(QStringLiteral("SQL Error(001)"), QStringLiteral("確認"), query_.ownerTag());
+        platform::showNotice(
+            store::sqlErrorNotice(QStringLiteral("SQL Error(001)"), DB ? DB->lastFailure().cause : QString()),
+            QStringLiteral("確認"), query_.ownerTag());
     else if (found == store::ReadStatus::BadRow)
         platform::showNotice(QStringLiteral("Read Error(178)"), QStringLiteral("確認"));
     if (found == store::ReadStatus::Row || found == store::ReadStatus::BadRow) KyakuRec = customer;

@@ -456,6 +456,9 @@ bool TMIRUSOKA::checkDatabase() {
         return fail(failed);
     }
     query_.SQL_TABLE.reset();
+    // A save cut off before its journal was made durable leaves one that no
+    // start plays back: gone now that the database serves.
+    if (DB && !DB->isReadOnly()) store::removeIdleJournal(*DB);
 
     const store::StartCheckResult checked = store::checkForStart(query_, SetRec, KAISI_NASI);
     switch (checked.outcome) {

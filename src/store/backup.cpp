@@ -8,6 +8,7 @@
 #include "platform/ui_services.h"
 #include "store/archive_members.h"
 #include "store/backup_archive.h"
+#include "store/engine_files.h"
 #include "store/sqlite_db.h"
 
 #include <QDir>
@@ -91,6 +92,7 @@ bool isDatabaseMember(const QString& path) {
 // of source: a consistent copy. A connection that holds either file is
 // waited for while it keeps doing so for less than waitMs.
 void backupPages(SqliteDatabase& source, SqliteDatabase& target, int waitMs) {
+    forgetRefusedFile();
     sqlite3_backup* backup = sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
     if (!backup)
         throw SqliteError(sqlite3_errcode(target.handle()),
@@ -106,8 +108,13 @@ void backupPages(SqliteDatabase& source, SqliteDatabase& target, int waitMs) {
         sqlite3_sleep(10);
     }
     const int finished = sqlite3_backup_finish(backup);
-    if (rc != SQLITE_DONE) throw SqliteError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
-    if (finished != SQLITE_OK) throw SqliteError(finished, QString::fromUtf8(sqlite3_errstr(finished)));
+    const auto failure = [](int code) {
+        const QString cause = refusedFileCause(code);
+        return cause.isEmpty() ? SqliteError(code, QString::fromUtf8(sqlite3_errstr(code)))
+                               : SqliteError(code, cause, cause);
+    };
+    if (rc != SQLITE_DONE) throw failure(rc);
+    if (finished != SQLITE_OK) throw failure(finished);
 }
 
 // copyDatabase into a new file. A scratch copy, which only a backup's
@@ -228,11 +235,13 @@ private:
 QString copyMember(const QString& from, const QString& shownName, CopyFolder& copies, const QString& name) {
     const platform::OpenFolder& folder = copies.folder();
     bool ok = true;
+    QString cause;
     if (isDatabaseMember(from)) {
         try {
             copyToNewFile(from, folder.pathOf(name), true);
-        } catch (const SqliteError&) {
+        } catch (const SqliteError& e) {
             ok = false;
+            cause = e.cause();
         }
     } else {
         ok = platform::copyPlainFile(platform::openFolderOf(from), platform::fileNameOf(from), folder, name,
@@ -240,8 +249,10 @@ QString copyMember(const QString& from, const QString& shownName, CopyFolder& co
     }
     if (ok) return folder.pathOf(name);
     folder.removeFile(name);
+    // A file the engine's file layer refused beside the database is named.
     platform::showNotice(QStringLiteral("[ ") + shownName +
-                         QStringLiteral(" ] のバックアップができませんでした。"));
+                         QStringLiteral(" ] のバックアップができませんでした。") +
+                         (cause.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + cause));
     return QString();
 }
 

@@ -6,6 +6,7 @@
 #include "platform/day_number.h"
 #include "platform/kana.h"
 #include "platform/picture_format.h"
+#include "store/engine_files.h"
 #include "store/query_helpers.h"
 
 #include <QHash>
@@ -168,6 +169,7 @@ ItemLine ItemHits::at(int i) const {
 }
 
 std::optional<ItemHits> findItemLines(SqliteDatabase& db, const QString& key, bool withShape) {
+    forgetRefusedFile();
     sqlite3* h = db.handle();
     sqlite3_stmt* lines = nullptr;
     sqlite3_stmt* slip = nullptr;

@@ -23,8 +23,9 @@ void rollbackIfOpen(SqliteDatabase& db) {
 
 } // namespace
 
-void Transaction::failed(bool isQuery, const QString& stepText) {
-    pending_ << (isQuery ? QStringLiteral("SQL Error(001)") : QStringLiteral("SQL Error(002)"));
+void Transaction::failed(bool isQuery, const QString& stepText, const QString& cause) {
+    pending_ << sqlErrorNotice(isQuery ? QStringLiteral("SQL Error(001)") : QStringLiteral("SQL Error(002)"),
+                               cause);
     if (!stepText.isEmpty()) pending_ << stepText;
     throw WorkAborted{};
 }
@@ -32,16 +33,16 @@ void Transaction::failed(bool isQuery, const QString& stepText) {
 void Transaction::exec(const QString& sql, const SqlParams& params, const QString& stepText) {
     try {
         db_.execSQL(sql, params);
-    } catch (const SqliteError&) {
-        failed(false, stepText);
+    } catch (const SqliteError& e) {
+        failed(false, stepText, e.cause());
     }
 }
 
 SqliteTable Transaction::query(const QString& sql, const SqlParams& params, const QString& stepText) {
     try {
         return db_.getTable(sql, params);
-    } catch (const SqliteError&) {
-        failed(true, stepText);
+    } catch (const SqliteError& e) {
+        failed(true, stepText, e.cause());
     }
 }
 

@@ -27,7 +27,7 @@ public:
     [[noreturn]] void abort(const QString& stepText);
 
 private:
-    [[noreturn]] void failed(bool isQuery, const QString& stepText);
+    [[noreturn]] void failed(bool isQuery, const QString& stepText, const QString& cause);
     SqliteDatabase& db_;
     QStringList& pending_;
 };

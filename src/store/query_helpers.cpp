@@ -45,7 +45,8 @@ int QueryHelper::SQL_EXE(const QString& sql, const SqlParams& params) {
         } catch (const SqliteError& e) {
             lastError_ = e.code();
             SQL_TABLE.reset();
-            platform::showNotice(QStringLiteral("SQL Error(001)"), QStringLiteral("確認"), ownerTag_);
+            platform::showNotice(sqlErrorNotice(QStringLiteral("SQL Error(001)"), e.cause()),
+                                 QStringLiteral("確認"), ownerTag_);
             return -1;
         }
     }
@@ -59,7 +60,8 @@ int QueryHelper::SQL_EXE(const QString& sql, const SqlParams& params) {
     } catch (const SqliteError& e) {
         lastError_ = e.code();
         SQL_TABLE.reset();
-        platform::showNotice(QStringLiteral("SQL Error(002)"), QStringLiteral("確認"), ownerTag_);
+        platform::showNotice(sqlErrorNotice(QStringLiteral("SQL Error(002)"), e.cause()),
+                             QStringLiteral("確認"), ownerTag_);
         return -1;
     }
 }
@@ -73,7 +75,8 @@ int QueryHelper::SQL_VISIT(const QString& sql, const SqlParams& params,
         return db->visitRows(sql, params, visit) > 0 ? 1 : 0;
     } catch (const SqliteError& e) {
         lastError_ = e.code();
-        platform::showNotice(QStringLiteral("SQL Error(001)"), QStringLiteral("確認"), ownerTag_);
+        platform::showNotice(sqlErrorNotice(QStringLiteral("SQL Error(001)"), e.cause()),
+                             QStringLiteral("確認"), ownerTag_);
         return -1;
     }
 }

@@ -312,7 +312,7 @@ QString fileProblem(SqliteDatabase& db, const QString& named) {
 
 QString unreadable(const QString& named, const SqliteError& e) {
     return named + QStringLiteral("はデータベースとして読めませんでした。\r\n") +
-           describeSqliteError(e.code());
+           (e.cause().isEmpty() ? describeSqliteError(e.code()) : e.cause());
 }
 
 // Whether the index name on table is one the program makes: one of its own

@@ -2,6 +2,7 @@
 
 #include "platform/open_folder.h"
 #include "platform/ui_services.h"
+#include "store/engine_files.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -12,8 +13,6 @@
 #include <QThread>
 #include <algorithm>
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,70 +27,6 @@ bool isFilePath(const QString& path) {
     return !path.isEmpty() && path != QLatin1String(":memory:") && !path.startsWith(QLatin1String("file:"));
 }
 
-// The user is in the group: as the user's own group, or as one of the
-// further groups the system's user database gives that user. A user that
-// database does not know is in no further group.
-bool userInGroup(uid_t user, gid_t group) {
-    std::vector<char> buffer(16384);
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
-        return false;
-    if (entry.pw_gid == group) return true;
-    std::vector<gid_t> groups(64);
-    for (;;) {
-        int count = int(groups.size());
-        if (::getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) >= 0) {
-            groups.resize(std::size_t(count));
-            break;
-        }
-        // Too few places: count now says how many it needs.
-        if (count <= int(groups.size())) return false;
-        groups.resize(std::size_t(count));
-    }
-    return std::find(groups.begin(), groups.end(), group) != groups.end();
-}
-
-// A user who could write the database file: the super-user, its owner, a
-// member of its group where the group may write it, anyone where everyone
-// may.
-bool couldWrite(uid_t user, const struct stat& database) {
-    if (user == 0 || user == database.st_uid || (database.st_mode & S_IWOTH) != 0) return true;
-    return (database.st_mode & S_IWGRP) != 0 && userInGroup(user, database.st_gid);
-}
-
-// The journals the engine plays into the database when it opens it: a
-// rollback journal, or a write-ahead log. Its shared memory ("-shm") is
-// never played.
-const QStringList kPlayedSuffixes{QStringLiteral("-journal"), QStringLiteral("-wal")};
-
-// The name of a journal beside the database name in folder that no writer
-// of the database could have left: one of another database, put there by
-// anyone who may make files in the folder. Empty when there is none (or no
-// database to judge it by).
-QString foreignJournal(const platform::OpenFolder& folder, const QString& name) {
-    struct stat database {};
-    if (!folder.isOpen() || ::fstatat(folder.descriptor(), QFile::encodeName(name).constData(), &database,
-                                      AT_SYMLINK_NOFOLLOW) != 0)
-        return QString();
-    for (const QString& suffix : kPlayedSuffixes) {
-        struct stat journal {};
-        const QString side = name + suffix;
-        if (::fstatat(folder.descriptor(), QFile::encodeName(side).constData(), &journal,
-                      AT_SYMLINK_NOFOLLOW) == 0 &&
-            !couldWrite(journal.st_uid, database))
-            return side;
-    }
-    return QString();
-}
-
-QString journalProblem(const QString& journal, const QString& problem) {
-    return QStringLiteral("ファイルを開けません（ジャーナル [ ") + journal + QStringLiteral(" ] が") +
-           problem + QStringLiteral("）。");
-}
-
-const QString kForeignJournal = QStringLiteral("データベースに書き込めないユーザーのファイルです");
-
 // The path the engine is given: the folder's real path, so that the engine
 // may refuse every link on its way (a link of the database's own name
 // above all) and still reach a folder a person put behind one.
@@ -102,14 +37,12 @@ QString pathWithoutLinks(const QString& path) {
     return platform::withTrailingSlash(folder) + platform::fileNameOf(path);
 }
 
-// A database is opened by its path, and only where its name in its folder
-// is a file, or nothing yet: never a link, whose target the engine would
-// write and whose journal it would put beside that target. (The engine
-// itself opens no journal through a link.)
-bool fileOrNothingAt(const QString& path) {
-    if (!isFilePath(path)) return true;
-    const platform::EntryKind kind = platform::openFolderOf(path).entry(platform::fileNameOf(path)).kind;
-    return kind == platform::EntryKind::Missing || kind == platform::EntryKind::File;
+// The engine's failure, or the file its file layer refused for it.
+SqliteError engineFailure(int rc, sqlite3* db) {
+    const QString cause = refusedFileCause(rc);
+    if (!cause.isEmpty()) return SqliteError(rc, cause, cause);
+    return SqliteError(rc,
+                       db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("cannot open database"));
 }
 
 // Statements kept per connection; the program runs a few dozen distinct
@@ -149,9 +82,9 @@ public:
     int step() {
         const int rc = sqlite3_step(stmt_);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-            const QString message = QString::fromUtf8(sqlite3_errmsg(db_));
-            owner_.noteFailure(sql_, message);
-            throw SqliteError(rc, message);
+            const SqliteError failed = engineFailure(rc, db_);
+            owner_.noteFailure(sql_, failed);
+            throw failed;
         }
         return rc;
     }
@@ -200,21 +133,18 @@ bool SqliteTable::fieldIsNull(const QString& column) const {
 }
 
 SqliteDatabase::SqliteDatabase(const QString& path, OpenMode mode) : path_(path) {
-    if (!fileOrNothingAt(path)) throw SqliteError(SQLITE_CANTOPEN, QStringLiteral("not a file: ") + path);
-    // Before the engine sees the file: it would play such a journal into it.
-    if (isFilePath(path)) {
-        const QString foreign = foreignJournal(platform::openFolderOf(path), platform::fileNameOf(path));
-        if (!foreign.isEmpty()) throw SqliteError(SQLITE_CANTOPEN, journalProblem(foreign, kForeignJournal));
-    }
+    // What stands at the database's name and beside it is judged by the
+    // program's file layer at every open the engine makes.
+    forgetRefusedFile();
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW |
                       (mode == OpenMode::CreateIfMissing ? SQLITE_OPEN_CREATE : 0);
-    const int rc = sqlite3_open_v2(pathWithoutLinks(path).toUtf8().constData(), &db_, flags, nullptr);
+    const int rc =
+        sqlite3_open_v2(pathWithoutLinks(path).toUtf8().constData(), &db_, flags, engineFileLayer());
     if (rc != SQLITE_OK) {
-        const QString msg =
-            db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("cannot open database");
+        const SqliteError failed = engineFailure(rc, db_);
         sqlite3_close(db_);
         db_ = nullptr;
-        throw SqliteError(rc, msg);
+        throw failed;
     }
     // A shared database lives in a network folder, where WAL's shared
     // memory does not work: keep the rollback journal. Failing here (a
@@ -234,15 +164,17 @@ sqlite3_stmt* SqliteDatabase::takeStatement(const QString& sql) {
     // same text gets one of its own.
     if (sqlite3_stmt* kept = statements_.take(sql)) {
         statementOrder_.removeOne(sql);
+        forgetRefusedFile();
         return kept;
     }
+    forgetRefusedFile();
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
     const int rc = sqlite3_prepare_v2(db_, utf8.constData(), static_cast<int>(utf8.size()), &stmt, nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(db_));
-        noteFailure(sql, message);
-        throw SqliteError(rc, message);
+        const SqliteError failed = engineFailure(rc, db_);
+        noteFailure(sql, failed);
+        throw failed;
     }
     if (stmt == nullptr) throw SqliteError(SQLITE_MISUSE, QStringLiteral("empty statement"));
     return stmt;
@@ -436,6 +368,10 @@ bool SqliteDatabase::tableExists(const QString& name) {
     return t.count() > 0;
 }
 
+QString sqlErrorNotice(const QString& notice, const QString& cause) {
+    return cause.isEmpty() ? notice : notice + QStringLiteral("\r\n\r\n") + cause;
+}
+
 QString describeSqliteError(int code) {
     switch (code & 0xFF) {
     case SQLITE_BUSY:
@@ -463,23 +399,20 @@ QString describeSqliteError(int code) {
 
 namespace {
 
-// What is wrong with the entry for a database file, or nothing.
-QString entryProblem(const platform::Entry& e) {
-    switch (platform::ownershipOf(e)) {
-    case platform::Ownership::Own:
-    case platform::Ownership::Missing:
-    case platform::Ownership::Unreadable:
-    case platform::Ownership::NameNotText:
-        return QString();
-    case platform::Ownership::Link:
-        return QStringLiteral("別の場所へのリンクです");
-    case platform::Ownership::SecondName:
-        return QStringLiteral("別の名前（ハードリンク）を持つファイルです");
-    case platform::Ownership::NotAFile:
-        break;
-    }
-    return e.kind == platform::EntryKind::Folder ? QStringLiteral("ファイルではなくフォルダです")
-                                                 : QStringLiteral("通常のファイルではありません");
+// The journal may be played back: it holds a first byte that is not zero,
+// or cannot be read (the engine then takes it for one that may). A save
+// cut off before its journal was made durable leaves one whose header is
+// still zero, which no one plays back.
+bool mayBeHot(const platform::OpenFolder& folder, const QString& journal) {
+    const platform::Entry e = folder.entry(journal);
+    if (e.kind != platform::EntryKind::File) return e.exists();
+    if (e.size == 0) return false;
+    const int fd = folder.openPlainFile(journal);
+    if (fd < 0) return true;
+    char first = 0;
+    const bool read = ::read(fd, &first, 1) == 1;
+    ::close(fd);
+    return !read || first != 0;
 }
 
 } // namespace
@@ -488,18 +421,47 @@ QString databaseFileProblem(const QString& path) {
     if (!isFilePath(path)) return QString();
     const platform::OpenFolder folder = platform::openFolderOf(path);
     const QString name = platform::fileNameOf(path);
-    const QString own = entryProblem(folder.entry(name));
+    const QString own = databaseEntryProblem(folder.entry(name));
     if (!own.isEmpty()) return QStringLiteral("ファイルを開けません（") + own + QStringLiteral("）。");
-    // The engine opens its journal by name and follows no link there: a
-    // journal that is a link makes every read fail as if the database were
-    // missing, and one whose target is missing makes every save fail. One
-    // with a second name would have every save written through it.
-    const QString journal = name + QStringLiteral("-journal");
-    const QString beside = entryProblem(folder.entry(journal));
-    if (!beside.isEmpty()) return journalProblem(journal, beside);
-    const QString foreign = foreignJournal(folder, name);
-    if (!foreign.isEmpty()) return journalProblem(foreign, kForeignJournal);
+    if (!folder.isOpen()) return QString();
+    // What the engine's file layer would refuse beside it, or could not
+    // play back; the shared memory matters only beside a log.
+    QStringList sides{name + QStringLiteral("-journal"), name + QStringLiteral("-wal")};
+    if (!folder.entry(sides.last()).exists())
+        sides.removeLast();
+    else
+        sides << name + QStringLiteral("-shm");
+    for (const QString& side : std::as_const(sides)) {
+        QString unplayable;
+        const QString problem = sideFileProblem(folder.descriptor(), name, side, &unplayable);
+        if (!problem.isEmpty()) return problem;
+        if (!unplayable.isEmpty() && side.endsWith(QStringLiteral("-journal")) && mayBeHot(folder, side))
+            return unplayable;
+    }
     return QString();
+}
+
+void removeIdleJournal(SqliteDatabase& db) {
+    const QString& path = db.path();
+    if (!isFilePath(path)) return;
+    const platform::OpenFolder folder = platform::openFolderOf(path);
+    const QString name = platform::fileNameOf(path);
+    const QString journal = name + QStringLiteral("-journal");
+    if (!folder.entry(journal).exists() || !sideFileProblem(folder.descriptor(), name, journal).isEmpty())
+        return;
+    // Under the database's write lock no other connection writes a journal,
+    // and a hot one has been played back by the time it is had: what is
+    // still there is idle. A connection at work keeps it, and this start
+    // does not wait for it.
+    sqlite3* h = db.handle();
+    const int waited = db.busyWait();
+    sqlite3_busy_timeout(h, 0);
+    if (sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        if (sideFileProblem(folder.descriptor(), name, journal).isEmpty() && !mayBeHot(folder, journal))
+            folder.removeFile(journal);
+        sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    db.setBusyWait(waited);
 }
 
 QString describeSqliteError(int code, const QString& path) {

@@ -17,12 +17,22 @@ namespace store {
 
 class SqliteError : public std::runtime_error {
 public:
-    SqliteError(int code, const QString& message) : std::runtime_error(message.toStdString()), code_(code) {}
+    // cause: the file the program's file layer refused to the engine, and
+    // why, in the words of the notices (see engine_files.h); empty for any
+    // other failure.
+    SqliteError(int code, const QString& message, QString cause = QString())
+        : std::runtime_error(message.toStdString()), code_(code), cause_(std::move(cause)) {}
     int code() const { return code_; }
+    const QString& cause() const { return cause_; }
 
 private:
     int code_;
+    QString cause_;
 };
+
+// A notice of a failed statement ("SQL Error(001)"), and below it the
+// refused file that made it fail, when one did.
+QString sqlErrorNotice(const QString& notice, const QString& cause);
 
 // Values bound to the '?' placeholders of a statement. A null QVariant binds
 // NULL, integers bind as integers, everything else as text.
@@ -120,6 +130,7 @@ public:
     void setBusyTimeout(int ms);
     // Like setBusyTimeout, with the wait cursor shown while it waits.
     void setBusyWait(int ms);
+    int busyWait() const { return busyWaitMs_; }
     // Nothing can be written: a write-protected file, or a file SQLite will
     // only read. Known once the file was read.
     bool isReadOnly() const;
@@ -146,10 +157,13 @@ public:
     // for why, until forgetFailure.
     struct Failure {
         QString sql, message;
+        QString cause; // see SqliteError::cause
     };
     const Failure& lastFailure() const { return lastFailure_; }
     void forgetFailure() { lastFailure_ = {}; }
-    void noteFailure(const QString& sql, const QString& message) { lastFailure_ = {sql, message}; }
+    void noteFailure(const QString& sql, const SqliteError& e) {
+        lastFailure_ = {sql, QString::fromStdString(e.what()), e.cause()};
+    }
 
     // A statement prepared from sql: one kept from an earlier run (reset,
     // still holding that run's values) or a new one. Throws SqliteError.
@@ -188,10 +202,20 @@ QString describeSqliteError(int code);
 // and a journal it refuses, and a person must know which to mend.
 QString describeSqliteError(int code, const QString& path);
 
-// What stands at the database's name or at its journal's that makes it
-// unusable: a link, a second (hard) name, a folder or anything else than a
-// plain file, in the words of describeSqliteError. Empty when nothing does
-// (a missing database is for the caller to judge).
+// What stands at the database's name or beside it that makes it unusable,
+// as the program's file layer judges it at every open (engine_files.h): a
+// link, a second (hard) name, a folder or anything else than a plain file,
+// a journal or log no writer of the database could have left or that this
+// user cannot play back, in the words of describeSqliteError. Empty when
+// nothing does (a missing database is for the caller to judge).
 QString databaseFileProblem(const QString& path);
+
+// Removes the journal beside the database of db that no one will play
+// back: one left by a save cut off before its journal was made durable,
+// which the engine passes over and which would otherwise stay. Only the
+// program's own by the rule of its file layer, only under the database's
+// write lock (never one a connection is writing), and only when the lock is
+// had at once. db then waits as it did (setBusyWait).
+void removeIdleJournal(SqliteDatabase& db);
 
 } // namespace store

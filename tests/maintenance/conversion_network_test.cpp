@@ -4,6 +4,7 @@
 #include "app/conversion_link.h"
 #include "controls/window_state.h"
 #include "lookup/fake_slip_window.h"
+#include "maintenance/data_maintenance.h"
 #include "maintenance/network_path.h"
 #include "maintenance/tfshell.h"
 #include "mainwindow/window_fixture.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QSplitter>
 #include <QTreeWidget>
+#include <unistd.h>
 
 using maintenance::TFSHELL;
 using testing_support::cp932Lines;
@@ -30,6 +32,10 @@ namespace {
 // What the window asked of the slip, for the tests that only browse.
 struct NoSlip : maintenance::SlipImportTarget {
     int ends = 0, partsForgotten = 0;
+    // The databases a copy was guarded on; a copy registered on them when
+    // set.
+    QStringList guarded;
+    std::optional<store::RegisteredCopy> registered;
     void putSlip(const maintenance::OldSlip&) override {}
     int slipTaxMode() const override { return 0; }
     int slipRounding() const override { return 0; }
@@ -42,6 +48,16 @@ struct NoSlip : maintenance::SlipImportTarget {
     maintenance::SlipSaved saveAsNew() override { return maintenance::SlipSaved::Failed; }
     void forgetPartsWindow() override { ++partsForgotten; }
     void endProgram() override { ++ends; }
+    bool whileNoOtherUser(const QString& path, const std::function<void()>& work,
+                          store::RegisteredCopy* other) override {
+        guarded << path;
+        if (registered) {
+            *other = *registered;
+            return false;
+        }
+        work();
+        return true;
+    }
 };
 
 struct Browsing {
@@ -333,6 +349,7 @@ TEST(CopyData, TheDatabaseAndThePartsListsGoIntoTheFolder) {
     b->selectFolder(folder);
     b->PATH2Click();
     EXPECT_EQ(dialogs.messages(), (QStringList{copyQuestion(folder, true), "コピーしました。"}));
+    EXPECT_EQ(b.slip.guarded, QStringList{folder + "/Tamv.tvd"});
     EXPECT_EQ(value(share.file("Tamv.tvd"), "SELECT name1 FROM kvo1"), "移す伝票");
     EXPECT_EQ(readBytes(share.file("BUHIN1_1.LST")), cp932Lines({"1,,品"}));
     EXPECT_FALSE(QFileInfo::exists(share.file("KEISYOU.LST")));
@@ -366,6 +383,55 @@ TEST(CopyData, ADatabaseThereIsReplacedOnlyWhenTheUserSaysSo) {
     b->PATH1Click();
     EXPECT_EQ(dialogs.messages().last(), "コピーしました。");
     EXPECT_EQ(value(share.file("Tamv.tvd"), "SELECT group_concat(name1) FROM kvo1"), "こちらの伝票");
+}
+
+// A database there that has a second name, or is a link, is another
+// file's: the copy is refused before anything is asked, named, and that
+// file keeps its bytes.
+TEST(CopyData, NotIntoADatabaseThatReachesAnotherFile) {
+    for (const bool hardLink : {true, false}) {
+        TempFolder share, elsewhere;
+        const QString folder = QDir::cleanPath(share.path());
+        window_fixture::createCurrentSchema(elsewhere.file("Tamv.tvd"));
+        const QByteArray before = readBytes(elsewhere.file("Tamv.tvd"));
+        if (hardLink)
+            ASSERT_TRUE(::link(QFile::encodeName(elsewhere.file("Tamv.tvd")).constData(),
+                               QFile::encodeName(share.file("Tamv.tvd")).constData()) == 0);
+        else
+            ASSERT_TRUE(QFile::link(elsewhere.file("Tamv.tvd"), share.file("Tamv.tvd")));
+        ScriptedDialogs dialogs({6, 6});
+        Browsing b;
+        b.main.db->execSQL("INSERT INTO kvo1(num, name1) VALUES(5, '移す伝票')");
+        b->selectFolder(folder);
+        b->PATH1Click();
+        const QString why =
+            hardLink ? "別の名前（ハードリンク）を持つファイルです" : "別の場所へのリンクです";
+        EXPECT_EQ(dialogs.messages(),
+                  (QStringList{copyQuestion(folder, false), "コピーできませんでした。\r\n\r\n" + folder +
+                                                                "/Tamv.tvd\r\nファイルを開けません（" + why +
+                                                                "）。"}));
+        EXPECT_EQ(readBytes(elsewhere.file("Tamv.tvd")), before);
+    }
+}
+
+// A database another copy of the program is registered on is not
+// replaced: that copy is named, as for a restore.
+TEST(CopyData, NotWhileAnotherCopyIsRegisteredOnIt) {
+    TempFolder share;
+    const QString folder = QDir::cleanPath(share.path());
+    window_fixture::createCurrentSchema(share.file("Tamv.tvd"));
+    const QByteArray before = readBytes(share.file("Tamv.tvd"));
+    ScriptedDialogs dialogs({6, 6, 6});
+    Browsing b;
+    store::RegisteredCopy other;
+    other.host = "PC-2";
+    other.process = "4321";
+    b.slip.registered = other;
+    b->selectFolder(folder);
+    b->PATH1Click();
+    EXPECT_EQ(dialogs.messages().last(), maintenance::databaseInUseNotice(other, "コピー"));
+    EXPECT_EQ(b.slip.guarded, QStringList{folder + "/Tamv.tvd"});
+    EXPECT_EQ(readBytes(share.file("Tamv.tvd")), before);
 }
 
 TEST(CopyData, NotIntoTheFolderThatHoldsTheDatabase) {

@@ -562,6 +562,9 @@ TEST(RestoreKilled, AStartThatCannotVouchForTheDatabaseSaysWhereTheDataLies) {
                                                            "データベース: [ " + stage + "new/Tamv.tvd ]"})});
     EXPECT_TRUE(w.endsWithoutClosing());
     EXPECT_FALSE(QFileInfo::exists(folder + "Tamv.tvd"));
+    // The program opens no database that has a second name: read once it
+    // has one again.
+    ASSERT_TRUE(QFile::remove(home.file("second.tvd")));
     EXPECT_EQ(value(stage + "old/Tamv.tvd", "SELECT COUNT(*) FROM kvo1").toInt(), kOldSlips);
 }
 

@@ -123,8 +123,12 @@ void unchangedBesideTheFolder(const QString& folder, mainwindow::TMIRUSOKA&) {
         const QString elsewhere = beside.filePath("elsewhere.tvd");
         const QByteArray bytes = testing_support::readBytes(elsewhere);
         if (bytes.startsWith("SQLite format 3")) {
-            EXPECT_EQ(value(elsewhere, "PRAGMA integrity_check"), "ok");
-            EXPECT_EQ(value(elsewhere, "SELECT COUNT(*) FROM kvo1"), "0");
+            // Read from a copy: the program opens no file that has a second
+            // name.
+            TempFolder copy;
+            testing_support::writeBytes(copy.file("elsewhere.tvd"), bytes);
+            EXPECT_EQ(value(copy.file("elsewhere.tvd"), "PRAGMA integrity_check"), "ok");
+            EXPECT_EQ(value(copy.file("elsewhere.tvd"), "SELECT COUNT(*) FROM kvo1"), "0");
         } else {
             EXPECT_TRUE(bytes == "someone's file" || bytes.isEmpty()) << bytes.toStdString();
         }

@@ -4,6 +4,7 @@
 #include "mainwindow/tmirusoka.h"
 #include "platform/folders.h"
 #include "platform/text_file.h"
+#include "store/planted_files.h"
 #include "store/slip_record.h"
 #include "test_support.h"
 #include "window_fixture.h"
@@ -14,6 +15,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <sqlite3.h>
+#include <unistd.h>
 
 using testing_support::ScriptedDialogs;
 using window_fixture::StartedWindow;
@@ -589,6 +591,45 @@ TEST(SlipReadTest, WalksEverySlipOnceAndReportsMismatches) {
         EXPECT_TRUE(w.Bangou->text().isEmpty()) << "the window ends blank";
         EXPECT_EQ(w.DataRec.num, 5);
     }
+}
+
+// A journal of another database that another user puts beside the
+// database while the window runs: the next read and the next save are
+// refused, their notice names it below "SQL Error", and every line stays.
+TEST(SlipWindowWalk, AForeignJournalPutBesideTheDatabaseIsNamedAndNotPlayed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs files of another user";
+    StartedWindow w(threeSlips);
+    const QString database = w.folder + "Tamv.tvd";
+    {
+        ScriptedDialogs dialogs;
+        w->SpeedButton42Click();
+        ASSERT_EQ(w->Bangou->text(), "3");
+    }
+    const QByteArray journal = testing_support::journalOfAnotherDatabase(w.home.path());
+    testing_support::writeBytes(database + "-journal", journal);
+    ASSERT_EQ(::lchown(QFile::encodeName(database + "-journal").constData(), 65534, 65534), 0);
+    const QByteArray before = testing_support::readBytes(database);
+    const QString cause = "ファイルを開けません（ジャーナル [ Tamv.tvd-journal ] が"
+                          "データベースに書き込めないユーザーのファイルです）。";
+    // The slip on screen is compared with its stored form, then the last is
+    // read: each read says why it failed.
+    const QString refused = "SQL Error(001)\r\n\r\n" + cause;
+    {
+        ScriptedDialogs dialogs({6, 6});
+        w->SpeedButton43Click();
+        EXPECT_EQ(dialogs.messages(), (QStringList{refused, refused}));
+        EXPECT_EQ(w->Bangou->text(), "3");
+    }
+    {
+        ScriptedDialogs dialogs({6, 6});
+        w->SpeedButton11Click(nullptr);
+        fillNewSlip(*w.w);
+        w->SpeedButton5Click();
+        EXPECT_EQ(dialogs.messages(), (QStringList{"SQL Error(002)\r\n\r\n" + cause, "登録エラー(R202)"}));
+    }
+    EXPECT_EQ(testing_support::readBytes(database), before);
+    ASSERT_TRUE(QFile::remove(database + "-journal"));
+    EXPECT_EQ(value(database, "SELECT COUNT(*) FROM kvo2"), "6");
 }
 
 } // namespace

@@ -285,6 +285,24 @@ TEST(AddCompFiles, NothingToWriteWritesNoFile) {
     EXPECT_TRUE(entries(out.path()).isEmpty());
 }
 
+// What the engine's file layer refused beside the database is named with
+// it: the backup copies nothing played from there.
+TEST(AddCompFiles, ACopyRefusedForWhatLiesBesideTheDatabaseSaysWhy) {
+    TempFolder dir, out;
+    fillSettingsFolder(dir);
+    ASSERT_TRUE(QDir().mkpath(dir.file("Tamv.tvd-journal")));
+    ScriptedDialogs dialogs({6});
+    EXPECT_EQ(
+        store::ADD_COMP_FILES({dir.path(), dir.file("Tamv.tvd"), ""}, store::onlyName(out.file("a.Tamvbak"))),
+        store::BackupResult::Failed);
+    EXPECT_EQ(
+        dialogs.messages(),
+        QStringList{
+            "[ Tamv.tvd ] のバックアップができませんでした。\r\n\r\n"
+            "ファイルを開けません（ジャーナル [ Tamv.tvd-journal ] がファイルではなくフォルダです）。"});
+    EXPECT_FALSE(QFile::exists(out.file("a.Tamvbak")));
+}
+
 TEST(AddCompFiles, FailedCopyIsNamed) {
     TempFolder dir, share, out;
     fillSettingsFolder(dir);

@@ -3,7 +3,9 @@
 // of another database, put there by anyone who may make files in a shared
 // folder, is refused, named, and the database stays as it was.
 #include "store/other_user.h"
+#include "store/planted_files.h"
 #include "store/sqlite_db.h"
+#include "store/system_accounts.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -16,7 +18,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using testing_support::KnownUsers;
 using testing_support::OtherUser;
+using testing_support::own;
 using testing_support::readBytes;
 using testing_support::TempFolder;
 using testing_support::writeBytes;
@@ -25,44 +29,6 @@ namespace {
 
 const QString kRefused = QStringLiteral("ファイルを開けません（ジャーナル [ %1 ] が"
                                         "データベースに書き込めないユーザーのファイルです）。");
-
-// Users the system's user database knows, made for these tests when
-// missing: a member of a group beside that user's own, and a stranger to
-// it. Nothing when they cannot be made (not the super-user).
-struct KnownUsers {
-    gid_t group = 0;    // "mirusoka-share"
-    uid_t member = 0;   // "mirusoka-member", in that group as a further one
-    uid_t stranger = 0; // "mirusoka-stranger", not in it
-};
-
-std::optional<uid_t> userNamed(const char* name) {
-    const struct passwd* p = ::getpwnam(name);
-    return p ? std::optional<uid_t>(p->pw_uid) : std::nullopt;
-}
-
-std::optional<KnownUsers> knownUsers() {
-    if (::geteuid() != 0) return std::nullopt;
-    if (::getgrnam("mirusoka-share") == nullptr) QProcess::execute("groupadd", {"-f", "mirusoka-share"});
-    const auto make = [](const char* name, const QStringList& groups) {
-        if (userNamed(name)) return;
-        QProcess::execute("useradd",
-                          QStringList{"--no-create-home", "--user-group", "--shell", "/usr/sbin/nologin"} +
-                              groups + QStringList{name});
-    };
-    make("mirusoka-member", {"--groups", "mirusoka-share"});
-    make("mirusoka-stranger", {});
-    const struct group* g = ::getgrnam("mirusoka-share");
-    const auto member = userNamed("mirusoka-member");
-    const auto stranger = userNamed("mirusoka-stranger");
-    if (g == nullptr || !member || !stranger) return std::nullopt;
-    return KnownUsers{g->gr_gid, *member, *stranger};
-}
-
-void own(const QString& path, uid_t user, gid_t group, mode_t mode) {
-    const QByteArray native = QFile::encodeName(path);
-    ASSERT_EQ(::lchown(native.constData(), user, group), 0) << path.toStdString();
-    ASSERT_EQ(::chmod(native.constData(), mode), 0) << path.toStdString();
-}
 
 // A database of ours with slips in it.
 void makeSlips(const QString& path, int count) {
@@ -101,7 +67,7 @@ class AJournalsOwner : public ::testing::TestWithParam<OwnerCase> {};
 // the journal stay as they were.
 TEST_P(AJournalsOwner, DecidesWhetherItIsTaken) {
     const OwnerCase& c = GetParam();
-    const std::optional<KnownUsers> users = knownUsers();
+    const std::optional<KnownUsers> users = testing_support::knownUsers();
     if (!users) GTEST_SKIP() << "users of the system's user database cannot be made here";
     const auto uid = [&](Who who) {
         switch (who) {
@@ -120,7 +86,8 @@ TEST_P(AJournalsOwner, DecidesWhetherItIsTaken) {
     makeSlips(database, 3);
     own(database, uid(c.databaseOwner), users->group, c.databaseMode);
     const QString journal = database + c.side;
-    writeBytes(journal, "");
+    // An empty one is never opened: the engine takes it for none.
+    writeBytes(journal, QByteArray(1024, '\x5a'));
     own(journal, uid(c.journalOwner), uid(c.journalOwner) == 0 ? 0 : users->group, 0644);
     const QByteArray before = readBytes(database);
 

@@ -1,0 +1,411 @@
+// The program's file layer under the engine judges every file the engine
+// opens, at every open: the program keeps one connection for its whole run,
+// and what another user puts beside the database meanwhile is found at the
+// next read or save, refused, named, and the data stays as it was.
+#include "store/acting_as.h"
+#include "store/backup.h"
+#include "store/engine_files.h"
+#include "store/planted_files.h"
+#include "store/sqlite_db.h"
+#include "store/system_accounts.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <functional>
+#include <optional>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using testing_support::ActingAs;
+using testing_support::KnownUsers;
+using testing_support::own;
+using testing_support::readBytes;
+using testing_support::TempFolder;
+using testing_support::writeBytes;
+
+namespace {
+
+QString refused(const QString& side, const QString& why) {
+    return QStringLiteral("ファイルを開けません（ジャーナル [ ") + side + QStringLiteral(" ] が") + why +
+           QStringLiteral("）。");
+}
+const QString kForeign = QStringLiteral("データベースに書き込めないユーザーのファイルです");
+const QString kWritableByOthers =
+    QStringLiteral("データベースに書き込めないユーザーも書き込めるファイルです");
+
+gid_t primaryGroupOf(uid_t user) {
+    const struct passwd* p = ::getpwuid(user);
+    return p ? p->pw_gid : gid_t(0);
+}
+
+// A database with slips and their lines, as the program keeps them.
+void makeSlips(const QString& path, int lines) {
+    store::SqliteDatabase db(path);
+    db.execSQL("CREATE TABLE kvo1(num integer PRIMARY KEY, name1 text)");
+    db.execSQL("CREATE TABLE kvo2(num integer, gyou integer, hinmei text)");
+    db.execSQL("BEGIN");
+    db.execSQL("INSERT INTO kvo1(num, name1) VALUES(1, '伝票')");
+    for (int i = 1; i <= lines; ++i)
+        db.execSQL("INSERT INTO kvo2(num, gyou, hinmei) VALUES(1, ?, ?)", {i, QString(300, QChar(u'品'))});
+    db.execSQL("COMMIT");
+}
+
+// A read of the slip as 次 makes it (its header, then its lines), and a
+// save of a line.
+int readSlip(store::SqliteDatabase& db) {
+    db.getTable("SELECT * FROM kvo1 WHERE num=1");
+    return db.getTable("SELECT * FROM kvo2 WHERE num=1 ORDER BY gyou").count();
+}
+void saveLine(store::SqliteDatabase& db) {
+    db.execSQL("INSERT INTO kvo2(num, gyou, hinmei) VALUES(1, 999, '追加')");
+}
+
+// The cause the connection gives for what failed, or "" when it did not.
+QString causeOf(const std::function<void()>& work) {
+    try {
+        work();
+        return QString();
+    } catch (const store::SqliteError& e) {
+        EXPECT_EQ(QString::fromStdString(e.what()), e.cause());
+        return e.cause().isEmpty() ? QStringLiteral("(no cause) ") + QString::fromStdString(e.what())
+                                   : e.cause();
+    }
+}
+
+// What a crash of a save of every line leaves of the database, made on a
+// copy of it.
+testing_support::CutSave crashOf(const QString& database) {
+    const QString scratch = database + ".scratch";
+    QFile::copy(database, scratch);
+    const testing_support::CutSave cut =
+        testing_support::cutSave(scratch, [](store::SqliteDatabase& db) { db.execSQL("DELETE FROM kvo2"); });
+    QFile::remove(scratch);
+    QFile::remove(scratch + "-journal");
+    return cut;
+}
+
+// A write-ahead log of another database: played into ours it makes ours
+// that database.
+QByteArray logOfAnother(const QString& folder) {
+    const QString other = folder + "another.db";
+    QByteArray log;
+    {
+        store::SqliteDatabase db(other);
+        db.execSQL("PRAGMA journal_mode=WAL");
+        db.execSQL("PRAGMA wal_autocheckpoint=0");
+        db.execSQL("CREATE TABLE other(a text)");
+        for (int i = 0; i < 20; ++i)
+            db.execSQL("INSERT INTO other VALUES (?)", {QString(900, QChar(u'y'))});
+        log = readBytes(other + "-wal");
+    }
+    QFile::remove(other);
+    QFile::remove(other + "-wal");
+    QFile::remove(other + "-shm");
+    return log;
+}
+
+enum class Who { Program, Partner, Stranger };
+enum class Plant { ForeignJournal, ForeignLog, CrashJournal, HardLinkedLog, Folder, LinkToAFile };
+
+struct PlantCase {
+    const char* name;
+    mode_t folderMode;   // the share's (its group the share's)
+    mode_t databaseMode; // the database's (the program's user's, the share's group)
+    const char* side;    // "-journal" or "-wal"
+    Plant plant;
+    Who owner;        // whose the planted file is
+    bool ownersGroup; // its group that user's own, else the share's
+    mode_t plantMode; // its access
+    QString why;      // the cause named; "%1" the owner's name
+};
+
+class APlantBesideTheDatabase : public ::testing::TestWithParam<PlantCase> {};
+
+// The program's connection is open before anything is planted, as the main
+// window keeps it; its next read and its next save are refused, named, and
+// change nothing; once the plant is gone (or its owner plays it back), the
+// slip is whole.
+TEST_P(APlantBesideTheDatabase, IsRefusedAtTheNextReadAndSave) {
+    const PlantCase& c = GetParam();
+    const std::optional<KnownUsers> users = testing_support::knownUsers();
+    if (!users) GTEST_SKIP() << "users of the system's user database cannot be made here";
+    const auto uid = [&](Who who) {
+        return who == Who::Program ? users->member : who == Who::Partner ? users->partner : users->stranger;
+    };
+    TempFolder root;
+    ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
+    const QString share = root.file("share/");
+    ASSERT_TRUE(QDir().mkpath(share));
+    own(share, 0, users->group, c.folderMode);
+    const QString database = share + "Tamv.tvd";
+    makeSlips(database, 40);
+    own(database, users->member, users->group, c.databaseMode);
+    const QString side = database + c.side;
+
+    std::optional<store::SqliteDatabase> db;
+    {
+        const ActingAs program(users->member);
+        db.emplace(database, store::OpenMode::ExistingOnly);
+        ASSERT_EQ(readSlip(*db), 40);
+    }
+
+    const testing_support::CutSave crash = crashOf(database);
+    switch (c.plant) {
+    case Plant::ForeignJournal:
+        writeBytes(side, testing_support::journalOfAnotherDatabase(root.path()));
+        break;
+    case Plant::ForeignLog:
+        writeBytes(side, logOfAnother(root.path()));
+        break;
+    case Plant::CrashJournal:
+        ASSERT_FALSE(crash.journal.isEmpty());
+        writeBytes(database, crash.database);
+        writeBytes(side, crash.journal);
+        break;
+    case Plant::HardLinkedLog:
+        writeBytes(share + "kept.wal", logOfAnother(root.path()));
+        own(share + "kept.wal", uid(c.owner), users->group, c.plantMode);
+        ASSERT_EQ(
+            ::link(QFile::encodeName(share + "kept.wal").constData(), QFile::encodeName(side).constData()),
+            0);
+        break;
+    case Plant::Folder:
+        ASSERT_TRUE(QDir().mkpath(side));
+        break;
+    case Plant::LinkToAFile:
+        writeBytes(root.file("elsewhere"), testing_support::journalOfAnotherDatabase(root.path()));
+        ASSERT_TRUE(QFile::link(root.file("elsewhere"), side));
+        break;
+    }
+    own(side, uid(c.owner), c.ownersGroup ? primaryGroupOf(uid(c.owner)) : users->group, c.plantMode);
+    const QByteArray databaseBefore = readBytes(database);
+    const QByteArray sideBefore = QFileInfo(side).isFile() ? readBytes(side) : QByteArray();
+
+    const QString why = c.why.contains("%1") ? QString(c.why).arg(::getpwuid(uid(c.owner))->pw_name) : c.why;
+    const QString expected =
+        why.startsWith("ファイルを開けません") ? why : refused(QStringLiteral("Tamv.tvd") + c.side, why);
+    {
+        const ActingAs program(users->member);
+        EXPECT_EQ(causeOf([&] { readSlip(*db); }), expected);
+        EXPECT_EQ(causeOf([&] { saveLine(*db); }), expected);
+        // What the start says of it, in the same words.
+        EXPECT_EQ(store::databaseFileProblem(database), expected);
+    }
+    EXPECT_EQ(readBytes(database), databaseBefore);
+    if (!sideBefore.isEmpty()) {
+        EXPECT_EQ(readBytes(side), sideBefore);
+    }
+    db.reset();
+
+    if (c.plant == Plant::CrashJournal && c.owner == Who::Partner) {
+        // Its owner's start plays it back: every line is there again.
+        const ActingAs partner(users->partner);
+        store::SqliteDatabase again(database, store::OpenMode::ExistingOnly);
+        EXPECT_EQ(readSlip(again), 40);
+    } else if (c.plant != Plant::CrashJournal) {
+        // Nothing of it was played: once it is gone the slip is whole.
+        if (QFileInfo(side).isDir() && !QFileInfo(side).isSymLink())
+            QDir(side).removeRecursively();
+        else
+            QFile::remove(side);
+        store::SqliteDatabase again(database, store::OpenMode::ExistingOnly);
+        EXPECT_EQ(readSlip(again), 40);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plants, APlantBesideTheDatabase,
+    ::testing::Values(
+        // Another user's journal of another database, in a folder where
+        // anyone may make files and only its maker remove them.
+        PlantCase{"foreign_journal_in_a_sticky_folder", 01777, 0644, "-journal", Plant::ForeignJournal,
+                  Who::Stranger, true, 0644, kForeign},
+        // A log of a member whose group may not write the database: the
+        // engine opens a log at every read, whatever its journal mode.
+        PlantCase{"log_of_a_member_who_may_not_write", 02775, 0644, "-wal", Plant::ForeignLog, Who::Partner,
+                  false, 0664, kForeign},
+        // The program user's own crash journal, which the user's own group
+        // may write and the database's may not: anyone of that group could
+        // have rewritten it.
+        PlantCase{"own_crash_journal_its_group_may_write", 0775, 0664, "-journal", Plant::CrashJournal,
+                  Who::Program, true, 0664, kWritableByOthers},
+        // A partner's crash journal this user cannot write: the partner's
+        // start plays it back, and the notice names the partner.
+        PlantCase{"partners_crash_journal", 0775, 0664, "-journal", Plant::CrashJournal, Who::Partner, true,
+                  0644,
+                  QStringLiteral("ファイルを開けません（ジャーナル [ Tamv.tvd-journal ] はユーザー [ %1 ] の"
+                                 "書き込みが途中で終わったファイルで、このユーザーでは元に戻せません。"
+                                 "ユーザー [ %1 ] でこのプログラムを起動してください）。")},
+        // The log is held to the rule of one name and no link, as the
+        // journal is.
+        PlantCase{"second_name_at_the_log", 0775, 0664, "-wal", Plant::HardLinkedLog, Who::Program, false,
+                  0644, QStringLiteral("別の名前（ハードリンク）を持つファイルです")},
+        PlantCase{"folder_at_the_journal", 0775, 0664, "-journal", Plant::Folder, Who::Program, false, 0755,
+                  QStringLiteral("ファイルではなくフォルダです")},
+        PlantCase{"link_at_the_journal", 0775, 0664, "-journal", Plant::LinkToAFile, Who::Program, false,
+                  0644, QStringLiteral("別の場所へのリンクです")}),
+    [](const ::testing::TestParamInfo<PlantCase>& info) { return std::string(info.param.name); });
+
+// A journal the program makes takes the database's group, not the user's
+// own: every writer of the database can then play it back, and none but
+// them write it.
+TEST(AJournalTheProgramMakes, TakesTheDatabasesGroup) {
+    const std::optional<KnownUsers> users = testing_support::knownUsers();
+    if (!users) GTEST_SKIP() << "users of the system's user database cannot be made here";
+    TempFolder root;
+    ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
+    const QString share = root.file("share/");
+    ASSERT_TRUE(QDir().mkpath(share));
+    own(share, 0, users->group, 0775);
+    const QString database = share + "Tamv.tvd";
+    makeSlips(database, 40);
+    own(database, users->partner, users->group, 0664);
+
+    const ActingAs program(users->member);
+    store::SqliteDatabase db(database, store::OpenMode::ExistingOnly);
+    db.execSQL("PRAGMA cache_size=1");
+    db.execSQL("BEGIN");
+    db.execSQL("DELETE FROM kvo2");
+    struct stat journal {};
+    ASSERT_EQ(::lstat(QFile::encodeName(database + "-journal").constData(), &journal), 0);
+    EXPECT_EQ(journal.st_uid, users->member);
+    EXPECT_EQ(journal.st_gid, users->group);
+    EXPECT_NE(journal.st_gid, primaryGroupOf(users->member));
+    db.execSQL("ROLLBACK");
+    EXPECT_EQ(readSlip(db), 40);
+}
+
+// ------------------------------------------------------------ second names
+
+enum class Beside { HardLink, SymbolicLink };
+
+struct NameCase {
+    const char* name;
+    Beside kind;
+    bool intoExisting; // copyDatabaseInto, else a connection
+};
+
+class ADatabaseWithASecondName : public ::testing::TestWithParam<NameCase> {};
+
+// No database is written through a name that reaches another file: a
+// connection and a copy into the file refuse it, and the other file keeps
+// its bytes.
+TEST_P(ADatabaseWithASecondName, IsNeverWritten) {
+    const NameCase& c = GetParam();
+    TempFolder dir;
+    ASSERT_TRUE(QDir().mkpath(dir.file("other")));
+    const QString elsewhere = dir.file("other/Tamv.tvd");
+    makeSlips(elsewhere, 3);
+    const QString source = dir.file("source.tvd");
+    makeSlips(source, 7);
+    const QString target = dir.file("Tamv.tvd");
+    if (c.kind == Beside::HardLink)
+        ASSERT_EQ(::link(QFile::encodeName(elsewhere).constData(), QFile::encodeName(target).constData()), 0);
+    else
+        ASSERT_TRUE(QFile::link(elsewhere, target));
+    const QByteArray before = readBytes(elsewhere);
+
+    const QString expected =
+        c.kind == Beside::HardLink
+            ? QStringLiteral("ファイルを開けません（別の名前（ハードリンク）を持つファイルです）。")
+            : QStringLiteral("ファイルを開けません（別の場所へのリンクです）。");
+    if (c.intoExisting) {
+        EXPECT_EQ(causeOf([&] { store::copyDatabaseInto(source, target, 100); }), expected);
+    } else {
+        EXPECT_EQ(causeOf([&] {
+                      store::SqliteDatabase db(target, store::OpenMode::ExistingOnly);
+                      saveLine(db);
+                  }),
+                  expected);
+    }
+    EXPECT_EQ(readBytes(elsewhere), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ADatabaseWithASecondName,
+                         ::testing::Values(NameCase{"hard_link_copied_into", Beside::HardLink, true},
+                                           NameCase{"symbolic_link_copied_into", Beside::SymbolicLink, true},
+                                           NameCase{"hard_link_opened", Beside::HardLink, false},
+                                           NameCase{"symbolic_link_opened", Beside::SymbolicLink, false}),
+                         [](const ::testing::TestParamInfo<NameCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A database that gains a second name while a connection holds it is
+// refused at the connection's next open of its files.
+TEST(ADatabaseWithASecondName, MadeWhileOpenStopsTheNextSave) {
+    TempFolder dir;
+    const QString database = dir.file("Tamv.tvd");
+    makeSlips(database, 3);
+    store::SqliteDatabase db(database, store::OpenMode::ExistingOnly);
+    ASSERT_EQ(readSlip(db), 3);
+    ASSERT_EQ(
+        ::link(QFile::encodeName(database).constData(), QFile::encodeName(dir.file("x.tvd")).constData()), 0);
+    EXPECT_EQ(causeOf([&] { saveLine(db); }),
+              QStringLiteral("ファイルを開けません（別の名前（ハードリンク）を持つファイルです）。"));
+    ASSERT_TRUE(QFile::remove(dir.file("x.tvd")));
+    EXPECT_EQ(readSlip(db), 3);
+}
+
+} // namespace
+
+// ------------------------------------------------------------ idle journals
+
+namespace {
+
+// What a save cut off before its journal was made durable leaves beside
+// the database: the journal's header still zero. The engine passes over it.
+void idleJournalBeside(const QString& database) {
+    writeBytes(database + "-journal", QByteArray(512, '\0'));
+}
+
+} // namespace
+
+// The start removes such a journal of its own, under the database's lock.
+TEST(AnIdleJournal, IsRemovedAtTheStart) {
+    TempFolder dir;
+    const QString database = dir.file("Tamv.tvd");
+    makeSlips(database, 5);
+    idleJournalBeside(database);
+    store::SqliteDatabase db(database, store::OpenMode::ExistingOnly);
+    ASSERT_EQ(readSlip(db), 5);
+    EXPECT_TRUE(QFileInfo::exists(database + "-journal"));
+    store::removeIdleJournal(db);
+    EXPECT_FALSE(QFileInfo::exists(database + "-journal"));
+    EXPECT_EQ(readSlip(db), 5);
+    saveLine(db);
+    EXPECT_EQ(readSlip(db), 6);
+}
+
+// One another connection is writing stays, as does one that is not the
+// program's own by the rule, and a journal that would be played back.
+TEST(AnIdleJournal, StaysWhereItIsNotIdleOrNotOwn) {
+    TempFolder dir;
+    const QString database = dir.file("Tamv.tvd");
+    makeSlips(database, 5);
+    store::SqliteDatabase db(database, store::OpenMode::ExistingOnly);
+    {
+        // Its journal not yet made durable: its header is zero, as an idle
+        // one's.
+        store::SqliteDatabase writer(database, store::OpenMode::ExistingOnly);
+        writer.execSQL("BEGIN");
+        saveLine(writer);
+        const QByteArray journal = readBytes(database + "-journal");
+        ASSERT_FALSE(journal.isEmpty());
+        ASSERT_EQ(journal.at(0), '\0');
+        store::removeIdleJournal(db);
+        EXPECT_EQ(readBytes(database + "-journal"), journal);
+        writer.execSQL("ROLLBACK");
+    }
+    EXPECT_EQ(db.busyWait(), store::kBusyWaitMs);
+    ASSERT_EQ(readSlip(db), 5);
+
+    // A second name: another file's.
+    writeBytes(dir.file("kept"), QByteArray(512, '\0'));
+    ASSERT_EQ(::link(QFile::encodeName(dir.file("kept")).constData(),
+                     QFile::encodeName(database + "-journal").constData()),
+              0);
+    store::removeIdleJournal(db);
+    EXPECT_TRUE(QFileInfo::exists(database + "-journal"));
+}
