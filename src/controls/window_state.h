@@ -50,9 +50,10 @@ platform::WindowGeometry windowGeometry(const QWidget* window, const QWidget* gr
 
 // Reads the file over the window's present place and size (the design
 // ones) and applies it, the stored size being the outer one, fitted into
-// the work area; the grid height stays for the window to set.
-void restoreWindowGeometry(QWidget* window, QWidget* grid, const QString& path,
-                           const platform::GeometryReadRules& rules = {});
+// the work area; the grid height stays for the window to set. Says which
+// values the file gave: those are the person's, which the window keeps.
+platform::GeometryGiven restoreWindowGeometry(QWidget* window, QWidget* grid, const QString& path,
+                                              const platform::GeometryReadRules& rules = {});
 // A stored grid height as the statement and annual tally windows take it:
 // only above 50, and one beyond the work area's height becomes that height
 // less the window's.
@@ -151,7 +152,12 @@ void keepInFrontOf(QWidget* window, QWidget* owner);
 // line) and a vertical scroll bar.
 int gridWidthForShownColumns(const StringGrid& grid);
 // The grid that wide; the window as wide as the grid, within the work area.
+// That width is the window's own (frame left out), kept when the window
+// manager tells another frame than the one counted.
 void fitWindowToGridColumns(QWidget* window, StringGrid* grid);
+// Keeps width (frame left out) as the window's own, as fitWindowToGridColumns
+// does, for a window that sets its width from its contents itself.
+void keepContentWidth(QWidget* window, int width);
 
 // The writers of a window's files at closing. A file that cannot be written
 // is reported, and they return false; the window closes all the same.

@@ -363,7 +363,8 @@ void TSYUUKEI::FRESIZE() {
     RESIZING = true;
     const int r = SG1->defaultRowHeight() + 1;
     const int n = std::max(1, (height() - StatusBar1->height() - (Bevel4->y() + 10)) / r);
-    SG1->resize(SG1->width(), n * r + 2);
+    // A grid the window cuts follows the window's width, as at opening.
+    SG1->resize(std::min(gridContentWidth() + 1, width() - 17), n * r + 2);
     if (n + 2 >= rows_.size()) setRowCount(rows_.size() + 10);
     SG1->move(SG1->x(), Bevel4->y() + 5);
     Bevel4->resize(width() - 10, Bevel4->height());

@@ -322,6 +322,8 @@ void TSYUUKEI2::FRESIZE() {
     const int r = SG1->defaultRowHeight() + 1;
     const int below = Label2->y() + Label2->height();
     const int n = std::max(1, (height() - StatusBar1->height() - below - 10) / r);
+    // A grid the window cuts follows the window's width.
+    fitGridWidth(SG1);
     SG1->resize(SG1->width(), r * n + 2);
     SG1->move(SG1->x(), below + 5);
     if (n + 2 >= SG1->RowCount()) showRows(SG1);

@@ -433,10 +433,15 @@ TEST_P(SavedSize, EveryWindowThroughTenOpenings) {
         const QString path = w.folder + window.file;
         QStringList stored;
         QSize shownSize;
+        std::unique_ptr<app::ProgramWindows> others;
         for (int opening = 1; opening <= 10; ++opening) {
             SCOPED_TRACE("opening " + std::to_string(opening));
-            controls::assumeFrameMargins(frame.guessed);
-            auto others = std::make_unique<app::ProgramWindows>(*w.w);
+            // Two runs of the program, five openings each: a window is kept
+            // through a run. Its first opening in a run guesses the frame;
+            // later ones take it from a window that is framed.
+            const bool firstInRun = opening == 1 || opening == 6;
+            controls::assumeFrameMargins(firstInRun || !frame.framed ? frame.guessed : frame.framed);
+            if (firstInRun) others = std::make_unique<app::ProgramWindows>(*w.w);
             QWidget* opened = window.open(*others);
             ASSERT_NE(opened, nullptr);
             ASSERT_TRUE(QTest::qWaitForWindowExposed(opened));
@@ -450,11 +455,12 @@ TEST_P(SavedSize, EveryWindowThroughTenOpenings) {
             if (!stored.isEmpty()) {
                 EXPECT_TRUE(stored.contains("[WIDTH]=" + QString::number(g.width)));
                 EXPECT_TRUE(stored.contains("[HEIGHT]=" + QString::number(g.height)));
-                if (opening == 2) shownSize = opened->size();
-                EXPECT_EQ(opened->size(), shownSize);
             }
+            // The first opening as every later one.
+            if (opening == 1) shownSize = opened->size();
+            EXPECT_EQ(opened->size(), shownSize);
             opened->close();
-            others.reset();
+            if (opening == 5 || opening == 10) others.reset();
             // The sizes: the place a window made at a place gets is the
             // platform's (this one puts its client area there).
             const QStringList written = geometryIn(path).mid(2);
