@@ -296,9 +296,9 @@ QVector<QRect> roomsClearOf(const QVector<QRect>& obstacles, const QRect& area, 
 
 QRect placeBeside(const QRect& list, const ServedWindow& served, const QRect& area, const QSize& smallest,
                   const QRect& standing) {
-    if (coveredFields(list, served.inFront) == 0 && coveredFields(list, served.fields) == 0 &&
-        coveredFields(list, served.related) == 0)
-        return list;
+    // Where it stands is the person's, or a place chosen before: clear of
+    // the fields and the windows in front, it stays.
+    if (coveredFields(list, served.inFront) == 0 && coveredFields(list, served.fields) == 0) return list;
     QRect fields;
     for (const QRect& f : served.fields + served.related)
         fields |= f;

@@ -77,16 +77,14 @@ struct ServedWindow {
     QVector<QRect> related = {};
 };
 // Where a list whose outer rectangle is list (inside area) stands: where
-// it is when it covers none of the fields, related rectangles and windows
-// in front; else, at its own size, where it covers least of the windows in
-// front, then of the fields, the related rectangles and the served window,
-// nearest its own place. When no place of its own size is clear of the
-// fields and the windows in front and smallest (an outer size at which the
-// list still works) is given, the list is made smaller, down to smallest,
-// into the largest room clear of them; only where even smallest finds no
-// such room does it keep its size where it covers least, and never where
-// it covers more of the fields than where it stands (standing, when the
-// list on the screen is not list: made smaller), where it then stays.
+// it is when it covers none of the fields and windows in front (a place the
+// person gave it stays, over related rectangles too); else, at its own size, where it covers least of the
+// windows in front, then of the fields, the related rectangles and the served window, nearest its own place.
+// When no place of its own size is clear of the fields and the windows in front and smallest (an outer size
+// at which the list still works) is given, the list is made smaller, down to smallest, into the largest room
+// clear of them; only where even smallest finds no such room does it keep its size where it covers least, and
+// never where it covers more of the fields than where it stands (standing, when the list on the screen is not
+// list: made smaller), where it then stays.
 QRect placeBeside(const QRect& list, const ServedWindow& served, const QRect& area,
                   const QSize& smallest = QSize(), const QRect& standing = QRect());
 

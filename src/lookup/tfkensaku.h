@@ -72,6 +72,8 @@ private:
     QString settingsFolder_;
     bool firstActivation_ = true;
     bool geometryWritten_ = false;
+    // "KENSAKU.ixi" gave the window's width: the person's, kept at opening.
+    bool storedWidth_ = false;
     bool fitting_ = false;
     QPoint lastPress_;
     store::ItemHits hits_;

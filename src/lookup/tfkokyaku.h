@@ -110,6 +110,8 @@ private:
     QString settingsFolder_;
     bool firstActivation_ = true;
     bool geometryWritten_ = false;
+    // "KOKYAKU.ixi" gave the window's width: the person's, kept at opening.
+    bool storedWidth_ = false;
     bool fitting_ = false;
     double lastLoad_ = 0;
 };
