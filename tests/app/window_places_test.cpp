@@ -481,3 +481,69 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.what); });
 
 } // namespace
+
+namespace {
+
+// The kana palette stays in front of every lookup window, whichever was
+// opened first: one that stands above other windows (部品, 伝票検索) does
+// not bury it, and one brought up or activated raises the palette again.
+TEST(WindowPlaces, TheKanaPaletteStaysInFrontOfEveryLookupWindow) {
+    SlipOnScreen slip;
+    StartedWindow& w = slip.w;
+    app::ProgramWindows& others = *slip.others;
+    const struct {
+        const char* what;
+        std::function<QWidget*()> open;
+    } lookups[] = {
+        {"部品",
+         [&]() -> QWidget* {
+             w->SpeedButton23Click();
+             return others.partsWindow();
+         }},
+        {"伝票検索",
+         [&]() -> QWidget* {
+             w->SpeedButton28Click();
+             return others.slipSearch();
+         }},
+        {"顧客履歴",
+         [&]() -> QWidget* {
+             w->SpeedButton31Click();
+             return others.history();
+         }},
+        {"品名検索",
+         [&]() -> QWidget* {
+             w->itemSearch.create();
+             return others.itemSearch();
+         }},
+    };
+    // 部品 before the palette, the others after it.
+    QWidget* parts = lookups[0].open();
+    shown(parts);
+    w->SpeedButton38Click();
+    lookup::TF50ON* palette = others.kanaPalette();
+    shown(palette);
+    for (const auto& l : lookups) {
+        SCOPED_TRACE(l.what);
+        RaiseLog log;
+        log.watch(palette);
+        QWidget* window = l.open();
+        shown(window);
+        log.watch(window);
+        QTest::qWait(20);
+        if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+            EXPECT_TRUE(palette->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        }
+        // Brought up and activated, as a click on it does.
+        log.raised.clear();
+        window->raise();
+        window->activateWindow();
+        QTest::qWait(50);
+        ASSERT_FALSE(log.raised.isEmpty());
+        EXPECT_EQ(log.raised.last(), palette->objectName());
+    }
+    for (const auto& l : lookups)
+        l.open()->close();
+    palette->close();
+}
+
+} // namespace
