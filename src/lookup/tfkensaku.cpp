@@ -70,7 +70,8 @@ TFKENSAKU::TFKENSAKU(mainwindow::SlipWindow& main) : QWidget(nullptr, Qt::Window
 TFKENSAKU::~TFKENSAKU() {
     platform::registerOwnerWindow(kOwnerTag, nullptr);
     // At program end a file that cannot be written is let go.
-    if (!firstActivation_) KENSAKU_INI_WRITE();
+    // Still open at program end: its closing wrote nothing yet.
+    if (!firstActivation_ && isVisible()) KENSAKU_INI_WRITE();
 }
 
 QString TFKENSAKU::settingsFile(const QString& name) const {
@@ -128,8 +129,6 @@ bool TFKENSAKU::CELL_WIDTH() {
 }
 
 bool TFKENSAKU::KENSAKU_INI_WRITE() {
-    if (geometryWritten_) return true;
-    geometryWritten_ = true;
     return controls::writeWindowGeometryIfChanged(this, SGS, settingsFile(kGeometryFile));
 }
 

@@ -72,7 +72,8 @@ TFKOKYAKU::TFKOKYAKU(mainwindow::SlipWindow& main)
 TFKOKYAKU::~TFKOKYAKU() {
     platform::registerOwnerWindow(kOwnerTag, nullptr);
     // At program end a file that cannot be written is let go.
-    if (!firstActivation_) KOKYAKU_INI_WRITE();
+    // Still open at program end: its closing wrote nothing yet.
+    if (!firstActivation_ && isVisible()) KOKYAKU_INI_WRITE();
 }
 
 QString TFKOKYAKU::settingsFile(const QString& name) const {
@@ -114,8 +115,6 @@ bool TFKOKYAKU::CELL_WIDTH() {
 }
 
 bool TFKOKYAKU::KOKYAKU_INI_WRITE() {
-    if (geometryWritten_) return true;
-    geometryWritten_ = true;
     return controls::writeWindowGeometryIfChanged(this, SG_K, settingsFile(kGeometryFile));
 }
 

@@ -167,7 +167,7 @@ TEST_P(PersonsPlace, EveryWindowComesBackWhereAndAsLargeAsThePersonLeftIt) {
         size = size.boundedTo(QSize(area.width() - 16, area.bottom() + 1 - top - 4))
                    .expandedTo(opened->minimumSize() + controls::frameExtent(opened));
         const QRect wanted(QPoint(area.right() + 1 - size.width() - 9, top), size);
-        const QRect left = personPlaces(opened, wanted);
+        QRect left = personPlaces(opened, wanted);
         ASSERT_TRUE(area.contains(left)) << text(left);
         EXPECT_EQ(left.topLeft(), wanted.topLeft()) << text(left);
         EXPECT_NE(left.topLeft(), was.topLeft()) << "moved";
@@ -196,6 +196,9 @@ TEST_P(PersonsPlace, EveryWindowComesBackWhereAndAsLargeAsThePersonLeftIt) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(opened));
         QTest::qWait(20);
         expectAsLeft(opened);
+        // Moved once more in the same run: the place the restart finds.
+        left = personPlaces(opened, left.translated(-20, 4));
+        ASSERT_TRUE(area.contains(left)) << text(left);
         opened->close();
         others.reset();
 
