@@ -116,6 +116,7 @@ ProgramWindows::ProgramWindows(mainwindow::TMIRUSOKA& main) : main_(main) {
                             [this, served = partsFieldsOf(main_)](QWidget* parts) {
                                 ownedByMain(parts, main_);
                                 controls::setServedWindow(parts, served);
+                                keepPaletteInFront(parts);
                             });
     linkKeptWindows();
     linkStatements();
@@ -174,7 +175,7 @@ void ProgramWindows::linkCustomerList() {
             }
             return served;
         });
-        keepPaletteInFront();
+        keepPaletteInFront(customerList_.get());
         customerList_->statementWindow = {[this] { return statements_ && statements_->isVisible(); },
                                           [this](const QString& code) { statements_->takeCustomer(code); }};
         customerList_->salesTally.visible = [this] { return salesTally_ && salesTally_->isVisible(); };
@@ -229,12 +230,19 @@ void ProgramWindows::linkKanaPalette() {
                 list.show();
             return customerList_.get();
         });
+        // 部品 and 伝票検索 stand above other windows: the palette does too,
+        // so that it can stay in front of them.
+        kanaPalette_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
         ownedByMain(kanaPalette_.get(), main_);
         // Beside the customer block and the slip's number and dates, which
         // its finds fill.
         controls::setServedWindow(kanaPalette_.get(),
                                   [this] { return customerBlockOf(main_, main_.slipHeaderFields()); });
-        keepPaletteInFront();
+        for (QWidget* lookup :
+             {static_cast<QWidget*>(customerList_.get()), static_cast<QWidget*>(itemSearch_.get()),
+              static_cast<QWidget*>(slipSearch_.get()), static_cast<QWidget*>(history_.get()),
+              static_cast<QWidget*>(parts_.current.get())})
+            keepPaletteInFront(lookup);
         main_.kanaPalette.show();
     };
     l.hide = [this] { kanaPalette_->hide(); };
@@ -243,21 +251,35 @@ void ProgramWindows::linkKanaPalette() {
     l.shutDown = [this] { shutDown(kanaPalette_); };
 }
 
-void ProgramWindows::keepPaletteInFront() {
-    if (kanaPalette_ && customerList_) controls::keepInFront(kanaPalette_.get(), customerList_.get());
+void ProgramWindows::keepPaletteInFront(QWidget* lookup) {
+    if (!kanaPalette_ || !lookup) return;
+    controls::keepInFront(kanaPalette_.get(), lookup);
+    // A lookup window made and shown while the palette is open came up over it.
+    if (kanaPalette_->isVisible()) kanaPalette_->raise();
 }
 
 void ProgramWindows::linkItemSearch() {
     // Made by the first Alt in the item or shape editor; showing it searches.
     mainwindow::WindowLink& l = main_.itemSearch;
     linkKeptWindow(l, itemSearch_, main_, slipLinesFieldsOf(main_));
+    paletteInFrontOf(l, itemSearch_);
     l.refresh = [this] { itemSearch_->QHINMEI_KENSAKU(); };
+}
+
+template <typename Window>
+void ProgramWindows::paletteInFrontOf(mainwindow::WindowLink& link, std::unique_ptr<Window>& w) {
+    link.create = [this, &w, create = link.create] {
+        create();
+        keepPaletteInFront(w.get());
+    };
 }
 
 void ProgramWindows::linkKeptWindows() {
     linkKeptWindow(main_.slipSearch, slipSearch_, main_, slipLinesFieldsOf(main_));
+    paletteInFrontOf(main_.slipSearch, slipSearch_);
     mainwindow::WindowLink& history = main_.history;
     linkKeptWindow(history, history_, main_, slipLinesFieldsOf(main_));
+    paletteInFrontOf(history, history_);
     // A hidden window loads when it is shown.
     history.refresh = [this] {
         if (history_->isVisible()) history_->FormShow();

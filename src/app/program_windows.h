@@ -8,7 +8,8 @@
 
 namespace mainwindow {
 class TMIRUSOKA;
-}
+struct WindowLink;
+} // namespace mainwindow
 namespace lookup {
 class TF50ON;
 class TFKENSAKU;
@@ -54,8 +55,12 @@ public:
 private:
     void linkCustomerList();
     void linkKanaPalette();
-    // Once both are made: the palette stays in front of the customer list.
-    void keepPaletteInFront();
+    // Once both are made: the palette stays in front of the lookup window
+    // (the customer list, 部品, the searches, the history).
+    void keepPaletteInFront(QWidget* lookup);
+    // The same for the window a kept window's link makes.
+    template <typename Window>
+    void paletteInFrontOf(mainwindow::WindowLink& link, std::unique_ptr<Window>& w);
     void linkItemSearch();
     void linkKeptWindows();
     void linkStatements();

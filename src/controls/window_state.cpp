@@ -78,7 +78,13 @@ QPoint frameTopLeft(const QWidget* window, const QMargins& margins) {
 class CountedFrame : public QObject {
 public:
     explicit CountedFrame(QWidget* window) : QObject(window) {}
-    QMargins margins;
+    // Not before the window was first placed by its outer size.
+    std::optional<QMargins> margins;
+    // A width the window took from its contents, not from an outer size:
+    // another frame leaves it as it is, while the window keeps the width it
+    // was given (placedWidth), that is until a person resizes it.
+    std::optional<int> contentWidth;
+    int placedWidth = -1;
 };
 
 CountedFrame* countedFrameOf(const QWidget* window) {
@@ -91,10 +97,15 @@ CountedFrame* countedFrameOf(const QWidget* window) {
 // not made yet has its frame put there by the window manager. One made is
 // placed by its client area: until the window manager has told its frame,
 // a move puts the client area where the frame was meant to be.
-void placeOuter(QWidget* window, const QRect& outer, const QMargins& margins) {
+CountedFrame& countedFrame(QWidget* window) {
     CountedFrame* counted = countedFrameOf(window);
-    (counted ? counted : new CountedFrame(window))->margins = margins;
+    return counted ? *counted : *new CountedFrame(window);
+}
+
+void placeOuter(QWidget* window, const QRect& outer, const QMargins& margins) {
+    countedFrame(window).margins = margins;
     const QSize inside = outer.size() - extentOf(margins);
+    countedFrame(window).placedWidth = inside.width();
     if (window->testAttribute(Qt::WA_WState_Created)) {
         const QRect client(outer.topLeft() + QPoint(margins.left(), margins.top()), inside);
         if (client != window->geometry()) window->setGeometry(client);
@@ -169,15 +180,18 @@ platform::WindowGeometry windowGeometry(const QWidget* window, const QWidget* gr
             grid ? grid->height() + gridGrowth : 0};
 }
 
-void restoreWindowGeometry(QWidget* window, QWidget* grid, const QString& path,
-                           const platform::GeometryReadRules& rules) {
+platform::GeometryGiven restoreWindowGeometry(QWidget* window, QWidget* grid, const QString& path,
+                                              const platform::GeometryReadRules& rules) {
+    platform::GeometryGiven given;
     const platform::WindowGeometry g =
-        platform::readGeometryFile(path, windowGeometry(window, grid), workAreaSize(), rules);
+        platform::readGeometryFile(path, windowGeometry(window, grid), workAreaSize(), rules, &given);
     const QPoint place(g.left, g.top);
     const QSize outer(g.width, g.height);
     const QRect fitted = fitInto(place, outer, workAreaFor(boundedRect(place, outer)));
+    countedFrame(window).contentWidth.reset();
     placeOuter(window, fitted, frameMargins(window));
     grid->resize(g.gridWidth, grid->height());
+    return given;
 }
 
 void applyStoredGridHeight(const QWidget* window, QWidget* grid, const QString& stored) {
@@ -282,9 +296,9 @@ QVector<QRect> roomsClearOf(const QVector<QRect>& obstacles, const QRect& area, 
 
 QRect placeBeside(const QRect& list, const ServedWindow& served, const QRect& area, const QSize& smallest,
                   const QRect& standing) {
-    if (coveredFields(list, served.inFront) == 0 && coveredFields(list, served.fields) == 0 &&
-        coveredFields(list, served.related) == 0)
-        return list;
+    // Where it stands is the person's, or a place chosen before: clear of
+    // the fields and the windows in front, it stays.
+    if (coveredFields(list, served.inFront) == 0 && coveredFields(list, served.fields) == 0) return list;
     QRect fields;
     for (const QRect& f : served.fields + served.related)
         fields |= f;
@@ -551,10 +565,14 @@ namespace {
 // large as the screen is the window manager's to size.
 void recountFrame(QWidget* window, const QMargins& margins, ListPlacing* placing) {
     CountedFrame* counted = countedFrameOf(window);
-    if (!counted || counted->margins == margins) return;
-    const QSize grown = extentOf(counted->margins) - extentOf(margins);
+    if (!counted || !counted->margins || *counted->margins == margins) return;
+    QSize grown = extentOf(*counted->margins) - extentOf(margins);
     counted->margins = margins;
     if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+    // Its own width, taken anew: cut to the work area with the frame it
+    // has now, as at an opening where that frame is known at once.
+    if (counted->contentWidth && counted->placedWidth == window->width())
+        grown.setWidth(*counted->contentWidth - window->width());
     const bool smaller = placing && placing->madeSmaller.isValid() && placing->madeSmaller == window->size();
     window->resize(window->size() + grown);
     if (smaller) {
@@ -632,9 +650,17 @@ void fitWindowToGridColumns(QWidget* window, StringGrid* grid) {
     const int gridWidth = gridWidthForShownColumns(*grid);
     if (grid->width() != gridWidth) grid->resize(gridWidth, grid->height());
     const int windowWidth = std::min(gridWidth + 1, workAreaSize().width());
+    keepContentWidth(window, gridWidth + 1);
     if (window->width() == windowWidth) return;
     window->resize(windowWidth, window->height());
+    countedFrame(window).placedWidth = windowWidth;
     if (window->isVisible()) keepFrameInWorkArea(window);
+}
+
+void keepContentWidth(QWidget* window, int width) {
+    CountedFrame& counted = countedFrame(window);
+    counted.contentWidth = width;
+    counted.placedWidth = window->width();
 }
 
 void keepFrameInWorkAreaWhenFramed(QWidget* window) {

@@ -50,9 +50,10 @@ platform::WindowGeometry windowGeometry(const QWidget* window, const QWidget* gr
 
 // Reads the file over the window's present place and size (the design
 // ones) and applies it, the stored size being the outer one, fitted into
-// the work area; the grid height stays for the window to set.
-void restoreWindowGeometry(QWidget* window, QWidget* grid, const QString& path,
-                           const platform::GeometryReadRules& rules = {});
+// the work area; the grid height stays for the window to set. Says which
+// values the file gave: those are the person's, which the window keeps.
+platform::GeometryGiven restoreWindowGeometry(QWidget* window, QWidget* grid, const QString& path,
+                                              const platform::GeometryReadRules& rules = {});
 // A stored grid height as the statement and annual tally windows take it:
 // only above 50, and one beyond the work area's height becomes that height
 // less the window's.
@@ -76,16 +77,14 @@ struct ServedWindow {
     QVector<QRect> related = {};
 };
 // Where a list whose outer rectangle is list (inside area) stands: where
-// it is when it covers none of the fields, related rectangles and windows
-// in front; else, at its own size, where it covers least of the windows in
-// front, then of the fields, the related rectangles and the served window,
-// nearest its own place. When no place of its own size is clear of the
-// fields and the windows in front and smallest (an outer size at which the
-// list still works) is given, the list is made smaller, down to smallest,
-// into the largest room clear of them; only where even smallest finds no
-// such room does it keep its size where it covers least, and never where
-// it covers more of the fields than where it stands (standing, when the
-// list on the screen is not list: made smaller), where it then stays.
+// it is when it covers none of the fields and windows in front (a place the
+// person gave it stays, over related rectangles too); else, at its own size, where it covers least of the
+// windows in front, then of the fields, the related rectangles and the served window, nearest its own place.
+// When no place of its own size is clear of the fields and the windows in front and smallest (an outer size
+// at which the list still works) is given, the list is made smaller, down to smallest, into the largest room
+// clear of them; only where even smallest finds no such room does it keep its size where it covers least, and
+// never where it covers more of the fields than where it stands (standing, when the list on the screen is not
+// list: made smaller), where it then stays.
 QRect placeBeside(const QRect& list, const ServedWindow& served, const QRect& area,
                   const QSize& smallest = QSize(), const QRect& standing = QRect());
 
@@ -151,7 +150,12 @@ void keepInFrontOf(QWidget* window, QWidget* owner);
 // line) and a vertical scroll bar.
 int gridWidthForShownColumns(const StringGrid& grid);
 // The grid that wide; the window as wide as the grid, within the work area.
+// That width is the window's own (frame left out), kept when the window
+// manager tells another frame than the one counted.
 void fitWindowToGridColumns(QWidget* window, StringGrid* grid);
+// Keeps width (frame left out) as the window's own, as fitWindowToGridColumns
+// does, for a window that sets its width from its contents itself.
+void keepContentWidth(QWidget* window, int width);
 
 // The writers of a window's files at closing. A file that cannot be written
 // is reported, and they return false; the window closes all the same.

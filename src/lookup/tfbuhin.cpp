@@ -101,16 +101,15 @@ TFBUHIN::TFBUHIN(mainwindow::SlipWindow& main) : QWidget(nullptr, Qt::Window), m
 
     SG2->setFont(main_.slipGridFont());
     SG2->setDefaultRowHeight(main_.slipRowHeight());
-    // The bars at their lowest, the column captions and three rows: less
-    // and the list no longer works. The width follows the columns and the
-    // bars and is never cut.
+    // The bars chosen, every class button of them whole, the column
+    // captions and three rows: less and the list no longer works. The
+    // width follows the columns and the bars and is never cut.
     controls::setSmallestUsableSize(this, [this] {
-        return QSize(width(), BUMON_Bar->y() + 2 * (kTwoRows + kGap) + controls::gridHeightForRows(SG2, 3));
+        return QSize(width(), BUMON_Bar->y() + 2 * (chosenBar_ + kGap) + controls::gridHeightForRows(SG2, 3));
     });
-    // Made lower, it ends below a whole row of parts, under the bars it
-    // shows at that height.
+    // Made lower, it ends below a whole row of parts, under the bars.
     controls::setWholeHeight(this, [this](int height) {
-        const int top = BUMON_Bar->y() + 2 * (barHeightThatFits(height) + kGap);
+        const int top = BUMON_Bar->y() + 2 * (chosenBar_ + kGap);
         return top + controls::wholeRowsHeight(SG2, height - top);
     });
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -228,16 +227,7 @@ void TFBUHIN::KIRIKAE_BTNClick() {
 
 void TFBUHIN::setBarHeight(int height) {
     chosenBar_ = height;
-    showBars(barHeightThatFits(QWidget::height()));
-}
-
-int TFBUHIN::barHeightThatFits(int height) const {
-    // A window made lower to stand clear of the slip keeps three rows of
-    // parts: its bars show fewer rows of classes meanwhile.
-    const int rows = controls::gridHeightForRows(SG2, 3);
-    for (const int bar : {kFullBar, kThreeRows, kTwoRows})
-        if (bar <= chosenBar_ && BUMON_Bar->y() + 2 * (bar + kGap) + rows <= height) return bar;
-    return kTwoRows;
+    showBars(height);
 }
 
 void TFBUHIN::showBars(int height) {
@@ -381,7 +371,8 @@ void TFBUHIN::FormActivate() {
 void TFBUHIN::FormResize() {
     if (resizing_) return;
     resizing_ = true;
-    showBars(barHeightThatFits(height()));
+    // A window made lower shows fewer rows of parts, never fewer classes.
+    showBars(chosenBar_);
     SG2->resize(SG2->width(), std::max(0, height() - SG2->y()));
     controls::growRowsToHeight(*SG2, 0, true);
     // As wide as the grid, and never narrower than the bars: every class

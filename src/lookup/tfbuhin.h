@@ -107,10 +107,8 @@ protected:
 private:
     QFrame* buildBar(int top, const QString& caption, QLabel*& label, std::array<QToolButton*, 20>& buttons);
     // The height of the class bars the user chose (with the switch button
-    // or in the file); the window shows it when it holds the bars and three
-    // rows of parts, else the tallest choice that leaves them.
+    // or in the file); the window shows it at every height.
     void setBarHeight(int height);
-    int barHeightThatFits(int height) const;
     void showBars(int height);
     void escape(bool fromGrid);
     // The number of the button that is down; 0 when none is.

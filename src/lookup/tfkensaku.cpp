@@ -56,7 +56,7 @@ TFKENSAKU::TFKENSAKU(mainwindow::SlipWindow& main) : QWidget(nullptr, Qt::Window
     CELL_WIDTH_SET();
     // The hits are drawn straight from the scan's buffer, cell by cell as shown.
     SGS->setRowTexts(SGS->RowCount(), [this](int col, int row) { return cellText(col, row); });
-    controls::restoreWindowGeometry(this, SGS, settingsFile(kGeometryFile));
+    storedWidth_ = controls::restoreWindowGeometry(this, SGS, settingsFile(kGeometryFile)).width;
     const int gridHeight =
         platform::geometryNumber(main_.INI_IN(kGeometryFile, QStringLiteral("[SG_HEIGHT]=")));
     if (gridHeight > 50) SGS->resize(SGS->width(), std::min(gridHeight, controls::workAreaSize().height()));
@@ -72,7 +72,8 @@ TFKENSAKU::TFKENSAKU(mainwindow::SlipWindow& main) : QWidget(nullptr, Qt::Window
 TFKENSAKU::~TFKENSAKU() {
     platform::registerOwnerWindow(kOwnerTag, nullptr);
     // At program end a file that cannot be written is let go.
-    if (!firstActivation_) KENSAKU_INI_WRITE();
+    // Still open at program end: its closing wrote nothing yet.
+    if (!firstActivation_ && isVisible()) KENSAKU_INI_WRITE();
 }
 
 QString TFKENSAKU::settingsFile(const QString& name) const {
@@ -130,8 +131,6 @@ bool TFKENSAKU::CELL_WIDTH() {
 }
 
 bool TFKENSAKU::KENSAKU_INI_WRITE() {
-    if (geometryWritten_) return true;
-    geometryWritten_ = true;
     return controls::writeWindowGeometryIfChanged(this, SGS, settingsFile(kGeometryFile));
 }
 
@@ -171,7 +170,9 @@ void TFKENSAKU::QHINMEI_KENSAKU() {
     SGS->resize(width, SGS->height());
     SGS->setCurrentCell(std::max(SGS->Col(), 1), 1);
     SGS->setUpdatesEnabled(true);
-    fitToColumns();
+    // Columns made wider or narrower resize the window (sectionResized);
+    // else the grid fills the window as the person left it.
+    FRESIZE();
     platform::restoreCursor();
     platform::processMessages();
 }
@@ -270,7 +271,8 @@ void TFKENSAKU::FormActivate() {
     const QSize area = controls::workAreaSize();
     if (height() > area.height()) resize(width(), area.height());
     FRESIZE();
-    fitToColumns();
+    // As wide as the columns, unless the person gave it its width.
+    if (!storedWidth_) fitToColumns();
     SGS->setFocus();
 }
 

@@ -63,6 +63,7 @@ private:
     void SGSDblClick();
     // The window's width follows the visible columns.
     void fitToColumns();
+    // Writes "KENSAKU.ixi" where it changed, at every close.
     bool KENSAKU_INI_WRITE();
     bool CELL_WIDTH();
     void CELL_WIDTH_SET();
@@ -71,7 +72,8 @@ private:
     mainwindow::SlipWindow& main_;
     QString settingsFolder_;
     bool firstActivation_ = true;
-    bool geometryWritten_ = false;
+    // "KENSAKU.ixi" gave the window's width: the person's, kept at opening.
+    bool storedWidth_ = false;
     bool fitting_ = false;
     QPoint lastPress_;
     store::ItemHits hits_;

@@ -59,7 +59,7 @@ TFKOKYAKU::TFKOKYAKU(mainwindow::SlipWindow& main)
     resize(1032, 528);
     buildGrid();
     CELL_WIDTH_SET();
-    controls::restoreWindowGeometry(this, SG_K, settingsFile(kGeometryFile));
+    storedWidth_ = controls::restoreWindowGeometry(this, SG_K, settingsFile(kGeometryFile)).width;
 
     SG_K->setFont(main_.slipGridFont());
     SG_K->setDefaultRowHeight(main_.slipRowHeight());
@@ -72,7 +72,8 @@ TFKOKYAKU::TFKOKYAKU(mainwindow::SlipWindow& main)
 TFKOKYAKU::~TFKOKYAKU() {
     platform::registerOwnerWindow(kOwnerTag, nullptr);
     // At program end a file that cannot be written is let go.
-    if (!firstActivation_) KOKYAKU_INI_WRITE();
+    // Still open at program end: its closing wrote nothing yet.
+    if (!firstActivation_ && isVisible()) KOKYAKU_INI_WRITE();
 }
 
 QString TFKOKYAKU::settingsFile(const QString& name) const {
@@ -114,8 +115,6 @@ bool TFKOKYAKU::CELL_WIDTH() {
 }
 
 bool TFKOKYAKU::KOKYAKU_INI_WRITE() {
-    if (geometryWritten_) return true;
-    geometryWritten_ = true;
     return controls::writeWindowGeometryIfChanged(this, SG_K, settingsFile(kGeometryFile));
 }
 
@@ -178,9 +177,9 @@ void TFKOKYAKU::QKYAKU_ITIRAN(const QString& table) {
     int widest = std::max(30, SG_K->colWidth(0));
     for (int r = 1; r < SG_K->RowCount(); ++r)
         widest = std::max(widest, fm.horizontalAdvance(SG_K->cells(0, r)) + 10);
+    // A code column made wider widens the window (sectionResized).
     SG_K->setColWidth(0, widest);
     FRESIZE();
-    fitToColumns();
 }
 
 void TFKOKYAKU::FRESIZE() {
@@ -217,6 +216,8 @@ void TFKOKYAKU::FormActivate() {
     }
     firstActivation_ = false;
     QKYAKU_ITIRAN();
+    // As wide as the columns, unless the person gave it its width.
+    if (!storedWidth_) fitToColumns();
     const QSize area = controls::workAreaSize();
     if (height() > area.height()) resize(width(), area.height());
     if (width() > area.width()) resize(area.width(), height());

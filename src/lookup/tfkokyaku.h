@@ -97,7 +97,7 @@ private:
     // The window's width follows the visible columns.
     void fitToColumns();
     bool changedSinceLoad() const;
-    // Writes "KOKYAKU.ixi" at most once in a run; false when it failed.
+    // Writes "KOKYAKU.ixi" where it changed, at every close; false when it failed.
     bool KOKYAKU_INI_WRITE();
     bool CELL_WIDTH();
     void CELL_WIDTH_SET();
@@ -109,7 +109,8 @@ private:
     QString databaseFolder_;
     QString settingsFolder_;
     bool firstActivation_ = true;
-    bool geometryWritten_ = false;
+    // "KOKYAKU.ixi" gave the window's width: the person's, kept at opening.
+    bool storedWidth_ = false;
     bool fitting_ = false;
     double lastLoad_ = 0;
 };

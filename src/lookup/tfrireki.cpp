@@ -71,7 +71,8 @@ TFRIREKI::TFRIREKI(mainwindow::SlipWindow& main)
 
 TFRIREKI::~TFRIREKI() {
     // At program end a file that cannot be written is let go.
-    if (!firstActivation_) RIREKI_INI_WRITE();
+    // Still open at program end: its closing wrote nothing yet.
+    if (!firstActivation_ && isVisible()) RIREKI_INI_WRITE();
 }
 
 QString TFRIREKI::settingsFile(const QString& name) const {
@@ -131,9 +132,7 @@ bool TFRIREKI::CELL_WIDTH() {
 }
 
 bool TFRIREKI::RIREKI_INI_WRITE() {
-    if (geometryWritten_) return true;
-    geometryWritten_ = true;
-    return controls::writeWindowGeometry(this, SGR, settingsFile(kGeometryFile));
+    return controls::writeWindowGeometryIfChanged(this, SGR, settingsFile(kGeometryFile));
 }
 
 // ---------------------------------------------------------------- loading

@@ -70,7 +70,7 @@ private:
     void fitNumberColumn();
     bool SGRKeyDown(QKeyEvent* event);
     void drawCell(QPainter& canvas, int col, int row, const QRect& rect, bool fixed);
-    // Writes "RIREKI.ixi" at most once in a run.
+    // Writes "RIREKI.ixi" where it changed, at every close.
     bool RIREKI_INI_WRITE();
     bool CELL_WIDTH();
     void CELL_WIDTH_SET();
@@ -80,7 +80,6 @@ private:
     store::QueryHelper query_;
     QString settingsFolder_;
     bool firstActivation_ = true;
-    bool geometryWritten_ = false;
 };
 
 } // namespace lookup

@@ -47,15 +47,17 @@ int geometryNumber(const QString& text) {
 }
 
 WindowGeometry readGeometryFile(const QString& path, const WindowGeometry& design, const QSize& workArea,
-                                const GeometryReadRules& rules) {
+                                const GeometryReadRules& rules, GeometryGiven* given) {
     WindowGeometry g = design;
+    GeometryGiven read;
     const QByteArray bytes = readFileBytes(path).value_or(QByteArray());
     auto value = [&bytes](const char* key) { return settingsValueIn(bytes, QString::fromLatin1(key)); };
 
     const QString top = value("[TOP]=");
     if (!top.isEmpty()) g.top = std::max(0, geometryNumber(top));
     const int width = geometryNumber(value("[WIDTH]="));
-    if (width > std::max(kLeastSize, rules.leastWidth)) g.width = std::min(width, workArea.width());
+    read.width = width > std::max(kLeastSize, rules.leastWidth);
+    if (read.width) g.width = std::min(width, workArea.width());
     const QString left = value("[LEFT]=");
     if (!left.isEmpty()) {
         g.left = std::max(0, geometryNumber(left));
@@ -63,9 +65,11 @@ WindowGeometry readGeometryFile(const QString& path, const WindowGeometry& desig
         // must still bring the window back onto the work area.
         if (g.left > workArea.width() - g.width) g.left = workArea.width() - g.width;
     }
+    read.place = !top.isEmpty() || !left.isEmpty();
     const QString heightText = value("[HEIGHT]=");
     const int height = geometryNumber(heightText);
     if (heightText.isEmpty() && rules.emptyHeightIsWorkArea) g.height = workArea.height();
+    read.height = height > kLeastSize;
     if (height > kLeastSize) {
         if (height > workArea.height()) {
             g.height = workArea.height();
@@ -76,6 +80,7 @@ WindowGeometry readGeometryFile(const QString& path, const WindowGeometry& desig
     }
     const int gridWidth = rules.readGridWidth ? geometryNumber(value("[SG_WIDTH]=")) : 0;
     if (gridWidth > kLeastSize) g.gridWidth = std::min(gridWidth, workArea.width());
+    if (given) *given = read;
     return g;
 }
 

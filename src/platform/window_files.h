@@ -38,11 +38,18 @@ struct GeometryReadRules {
     bool emptyHeightIsWorkArea = false;
 };
 
+// Which of the window's own values the file gave, as the rules take them.
+struct GeometryGiven {
+    bool place = false; // "[TOP]=" or "[LEFT]="
+    bool width = false;
+    bool height = false;
+};
+
 // The window's place and sizes after reading the file over the design
 // ones, each size held to the work area. The grid height is left as it
 // was: the windows differ in how they read it.
 WindowGeometry readGeometryFile(const QString& path, const WindowGeometry& design, const QSize& workArea,
-                                const GeometryReadRules& rules = {});
+                                const GeometryReadRules& rules = {}, GeometryGiven* given = nullptr);
 
 // A stored value as the reader takes it: not a number counts as 0.
 int geometryNumber(const QString& text);

@@ -143,18 +143,22 @@ void TKVO::drawCell(QPainter& canvas, int col, int row, const QRect& rect, bool 
     }
 }
 
-void TKVO::fitToColumns() {
+void TKVO::fitToColumns(bool windowToo) {
     if (CREATE_FLG || fitting_) return;
     fitting_ = true;
     const int gridWidth = controls::gridWidthForShownColumns(*SG0);
-    if (SG0->width() != gridWidth) SG0->resize(gridWidth, SG0->height());
     const int frame = controls::frameExtent(this).width();
     // Never narrower than its controls need, within the work area.
     const int area = controls::workAreaSize().width();
     setMinimumWidth(std::min(controlsWidth_, area - frame));
-    const int outer = std::min(std::max(gridWidth + 39, controlsWidth_) + frame, area);
-    if (width() != outer - frame) resize(outer - frame, height());
+    if (windowToo) {
+        const int own = std::max(gridWidth + kGridMargins, controlsWidth_);
+        controls::keepContentWidth(this, own);
+        const int outer = std::min(own + frame, area);
+        if (width() != outer - frame) resize(outer - frame, height());
+    }
     fitting_ = false;
+    FRESIZE();
 }
 
 // ---------------------------------------------------------------- width file

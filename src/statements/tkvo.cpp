@@ -144,7 +144,10 @@ bool TKVO::FormCreate() {
     rules.leastWidth = 600;
     rules.readGridWidth = false;
     rules.emptyHeightIsWorkArea = true;
-    controls::restoreWindowGeometry(this, SG0, settingsFile(kGeometryFile), rules);
+    const platform::GeometryGiven given =
+        controls::restoreWindowGeometry(this, SG0, settingsFile(kGeometryFile), rules);
+    storedPlace_ = given.place;
+    storedWidth_ = given.width;
     const int gridHeight =
         platform::geometryNumber(main_.INI_IN(kGeometryFile, QStringLiteral("[SG_HEIGHT]=")));
     if (gridHeight > 50) {
@@ -372,14 +375,15 @@ void TKVO::connectControls() {
 void TKVO::FormActivate() {
     if (!CREATE_FLG) return;
     CREATE_FLG = false;
-    const QRect mainFrame = main_.slipWindowFrame();
-    move(mainFrame.topLeft());
+    // Where the person left it, else over the main window; as wide as they
+    // made it, else as the grid needs.
+    if (!storedPlace_) move(main_.slipWindowFrame().topLeft());
     const QSize area = controls::workAreaSize();
     const int frameHeight = controls::frameExtent(this).height();
     if (height() + frameHeight > area.height()) resize(width(), area.height() - frameHeight);
     FRESIZE();
     SET_READ2();
-    fitToColumns();
+    fitToColumns(!storedWidth_);
     // The main window's place with the whole height may reach below the
     // screen: the status bar would be cut off.
     controls::keepFrameInWorkArea(this);
@@ -413,9 +417,16 @@ void TKVO::FRESIZE() {
     if (CREATE_FLG || !isVisible() || RESIZE_FLG || !SG0) return;
     RESIZE_FLG = true;
     const int pitch = SG0->defaultRowHeight() + 1;
-    const int room = height() - kStatusBarHeight - (Bevel60->y() + 10);
+    // A window made narrower than the columns scrolls them: the grid's
+    // right edge and scroll bar stay in it.
+    const int columns = controls::gridWidthForShownColumns(*SG0);
+    const int gridWidth = std::clamp(width() - kGridMargins, 0, columns);
+    const bool scrolled = gridWidth < columns;
+    SG0->setHorizontalScrollBarPolicy(scrolled ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    const int bar = scrolled ? SG0->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+    const int room = height() - kStatusBarHeight - (Bevel60->y() + 10) - bar;
     const int rows = std::max(0, room / pitch);
-    SG0->setGeometry(20, Bevel60->y() + 5, SG0->width(), rows * pitch + 2);
+    SG0->setGeometry(20, Bevel60->y() + 5, gridWidth, rows * pitch + 2 + bar);
     if (gridRows() <= rows + 2) {
         gridRows_ = gridRows() + 10;
         showRows();

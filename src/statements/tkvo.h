@@ -226,7 +226,9 @@ private:
     void buildGrid();
     void showRows();
     void drawCell(QPainter& canvas, int col, int row, const QRect& rect, bool fixed);
-    void fitToColumns();
+    // The grid as wide as its columns, within the window; the window as
+    // wide as the grid needs too when windowToo.
+    void fitToColumns(bool windowToo = true);
     QString cellText(int col, int row) const;
     // Loading (kvo_load.cpp).
     PeriodChoice periodChoice() const;
@@ -274,6 +276,12 @@ private:
     // The width that shows every control (the window is never narrower
     // within the work area).
     int controlsWidth_ = 0;
+    // Left of the grid and right of it, in the window.
+    static constexpr int kGridMargins = 39;
+    // "KVO.ixi" gave a place, a width: the person's, which the first
+    // activation keeps.
+    bool storedPlace_ = false;
+    bool storedWidth_ = false;
     int gridRows_ = 23;
     bool CREATE_FLG = true;
     bool RESIZE_FLG = false;

@@ -43,7 +43,8 @@ QStatusBar* panelledStatusBar(QWidget* window, int panels, QList<QLabel*>& out) 
     return bar;
 }
 
-bool readTallyGeometry(QWidget* window, QWidget* grid, const QString& path) {
+bool readTallyGeometry(QWidget* window, QWidget* grid, const QString& path, platform::GeometryGiven* given) {
+    if (given) *given = {};
     if (!platform::isOwnFile(path)) {
         window->move(0, 0);
         window->resize(controls::workAreaSize() - controls::frameExtent(window));
@@ -51,7 +52,8 @@ bool readTallyGeometry(QWidget* window, QWidget* grid, const QString& path) {
         controls::keepFrameInWorkArea(window);
         return false;
     }
-    controls::restoreWindowGeometry(window, grid, path);
+    const platform::GeometryGiven read = controls::restoreWindowGeometry(window, grid, path);
+    if (given) *given = read;
     return true;
 }
 

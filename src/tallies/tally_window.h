@@ -3,6 +3,7 @@
 // current row, the status bar of panels, the geometry file read at
 // creation, and a sheet run on the printer or into the preview's recorder
 // with the preview window opened as its sender.
+#include "platform/window_files.h"
 #include "tallies/tally_sheets.h"
 
 #include <QList>
@@ -32,8 +33,10 @@ QStatusBar* panelledStatusBar(QWidget* window, int panels, QList<QLabel*>& out);
 
 // Reads the window's geometry file over its design place and size; without
 // the file the window takes the whole work area at 0, 0 and false comes
-// back (the grid height is then the window's to set).
-bool readTallyGeometry(QWidget* window, QWidget* grid, const QString& path);
+// back (the grid height is then the window's to set). given tells which
+// values the file gave: the person's, which the window keeps.
+bool readTallyGeometry(QWidget* window, QWidget* grid, const QString& path,
+                       platform::GeometryGiven* given = nullptr);
 
 // One sheet: sheet draws on the sink (the printer's, or one recording into
 // recorder for the preview), its dialogs over the open modal window (the

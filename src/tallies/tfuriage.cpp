@@ -132,7 +132,7 @@ bool TFURIAGE::URIAGE_INI_WRITE() {
 
 void TFURIAGE::readGeometry() {
     const QString path = settingsFile(kGeometryFile);
-    controls::restoreWindowGeometry(this, SGG, path);
+    storedWidth_ = controls::restoreWindowGeometry(this, SGG, path).width;
     if (platform::settingsValue(path, kOldNumKey) == QStringLiteral("1"))
         SGG->setColWidth(kListOldNumCol, -1);
     const QString gridHeight = platform::settingsValue(path, QStringLiteral("[SG_HEIGHT]="));
@@ -144,6 +144,10 @@ void TFURIAGE::readGeometry() {
 // ---------------------------------------------------------------- loading
 
 void TFURIAGE::QDATA_ITIRAN() {
+    // The window follows its columns where their width changes, else it
+    // keeps the width it has (the person's, perhaps).
+    const int columnsBefore = controls::gridWidthForShownColumns(*SGG);
+    loading_ = true;
     rows_.clear();
     marks_.clear();
     SGG->setColWidth(kListNumberCol, 0);
@@ -163,8 +167,9 @@ void TFURIAGE::QDATA_ITIRAN() {
     marks_.fill(false, rowCount);
     SGG->setRowTexts(rowCount, [this](int col, int row) { return cellText(col, row); });
     fitNumberColumns();
+    loading_ = false;
     FRESIZE();
-    fitToColumns();
+    if (controls::gridWidthForShownColumns(*SGG) != columnsBefore) fitToColumns();
     if (!loaded) platform::showNotice(QStringLiteral("Error(301)"), QStringLiteral("確認"), kOwnerTag);
 }
 
@@ -190,7 +195,7 @@ void TFURIAGE::FRESIZE() {
 }
 
 void TFURIAGE::fitToColumns() {
-    if (KIDOU_FLG || fitting_) return;
+    if (KIDOU_FLG || fitting_ || loading_) return;
     fitting_ = true;
     controls::fitWindowToGridColumns(this, SGG);
     fitting_ = false;
@@ -205,7 +210,8 @@ void TFURIAGE::FormActivate() {
     if (SGG->RowCount() > 1) SGG->setCurrentCell(std::max(SGG->Col(), 1), 1);
     SGG->setFocus();
     KIDOU_FLG = false;
-    fitToColumns();
+    // As wide as the columns, unless the person gave it its width.
+    if (!storedWidth_) fitToColumns();
 }
 
 void TFURIAGE::showEvent(QShowEvent* e) {

@@ -82,6 +82,10 @@ private:
     QString settingsFolder_;
     bool KIDOU_FLG = true;
     bool fitting_ = false;
+    // A load sets its columns' widths: the window follows their sum once.
+    bool loading_ = false;
+    // "URIAGE.ixi" gave the window's width: the person's, kept at opening.
+    bool storedWidth_ = false;
     QVector<SlipListRow> rows_;
     QVector<bool> marks_;
     // Rows numbered at the last load (rows added later to fill the window

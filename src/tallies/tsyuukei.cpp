@@ -328,7 +328,7 @@ bool TSYUUKEI::NENKAN_INI_WRITE() {
 
 void TSYUUKEI::readGeometry() {
     SG1->setGeometry(0, 105, 1007, 565);
-    if (!readTallyGeometry(this, SG1, settingsFile(kGeometryFile))) return;
+    if (!readTallyGeometry(this, SG1, settingsFile(kGeometryFile), &stored_)) return;
     controls::applyStoredGridHeight(this, SG1, main_.INI_IN(kGeometryFile, QStringLiteral("[SG_HEIGHT]=")));
 }
 
@@ -337,12 +337,15 @@ void TSYUUKEI::readGeometry() {
 void TSYUUKEI::FormActivate() {
     if (!CREATING) return;
     const QSize area = controls::workAreaSize() - controls::frameExtent(this);
-    if (height() < area.height()) resize(width(), area.height());
-    if (width() < area.width()) resize(area.width(), height());
+    // The whole work area, but for a size the person gave it.
+    if (height() < area.height() && !stored_.height) resize(width(), area.height());
+    if (width() < area.width() && !stored_.width) resize(area.width(), height());
     YAJIP->move(SG1->x() - YAJIP->width() + 15, YAJIP->y());
     // The grid as wide as its shown columns, the window around it.
     const int w = gridContentWidth();
-    if (width() < w + 21) {
+    if (stored_.width) {
+        SG1->resize(std::min(w + 1, width() - 17), SG1->height());
+    } else if (width() < w + 21) {
         if (area.width() < w + 18) {
             resize(area.width(), height());
             SG1->resize(width() - 17, SG1->height());
@@ -363,7 +366,8 @@ void TSYUUKEI::FRESIZE() {
     RESIZING = true;
     const int r = SG1->defaultRowHeight() + 1;
     const int n = std::max(1, (height() - StatusBar1->height() - (Bevel4->y() + 10)) / r);
-    SG1->resize(SG1->width(), n * r + 2);
+    // A grid the window cuts follows the window's width, as at opening.
+    SG1->resize(std::min(gridContentWidth() + 1, width() - 17), n * r + 2);
     if (n + 2 >= rows_.size()) setRowCount(rows_.size() + 10);
     SG1->move(SG1->x(), Bevel4->y() + 5);
     Bevel4->resize(width() - 10, Bevel4->height());

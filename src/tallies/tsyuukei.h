@@ -4,6 +4,7 @@
 // forward, the tally, its three sorts, the month buttons, the search, and
 // the receivables sheet through the month panel and the preview. Made
 // anew by each 年間 of the main window, which it hides until it closes.
+#include "platform/window_files.h"
 #include "preview/page_recorder.h"
 #include "preview/preview_sender.h"
 #include "store/query_helpers.h"
@@ -86,6 +87,8 @@ public:
     QDate DTP_BEGIN_2, DTP_END_2; // the shown one while stepped back
     int NENDO_OFS = 0;            // years back from the current one, never above 0
     bool CREATING = true;
+    // What the geometry file gave: the person's, which the opening keeps.
+    platform::GeometryGiven stored_;
     bool RESIZING = false;
     int FIND_COL = 0;
     int PRN_COL = 1;

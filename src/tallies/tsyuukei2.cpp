@@ -277,7 +277,7 @@ bool TSYUUKEI2::SYUUKEI_INI_WRITE() {
 
 void TSYUUKEI2::readGeometry() {
     const QString path = settingsFile(kGeometryFile);
-    if (!readTallyGeometry(this, SG1, path)) return;
+    if (!readTallyGeometry(this, SG1, path, &stored_)) return;
     const int gridHeight =
         platform::geometryNumber(platform::settingsValue(path, QStringLiteral("[SG_HEIGHT]=")));
     if (gridHeight > 50) SG1->resize(SG1->width(), std::min(gridHeight, height()));
@@ -307,11 +307,15 @@ void TSYUUKEI2::COL_WIDTH_READ(controls::StringGrid* grid, const QString& name) 
 void TSYUUKEI2::FormActivate() {
     if (!KIDOU_FLG) return;
     const QSize area = controls::workAreaSize() - controls::frameExtent(this);
-    if (height() < area.height()) resize(width(), area.height());
-    if (width() < area.width()) resize(area.width(), height());
+    // The whole work area, but for a size the person gave it.
+    if (height() < area.height() && !stored_.height) resize(width(), area.height());
+    if (width() < area.width() && !stored_.width) resize(area.width(), height());
     YAJIP->move(SG1->x() - YAJIP->width() + 15, YAJIP->y());
     URI_ITIRAN(SG1, false);
-    fitWindowToColumns(SG1);
+    if (stored_.width)
+        fitGridWidth(SG1);
+    else
+        fitWindowToColumns(SG1);
     KIDOU_FLG = false;
     FRESIZE();
 }
@@ -322,6 +326,8 @@ void TSYUUKEI2::FRESIZE() {
     const int r = SG1->defaultRowHeight() + 1;
     const int below = Label2->y() + Label2->height();
     const int n = std::max(1, (height() - StatusBar1->height() - below - 10) / r);
+    // A grid the window cuts follows the window's width.
+    fitGridWidth(SG1);
     SG1->resize(SG1->width(), r * n + 2);
     SG1->move(SG1->x(), below + 5);
     if (n + 2 >= SG1->RowCount()) showRows(SG1);

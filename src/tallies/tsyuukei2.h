@@ -4,6 +4,7 @@
 // grids, their sorts and column widths, and the two printed sheets with
 // their previews. Made anew by each 集計 of the main window, which it
 // hides until it closes.
+#include "platform/window_files.h"
 #include "preview/page_recorder.h"
 #include "preview/preview_sender.h"
 #include "store/query_helpers.h"
@@ -76,6 +77,8 @@ public:
 
     // ---- state
     bool KIDOU_FLG = true;
+    // What the geometry file gave: the person's, which the opening keeps.
+    platform::GeometryGiven stored_;
     bool RESIZING = false;
     bool URI_FLG = false, TAN_FLG = false, HIN_FLG = false;
     int PRN_CANCEL = 0;

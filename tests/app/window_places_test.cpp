@@ -433,10 +433,15 @@ TEST_P(SavedSize, EveryWindowThroughTenOpenings) {
         const QString path = w.folder + window.file;
         QStringList stored;
         QSize shownSize;
+        std::unique_ptr<app::ProgramWindows> others;
         for (int opening = 1; opening <= 10; ++opening) {
             SCOPED_TRACE("opening " + std::to_string(opening));
-            controls::assumeFrameMargins(frame.guessed);
-            auto others = std::make_unique<app::ProgramWindows>(*w.w);
+            // Two runs of the program, five openings each: a window is kept
+            // through a run. Its first opening in a run guesses the frame;
+            // later ones take it from a window that is framed.
+            const bool firstInRun = opening == 1 || opening == 6;
+            controls::assumeFrameMargins(firstInRun || !frame.framed ? frame.guessed : frame.framed);
+            if (firstInRun) others = std::make_unique<app::ProgramWindows>(*w.w);
             QWidget* opened = window.open(*others);
             ASSERT_NE(opened, nullptr);
             ASSERT_TRUE(QTest::qWaitForWindowExposed(opened));
@@ -450,11 +455,12 @@ TEST_P(SavedSize, EveryWindowThroughTenOpenings) {
             if (!stored.isEmpty()) {
                 EXPECT_TRUE(stored.contains("[WIDTH]=" + QString::number(g.width)));
                 EXPECT_TRUE(stored.contains("[HEIGHT]=" + QString::number(g.height)));
-                if (opening == 2) shownSize = opened->size();
-                EXPECT_EQ(opened->size(), shownSize);
             }
+            // The first opening as every later one.
+            if (opening == 1) shownSize = opened->size();
+            EXPECT_EQ(opened->size(), shownSize);
             opened->close();
-            others.reset();
+            if (opening == 5 || opening == 10) others.reset();
             // The sizes: the place a window made at a place gets is the
             // platform's (this one puts its client area there).
             const QStringList written = geometryIn(path).mid(2);
@@ -473,5 +479,71 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameCase{"assumed", QMargins(4, 30, 4, 4), std::nullopt},
                       FrameCase{"guessedThenFramed", QMargins(4, 30, 4, 4), QMargins(1, 21, 1, 4)}),
     [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.what); });
+
+} // namespace
+
+namespace {
+
+// The kana palette stays in front of every lookup window, whichever was
+// opened first: one that stands above other windows (部品, 伝票検索) does
+// not bury it, and one brought up or activated raises the palette again.
+TEST(WindowPlaces, TheKanaPaletteStaysInFrontOfEveryLookupWindow) {
+    SlipOnScreen slip;
+    StartedWindow& w = slip.w;
+    app::ProgramWindows& others = *slip.others;
+    const struct {
+        const char* what;
+        std::function<QWidget*()> open;
+    } lookups[] = {
+        {"部品",
+         [&]() -> QWidget* {
+             w->SpeedButton23Click();
+             return others.partsWindow();
+         }},
+        {"伝票検索",
+         [&]() -> QWidget* {
+             w->SpeedButton28Click();
+             return others.slipSearch();
+         }},
+        {"顧客履歴",
+         [&]() -> QWidget* {
+             w->SpeedButton31Click();
+             return others.history();
+         }},
+        {"品名検索",
+         [&]() -> QWidget* {
+             w->itemSearch.create();
+             return others.itemSearch();
+         }},
+    };
+    // 部品 before the palette, the others after it.
+    QWidget* parts = lookups[0].open();
+    shown(parts);
+    w->SpeedButton38Click();
+    lookup::TF50ON* palette = others.kanaPalette();
+    shown(palette);
+    for (const auto& l : lookups) {
+        SCOPED_TRACE(l.what);
+        RaiseLog log;
+        log.watch(palette);
+        QWidget* window = l.open();
+        shown(window);
+        log.watch(window);
+        QTest::qWait(20);
+        if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+            EXPECT_TRUE(palette->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        }
+        // Brought up and activated, as a click on it does.
+        log.raised.clear();
+        window->raise();
+        window->activateWindow();
+        QTest::qWait(50);
+        ASSERT_FALSE(log.raised.isEmpty());
+        EXPECT_EQ(log.raised.last(), palette->objectName());
+    }
+    for (const auto& l : lookups)
+        l.open()->close();
+    palette->close();
+}
 
 } // namespace

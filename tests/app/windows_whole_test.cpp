@@ -101,6 +101,18 @@ void expectEveryControlWhole(const QWidget* window) {
     }
 }
 
+// 部品 at whatever height it was given shows every class button of its
+// bars (four rows unless the person chose fewer), each whole.
+void expectEveryClassButtonShown(const lookup::TFBUHIN& parts) {
+    for (const auto* buttons : {&parts.BUMON_BTN, &parts.BUHIN_BTN})
+        for (const QToolButton* b : *buttons) {
+            const QRect r(b->mapTo(&parts, QPoint(0, 0)), b->size());
+            EXPECT_TRUE(b->isVisibleTo(&parts) && parts.rect().contains(r) &&
+                        b->parentWidget()->rect().contains(b->geometry()))
+                << "部品 " << parts.height() << " high: a class button at " << r.y();
+        }
+}
+
 // What a window opened for the slip must leave in view.
 struct Keep {
     QVector<QRect> rects;
@@ -237,6 +249,7 @@ TEST_P(WindowsWhole, BesideTheSlipAndEveryControlWhole) {
             if (o.line) keep << lineRect;
             expectWholeAndClear(window, {keep, smallestOf(window)});
             expectInFrontOf(window, w.w.get());
+            if (window == others.partsWindow()) expectEveryClassButtonShown(*others.partsWindow());
             window->close();
         }
 
@@ -354,6 +367,7 @@ TEST_P(WindowsWhole, ListsFollowTheLineAndThePaletteThrowsNothingOverTheHeader) 
     ASSERT_TRUE(QTest::qWaitForWindowExposed(parts));
     const QVector<QRect> line3 = kept(3);
     expectWholeAndClear(parts, {line3, smallestOf(parts)});
+    expectEveryClassButtonShown(*parts);
     const bool lower = controls::windowGeometry(parts, nullptr).height >
                        parts->height() + controls::frameExtent(parts).height();
     if (lower) {

@@ -373,26 +373,23 @@ TEST(PartsWindow, ButtonRowsCycle) {
     }
 }
 
-// A window made lower than its bars and three rows of parts need shows
-// lower bars (the tallest that leave three rows), never taller than those
-// chosen; at its height again it shows the bars chosen, which the file keeps.
-TEST(PartsWindow, MadeLowerItsBarsGiveWayToThreeRows) {
+// A window made lower keeps the bars chosen, every class button of them
+// whole and shown, and shows fewer rows of parts; at its height again it
+// shows them as before, and the file keeps the bars chosen.
+TEST(PartsWindow, MadeLowerItKeepsEveryClassButtonOfItsBars) {
     PartsFixture f;
     TFBUHIN& w = f.activated();
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     const int rows = controls::gridHeightForRows(w.SG2, 3);
     const int own = w.height();
-    // Room for three rows under bars of each height, and for none.
+    // Room for three rows under bars of each height, and for less.
     const struct {
         int chosen;
         int height;
-        int shown;
     } cases[] = {
-        {101, 2 * (101 + 2) + rows, 101}, {101, 2 * (101 + 2) + rows - 1, 78},
-        {101, 2 * (78 + 2) + rows, 78},   {101, 2 * (78 + 2) + rows - 1, 55},
-        {101, 2 * (55 + 2) + rows, 55},   {101, 2 * (55 + 2) + rows - 30, 55},
-        {78, 2 * (101 + 2) + rows, 78},   {55, 2 * (101 + 2) + rows, 55},
+        {101, 2 * (101 + 2) + rows},     {101, 2 * (101 + 2) + rows - 1}, {101, 2 * (78 + 2) + rows - 1},
+        {101, 2 * (101 + 2) + rows / 2}, {78, 2 * (78 + 2) + rows - 30},  {55, 2 * (55 + 2) + rows},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "chosen " << c.chosen << ", height " << c.height);
@@ -401,25 +398,24 @@ TEST(PartsWindow, MadeLowerItsBarsGiveWayToThreeRows) {
             if (w.BUMON_Bar->height() != c.chosen) w.KIRIKAE_BTNClick();
         }
         w.resize(w.width(), c.height);
-        EXPECT_EQ(w.BUMON_Bar->height(), c.shown);
-        EXPECT_EQ(w.BUHIN_Bar->height(), c.shown);
-        EXPECT_EQ(w.SG2->y(), 2 * c.shown + 4);
+        EXPECT_EQ(w.BUMON_Bar->height(), c.chosen);
+        EXPECT_EQ(w.BUHIN_Bar->height(), c.chosen);
+        EXPECT_EQ(w.SG2->y(), 2 * c.chosen + 4);
         EXPECT_EQ(w.SG2->y() + w.SG2->height(), w.height()) << "the grid reaches the bottom";
-        for (const QToolButton* b : w.BUHIN_BTN)
-            EXPECT_EQ(b->isVisibleTo(&w), b->y() + b->height() <= c.shown)
-                << "a row shown whole or not at all";
-        if (c.height >= 2 * (55 + 2) + rows) {
-            EXPECT_GE(w.SG2->height(), rows) << "three rows of parts";
-        }
+        for (const auto* buttons : {&w.BUMON_BTN, &w.BUHIN_BTN})
+            for (const QToolButton* b : *buttons)
+                EXPECT_EQ(b->isVisibleTo(&w), b->y() + b->height() <= c.chosen)
+                    << "every row of the bars chosen shown whole";
         w.resize(w.width(), own);
-        EXPECT_EQ(w.BUMON_Bar->height(), c.chosen) << "the chosen bars again";
+        EXPECT_EQ(w.BUMON_Bar->height(), c.chosen);
     }
-    // Made lower, the file keeps the bars chosen.
-    w.resize(w.width(), own);
+    // The least height the window is given holds the bars chosen and three rows.
     while (w.BUMON_Bar->height() != 101)
         w.KIRIKAE_BTNClick();
-    w.resize(w.width(), 2 * (55 + 2) + rows);
-    ASSERT_EQ(w.BUMON_Bar->height(), 55);
+    EXPECT_EQ(controls::smallestUsableSize(&w).height(), 2 * (101 + 2) + rows);
+    // Made lower, the file keeps the bars chosen.
+    w.resize(w.width(), 2 * (101 + 2) + rows - 30);
+    ASSERT_EQ(w.BUMON_Bar->height(), 101);
     w.close();
     EXPECT_EQ(platform::settingsValue(f.file("BUHIN.ixi"), "[BUNRUI_KAZU]="), "");
 }

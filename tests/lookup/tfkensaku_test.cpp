@@ -369,7 +369,7 @@ TEST(ItemSearchFiles, WidthFileReadWithItsFallbacks) {
     }
 }
 
-TEST(ItemSearchFiles, GeometryReadWithClampsAndWrittenOncePerRun) {
+TEST(ItemSearchFiles, GeometryReadWithClampsAndWrittenAtEveryClose) {
     Search s;
     const QString geometry = s.main.folder + "KENSAKU.ixi";
     const QString widths = s.main.folder + "kensaku_cell.ixi";
@@ -404,14 +404,15 @@ TEST(ItemSearchFiles, GeometryReadWithClampsAndWrittenOncePerRun) {
     ASSERT_TRUE(QFile::exists(widths));
     EXPECT_EQ(testing_support::readBytes(widths).size(), 9 * 4);
 
-    // The second close of the run rewrites the widths, not the geometry.
+    // The second close of the run rewrites the widths and the geometry as
+    // the person left it.
     QFile::remove(widths);
     s.run("座金");
     s.window->resize(520, 260);
     s.grid().setColWidth(4, 44);
     s.window->close();
     EXPECT_EQ(platform::readLinesCp932(geometry).value_or(QStringList()).value(3),
-              "[HEIGHT]=" + QString::number(250 + frame.height()));
+              "[HEIGHT]=" + QString::number(260 + frame.height()));
     const platform::CellWidthRead read = platform::readCellWidthFile(widths, 9, 10000);
     ASSERT_EQ(read.widths.size(), 9);
     EXPECT_EQ(read.widths[4], 44);

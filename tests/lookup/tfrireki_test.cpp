@@ -3,6 +3,7 @@
 // letters, opening a slip over an edited one, copying a line, and the
 // window's files.
 #include "controls/string_grid.h"
+#include "controls/window_state.h"
 #include "lookup/fake_slip_window.h"
 #include "lookup/tfrireki.h"
 #include "mainwindow/window_fixture.h"
@@ -437,14 +438,17 @@ TEST(CustomerHistory, FilesWrittenAtCloseAfterTheFirstActivation) {
     ASSERT_EQ(read.widths.size(), TFRIREKI::kColumns);
     EXPECT_EQ(read.widths.at(3), 300);
     EXPECT_EQ(read.widths.at(12), -1);
-    // Geometry once a run; widths at every close.
-    QFile::remove(geometry);
+    // Both at every close: the geometry where the person moved the window.
     p.open();
+    p.h->move(p.h->pos() + QPoint(7, 5));
+    const QPoint moved = controls::outerRect(p.h.get()).topLeft();
     p.grid().setColWidth(5, 77);
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(p.h->SGR, &esc);
     EXPECT_FALSE(p.h->isVisible());
-    EXPECT_FALSE(QFile::exists(geometry));
+    const QStringList lines = platform::readLinesCp932(geometry).value_or(QStringList());
+    EXPECT_EQ(lines.value(0), "[TOP]=" + QString::number(moved.y()));
+    EXPECT_EQ(lines.value(1), "[LEFT]=" + QString::number(moved.x()));
     EXPECT_EQ(platform::readCellWidthFile(widths, TFRIREKI::kColumns, 4000).widths.at(5), 77);
 }
 

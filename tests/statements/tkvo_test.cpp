@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -420,8 +421,11 @@ TEST(StatementWindow, TheGridFitsWholeRowsBelowTheBevel) {
     for (const int height : {400, 523, 617, 800}) {
         w->resize(w->width(), height);
         const int pitch = w->SG0->defaultRowHeight() + 1;
+        // A window narrower than the columns scrolls them under the rows.
+        const int bar =
+            w->SG0->horizontalScrollBar()->isVisible() ? w->SG0->horizontalScrollBar()->height() : 0;
         EXPECT_EQ(w->SG0->y(), w->Bevel60->y() + 5) << height;
-        EXPECT_EQ((w->SG0->height() - 2) % pitch, 0) << height;
+        EXPECT_EQ((w->SG0->height() - 2 - bar) % pitch, 0) << height;
         EXPECT_LE(w->SG0->geometry().bottom(), height - w->StatusBar1->height()) << height;
         // Rows enough to fill it.
         EXPECT_GT(w->gridRows(), (w->SG0->height() - 2) / pitch + 2) << height;
@@ -431,11 +435,15 @@ TEST(StatementWindow, TheGridFitsWholeRowsBelowTheBevel) {
 TEST(StatementWindow, TheGridFollowsItsColumnsAndTheWindowTheGrid) {
     ScriptedDialogs dialogs;
     Window w;
-    const int before = w->SG0->width();
+    const int before = controls::gridWidthForShownColumns(*w->SG0);
     w->SG0->setColWidth(4, w->SG0->colWidth(4) + 40);
-    EXPECT_EQ(w->SG0->width(), before + 40);
+    const int columns = controls::gridWidthForShownColumns(*w->SG0);
+    ASSERT_EQ(columns, before + 40);
     const int frame = controls::frameExtent(w.w.get()).width();
-    EXPECT_EQ(w->width() + frame, std::min(w->SG0->width() + 39 + frame, controls::workAreaSize().width()));
+    EXPECT_EQ(w->width() + frame, std::min(columns + 39 + frame, controls::workAreaSize().width()));
+    // Within the window: cut by the screen, it scrolls its columns.
+    EXPECT_EQ(w->SG0->width(), std::min(columns, w->width() - 39));
+    EXPECT_EQ(w->SG0->horizontalScrollBar()->isVisible(), w->SG0->width() < columns);
 }
 
 TEST(StatementWindow, FirstAndLastRowButtons) {

@@ -1,0 +1,228 @@
+// A window's place is the person's: every window that keeps its place and
+// size in a file, moved and resized by the person as a window manager does
+// it, comes back where and as large as they left it, opened again in the
+// same run and after a restart (a new window reading the file). The test
+// runs on 1024x768 and 1366x768 screens.
+#include "app/program_windows.h"
+#include "controls/string_grid.h"
+#include "controls/window_state.h"
+#include "lookup/tfbuhin.h"
+#include "lookup/tfkensaku.h"
+#include "lookup/tfkokyaku.h"
+#include "lookup/tfrireki.h"
+#include "lookup/tserch.h"
+#include "mainwindow/window_fixture.h"
+#include "platform/text_file.h"
+#include "statements/statement_fixture.h"
+#include "statements/tkvo.h"
+#include "tallies/tfuriage.h"
+#include "tallies/tsyuukei.h"
+#include "tallies/tsyuukei2.h"
+#include "test_support.h"
+
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTest>
+#include <functional>
+#include <memory>
+#include <optional>
+
+using testing_support::ScriptedDialogs;
+using window_fixture::StartedWindow;
+
+namespace {
+
+QRect workArea() {
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+std::string text(const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+
+// The window manager puts the frame at outer: the window's client area
+// inside it, no smaller than the window's least size.
+QRect personPlaces(QWidget* window, const QRect& outer) {
+    const QMargins m = controls::frameMargins(window);
+    window->setGeometry(outer.marginsRemoved(m));
+    QTest::qWait(20);
+    return controls::outerRect(window);
+}
+
+struct Frame {
+    const char* what;
+    std::optional<QMargins> margins;
+};
+
+class PersonsPlace : public ::testing::TestWithParam<Frame> {
+protected:
+    void SetUp() override { controls::assumeFrameMargins(GetParam().margins); }
+    void TearDown() override { controls::assumeFrameMargins(std::nullopt); }
+};
+
+TEST_P(PersonsPlace, EveryWindowComesBackWhereAndAsLargeAsThePersonLeftIt) {
+    StartedWindow w([](const QString& folder) {
+        statement_fixture::addCustomerWithSlipThisMonth(folder);
+        store::SqliteDatabase db(folder + "Tamv.tvd");
+        for (int i = 0; i < 5; ++i)
+            statement_fixture::addCustomer(db, {1002 + i, QString("桜%1").arg(i)});
+    });
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.w.get()));
+    ScriptedDialogs dialogs;
+    w->to_MIRUSOKA("1001");
+    ASSERT_EQ(w->KCODE->text(), "1001");
+    w->SG1->setCurrentCell(2, 1);
+
+    // Below whatever a list leaves in view in the main window.
+    int fieldsBottom = w->currentLineOnScreen().bottom();
+    for (const QWidget* f : w->customerFields() + w->slipHeaderFields() + w->slipKindFields())
+        fieldsBottom = std::max(fieldsBottom, f->mapToGlobal(QPoint(0, f->height() - 1)).y());
+
+    using Open = std::function<QWidget*(app::ProgramWindows&)>;
+    const struct {
+        const char* what;
+        const char* file;
+        Open open;
+        // The person can make it narrower (a window as wide as its contents
+        // cannot), lower (one that keeps only its place cannot).
+        bool narrower;
+        bool lower;
+        // It serves the main window's fields, and is placed clear of them.
+        bool beside;
+    } windows[] = {
+        {"請求明細書", "KVO.ixi",
+         [&](app::ProgramWindows& o) -> QWidget* {
+             w->SpeedButton111Click();
+             return o.statementWindow();
+         },
+         true, true, false},
+        {"顧客一覧", "KOKYAKU.ixi",
+         [&](app::ProgramWindows& o) -> QWidget* {
+             w->SpeedButton25Click();
+             return o.customerList();
+         },
+         true, true, true},
+        {"顧客履歴", "RIREKI.ixi",
+         [&](app::ProgramWindows& o) -> QWidget* {
+             w->SpeedButton31Click();
+             return o.history();
+         },
+         true, true, true},
+        {"品名検索", "KENSAKU.ixi",
+         [&](app::ProgramWindows& o) -> QWidget* {
+             if (o.itemSearch())
+                 w->itemSearch.show();
+             else
+                 w->itemSearch.create();
+             return o.itemSearch();
+         },
+         true, true, true},
+        {"部品", "BUHIN.ixi",
+         [&](app::ProgramWindows& o) -> QWidget* {
+             w->SpeedButton23Click();
+             return o.partsWindow();
+         },
+         false, true, true},
+        {"伝票検索", "SERCHFORM.ixi",
+         [&](app::ProgramWindows& o) -> QWidget* {
+             w->SpeedButton28Click();
+             return o.slipSearch();
+         },
+         false, false, true},
+        {"売上", "URIAGE.ixi",
+         [&](app::ProgramWindows& o) -> QWidget* {
+             w->SpeedButton45Click();
+             return o.slipList();
+         },
+         true, true, true},
+        {"集計", "SYUUKEI.ixi",
+         [&](app::ProgramWindows& o) -> QWidget* {
+             w->openSalesTally();
+             return o.salesTally();
+         },
+         true, true, false},
+        {"年間集計", "NENKAN.ixi",
+         [&](app::ProgramWindows& o) -> QWidget* {
+             w->openAnnualTally();
+             return o.annualTally();
+         },
+         true, true, false},
+    };
+    const QRect area = workArea();
+    for (const auto& window : windows) {
+        SCOPED_TRACE(window.what);
+        auto others = std::make_unique<app::ProgramWindows>(*w.w);
+        QWidget* opened = window.open(*others);
+        ASSERT_NE(opened, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(opened));
+
+        // Moved towards the bottom right, below the fields it leaves in
+        // view, and made narrower and lower.
+        const QRect was = controls::outerRect(opened);
+        QSize size = was.size() - QSize(window.narrower ? 40 : 0, window.lower ? 60 : 0);
+        const int top = window.beside ? fieldsBottom + 8 : area.top() + 12;
+        size = size.boundedTo(QSize(area.width() - 16, area.bottom() + 1 - top - 4))
+                   .expandedTo(opened->minimumSize() + controls::frameExtent(opened));
+        const QRect wanted(QPoint(area.right() + 1 - size.width() - 9, top), size);
+        QRect left = personPlaces(opened, wanted);
+        ASSERT_TRUE(area.contains(left)) << text(left);
+        EXPECT_EQ(left.topLeft(), wanted.topLeft()) << text(left);
+        EXPECT_NE(left.topLeft(), was.topLeft()) << "moved";
+        if (window.narrower) {
+            EXPECT_LT(left.width(), was.width()) << text(left);
+        }
+        if (window.lower) {
+            EXPECT_LT(left.height(), was.height()) << text(left);
+        }
+        opened->close();
+
+        // Where the frame counted is not the platform's (it frames nothing),
+        // a window made anew at a place gets its client area there: only
+        // the sizes are compared then.
+        const bool placesTold = !GetParam().margins;
+        const auto expectAsLeft = [&](const QWidget* window) {
+            const QRect now = controls::outerRect(window);
+            if (placesTold) {
+                EXPECT_EQ(text(now), text(left));
+            } else {
+                EXPECT_EQ(now.size(), left.size()) << text(now) << " for " << text(left);
+            }
+        };
+        SCOPED_TRACE("opened again");
+        opened = window.open(*others);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(opened));
+        QTest::qWait(20);
+        expectAsLeft(opened);
+        // Moved once more in the same run: the place the restart finds.
+        left = personPlaces(opened, left.translated(-20, 4));
+        ASSERT_TRUE(area.contains(left)) << text(left);
+        opened->close();
+        others.reset();
+
+        SCOPED_TRACE("after a restart");
+        if (placesTold) {
+            const QStringList stored =
+                platform::readLinesCp932(w.folder + window.file).value_or(QStringList());
+            EXPECT_TRUE(stored.contains("[LEFT]=" + QString::number(left.left())));
+            EXPECT_TRUE(stored.contains("[TOP]=" + QString::number(left.top())));
+        }
+        others = std::make_unique<app::ProgramWindows>(*w.w);
+        opened = window.open(*others);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(opened));
+        QTest::qWait(20);
+        expectAsLeft(opened);
+        opened->close();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, PersonsPlace,
+                         ::testing::Values(Frame{"none", std::nullopt},
+                                           Frame{"framed", QMargins(4, 30, 4, 4)}),
+                         [](const ::testing::TestParamInfo<Frame>& info) {
+                             return std::string(info.param.what);
+                         });
+
+} // namespace
