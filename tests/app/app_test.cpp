@@ -353,6 +353,9 @@ struct OtherMachineCase {
     const char* name;
     int stampSecondsAgo; // what the other machine's clock said
 };
+void PrintTo(const OtherMachineCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ProgramBesideAnotherMachine : public ::testing::TestWithParam<OtherMachineCase> {};
 

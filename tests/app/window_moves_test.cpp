@@ -55,6 +55,9 @@ struct Frame {
     const char* what;
     std::optional<QMargins> margins;
 };
+void PrintTo(const Frame& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class PersonsPlace : public ::testing::TestWithParam<Frame> {
 protected:

@@ -351,6 +351,9 @@ struct FrameCase {
     std::optional<QMargins> guessed;
     std::optional<QMargins> framed;
 };
+void PrintTo(const FrameCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class SavedSize : public ::testing::TestWithParam<FrameCase> {
 protected:

@@ -36,6 +36,9 @@ struct FitCase {
     QRect area;
     QRect expected;
 };
+void PrintTo(const FitCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class Fit : public ::testing::TestWithParam<FitCase> {};
 
@@ -124,6 +127,9 @@ struct BesideCase {
     controls::ServedWindow served;
     QRect area;
 };
+void PrintTo(const BesideCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class Beside : public ::testing::TestWithParam<BesideCase> {};
 
@@ -219,6 +225,9 @@ struct ShrinkCase {
     QRect area;
     QRect expected; // null: the place it takes at its own size
 };
+void PrintTo(const ShrinkCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class Shrink : public ::testing::TestWithParam<ShrinkCase> {};
 

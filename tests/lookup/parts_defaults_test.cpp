@@ -44,6 +44,9 @@ struct DefaultsCase {
     bool shapeShown;
     QList<int> widths;
 };
+void PrintTo(const DefaultsCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class PartsDefaults : public ::testing::TestWithParam<DefaultsCase> {};
 

@@ -80,6 +80,9 @@ struct SizeCase {
     int width, tree;
     std::array<int, 4> columns;
 };
+void PrintTo(const SizeCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class ConversionSizes : public ::testing::TestWithParam<SizeCase> {};
 
@@ -189,6 +192,9 @@ struct PathCase {
     bool shareParts;
     QStringList file;
 };
+void PrintTo(const PathCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class NetworkPath : public ::testing::TestWithParam<PathCase> {};
 
@@ -227,6 +233,9 @@ struct RefusedPath {
     std::function<QString(const TempFolder& root)> folder;
     QString notice;
 };
+void PrintTo(const RefusedPath& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class NetworkPathRefused : public ::testing::TestWithParam<RefusedPath> {};
 

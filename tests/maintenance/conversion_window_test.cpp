@@ -138,6 +138,9 @@ struct EstimateCase {
     int rateIndex;
     QStringList notices; // after the question
 };
+void PrintTo(const EstimateCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class ReadEstimate : public ::testing::TestWithParam<EstimateCase> {};
 

@@ -54,6 +54,9 @@ struct YearCase {
     int expected; // the start stored afterwards
     QStringList messages;
 };
+void PrintTo(const YearCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 const QString kChangeQuestion =
     "途中で変更すると開始残高・請求開始残高の調整が必要になる場合があります。\r\n\r\n変更しますか？";

@@ -319,6 +319,9 @@ struct UnregisteredCase {
     QString notice;   // how the notice begins (the folder's path replaces %1, the share's %2)
     QString failedAt; // the path it names (%1, %2 as above)
 };
+void PrintTo(const UnregisteredCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class StartThatCannotRegister : public ::testing::TestWithParam<UnregisteredCase> {};
 
@@ -480,6 +483,9 @@ struct OtherUserCase {
     RunFolderBefore before;
     bool registers;
 };
+void PrintTo(const OtherUserCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AnotherUserOnTheDatabase : public ::testing::TestWithParam<OtherUserCase> {};
 

@@ -41,6 +41,9 @@ struct LinkCase {
     const char* name;
     Target target;
 };
+void PrintTo(const LinkCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // Everything under a folder, each file with its access bits, time and
 // bytes, and each link with what it names.

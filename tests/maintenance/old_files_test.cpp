@@ -88,6 +88,9 @@ struct DateCase {
     const char* text;
     QDate date; // invalid: none
 };
+void PrintTo(const DateCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class OldSlipDate : public ::testing::TestWithParam<DateCase> {};
 
@@ -267,6 +270,9 @@ struct BlankCase {
     QByteArray rows;       // the bytes after line 13
     QStringList itemNames; // column 2 of the rows read, in order
 };
+void PrintTo(const BlankCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class BlankLines : public ::testing::TestWithParam<BlankCase> {};
 
@@ -420,6 +426,9 @@ struct NameCase {
     maintenance::FileTaken parts;
     const char* converted;
 };
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FileNames : public ::testing::TestWithParam<NameCase> {};
 

@@ -50,6 +50,9 @@ struct ChangeCase {
     QStringList messages;
     bool ends;
 };
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class ProxyChange : public ::testing::TestWithParam<ChangeCase> {};
 
@@ -236,6 +239,9 @@ struct HostCase {
     const char* text;
     const char* host;
 };
+void PrintTo(const HostCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ProxyHost : public ::testing::TestWithParam<HostCase> {};
 
@@ -258,6 +264,9 @@ struct PortCase {
     const char* text;
     int port;
 };
+void PrintTo(const PortCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ProxyPort : public ::testing::TestWithParam<PortCase> {};
 

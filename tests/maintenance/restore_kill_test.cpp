@@ -474,6 +474,9 @@ struct FaultCase {
     Operation op;
     Fault fault;
 };
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << nameOf(c.op) << (c.fault == Fault::Kill ? " killed" : " failed");
+}
 
 std::string faultCaseName(const ::testing::TestParamInfo<FaultCase>& info) {
     return std::string(nameOf(info.param.op)) + (info.param.fault == Fault::Kill ? "_killed" : "_failed");

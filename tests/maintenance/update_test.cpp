@@ -712,6 +712,9 @@ struct ProxyCase {
     bool result;
     int proxyRequests; // requests the proxy saw
 };
+void PrintTo(const ProxyCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class UpdateThroughProxy : public ::testing::TestWithParam<ProxyCase> {};
 
@@ -1168,6 +1171,9 @@ struct MemberCase {
     std::optional<QStringList> file; // UPDATE.ixi
     QByteArray credential;
 };
+void PrintTo(const MemberCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class MemberCredential : public ::testing::TestWithParam<MemberCase> {};
 

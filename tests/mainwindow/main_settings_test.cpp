@@ -217,6 +217,9 @@ struct Set2LineCase {
     const char* line; // UTF-8, written as CP932
     std::function<void(mainwindow::Set2Read&)> expect;
 };
+void PrintTo(const Set2LineCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Set2Lines : public ::testing::TestWithParam<Set2LineCase> {};
 

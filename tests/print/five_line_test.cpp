@@ -281,6 +281,9 @@ struct TotalsCase {
     int position;
     std::array<const char*, 3> boxes; // "" none
 };
+void PrintTo(const TotalsCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FiveLineTotals : public testing::TestWithParam<TotalsCase> {};
 

@@ -255,6 +255,9 @@ struct BankCase {
     std::vector<QString> lines;
     int size;
 };
+void PrintTo(const BankCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BankLines : public testing::TestWithParam<BankCase> {};
 

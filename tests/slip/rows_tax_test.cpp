@@ -35,6 +35,9 @@ struct WholeSlipCase {
     int hasuu;
     std::vector<Line> lines;
 };
+void PrintTo(const WholeSlipCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RowsTaxWholeSlip : public testing::TestWithParam<WholeSlipCase> {};
 

@@ -97,6 +97,9 @@ struct AgeCase {
     QStringList boxes;
     int printed;
 };
+void PrintTo(const AgeCase& c, std::ostream* os) {
+    *os << c.description;
+}
 
 class StatementPrintAge : public testing::TestWithParam<AgeCase> {};
 
@@ -279,6 +282,9 @@ struct FiguresCase {
     QList<statement_fixture::Slip> slips;
     QString previous, payment; // typed into the boxes
 };
+void PrintTo(const FiguresCase& c, std::ostream* os) {
+    *os << c.description;
+}
 
 class StatementFiguresOnPaper : public testing::TestWithParam<FiguresCase> {};
 

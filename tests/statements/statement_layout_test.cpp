@@ -155,6 +155,9 @@ struct CustomerCase {
     const char* add2;
     QStringList expected; // "x,y text"
 };
+void PrintTo(const CustomerCase& c, std::ostream* os) {
+    *os << c.description;
+}
 
 class StatementCustomer : public testing::TestWithParam<CustomerCase> {};
 
@@ -279,6 +282,9 @@ struct SummaryCase {
     int zeisyori;
     std::array<const char*, 6> texts; // nullptr: not printed
 };
+void PrintTo(const SummaryCase& c, std::ostream* os) {
+    *os << c.description;
+}
 
 class StatementSummary : public testing::TestWithParam<SummaryCase> {};
 

@@ -23,6 +23,9 @@ struct PagesCase {
     // The first row and the rows of each sheet.
     QList<QPair<int, int>> sheetRows;
 };
+void PrintTo(const PagesCase& c, std::ostream* os) {
+    *os << c.description;
+}
 
 class StatementPages : public testing::TestWithParam<PagesCase> {};
 
@@ -110,6 +113,9 @@ struct FigureCase {
     const char* internalTax;
     const char* billed;
 };
+void PrintTo(const FigureCase& c, std::ostream* os) {
+    *os << c.description;
+}
 
 class StatementFigures : public testing::TestWithParam<FigureCase> {};
 
@@ -141,6 +147,9 @@ struct AgeCase {
     QDate today, start;
     bool old;
 };
+void PrintTo(const AgeCase& c, std::ostream* os) {
+    *os << c.description;
+}
 
 class PeriodAge : public testing::TestWithParam<AgeCase> {};
 
@@ -240,6 +249,9 @@ struct ReceiptCase {
     bool nonTaxable;
     const char* amountText;
 };
+void PrintTo(const ReceiptCase& c, std::ostream* os) {
+    *os << c.description;
+}
 
 class StatementReceiptValues : public testing::TestWithParam<ReceiptCase> {};
 

@@ -120,6 +120,9 @@ struct PlantCase {
     mode_t plantMode; // its access
     QString why;      // the cause named; "%1" the owner's name
 };
+void PrintTo(const PlantCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class APlantBesideTheDatabase : public ::testing::TestWithParam<PlantCase> {};
 
@@ -286,6 +289,9 @@ struct NameCase {
     Beside kind;
     bool intoExisting; // copyDatabaseInto, else a connection
 };
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ADatabaseWithASecondName : public ::testing::TestWithParam<NameCase> {};
 

@@ -58,6 +58,9 @@ struct OwnerCase {
     Who journalOwner;    // who made the journal
     bool taken;
 };
+void PrintTo(const OwnerCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AJournalsOwner : public ::testing::TestWithParam<OwnerCase> {};
 

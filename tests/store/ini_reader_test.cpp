@@ -19,6 +19,9 @@ struct IniCase {
     QString key;
     QString expected;
 };
+void PrintTo(const IniCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class IniReaderCases : public ::testing::TestWithParam<IniCase> {};
 

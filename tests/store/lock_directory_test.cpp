@@ -106,6 +106,9 @@ struct StaleCase {
     // The holder makes its lock anew this often while we wait; 0: never.
     int renewEveryPauses = 0;
 };
+void PrintTo(const StaleCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LockStaleness : public ::testing::TestWithParam<StaleCase> {};
 
@@ -384,6 +387,9 @@ struct HolderCase {
     bool taken;
     int pauses; // of the wait before it is taken or given up
 };
+void PrintTo(const HolderCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BusyHolderJudged : public ::testing::TestWithParam<HolderCase> {};
 
@@ -671,6 +677,9 @@ struct ElsewhereCase {
     int answer;              // 0: no question
     store::UsedLockResult expected;
 };
+void PrintTo(const ElsewhereCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UsedLockElsewhere : public UsedLock, public ::testing::WithParamInterface<ElsewhereCase> {};
 
@@ -860,6 +869,9 @@ struct QuestionCase {
     int answer;
     store::UsedLockResult expected;
 };
+void PrintTo(const QuestionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UsedLockQuestion : public UsedLock, public ::testing::WithParamInterface<QuestionCase> {};
 

@@ -101,6 +101,9 @@ const char* targetName(Target t) {
     }
     return "";
 }
+void PrintTo(Target t, std::ostream* os) {
+    *os << targetName(t);
+}
 
 // ---------------------------------------------------------------- lock folders
 
@@ -191,6 +194,9 @@ struct LeftOverCase {
     std::function<void(const QString& path)> make;
     QStringList leftAside; // what stays in the folder set aside; empty: nothing is set aside
 };
+void PrintTo(const LeftOverCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LeftOverLock : public ::testing::TestWithParam<LeftOverCase> {};
 
@@ -265,6 +271,9 @@ const char* registrationName(Registration r) {
         return "database_run_folder";
     }
     return "";
+}
+void PrintTo(Registration r, std::ostream* os) {
+    *os << registrationName(r);
 }
 
 class RegistrationAtALink : public ::testing::TestWithParam<std::tuple<Registration, Target>> {};
@@ -365,6 +374,9 @@ QStringList madeBesides(const QString& folder, const QStringList& planted) {
 }
 
 enum class Planted { HardLink, SymbolicLink };
+void PrintTo(Planted p, std::ostream* os) {
+    *os << (p == Planted::HardLink ? "hard_links" : "symbolic_links");
+}
 
 class PlantedAtTheNextNames : public ::testing::TestWithParam<Planted> {};
 
@@ -425,8 +437,7 @@ TEST_P(PlantedAtTheNextNames, LeaveTheOutsideUnchanged) {
 INSTANTIATE_TEST_SUITE_P(Kinds, PlantedAtTheNextNames,
                          ::testing::Values(Planted::HardLink, Planted::SymbolicLink),
                          [](const ::testing::TestParamInfo<Planted>& info) {
-                             return std::string(info.param == Planted::HardLink ? "hard_links"
-                                                                                : "symbolic_links");
+                             return ::testing::PrintToString(info.param);
                          });
 
 // An entry at a copy's name that no copy makes so: it cannot be judged, so
@@ -436,6 +447,9 @@ struct UnjudgedCase {
     const char* name;
     std::function<bool(const Outside& outside, const QString& at)> make;
 };
+void PrintTo(const UnjudgedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class EntryThatCannotBeJudged : public ::testing::TestWithParam<UnjudgedCase> {};
 

@@ -44,6 +44,9 @@ struct AccessCase {
     int madeBefore;  // -1: none; else the owner of a registration folder there, mode 0755
     mode_t expected; // the registration folder's access after a registration
 };
+void PrintTo(const AccessCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RegistrationFolderAccess : public ::testing::TestWithParam<AccessCase> {};
 
@@ -180,6 +183,9 @@ struct OlderFolderCase {
     const char* name;
     bool madeByTheFirst; // else by the super-user, the copy that checks it here
 };
+void PrintTo(const OlderFolderCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ARegistrationFolderOfTheWrongGroup : public ::testing::TestWithParam<OlderFolderCase> {};
 
@@ -247,6 +253,9 @@ struct UnreadableCase {
     QString host, process;  // the copy named; host empty: the run folder's path
     const char* unreadable; // what the reason says, empty: no reason
 };
+void PrintTo(const UnreadableCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WhatAnotherUserCannotRead : public ::testing::TestWithParam<UnreadableCase> {};
 

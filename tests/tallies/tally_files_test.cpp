@@ -36,6 +36,9 @@ struct PeriodCase {
     QByteArray bytes;
     std::optional<std::pair<double, double>> expected;
 };
+void PrintTo(const PeriodCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class PeriodFile : public ::testing::TestWithParam<PeriodCase> {};
 
@@ -80,6 +83,9 @@ struct WidthCase {
     TextWidths::Status status;
     QVector<int> widths;
 };
+void PrintTo(const WidthCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class WidthFile : public ::testing::TestWithParam<WidthCase> {};
 
