@@ -494,6 +494,28 @@ TEST(BusyHolder, TheStartRemovesOnlyTheLocksWhoseHolderHereEnded) {
     EXPECT_EQ(lockEntries(live.path()), QStringList());
 }
 
+// The sweep follows no link: a lock name that is a link to a folder holding
+// an ended holder's lock, or a mark that is a link, reaches nothing outside.
+TEST(BusyHolder, TheStartsSweepReachesNothingThroughALink) {
+    TempFolder outside;
+    killedHolder(outside.path());
+    const QStringList outsideBefore =
+        QDir(outside.file("__BUSY__")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    ASSERT_EQ(outsideBefore.size(), 1);
+    TempFolder dir;
+    ASSERT_TRUE(QFile::link(outside.file("__BUSY__"), dir.file("__BUSY__")));
+    ASSERT_TRUE(QDir().mkdir(dir.file("__BMON_BUSY__0")));
+    ASSERT_TRUE(QFile::link(outside.file("__BUSY__/" + outsideBefore.first()),
+                            dir.file("__BMON_BUSY__0/" + outsideBefore.first())));
+    store::removeEndedLocks(dir.path());
+    EXPECT_TRUE(QFileInfo(dir.file("__BUSY__")).isSymLink());
+    EXPECT_EQ(
+        QDir(dir.file("__BMON_BUSY__0")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+        outsideBefore);
+    EXPECT_EQ(QDir(outside.file("__BUSY__")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              outsideBefore);
+}
+
 TEST(LockFolder, TakesEntriesUnlessItIsMissing) {
     TempFolder dir;
     EXPECT_TRUE(store::folderTakesEntries(dir.path()));
