@@ -3,6 +3,7 @@
 #ifdef MIRUSOKA_TEST_HOOKS
 #include <QtGlobal>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -16,7 +17,17 @@ FileOpHook& hook() {
     return h;
 }
 
+std::atomic<bool> noReplaceMissing{false};
+
 } // namespace
+
+void setNoReplaceRenameMissing(bool missing) {
+    noReplaceMissing = missing;
+}
+
+bool noReplaceRenameMissing() {
+    return noReplaceMissing;
+}
 
 void setFileOpHook(FileOpHook h) {
     hook() = std::move(h);

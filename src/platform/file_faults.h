@@ -21,9 +21,17 @@ bool fileOpGoesOn(FileOp op);
 // long first, so that a test can start a second copy of the program while
 // the first is half-way through a replace.
 void slowRenamesFromEnvironment();
+// Makes a rename that must not replace a name act as on a file system
+// that has no such rename (the system answers EINVAL), so that the way
+// around it is tested where the disk has one.
+void setNoReplaceRenameMissing(bool missing);
+bool noReplaceRenameMissing();
 #else
 inline bool fileOpGoesOn(FileOp) {
     return true;
+}
+inline bool noReplaceRenameMissing() {
+    return false;
 }
 #endif
 

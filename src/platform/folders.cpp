@@ -1,5 +1,7 @@
 #include "platform/folders.h"
 
+#include "platform/file_faults.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -53,12 +55,29 @@ bool renameFile(const QString& from, const QString& to) {
 NoReplace renameNoReplaceAt(int fromFolder, const QString& from, int toFolder, const QString& to) {
     const QByteArray f = QFile::encodeName(from);
     const QByteArray t = QFile::encodeName(to);
-    if (::renameat2(fromFolder, f.constData(), toFolder, t.constData(), RENAME_NOREPLACE) == 0)
+    if (noReplaceRenameMissing())
+        errno = EINVAL;
+    else if (::renameat2(fromFolder, f.constData(), toFolder, t.constData(), RENAME_NOREPLACE) == 0)
         return NoReplace::Placed;
-    if (errno == EEXIST) return NoReplace::Taken;
+    else if (errno == EEXIST)
+        return NoReplace::Taken;
     // File systems without that rename: a hard link fails where the name
     // is taken, and the old name then goes.
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return NoReplace::Failed;
+    struct stat source {};
+    if (::fstatat(fromFolder, f.constData(), &source, AT_SYMLINK_NOFOLLOW) != 0) return NoReplace::Failed;
+    if (S_ISDIR(source.st_mode)) {
+        // A folder takes no second name. It is moved only while nothing
+        // stands at the new name, and the rename itself refuses a folder
+        // there that holds anything: only an empty folder made in the
+        // moment between the look and the rename could be replaced.
+        struct stat there {};
+        if (::fstatat(toFolder, t.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0) return NoReplace::Taken;
+        if (errno != ENOENT) return NoReplace::Failed;
+        if (::renameat(fromFolder, f.constData(), toFolder, t.constData()) == 0) return NoReplace::Placed;
+        return errno == EEXIST || errno == ENOTEMPTY || errno == ENOTDIR ? NoReplace::Taken
+                                                                         : NoReplace::Failed;
+    }
     if (::linkat(fromFolder, f.constData(), toFolder, t.constData(), 0) != 0)
         return errno == EEXIST ? NoReplace::Taken : NoReplace::Failed;
     ::unlinkat(fromFolder, f.constData(), 0);

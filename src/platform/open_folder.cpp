@@ -73,6 +73,7 @@ Entry entryOf(const struct stat& st) {
     e.device = st.st_dev;
     e.inode = st.st_ino;
     e.permissions = st.st_mode & 07777;
+    e.owner = st.st_uid;
     e.size = st.st_size;
     e.modified = modifiedOf(st);
     return e;

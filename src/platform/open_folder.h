@@ -42,6 +42,7 @@ struct Entry {
     qint64 size = 0;        // bytes of a file
     QDateTime modified;     // the entry's own last change (a link's, not its target's)
     mode_t permissions = 0; // its access bits (07777)
+    uid_t owner = 0;        // the user who owns the entry itself
     bool exists() const { return kind != EntryKind::Missing; }
     // A file the program may read, replace or move: its own (ownershipOf).
     bool plainFile() const;

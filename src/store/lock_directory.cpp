@@ -24,6 +24,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <pwd.h>
+#include <signal.h>
 #include <stop_token>
 #include <sys/stat.h>
 #include <thread>
@@ -106,6 +107,46 @@ QString thisComputer() {
     return QSysInfo::machineHostName();
 }
 
+// The name of a lock itself ("__BUSY__", "__BHN_BUSY__…", "__BMON_BUSY__…"),
+// not of a registration, nor of anything beside a lock.
+bool isLockName(const QString& name) {
+    return isRunTimeLockName(name) && !name.startsWith(QStringLiteral("__USED__"), Qt::CaseInsensitive) &&
+           name.compare(QStringLiteral("USED_TIME.ixi"), Qt::CaseInsensitive) != 0 &&
+           !name.contains(QLatin1Char('.'));
+}
+
+// Why a holder put a folder beside its lock under a name of its own: made
+// and marked before it is renamed into place, renamed aside to be released,
+// or taken over from a holder that ended.
+const QString kNewTag = QStringLiteral("new");
+const QString kGoneTag = QStringLiteral("gone");
+const QString kStaleTag = QStringLiteral("stale");
+
+// "<lock>.<why>-<process>-<time>-<n>@<computer>": the name says whose it is.
+QString madeAsideName(const QString& lock, const QString& why) {
+    return lock + QLatin1Char('.') + why + QLatin1Char('-') + uniqueTail() + QLatin1Char('@') +
+           thisComputer();
+}
+
+struct MadeAside {
+    qint64 process = 0;
+    QString computer;
+};
+
+// What a name of that form says; nothing for any other name.
+std::optional<MadeAside> madeAsideOf(const QString& name) {
+    static const QRegularExpression shape(
+        QStringLiteral("^([^.]+)\\.(?:new|gone|stale)-([0-9]{1,9})-[0-9]+-[0-9]+@(.+)$"));
+    const QRegularExpressionMatch m = shape.match(name);
+    if (!m.hasMatch() || !isLockName(m.captured(1))) return std::nullopt;
+    return MadeAside{m.captured(2).toLongLong(), m.captured(3)};
+}
+
+// The process of that number has ended (none of that number runs).
+bool processGone(qint64 process) {
+    return process > 0 && ::kill(pid_t(process), 0) != 0 && errno == ESRCH;
+}
+
 // Removes a lock folder set aside: the marks in it that no holder holds,
 // then the folder, when nothing else is left in it.
 bool removeLockFolder(const platform::OpenFolder& folder, const QString& name) {
@@ -156,38 +197,78 @@ struct LockDirectory::Renewal {
     Ticker ticker;
 };
 
+// A lock made and marked under a name of its holder's own, not yet in
+// place.
+struct LockDirectory::Staged {
+    QString name;
+    platform::OpenFolder folder;
+    // The mark, locked from before it is written.
+    std::unique_ptr<platform::FileLock> mark;
+};
+
 LockDirectory::LockDirectory(LockSettings settings, LockClock clock)
     : settings_(std::move(settings)), clock_(completed(std::move(clock))),
       folder_(platform::openFolderOf(settings_.path)), name_(fileNameOf(settings_.path)) {}
 
 LockDirectory::~LockDirectory() {
     renewal_.reset();
+    dropStaged();
 }
 
 bool LockDirectory::makeLock() {
-    const bool made = clock_.makeDir ? clock_.makeDir(settings_.path) : folder_.makeFolder(name_);
-    if (made) mark();
-    return made;
+    if (clock_.makeDir) return clock_.makeDir(settings_.path);
+    return placeStaged();
 }
 
-void LockDirectory::mark() {
-    mark_.reset();
-    const platform::OpenFolder lock = folder_.folder(name_);
-    const QString name =
-        QString::number(QCoreApplication::applicationPid()) + QLatin1Char('@') + thisComputer();
-    const int made = lock.createFile(name, platform::FileAccess::Usual);
-    if (made < 0) return;
-    // Takers of every user probe it, whatever the umask.
-    ::fchmod(made, 0644);
-    auto held = std::make_unique<platform::FileLock>(made);
-    // Written only once locked: an empty mark may be one whose holder is
-    // about to lock it, and tells nothing.
-    if (!held->tryLock() || !platform::writeAll(made, name.toUtf8())) {
-        lock.removeFile(name);
-        return;
+bool LockDirectory::stage() {
+    if (staged_) return true;
+    auto staged = std::make_unique<Staged>();
+    staged->name = madeAsideName(name_, kNewTag);
+    if (!folder_.makeFolder(staged->name)) return false;
+    staged_ = std::move(staged);
+    Staged& s = *staged_;
+    s.folder = folder_.folder(s.name);
+    markName_ = QString::number(QCoreApplication::applicationPid()) + QLatin1Char('@') + thisComputer();
+    const int made = s.folder.isOpen() ? s.folder.createFile(markName_, platform::FileAccess::Usual) : -1;
+    if (made >= 0) {
+        // Takers of every user probe it, whatever the umask.
+        ::fchmod(made, 0644);
+        s.mark = std::make_unique<platform::FileLock>(made);
+        // Written only once locked, and made durable with its name before
+        // the lock appears: a lock stands only with its mark.
+        if (s.mark->tryLock() && platform::writeAll(made, markName_.toUtf8()) && ::fsync(made) == 0 &&
+            s.folder.sync())
+            return true;
     }
-    mark_ = std::move(held);
-    markName_ = name;
+    dropStaged();
+    return false;
+}
+
+bool LockDirectory::placeStaged() {
+    if (!stage()) return false;
+    // Its age counts from when it appears, however long this taker waited.
+    ::futimens(staged_->folder.descriptor(), nullptr);
+    switch (folder_.renameNoReplace(staged_->name, name_)) {
+    case platform::NoReplace::Placed:
+        mark_ = std::move(staged_->mark);
+        staged_.reset();
+        return true;
+    case platform::NoReplace::Taken:
+        // Kept for the next attempt.
+        return false;
+    case platform::NoReplace::Failed:
+        break;
+    }
+    dropStaged();
+    return false;
+}
+
+void LockDirectory::dropStaged() {
+    if (!staged_) return;
+    const std::unique_ptr<Staged> staged = std::move(staged_);
+    if (staged->mark) staged->folder.removeFile(markName_);
+    // Still locked until the folder is gone, as a holder's mark is.
+    folder_.removeEmptyFolder(staged->name);
 }
 
 bool LockDirectory::holderEnded() const {
@@ -201,8 +282,14 @@ bool LockDirectory::holderEnded() const {
     return probe.tryLock() && ::fstat(probe.descriptor(), &st) == 0 && st.st_size > 0;
 }
 
-bool LockDirectory::removeIfHolderEnded() {
-    if (held_ || !holderEnded() || !takeOverStale(QDateTime())) return false;
+bool LockDirectory::leftEmpty() const {
+    const platform::OpenFolder lock = folder_.folder(name_);
+    const std::optional<QStringList> names = lock.isOpen() ? lock.names() : std::nullopt;
+    return names && names->isEmpty() && DEAD_LOCK_CHK();
+}
+
+bool LockDirectory::removeIfEnded() {
+    if (held_ || !(holderEnded() || leftEmpty()) || !takeOverStale(QDateTime())) return false;
     held_ = true;
     release();
     return true;
@@ -211,14 +298,24 @@ bool LockDirectory::removeIfHolderEnded() {
 void removeEndedLocks(const QString& folder) {
     const platform::OpenFolder open(folder);
     for (const QString& name : open.names().value_or(QStringList())) {
+        if (const std::optional<MadeAside> aside = madeAsideOf(name)) {
+            // Only this user's, made on this computer by a process that has
+            // ended: a taker or a holder cut on its way.
+            const platform::Entry e = open.entry(name);
+            if (aside->computer != thisComputer() || aside->process == QCoreApplication::applicationPid() ||
+                !processGone(aside->process) || e.owner != ::geteuid())
+                continue;
+            if (e.kind == platform::EntryKind::Folder)
+                removeLockFolder(open, name);
+            else if (e.kind == platform::EntryKind::File || e.kind == platform::EntryKind::Link)
+                open.removeFile(name);
+            continue;
+        }
         // The registrations of running copies are judged by their own rule.
-        const bool lock = isRunTimeLockName(name) &&
-                          !name.startsWith(QStringLiteral("__USED__"), Qt::CaseInsensitive) &&
-                          name.compare(QStringLiteral("USED_TIME.ixi"), Qt::CaseInsensitive) != 0;
-        if (!lock || open.entry(name).kind != platform::EntryKind::Folder) continue;
+        if (!isLockName(name) || open.entry(name).kind != platform::EntryKind::Folder) continue;
         LockSettings settings;
         settings.path = platform::withTrailingSlash(folder) + name;
-        LockDirectory(settings).removeIfHolderEnded();
+        LockDirectory(settings).removeIfEnded();
     }
 }
 
@@ -242,9 +339,10 @@ LockResult LockDirectory::take(const QString& ownerTag) {
     bool taken = makeLock();
     bool adopted = false;
     for (int i = 0; !taken && i < settings_.retries; ++i) {
-        // A holder on this computer that ended is known at once: its lock
-        // is the program's own leftover and is taken over without a wait.
-        if (holderEnded() && takeOverStale(QDateTime())) {
+        // A holder on this computer that ended is known at once, as is a
+        // lock an older installation left empty: the program's own
+        // leftover, taken over without a wait.
+        if ((holderEnded() || leftEmpty()) && takeOverStale(QDateTime())) {
             adopted = true;
             break;
         }
@@ -259,14 +357,18 @@ LockResult LockDirectory::take(const QString& ownerTag) {
         held_ = true;
         return taken ? LockResult::Taken : LockResult::Adopted;
     }
+    // The last chance below makes its lock anew.
+    dropStaged();
     watch();
     const bool watchedLongEnough =
         seenStamp.isValid() && seenSince.secsTo(clock_.now()) >= settings_.staleSeconds;
     // A lock this old was left by a program that ended abnormally. It is
     // moved aside and made anew, so that of two installations that found
-    // it only the one whose mkdir succeeds goes on.
-    if ((DEAD_LOCK_CHK() || watchedLongEnough || holderEnded()) &&
-        takeOverStale(watchedLongEnough ? seenStamp : QDateTime())) {
+    // it only the one whose lock is renamed into place first goes on.
+    const bool takenOver = (DEAD_LOCK_CHK() || watchedLongEnough || holderEnded()) &&
+                           takeOverStale(watchedLongEnough ? seenStamp : QDateTime());
+    dropStaged();
+    if (takenOver) {
         held_ = true;
         return LockResult::Adopted;
     }
@@ -282,12 +384,11 @@ bool LockDirectory::takeOverStale(const QDateTime& watched) {
     gate.lock();
     const bool stillWatched = watched.isValid() && stamp() == watched;
     if (!DEAD_LOCK_CHK() && !stillWatched && !holderEnded()) return false;
-    const QString staleTag = QStringLiteral("stale");
     // What a taker killed on the way left aside: folders of ours, empty
     // but for marks nobody holds.
     if (const std::optional<QStringList> names = folder_.names())
         for (const QString& n : *names)
-            if (n.startsWith(name_ + QLatin1Char('.') + staleTag + QLatin1Char('-')) &&
+            if (n.startsWith(name_ + QLatin1Char('.') + kStaleTag + QLatin1Char('-')) &&
                 folder_.entry(n).kind == platform::EntryKind::Folder)
                 removeLockFolder(folder_, n);
     // Renamed rather than removed: the name must be free for ours whatever
@@ -295,8 +396,8 @@ bool LockDirectory::takeOverStale(const QDateTime& watched) {
     // folder empty but for marks nobody holds, or the entry itself when it
     // is a file or a link (never what a link points at). A folder that
     // holds anything else stays aside.
-    const QString aside = setAside(folder_, name_, staleTag);
-    if (aside.isEmpty()) return false;
+    const QString aside = madeAsideName(name_, kStaleTag);
+    if (!folder_.rename(name_, aside)) return false;
     const bool gone = folder_.entry(aside).kind == platform::EntryKind::Folder
                           ? removeLockFolder(folder_, aside)
                           : folder_.removeFile(aside);
@@ -317,19 +418,34 @@ void LockDirectory::release() {
     // Kept locked until the folder is gone, so that the lock is never
     // taken for a leftover while this holder releases it.
     const std::unique_ptr<platform::FileLock> mark = std::move(mark_);
-    const platform::OpenFolder lock = folder_.folder(name_);
-    struct stat mine {};
-    // Only this holder's own mark: the lock may have been taken over.
-    if (mark && lock.isOpen() && ::fstat(mark->descriptor(), &mine) == 0) {
-        const platform::Entry there = lock.entry(markName_);
-        if (there.kind == platform::EntryKind::File && there.device == mine.st_dev &&
-            there.inode == mine.st_ino)
-            lock.removeFile(markName_);
-    }
-    // A directory we cannot remove stays; others take it over once it is
-    // stale. A link or a file in its place is no directory of ours.
-    if (folder_.entry(name_).kind != platform::EntryKind::Folder || !folder_.removeEmptyFolder(name_))
+    // Moved aside first, under a name of this holder's own: the lock's name
+    // is free at once and never holds an empty lock, and what a cut leaves
+    // there is this holder's to remove. A link or a file in its place is no
+    // lock of ours.
+    const QString gone = madeAsideName(name_, kGoneTag);
+    if (folder_.entry(name_).kind != platform::EntryKind::Folder ||
+        folder_.renameNoReplace(name_, gone) != platform::NoReplace::Placed) {
         platform::beep();
+        return;
+    }
+    const platform::OpenFolder lock = folder_.folder(gone);
+    struct stat mine {};
+    const platform::Entry there = lock.entry(markName_);
+    const bool ours = mark ? ::fstat(mark->descriptor(), &mine) == 0 &&
+                                 there.kind == platform::EntryKind::File && there.device == mine.st_dev &&
+                                 there.inode == mine.st_ino
+                           : lock.names().value_or(QStringList{name_}).isEmpty();
+    // Another's lock (this one was taken over meanwhile) goes back, as
+    // it was.
+    if (!ours) {
+        folder_.renameNoReplace(gone, name_);
+        platform::beep();
+        return;
+    }
+    if (mark) lock.removeFile(markName_);
+    // A folder we cannot remove stays aside, whole, with whatever someone
+    // put into it.
+    if (!folder_.removeEmptyFolder(gone)) platform::beep();
 }
 
 bool LockDirectory::DEAD_LOCK_CHK() const {

@@ -1,14 +1,22 @@
 #pragma once
 // Locks between installations that share a database or parts folder: a
-// directory of a fixed name, made to take the lock and removed to release
-// it. Its holder marks it as made on this computer: a file in it named
-// "<process>@<computer>" that the holder keeps locked by the operating
-// system, which drops that lock however the holder ends. A lock marked by
+// directory of a fixed name, there while the lock is held. Its holder marks
+// it as made on this computer: a file in it named "<process>@<computer>"
+// that the holder keeps locked by the operating system, which drops that
+// lock however the holder ends. The lock appears whole or not at all: it is
+// made and marked under a name of its holder's own beside the lock
+// ("<lock>.new-<process>-<time>-<n>@<computer>"), then renamed into place
+// only while the lock's name is free; it is released by a rename aside
+// ("<lock>.gone-…") first, then emptied and removed there, so the name is
+// free at once and never holds an empty folder of this program. What a cut
+// leaves under those names is removed by the next start of its maker (the
+// same user on the same computer, its process gone). A lock marked by
 // this computer whose mark nobody holds was left by a holder that ended and
-// is taken over at once; a live holder's is waited for. What cannot be told
-// so (another computer's lock, one of an older installation, one not yet
-// marked) is judged by its age: a lock older than its limit was left by a
-// program that ended abnormally. A lock taken over is so whatever it has
+// is taken over at once, as is an empty lock past its limit (an older
+// installation cut before it marked it); a live holder's is waited for.
+// What cannot be told so (another computer's lock, one of an older
+// installation, one not yet marked) is judged by its age: a lock older than
+// its limit was left by a program that ended abnormally. A lock taken over is so whatever it has
 // become meanwhile: it is moved aside and only what the program itself
 // makes is removed (an empty folder, a mark nobody holds, or the entry
 // itself when it is a file or a link), never anything behind a link. Its
@@ -34,7 +42,8 @@ struct LockClock {
     // (local), cut to whole even seconds as the old packed stamp was.
     std::function<QDateTime(const QString&)> stamp;
     // Creates the directory; false when it exists or cannot be made.
-    // Default: a real folder made in the lock's open folder.
+    // Default: a real folder made and marked beside the lock under a name
+    // of its own, then renamed into place while the lock's name is free.
     std::function<bool(const QString&)> makeDir;
     // The change time of an entry (a copy's registration file, or a
     // registration folder) as the file system that holds it keeps it: set
@@ -72,7 +81,8 @@ public:
 
     // Takes the lock (creating the directory, retrying, or replacing a stale
     // one by a directory of its own). A lock is stale at once when its
-    // holder on this computer has ended; else when its stamp is at least the
+    // holder on this computer has ended, or when it is an empty folder at
+    // least the limit old; else when its stamp is at least the
     // limit old, or when this taker has watched the same stamp for at least
     // the limit (a stamp in the future, another computer's clock).
     // On a time-out shows
@@ -81,8 +91,9 @@ public:
     // While held, renews the lock's stamp every few seconds, so that a long
     // work under it is never taken for a program that ended abnormally.
     void keepFresh();
-    // Removes the directory (a real, empty one only); beeps when it cannot.
-    // Safe to call when not held.
+    // Moves this holder's own lock aside, then removes its mark and the
+    // folder; beeps when it cannot (what someone put into it stays aside,
+    // whole). Safe to call when not held.
     void release();
     bool held() const { return held_; }
 
@@ -92,9 +103,12 @@ public:
     // The lock is a real folder that holds only the mark of a holder on this
     // computer, written, and no one holds that mark: its holder has ended.
     bool holderEnded() const;
-    // Removes the lock when its holder has ended (holderEnded), without a
-    // wait or a notice; true when it did.
-    bool removeIfHolderEnded();
+    // The lock is a real folder that holds nothing and is at least the limit
+    // old: an older installation was cut between making and marking it.
+    bool leftEmpty() const;
+    // Removes the lock when its holder has ended (holderEnded) or it was
+    // left empty (leftEmpty), without a wait or a notice; true when it did.
+    bool removeIfEnded();
 
     const LockSettings& settings() const { return settings_; }
 
@@ -104,9 +118,14 @@ private:
     // (invalid when none).
     bool takeOverStale(const QDateTime& watched);
     bool makeLock();
-    // Marks the lock just made as this holder's; a lock that cannot be
-    // marked is held all the same and judged by its age.
-    void mark();
+    // The lock made and marked under its own name beside the lock, ready to
+    // be renamed into place (kept between attempts); false when it cannot
+    // be made.
+    bool stage();
+    // Renames the staged lock into place while the name is free.
+    bool placeStaged();
+    // Removes what stage made and was not placed.
+    void dropStaged();
     QDateTime stamp() const;
 
     LockSettings settings_;
@@ -117,13 +136,20 @@ private:
     // The mark, locked while the lock is held.
     std::unique_ptr<platform::FileLock> mark_;
     QString markName_;
+    struct Staged;
+    std::unique_ptr<Staged> staged_;
     struct Renewal;
     std::unique_ptr<Renewal> renewal_;
 };
 
 // Removes the locks in folder ("__BUSY__", "__BHN_BUSY__…",
-// "__BMON_BUSY__…") whose holder on this computer has ended: a cut left
-// them, and no one else may remove them. Every other lock stays.
+// "__BMON_BUSY__…") whose holder on this computer has ended, or that were
+// left empty (LockDirectory::removeIfEnded): a cut left them, and no one
+// else may remove them. So go the folders this user's copies on this
+// computer made beside a lock on their way ("<lock>.new-…", ".gone-…",
+// ".stale-…@<computer>") when the process named in them is gone: only
+// such a folder itself (never through a link), the marks in it that no
+// one holds, nothing else it holds. Every other lock stays.
 void removeEndedLocks(const QString& folder);
 
 // New entries can be made in folder: a probe directory is made and removed

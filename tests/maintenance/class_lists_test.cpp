@@ -125,20 +125,26 @@ TEST(ClassListWrite, GarbageIsNeverWrittenBack) {
     EXPECT_EQ(readBytes(parts.file("BUMON0.LST")), garbage);
 }
 
-// The list's own lock "__BMON_BUSY__" + n, as another installation left it.
+// The list's own lock "__BMON_BUSY__" + n, as another installation left it:
+// one of another computer is waited for and taken over once it is old; one
+// an older installation left empty past the limit is no wait.
 TEST(ClassListLock, FreshStaleAndTimeOut) {
-    const std::tuple<const char*, std::optional<int>, bool> cases[] = {
-        {"free: taken at once", std::nullopt, true},
-        {"just made by another installation: time-out", 0, false},
-        {"a minute old: stale, taken over", 60, true},
-        {"an hour old: taken over", 3600, true},
+    const std::tuple<const char*, std::optional<int>, bool, bool> cases[] = {
+        {"free: taken at once", std::nullopt, false, true},
+        {"just made by another installation: time-out", 0, false, false},
+        {"just made on another computer: time-out", 0, true, false},
+        {"a minute old: stale, taken over at once", 60, false, true},
+        {"an hour old: taken over at once", 3600, false, true},
+        {"another computer's, a minute old: taken over after the wait", 60, true, true},
     };
-    for (const auto& [what, age, written] : cases) {
+    for (const auto& [what, age, marked, written] : cases) {
         SCOPED_TRACE(what);
         TempFolder parts;
         const QString lockDir = parts.file("__BMON_BUSY__3");
         if (age) {
             ASSERT_TRUE(QDir().mkdir(lockDir));
+            if (marked)
+                writeBytes(lockDir + "/4242@another-computer.invalid", "4242@another-computer.invalid");
             ageBy(lockDir, *age);
         }
         writeBytes(parts.file("BUMON3.LST"), "old\r\n");
@@ -146,7 +152,7 @@ TEST(ClassListLock, FreshStaleAndTimeOut) {
         int pauses = 0;
         EXPECT_EQ(maintenance::writeClassList(parts.path(), 3, {"new"}, noPauses(pauses), "SET"),
                   written ? lookup::PartsWrite::Written : lookup::PartsWrite::TimedOut);
-        EXPECT_EQ(pauses, age ? 61 : 0);
+        EXPECT_EQ(pauses, age && (marked || !written) ? 61 : 0);
         EXPECT_EQ(readBytes(parts.file("BUMON3.LST")),
                   written ? QByteArray("new\r\n") : QByteArray("old\r\n"));
         // Ours is removed after the write; another's stays where it is.

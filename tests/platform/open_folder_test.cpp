@@ -1,5 +1,6 @@
 #include "platform/open_folder.h"
 
+#include "platform/file_faults.h"
 #include "platform/file_lock.h"
 #include "platform/text_file.h"
 #include "test_support.h"
@@ -584,6 +585,71 @@ TEST(WriteTemporaries, AWriterInAnotherProcessKeepsItsTemporaryUntilItDies) {
     EXPECT_EQ(removeWriteLeftovers(home.path()), 1);
     EXPECT_TRUE(temporaries().isEmpty());
     EXPECT_EQ(readBytes(home.file("SET2.ixi")), "before");
+}
+
+// A rename that must not replace a name leaves whatever stands there, a
+// folder as much as a file, also on a file system that has no such rename
+// (where the way around it works): an empty folder there is not replaced
+// by a folder, as a plain rename would.
+TEST(OpenFolder, ARenameThatMustNotReplaceLeavesWhatStandsAtTheName) {
+    enum class There { Nothing, EmptyFolder, FullFolder, File, Link };
+    struct Case {
+        const char* name;
+        There there;
+    };
+    const Case cases[] = {{"nothing", There::Nothing},
+                          {"an_empty_folder", There::EmptyFolder},
+                          {"a_folder_with_a_file", There::FullFolder},
+                          {"a_file", There::File},
+                          {"a_link_to_nothing", There::Link}};
+    const auto restore = qScopeGuard([] { setNoReplaceRenameMissing(false); });
+    for (const bool missing : {false, true}) {
+        setNoReplaceRenameMissing(missing);
+        for (const bool folder : {false, true}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.name) + (folder ? " for a folder" : " for a file") +
+                             (missing ? " without the system's rename" : ""));
+                TempFolder home;
+                if (folder) {
+                    writeBytes(home.file("from/mark"), "m");
+                } else {
+                    writeBytes(home.file("from"), "moved");
+                }
+                switch (c.there) {
+                case There::Nothing:
+                    break;
+                case There::EmptyFolder:
+                    ASSERT_TRUE(QDir().mkdir(home.file("to")));
+                    break;
+                case There::FullFolder:
+                    writeBytes(home.file("to/kept"), "k");
+                    break;
+                case There::File:
+                    writeBytes(home.file("to"), "kept");
+                    break;
+                case There::Link:
+                    ASSERT_TRUE(makeLink(home.file("missing"), home.file("to")));
+                    break;
+                }
+                const QMap<QString, QByteArray> before = snapshot(home.path());
+                const OpenFolder open(home.path());
+                const NoReplace r = open.renameNoReplace("from", "to");
+                if (c.there == There::Nothing) {
+                    EXPECT_EQ(r, NoReplace::Placed);
+                    EXPECT_FALSE(QFileInfo::exists(home.file("from")));
+                    EXPECT_EQ(readBytes(home.file(folder ? "to/mark" : "to")), folder ? "m" : "moved");
+                } else {
+                    EXPECT_EQ(r, NoReplace::Taken);
+                    EXPECT_EQ(snapshot(home.path()), before);
+                    EXPECT_EQ(QFileInfo(home.file("to")).isDir(),
+                              c.there == There::EmptyFolder || c.there == There::FullFolder);
+                    if (c.there == There::EmptyFolder) {
+                        EXPECT_TRUE(QDir(home.file("to")).isEmpty());
+                    }
+                }
+            }
+        }
+    }
 }
 
 } // namespace

@@ -5,14 +5,46 @@
 //     Takes "__BUSY__" there as a save does, prints "held", and keeps it
 //     until its input ends; then releases it. Killed meanwhile, it leaves
 //     the lock as a kill leaves it.
+//   busy_holder cut <take|release> <busy|list> <folder> <k>
+//     Takes the lock ("__BUSY__", or the class list's "__BMON_BUSY__0") and
+//     releases it, ending for good at the k-th create, write, rename or
+//     removal of a file (counted from 1) of the taking or of the releasing,
+//     as a kill would: nothing after it runs, no destructor. Exits 0 when
+//     it ended there, 3 when that part was done before its k-th file
+//     operation, 1 when the lock could not be taken.
+#include "platform/file_faults.h"
 #include "store/lock_directory.h"
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <unistd.h>
+
+namespace {
+
+int cut(bool release, bool list, const QString& folder, int k) {
+    store::LockDirectory lock(list ? store::classListLock(folder, 0) : store::busyLock(folder));
+    int count = 0;
+    const auto killAtK = [&](platform::FileOp) {
+        if (++count == k) ::_exit(0);
+        return true;
+    };
+    if (!release) platform::setFileOpHook(killAtK);
+    if (lock.take() != store::LockResult::Taken) ::_exit(1);
+    if (!release) ::_exit(3);
+    platform::setFileOpHook(killAtK);
+    lock.release();
+    ::_exit(3);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (argc == 6 && std::strcmp(argv[1], "cut") == 0)
+        return cut(std::strcmp(argv[2], "release") == 0, std::strcmp(argv[3], "list") == 0,
+                   QString::fromLocal8Bit(argv[4]), std::atoi(argv[5]));
     if (argc != 2) return 2;
     store::LockDirectory lock(store::busyLock(QString::fromLocal8Bit(argv[1])));
     if (lock.take() != store::LockResult::Taken) return 1;

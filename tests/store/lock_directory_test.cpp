@@ -3,6 +3,7 @@
 #include "aged_entry.h"
 #include "platform/day_number.h"
 #include "platform/dialog_hook.h"
+#include "platform/file_faults.h"
 #include "platform/file_lock.h"
 #include "platform/single_instance.h"
 #include "platform/text_codec.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +22,7 @@
 #include <atomic>
 #include <fcntl.h>
 #include <memory>
+#include <signal.h>
 #include <sys/stat.h>
 #include <thread>
 #include <utime.h>
@@ -33,6 +36,11 @@ using testing_support::writeBytes;
 namespace {
 
 const QString kTimeout = QString::fromUtf8("タイムアウトしました。\r\n\r\n再度、登録してください。");
+
+// Entries of folder that a lock's holders made: the lock and what was set aside.
+QStringList lockEntries(const QString& folder) {
+    return QDir(folder).entryList({"__BUSY__*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
+}
 
 // A clock that never sleeps, counts attempts and pauses, and reports a fixed
 // stamp for any directory that exists.
@@ -119,7 +127,9 @@ TEST_P(LockStaleness, LeftOverDirectoryIsAdoptedOnlyWhenOldEnough) {
     TempFolder dir;
     const store::LockSettings settings =
         c.parts ? store::partsLock(dir.path(), 1, 2) : store::busyLock(dir.path());
+    // Another computer's, whose holder cannot be asked: judged by its age.
     ASSERT_TRUE(QDir().mkdir(settings.path));
+    writeBytes(settings.path + "/4242@another-computer.invalid", "4242@another-computer.invalid");
     FakeClock fake;
     fake.stamp = fake.now.addSecs(-c.ageSeconds);
     fake.onPause = [&](int n) {
@@ -199,7 +209,9 @@ TEST(LockDirectory, FreedAfterTheLastAttemptButBeforeTheStaleTestTimesOut) {
     ScriptedDialogs dialogs({6});
     TempFolder dir;
     store::LockSettings settings = store::partsLock(dir.path(), 1, 1);
+    // Another computer's: waited for, however old.
     ASSERT_TRUE(QDir().mkdir(settings.path));
+    writeBytes(settings.path + "/4242@another-computer.invalid", "4242@another-computer.invalid");
     FakeClock fake;
     fake.stamp = fake.now.addSecs(-60);
     store::LockClock c = fake.clock();
@@ -208,7 +220,7 @@ TEST(LockDirectory, FreedAfterTheLastAttemptButBeforeTheStaleTestTimesOut) {
     const auto innerMake = c.makeDir;
     c.makeDir = [&](const QString& p) {
         const bool made = innerMake(p);
-        if (fake.attempts == 1 + settings.retries) QDir().rmdir(p);
+        if (fake.attempts == 1 + settings.retries) QDir(p).removeRecursively();
         return made;
     };
     store::LockDirectory lock(settings, c);
@@ -276,17 +288,30 @@ TEST(LockDirectory, ReleaseWithoutHoldingIsHarmless) {
     EXPECT_TRUE(QFileInfo(settings.path).isDir());
 }
 
-TEST(LockDirectory, DirectoryThatCannotBeRemovedStays) {
+// Something put into a held lock is never removed with it: the lock is
+// released all the same (its name free at once), and the folder stays
+// aside, whole but for the holder's mark.
+TEST(LockDirectory, DirectoryThatCannotBeRemovedStaysAsideWhole) {
     ScriptedDialogs dialogs;
     TempFolder dir;
     const store::LockSettings settings = store::busyLock(dir.path());
-    FakeClock fake;
-    store::LockDirectory lock(settings, fake.clock());
+    store::LockDirectory lock(settings);
     ASSERT_EQ(lock.take(), store::LockResult::Taken);
     writeBytes(settings.path + "/x", "x");
     lock.release(); // beeps
     EXPECT_FALSE(lock.held());
-    EXPECT_TRUE(QFileInfo(settings.path).isDir());
+    EXPECT_FALSE(QFileInfo::exists(settings.path));
+    const QStringList beside = lockEntries(dir.path());
+    ASSERT_EQ(beside.size(), 1);
+    EXPECT_TRUE(beside.first().startsWith("__BUSY__.gone-")) << beside.first().toStdString();
+    EXPECT_EQ(
+        QDir(dir.file(beside.first())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList{"x"});
+    EXPECT_EQ(readBytes(dir.file(beside.first() + "/x")), "x");
+    store::LockDirectory next(settings);
+    EXPECT_EQ(next.take(), store::LockResult::Taken);
+    next.release();
+    EXPECT_EQ(lockEntries(dir.path()), beside);
 }
 
 // A lock held through a long work is renewed: others never take it for
@@ -342,19 +367,39 @@ std::unique_ptr<QProcess> killedHolder(const QString& folder) {
     return nullptr;
 }
 
-// A lock another computer made: the mark of its holder, which this
-// computer cannot ask.
+// The number of a process that has ended: none runs with it here.
+qint64 endedProcess() {
+    QProcess p;
+    p.start(BUSY_HOLDER, {});
+    EXPECT_TRUE(p.waitForStarted(10000));
+    const qint64 pid = p.processId();
+    EXPECT_TRUE(p.state() == QProcess::NotRunning || p.waitForFinished(10000));
+    EXPECT_EQ(p.exitCode(), 2);
+    EXPECT_NE(::kill(pid_t(pid), 0), 0);
+    return pid;
+}
+
+// A lock marked as a holder marks it, written: "<process>@<computer>".
+void markedLock(const QString& lock, qint64 process, const QString& computer) {
+    const QString mark = QString::number(process) + "@" + computer;
+    EXPECT_TRUE(QDir().mkdir(lock));
+    writeBytes(lock + "/" + mark, mark.toUtf8());
+}
+
+// A lock another computer made: the written mark of its holder, which
+// this computer cannot ask, naming a process that does not run here.
 std::unique_ptr<QProcess> anotherComputersLock(const QString& folder, int ageSeconds) {
     const QString lock = folder + "__BUSY__";
-    EXPECT_TRUE(QDir().mkdir(lock));
-    writeBytes(lock + "/4242@another-computer", "");
+    markedLock(lock, endedProcess(), "another-computer.invalid");
     EXPECT_TRUE(testing_support::ageEntry(lock, ageSeconds));
     return nullptr;
 }
 
-// Entries of folder that a lock's holders made: the lock and what was set aside.
-QStringList lockEntries(const QString& folder) {
-    return QDir(folder).entryList({"__BUSY__*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
+// A lock of this computer whose holder has ended: written, and no one
+// holds its mark.
+std::unique_ptr<QProcess> endedHolderHere(const QString& folder) {
+    markedLock(folder + "__BUSY__", endedProcess(), QSysInfo::machineHostName());
+    return nullptr;
 }
 
 bool createTable(store::SqliteDatabase& db) {
@@ -430,18 +475,28 @@ INSTANTIATE_TEST_SUITE_P(
     Holders, BusyHolderJudged,
     ::testing::Values(
         HolderCase{"killed_here", killedHolder, true, 0}, HolderCase{"alive_here", holdBusy, false, 344},
+        HolderCase{"ended_here", endedHolderHere, true, 0},
         // Another computer's is judged by its age alone.
         HolderCase{"another_computers_fresh",
                    [](const QString& folder) { return anotherComputersLock(folder, 0); }, false, 344},
         HolderCase{"another_computers_a_minute_old",
                    [](const QString& folder) { return anotherComputersLock(folder, 60); }, true, 344},
-        // One without a mark (an older installation's) as well.
+        // One without a mark (an older installation's) as well, while it
+        // may be one its holder is about to mark; past the limit it was
+        // left so, and is no wait.
         HolderCase{"unmarked_fresh",
                    [](const QString& folder) {
                        EXPECT_TRUE(QDir().mkdir(folder + "__BUSY__"));
                        return std::unique_ptr<QProcess>();
                    },
                    false, 344},
+        HolderCase{"unmarked_past_the_limit",
+                   [](const QString& folder) {
+                       EXPECT_TRUE(QDir().mkdir(folder + "__BUSY__"));
+                       EXPECT_TRUE(testing_support::ageEntry(folder + "__BUSY__", 11));
+                       return std::unique_ptr<QProcess>();
+                   },
+                   true, 0},
         // A mark not written yet may be one its holder is about to lock.
         HolderCase{"unwritten_mark_here",
                    [](const QString& folder) {
@@ -471,18 +526,29 @@ TEST(BusyHolder, TheStartRemovesOnlyTheLocksWhoseHolderHereEnded) {
     killedHolder(dir.path());
     ASSERT_TRUE(QDir(dir.path()).rename("__BUSY__", "__BMON_BUSY__0"));
     killedHolder(dir.path());
+    ASSERT_TRUE(QDir(dir.path()).rename("__BUSY__", "__BHN_BUSY__1_2"));
+    endedHolderHere(dir.path());
+    // An older installation's, left empty past the limit.
+    ASSERT_TRUE(QDir().mkdir(dir.file("__BMON_BUSY__1")));
+    ASSERT_TRUE(testing_support::ageEntry(dir.file("__BMON_BUSY__1"), 11));
     store::removeEndedLocks(dir.path());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList());
 
     TempFolder live;
     const std::unique_ptr<QProcess> holder = holdBusy(live.path());
+    // Another computer's, however old, written and naming a process that
+    // does not run here, is left to its age: only this computer's holders
+    // can be asked.
     TempFolder other;
     anotherComputersLock(other.path(), 600);
     TempFolder added;
     killedHolder(added.path());
     writeBytes(added.file("__BUSY__/note.txt"), "x");
-    for (const TempFolder* folder : {&live, &other, &added}) {
+    // Empty, but young enough to be one its holder is about to mark.
+    TempFolder young;
+    ASSERT_TRUE(QDir().mkdir(young.file("__BUSY__")));
+    for (const TempFolder* folder : {&live, &other, &added, &young}) {
         const QStringList before =
             QDir(folder->file("__BUSY__")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         store::removeEndedLocks(folder->path());
@@ -515,6 +581,284 @@ TEST(BusyHolder, TheStartsSweepReachesNothingThroughALink) {
     EXPECT_EQ(QDir(outside.file("__BUSY__")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               outsideBefore);
 }
+
+// ------------------------------------------------- a lock made whole
+
+// At every file operation of a take and of a release, the lock's name holds
+// nothing or the lock with its holder's written mark, never an empty lock
+// or a mark not yet written; and nothing stays beside it.
+TEST(LockDirectory, StandsOnlyWithItsMarkAtEveryFileOperation) {
+    const QString mark =
+        QString::number(QCoreApplication::applicationPid()) + "@" + QSysInfo::machineHostName();
+    for (const bool list : {false, true}) {
+        SCOPED_TRACE(list ? "the class list's lock" : "the save's lock");
+        ScriptedDialogs dialogs;
+        TempFolder dir;
+        const store::LockSettings settings =
+            list ? store::classListLock(dir.path(), 0) : store::busyLock(dir.path());
+        const auto look = [&] {
+            const QFileInfo at(settings.path);
+            if (!at.exists() && !at.isSymLink()) return QString("nothing");
+            const QStringList in =
+                QDir(settings.path)
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+            if (at.isDir() && !at.isSymLink() && in == QStringList{mark} &&
+                readBytes(settings.path + "/" + mark) == mark.toUtf8())
+                return QString("marked");
+            return "unmarked: " + in.join(',');
+        };
+        QStringList seen;
+        platform::setFileOpHook([&](platform::FileOp) {
+            seen << look();
+            return true;
+        });
+        store::LockDirectory lock(settings);
+        const store::LockResult taken = lock.take();
+        const QString held = look();
+        lock.release();
+        platform::setFileOpHook({});
+        EXPECT_EQ(taken, store::LockResult::Taken);
+        EXPECT_EQ(held, "marked");
+        EXPECT_EQ(look(), "nothing");
+        // The release's first step still finds the lock whole.
+        EXPECT_TRUE(seen.contains("marked")) << seen.join(' ').toStdString();
+        EXPECT_EQ(seen.filter("unmarked"), QStringList());
+        // Made, marked, written, placed; moved aside, its mark and it removed.
+        EXPECT_GE(seen.size(), 7) << seen.join(' ').toStdString();
+        EXPECT_EQ(
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+            QStringList());
+    }
+}
+
+// A taker that waits for another's lock leaves nothing beside it when it
+// gives up, and never disturbs the lock it waited for.
+TEST(LockDirectory, AWaitThatEndsLeavesNothingBesideTheLock) {
+    ScriptedDialogs dialogs({6});
+    TempFolder dir;
+    store::LockSettings settings = store::busyLock(dir.path());
+    settings.retries = 5;
+    store::LockDirectory first(settings);
+    ASSERT_EQ(first.take(), store::LockResult::Taken);
+    const QStringList marked = QDir(settings.path).entryList(QDir::Files);
+    store::LockDirectory second(settings, [] {
+        store::LockClock c;
+        c.sleepMs = [](int) {};
+        return c;
+    }());
+    EXPECT_EQ(second.take(), store::LockResult::TimedOut);
+    EXPECT_EQ(dialogs.messages(), QStringList{kTimeout});
+    EXPECT_EQ(lockEntries(dir.path()), QStringList{"__BUSY__"});
+    EXPECT_EQ(QDir(settings.path).entryList(QDir::Files), marked);
+    first.release();
+    EXPECT_EQ(lockEntries(dir.path()), QStringList());
+}
+
+struct CutCase {
+    const char* name;
+    bool release; // cut while releasing, else while taking
+    bool list;    // the class list's lock (3 s), else the save's (10 s)
+};
+void PrintTo(const CutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LockCutAtEveryFileOperation : public ::testing::TestWithParam<CutCase> {};
+
+// A taker or a holder killed at any file operation of taking or releasing
+// holds no one back: a fresh taker gets the lock at once, and the next
+// start of the same user here leaves no lock and nothing beside it.
+TEST_P(LockCutAtEveryFileOperation, TheNextTakerGetsItAtOnceAndTheStartLeavesNothing) {
+    const CutCase& c = GetParam();
+    ScriptedDialogs dialogs;
+    int cuts = 0;
+    bool done = false;
+    for (int k = 1; k < 50 && !done; ++k) {
+        SCOPED_TRACE(QString("%1 at file operation %2").arg(c.name).arg(k).toStdString());
+        TempFolder dir;
+        const store::LockSettings settings =
+            c.list ? store::classListLock(dir.path(), 0) : store::busyLock(dir.path());
+        QProcess cut;
+        cut.start(BUSY_HOLDER, {"cut", c.release ? "release" : "take", c.list ? "list" : "busy", dir.path(),
+                                QString::number(k)});
+        ASSERT_TRUE(cut.waitForStarted(10000));
+        ASSERT_TRUE(cut.state() == QProcess::NotRunning || cut.waitForFinished(60000));
+        ASSERT_EQ(cut.exitStatus(), QProcess::NormalExit);
+        ASSERT_TRUE(cut.exitCode() == 0 || cut.exitCode() == 3) << cut.exitCode();
+        done = cut.exitCode() == 3;
+        cuts += done ? 0 : 1;
+
+        // Whatever stands at the name is a lock with its written mark.
+        const QFileInfo at(settings.path);
+        if (at.exists()) {
+            const QStringList in = QDir(settings.path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+            ASSERT_EQ(in.size(), 1);
+            EXPECT_EQ(readBytes(settings.path + "/" + in.first()), in.first().toUtf8());
+        }
+        store::LockDirectory next(settings);
+        QElapsedTimer took;
+        took.start();
+        const store::LockResult r = next.take();
+        EXPECT_TRUE(r == store::LockResult::Taken || r == store::LockResult::Adopted);
+        EXPECT_LT(took.elapsed(), 2000);
+        next.release();
+        store::removeEndedLocks(dir.path());
+        EXPECT_EQ(
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+            QStringList());
+    }
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    // Taking: made, marked, written, placed; releasing: moved aside, its
+    // mark removed, the folder removed.
+    EXPECT_GE(cuts, c.release ? 3 : 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locks, LockCutAtEveryFileOperation,
+    ::testing::Values(CutCase{"busy_taking", false, false}, CutCase{"busy_releasing", true, false},
+                      CutCase{"class_list_taking", false, true}, CutCase{"class_list_releasing", true, true}),
+    [](const ::testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
+
+// What a cut leaves beside a lock under a name of its maker's own goes at
+// the start of that user on that computer once the process named there has
+// ended: the folder itself and the marks in it no one holds, a link as
+// itself. Everything else stays as it is.
+struct AsideCase {
+    const char* name;
+    // Puts it into folder; its name there.
+    std::function<QString(const QString& folder)> make;
+    bool removed;
+};
+void PrintTo(const AsideCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// "<lock>.<why>-<process>-<time>-<n>@<computer>", with a written mark of
+// that process in it when marked.
+QString asideFolder(const QString& folder, const QString& lock, const QString& why, qint64 process,
+                    const QString& computer, bool marked) {
+    const QString name = QString("%1.%2-%3-1765000000000-0@%4").arg(lock, why).arg(process).arg(computer);
+    EXPECT_TRUE(QDir().mkdir(folder + name));
+    if (marked) {
+        const QString mark = QString::number(process) + "@" + computer;
+        writeBytes(folder + name + "/" + mark, mark.toUtf8());
+    }
+    return name;
+}
+
+QString here() {
+    return QSysInfo::machineHostName();
+}
+
+class LeftBesideALock : public ::testing::TestWithParam<AsideCase> {};
+
+TEST_P(LeftBesideALock, GoesAtItsMakersStartOnceItsProcessHasEnded) {
+    const AsideCase& c = GetParam();
+    TempFolder dir;
+    const QString name = c.make(dir.path());
+    const auto everything = [&] {
+        QStringList all;
+        QDirIterator it(dir.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            all << path.mid(dir.path().size()) + " " +
+                       QString::fromLatin1(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink()
+                                               ? readBytes(path).toHex()
+                                               : QByteArray());
+        }
+        all.sort();
+        return all;
+    };
+    const QStringList before = everything();
+    ASSERT_FALSE(before.filter(name).isEmpty());
+    store::removeEndedLocks(dir.path());
+    if (c.removed) {
+        QStringList rest;
+        for (const QString& line : before)
+            if (!line.startsWith(name)) rest << line;
+        EXPECT_EQ(everything(), rest);
+    } else {
+        EXPECT_EQ(everything(), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Leftovers, LeftBesideALock,
+    ::testing::Values(
+        AsideCase{
+            "taker_cut_before_its_mark",
+            [](const QString& f) { return asideFolder(f, "__BUSY__", "new", endedProcess(), here(), false); },
+            true},
+        AsideCase{"taker_cut_before_placing",
+                  [](const QString& f) {
+                      return asideFolder(f, "__BMON_BUSY__0", "new", endedProcess(), here(), true);
+                  },
+                  true},
+        AsideCase{"holder_cut_releasing",
+                  [](const QString& f) {
+                      return asideFolder(f, "__BHN_BUSY__1_2", "gone", endedProcess(), here(), true);
+                  },
+                  true},
+        AsideCase{"taker_cut_taking_over_a_lock",
+                  [](const QString& f) {
+                      return asideFolder(f, "__BUSY__", "stale", endedProcess(), here(), true);
+                  },
+                  true},
+        // Went as the link itself: what it leads to (a mark no one holds,
+        // which the folder's sweep would take) stays.
+        AsideCase{"taker_cut_taking_over_a_link",
+                  [](const QString& f) {
+                      const qint64 process = endedProcess();
+                      const QString mark = QString::number(process) + "@" + here();
+                      writeBytes(f + "outside/" + mark, mark.toUtf8());
+                      const QString name =
+                          QString("__BUSY__.stale-%1-1765000000000-0@%2").arg(process).arg(here());
+                      EXPECT_TRUE(QFile::link(f + "outside", f + name));
+                      return name;
+                  },
+                  true},
+        AsideCase{"of_a_process_that_runs",
+                  [](const QString& f) { return asideFolder(f, "__BUSY__", "new", 1, here(), true); }, false},
+        AsideCase{"of_this_process",
+                  [](const QString& f) {
+                      return asideFolder(f, "__BUSY__", "gone", QCoreApplication::applicationPid(), here(),
+                                         true);
+                  },
+                  false},
+        AsideCase{"of_another_computer",
+                  [](const QString& f) {
+                      return asideFolder(f, "__BUSY__", "new", endedProcess(), "another-computer.invalid",
+                                         true);
+                  },
+                  false},
+        AsideCase{"of_another_user",
+                  [](const QString& f) {
+                      const QString name = asideFolder(f, "__BUSY__", "gone", endedProcess(), here(), false);
+                      EXPECT_EQ(::lchown(QFile::encodeName(f + name).constData(), 65534, 65534), 0);
+                      return name;
+                  },
+                  false},
+        AsideCase{"holding_what_someone_put_there",
+                  [](const QString& f) {
+                      const QString name = asideFolder(f, "__BUSY__", "gone", endedProcess(), here(), false);
+                      writeBytes(f + name + "/note.txt", "kept");
+                      return name;
+                  },
+                  false},
+        AsideCase{
+            "beside_no_lock_of_ours",
+            [](const QString& f) { return asideFolder(f, "notes", "new", endedProcess(), here(), false); },
+            false},
+        AsideCase{"without_its_computer",
+                  [](const QString& f) {
+                      const QString name = QString("__BUSY__.gone-%1-1765000000000-0").arg(endedProcess());
+                      EXPECT_TRUE(QDir().mkdir(f + name));
+                      return name;
+                  },
+                  false}),
+    [](const ::testing::TestParamInfo<AsideCase>& info) { return std::string(info.param.name); });
 
 TEST(LockFolder, TakesEntriesUnlessItIsMissing) {
     TempFolder dir;
