@@ -282,13 +282,22 @@ TEST(PartsListLock, FreshStaleAndTimeOut) {
         lookup::PartsWrite result;
         int pauses;
         bool written;
+        // Marked by another computer's holder, which cannot be asked; else
+        // left empty, as an older installation cut before marking it.
+        bool marked = false;
     };
     const Case cases[] = {
         {"free lock: taken at once", false, 0, lookup::PartsWrite::Written, 0, true},
         {"fresh lock of another process: time-out", true, 0, lookup::PartsWrite::TimedOut, 61, false},
         {"two seconds old: still held", true, 2, lookup::PartsWrite::TimedOut, 61, false},
-        {"three seconds old: stale, taken over", true, 3, lookup::PartsWrite::Written, 61, true},
-        {"an hour old: taken over", true, 3600, lookup::PartsWrite::Written, 61, true},
+        {"left empty three seconds ago: taken over at once", true, 3, lookup::PartsWrite::Written, 0, true},
+        {"left empty an hour ago: taken over at once", true, 3600, lookup::PartsWrite::Written, 0, true},
+        {"another computer's, two seconds old: still held", true, 2, lookup::PartsWrite::TimedOut, 61, false,
+         true},
+        {"another computer's, three seconds old: stale, taken over", true, 3, lookup::PartsWrite::Written, 61,
+         true, true},
+        {"another computer's, an hour old: taken over", true, 3600, lookup::PartsWrite::Written, 61, true,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -297,6 +306,7 @@ TEST(PartsListLock, FreshStaleAndTimeOut) {
         if (c.heldBefore) {
             ASSERT_TRUE(QDir().mkdir(lockDir));
         }
+        if (c.marked) writeBytes(lockDir + "/4242@another-computer.invalid", "4242@another-computer.invalid");
         writeBytes(parts.file("BUHIN4_7.LST"), "1,,old,,,,,,,,,\r\n");
         ScriptedDialogs dialogs(c.written ? QList<int>{} : QList<int>{6});
         FakeClock fake;
