@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSysInfo>
 #include <QThread>
 #include <atomic>
@@ -651,6 +652,40 @@ TEST(LockDirectory, AWaitThatEndsLeavesNothingBesideTheLock) {
     EXPECT_EQ(lockEntries(dir.path()), QStringList{"__BUSY__"});
     EXPECT_EQ(QDir(settings.path).entryList(QDir::Files), marked);
     first.release();
+    EXPECT_EQ(lockEntries(dir.path()), QStringList());
+}
+
+// On a file system without a rename that refuses a taken name, a lock is
+// taken, waited for and released all the same, and never replaces what
+// stands at its name: neither a held lock nor an empty one an older
+// installation is about to mark.
+TEST(LockDirectory, WorksWhereTheFileSystemHasNoRenameThatRefusesATakenName) {
+    platform::setNoReplaceRenameMissing(true);
+    const auto restore = qScopeGuard([] { platform::setNoReplaceRenameMissing(false); });
+    ScriptedDialogs dialogs({6, 6});
+    TempFolder dir;
+    store::LockSettings settings = store::busyLock(dir.path());
+    settings.retries = 3;
+    store::LockClock noWait;
+    noWait.sleepMs = [](int) {};
+    store::LockDirectory first(settings, noWait);
+    ASSERT_EQ(first.take(), store::LockResult::Taken);
+    const QStringList mark = QDir(settings.path).entryList(QDir::Files);
+    ASSERT_EQ(mark.size(), 1);
+    store::LockDirectory second(settings, noWait);
+    EXPECT_EQ(second.take(), store::LockResult::TimedOut);
+    EXPECT_EQ(QDir(settings.path).entryList(QDir::Files), mark);
+    first.release();
+    EXPECT_EQ(lockEntries(dir.path()), QStringList());
+
+    ASSERT_TRUE(QDir().mkdir(settings.path));
+    EXPECT_EQ(second.take(), store::LockResult::TimedOut);
+    EXPECT_TRUE(QDir(settings.path).isEmpty());
+    EXPECT_EQ(lockEntries(dir.path()), QStringList{"__BUSY__"});
+    EXPECT_EQ(dialogs.messages(), (QStringList{kTimeout, kTimeout}));
+    ASSERT_TRUE(QDir().rmdir(settings.path));
+    EXPECT_EQ(second.take(), store::LockResult::Taken);
+    second.release();
     EXPECT_EQ(lockEntries(dir.path()), QStringList());
 }
 
