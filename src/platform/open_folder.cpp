@@ -511,15 +511,17 @@ bool OpenFolder::sync() const {
     return fd_ >= 0 && ::fsync(fd_) == 0;
 }
 
-std::optional<FolderIdentity> OpenFolder::identity() const {
-    struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
-    return FolderIdentity{st.st_dev, st.st_ino};
-}
-
 std::optional<FolderIdentity> folderIdentity(const QString& path) {
     if (path.isEmpty()) return std::nullopt;
-    return OpenFolder(path).identity();
+    // Only looked at, never read: a folder this user may pass through but
+    // not list is a folder too.
+    const int fd = ::open(native(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    const bool there = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    ::close(fd);
+    if (!there) return std::nullopt;
+    return FolderIdentity{st.st_dev, st.st_ino};
 }
 
 bool sameFolder(const QString& a, const QString& b) {

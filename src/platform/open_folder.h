@@ -208,10 +208,6 @@ public:
     // Makes the folder's entries durable.
     bool sync() const;
 
-    // The folder itself, as the file system knows it; nothing when it is
-    // not open.
-    std::optional<FolderIdentity> identity() const;
-
 private:
     int fd_ = -1;
     QString path_;
