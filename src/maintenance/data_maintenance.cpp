@@ -138,17 +138,10 @@ bool whileNoOtherUser(const WhileAlone& whileAlone, const WhileSoleUser& whileSo
     // A folder is known by what it is, not by how its path is spelled: a
     // link, ".." or a doubled slash reach the same one, and a guard taken
     // twice on one folder would wait for itself.
-    using Identity = std::pair<dev_t, ino_t>;
-    const auto identityOf = [](const QString& folder) -> std::optional<Identity> {
-        struct stat st {};
-        if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-            return std::nullopt;
-        return Identity{st.st_dev, st.st_ino};
-    };
-    const std::optional<Identity> home = identityOf(settingsFolder);
-    std::map<Identity, QStringList> elsewhere;
+    const std::optional<platform::FolderIdentity> home = platform::folderIdentity(settingsFolder);
+    std::map<platform::FolderIdentity, QStringList> elsewhere;
     for (const QString& path : databases) {
-        const std::optional<Identity> at = identityOf(platform::folderOf(path));
+        const std::optional<platform::FolderIdentity> at = platform::folderIdentity(platform::folderOf(path));
         if (!at || at == home) continue;
         QStringList& names = elsewhere[*at];
         if (!names.contains(path)) names << path;
@@ -415,8 +408,7 @@ bool sameDatabase(const QString& a, const QString& b) {
     const bool atB = ::stat(QFile::encodeName(b).constData(), &sb) == 0;
     if (atA && atB) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     if (atA != atB) return false;
-    const QString folderA = QFileInfo(platform::folderOf(a)).canonicalFilePath();
-    return !folderA.isEmpty() && folderA == QFileInfo(platform::folderOf(b)).canonicalFilePath() &&
+    return platform::sameFolder(platform::folderOf(a), platform::folderOf(b)) &&
            platform::fileNameOf(a) == platform::fileNameOf(b);
 }
 

@@ -3,24 +3,28 @@
 #include "platform/folders.h"
 #include "platform/open_folder.h"
 #include "platform/text_codec.h"
+#include "store/backup.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRandomGenerator>
+#include <algorithm>
 #include <unistd.h>
 
 namespace maintenance {
 
 bool TEST_WRITE(const QString& folder) {
-    const QString name = QStringLiteral("_____temp_____%1")
-                             .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
     const platform::OpenFolder at(platform::withTrailingSlash(folder));
-    // Never a file that is there already, whoever made it.
-    const int fd = at.createFile(name, platform::FileAccess::Usual);
+    // A name of the program's own form, never a file that is there
+    // already: a probe cut off before its removal is swept as the program's
+    // own, by the next start on that folder or the next copy into it.
+    QString name;
+    const int fd = at.createWriteTemporary(&name);
     if (fd < 0) return false;
     const bool written = platform::writeAll(fd, QByteArrayLiteral("test\r\n"));
+    // Removed while it is still held, so that no sweep takes it meanwhile.
+    const bool removed = at.removeFile(name);
     const bool closed = ::close(fd) == 0;
-    return at.removeFile(name) && written && closed;
+    return removed && written && closed;
 }
 
 bool isStorablePath(const QString& path) {
@@ -42,6 +46,36 @@ platform::LinesWrite NET_INI_KAKIDASI(const QString& settingsFolder, const QStri
     QStringList lines{QStringLiteral("[NETWORK]=") + dir + QStringLiteral("/Tamv.tvd")};
     if (shareParts) lines << QStringLiteral("[BUHIN_PATH]=") + dir + QLatin1Char('/');
     return platform::writeLinesCp932Checked(settingsFolder + kNetworkFile, lines, true);
+}
+
+PartsListsCopy copyPartsLists(const QString& partsFolder, const QString& folder) {
+    PartsListsCopy out;
+    const platform::OpenFolder from(platform::withTrailingSlash(partsFolder));
+    const platform::OpenFolder into(platform::withTrailingSlash(folder));
+    if (!from.nameBytes()) {
+        out.refused.append({from.path(), from.path() + QStringLiteral("（") +
+                                             platform::ownershipReason(platform::Ownership::Unreadable) +
+                                             QStringLiteral("）")});
+        return out;
+    }
+    QStringList own;
+    for (const platform::ForeignEntry& e : platform::foreignEntries(from, store::isPartsListFile, &own))
+        out.refused.append({platform::fileNameOf(e.path), e.line()});
+    for (const QString& name : std::as_const(own)) {
+        const std::optional<QByteArray> bytes = from.readFile(name);
+        if (!bytes) {
+            out.refused.append({name, from.pathOf(name) + QStringLiteral("（") +
+                                          platform::ownershipReason(platform::Ownership::Unreadable) +
+                                          QStringLiteral("）")});
+        } else if (!into.writeFile(name, *bytes, platform::FileAccess::Usual, true)) {
+            out.refused.append({name, into.pathOf(name) + QStringLiteral("（書き込めませんでした）"), true});
+        } else {
+            out.copied << name;
+        }
+    }
+    std::sort(out.refused.begin(), out.refused.end(),
+              [](const RefusedList& a, const RefusedList& b) { return a.name < b.name; });
+    return out;
 }
 
 } // namespace maintenance

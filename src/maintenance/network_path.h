@@ -4,13 +4,15 @@
 #include "platform/text_file.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace maintenance {
 
 inline const QString kNetworkFile = QStringLiteral("NETWORK.ixi");
 
-// A file can be made, written, closed and removed in folder: a file of a
-// random name, made only when no file of that name is there.
+// A file can be made, written, closed and removed in folder: a new file
+// under a temporary name of the program's own form (see
+// platform::OpenFolder::createWriteTemporary), never one that is there.
 bool TEST_WRITE(const QString& folder);
 
 // A path the file can hold and the program can open: no control character,
@@ -24,5 +26,26 @@ bool insideProgramFiles(const QString& folder);
 // the database folder + "/Tamv.tvd", and with shareParts the folder as the
 // parts folder.
 platform::LinesWrite NET_INI_KAKIDASI(const QString& settingsFolder, const QString& folder, bool shareParts);
+
+// A parts list a copy did not take: its name, and where and why, as the
+// notices name it ("path（reason）").
+struct RefusedList {
+    QString name;
+    QString line;
+    bool unwritten = false; // the copy could not be written there
+};
+
+struct PartsListsCopy {
+    QStringList copied;
+    QList<RefusedList> refused;
+};
+
+// Copies every parts list (store::isPartsListFile) of partsFolder into
+// folder, each written whole beside its name and renamed over it. The
+// folder is listed and read through the door: a list that is not the
+// program's own (a link, a second name, a folder) is refused, and so is one
+// that cannot be read or written; the others go on. A parts folder that
+// cannot be listed is refused as a whole. In name order.
+PartsListsCopy copyPartsLists(const QString& partsFolder, const QString& folder);
 
 } // namespace maintenance

@@ -29,6 +29,23 @@ const QString kEnds =
 // How long a copy into a database that others hold waits for them.
 constexpr int kShareWaitMs = 1500;
 
+// The parts lists a copy did not take, each named with where and why,
+// and what it did copy.
+QString refusedListsNotice(const QList<RefusedList>& refused, qsizetype copiedLists) {
+    QStringList parts;
+    bool unwritten = false;
+    for (const RefusedList& r : refused) {
+        parts << QStringLiteral("ネットワークの[ ") + r.name + QStringLiteral(" ]をコピーきませんでした。") +
+                     QStringLiteral("\r\n") + r.line;
+        unwritten = unwritten || r.unwritten;
+    }
+    if (unwritten) parts << QStringLiteral("『 他のユーザーが接続 』していないか、確認してください。");
+    parts << (copiedLists > 0
+                  ? QStringLiteral("データベースと部品データ %1 件はコピーしました。").arg(copiedLists)
+                  : QStringLiteral("データベースはコピーしました。"));
+    return parts.join(QStringLiteral("\r\n\r\n"));
+}
+
 } // namespace
 
 void TFSHELL::N6Click() {
@@ -106,9 +123,10 @@ void TFSHELL::copyData(bool withParts) {
              (withParts ? QStringLiteral("へコピーします。 (部品データも含む)")
                         : QStringLiteral("へコピーします。 (部品データは除く)"))))
         return;
-    // The database is never copied onto itself.
+    // The database is never copied onto itself: the folder is known by
+    // what it is, however either path is spelled.
     const QString target = folder + QLatin1Char('/') + QFileInfo(DatabasePath).fileName();
-    if (QDir::cleanPath(DatabasePath) == QDir::cleanPath(target)) {
+    if (platform::sameFolder(platform::folderOf(DatabasePath), folder)) {
         notice(QStringLiteral("同じフォルダにはコピーできません。"));
         return;
     }
@@ -134,8 +152,9 @@ void TFSHELL::copyData(bool withParts) {
                           true))
         return;
     // A consistent copy, written into a file others may hold through its
-    // own journal, never removed under them; never while another copy of
-    // the program is registered on it, as a restore does.
+    // own journal, never removed under them; or, where there is none, made
+    // aside and named only once whole. Never while another copy of the
+    // program is registered on it, as a restore does.
     platform::setWaitCursor();
     QString copyFailed;
     const auto copy = [&] {
@@ -161,22 +180,23 @@ void TFSHELL::copyData(bool withParts) {
         notice(copyFailed);
         return;
     }
-    // The parts lists go from where the parts catalogue reads them now.
-    if (withParts && QDir::cleanPath(PartsFolder) != QDir::cleanPath(folder)) {
-        for (const QString& name : QDir(PartsFolder).entryList(QDir::Files, QDir::Name)) {
-            if (!store::isPartsListFile(name)) continue;
-            const std::optional<QByteArray> bytes = platform::readPlainFileOf(PartsFolder + name);
-            if (!bytes || !platform::writeFileBytes(folder + QLatin1Char('/') + name, *bytes, true)) {
-                notice(QStringLiteral("ネットワークの[ ") + name +
-                       QStringLiteral(" ]をコピーきませんでした。") + QStringLiteral("\r\n\r\n") +
-                       QStringLiteral("『 他のユーザーが接続 』していないか、確認してください。"));
-                break;
-            }
-        }
+    // The parts lists go from where the parts catalogue reads them now,
+    // every one the folder holds; what could not go is named once, at the
+    // end, with what did.
+    QList<RefusedList> refused;
+    QStringList copiedLists;
+    if (withParts && !platform::sameFolder(PartsFolder, folder)) {
+        const PartsListsCopy lists = copyPartsLists(PartsFolder, folder);
+        refused = lists.refused;
+        copiedLists = lists.copied;
     }
     // The file list shows the copy.
     N10Click();
-    notice(QStringLiteral("コピーしました。"));
+    if (refused.isEmpty()) {
+        notice(QStringLiteral("コピーしました。"));
+        return;
+    }
+    notice(refusedListsNotice(refused, copiedLists.size()));
 }
 
 } // namespace maintenance

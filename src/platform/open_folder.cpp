@@ -171,7 +171,10 @@ QList<ForeignEntry> foreignEntries(const OpenFolder& folder, const std::function
 }
 
 int removeWriteLeftovers(const QString& folder) {
-    const OpenFolder at(folder);
+    return removeWriteLeftovers(OpenFolder(folder));
+}
+
+int removeWriteLeftovers(const OpenFolder& at) {
     int removed = 0;
     for (const QString& name : at.names().value_or(QStringList()))
         if (isWriteTemporaryName(name) && at.removeUnheldFile(name)) ++removed;
@@ -329,22 +332,13 @@ std::optional<QByteArray> readRegularFile(int fd, qint64 maxBytes) {
     return bytes;
 }
 
-bool OpenFolder::writeFile(const QString& name, const QByteArray& bytes, FileAccess access,
-                           bool onlyByRename) const {
-    if (fd_ < 0 || !isPlainName(name)) return false;
-    // A person's narrower (or wider) bits on a file of the program's own
-    // stay; what a link leads to is never looked at.
-    const Entry replaced = entry(name);
-    const bool keepBits = access == FileAccess::Usual && replaced.plainFile();
-    const mode_t mode = access == FileAccess::OwnerOnly ? 0600
-                        : keepBits                      ? replaced.permissions & 0777
-                                                        : 0644;
-    QString temp;
+int OpenFolder::createWriteTemporary(QString* name, mode_t mode, bool whateverTheUmask) const {
+    if (fd_ < 0) return -1;
     int fd = -1;
     for (int attempt = 0; attempt < 8 && fd < 0 && fileOpGoesOn(FileOp::Create); ++attempt) {
-        temp = kWriteTemporaryPrefix + uniqueSuffix();
-        fd = ::openat(fd_, native(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      mode);
+        *name = kWriteTemporaryPrefix + uniqueSuffix();
+        fd = ::openat(fd_, native(*name).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      mode & 0777);
         if (fd < 0 && errno != EEXIST) break;
         // Held until the temporary has its final name, so that a start's
         // sweep never takes a write under way for a leftover. A sweep that
@@ -356,11 +350,31 @@ bool OpenFolder::writeFile(const QString& name, const QByteArray& bytes, FileAcc
             fd = -1;
         }
     }
+    // Closed to others before a byte is in it, whatever the umask.
+    if (fd >= 0 && whateverTheUmask && ::fchmod(fd, mode & 0777) != 0) {
+        ::unlinkat(fd_, native(*name).constData(), 0);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool OpenFolder::writeFile(const QString& name, const QByteArray& bytes, FileAccess access,
+                           bool onlyByRename) const {
+    if (fd_ < 0 || !isPlainName(name)) return false;
+    // A person's narrower (or wider) bits on a file of the program's own
+    // stay; what a link leads to is never looked at.
+    const Entry replaced = entry(name);
+    const bool keepBits = access == FileAccess::Usual && replaced.plainFile();
+    const mode_t mode = access == FileAccess::OwnerOnly ? 0600
+                        : keepBits                      ? replaced.permissions & 0777
+                                                        : 0644;
+    QString temp;
+    // The bits of the file it replaces, or the owner's alone, whatever the
+    // umask.
+    int fd = createWriteTemporary(&temp, mode, access == FileAccess::OwnerOnly || keepBits);
     if (fd >= 0) {
-        // Closed to others before a byte is in it, and the bits of the file
-        // it replaces, whatever the umask.
-        const bool ok = ((access != FileAccess::OwnerOnly && !keepBits) || ::fchmod(fd, mode) == 0) &&
-                        writeAll(fd, bytes) && ::fsync(fd) == 0 && fileOpGoesOn(FileOp::Rename) &&
+        const bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0 && fileOpGoesOn(FileOp::Rename) &&
                         ::renameat(fd_, native(temp).constData(), fd_, native(name).constData()) == 0;
         if (!ok && fileOpGoesOn(FileOp::Remove)) ::unlinkat(fd_, native(temp).constData(), 0);
         ::close(fd);
@@ -496,6 +510,24 @@ bool OpenFolder::removeUnheldFile(const QString& name) const {
 
 bool OpenFolder::sync() const {
     return fd_ >= 0 && ::fsync(fd_) == 0;
+}
+
+std::optional<FolderIdentity> folderIdentity(const QString& path) {
+    if (path.isEmpty()) return std::nullopt;
+    // Only looked at, never read: a folder this user may pass through but
+    // not list is a folder too.
+    const int fd = ::open(native(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    const bool there = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    ::close(fd);
+    if (!there) return std::nullopt;
+    return FolderIdentity{st.st_dev, st.st_ino};
+}
+
+bool sameFolder(const QString& a, const QString& b) {
+    const std::optional<FolderIdentity> first = folderIdentity(a);
+    return first && first == folderIdentity(b);
 }
 
 OpenFolder openFolderOf(const QString& filePath) {

@@ -22,10 +22,16 @@
 #include <functional>
 #include <optional>
 #include <sys/types.h>
+#include <utility>
 
 struct stat;
 
 namespace platform {
+
+// A folder by what it is: its device and its number there. One folder has
+// one, however its path is spelled (a doubled slash, ".", "..", a link to
+// it), and two folders whose names differ only in case have two.
+using FolderIdentity = std::pair<dev_t, ino_t>;
 
 // Who may read a file a write leaves: as the folder gives it, or only its
 // owner (a file that holds a password or business data).
@@ -129,6 +135,15 @@ public:
     // (a link too) or it cannot be made. The caller closes it.
     int createFile(const QString& name, FileAccess access) const;
 
+    // A new file under a temporary name of the form isWriteTemporaryName
+    // knows, into name, opened for reading and writing and locked while the
+    // descriptor stays open, so that the start's sweep (removeUnheldFile)
+    // leaves it while it is filled and takes it once its writer is gone.
+    // The file has the access bits mode leaves after the umask, or mode
+    // itself whateverTheUmask. -1 when none can be made. The caller closes
+    // the descriptor once the file has its final name, or removes it.
+    int createWriteTemporary(QString* name, mode_t mode = 0644, bool whateverTheUmask = false) const;
+
     // Writes bytes as a new file beside the name (a temporary of the form
     // isWriteTemporaryName knows, locked while it is written), made durable,
     // then renamed over it: a failed write leaves the old one whole, and a
@@ -206,6 +221,13 @@ private:
 // opened as it is named.
 OpenFolder openFolderOf(const QString& filePath);
 
+// The folder at path (links in the path itself followed), by what it is;
+// nothing when no folder can be opened there.
+std::optional<FolderIdentity> folderIdentity(const QString& path);
+// Whether two paths reach one folder, by what each is (folderIdentity),
+// never by how they are spelled; false when either is no folder.
+bool sameFolder(const QString& a, const QString& b);
+
 // Copies a plain file (see OpenFolder::openPlainFile) into a new file of
 // another open folder, never over a name there; what it wrote is removed
 // when it fails.
@@ -244,6 +266,7 @@ QList<ForeignEntry> foreignEntries(const OpenFolder& folder, const std::function
 // OpenFolder::removeUnheldFile); never anything else, never through a
 // link. Returns how many went.
 int removeWriteLeftovers(const QString& folder);
+int removeWriteLeftovers(const OpenFolder& folder);
 
 // The last part of a file path (what follows its last "/").
 QString fileNameOf(const QString& filePath);

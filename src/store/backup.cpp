@@ -117,18 +117,17 @@ void backupPages(SqliteDatabase& source, SqliteDatabase& target, int waitMs) {
     if (finished != SQLITE_OK) throw failure(finished);
 }
 
-// copyDatabase into a new file. A scratch copy, which only a backup's
-// archive reads, keeps no journal and does not wait for the disk: a crash
-// leaves nothing anyone uses.
-void copyToNewFile(const QString& from, const QString& to, bool scratch) {
+// A scratch copy into a new file, which only a backup's archive reads: it
+// keeps no journal and does not wait for the disk, as a crash leaves
+// nothing anyone uses.
+void copyToScratchFile(const QString& from, const QString& to) {
     SqliteDatabase source(from, OpenMode::ExistingOnly);
     // A writer holds the file for the length of one save.
     source.setBusyTimeout(kBusyWaitMs);
     platform::removeFileOf(to);
     SqliteDatabase target(to);
-    if (scratch)
-        sqlite3_exec(target.handle(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr,
-                     nullptr);
+    sqlite3_exec(target.handle(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr,
+                 nullptr);
     backupPages(source, target, kBusyWaitMs);
 }
 
@@ -238,7 +237,7 @@ QString copyMember(const QString& from, const QString& shownName, CopyFolder& co
     QString cause;
     if (isDatabaseMember(from)) {
         try {
-            copyToNewFile(from, folder.pathOf(name), true);
+            copyToScratchFile(from, folder.pathOf(name));
         } catch (const SqliteError& e) {
             ok = false;
             cause = e.cause();
@@ -295,18 +294,23 @@ bool isMemberKind(const QString& name, bool shared) {
     return member && !isDatabaseSideFile(name) && (shared || !lower.startsWith(QStringLiteral("net_")));
 }
 
+// Whether the database of this run lies in another folder than the
+// settings folder, or bears another name than "Tamv.tvd" in any letter
+// case (the archive's names are told apart case folded). The folders are
+// known by what they are, however their paths are spelled: "Parts/" and
+// "parts/" are two folders here.
 bool isSharedBackup(const BackupSources& sources) {
-    const QString folder = platform::withTrailingSlash(sources.folder);
-    return sources.databasePath.toLower() != (folder + QStringLiteral("Tamv.tvd")).toLower();
+    return platform::fileNameOf(sources.databasePath)
+                   .compare(QStringLiteral("Tamv.tvd"), Qt::CaseInsensitive) != 0 ||
+           !platform::sameFolder(platform::folderOf(sources.databasePath), sources.folder);
 }
 
 // The parts folder "[BUHIN_PATH]=" names when it is another than the
 // settings folder, else "".
 QString otherPartsFolder(const BackupSources& sources) {
-    const QString folder = platform::withTrailingSlash(sources.folder);
-    const QString parts =
-        sources.partsPath.isEmpty() ? QString() : platform::withTrailingSlash(sources.partsPath);
-    return parts.toLower() != folder.toLower() ? parts : QString();
+    if (sources.partsPath.isEmpty() || platform::sameFolder(sources.partsPath, sources.folder))
+        return QString();
+    return platform::withTrailingSlash(sources.partsPath);
 }
 
 // The settings folder's members, the shared database's folder's databases
@@ -329,7 +333,7 @@ Gathered gather(const BackupSources& sources) {
     }
     const QString databaseFolder = platform::folderOf(sources.databasePath);
     if (shared)
-        addShared(databaseFolder, isDatabaseName, databaseFolder.toLower() == folder.toLower(), gathered);
+        addShared(databaseFolder, isDatabaseName, platform::sameFolder(databaseFolder, folder), gathered);
     if (partsLists) addShared(partsFolder, isPartsListFile, false, gathered);
     // The shared database's folder may be the settings folder itself.
     QStringList seen;
@@ -388,7 +392,51 @@ bool applyMemberRule(QList<Candidate>& candidates, const QString& sharedName, co
 } // namespace
 
 void copyDatabase(const QString& from, const QString& to) {
-    copyToNewFile(from, to, false);
+    const platform::OpenFolder into = platform::openFolderOf(to);
+    const QString name = platform::fileNameOf(to);
+    // What a copy cut off before left here is the program's own: it goes.
+    platform::removeWriteLeftovers(into);
+    QString staged;
+    const int fd =
+        into.isOpen() && platform::OpenFolder::isPlainName(name) ? into.createWriteTemporary(&staged) : -1;
+    if (fd < 0) throw SqliteError(SQLITE_CANTOPEN, QStringLiteral("cannot stage the copy"));
+    bool placed = false;
+    const auto unstaged = qScopeGuard([&] {
+        if (!placed) into.removeFile(staged);
+        ::close(fd);
+    });
+    {
+        // The copy is filled under its temporary name, which nobody opens
+        // as a database; it keeps no journal there, so that a cut leaves
+        // nothing but that one file, swept as the program's own.
+        SqliteDatabase source(from, OpenMode::ExistingOnly);
+        source.setBusyTimeout(kBusyWaitMs);
+        SqliteDatabase target(into.pathOf(staged), OpenMode::ExistingOnly);
+        sqlite3_exec(target.handle(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr,
+                     nullptr);
+        backupPages(source, target, kBusyWaitMs);
+    }
+    // Whole on the disk before it has the name others read, and still the
+    // file this copy made.
+    struct stat made {};
+    if (::fsync(fd) != 0 || ::fstat(fd, &made) != 0 ||
+        !into.entry(staged).sameFileAs(platform::entryOf(made)))
+        throw SqliteError(SQLITE_IOERR, QStringLiteral("the staged copy did not hold"));
+    // Never over a database that appeared meanwhile: that one is another's.
+    switch (into.renameNoReplace(staged, name)) {
+    case platform::NoReplace::Placed:
+        placed = true;
+        into.sync();
+        return;
+    case platform::NoReplace::Taken: {
+        const QString cause =
+            QStringLiteral("コピーの間に別のデータベースが置かれたため、置き換えませんでした。");
+        throw SqliteError(SQLITE_CANTOPEN, cause, cause);
+    }
+    case platform::NoReplace::Failed:
+        break;
+    }
+    throw SqliteError(SQLITE_IOERR, QStringLiteral("the staged copy could not be named"));
 }
 
 void copyDatabaseInto(const QString& from, const QString& to, int waitMs) {

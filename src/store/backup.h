@@ -13,7 +13,12 @@ namespace store {
 
 // A consistent copy of a database that other connections may be writing
 // at the same moment (SQLite's online backup, never a copy of the file's
-// bytes). Replaces `to`. Throws SqliteError.
+// bytes), into the new file `to`: filled under a temporary name of the
+// door's own beside it (platform::OpenFolder::createWriteTemporary), made
+// durable, then given the name only while no file has it, so that `to`
+// holds the whole copy or nothing. What copies cut off before left there
+// goes first. Throws SqliteError; nothing of it is left then, and a file
+// that took the name meanwhile stays as it is.
 void copyDatabase(const QString& from, const QString& to);
 // The same into the existing database file `to`, through its own journal:
 // the file is never removed or cut short under connections that hold it,

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QSplitter>
 #include <QTreeWidget>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using maintenance::TFSHELL;
@@ -452,6 +453,149 @@ TEST(CopyData, NotIntoTheFolderThatHoldsTheDatabase) {
     EXPECT_EQ(dialogs.messages().last(), "同じフォルダにはコピーできません。");
     EXPECT_EQ(readBytes(b.main.dbPath()), before);
 }
+
+// Every parts list the folder holds goes, also after one was refused: a
+// link, a folder at a list's name and a list that cannot be written there
+// are each named once, at the end, in one notice that says what was copied,
+// and no 「コピーしました。」 is said of the whole.
+TEST(CopyData, EveryListGoesAndEachRefusedOneIsNamedOnceAtTheEnd) {
+    TempFolder share, outside;
+    const QString folder = QDir::cleanPath(share.path());
+    writeBytes(outside.file("theirs.LST"), "theirs");
+    // A copy there cannot be renamed over a folder.
+    ASSERT_TRUE(QDir(folder).mkdir("BUHIN3_1.LST"));
+    ScriptedDialogs dialogs({6, 6});
+    Browsing b([&](const QString& f) {
+        writeBytes(f + "BUHIN1_1.LST", cp932Lines({"1,,品"}));
+        ASSERT_TRUE(QFile::link(outside.file("theirs.LST"), f + "BUHIN1_2.LST"));
+        writeBytes(f + "BUHIN3_1.LST", cp932Lines({"3,,品"}));
+        writeBytes(f + "BUMON0.LST", cp932Lines({"部門"}));
+        ASSERT_TRUE(QDir(f).mkdir("BUMON1.LST"));
+        writeBytes(f + "BUMON2.LST", cp932Lines({"部門2"}));
+    });
+    b->selectFolder(folder);
+    b->PATH2Click();
+    const QString settings = b.main.folder;
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{copyQuestion(folder, true),
+                           "ネットワークの[ BUHIN1_2.LST ]をコピーきませんでした。\r\n" + settings +
+                               "BUHIN1_2.LST（別の場所へのリンク）\r\n\r\n"
+                               "ネットワークの[ BUHIN3_1.LST ]をコピーきませんでした。\r\n" +
+                               folder +
+                               "/BUHIN3_1.LST（書き込めませんでした）\r\n\r\n"
+                               "ネットワークの[ BUMON1.LST ]をコピーきませんでした。\r\n" +
+                               settings +
+                               "BUMON1.LST（フォルダなど、通常のファイルではないもの）\r\n\r\n"
+                               "『 他のユーザーが接続 』していないか、確認してください。\r\n\r\n"
+                               "データベースと部品データ 3 件はコピーしました。"}));
+    EXPECT_EQ(value(share.file("Tamv.tvd"), "PRAGMA integrity_check"), "ok");
+    for (const char* name : {"BUHIN1_1.LST", "BUMON0.LST", "BUMON2.LST"})
+        EXPECT_EQ(readBytes(share.file(name)), readBytes(settings + name)) << name;
+    EXPECT_FALSE(QFileInfo::exists(share.file("BUHIN1_2.LST")));
+    EXPECT_FALSE(QFileInfo::exists(share.file("BUMON1.LST")));
+    EXPECT_TRUE(QFileInfo(share.file("BUHIN3_1.LST")).isDir());
+    EXPECT_EQ(readBytes(outside.file("theirs.LST")), "theirs");
+    // Nothing of the copy's own is left beside what it made.
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{"BUHIN1_1.LST", "BUHIN3_1.LST", "BUMON0.LST", "BUMON2.LST", "Tamv.tvd"}));
+}
+
+// Refused for what stands in the parts folder alone, without a failed
+// write: the advice about other users' connections is not given.
+TEST(CopyData, AListRefusedAtItsSourceIsNamedWithoutTheAdviceForAFailedWrite) {
+    TempFolder share, outside;
+    const QString folder = QDir::cleanPath(share.path());
+    writeBytes(outside.file("theirs.LST"), "theirs");
+    ScriptedDialogs dialogs({6, 6});
+    Browsing b([&](const QString& f) {
+        ASSERT_TRUE(::link(QFile::encodeName(outside.file("theirs.LST")).constData(),
+                           QFile::encodeName(f + "BUHIN1_1.LST").constData()) == 0);
+    });
+    b->selectFolder(folder);
+    b->PATH2Click();
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{copyQuestion(folder, true),
+                           "ネットワークの[ BUHIN1_1.LST ]をコピーきませんでした。\r\n" + b.main.folder +
+                               "BUHIN1_1.LST（別の名前があるファイル）\r\n\r\n"
+                               "データベースはコピーしました。"}));
+    EXPECT_EQ(value(share.file("Tamv.tvd"), "PRAGMA integrity_check"), "ok");
+    EXPECT_FALSE(QFileInfo::exists(share.file("BUHIN1_1.LST")));
+}
+
+// The folder copied into is told from the database's own, and from the
+// parts folder, by what it is: the same folder reached by a link is never
+// copied onto itself, and a folder whose name differs only in case is
+// another folder.
+struct CopyFolderCase {
+    const char* what;
+    // The folder chosen, beside the settings folder "s/": "s" through a
+    // link ("linked"), "S", the parts folder "parts" or "Parts", or
+    // "parts" through a link ("partsLink").
+    const char* chosen;
+    // "[BUHIN_PATH]=" as "NETWORK.ixi" spells it ("" for none), beside them.
+    const char* partsPath;
+    bool refused;    // 「同じフォルダにはコピーできません。」
+    bool listsThere; // the parts list stands in the folder chosen afterwards
+};
+void PrintTo(const CopyFolderCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class CopyDataFolders : public ::testing::TestWithParam<CopyFolderCase> {};
+
+TEST_P(CopyDataFolders, AreToldByWhatTheyAre) {
+    const CopyFolderCase& c = GetParam();
+    const QByteArray list = cp932Lines({"1,,品"});
+    ScriptedDialogs dialogs({6, 6});
+    QString root;
+    Browsing b([&](const QString& settings) {
+        root = QDir::cleanPath(settings + "..") + "/";
+        for (const char* folder : {"S", "parts", "Parts"})
+            ASSERT_TRUE(QDir(root).mkdir(folder));
+        ASSERT_TRUE(QFile::link(settings, root + "linked"));
+        ASSERT_TRUE(QFile::link(root + "parts", root + "partsLink"));
+        writeBytes(root + "parts/BUHIN1_1.LST", list);
+        if (*c.partsPath)
+            writeBytes(settings + "NETWORK.ixi", cp932Lines({"[BUHIN_PATH]=" + root + c.partsPath}));
+    });
+    b->selectFolder(root + c.chosen);
+    const QString chosen = b->listedFolder();
+    ASSERT_EQ(chosen, root + c.chosen);
+    const QByteArray database = readBytes(b.main.dbPath());
+    struct stat listBefore {};
+    ASSERT_EQ(::stat(QFile::encodeName(root + "parts/BUHIN1_1.LST").constData(), &listBefore), 0);
+    b->PATH2Click();
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{copyQuestion(chosen, true),
+                           c.refused ? "同じフォルダにはコピーできません。" : "コピーしました。"}));
+    EXPECT_EQ(readBytes(b.main.dbPath()), database);
+    if (!c.refused) {
+        EXPECT_EQ(value(chosen + "/Tamv.tvd", "PRAGMA integrity_check"), "ok");
+    }
+    EXPECT_EQ(QFileInfo::exists(chosen + "/BUHIN1_1.LST"), c.listsThere);
+    if (c.listsThere) {
+        EXPECT_EQ(readBytes(chosen + "/BUHIN1_1.LST"), list);
+    }
+    // The list is never written over itself.
+    struct stat listAfter {};
+    ASSERT_EQ(::stat(QFile::encodeName(root + "parts/BUHIN1_1.LST").constData(), &listAfter), 0);
+    EXPECT_EQ(listAfter.st_ino, listBefore.st_ino);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CopyDataFolders,
+    ::testing::Values(
+        CopyFolderCase{"the settings folder through a link", "linked", "", true, false},
+        CopyFolderCase{"a folder whose name differs only in case", "S", "", false, false},
+        CopyFolderCase{"the parts folder itself", "parts", "parts", false, true},
+        CopyFolderCase{"the parts folder by a doubled slash", "parts", "parts//", false, true},
+        CopyFolderCase{"the parts folder by a dot", "parts", "./parts/.", false, true},
+        CopyFolderCase{"the parts folder by a climb back", "parts", "Parts/../parts", false, true},
+        CopyFolderCase{"the parts folder named through a link", "parts", "partsLink", false, true},
+        CopyFolderCase{"the parts folder chosen through a link", "partsLink", "parts", false, true},
+        CopyFolderCase{"another folder than the parts folder", "S", "parts", false, true},
+        CopyFolderCase{"a parts folder whose name differs only in case", "Parts", "parts", false, true}),
+    [](const auto& info) { return testing_support::testNameOf(info.param.what); });
 
 // ---------------------------------------------------------------- two installations
 

@@ -653,3 +653,96 @@ TEST(OpenFolder, ARenameThatMustNotReplaceLeavesWhatStandsAtTheName) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace platform;
+using testing_support::TempFolder;
+using testing_support::writeBytes;
+
+// A temporary another writer fills (the engine filling a copy of a
+// database): of the program's own form, held while its descriptor is open,
+// so that a sweep leaves it then and takes it once its writer is gone.
+TEST(WriteTemporaries, ATemporaryFilledByAnotherWriterIsHeldWhileItIsOpen) {
+    TempFolder home;
+    const OpenFolder at(home.path());
+    QString name;
+    const int fd = at.createWriteTemporary(&name);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(isWriteTemporaryName(name)) << name.toStdString();
+    ASSERT_TRUE(writeAll(fd, "being filled"));
+    EXPECT_EQ(removeWriteLeftovers(at), 0);
+    EXPECT_EQ(testing_support::readBytes(home.file(name)), "being filled");
+    ::close(fd);
+    EXPECT_EQ(removeWriteLeftovers(at), 1);
+    EXPECT_FALSE(QFileInfo::exists(home.file(name)));
+}
+
+TEST(WriteTemporaries, ATemporaryTakesItsBitsAsAskedOrAsTheUmaskLeavesThem) {
+    TempFolder home;
+    const OpenFolder at(home.path());
+    const mode_t umask = ::umask(027);
+    const auto restore = qScopeGuard([umask] { ::umask(umask); });
+    struct Case {
+        const char* what;
+        mode_t mode;
+        bool whateverTheUmask;
+        mode_t expected;
+    };
+    for (const Case& c :
+         {Case{"as the umask leaves them", 0644, false, 0640}, Case{"exactly those asked", 0644, true, 0644},
+          Case{"the owner's alone", 0600, true, 0600}}) {
+        SCOPED_TRACE(c.what);
+        QString name;
+        const int fd = at.createWriteTemporary(&name, c.mode, c.whateverTheUmask);
+        ASSERT_GE(fd, 0);
+        struct stat st {};
+        ASSERT_EQ(::fstat(fd, &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.expected);
+        ::close(fd);
+    }
+}
+
+// One folder is one folder however its path is spelled, and two folders
+// are two however alike their names look.
+struct FolderPair {
+    const char* what;
+    const char* a; // under a temporary root that holds "data/", "Parts/" and "parts/"
+    const char* b;
+    bool same;
+};
+void PrintTo(const FolderPair& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class SameFolder : public ::testing::TestWithParam<FolderPair> {};
+
+TEST_P(SameFolder, IsTheFolderItselfNotHowItsPathIsSpelled) {
+    TempFolder root;
+    for (const char* folder : {"data", "Parts", "parts"})
+        ASSERT_TRUE(QDir(root.path()).mkdir(folder));
+    ASSERT_TRUE(QFile::link(root.file("data"), root.file("linked")));
+    writeBytes(root.file("plain"), "a file");
+    const QString a = root.path() + GetParam().a;
+    const QString b = root.path() + GetParam().b;
+    EXPECT_EQ(sameFolder(a, b), GetParam().same);
+    EXPECT_EQ(sameFolder(b, a), GetParam().same);
+    EXPECT_EQ(folderIdentity(a).has_value() && folderIdentity(a) == folderIdentity(b), GetParam().same);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SameFolder,
+                         ::testing::Values(FolderPair{"one spelling", "data", "data", true},
+                                           FolderPair{"a trailing slash", "data/", "data", true},
+                                           FolderPair{"a doubled slash", "data//", "/data", true},
+                                           FolderPair{"a dot", "./data", "data/.", true},
+                                           FolderPair{"a climb back", "Parts/../data", "data", true},
+                                           FolderPair{"a link to it", "linked", "data", true},
+                                           FolderPair{"names that differ only in case", "Parts", "parts",
+                                                      false},
+                                           FolderPair{"two folders", "data", "parts", false},
+                                           FolderPair{"a missing folder", "gone", "gone", false},
+                                           FolderPair{"a file", "plain", "plain", false},
+                                           FolderPair{"the root itself", "", ".", true}),
+                         [](const auto& info) { return testing_support::testNameOf(info.param.what); });
+
+} // namespace

@@ -1,6 +1,7 @@
 // Backups of a settings folder: which files go in, the copies of a shared
 // database (also while another connection writes it), and the closing
 // backup's name and folder.
+#include "platform/file_faults.h"
 #include "platform/open_folder.h"
 #include "store/archive_members.h"
 #include "store/backup.h"
@@ -243,6 +244,69 @@ TEST(AddCompFiles, PartsListsStayWhenThePartsFolderIsTheSettingsFolder) {
     EXPECT_EQ(entries(out.file("x")), QStringList{"net_Tamv.tvd"});
 }
 
+// Which folder the database and the parts lists lie in is told by the
+// folder itself, however "NETWORK.ixi" spells its path: the settings folder
+// by another spelling is the settings folder (its lists and database go in
+// under their own names, once), and a folder whose name differs from it
+// only in case is another folder, whose files go in as "net_".
+struct SourcesCase {
+    const char* what;
+    const char* databaseFolder; // under a root holding "home/" (the settings folder) and "HOME/"
+    const char* partsFolder;    // "" for none
+    QStringList members;
+};
+void PrintTo(const SourcesCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class BackupSourcesFolders : public ::testing::TestWithParam<SourcesCase> {};
+
+TEST_P(BackupSourcesFolders, AreTheFoldersThemselves) {
+    const SourcesCase& c = GetParam();
+    TempFolder root, out;
+    const QString home = root.file("home/"), other = root.file("HOME/");
+    ASSERT_TRUE(QDir().mkpath(home) && QDir().mkpath(other));
+    ASSERT_TRUE(QFile::link(root.file("home"), root.file("linked")));
+    makeDatabase(home + "Tamv.tvd", 3);
+    makeDatabase(other + "Tamv.tvd", 5);
+    writeBytes(home + "BUHIN_1_1.LST", "settings folder\r\n");
+    writeBytes(other + "BUHIN_1_1.LST", "other folder\r\n");
+    const QString parts = *c.partsFolder ? root.path() + c.partsFolder : QString();
+    ScriptedDialogs none;
+    ASSERT_EQ(store::ADD_COMP_FILES({home, root.path() + c.databaseFolder + "Tamv.tvd", parts},
+                                    store::onlyName(out.file("a.Tamvbak"))),
+              store::BackupResult::Written);
+    EXPECT_EQ(none.messages(), QStringList());
+    unpack(out.file("a.Tamvbak"), out.file("x"));
+    EXPECT_EQ(entries(out.file("x")), c.members);
+    EXPECT_EQ(scalar(out.file("x/Tamv.tvd"), "SELECT count(*) FROM kvo1"), "3");
+    EXPECT_EQ(readBytes(out.file("x/BUHIN_1_1.LST")), "settings folder\r\n");
+    if (c.members.contains("net_Tamv.tvd")) {
+        EXPECT_EQ(scalar(out.file("x/net_Tamv.tvd"), "SELECT count(*) FROM kvo1"), "5");
+    }
+    if (c.members.contains("net_BUHIN_1_1.LST")) {
+        EXPECT_EQ(readBytes(out.file("x/net_BUHIN_1_1.LST")), "other folder\r\n");
+    }
+}
+
+const QStringList kOwnMembers{"BUHIN_1_1.LST", "Tamv.tvd"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BackupSourcesFolders,
+    ::testing::Values(SourcesCase{"the settings folder", "home/", "home/", kOwnMembers},
+                      SourcesCase{"a doubled slash", "home//", "home//", kOwnMembers},
+                      SourcesCase{"a dot", "home/./", "./home", kOwnMembers},
+                      SourcesCase{"a climb back", "HOME/../home/", "HOME/../home", kOwnMembers},
+                      SourcesCase{"a link to it", "linked/", "linked", kOwnMembers},
+                      SourcesCase{"a database in a folder differing only in case", "HOME/", "",
+                                  kOwnMembers + QStringList{"net_Tamv.tvd"}},
+                      SourcesCase{"parts lists in a folder differing only in case", "home/", "HOME",
+                                  kOwnMembers + QStringList{"net_BUHIN_1_1.LST"}},
+                      SourcesCase{
+                          "both there", "HOME//", "HOME/.",
+                          QStringList{"BUHIN_1_1.LST", "Tamv.tvd", "net_BUHIN_1_1.LST", "net_Tamv.tvd"}}),
+    [](const auto& info) { return testing_support::testNameOf(info.param.what); });
+
 // The parts lists are where "[BUHIN_PATH]=" says, not beside the database,
 // and belong in the backup also when the database is the local one.
 TEST(AddCompFiles, PartsListsComeFromThePartsFolder) {
@@ -364,6 +428,71 @@ TEST(CopyDatabase, WhileAnotherConnectionWrites) {
         EXPECT_EQ(scalar(copy, "SELECT count(*) FROM kvo2 WHERE num NOT IN (SELECT num FROM kvo1)"), "0");
     }
     EXPECT_GT(saved.load(), 0);
+}
+
+// Everything a folder holds, hidden entries too.
+QStringList allEntries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// A copy into a new name is made aside and given the name once whole: up
+// to its rename the name is free and the folder holds nothing but the
+// program's own temporary, without a journal beside it; a copy that fails
+// leaves nothing; a database that took the name meanwhile stays.
+TEST(CopyDatabase, IntoANewNameWholeOrNotAtAll) {
+    enum class AtRename { GoesOn, Fails, ADatabaseAppears };
+    struct Case {
+        const char* what;
+        AtRename atRename;
+    };
+    for (const Case& c : {Case{"goes on", AtRename::GoesOn}, Case{"fails", AtRename::Fails},
+                          Case{"a database appears", AtRename::ADatabaseAppears}}) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir, share;
+        makeDatabase(dir.file("Tamv.tvd"), 4);
+        // What an earlier copy cut off left: the program's own, unheld.
+        writeBytes(share.file(".~mirusoka-write-Cut001"), "half a copy");
+        writeBytes(share.file("notes.txt"), "a person's");
+        QStringList beforeRename;
+        platform::setFileOpHook([&](platform::FileOp op) {
+            if (op != platform::FileOp::Rename) return true;
+            beforeRename = allEntries(share.path());
+            if (c.atRename == AtRename::ADatabaseAppears) writeBytes(share.file("Tamv.tvd"), "theirs");
+            return c.atRename != AtRename::Fails;
+        });
+        const auto unhook = qScopeGuard([] { platform::setFileOpHook({}); });
+        QString cause;
+        bool failed = false;
+        try {
+            store::copyDatabase(dir.file("Tamv.tvd"), share.file("Tamv.tvd"));
+        } catch (const store::SqliteError& e) {
+            failed = true;
+            cause = e.cause();
+        }
+        ASSERT_EQ(beforeRename.size(), 2) << beforeRename.join(' ').toStdString();
+        EXPECT_TRUE(platform::isWriteTemporaryName(beforeRename.at(0))) << beforeRename.at(0).toStdString();
+        EXPECT_NE(beforeRename.at(0), ".~mirusoka-write-Cut001");
+        EXPECT_EQ(beforeRename.at(1), "notes.txt");
+        EXPECT_EQ(failed, c.atRename != AtRename::GoesOn);
+        switch (c.atRename) {
+        case AtRename::GoesOn:
+            EXPECT_EQ(allEntries(share.path()), (QStringList{"Tamv.tvd", "notes.txt"}));
+            EXPECT_EQ(scalar(share.file("Tamv.tvd"), "PRAGMA integrity_check"), "ok");
+            EXPECT_EQ(scalar(share.file("Tamv.tvd"), "SELECT group_concat(name1, '/') FROM kvo1"),
+                      "得意先1/得意先2/得意先3/得意先4");
+            break;
+        case AtRename::Fails:
+            EXPECT_EQ(allEntries(share.path()), QStringList{"notes.txt"});
+            break;
+        case AtRename::ADatabaseAppears:
+            EXPECT_EQ(allEntries(share.path()), (QStringList{"Tamv.tvd", "notes.txt"}));
+            EXPECT_EQ(readBytes(share.file("Tamv.tvd")), "theirs");
+            EXPECT_EQ(cause, "コピーの間に別のデータベースが置かれたため、置き換えませんでした。");
+            break;
+        }
+        EXPECT_EQ(readBytes(share.file("notes.txt")), "a person's");
+    }
 }
 
 TEST(AddCompFiles, SharedDatabaseWhileAnotherConnectionWrites) {
