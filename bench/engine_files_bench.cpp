@@ -7,7 +7,7 @@
 // A read is what 次 does: the next slip's header, then its lines; a run
 // walks to the next slip 1000 times. A save is a new slip of 20 lines in
 // one transaction, its journal made, judged and removed as every save's
-// is; a run makes 100.
+// is; a run makes 100, also once more without waiting for the disk.
 //
 //   engine_files_bench [slips] [runs]   (20000, 7)
 #include "bench_timer.h"
@@ -97,6 +97,14 @@ int main(int argc, char** argv) {
         timeSideBySide(
             "100 saves of 20 lines (program's layer)", "the same (\"unix\")", runs,
             [&] { save(mine, 10000000); }, [&] { save(theirs, 20000000); });
+        // The same without waiting for the disk, which a shared machine makes
+        // vary by more than the layer costs: what remains is the file work
+        // of each save (its journal made, judged and removed).
+        for (sqlite3* db : {program.handle(), usual})
+            bench::check(sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr), db);
+        timeSideBySide(
+            "the same, no sync (program's layer)", "the same (\"unix\")", runs, [&] { save(mine, 10000000); },
+            [&] { save(theirs, 20000000); });
     }
     sqlite3_close(usual);
     return 0;

@@ -340,6 +340,38 @@ TEST(ADatabaseWithASecondName, MadeWhileOpenStopsTheNextSave) {
     EXPECT_EQ(readSlip(db), 3);
 }
 
+// A database whose name was given to another file while a connection
+// holds it (a copy renamed over it, cut in the middle of a save): the
+// journal beside it is that file's. The connection's next read would play
+// it into the file the connection holds and remove it, leaving the file at
+// the name half written for good. Refused; once the connection is gone,
+// the journal is played into its own file.
+TEST(ADatabaseReplacedWhileOpen, NeverTakesTheJournalOfTheFileNowAtItsName) {
+    TempFolder dir;
+    const QString database = dir.file("Tamv.tvd");
+    makeSlips(database, 40);
+    std::optional<store::SqliteDatabase> db;
+    db.emplace(database, store::OpenMode::ExistingOnly);
+    ASSERT_EQ(readSlip(*db), 40);
+    const testing_support::CutSave crash = crashOf(database);
+    ASSERT_FALSE(crash.journal.isEmpty());
+    writeBytes(dir.file("copy.tvd"), crash.database);
+    ASSERT_EQ(::rename(QFile::encodeName(dir.file("copy.tvd")).constData(),
+                       QFile::encodeName(database).constData()),
+              0);
+    writeBytes(database + "-journal", crash.journal);
+
+    EXPECT_EQ(
+        causeOf([&] { readSlip(*db); }),
+        QStringLiteral(
+            "ファイルを開けません（データベース [ Tamv.tvd ] が開いたときのファイルではありません）。"));
+    EXPECT_EQ(readBytes(database), crash.database);
+    EXPECT_EQ(readBytes(database + "-journal"), crash.journal);
+    db.reset();
+    store::SqliteDatabase again(database, store::OpenMode::ExistingOnly);
+    EXPECT_EQ(readSlip(again), 40);
+}
+
 } // namespace
 
 // ------------------------------------------------------------ idle journals

@@ -74,16 +74,20 @@ private:
 
 enum class Plant { HotJournalOfAnother, LogOfAnother, EmptyFile, Pipe, SecondNameOfAFileOutside };
 // What the program does while the swap runs: walks to the slip (its header
-// and lines), or the same on a connection opened for it and closed after
-// (the engine plays a log into the database as it closes), saves new
-// slips, or both in turn.
-enum class Work { Reads, ReadsEachOnItsOwnConnection, Saves, ReadsAndSaves };
+// and lines), saves new slips, or both in turn.
+enum class Work { Reads, Saves, ReadsAndSaves };
+// Where: on the connection it keeps, or on one opened for each turn and
+// closed after it (the engine plays a log into the database as it closes;
+// a log of its own that the engine made where it found one a moment before
+// goes with it).
+enum class Connection { Kept, EachTurn };
 
 struct RaceCase {
     const char* name;
     const char* side; // the name swapped: "-journal" or "-wal"
     Plant plant;
     Work work;
+    Connection connection;
     QString why; // the refusal, as the notices say it
 };
 void PrintTo(const RaceCase& c, std::ostream* os) {
@@ -181,46 +185,36 @@ TEST_P(ASwappedFile, IsNeverUsedByTheEngine) {
                 }))
                 ++reads;
         };
-        const auto save = [&](int num) {
+        const auto save = [&](store::SqliteDatabase& on, int num) {
             if (call([&] {
-                    db->execSQL("INSERT INTO kvo1(num, name1) VALUES(?, ?)",
-                                {num, QString(2000, QChar(u'客'))});
+                    on.execSQL("INSERT INTO kvo1(num, name1) VALUES(?, ?)",
+                               {num, QString(2000, QChar(u'客'))});
                 }))
                 saved << num;
             else
                 failed << num;
         };
+        // A few seconds, and on a machine so busy that the swap has not met
+        // the program by then, until it has.
         QElapsedTimer racing;
         racing.start();
-        for (int turn = 0; racing.elapsed() < kRaceMs; ++turn) {
-            switch (c.work) {
-            case Work::Reads:
-                read(*db);
-                break;
-            case Work::ReadsEachOnItsOwnConnection: {
-                try {
-                    store::SqliteDatabase once(database, store::OpenMode::ExistingOnly);
-                    read(once);
-                } catch (const store::SqliteError& e) {
-                    EXPECT_EQ(e.cause(), expected) << e.what();
-                    ++refusals;
-                }
-                break;
-            }
-            case Work::Saves:
-                save(100 + turn);
-                break;
-            case Work::ReadsAndSaves:
-                if (turn % 2 == 0)
-                    read(*db);
-                else
-                    save(100 + turn);
-                break;
-            }
+        for (int turn = 0; racing.elapsed() < kRaceMs || (refusals == 0 && racing.elapsed() < kRaceMs * 8);
+             ++turn) {
+            std::optional<store::SqliteDatabase> once;
+            if (c.connection == Connection::EachTurn &&
+                !call([&] { once.emplace(database, store::OpenMode::ExistingOnly); }))
+                continue;
+            store::SqliteDatabase& on = once ? *once : *db;
+            const bool reading = c.work == Work::Reads || (c.work == Work::ReadsAndSaves && turn % 2 == 0);
+            if (reading)
+                read(on);
+            else
+                save(on, 100 + turn);
         }
         ::alarm(0);
     }
-    EXPECT_GT(swap.stop(), 0);
+    const long placed = swap.stop();
+    EXPECT_GT(placed, 0);
     // The swap met the program: some of its calls found the file there.
     EXPECT_GT(refusals, 0);
     EXPECT_GT(reads + saved.size(), 0);
@@ -256,23 +250,27 @@ INSTANTIATE_TEST_SUITE_P(
         // Another database's crash journal, found at a read: played, it
         // would make ours that database.
         RaceCase{"hot_journal_of_another_database_during_reads", "-journal", Plant::HotJournalOfAnother,
-                 Work::Reads, kForeign},
+                 Work::Reads, Connection::Kept, kForeign},
         // Another database's log, found at a read and played into ours as
         // the connection closes.
-        RaceCase{"log_of_another_database_during_reads_and_closes", "-wal", Plant::LogOfAnother,
-                 Work::ReadsEachOnItsOwnConnection, kForeign},
+        RaceCase{"log_of_another_database_during_reads_and_closes", "-wal", Plant::LogOfAnother, Work::Reads,
+                 Connection::EachTurn, kForeign},
         // An empty file the program's user may write, at the name of the
         // journal a save makes: the save's pages would go into it.
         RaceCase{"empty_file_of_a_stranger_during_saves", "-journal", Plant::EmptyFile, Work::Saves,
-                 kForeign},
+                 Connection::Kept, kForeign},
         RaceCase{"pipe_at_the_journal_during_reads_and_saves", "-journal", Plant::Pipe, Work::ReadsAndSaves,
-                 QStringLiteral("通常のファイルではありません")},
+                 Connection::Kept, QStringLiteral("通常のファイルではありません")},
+        // The engine makes a log of its own where it found one a moment
+        // before, and keeps it while the connection is open: a connection a
+        // turn lets the swap go on.
         RaceCase{"pipe_at_the_log_during_reads_and_saves", "-wal", Plant::Pipe, Work::ReadsAndSaves,
-                 QStringLiteral("通常のファイルではありません")},
+                 Connection::EachTurn, QStringLiteral("通常のファイルではありません")},
         // A second name of a file outside the share, at the name of the
         // journal a save makes.
         RaceCase{"second_name_of_a_file_outside_during_saves", "-journal", Plant::SecondNameOfAFileOutside,
-                 Work::Saves, QStringLiteral("別の名前（ハードリンク）を持つファイルです")}),
+                 Work::Saves, Connection::Kept,
+                 QStringLiteral("別の名前（ハードリンク）を持つファイルです")}),
     [](const ::testing::TestParamInfo<RaceCase>& info) { return std::string(info.param.name); });
 
 } // namespace
