@@ -8,10 +8,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
-#include <grp.h>
 #include <mutex>
 #include <optional>
-#include <pwd.h>
 #include <sqlite3.h>
 #include <string_view>
 #include <sys/stat.h>
