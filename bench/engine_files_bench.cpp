@@ -1,18 +1,23 @@
 // Times what the program's file layer under the engine costs: the same
 // reads and saves of slips, by the same statements, on a connection the
-// program opens (its layer judges every journal, log and shared memory the
-// engine opens) beside one through the engine's usual layer ("unix"), in
-// one run, on one database in a folder. A read is what 次 does: the next
-// slip's header, then its lines. A save is a new slip of 20 lines in one
-// transaction, its journal made and removed as every save's is.
+// program opens (its layer opens every journal, log and shared memory in
+// the engine's place and judges the descriptor) beside one through the
+// engine's usual layer ("unix"), in one run, on one database in a shared
+// folder (anyone may make files in it, its database its group's to write).
+// A read is what 次 does: the next slip's header, then its lines; a run
+// walks to the next slip 1000 times. A save is a new slip of 20 lines in
+// one transaction, its journal made, judged and removed as every save's
+// is; a run makes 100, also once more without waiting for the disk.
 //
-//   engine_files_bench [slips] [runs]   (20000, 2000)
+//   engine_files_bench [slips] [runs]   (20000, 7)
 #include "bench_timer.h"
 #include "slip_database.h"
 #include "store/engine_files.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -53,9 +58,12 @@ struct Work {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int slips = argc > 1 ? std::atoi(argv[1]) : 20000;
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 2000;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 7;
     QTemporaryDir dir;
     const QString path = dir.path() + "/Tamv.tvd";
+    // Shared as a folder of a team is: anyone may make files in it, only
+    // a file's owner remove them.
+    ::chmod(QFile::encodeName(dir.path()).constData(), 01777);
     {
         store::SqliteDatabase db(path);
         bench::buildOldDatabase(db, slips, 10);
@@ -63,6 +71,7 @@ int main(int argc, char** argv) {
         store::QueryHelper q([&db] { return &db; });
         store::ensureStatementIndexes(q);
     }
+    ::chmod(QFile::encodeName(path).constData(), 0664);
     std::printf("SQLite %s, %d slips of 10 lines, a folder on %s\n", sqlite3_libversion(), slips,
                 qPrintable(dir.path()));
 
@@ -74,17 +83,28 @@ int main(int argc, char** argv) {
     {
         Work mine(program.handle());
         Work theirs(usual);
-        // Ten reads a run: one is too short for the timer.
-        const auto tenReads = [](Work& work) {
-            for (int i = 0; i < 10; ++i)
+        const auto walk = [](Work& work) {
+            for (int i = 0; i < 1000; ++i)
                 work.readNext();
         };
+        const auto save = [](Work& work, qint64 base) {
+            for (int i = 0; i < 100; ++i)
+                work.saveNew(base);
+        };
         timeSideBySide(
-            "read 10 slips as 次 (program's layer)", "the same (\"unix\")", runs, [&] { tenReads(mine); },
-            [&] { tenReads(theirs); });
+            "次 x1000 (program's layer)", "the same (\"unix\")", runs, [&] { walk(mine); },
+            [&] { walk(theirs); });
         timeSideBySide(
-            "save a 20-line slip (program's layer)", "the same (\"unix\")", runs / 10,
-            [&] { mine.saveNew(10000000); }, [&] { theirs.saveNew(20000000); });
+            "100 saves of 20 lines (program's layer)", "the same (\"unix\")", runs,
+            [&] { save(mine, 10000000); }, [&] { save(theirs, 20000000); });
+        // The same without waiting for the disk, which a shared machine makes
+        // vary by more than the layer costs: what remains is the file work
+        // of each save (its journal made, judged and removed).
+        for (sqlite3* db : {program.handle(), usual})
+            bench::check(sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr), db);
+        timeSideBySide(
+            "the same, no sync (program's layer)", "the same (\"unix\")", runs, [&] { save(mine, 10000000); },
+            [&] { save(theirs, 20000000); });
     }
     sqlite3_close(usual);
     return 0;

@@ -3,17 +3,27 @@
 // its files by name again and again over a long run: the database, and
 // beside it its rollback journal, its write-ahead log and that log's shared
 // memory, any of which another user of a shared folder may have put there
-// meanwhile. Each such open is judged here, when it happens:
+// meanwhile, or swaps in and out of the name as fast as a loop can. So
+// the layer opens each of those files itself, in the engine's place (its
+// usual layer's system call "open"), relative to the folder, never
+// following a link and never blocking, and judges the descriptor it opened
+// before the engine reads or writes a byte of it:
 //  - the database and every file beside it must be the program's own
 //    (platform::ownershipOf: a regular file of one name, no link), or
-//    missing and about to be made;
+//    missing and about to be made (then made new, never over another's);
+//  - the database a file beside it serves must still be the file the
+//    engine opened at that name;
 //  - a file beside it is taken only when its owner could write the
 //    database, and its access bits let no one write it who could not
-//    write the database.
+//    write the database. One of this user's own that is wider than that
+//    (a journal made before its group was changed) is narrowed on its
+//    descriptor and taken.
 // A refused open fails as "cannot open", so the engine stops that read or
 // write and changes nothing; the reason is kept for the connection that
-// asked (refusedFileCause). A journal or log the engine makes takes the
-// database's group, so that every writer of the database may play it back.
+// asked (refusedFileCause). A removal by the engine of a journal or log is
+// judged the same way first, and a refused one stays. A journal or log the
+// layer makes takes the database's group on its descriptor, so that every
+// writer of the database may play it back.
 #include "platform/open_folder.h"
 
 #include <QString>
@@ -29,13 +39,25 @@ const char* engineFileLayer();
 QString databaseEntryProblem(const platform::Entry& e);
 
 // Why the file side beside the database named database in the folder
-// (a descriptor) may not be opened by the engine, in the words of the
-// notices ("ファイルを開けません（ジャーナル [ Tamv.tvd-journal ] が…）。");
-// empty when it may, or when it is missing. One that passes but that this
-// user cannot write, and that the engine would have to play back, is named
-// with the user who must do so (notPlayable, when given).
+// (a descriptor) may not be opened by the engine, judged by what opening
+// it gives, in the words of the notices ("ファイルを開けません（ジャーナル
+// [ Tamv.tvd-journal ] が…）。", a log and its shared memory named as
+// such); empty when it may, or when it is missing. A look only: one of
+// this user's own that the engine would narrow passes, unchanged. One
+// that passes but that this user cannot write, and that the engine would
+// have to play back, is named with the user who must do so (notPlayable,
+// when given); hot, when given, says whether it may be played back (its
+// header not zero, or unreadable).
 QString sideFileProblem(int folder, const QString& database, const QString& side,
-                        QString* notPlayable = nullptr);
+                        QString* notPlayable = nullptr, bool* hot = nullptr);
+
+// Removes the journal beside the database the engine has open at
+// databasePath (the engine's name for it, sqlite3_db_filename) when it is
+// idle (empty, or its header still zero: no one plays it back) and the
+// layer would take it (one of this user's own narrowed first); judged by
+// its descriptor, as the engine's own removals are. The caller holds the
+// database's write lock. True when it went.
+bool removeIdleJournalOf(const char* databasePath);
 
 // What the layer refused on this thread since forgetRefusedFile, in the
 // words of sideFileProblem, as the cause of the engine's failure code;

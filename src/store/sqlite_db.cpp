@@ -397,26 +397,6 @@ QString describeSqliteError(int code) {
     }
 }
 
-namespace {
-
-// The journal may be played back: it holds a first byte that is not zero,
-// or cannot be read (the engine then takes it for one that may). A save
-// cut off before its journal was made durable leaves one whose header is
-// still zero, which no one plays back.
-bool mayBeHot(const platform::OpenFolder& folder, const QString& journal) {
-    const platform::Entry e = folder.entry(journal);
-    if (e.kind != platform::EntryKind::File) return e.exists();
-    if (e.size == 0) return false;
-    const int fd = folder.openPlainFile(journal);
-    if (fd < 0) return true;
-    char first = 0;
-    const bool read = ::read(fd, &first, 1) == 1;
-    ::close(fd);
-    return !read || first != 0;
-}
-
-} // namespace
-
 QString databaseFileProblem(const QString& path) {
     if (!isFilePath(path)) return QString();
     const platform::OpenFolder folder = platform::openFolderOf(path);
@@ -433,10 +413,10 @@ QString databaseFileProblem(const QString& path) {
         sides << name + QStringLiteral("-shm");
     for (const QString& side : std::as_const(sides)) {
         QString unplayable;
-        const QString problem = sideFileProblem(folder.descriptor(), name, side, &unplayable);
+        bool hot = false;
+        const QString problem = sideFileProblem(folder.descriptor(), name, side, &unplayable, &hot);
         if (!problem.isEmpty()) return problem;
-        if (!unplayable.isEmpty() && side.endsWith(QStringLiteral("-journal")) && mayBeHot(folder, side))
-            return unplayable;
+        if (!unplayable.isEmpty() && side.endsWith(QStringLiteral("-journal")) && hot) return unplayable;
     }
     return QString();
 }
@@ -444,21 +424,20 @@ QString databaseFileProblem(const QString& path) {
 void removeIdleJournal(SqliteDatabase& db) {
     const QString& path = db.path();
     if (!isFilePath(path)) return;
-    const platform::OpenFolder folder = platform::openFolderOf(path);
-    const QString name = platform::fileNameOf(path);
-    const QString journal = name + QStringLiteral("-journal");
-    if (!folder.entry(journal).exists() || !sideFileProblem(folder.descriptor(), name, journal).isEmpty())
-        return;
+    sqlite3* h = db.handle();
+    const char* enginePath = sqlite3_db_filename(h, "main");
+    if (enginePath == nullptr || *enginePath == '\0') return;
+    // Only a hint that spares the lock where nothing is there: what is
+    // removed is judged by its descriptor under the lock.
+    if (!platform::entryAtPath(QFile::decodeName(enginePath) + QStringLiteral("-journal")).exists()) return;
     // Under the database's write lock no other connection writes a journal,
     // and a hot one has been played back by the time it is had: what is
     // still there is idle. A connection at work keeps it, and this start
     // does not wait for it.
-    sqlite3* h = db.handle();
     const int waited = db.busyWait();
     sqlite3_busy_timeout(h, 0);
     if (sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
-        if (sideFileProblem(folder.descriptor(), name, journal).isEmpty() && !mayBeHot(folder, journal))
-            folder.removeFile(journal);
+        removeIdleJournalOf(enginePath);
         sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     db.setBusyWait(waited);

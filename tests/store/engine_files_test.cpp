@@ -20,37 +20,28 @@
 
 using testing_support::ActingAs;
 using testing_support::KnownUsers;
+using testing_support::makeSlips;
 using testing_support::own;
+using testing_support::primaryGroupOf;
 using testing_support::readBytes;
+using testing_support::sharedFolder;
 using testing_support::TempFolder;
 using testing_support::writeBytes;
 
 namespace {
 
+// What a refusal of the file side says: a journal, a log and its shared
+// memory each named as what it is.
 QString refused(const QString& side, const QString& why) {
-    return QStringLiteral("ファイルを開けません（ジャーナル [ ") + side + QStringLiteral(" ] が") + why +
-           QStringLiteral("）。");
+    const QString what = side.endsWith("-wal")   ? QStringLiteral("先行書き込みログ")
+                         : side.endsWith("-shm") ? QStringLiteral("共有メモリのファイル")
+                                                 : QStringLiteral("ジャーナル");
+    return QStringLiteral("ファイルを開けません（") + what + QStringLiteral(" [ ") + side +
+           QStringLiteral(" ] が") + why + QStringLiteral("）。");
 }
 const QString kForeign = QStringLiteral("データベースに書き込めないユーザーのファイルです");
 const QString kWritableByOthers =
     QStringLiteral("データベースに書き込めないユーザーも書き込めるファイルです");
-
-gid_t primaryGroupOf(uid_t user) {
-    const struct passwd* p = ::getpwuid(user);
-    return p ? p->pw_gid : gid_t(0);
-}
-
-// A database with slips and their lines, as the program keeps them.
-void makeSlips(const QString& path, int lines) {
-    store::SqliteDatabase db(path);
-    db.execSQL("CREATE TABLE kvo1(num integer PRIMARY KEY, name1 text)");
-    db.execSQL("CREATE TABLE kvo2(num integer, gyou integer, hinmei text)");
-    db.execSQL("BEGIN");
-    db.execSQL("INSERT INTO kvo1(num, name1) VALUES(1, '伝票')");
-    for (int i = 1; i <= lines; ++i)
-        db.execSQL("INSERT INTO kvo2(num, gyou, hinmei) VALUES(1, ?, ?)", {i, QString(300, QChar(u'品'))});
-    db.execSQL("COMMIT");
-}
 
 // A read of the slip as 次 makes it (its header, then its lines), and a
 // save of a line.
@@ -86,28 +77,16 @@ testing_support::CutSave crashOf(const QString& database) {
     return cut;
 }
 
-// A write-ahead log of another database: played into ours it makes ours
-// that database.
-QByteArray logOfAnother(const QString& folder) {
-    const QString other = folder + "another.db";
-    QByteArray log;
-    {
-        store::SqliteDatabase db(other);
-        db.execSQL("PRAGMA journal_mode=WAL");
-        db.execSQL("PRAGMA wal_autocheckpoint=0");
-        db.execSQL("CREATE TABLE other(a text)");
-        for (int i = 0; i < 20; ++i)
-            db.execSQL("INSERT INTO other VALUES (?)", {QString(900, QChar(u'y'))});
-        log = readBytes(other + "-wal");
-    }
-    QFile::remove(other);
-    QFile::remove(other + "-wal");
-    QFile::remove(other + "-shm");
-    return log;
-}
-
 enum class Who { Program, Partner, Stranger };
-enum class Plant { ForeignJournal, ForeignLog, CrashJournal, HardLinkedLog, Folder, LinkToAFile };
+enum class Plant {
+    ForeignJournal,
+    ForeignLog,
+    CrashJournal,
+    HardLinkedLog,
+    Folder,
+    LinkToAFile,
+    SharedMemory
+};
 
 struct PlantCase {
     const char* name;
@@ -138,10 +117,7 @@ TEST_P(APlantBesideTheDatabase, IsRefusedAtTheNextReadAndSave) {
         return who == Who::Program ? users->member : who == Who::Partner ? users->partner : users->stranger;
     };
     TempFolder root;
-    ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
-    const QString share = root.file("share/");
-    ASSERT_TRUE(QDir().mkpath(share));
-    own(share, 0, users->group, c.folderMode);
+    const QString share = sharedFolder(root, users->group, c.folderMode);
     const QString database = share + "Tamv.tvd";
     makeSlips(database, 40);
     own(database, users->member, users->group, c.databaseMode);
@@ -160,7 +136,7 @@ TEST_P(APlantBesideTheDatabase, IsRefusedAtTheNextReadAndSave) {
         writeBytes(side, testing_support::journalOfAnotherDatabase(root.path()));
         break;
     case Plant::ForeignLog:
-        writeBytes(side, logOfAnother(root.path()));
+        writeBytes(side, testing_support::logOfAnotherDatabase(root.path()));
         break;
     case Plant::CrashJournal:
         ASSERT_FALSE(crash.journal.isEmpty());
@@ -168,7 +144,7 @@ TEST_P(APlantBesideTheDatabase, IsRefusedAtTheNextReadAndSave) {
         writeBytes(side, crash.journal);
         break;
     case Plant::HardLinkedLog:
-        writeBytes(share + "kept.wal", logOfAnother(root.path()));
+        writeBytes(share + "kept.wal", testing_support::logOfAnotherDatabase(root.path()));
         own(share + "kept.wal", uid(c.owner), users->group, c.plantMode);
         ASSERT_EQ(
             ::link(QFile::encodeName(share + "kept.wal").constData(), QFile::encodeName(side).constData()),
@@ -180,6 +156,13 @@ TEST_P(APlantBesideTheDatabase, IsRefusedAtTheNextReadAndSave) {
     case Plant::LinkToAFile:
         writeBytes(root.file("elsewhere"), testing_support::journalOfAnotherDatabase(root.path()));
         ASSERT_TRUE(QFile::link(root.file("elsewhere"), side));
+        break;
+    case Plant::SharedMemory:
+        // Beside a log of the program user's own (which the engine then
+        // takes, and maps its shared memory for), another's shared memory.
+        writeBytes(database + "-wal", QByteArray(4096, '\0'));
+        own(database + "-wal", users->member, users->group, 0644);
+        writeBytes(side, QByteArray(32768, '\0'));
         break;
     }
     own(side, uid(c.owner), c.ownersGroup ? primaryGroupOf(uid(c.owner)) : users->group, c.plantMode);
@@ -229,11 +212,14 @@ INSTANTIATE_TEST_SUITE_P(
         // engine opens a log at every read, whatever its journal mode.
         PlantCase{"log_of_a_member_who_may_not_write", 02775, 0644, "-wal", Plant::ForeignLog, Who::Partner,
                   false, 0664, kForeign},
-        // The program user's own crash journal, which the user's own group
-        // may write and the database's may not: anyone of that group could
-        // have rewritten it.
-        PlantCase{"own_crash_journal_its_group_may_write", 0775, 0664, "-journal", Plant::CrashJournal,
-                  Who::Program, true, 0664, kWritableByOthers},
+        // A partner's crash journal, which the partner's own group may
+        // write and the database's may not: anyone of that group could have
+        // rewritten it. Its owner's start narrows it and plays it back.
+        PlantCase{"partners_crash_journal_its_group_may_write", 0775, 0664, "-journal", Plant::CrashJournal,
+                  Who::Partner, true, 0664, kWritableByOthers},
+        // The same where only everyone else may write it, not its group.
+        PlantCase{"partners_crash_journal_others_may_write", 0775, 0664, "-journal", Plant::CrashJournal,
+                  Who::Partner, false, 0646, kWritableByOthers},
         // A partner's crash journal this user cannot write: the partner's
         // start plays it back, and the notice names the partner.
         PlantCase{"partners_crash_journal", 0775, 0664, "-journal", Plant::CrashJournal, Who::Partner, true,
@@ -248,7 +234,10 @@ INSTANTIATE_TEST_SUITE_P(
         PlantCase{"folder_at_the_journal", 0775, 0664, "-journal", Plant::Folder, Who::Program, false, 0755,
                   QStringLiteral("ファイルではなくフォルダです")},
         PlantCase{"link_at_the_journal", 0775, 0664, "-journal", Plant::LinkToAFile, Who::Program, false,
-                  0644, QStringLiteral("別の場所へのリンクです")}),
+                  0644, QStringLiteral("別の場所へのリンクです")},
+        // The shared memory of a log is held to the same rule as the log.
+        PlantCase{"foreign_shared_memory_in_a_sticky_folder", 01777, 0644, "-shm", Plant::SharedMemory,
+                  Who::Stranger, true, 0644, kForeign}),
     [](const ::testing::TestParamInfo<PlantCase>& info) { return std::string(info.param.name); });
 
 // A journal the program makes takes the database's group, not the user's
@@ -258,10 +247,7 @@ TEST(AJournalTheProgramMakes, TakesTheDatabasesGroup) {
     const std::optional<KnownUsers> users = testing_support::knownUsers();
     if (!users) GTEST_SKIP() << "users of the system's user database cannot be made here";
     TempFolder root;
-    ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
-    const QString share = root.file("share/");
-    ASSERT_TRUE(QDir().mkpath(share));
-    own(share, 0, users->group, 0775);
+    const QString share = sharedFolder(root, users->group, 0775);
     const QString database = share + "Tamv.tvd";
     makeSlips(database, 40);
     own(database, users->partner, users->group, 0664);
@@ -354,6 +340,38 @@ TEST(ADatabaseWithASecondName, MadeWhileOpenStopsTheNextSave) {
     EXPECT_EQ(readSlip(db), 3);
 }
 
+// A database whose name was given to another file while a connection
+// holds it (a copy renamed over it, cut in the middle of a save): the
+// journal beside it is that file's. The connection's next read would play
+// it into the file the connection holds and remove it, leaving the file at
+// the name half written for good. Refused; once the connection is gone,
+// the journal is played into its own file.
+TEST(ADatabaseReplacedWhileOpen, NeverTakesTheJournalOfTheFileNowAtItsName) {
+    TempFolder dir;
+    const QString database = dir.file("Tamv.tvd");
+    makeSlips(database, 40);
+    std::optional<store::SqliteDatabase> db;
+    db.emplace(database, store::OpenMode::ExistingOnly);
+    ASSERT_EQ(readSlip(*db), 40);
+    const testing_support::CutSave crash = crashOf(database);
+    ASSERT_FALSE(crash.journal.isEmpty());
+    writeBytes(dir.file("copy.tvd"), crash.database);
+    ASSERT_EQ(::rename(QFile::encodeName(dir.file("copy.tvd")).constData(),
+                       QFile::encodeName(database).constData()),
+              0);
+    writeBytes(database + "-journal", crash.journal);
+
+    EXPECT_EQ(
+        causeOf([&] { readSlip(*db); }),
+        QStringLiteral(
+            "ファイルを開けません（データベース [ Tamv.tvd ] が開いたときのファイルではありません）。"));
+    EXPECT_EQ(readBytes(database), crash.database);
+    EXPECT_EQ(readBytes(database + "-journal"), crash.journal);
+    db.reset();
+    store::SqliteDatabase again(database, store::OpenMode::ExistingOnly);
+    EXPECT_EQ(readSlip(again), 40);
+}
+
 } // namespace
 
 // ------------------------------------------------------------ idle journals
@@ -415,3 +433,155 @@ TEST(AnIdleJournal, StaysWhereItIsNotIdleOrNotOwn) {
     store::removeIdleJournal(db);
     EXPECT_TRUE(QFileInfo::exists(database + "-journal"));
 }
+
+// ------------------------------------------------------------ narrowed files
+
+namespace {
+
+// Where this user cannot give a journal the database's group (the user is
+// not in it), the journal's own group loses write instead, and keeps it
+// lost once the engine has given the new file the database's access bits.
+TEST(AJournalTheProgramMakes, LosesGroupWriteWhereItCannotTakeTheDatabasesGroup) {
+    const std::optional<KnownUsers> users = testing_support::knownUsers();
+    if (!users) GTEST_SKIP() << "users of the system's user database cannot be made here";
+    TempFolder root;
+    const QString share = sharedFolder(root, 0, 01777);
+    const QString database = share + "Tamv.tvd";
+    makeSlips(database, 40);
+    const gid_t notTheUsers = primaryGroupOf(users->stranger);
+    own(database, users->member, notTheUsers, 0664);
+
+    const ActingAs program(users->member);
+    store::SqliteDatabase db(database, store::OpenMode::ExistingOnly);
+    db.execSQL("PRAGMA cache_size=1");
+    db.execSQL("BEGIN");
+    db.execSQL("DELETE FROM kvo2");
+    struct stat journal {};
+    ASSERT_EQ(::lstat(QFile::encodeName(database + "-journal").constData(), &journal), 0);
+    EXPECT_EQ(journal.st_uid, users->member);
+    EXPECT_EQ(journal.st_gid, primaryGroupOf(users->member));
+    EXPECT_NE(journal.st_mode & S_IWUSR, 0u);
+    EXPECT_EQ(journal.st_mode & (S_IWGRP | S_IWOTH), 0u);
+    db.execSQL("ROLLBACK");
+    EXPECT_EQ(readSlip(db), 40);
+    saveLine(db);
+    EXPECT_EQ(readSlip(db), 41);
+}
+
+struct WideCase {
+    const char* name;
+    bool hot;        // a crash journal, else an idle one
+    bool usersGroup; // its group the user's own, else the share's
+    mode_t mode;
+};
+void PrintTo(const WideCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AJournalOfTheUsersOwnTooWide : public ::testing::TestWithParam<WideCase> {};
+
+// A journal of this user's own whose group or access bits are wider than
+// the rule allows (made with the user's own group before the database's
+// was given, left by a cut) stops no one: the start's look passes it, the
+// engine narrows it on the file and takes it (a crash journal is played
+// back), and the start removes an idle one.
+TEST_P(AJournalOfTheUsersOwnTooWide, IsNarrowedAndTaken) {
+    const WideCase& c = GetParam();
+    const std::optional<KnownUsers> users = testing_support::knownUsers();
+    if (!users) GTEST_SKIP() << "users of the system's user database cannot be made here";
+    TempFolder root;
+    const QString share = sharedFolder(root, users->group, 0775);
+    const QString database = share + "Tamv.tvd";
+    makeSlips(database, 40);
+    own(database, users->partner, users->group, 0664);
+    const QString journal = database + "-journal";
+    if (c.hot) {
+        const testing_support::CutSave crash = crashOf(database);
+        ASSERT_FALSE(crash.journal.isEmpty());
+        writeBytes(database, crash.database);
+        writeBytes(journal, crash.journal);
+    } else {
+        writeBytes(journal, QByteArray(512, '\0'));
+    }
+    own(journal, users->member, c.usersGroup ? primaryGroupOf(users->member) : users->group, c.mode);
+
+    const ActingAs program(users->member);
+    EXPECT_EQ(store::databaseFileProblem(database), QString());
+    store::SqliteDatabase db(database, store::OpenMode::ExistingOnly);
+    EXPECT_EQ(causeOf([&] { EXPECT_EQ(readSlip(db), 40); }), QString());
+    if (c.hot) {
+        EXPECT_FALSE(QFileInfo::exists(journal));
+    } else {
+        struct stat narrowed {};
+        ASSERT_EQ(::lstat(QFile::encodeName(journal).constData(), &narrowed), 0);
+        EXPECT_EQ(narrowed.st_mode & S_IWOTH, 0u);
+        EXPECT_TRUE((narrowed.st_mode & S_IWGRP) == 0 || narrowed.st_gid == users->group);
+        store::removeIdleJournal(db);
+        EXPECT_FALSE(QFileInfo::exists(journal));
+    }
+    saveLine(db);
+    EXPECT_EQ(readSlip(db), 41);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wide, AJournalOfTheUsersOwnTooWide,
+    ::testing::Values(WideCase{"crash_journal_its_group_the_users_own", true, true, 0664},
+                      WideCase{"crash_journal_everyone_may_write", true, false, 0666},
+                      WideCase{"idle_journal_its_group_the_users_own", false, true, 0664},
+                      WideCase{"idle_journal_everyone_may_write", false, false, 0666}),
+    [](const ::testing::TestParamInfo<WideCase>& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------ removals
+
+struct EmptyCase {
+    const char* name;
+    const char* side;
+    bool readRefused; // the read stops too, else only the save
+};
+void PrintTo(const EmptyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AFileBesideAnEmptyDatabase : public ::testing::TestWithParam<EmptyCase> {};
+
+// The engine removes a journal or log it finds beside an empty database
+// without opening it: one no writer of the database left is judged first
+// and stays, its bytes as they were, and the save that would need the name
+// is refused naming it.
+TEST_P(AFileBesideAnEmptyDatabase, IsNotRemovedWhenNoWriterLeftIt) {
+    const EmptyCase& c = GetParam();
+    const std::optional<KnownUsers> users = testing_support::knownUsers();
+    if (!users) GTEST_SKIP() << "users of the system's user database cannot be made here";
+    TempFolder root;
+    // A folder its group may write, without the sticky bit: any member may
+    // remove any file in it.
+    const QString share = sharedFolder(root, users->group, 02775);
+    const QString database = share + "Tamv.tvd";
+    writeBytes(database, QByteArray());
+    own(database, users->member, users->group, 0644);
+    const QString side = database + c.side;
+    writeBytes(side, QString(c.side) == "-wal" ? testing_support::logOfAnotherDatabase(root.path())
+                                               : testing_support::journalOfAnotherDatabase(root.path()));
+    own(side, users->partner, users->group, 0644);
+    const QByteArray before = readBytes(side);
+
+    const QString expected = refused(QStringLiteral("Tamv.tvd") + c.side, kForeign);
+    {
+        const ActingAs program(users->member);
+        store::SqliteDatabase db(database, store::OpenMode::ExistingOnly);
+        EXPECT_EQ(causeOf([&] { db.getTable("SELECT COUNT(*) FROM sqlite_master"); }),
+                  c.readRefused ? expected : QString());
+        EXPECT_EQ(causeOf([&] { db.execSQL("CREATE TABLE kvo1(num integer)"); }), expected);
+    }
+    EXPECT_EQ(readBytes(side), before);
+    EXPECT_EQ(readBytes(database), QByteArray());
+}
+
+INSTANTIATE_TEST_SUITE_P(Removals, AFileBesideAnEmptyDatabase,
+                         ::testing::Values(EmptyCase{"journal", "-journal", false},
+                                           EmptyCase{"log", "-wal", true}),
+                         [](const ::testing::TestParamInfo<EmptyCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace

@@ -27,8 +27,13 @@ using testing_support::writeBytes;
 
 namespace {
 
-const QString kRefused = QStringLiteral("ファイルを開けません（ジャーナル [ %1 ] が"
-                                        "データベースに書き込めないユーザーのファイルです）。");
+// The refusal of a journal or, named as such, a write-ahead log.
+QString refusal(const QString& side) {
+    return QStringLiteral("ファイルを開けません（") +
+           (side.endsWith("-wal") ? QStringLiteral("先行書き込みログ") : QStringLiteral("ジャーナル")) +
+           QStringLiteral(" [ ") + side +
+           QStringLiteral(" ] がデータベースに書き込めないユーザーのファイルです）。");
+}
 
 // A database of ours with slips in it.
 void makeSlips(const QString& path, int count) {
@@ -94,7 +99,7 @@ TEST_P(AJournalsOwner, DecidesWhetherItIsTaken) {
     own(journal, uid(c.journalOwner), uid(c.journalOwner) == 0 ? 0 : users->group, 0644);
     const QByteArray before = readBytes(database);
 
-    const QString expected = c.taken ? QString() : kRefused.arg(QStringLiteral("Tamv.tvd") + c.side);
+    const QString expected = c.taken ? QString() : refusal(QStringLiteral("Tamv.tvd") + c.side);
     EXPECT_EQ(store::databaseFileProblem(database), expected);
     EXPECT_EQ(opened(database), expected);
     if (!c.taken) {
@@ -152,7 +157,7 @@ TEST(AForeignJournal, IsNeverPlayedIntoTheDatabase) {
     }
     ASSERT_TRUE(QFile::exists(database + "-journal"));
 
-    const QString refused = kRefused.arg("Tamv.tvd-journal");
+    const QString refused = refusal("Tamv.tvd-journal");
     EXPECT_EQ(opened(database), refused);
     EXPECT_EQ(store::databaseFileProblem(database), refused);
     EXPECT_EQ(readBytes(database), before);

@@ -5,9 +5,11 @@
 #include "test_support.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <functional>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,12 +45,62 @@ inline QByteArray journalOfAnotherDatabase(const QString& folder) {
     return journal;
 }
 
+// A write-ahead log of another database, made in folder (which keeps
+// nothing of it): played into a database it makes that one the other's.
+inline QByteArray logOfAnotherDatabase(const QString& folder) {
+    const QString other = folder + "another.db";
+    QByteArray log;
+    {
+        store::SqliteDatabase db(other);
+        db.execSQL("PRAGMA journal_mode=WAL");
+        db.execSQL("PRAGMA wal_autocheckpoint=0");
+        db.execSQL("CREATE TABLE other(a text)");
+        for (int i = 0; i < 20; ++i)
+            db.execSQL("INSERT INTO other VALUES (?)", {QString(900, QChar(u'y'))});
+        log = readBytes(other + "-wal");
+    }
+    QFile::remove(other);
+    QFile::remove(other + "-wal");
+    QFile::remove(other + "-shm");
+    return log;
+}
+
+// A database with a slip and that many lines of it, as the program keeps
+// them.
+inline void makeSlips(const QString& path, int lines) {
+    store::SqliteDatabase db(path);
+    db.execSQL("CREATE TABLE kvo1(num integer PRIMARY KEY, name1 text)");
+    db.execSQL("CREATE TABLE kvo2(num integer, gyou integer, hinmei text)");
+    db.execSQL("BEGIN");
+    db.execSQL("INSERT INTO kvo1(num, name1) VALUES(1, '伝票')");
+    for (int i = 1; i <= lines; ++i)
+        db.execSQL("INSERT INTO kvo2(num, gyou, hinmei) VALUES(1, ?, ?)", {i, QString(300, QChar(u'品'))});
+    db.execSQL("COMMIT");
+}
+
 // Gives the entry at path (a link itself) that owner and group, and the
 // access bits (a link's target's).
 inline void own(const QString& path, uid_t user, gid_t group, mode_t mode) {
     const QByteArray native = QFile::encodeName(path);
     ASSERT_EQ(::lchown(native.constData(), user, group), 0) << path.toStdString();
     ASSERT_EQ(::chmod(native.constData(), mode), 0) << path.toStdString();
+}
+
+// A folder "share/" in root (which anyone may pass through) of the
+// super-user and that group, with those access bits, as a team's shared
+// folder is; its path.
+inline QString sharedFolder(const TempFolder& root, gid_t group, mode_t mode) {
+    EXPECT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
+    const QString share = root.file("share/");
+    EXPECT_TRUE(QDir().mkpath(share));
+    own(share, 0, group, mode);
+    return share;
+}
+
+// The group a user's files get unless told otherwise.
+inline gid_t primaryGroupOf(uid_t user) {
+    const struct passwd* p = ::getpwuid(user);
+    return p ? p->pw_gid : gid_t(0);
 }
 
 } // namespace testing_support
