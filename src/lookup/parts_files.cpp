@@ -23,6 +23,13 @@ QString withoutLineBreaks(QString text) {
     return text;
 }
 
+// A list that could not be written or removed, named with what stands at
+// its name when that kept the change out.
+QString unsavedListNotice(const QString& path) {
+    return platform::unwrittenFileLine(path) + QStringLiteral("\r\n\r\n") +
+           QStringLiteral("変更を保存できませんでした。");
+}
+
 } // namespace
 
 QString classNameListFileName(int listNumber) {
@@ -93,7 +100,7 @@ PartsWrite writeListUnderLock(const store::LockSettings& lockSettings, const QSt
     const bool ok = platform::writeLinesCp932(path, lines, true);
     lock.release();
     if (ok) return PartsWrite::Written;
-    platform::showNotice(failed, QStringLiteral("確認"), ownerTag);
+    platform::showNotice(unsavedListNotice(path), QStringLiteral("確認"), ownerTag);
     return PartsWrite::Failed;
 }
 
@@ -104,8 +111,7 @@ PartsWrite writePartsList(const QString& partsFolder, int department, int catego
     const int last = lastPartsRow(rows);
     if (last == 0) {
         if (platform::removeFileOf(path)) return PartsWrite::Deleted;
-        platform::showNotice(QStringLiteral("変更を保存できませんでした。"), QStringLiteral("確認"),
-                             ownerTag);
+        platform::showNotice(unsavedListNotice(path), QStringLiteral("確認"), ownerTag);
         return PartsWrite::Failed;
     }
     const int kept = std::min(last, kPartsListMaxRows);

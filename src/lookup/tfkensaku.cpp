@@ -148,13 +148,13 @@ void TFKENSAKU::QHINMEI_KENSAKU() {
     // The earlier result goes before the scan, so that two are never held.
     hits_ = store::ItemHits();
     std::optional<store::ItemHits> hits;
-    if (store::SqliteDatabase* db = main_.DB_CALL()) hits = store::findItemLines(*db, key, withShape);
-    // The scan runs the engine directly: what its file layer refused on the
-    // way is the cause.
+    // The scan runs the engine directly: it names what the file layer
+    // refused to this scan, never what an earlier read met.
+    QString cause;
+    if (store::SqliteDatabase* db = main_.DB_CALL()) hits = store::findItemLines(*db, key, withShape, &cause);
     if (!hits)
-        platform::showNotice(
-            store::sqlErrorNotice(QStringLiteral("SQL Error(001)"), store::refusedFileCause(0)),
-            QStringLiteral("確認"), kOwnerTag);
+        platform::showNotice(store::sqlErrorNotice(QStringLiteral("SQL Error(001)"), cause),
+                             QStringLiteral("確認"), kOwnerTag);
     if (hits) hits_ = std::move(*hits);
 
     SGS->setUpdatesEnabled(false);

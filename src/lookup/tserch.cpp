@@ -176,15 +176,17 @@ void TSERCH::SEARCH() {
                                      MAIL->text(),  KTANTO->text(), HINMEI->text(), SUNPOU->text()};
     const SlipSearchQuery q = slipSearchQuery(fields);
     if (q.sql.isEmpty()) return;
-    if (query_.SQL_EXE(q.sql, q.params) != 1) {
-        platform::showNotice(kNotFound);
+    const int found = query_.SQL_EXE(q.sql, q.params);
+    if (found != 1) {
+        // A failed search has said its cause in its own box.
+        if (found == 0) platform::showNotice(kNotFound);
         return;
     }
-    QStringList found;
+    QStringList slips;
     for (store::SqliteTable& t = *query_.SQL_TABLE; !t.eof(); t.next())
-        found << t.fieldAsString(0);
+        slips << t.fieldAsString(0);
     query_.SQL_TABLE.reset();
-    results_ = found;
+    results_ = slips;
     position_ = 0;
     openStoredSlip(main_, results_.first().toLongLong());
 }

@@ -49,7 +49,9 @@ FiscalYearStore replaceFiscalYearStart(store::SqliteDatabase* db, int day, QStri
     return dropped ? FiscalYearStore::StoreFailed : FiscalYearStore::DropFailed;
 }
 
-EmptyResult emptyDatabase(const QString& path, int busyWaitMs, const store::LockClock& clock, bool lockHeld) {
+EmptyResult emptyDatabase(const QString& path, int busyWaitMs, const store::LockClock& clock, bool lockHeld,
+                          QString* cause) {
+    if (cause) cause->clear();
     store::LockDirectory lock(store::busyLock(platform::folderOf(path)), clock);
     // Taken again by its holder, the lock would wait for itself.
     if (!lockHeld && lock.take() == store::LockResult::TimedOut) return EmptyResult::Busy;
@@ -88,8 +90,9 @@ EmptyResult emptyDatabase(const QString& path, int busyWaitMs, const store::Lock
         }
         return EmptyResult::Emptied;
     } catch (const store::SqliteError& e) {
-        return (e.code() & 0xff) == SQLITE_BUSY || (e.code() & 0xff) == SQLITE_LOCKED ? EmptyResult::Busy
-                                                                                      : EmptyResult::Failed;
+        if ((e.code() & 0xff) == SQLITE_BUSY || (e.code() & 0xff) == SQLITE_LOCKED) return EmptyResult::Busy;
+        if (cause) *cause = e.cause();
+        return EmptyResult::Failed;
     }
 }
 
@@ -110,7 +113,7 @@ Initialised initialiseDatabase(const QString& path, const WhileSoleUser& whileSo
             out.result = InitialiseResult::BackupFailed;
             return;
         }
-        switch (emptyDatabase(path, busyWaitMs, clock, true)) {
+        switch (emptyDatabase(path, busyWaitMs, clock, true, &out.cause)) {
         case EmptyResult::Emptied:
             out.result = InitialiseResult::Emptied;
             break;

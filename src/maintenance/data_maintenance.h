@@ -35,8 +35,10 @@ enum class EmptyResult { Emptied, Busy, Failed };
 // folder, one exclusive transaction drops every table and view, then the
 // file is compacted. Busy: another connection held the file (or the lock)
 // too long; nothing changed. lockHeld: the caller holds "__BUSY__" already.
+// cause, when given, gets the file the engine's file layer refused that made
+// it fail, in the words of the notices (empty for any other failure).
 EmptyResult emptyDatabase(const QString& path, int busyWaitMs = 1500, const store::LockClock& clock = {},
-                          bool lockHeld = false);
+                          bool lockHeld = false, QString* cause = nullptr);
 
 // Runs work while no copy other than this one is registered on the
 // database at a path (see store::UsedFolderLock::whileSoleUser); false,
@@ -68,6 +70,7 @@ enum class InitialiseResult { Emptied, LockTimedOut, InUse, BackupFailed, Busy, 
 struct Initialised {
     InitialiseResult result = InitialiseResult::Failed;
     store::RegisteredCopy user; // InUse: the copy registered on the database
+    QString cause;              // Failed: the refused file that stopped it (see emptyDatabase)
 };
 
 // Initialises the database at path as a whole: takes "__BUSY__" of its

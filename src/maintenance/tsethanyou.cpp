@@ -86,10 +86,10 @@ void TSetHanyou::FormCreate() {
     // is stored yet, so that the user sets it there.
     showFiscalYear(QDate::currentDate());
     PageControl1->setCurrentIndex(0);
-    const double start = links_.fiscalYearStart ? links_.fiscalYearStart() : 0;
-    if (start != 0) {
-        showFiscalYear(platform::dateFromDayNumber(static_cast<int>(start)));
-    } else {
+    const std::optional<double> start = links_.fiscalYearStart ? links_.fiscalYearStart() : 0;
+    if (start && *start != 0) {
+        showFiscalYear(platform::dateFromDayNumber(static_cast<int>(*start)));
+    } else if (start) {
         KAISI_NASI = true;
         PageControl1->setCurrentIndex(5);
     }

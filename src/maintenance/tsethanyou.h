@@ -16,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 
 class QCheckBox;
 class QDateEdit;
@@ -41,8 +42,9 @@ struct SettingsLinks {
     std::function<void(int kind, const QString& caption)> kindCaption;
     // The profit ratio instead of the cost ratio, with column 11's caption.
     std::function<void(bool profit)> profitRatio;
-    // The stored fiscal-year start as a day number, 0 when none.
-    std::function<double()> fiscalYearStart;
+    // The stored fiscal-year start as a day number, 0 when none; nothing
+    // when it could not be read, which the read's own box has said.
+    std::function<std::optional<double>()> fiscalYearStart;
     // The main window found no fiscal-year start.
     std::function<bool()> fiscalYearMissing;
     // A fiscal-year start was registered.
@@ -274,6 +276,10 @@ private:
     SettingsLinks links_;
     std::array<QWidget*, kBoxCount> boxes_{};
     bool closing_ = false;
+    // The class-name list whose last write failed: a save of the settings
+    // does not write it out again, the person having been told once; a
+    // click on the list's buttons tries again.
+    int unsavedList_ = -1;
     // The restore under way changed the folder.
     bool restoreChanged_ = false;
 };

@@ -39,7 +39,9 @@ bool TSetHanyou::BUMON_KAKIDASI() {
         const lookup::PartsWrite written =
             writeClassList(PartsFolder, BUMON_NO, names, lockClock, QString::fromLatin1(kOwnerTag));
         if (BUMON_NO == 0) captionsFromMemo();
-        return written == lookup::PartsWrite::Written;
+        const bool ok = written == lookup::PartsWrite::Written;
+        unsavedList_ = ok ? -1 : BUMON_NO;
+        return ok;
     }
     if (BUMON_NO == 0) captionsFromMemo();
     return true;

@@ -46,7 +46,7 @@ QString copiesIn(const QString& folder, const QList<store::ArchiveMember>& membe
 void TSetHanyou::SpeedButton20Click() {
     // Moving a start already stored may need the opening balances adjusted:
     // the user confirms.
-    const int stored = links_.fiscalYearStart ? static_cast<int>(links_.fiscalYearStart()) : 0;
+    const int stored = links_.fiscalYearStart ? static_cast<int>(links_.fiscalYearStart().value_or(0)) : 0;
     if (stored != 0 &&
         !ask(QStringLiteral("途中で変更すると開始残高・請求開始残高の調整が必要になる場合があります。\r\n\r\n"
                             "変更しますか？")))
@@ -158,6 +158,13 @@ void TSetHanyou::SpeedButton22Click() {
             notice(QStringLiteral(
                        "バックアップファイルをリストアできないため、データベースは削除しません。\r\n\r\n") +
                    refusal);
+        // A file the engine refused beside the database stopped the copy,
+        // and the backup's notice named it: other connections are not the
+        // cause.
+        if (refusal.isEmpty() && !store::databaseFileProblem(path).isEmpty()) {
+            endWith(QStringLiteral("バックアップができませんでした。\r\n\r\n終了します。"), false);
+            return;
+        }
         endWith(QStringLiteral(
                     "バックアップができませんでした。\r\n\r\n"
                     "データベースを共有している場合は、他の接続は閉じてください。\r\n\r\n終了します。"),
@@ -165,10 +172,14 @@ void TSetHanyou::SpeedButton22Click() {
         return;
     case InitialiseResult::Busy:
     case InitialiseResult::Failed:
-        // Emptying is one transaction: the file is as it was.
+        // Emptying is one transaction: the file is as it was. A file the
+        // engine refused beside the database is said as the cause, in place
+        // of the advice about other connections.
         endWith(QStringLiteral("データベースを初期化できませんでした。\r\n\r\n[ ") + path +
                     QStringLiteral(" ]") + QStringLiteral("\r\n\r\n") +
-                    QStringLiteral("データベースを共有している場合は他の接続は閉じてください。") +
+                    (r.cause.isEmpty()
+                         ? QStringLiteral("データベースを共有している場合は他の接続は閉じてください。")
+                         : r.cause) +
                     QStringLiteral("\r\n\r\n") + QStringLiteral("終了します。"),
                 false);
         return;

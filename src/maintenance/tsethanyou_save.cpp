@@ -55,8 +55,9 @@ TSetHanyou::Written TSetHanyou::SET_TOUROKU(const QString& path) {
 }
 
 void TSetHanyou::saveCompletion(const QString& path, const platform::LinesWrite& write) {
-    // An open class-name list is written out too.
-    if (!BUMON_MEMO->isHidden()) SpeedButton2Click();
+    // An open class-name list is written out too, unless its write failed
+    // already: that was told once.
+    if (!BUMON_MEMO->isHidden() && BUMON_NO != unsavedList_) SpeedButton2Click();
     if (write) {
         // Saved: the settings files of earlier editions are superseded and go.
         platform::restoreCursor();

@@ -115,6 +115,8 @@ bool TMIRUSOKA::GET_KVO1_READ_Rec(const QString& mode, const QString& num, const
     // The customer row is read once; a query that fails or finds no row
     // leaves the customer record as it was.
     store::KyakuRec customer;
+    // The cause shown is this read's, never an earlier failure's.
+    if (DB) DB->forgetFailure();
     const store::ReadStatus found = store::readCustomer(DB.get(), QString::number(rec.kcode), customer);
     if (found == store::ReadStatus::Failed)
         platform::showNotice(

@@ -305,7 +305,9 @@ public:
     void N58Click();
     bool GET_KAISI_DATE();
     int GET_KAISI_DATE_PUBLIC();
-    double CALL_KAISI_DATE();
+    // The stored fiscal-year start (0 for none); nothing after the box of a
+    // read that failed.
+    std::optional<double> CALL_KAISI_DATE();
     // ---- end of customer ----
 
     // ---- Own slip number (mirusoka_own_number.cpp) ----

@@ -122,6 +122,13 @@ QString unwrittenFileNotice(const QString& path) {
     return QStringLiteral("ファイル [ ") + path + QStringLiteral(" ] を保存できませんでした。");
 }
 
+QString unwrittenFileLine(const QString& path) {
+    const QString line = QStringLiteral("[ ") + path + QStringLiteral(" ]");
+    const Ownership what = ownershipOf(openFolderOf(path).entry(fileNameOf(path)));
+    if (what == Ownership::Own || what == Ownership::Missing) return line;
+    return line + QStringLiteral("（") + ownershipReason(what) + QStringLiteral("）");
+}
+
 QString unencodableTextNotice(const QString& text, const QString& character) {
     return QStringLiteral("「") + character + QStringLiteral("」は保存できない文字です。\r\n\r\n[ ") + text +
            QStringLiteral(" ]");

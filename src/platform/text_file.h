@@ -90,6 +90,10 @@ bool writeLinesCp932(const QString& path, const QStringList& lines, bool onlyByR
 
 // Notices. A file not written: "ファイル [ path ] を保存できませんでした。"
 QString unwrittenFileNotice(const QString& path);
+// A file not written, named as the notices of several files name it: "[ path ]",
+// followed by what stands at its name when that is no file of the program's
+// own and so kept the write out ("[ path ]（フォルダなど、通常のファイルではないもの）").
+QString unwrittenFileLine(const QString& path);
 // Text that holds a character CP932 cannot hold, named with that character.
 QString unencodableTextNotice(const QString& text, const QString& character);
 // The same for a write refused for such text: of a "[KEY]=value" line the

@@ -141,10 +141,11 @@ StatementSheet TKVO::statementSheet(const QString& number) const {
 
 std::optional<QString> TKVO::runNumber(bool reserve, QString& reserved) {
     if (!OLD_NUM->text().isEmpty()) return OLD_NUM->text();
-    const std::optional<int> n = statementNumber(main_.DB_CALL(), reserve);
+    const store::ReadValue<int> read = statementNumber(main_.DB_CALL(), reserve, kOwnerTag);
+    const std::optional<int> n = read.value;
     if (!n) {
         platform::processMessages();
-        platform::showNotice(kNoNumberNotice, kCaption, kOwnerTag);
+        if (!read.told) platform::showNotice(kNoNumberNotice, kCaption, kOwnerTag);
         return std::nullopt;
     }
     const QString text = QString::number(*n);

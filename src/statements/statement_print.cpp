@@ -122,17 +122,21 @@ QString oldPeriodQuestion(const QDate& start) {
 
 // ---------------------------------------------------------------- the number
 
-std::optional<int> statementNumber(store::SqliteDatabase* db, bool reserve) {
-    if (db == nullptr) return std::nullopt;
+store::ReadValue<int> statementNumber(store::SqliteDatabase* db, bool reserve, const QString& ownerTag) {
+    store::ReadValue<int> read;
+    if (db == nullptr) return read;
     if (!reserve) {
         try {
-            return highestNumber(db->getTable(kNumberTable));
-        } catch (const store::SqliteError&) {
-            return std::nullopt;
+            read.value = highestNumber(db->getTable(kNumberTable));
+        } catch (const store::SqliteError& e) {
+            read.told = store::tellRefusedRead(e, ownerTag);
         }
+        return read;
     }
     std::optional<int> number;
-    // The failed steps' own notices are not shown: the caller's one says it.
+    // The failed steps' own notices are not shown: the caller's one says it,
+    // but for a file the file layer refused, which the failed step names.
+    db->forgetFailure();
     QStringList notices;
     const store::TransactionResult r = store::runTransaction(
         *db,
@@ -143,8 +147,20 @@ std::optional<int> statementNumber(store::SqliteDatabase* db, bool reserve) {
             tx.exec(store::insertInto(QStringLiteral("meisai_bangou")) + QStringLiteral("(null, 'dummy')"));
         },
         notices);
-    if (r != store::TransactionResult::Committed) return std::nullopt;
-    return number;
+    if (r == store::TransactionResult::Committed) {
+        read.value = number;
+        return read;
+    }
+    const QString cause = db->lastFailure().cause;
+    if (!cause.isEmpty()) {
+        // The number's own read is the one a step may pass over quietly.
+        store::showNotices(notices.isEmpty()
+                               ? QStringList{store::sqlErrorNotice(QStringLiteral("SQL Error(001)"), cause)}
+                               : notices,
+                           ownerTag);
+        read.told = true;
+    }
+    return read;
 }
 
 QString numberUsedNotice(const QString& number) {

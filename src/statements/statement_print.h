@@ -106,8 +106,11 @@ inline const QString kNoNumberNotice = QStringLiteral("明細請求№を取得�
 // stored, the table growing by one row in one immediate transaction, so
 // that two installations never take the same number; or peeked, the
 // number the next reservation takes. Nothing when the table cannot be read
-// or stays locked by another installation beyond the database's wait.
-std::optional<int> statementNumber(store::SqliteDatabase* db, bool reserve);
+// or stays locked by another installation beyond the database's wait; told
+// when the program's file layer refused a file on the way, after the box of
+// the step that failed over it (with ownerTag).
+store::ReadValue<int> statementNumber(store::SqliteDatabase* db, bool reserve,
+                                      const QString& ownerTag = QString());
 // The notice of a print that stopped after it took its number.
 QString numberUsedNotice(const QString& number);
 

@@ -118,8 +118,11 @@ bool TKVO::FormCreate() {
     buildGrid();
     CELL_WIDTH_SET();
 
-    // The fiscal year: a start never set (0) counts as none.
-    const std::optional<int> start = store::readKaisiDate(main_.DB_CALL());
+    // The fiscal year: a start never set (0) counts as none. A read the
+    // file layer refused has said its cause: the window closes without more.
+    const store::ReadValue<int> read = store::readKaisiDate(main_.DB_CALL(), kOwnerTag);
+    if (read.told) return false;
+    const std::optional<int> start = read.value;
     if (!start || *start < 1) {
         platform::showNotice(
             QStringLiteral("会計年度を取得できませんでした。\r\n\r\n『 設定 』→『 消費税・領収証他 』→『 "

@@ -372,20 +372,23 @@ bool moveSundrySlips(QueryHelper& q, const QString& databaseFolder, const Sundry
     return committed;
 }
 
-std::optional<int> readKaisiDate(SqliteDatabase* db) {
+ReadValue<int> readKaisiDate(SqliteDatabase* db, const QString& ownerTag) {
+    ReadValue<int> read;
     try {
-        if (db == nullptr) return std::nullopt;
+        if (db == nullptr) return read;
         const SqliteTable t = db->getTable(QStringLiteral("SELECT MAX(date) AS date FROM kaisi_date"));
         bool ok = false;
         const int day = t.eof() ? 0 : t.fieldAsString(QStringLiteral("date")).toInt(&ok);
-        if (ok) return day;
-    } catch (const SqliteError&) {
+        if (ok) read.value = day;
+    } catch (const SqliteError& e) {
+        read.told = tellRefusedRead(e, ownerTag);
     }
-    return std::nullopt;
+    return read;
 }
 
 std::optional<int> GET_KAISI_DATE(SqliteDatabase* db, const QString& ownerTag) {
-    if (const std::optional<int> day = readKaisiDate(db)) return day;
+    const ReadValue<int> read = readKaisiDate(db, ownerTag);
+    if (read.value || read.told) return read.value;
     platform::showNotice(
         QStringLiteral("会計年度を取得できませんでした。\r\n\r\n「設定」の会計年度設定を確認してください。"),
         kNoticeCaption, ownerTag);

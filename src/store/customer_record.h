@@ -113,13 +113,14 @@ struct SundryMove {
 bool moveSundrySlips(QueryHelper& q, const QString& databaseFolder, const SundryMove& move,
                      const QString& ownerTag = QString(), const LockClock& clock = {});
 
-// The stored fiscal-year start as a whole day number (0 for none stored),
-// without a notice; nothing when it cannot be read.
-std::optional<int> readKaisiDate(SqliteDatabase* db);
+// The stored fiscal-year start as a whole day number (0 for none stored);
+// nothing when it cannot be read, told when the program's file layer
+// refused the read (its box shown, with ownerTag), else without a notice.
+ReadValue<int> readKaisiDate(SqliteDatabase* db, const QString& ownerTag = QString());
 
 // The stored fiscal-year start as a whole day number (0 for none stored);
-// nothing after the notice "会計年度を取得できませんでした。..." when it cannot be
-// read.
+// nothing when it cannot be read, after the box of a read the program's
+// file layer refused, else after the notice "会計年度を取得できませんでした。...".
 std::optional<int> GET_KAISI_DATE(SqliteDatabase* db, const QString& ownerTag = QString());
 
 } // namespace store

@@ -168,7 +168,9 @@ ItemLine ItemHits::at(int i) const {
     return line;
 }
 
-std::optional<ItemHits> findItemLines(SqliteDatabase& db, const QString& key, bool withShape) {
+std::optional<ItemHits> findItemLines(SqliteDatabase& db, const QString& key, bool withShape,
+                                      QString* cause) {
+    if (cause) cause->clear();
     forgetRefusedFile();
     sqlite3* h = db.handle();
     sqlite3_stmt* lines = nullptr;
@@ -177,6 +179,12 @@ std::optional<ItemHits> findItemLines(SqliteDatabase& db, const QString& key, bo
         sqlite3_finalize(lines);
         sqlite3_finalize(slip);
     });
+    // What the file layer refused is taken as the engine fails, before
+    // anything else runs the engine.
+    const auto failed = [cause](int rc) -> std::optional<ItemHits> {
+        if (cause) *cause = refusedFileCause(rc);
+        return std::nullopt;
+    };
     // The normalised comparison is ours, done by the database as it reads
     // each line; rows come in storage order and only the hits are sorted.
     const char* sql = key.isEmpty() ? "SELECT sdate, hinmei, sunpou, tani, tanka, gentan, num FROM kvo2"
@@ -185,20 +193,20 @@ std::optional<ItemHits> findItemLines(SqliteDatabase& db, const QString& key, bo
                                     : "SELECT sdate, hinmei, sunpou, tani, tanka, gentan, num FROM kvo2 "
                                       "WHERE item_search_hit(?1, hinmei)";
     // The function is made for the connection the first time it is missing.
-    if (sqlite3_prepare_v2(h, sql, -1, &lines, nullptr) != SQLITE_OK &&
-        (sqlite3_create_function_v2(h, "item_search_hit", -1, SQLITE_UTF8, nullptr, itemSearchHit, nullptr,
-                                    nullptr, nullptr) != SQLITE_OK ||
-         sqlite3_prepare_v2(h, sql, -1, &lines, nullptr) != SQLITE_OK))
-        return std::nullopt;
-    if (sqlite3_prepare_v2(h, "SELECT num, old_num FROM kvo1 WHERE old_num<>''", -1, &slip, nullptr) !=
-        SQLITE_OK)
-        return std::nullopt;
+    int rc = sqlite3_prepare_v2(h, sql, -1, &lines, nullptr);
+    if (rc != SQLITE_OK) {
+        rc = sqlite3_create_function_v2(h, "item_search_hit", -1, SQLITE_UTF8, nullptr, itemSearchHit,
+                                        nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(h, sql, -1, &lines, nullptr);
+        if (rc != SQLITE_OK) return failed(rc);
+    }
+    rc = sqlite3_prepare_v2(h, "SELECT num, old_num FROM kvo1 WHERE old_num<>''", -1, &slip, nullptr);
+    if (rc != SQLITE_OK) return failed(rc);
     LineFilter filter{QStringMatcher(key), QString()};
-    if (!key.isEmpty() && sqlite3_bind_pointer(lines, 1, &filter, kFilterType, nullptr) != SQLITE_OK)
-        return std::nullopt;
+    if (!key.isEmpty() && (rc = sqlite3_bind_pointer(lines, 1, &filter, kFilterType, nullptr)) != SQLITE_OK)
+        return failed(rc);
 
     ItemHits found;
-    int rc;
     while ((rc = sqlite3_step(lines)) == SQLITE_ROW) {
         ItemHits::Hit hit;
         hit.dated = sqlite3_column_type(lines, 0) != SQLITE_NULL;
@@ -213,13 +221,13 @@ std::optional<ItemHits> findItemLines(SqliteDatabase& db, const QString& key, bo
         hit.seq = static_cast<quint32>(found.hits_.size());
         found.hits_.push_back(hit);
     }
-    if (rc != SQLITE_DONE) return std::nullopt;
+    if (rc != SQLITE_DONE) return failed(rc);
 
     // Few slips carry an own number: one pass over them beats a look-up per hit.
     if (!found.hits_.empty()) {
         while ((rc = sqlite3_step(slip)) == SQLITE_ROW)
             found.ownNumbers_.insert(sqlite3_column_int64(slip, 0), columnText(slip, 1));
-        if (rc != SQLITE_DONE) return std::nullopt;
+        if (rc != SQLITE_DONE) return failed(rc);
     }
 
     // As SQLite orders them: a missing date after every date, newest first,

@@ -33,7 +33,7 @@ public:
     ItemLine at(int i) const;
 
 private:
-    friend std::optional<ItemHits> findItemLines(SqliteDatabase&, const QString&, bool);
+    friend std::optional<ItemHits> findItemLines(SqliteDatabase&, const QString&, bool, QString*);
     enum Field { Hinmei, Sunpou, Tani, Tanka, Gentan, Num, FieldCount };
     struct Hit {
         double day = 0;
@@ -54,7 +54,10 @@ private:
 
 // Every stored line whose item name (followed by its shape when withShape)
 // holds key (a text already made by itemSearchKey), ordered by date,
-// newest first, then by item name; nothing when the database failed.
-std::optional<ItemHits> findItemLines(SqliteDatabase& db, const QString& key, bool withShape);
+// newest first, then by item name; nothing when the database failed, with
+// cause (when given) the file the program's file layer refused that made it
+// fail, in the words of the notices, else empty.
+std::optional<ItemHits> findItemLines(SqliteDatabase& db, const QString& key, bool withShape,
+                                      QString* cause = nullptr);
 
 } // namespace store

@@ -18,6 +18,13 @@ QString quotedIdentifier(const QString& name) {
            QLatin1Char('"');
 }
 
+bool tellRefusedRead(const SqliteError& e, const QString& ownerTag) {
+    if (e.cause().isEmpty()) return false;
+    platform::showNotice(sqlErrorNotice(QStringLiteral("SQL Error(001)"), e.cause()), QStringLiteral("確認"),
+                         ownerTag);
+    return true;
+}
+
 QueryHelper::QueryHelper(std::function<SqliteDatabase*()> connection, QString ownerTag, bool silentTableCheck)
     : connection_(std::move(connection)), ownerTag_(std::move(ownerTag)),
       silentTableCheck_(silentTableCheck) {}

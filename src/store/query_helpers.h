@@ -8,8 +8,24 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace store {
+
+// A value read from the database, or none. told: the read failed and its
+// failure was already shown (a read the program's file layer refused, in
+// its box "SQL Error(001)" with the refused file below it), so that the
+// caller shows no notice of its own after it.
+template <typename T> struct ReadValue {
+    std::optional<T> value;
+    bool told = false;
+};
+
+// Shows the box of a read that the program's file layer refused ("SQL
+// Error(001)" with the refused file and why below it) and gives true;
+// false and nothing shown for any other failure, which its caller words as
+// its own.
+bool tellRefusedRead(const SqliteError& e, const QString& ownerTag);
 
 class QueryHelper {
 public:

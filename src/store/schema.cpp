@@ -256,7 +256,11 @@ bool setRead(QueryHelper& q, const Voice& voice, SetRec& rec) {
         QStringLiteral("SELECT MAX(id) AS num, (SELECT MAX(id) FROM kokyaku_bangou) AS setkcode, "
                        "(SELECT MAX(date) FROM kaisi_date) AS kaidate, ") +
         QStringLiteral(" (SELECT MAX(id) FROM meisai_bangou) AS meinum FROM kvo_bangou");
-    bool ok = q.SQL_EXE(sql) == 1;
+    const int found = q.SQL_EXE(sql);
+    // A failed query has said its cause in its own box; only a report
+    // gathered for later still names what could not be read.
+    if (found == -1 && voice.collected == nullptr) return false;
+    bool ok = found == 1;
     SetRec read;
     if (ok) {
         bool a = false, b = false, c = false, d = false;

@@ -21,7 +21,8 @@ struct SetRec {
 // caller opens the connection first (a closed one fails at the first step).
 bool SYOKIKA(QueryHelper& q);
 
-// Fills rec; false after "「set_sequence」テーブルのデータを取得できませんでした。".
+// Fills rec; false after "「set_sequence」テーブルのデータを取得できませんでした。",
+// or after the box of its failed query alone.
 bool SET_READ(QueryHelper& q, SetRec& rec);
 
 // The start-up data check with its repairs. kaisiNasi is set when no fiscal-year

@@ -255,13 +255,15 @@ void TSYUUKEI::showYear(const QDate& first, const QDate& last) {
 }
 
 void TSYUUKEI::readFiscalYear() {
-    // A start that cannot be read, or none stored, leaves the year of day 0.
-    const std::optional<int> start = store::readKaisiDate(main_.DB_CALL());
+    // A start that cannot be read, or none stored, leaves the year of day 0;
+    // a read the file layer refused has said its cause already.
+    const store::ReadValue<int> read = store::readKaisiDate(main_.DB_CALL(), kOwnerTag);
+    const std::optional<int> start = read.value;
     DTP_BEGIN = platform::dateFromDayNumber(start.value_or(0));
     DTP_END = DTP_BEGIN.addMonths(12).addDays(-1);
     if (start && *start != 0)
         showYear(DTP_BEGIN, DTP_END);
-    else
+    else if (!read.told)
         platform::showNotice(QStringLiteral("会計年度の取得ができませんでした。Error(228)"), kOk, kOwnerTag);
     NENDO_OFS = 0;
     const QStringList items = printMonthItems(DTP_BEGIN);

@@ -18,7 +18,10 @@ using testing_support::writeBytes;
 namespace {
 
 const QString kTimeout = QStringLiteral("確認|タイムアウトしました。\r\n\r\n再度、登録してください。");
-const QString kNotSaved = QStringLiteral("確認|変更を保存できませんでした。");
+// The box of a list not saved, naming it (and what stands at its name).
+QString notSaved(const QString& named) {
+    return "確認|[ " + named + "\r\n\r\n変更を保存できませんでした。";
+}
 
 // Twelve cells, the given ones first.
 QStringList row(std::initializer_list<QString> given) {
@@ -339,7 +342,8 @@ TEST(PartsListLock, FailedWriteKeepsTheOldListAndReleasesTheLock) {
     // A folder in the list file's place: nothing can be moved over it.
     ASSERT_TRUE(QDir().mkdir(parts.file("BUHIN1_2.LST")));
     EXPECT_EQ(lookup::writePartsList(parts.path(), 1, 2, {row({"1", "", "a"})}), lookup::PartsWrite::Failed);
-    EXPECT_EQ(dialogs.shown(), QStringList{kNotSaved});
+    EXPECT_EQ(dialogs.shown(), QStringList{notSaved(parts.file("BUHIN1_2.LST") +
+                                                    " ]（フォルダなど、通常のファイルではないもの）")});
     EXPECT_FALSE(QFileInfo::exists(parts.file("__BHN_BUSY__1_2")));
     EXPECT_TRUE(QFileInfo(parts.file("BUHIN1_2.LST")).isDir());
     EXPECT_EQ(QDir(parts.path()).entryList(QDir::Files), QStringList()) << "no temporary left";
@@ -362,7 +366,7 @@ TEST(PartsListLock, ReadOnlyFolderWritesNothing) {
     EXPECT_EQ(lookup::writePartsList(parts.path(), 1, 1, {}, fake.clock()), lookup::PartsWrite::Failed);
     QFile::setPermissions(parts.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_EQ(dialogs.shown(), (QStringList{kTimeout, kNotSaved}));
+    EXPECT_EQ(dialogs.shown(), (QStringList{kTimeout, notSaved(parts.file("BUHIN1_1.LST") + " ]")}));
     EXPECT_EQ(readBytes(parts.file("BUHIN1_1.LST")), "1,,old,,,,,,,,,\r\n");
 }
 

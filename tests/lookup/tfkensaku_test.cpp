@@ -10,6 +10,7 @@
 #include "platform/text_file.h"
 #include "platform/window_files.h"
 #include "store/item_slips.h"
+#include "store/planted_files.h"
 #include "store/slip_record.h"
 #include "test_support.h"
 
@@ -207,6 +208,48 @@ TEST(ItemSearch, EmptyEditorKeepsTheResultsAndABrokenDatabaseShowsTheError) {
         EXPECT_EQ(error.shown(), QStringList{"確認|SQL Error(001)"});
     }
     EXPECT_TRUE(s.column(2).isEmpty());
+}
+
+// A search stopped by a file another user put beside the database names
+// that file; what comes after it (a failure of another kind, a closed
+// connection, a search that finds) never shows that cause again.
+TEST(ItemSearch, ARefusedFileIsNamedOnceAndNeverUnderALaterFailure) {
+    const struct {
+        const char* then;
+        std::function<void(Search&)> prepare;
+        QStringList shown;
+    } cases[] = {
+        {"a table gone",
+         [](Search& s) { s.main.db->execSQL("ALTER TABLE kvo2 RENAME TO kvo2_gone"); },
+         {"確認|SQL Error(001)"}},
+        {"no connection", [](Search& s) { s.main.db.reset(); }, {"確認|SQL Error(001)"}},
+        {"a search that finds", [](Search&) {}, {}},
+    };
+    for (const testing_support::RefusedJournal kind : testing_support::refusedJournalKinds()) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::PrintToString(kind) + ", then " + c.then);
+            Search s;
+            {
+                ScriptedDialogs none;
+                s.run("座金");
+                ASSERT_EQ(s.column(2), QStringList{"座金"});
+            }
+            const QString refused =
+                testing_support::refusedReadBox(testing_support::plantRefusedJournal(s.main.dbPath(), kind));
+            {
+                ScriptedDialogs dialogs({6});
+                s.run("座金");
+                EXPECT_EQ(dialogs.shown(), QStringList{"確認|" + refused});
+                EXPECT_TRUE(s.column(2).isEmpty());
+            }
+            testing_support::removeRefusedJournal(s.main.dbPath());
+            c.prepare(s);
+            ScriptedDialogs dialogs(QList<int>(c.shown.size(), 6));
+            s.run("座金");
+            EXPECT_EQ(dialogs.shown(), c.shown);
+            EXPECT_EQ(s.column(2), c.shown.isEmpty() ? QStringList{"座金"} : QStringList());
+        }
+    }
 }
 
 // ---------------------------------------------------------------- copy

@@ -6,6 +6,7 @@
 #include "mainwindow/window_fixture.h"
 #include "platform/day_number.h"
 #include "store/customer_delete.h"
+#include "store/planted_files.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -133,6 +134,28 @@ TEST(CustomerDelete, ByUsageLockAndCommit) {
         EXPECT_FALSE(QDir(lock).exists()) << "the lock is released";
         EXPECT_EQ(window_fixture::value(main.dbPath(), "SELECT count(*) FROM kokyaku"),
                   c.deleted ? "3" : "4");
+    }
+}
+
+// A file another user put beside the database stops the fiscal year's
+// read: its one box names the file, no notice of a fiscal year follows it,
+// and nothing is deleted.
+TEST(CustomerDelete, ARefusedFileBesideTheDatabaseIsTheOneNoticeAfterTheQuestion) {
+    for (const testing_support::RefusedJournal kind : testing_support::refusedJournalKinds()) {
+        SCOPED_TRACE(testing::PrintToString(kind));
+        FakeSlipWindow main(addCustomers);
+        TFKOKYAKU list(main);
+        list.FormActivate();
+        list.SG_K->setCurrentCell(2, 1);
+        ASSERT_EQ(list.SG_K->cells(0, 1), "1001");
+        const QString refused =
+            testing_support::refusedReadBox(testing_support::plantRefusedJournal(main.dbPath(), kind));
+        ScriptedDialogs dialogs({6, 6});
+        list.MenuItem6Click();
+        EXPECT_EQ(dialogs.messages(), (QStringList{kAsk, refused}));
+        testing_support::removeRefusedJournal(main.dbPath());
+        EXPECT_EQ(window_fixture::value(main.dbPath(), "SELECT count(*) FROM kokyaku WHERE kcode=1001"), "1");
+        EXPECT_FALSE(QDir(main.folder + "__BUSY__").exists()) << "the lock is released";
     }
 }
 

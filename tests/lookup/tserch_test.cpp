@@ -6,6 +6,7 @@
 #include "lookup/tserch.h"
 #include "mainwindow/window_fixture.h"
 #include "platform/text_file.h"
+#include "store/planted_files.h"
 #include "store/slip_record.h"
 #include "test_support.h"
 
@@ -279,6 +280,31 @@ TEST(SlipSearch, ClearEmptiesFieldsAndList) {
     p.s->PRIOR();
     EXPECT_EQ(dialogs.shown(), (QStringList{kNoMore, kNoMore}));
     EXPECT_EQ(p.onScreen(), "4");
+}
+
+// A file another user put beside the database stops the search: the one
+// box names the file, no "not found" follows it, and the earlier list and
+// the slip on screen stay.
+TEST(SlipSearch, ARefusedFileBesideTheDatabaseIsTheOneNoticeOfTheSearch) {
+    for (const testing_support::RefusedJournal kind : testing_support::refusedJournalKinds()) {
+        SCOPED_TRACE(testing::PrintToString(kind));
+        Search p;
+        {
+            ScriptedDialogs none;
+            p.s->KNAME->setText("山田");
+            press(p.s->KNAME, Qt::Key_Return);
+            ASSERT_EQ(p.s->results(), (QStringList{"2", "1"}));
+        }
+        const QString refused =
+            testing_support::refusedReadBox(testing_support::plantRefusedJournal(p.main.dbPath(), kind));
+        ScriptedDialogs dialogs({6});
+        p.s->KNAME->setText("ない");
+        press(p.s->KNAME, Qt::Key_Return);
+        EXPECT_EQ(dialogs.shown(), QStringList{"確認|" + refused});
+        EXPECT_EQ(p.s->results(), (QStringList{"2", "1"}));
+        EXPECT_EQ(p.onScreen(), "2");
+        testing_support::removeRefusedJournal(p.main.dbPath());
+    }
 }
 
 TEST(SlipSearch, ANotFoundKeepsTheEarlierList) {

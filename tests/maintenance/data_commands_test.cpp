@@ -3,11 +3,13 @@
 // also on a shared folder (the restore has its own file).
 #include "app/settings_link.h"
 #include "maintenance/data_commands_fixture.h"
+#include "maintenance/data_maintenance.h"
 #include "maintenance/db_holder.h"
 #include "mainwindow/window_fixture.h"
 #include "platform/day_number.h"
 #include "store/backup.h"
 #include "store/backup_archive.h"
+#include "store/planted_files.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -18,6 +20,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <sqlite3.h>
+#include <unistd.h>
 
 using data_commands_fixture::backups;
 using data_commands_fixture::day;
@@ -232,6 +235,100 @@ TEST(Initialise, TwoWithinTheMinuteLeaveTwoBackups) {
         store::DecompressFiles(folder + name, unpacked.path());
         EXPECT_EQ(value(unpacked.file("Tamv.tvd"), "SELECT COUNT(*) FROM kvo1"), slips);
     }
+}
+
+// A file another user put beside the database, met as the settings window
+// reads the fiscal year: its one box names the file, and no notice of a
+// table or a year not set follows it.
+TEST(SettingsOpen, ARefusedFileBesideTheDatabaseIsTheOneNotice) {
+    for (const testing_support::RefusedJournal kind : testing_support::refusedJournalKinds()) {
+        SCOPED_TRACE(testing::PrintToString(kind));
+        StartedWindow w;
+        const QString refused =
+            testing_support::refusedReadBox(testing_support::plantRefusedJournal(w->CALL_DB_PATH(), kind));
+        ScriptedDialogs dialogs({6});
+        auto s = openSettings(w);
+        EXPECT_EQ(dialogs.shown(), QStringList{"確認|" + refused});
+        EXPECT_FALSE(s->KAISI_NASI);
+        testing_support::removeRefusedJournal(w->CALL_DB_PATH());
+    }
+}
+
+// A file another user put beside the database before 初期化: its backup's
+// copy is refused and names the file; the end of the program says no more
+// than that the backup was not made, nothing is emptied.
+TEST(Initialise, ARefusedFileStopsTheBackupAndIsTheCauseSaid) {
+    for (const testing_support::RefusedJournal kind : testing_support::refusedJournalKinds()) {
+        SCOPED_TRACE(testing::PrintToString(kind));
+        StartedWindow w;
+        w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(7, '残す伝票')");
+        const QString dbPath = w->CALL_DB_PATH();
+        ScriptedDialogs dialogs({6, 6, 6, 6});
+        auto s = openSettings(w);
+        const QString cause = testing_support::plantRefusedJournal(dbPath, kind);
+        s->SpeedButton22Click();
+        EXPECT_EQ(dialogs.messages(),
+                  (QStringList{kInitQuestion, "本当に削除しますか？",
+                               "[ Tamv.tvd ] のバックアップができませんでした。\r\n\r\n" + cause,
+                               "バックアップができませんでした。\r\n\r\n終了します。"}));
+        EXPECT_TRUE(s->END_FLG);
+        testing_support::removeRefusedJournal(dbPath);
+        EXPECT_EQ(value(dbPath, "SELECT name1 FROM kvo1 WHERE num=7"), "残す伝票");
+        EXPECT_TRUE(backups(w.folder, "init").isEmpty());
+    }
+}
+
+// A file another user put beside the database after 初期化's backup: the
+// emptying stops, the file keeps every table, and the cause is the file,
+// in the layer's words.
+TEST(Initialise, ARefusedFileMetWhileEmptyingIsItsCause) {
+    for (const testing_support::RefusedJournal kind : testing_support::refusedJournalKinds()) {
+        SCOPED_TRACE(testing::PrintToString(kind));
+        TempFolder home;
+        const QString db = home.file("Tamv.tvd");
+        window_fixture::createCurrentSchema(db);
+        QString cause;
+        const maintenance::Initialised r = maintenance::initialiseDatabase(db, {}, [&] {
+            cause = testing_support::plantRefusedJournal(db, kind);
+            return true;
+        });
+        EXPECT_EQ(r.result, maintenance::InitialiseResult::Failed);
+        EXPECT_EQ(r.cause, cause);
+        testing_support::removeRefusedJournal(db);
+        EXPECT_GT(tableCount(db), 0);
+        EXPECT_FALSE(QFileInfo::exists(home.file("__BUSY__")));
+    }
+}
+
+// The same through the window: its last box names that file, not other
+// connections. (A folder there the backup's own check already refuses.)
+TEST(Initialise, ARefusedFileMetWhileEmptyingIsNamedAsTheCause) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs a file of another user";
+    StartedWindow w;
+    w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(7, '残す伝票')");
+    const QString dbPath = w->CALL_DB_PATH();
+    maintenance::SettingsLinks links = app::settingsLinksOf(*w.w);
+    QString cause;
+    const auto backup = links.writeBackup;
+    links.writeBackup = [&](const store::ArchiveNames& names, QString* written) {
+        const store::BackupResult r = backup(names, written);
+        cause =
+            testing_support::plantRefusedJournal(dbPath, testing_support::RefusedJournal::StrangersJournal);
+        return r;
+    };
+    ScriptedDialogs dialogs({6, 6, 6});
+    auto s = std::make_unique<TSetHanyou>(*w.w, links);
+    s->show();
+    s->FormActivate();
+    s->SpeedButton22Click();
+    ASSERT_FALSE(cause.isEmpty());
+    EXPECT_EQ(dialogs.messages(), (QStringList{kInitQuestion, "本当に削除しますか？",
+                                               "データベースを初期化できませんでした。\r\n\r\n[ " + dbPath +
+                                                   " ]\r\n\r\n" + cause + "\r\n\r\n終了します。"}));
+    EXPECT_TRUE(s->END_FLG);
+    testing_support::removeRefusedJournal(dbPath);
+    EXPECT_EQ(value(dbPath, "SELECT name1 FROM kvo1 WHERE num=7"), "残す伝票");
+    EXPECT_EQ(backups(w.folder, "init").size(), 1);
 }
 
 TEST(Initialise, DecliningEitherQuestionChangesNothing) {

@@ -8,8 +8,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTimer>
 
@@ -26,6 +29,59 @@ QLineEdit* edit(TSetHanyou& s, Box b) {
 
 QCheckBox* check(TSetHanyou& s, Box b) {
     return static_cast<QCheckBox*>(s.control(b));
+}
+
+// A department typed into the open class-name list, 登録 (into the first
+// profile too), then the settings window closed: every save that writes
+// the open list out.
+void saveADepartment(window_fixture::StartedWindow& w) {
+    TSetHanyou s(*w.w, app::settingsLinksOf(*w.w));
+    s.show();
+    s.FormActivate();
+    ASSERT_FALSE(s.BUMON_MEMO->isHidden());
+    s.BUMON_MEMO->setPlainText("営業部");
+    s.SpeedButton16Click();
+    s.close();
+}
+
+// A folder put at the name of a settings or list file after the start:
+// the save that meets it says so in one box that names the file and what
+// stands there, however many saves follow.
+TEST(SettingsFilesRefused, AFolderAtTheNameIsNamedInOneBox) {
+    const struct {
+        const char* name;
+        bool listOfTheSettingsWindow; // else written as the program closes
+    } cases[] = {{"KEISYOU.LST", false},
+                 {"SET2.ixi", false},
+                 {"SEIKYUU.ixi", false},
+                 {"CNT.ixi", false},
+                 {"BUMON0.LST", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window_fixture::StartedWindow w;
+        const QString path = w.folder + c.name;
+        QFile::remove(path);
+        ASSERT_TRUE(QDir().mkdir(path));
+        const QString named = "[ " + path + " ]（フォルダなど、通常のファイルではないもの）\r\n\r\n" +
+                              (c.listOfTheSettingsWindow ? "変更を保存できませんでした。"
+                                                         : "設定ファイルは保存できませんでした。");
+        // The list is written out at the window's opening (the name holds
+        // no list of the program's own) and after each save; the program's
+        // closing asks "終了します。", then whether to back up (no).
+        const QStringList expected =
+            c.listOfTheSettingsWindow
+                ? QStringList{named, "『 設定1 』を保存しますか？", "登録しました。", "登録しました。"}
+                : QStringList{"終了します。", named,
+                              "バックアップを開始します。\r\n\r\n『 " + w.folder +
+                                  " 』 → 『 BACKUP 』 フォルダに保存します。"};
+        ScriptedDialogs dialogs(c.listOfTheSettingsWindow ? QList<int>{6, 6, 6, 6} : QList<int>{6, 6, 7});
+        if (c.listOfTheSettingsWindow)
+            saveADepartment(w);
+        else
+            w->close();
+        EXPECT_EQ(dialogs.messages(), expected);
+        EXPECT_TRUE(QFileInfo(path).isDir());
+    }
 }
 
 TEST(SettingsOverMainWindow, SavedValuesAreThereAgainAndTheCaptionFollows) {

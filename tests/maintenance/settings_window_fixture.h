@@ -24,7 +24,7 @@ using testing_support::cp932Lines;
 // What the window did to the main window: "col5=数量", "kind1=納品書", "ratio=1".
 struct RecordedLinks {
     QStringList calls;
-    double fiscalYearStart = 43922; // 2020-04-01
+    std::optional<double> fiscalYearStart = 43922; // 2020-04-01
     bool fiscalYearMissing = false;
 
     maintenance::SettingsLinks links() {

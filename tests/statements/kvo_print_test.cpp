@@ -11,6 +11,7 @@
 #include "preview/page_recorder.h"
 #include "print/run_fixture.h"
 #include "statements/statement_print.h"
+#include "store/planted_files.h"
 #include "test_support.h"
 
 #include <QCheckBox>
@@ -222,6 +223,37 @@ TEST(StatementPreview, ARunThatFailsNeverShowsTheRecordingBeforeIt) {
     EXPECT_EQ(dialogs.shown(), QStringList{"確認|明細請求№を取得できませんでした。"});
     EXPECT_EQ(hooks.previews.size(), 1);
     EXPECT_TRUE(w->PRN_CANCEL);
+}
+
+// A file another user put beside the database stops the number's read, for
+// a preview (a peek) and for a print (a reservation) alike: its box names
+// the file, and no notice of a missing number follows it.
+TEST(StatementNumber, ARefusedFileBesideTheDatabaseIsTheOneNotice) {
+    for (const testing_support::RefusedJournal kind : testing_support::refusedJournalKinds()) {
+        for (const bool print : {false, true}) {
+            SCOPED_TRACE(testing::PrintToString(kind) + (print ? ", print" : ", preview"));
+            Window w;
+            Hooks hooks(w);
+            loadMay(w);
+            printer(w).clearLog();
+            const QString refused =
+                testing_support::refusedReadBox(testing_support::plantRefusedJournal(w.main.dbPath(), kind));
+            ScriptedDialogs dialogs({6});
+            if (print)
+                w->PRINT36_MEISAI_2();
+            else
+                w->SpeedButton30->click();
+            // A print reserves its number in a transaction, whose start is
+            // the statement that meets the file.
+            const QString box = print ? QString(refused).replace("Error(001)", "Error(002)") : refused;
+            EXPECT_EQ(dialogs.shown(), QStringList{"確認|" + box});
+            EXPECT_TRUE(hooks.previews.isEmpty());
+            EXPECT_TRUE(printer(w).log().filter("beginDoc").isEmpty());
+            EXPECT_TRUE(w->PRN_CANCEL);
+            testing_support::removeRefusedJournal(w.main.dbPath());
+            EXPECT_EQ(numbers(w), "1 1") << "no number was taken";
+        }
+    }
 }
 
 TEST(StatementNumber, ACancelledPrintSaysWhichNumberItUsedUp) {

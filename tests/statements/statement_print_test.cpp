@@ -192,13 +192,13 @@ struct NumberTable {
 
 TEST(StatementNumber, PeekShowsWhatTheNextReservationTakes) {
     NumberTable t;
-    EXPECT_EQ(statements::statementNumber(t.db.get(), false), 1);
+    EXPECT_EQ(statements::statementNumber(t.db.get(), false).value, 1);
     EXPECT_EQ(t.rows(), "1");
-    EXPECT_EQ(statements::statementNumber(t.db.get(), true), 1);
-    EXPECT_EQ(statements::statementNumber(t.db.get(), true), 2);
+    EXPECT_EQ(statements::statementNumber(t.db.get(), true).value, 1);
+    EXPECT_EQ(statements::statementNumber(t.db.get(), true).value, 2);
     EXPECT_EQ(t.rows(), "3");
-    EXPECT_EQ(statements::statementNumber(t.db.get(), false), 3);
-    EXPECT_EQ(statements::statementNumber(t.db.get(), true), 3);
+    EXPECT_EQ(statements::statementNumber(t.db.get(), false).value, 3);
+    EXPECT_EQ(statements::statementNumber(t.db.get(), true).value, 3);
 }
 
 // A counter table another program altered is written by column name.
@@ -208,8 +208,8 @@ TEST(StatementNumber, IsReservedInATableWithItsColumnsInAnotherOrder) {
         std::reverse(d.begin(), d.end());
         return d << "memo text";
     });
-    EXPECT_EQ(statements::statementNumber(t.db.get(), true), 1);
-    EXPECT_EQ(statements::statementNumber(t.db.get(), true), 2);
+    EXPECT_EQ(statements::statementNumber(t.db.get(), true).value, 1);
+    EXPECT_EQ(statements::statementNumber(t.db.get(), true).value, 2);
     EXPECT_EQ(window_fixture::value(t.path, "SELECT group_concat(id || ':' || id2) FROM meisai_bangou"),
               "1:dummy,2:dummy,3:dummy");
 }
@@ -222,22 +222,28 @@ TEST(StatementNumber, LockedByAnotherInstallationItWaitsThenGivesNone) {
     t.db->setBusyWait(150);
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(statements::statementNumber(t.db.get(), true), std::nullopt);
+    const store::ReadValue<int> locked = statements::statementNumber(t.db.get(), true);
+    EXPECT_EQ(locked.value, std::nullopt);
+    // A wait run out is no refused file: the caller's own notice says it.
+    EXPECT_FALSE(locked.told);
     EXPECT_GE(clock.elapsed(), 100);
     // Nothing is left open on our side; the other installation's number is
     // its own once it commits.
     EXPECT_NE(sqlite3_get_autocommit(t.db->handle()), 0);
     other.execSQL("COMMIT");
-    EXPECT_EQ(statements::statementNumber(t.db.get(), true), 2);
+    EXPECT_EQ(statements::statementNumber(t.db.get(), true).value, 2);
     EXPECT_EQ(t.rows(), "3");
 }
 
 TEST(StatementNumber, NoTableOrNoConnectionGivesNone) {
     NumberTable t;
     t.db->execSQL("DROP TABLE meisai_bangou");
-    EXPECT_EQ(statements::statementNumber(t.db.get(), false), std::nullopt);
-    EXPECT_EQ(statements::statementNumber(t.db.get(), true), std::nullopt);
-    EXPECT_EQ(statements::statementNumber(nullptr, true), std::nullopt);
+    for (const bool reserve : {false, true}) {
+        const store::ReadValue<int> none = statements::statementNumber(t.db.get(), reserve);
+        EXPECT_EQ(none.value, std::nullopt) << reserve;
+        EXPECT_FALSE(none.told) << reserve;
+    }
+    EXPECT_EQ(statements::statementNumber(nullptr, true).value, std::nullopt);
 }
 
 // ---------------------------------------------------------------- receipt values

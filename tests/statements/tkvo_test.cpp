@@ -7,6 +7,7 @@
 #include "platform/day_number.h"
 #include "platform/picture_format.h"
 #include "platform/text_codec.h"
+#include "store/planted_files.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -68,6 +69,24 @@ TEST(StatementWindow, CaptionsOfItemAndShapeFromThePrintSettings) {
     });
     EXPECT_EQ(w.cell(4, 0), "商品名");
     EXPECT_EQ(w.cell(5, 0), "規格");
+}
+
+// A file another user put beside the database stops the fiscal year's
+// read: the window closes after the one box that names the file, without
+// the notice of a year never set.
+TEST(StatementWindow, ARefusedFileBesideTheDatabaseIsTheOneNoticeOfItsOpening) {
+    for (const testing_support::RefusedJournal kind : testing_support::refusedJournalKinds()) {
+        SCOPED_TRACE(testing::PrintToString(kind));
+        Window w(nullptr, false);
+        const QString refused =
+            testing_support::refusedReadBox(testing_support::plantRefusedJournal(w.main.dbPath(), kind));
+        ScriptedDialogs dialogs({6});
+        w.open();
+        EXPECT_TRUE(w->creationFailed());
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(w.closed, 1);
+        EXPECT_EQ(dialogs.shown(), QStringList{"確認|" + refused});
+    }
 }
 
 TEST(StatementWindow, NoFiscalYearStartClosesTheWindowAtOnce) {

@@ -1,14 +1,19 @@
 #pragma once
 // Files the tests put beside a database as a crash or another user would:
 // what a save cut off leaves, a journal of another database.
+#include "platform/open_folder.h"
+#include "store/engine_files.h"
 #include "store/sqlite_db.h"
 #include "test_support.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <functional>
+#include <gtest/gtest.h>
+#include <ostream>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,6 +106,54 @@ inline QString sharedFolder(const TempFolder& root, gid_t group, mode_t mode) {
 inline gid_t primaryGroupOf(uid_t user) {
     const struct passwd* p = ::getpwuid(user);
     return p ? p->pw_gid : gid_t(0);
+}
+
+// What another user of a shared folder may put at the journal's name
+// beside a database, which the engine's file layer refuses at the next read.
+enum class RefusedJournal {
+    Folder,          // a folder
+    StrangersJournal // a hot journal of another database, of a user who cannot write the database
+};
+inline void PrintTo(RefusedJournal kind, std::ostream* os) {
+    *os << (kind == RefusedJournal::Folder ? "a folder at the journal's name" : "a stranger's hot journal");
+}
+// The kinds this run can plant: a file of another user needs the super-user.
+inline QList<RefusedJournal> refusedJournalKinds() {
+    if (::geteuid() != 0) return {RefusedJournal::Folder};
+    return {RefusedJournal::Folder, RefusedJournal::StrangersJournal};
+}
+
+// Plants that at "<database>-journal" and gives the cause a read it stops
+// is told with: the refused file, in the layer's words.
+inline QString plantRefusedJournal(const QString& database, RefusedJournal kind) {
+    const QString journal = database + "-journal";
+    if (kind == RefusedJournal::Folder) {
+        EXPECT_TRUE(QDir().mkpath(journal)) << journal.toStdString();
+    } else {
+        TempFolder scratch;
+        writeBytes(journal, journalOfAnotherDatabase(scratch.path()));
+        EXPECT_EQ(::lchown(QFile::encodeName(journal).constData(), 65534, 65534), 0);
+    }
+    const platform::OpenFolder folder(QFileInfo(database).absolutePath());
+    const QString cause = store::sideFileProblem(folder.descriptor(), QFileInfo(database).fileName(),
+                                                 QFileInfo(journal).fileName());
+    // The layer's words name the file.
+    EXPECT_TRUE(cause.contains(QFileInfo(journal).fileName())) << cause.toStdString();
+    return cause;
+}
+
+// The box of a read stopped by that cause: "SQL Error(001)" and the cause.
+inline QString refusedReadBox(const QString& cause) {
+    return store::sqlErrorNotice(QStringLiteral("SQL Error(001)"), cause);
+}
+
+// Takes the planted entry away again.
+inline void removeRefusedJournal(const QString& database) {
+    const QString journal = database + "-journal";
+    if (QFileInfo(journal).isDir())
+        EXPECT_TRUE(QDir().rmdir(journal));
+    else
+        EXPECT_TRUE(QFile::remove(journal));
 }
 
 } // namespace testing_support

@@ -264,7 +264,8 @@ TEST(SetRead, MissingValueFailsWithItsNotice) {
         {"DELETE FROM kokyaku_bangou", {noticeBox(notice)}},
         {"DELETE FROM kaisi_date", {noticeBox(notice)}},
         {"DELETE FROM meisai_bangou", {noticeBox(notice)}},
-        {"DROP TABLE meisai_bangou", {noticeBox("SQL Error(001)"), noticeBox(notice)}},
+        // The failed query's own box says it, and nothing after it.
+        {"DROP TABLE meisai_bangou", {noticeBox("SQL Error(001)")}},
     };
     for (const auto& [change, expected] : cases) {
         SCOPED_TRACE(change.toStdString());

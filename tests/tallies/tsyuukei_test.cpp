@@ -11,6 +11,7 @@
 #include "platform/picture_format.h"
 #include "platform/printer_wrapper.h"
 #include "platform/text_file.h"
+#include "store/planted_files.h"
 #include "tallies/tsyuukei.h"
 #include "tally_fixture.h"
 #include "test_support.h"
@@ -74,7 +75,12 @@ struct Annual {
     std::unique_ptr<TSYUUKEI> w;
     platform::FakePrinterWrapper* printer = nullptr;
 
-    explicit Annual(const std::function<void(const QString&)>& prepare = fixture) : main(prepare) {
+    // beforeWindow, when given, acts on the main window's folder before the
+    // tally window is made.
+    explicit Annual(const std::function<void(const QString&)>& prepare = fixture,
+                    const std::function<void(FakeSlipWindow&)>& beforeWindow = nullptr)
+        : main(prepare) {
+        if (beforeWindow) beforeWindow(main);
         TSYUUKEI::makePrinter = [this] {
             auto p = std::make_unique<platform::FakePrinterWrapper>(QStringList{"office"});
             p->setPdfFileName(main.folder + "printed.pdf");
@@ -136,6 +142,25 @@ TEST(AnnualTallyWindow, CreationOnTheFiscalYear) {
     // No tally runs by itself.
     EXPECT_EQ(a.w->SG1->cells(1, 2), "");
     EXPECT_FALSE(a.w->Panel1->isVisibleTo(a.w.get()));
+}
+
+// A file another user put beside the database stops the fiscal year's
+// read: the one box names the file, and no notice of a year not set
+// follows it; the window opens on the year of day 0 all the same.
+TEST(AnnualTallyWindow, ARefusedFileBesideTheDatabaseIsTheOneNoticeOfItsOpening) {
+    for (const testing_support::RefusedJournal kind : testing_support::refusedJournalKinds()) {
+        SCOPED_TRACE(testing::PrintToString(kind));
+        QString refused;
+        ScriptedDialogs dialogs({6});
+        Annual a(fixture, [&](FakeSlipWindow& main) {
+            refused =
+                testing_support::refusedReadBox(testing_support::plantRefusedJournal(main.dbPath(), kind));
+        });
+        EXPECT_EQ(dialogs.shown(), QStringList{"確認|" + refused});
+        EXPECT_EQ(a.w->BEGIN_TXT->text(), "");
+        EXPECT_EQ(a.w->END_TXT->text(), "");
+        testing_support::removeRefusedJournal(a.main.dbPath());
+    }
 }
 
 TEST(AnnualTallyWindow, FirstCaptionMonthFromGatudoAndAStartNeverSet) {
