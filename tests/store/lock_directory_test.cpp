@@ -327,7 +327,7 @@ TEST(LockDirectory, DeadLockCheckNeedsTheDirectory) {
 std::unique_ptr<QProcess> holdBusy(const QString& folder) {
     auto p = std::make_unique<QProcess>();
     p->start(BUSY_HOLDER, {folder});
-    EXPECT_TRUE(p->waitForStarted(10000));
+    EXPECT_TRUE(testing_support::started(*p, 10000));
     EXPECT_TRUE(p->waitForReadyRead(10000));
     EXPECT_EQ(p->readLine().trimmed(), QByteArray("held"));
     return p;
@@ -337,7 +337,7 @@ std::unique_ptr<QProcess> holdBusy(const QString& folder) {
 std::unique_ptr<QProcess> killedHolder(const QString& folder) {
     auto p = holdBusy(folder);
     p->kill();
-    EXPECT_TRUE(p->waitForFinished(10000));
+    EXPECT_TRUE(testing_support::finish(*p, 10000));
     EXPECT_EQ(p->exitStatus(), QProcess::CrashExit);
     return nullptr;
 }
@@ -420,8 +420,7 @@ TEST_P(BusyHolderJudged, TakenAtOnceOnlyWhenItsHolderHereHasEnded) {
     }
     if (holder) {
         holder->closeWriteChannel();
-        ASSERT_TRUE(holder->waitForFinished(10000));
-        EXPECT_EQ(holder->exitCode(), 0);
+        ASSERT_TRUE(testing_support::finishWithCode(*holder, 10000));
         EXPECT_EQ(lockEntries(dir.path()), QStringList());
     }
 }
@@ -490,7 +489,7 @@ TEST(BusyHolder, TheStartRemovesOnlyTheLocksWhoseHolderHereEnded) {
         EXPECT_EQ(QDir(folder->file("__BUSY__")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     }
     holder->closeWriteChannel();
-    ASSERT_TRUE(holder->waitForFinished(10000));
+    ASSERT_TRUE(testing_support::finishWithCode(*holder, 10000));
     EXPECT_EQ(lockEntries(live.path()), QStringList());
 }
 
