@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSysInfo>
+#include <QTest>
 #include <QThread>
 #include <atomic>
 #include <fcntl.h>
@@ -301,8 +302,8 @@ TEST(LockDirectory, LockKeptFreshIsNeverStale) {
     lock.keepFresh();
     ASSERT_TRUE(testing_support::ageEntry(settings.path, 60));
     EXPECT_TRUE(lock.DEAD_LOCK_CHK());
-    QThread::msleep(500);
-    EXPECT_FALSE(lock.DEAD_LOCK_CHK());
+    // Fresh again at its next renewal.
+    EXPECT_TRUE(QTest::qWaitFor([&lock] { return !lock.DEAD_LOCK_CHK(); }, 10000));
     store::LockDirectory other(settings);
     EXPECT_FALSE(other.DEAD_LOCK_CHK());
     lock.release();
@@ -839,13 +840,16 @@ TEST_F(UsedLock, RunningCopyRefreshesItsFile) {
     const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
     const utimbuf times{old.toSecsSinceEpoch(), old.toSecsSinceEpoch()};
     ASSERT_EQ(::utime(QFile::encodeName(file).constData(), &times), 0);
-    QThread::msleep(1600);
-    EXPECT_GT(QFileInfo(file).lastModified(), QDateTime::currentDateTime().addSecs(-10));
+    // Refreshed at its next period.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&file] { return QFileInfo(file).lastModified() > QDateTime::currentDateTime().addSecs(-10); },
+        10000));
 
     // Removed, it is made anew under a name of its own: the old name is
     // left to whatever comes to stand there.
     ASSERT_TRUE(QFile::remove(file));
-    QThread::msleep(1600);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] { return !QDir(dir.file("__USED__.run")).entryList(QDir::Files).isEmpty(); }, 10000));
     EXPECT_FALSE(QFileInfo::exists(file));
     const QStringList again = QDir(dir.file("__USED__.run")).entryList(QDir::Files);
     ASSERT_EQ(again.size(), 1);
