@@ -815,7 +815,14 @@ TEST(CopyOnAnotherMachine, CountsUntilTheLimitAfterItsLastRefreshWhateverItsCloc
             QThread::msleep(300);
         }
     });
-    QThread::msleep(3000);
+    // Until the killed ones' files have aged past the limit.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (size_t i = 0; i < std::size(cases); ++i)
+                if (!cases[i].keepsRefreshing && counted(i)) return false;
+            return true;
+        },
+        15000));
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(counted(i), cases[i].keepsRefreshing) << cases[i].name;
     stop = true;
