@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what the build needs (when missing), builds with the tests and runs them.
+# Installs what the build and the tests need (when missing), builds with the
+# tests and runs them.
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/install-deps.sh
+./scripts/install-deps.sh --tests
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRUSOKA_BUILD_TESTS=ON
 cmake --build build-test
 cd build-test

@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, only when one is
-# missing; packages named as arguments (a script's own tools) come with them.
+# Installs the Debian packages the build needs, only when one is missing.
+#   install-deps.sh                 the program's build (./run.sh)
+#   install-deps.sh --tests         the build and the test framework (./test.sh)
+# Packages named as further arguments (a script's own tools) come with them.
 set -euo pipefail
-packages=(qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev libsqlite3-dev zlib1g-dev
-          libjpeg62-turbo-dev libcurl4-openssl-dev libicu-dev libgtest-dev libgmock-dev
-          fonts-ipafont fonts-ipaexfont qt6-translations-l10n qt6-l10n-tools cmake ninja-build g++ "$@")
+build_packages=(qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev libsqlite3-dev zlib1g-dev
+                libjpeg62-turbo-dev libcurl4-openssl-dev libicu-dev fonts-ipafont fonts-ipaexfont
+                qt6-translations-l10n qt6-l10n-tools cmake ninja-build g++)
+test_packages=(libgtest-dev libgmock-dev)
+packages=("${build_packages[@]}")
+if [ "${1:-}" = "--tests" ]; then
+  packages+=("${test_packages[@]}")
+  shift
+fi
+packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

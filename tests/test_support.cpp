@@ -4,6 +4,7 @@
 #include "store/lock_directory.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -11,10 +12,15 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 
@@ -42,6 +48,73 @@ pid_t forkBeforePrinting() {
         return -1;
     }
     return ::fork();
+}
+
+bool finish(QProcess& process, int ms) {
+    if (process.state() != QProcess::NotRunning) process.waitForFinished(ms);
+    return process.state() == QProcess::NotRunning && process.error() != QProcess::FailedToStart;
+}
+
+::testing::AssertionResult finishWithCode(QProcess& process, int ms, int exitCode) {
+    const std::string name = process.program().toStdString();
+    if (!finish(process, ms)) {
+        if (process.error() == QProcess::FailedToStart)
+            return ::testing::AssertionFailure()
+                   << name << " did not start: " << process.errorString().toStdString();
+        return ::testing::AssertionFailure() << name << " still runs after " << ms << " ms";
+    }
+    if (process.exitStatus() != QProcess::NormalExit)
+        return ::testing::AssertionFailure() << name << " was ended by a signal";
+    if (process.exitCode() != exitCode) {
+        const QByteArray errors = process.processChannelMode() == QProcess::SeparateChannels
+                                      ? process.readAllStandardError()
+                                      : QByteArray();
+        return ::testing::AssertionFailure()
+               << name << " ended with " << process.exitCode() << ", not " << exitCode
+               << (errors.isEmpty() ? "" : ": ") << errors.toStdString();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+bool started(QProcess& process, int ms) {
+    if (process.state() == QProcess::Starting) process.waitForStarted(ms);
+    if (process.state() == QProcess::Running) return true;
+    return process.state() == QProcess::NotRunning && process.error() != QProcess::FailedToStart;
+}
+
+void stop(QProcess& process, int graceMs) {
+    if (finish(process, graceMs) || process.state() == QProcess::NotRunning) return;
+    process.kill();
+    EXPECT_TRUE(finish(process, 30000)) << process.program().toStdString() << " outlived its kill";
+}
+
+int childExitCode(pid_t child, int ms) {
+    const QDeadlineTimer deadline(ms);
+    int pause = 1;
+    bool killed = false;
+    for (;;) {
+        int status = 0;
+        const pid_t ended = ::waitpid(child, &status, killed ? 0 : WNOHANG);
+        if (ended == child) {
+            if (killed) return -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        if (ended < 0 && errno == EINTR) continue;
+        if (ended < 0) {
+            ADD_FAILURE() << "child " << child << " cannot be waited for: " << std::strerror(errno);
+            return -1;
+        }
+        if (!killed && deadline.hasExpired()) {
+            ADD_FAILURE() << "child " << child << " still runs after " << ms << " ms";
+            ::kill(child, SIGKILL);
+            killed = true;
+            continue;
+        }
+        // A child's end comes as no event to wait on here: look again soon,
+        // more seldom the longer it runs.
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        pause = std::min(pause * 2, 20);
+    }
 }
 
 TempFolder::TempFolder() {

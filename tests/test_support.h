@@ -3,6 +3,7 @@
 // message boxes.
 #include "platform/dialog_hook.h"
 
+#include <QProcess>
 #include <QRect>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -55,6 +56,29 @@ private:
 // ever: such a test fails here instead (run that child as a program of its
 // own, as the helper mains beside the tests do) and gets -1.
 pid_t forkBeforePrinting();
+
+// Waits at most ms for a process to end; true once it has ended, also when
+// it ended before this call. (QProcess::waitForFinished answers false for a
+// process whose end an earlier wait or event loop already took in, and so
+// fails a test at random when the process is quick.) A process that could
+// not be started has not ended. finish(process, 0) asks whether it has
+// ended by now, without an event loop.
+bool finish(QProcess& process, int ms);
+// finish, and the process ended by itself with that exit code; else says
+// what happened instead (not started, still running, ended by a signal, or
+// another exit code and what it wrote to its error output).
+::testing::AssertionResult finishWithCode(QProcess& process, int ms, int exitCode = 0);
+// Waits at most ms for a process to start; true once it has started, also
+// when it has ended since.
+bool started(QProcess& process, int ms);
+// Ends a process that may still run, as a test leaves: lets it end by
+// itself within graceMs, else kills it, and waits until it is gone.
+void stop(QProcess& process, int graceMs = 0);
+
+// Waits at most ms for a child made by fork() to end, also when a signal
+// breaks the wait, and reaps it: its exit code, or -1 when a signal ended it
+// or it still ran after ms (it is killed then, and the test fails).
+int childExitCode(pid_t child, int ms);
 
 // Answers the next boxes from the list; checks at destruction (end of the
 // test) that no box went unanswered.

@@ -15,7 +15,6 @@
 #include <QThread>
 #include <functional>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using testing_support::TempFolder;
@@ -46,7 +45,7 @@ bool waitFor(const std::function<bool()>& done, int ms) {
 bool startProgram(QProcess& program, const QProcessEnvironment& env) {
     program.setProcessEnvironment(env);
     program.start(MIRUSOKA_EXE, {});
-    return program.waitForStarted(10000);
+    return testing_support::started(program, 10000);
 }
 
 QStringList logLines(const TempFolder& home) {
@@ -64,10 +63,8 @@ TEST(Program, FirstStartInEmptyFolderCreatesDatabase) {
     // and the settings window it opens for the missing fiscal year has said so.
     ASSERT_TRUE(waitFor(
         [&] { return logLines(home).size() >= 3 && QDir(home.file("settings/__USED__")).exists(); }, 20000));
-    QThread::msleep(300);
-    EXPECT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
-    program.kill();
-    program.waitForFinished(5000);
+    EXPECT_FALSE(testing_support::finish(program, 300)) << program.readAllStandardError().toStdString();
+    testing_support::stop(program);
 
     EXPECT_EQ(logLines(home),
               (QStringList{"確認\tデータが存在しません！\\n\\nデータの初期化を実行します。\t6",
@@ -89,8 +86,7 @@ TEST(Program, DeclinedInitialisationEndsTheProgram) {
     TempFolder home;
     QProcess program;
     ASSERT_TRUE(startProgram(program, programEnvironment(home, "6,7,6")));
-    ASSERT_TRUE(program.waitForFinished(20000));
-    EXPECT_EQ(program.exitCode(), 1);
+    ASSERT_TRUE(testing_support::finishWithCode(program, 20000, 1));
     EXPECT_EQ(logLines(home).size(), 3);
     EXPECT_TRUE(logLines(home).last().startsWith("確認\t終了します。\t"));
     // A failed start leaves no lock and writes no settings.
@@ -108,12 +104,10 @@ TEST(Program, SecondCopyAsksAndEndsOnNo) {
     env.insert("MIRUSOKA_DIALOG_LOG", home.file("second.log"));
     QProcess second;
     ASSERT_TRUE(startProgram(second, env));
-    EXPECT_TRUE(second.waitForFinished(20000));
-    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(testing_support::finishWithCode(second, 20000));
     EXPECT_EQ(QString::fromUtf8(testing_support::readBytes(home.file("second.log"))),
               "警告\tすでに起動されています\\n多重起動しますか？\t7\n");
-    first.kill();
-    first.waitForFinished(5000);
+    testing_support::stop(first);
 }
 
 // A settings folder holding a complete database, so that a start asks nothing.
@@ -147,18 +141,16 @@ TEST(Program, KilledCopyIsToldFromARunningOne) {
     ASSERT_TRUE(startProgram(first, programEnvironment(home, "")));
     ASSERT_TRUE(waitFor([&] { return runningCopies(home) == 1; }, 20000));
     first.kill();
-    first.waitForFinished(5000);
+    ASSERT_TRUE(testing_support::finish(first, 5000));
     ASSERT_TRUE(QDir(home.file("settings/__USED__")).exists());
 
     QProcess second;
     ASSERT_TRUE(startProgram(second, programEnvironment(home, "")));
     ASSERT_TRUE(
         waitFor([&] { return runningCopies(home) == 1 && !QFile::exists(home.file("dialogs.log")); }, 20000));
-    QThread::msleep(500);
-    EXPECT_EQ(second.state(), QProcess::Running);
+    EXPECT_FALSE(testing_support::finish(second, 500));
     EXPECT_TRUE(logLines(home).isEmpty()) << logLines(home).join("|").toStdString();
-    second.kill();
-    second.waitForFinished(5000);
+    testing_support::stop(second);
 }
 
 // Started at the same moment, each copy sees the other: neither asks about
@@ -175,15 +167,13 @@ TEST(Program, CopiesStartedTogetherSeeEachOther) {
     ASSERT_TRUE(waitFor([&] { return runningCopies(home) == 2; }, 20000));
     QThread::msleep(500);
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(copies[i].state(), QProcess::Running) << i;
+        EXPECT_FALSE(testing_support::finish(copies[i], 0)) << i;
         const QString log =
             QString::fromUtf8(testing_support::readBytes(home.file(QString("copy%1.log").arg(i))));
         EXPECT_FALSE(log.contains("設定フォルダ")) << log.toStdString();
     }
-    for (QProcess& p : copies) {
-        p.kill();
-        p.waitForFinished(5000);
-    }
+    for (QProcess& p : copies)
+        testing_support::stop(p);
 }
 
 // A table without a column the slips are read from is refused at start,
@@ -195,9 +185,7 @@ TEST(Program, TableWithoutAColumnIsRefusedAtStart) {
     prepareDatabase(home, {"DROP TABLE kvo1", withoutName1, "ALTER TABLE kvo2 DROP COLUMN ritu"});
     QProcess program;
     ASSERT_TRUE(startProgram(program, programEnvironment(home, "6")));
-    ASSERT_TRUE(program.waitForFinished(20000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 1);
+    ASSERT_TRUE(testing_support::finishWithCode(program, 20000, 1));
     const QStringList log = logLines(home);
     ASSERT_EQ(log.size(), 1) << log.join("|").toStdString();
     EXPECT_TRUE(log.first().startsWith("確認\tデータに不整合があります。\\n\\n終了します。"))
@@ -236,9 +224,7 @@ void cutOffRestore(const QString& folder) {
         });
         ::_exit(1);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(testing_support::childExitCode(child, 60000), 0);
     ASSERT_FALSE(QFile::exists(folder + "Tamv.tvd"));
 }
 
@@ -264,7 +250,7 @@ TEST(Program, CopiesStartedTogetherAfterACutOffRestoreFindTheDataWhole) {
     EXPECT_TRUE(waitFor([&] { return runningCopies(home) == 2 && leftovers().isEmpty(); }, 20000));
     QThread::msleep(300);
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(copies[i].state(), QProcess::Running) << i;
+        EXPECT_FALSE(testing_support::finish(copies[i], 0)) << i;
         // At most the question of the second copy's guard.
         const QStringList log =
             QString::fromUtf8(testing_support::readBytes(home.file(QString("copy%1.log").arg(i))))
@@ -272,10 +258,8 @@ TEST(Program, CopiesStartedTogetherAfterACutOffRestoreFindTheDataWhole) {
         for (const QString& line : log)
             EXPECT_TRUE(line.startsWith("警告\tすでに起動されています")) << i << line.toStdString();
     }
-    for (QProcess& p : copies) {
-        p.kill();
-        p.waitForFinished(5000);
-    }
+    for (QProcess& p : copies)
+        testing_support::stop(p);
     // The database is the one that moved aside, back in its place.
     EXPECT_EQ(inode(folder + "Tamv.tvd"), database);
     store::SqliteDatabase check(folder + "Tamv.tvd");
@@ -321,21 +305,18 @@ TEST_P(ProgramInAnotherSession, AsksAboutTheRunningCopy) {
     ASSERT_TRUE(waitFor([&] { return !secondLog().isEmpty(); }, 20000));
     EXPECT_EQ(secondLog(), QStringList{sharedFolderQuestion(home) + QString::number(answer)});
     if (answer == 7) {
-        ASSERT_TRUE(second.waitForFinished(20000));
-        EXPECT_EQ(second.exitCode(), 1);
+        ASSERT_TRUE(testing_support::finishWithCode(second, 20000, 1));
         EXPECT_EQ(runningCopies(home), 1);
     } else {
         ASSERT_TRUE(waitFor([&] { return runningCopies(home) == 2; }, 20000));
-        EXPECT_EQ(second.state(), QProcess::Running);
+        EXPECT_FALSE(testing_support::finish(second, 0));
     }
     // The first copy runs on and still holds the folder.
-    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_FALSE(testing_support::finish(first, 0));
     EXPECT_TRUE(QDir(home.file("settings/__USED__")).exists());
     EXPECT_TRUE(logLines(home).isEmpty()) << logLines(home).join("|").toStdString();
-    for (QProcess* p : {&first, &second}) {
-        p->kill();
-        p->waitForFinished(5000);
-    }
+    for (QProcess* p : {&first, &second})
+        testing_support::stop(*p);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ProgramInAnotherSession, ::testing::Values(6, 7),
@@ -377,7 +358,7 @@ TEST_P(ProgramBesideAnotherMachine, AsksWhileItsCopyIsFreshWhateverItsClock) {
 
     QProcess program;
     ASSERT_TRUE(startProgram(program, programEnvironment(home, "7")));
-    ASSERT_TRUE(program.waitForFinished(20000));
+    ASSERT_TRUE(testing_support::finish(program, 20000));
     EXPECT_EQ(logLines(home), QStringList{sharedFolderQuestion(home) + "7"});
     EXPECT_TRUE(QFile::exists(otherCopy));
 }
@@ -401,8 +382,7 @@ TEST(Program, FailedMigrationExitsNonZero) {
                      "CREATE TRIGGER keep BEFORE UPDATE ON kvo1 BEGIN SELECT RAISE(ABORT, 'kept'); END"});
     QProcess program;
     ASSERT_TRUE(startProgram(program, programEnvironment(home, "6,6")));
-    ASSERT_TRUE(program.waitForFinished(20000));
-    EXPECT_EQ(program.exitCode(), 1);
+    ASSERT_TRUE(testing_support::finishWithCode(program, 20000, 1));
     EXPECT_TRUE(logLines(home).last().startsWith("警告\tError(157)"))
         << logLines(home).join("|").toStdString();
 }
@@ -419,13 +399,13 @@ public:
             if (QFile::exists(QString("/tmp/.X%1-lock").arg(n))) continue;
             const QString name = ":" + QString::number(n);
             server_.start("Xvfb", {name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-            if (!server_.waitForStarted(5000)) return;
+            if (!testing_support::started(server_, 5000)) return;
             name_ = name;
             // Another test may have taken the number meanwhile: the server ends.
             if (!waitFor(
-                    [this] { return server_.state() != QProcess::Running || run({"getdisplaygeometry"}).ok; },
+                    [this] { return testing_support::finish(server_, 0) || run({"getdisplaygeometry"}).ok; },
                     5000) ||
-                server_.state() != QProcess::Running) {
+                testing_support::finish(server_, 0)) {
                 stop();
                 name_.clear();
             }
@@ -445,9 +425,8 @@ public:
         env.insert("DISPLAY", name_);
         tool.setProcessEnvironment(env);
         tool.start("xdotool", args);
-        if (!tool.waitForFinished(ms)) {
-            tool.kill();
-            tool.waitForFinished(2000);
+        if (!testing_support::finish(tool, ms)) {
+            testing_support::stop(tool);
             return {};
         }
         return {tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0,
@@ -463,8 +442,7 @@ private:
     void stop() {
         if (server_.state() == QProcess::NotRunning) return;
         server_.terminate();
-        if (!server_.waitForFinished(5000)) server_.kill();
-        server_.waitForFinished(2000);
+        testing_support::stop(server_, 5000);
     }
 
     QProcess server_;
@@ -500,11 +478,8 @@ TEST(Program, EndsWithItsMainWindowWhileOtherWindowsAreOpen) {
     // Ctrl+1 closes the main window: yes to closing, no backup.
     display.run({"windowfocus", "--sync", main});
     display.run({"key", "ctrl+1"});
-    const bool ended = program.waitForFinished(20000);
-    if (!ended) {
-        program.kill();
-        program.waitForFinished(5000);
-    }
+    const bool ended = testing_support::finish(program, 20000);
+    if (!ended) testing_support::stop(program);
     ASSERT_TRUE(ended) << "the program kept running";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
@@ -534,8 +509,7 @@ TEST(Program, APipeAtTheLogosNameDoesNotHoldTheStart) {
         QProcess program;
         ASSERT_TRUE(startProgram(program, programEnvironment(home, "6,6,6")));
         const bool started = waitFor([&] { return logLines(home).contains(kFiscalYear); }, 30000);
-        program.kill();
-        program.waitForFinished(5000);
+        testing_support::stop(program);
         EXPECT_TRUE(started) << logLines(home).join("|").toStdString();
     }
 }

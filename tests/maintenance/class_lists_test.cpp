@@ -196,7 +196,7 @@ std::unique_ptr<QProcess> startProcess(const QStringList& args, const QString& d
     if (!dialogLog.isEmpty()) env.insert("MIRUSOKA_DIALOG_LOG", dialogLog);
     p->setProcessEnvironment(env);
     p->start(CLASS_LIST_PROCESS, args);
-    EXPECT_TRUE(p->waitForStarted(10000));
+    EXPECT_TRUE(testing_support::started(*p, 10000));
     return p;
 }
 
@@ -216,8 +216,7 @@ TEST(ClassListProcesses, WaitsForTheLockOfAnotherInstallation) {
     waited.start();
     EXPECT_EQ(maintenance::writeClassList(parts.path(), 4, {"mine"}), lookup::PartsWrite::Written);
     EXPECT_GE(waited.elapsed(), 200);
-    ASSERT_TRUE(holder->waitForFinished(30000));
-    EXPECT_EQ(holder->exitCode(), 0);
+    ASSERT_TRUE(testing_support::finishWithCode(*holder, 30000));
     EXPECT_EQ(readBytes(parts.file("BUMON4.LST")), "mine\r\n");
     EXPECT_FALSE(QFileInfo::exists(parts.file("__BMON_BUSY__4")));
 }
@@ -234,7 +233,7 @@ TEST(ClassListProcesses, ALockWhoseHolderHereWasKilledIsTakenAtOnce) {
         ASSERT_EQ(firstLine(*holder), "held");
         if (killed) {
             holder->kill();
-            ASSERT_TRUE(holder->waitForFinished(10000));
+            ASSERT_TRUE(testing_support::finish(*holder, 10000));
         }
         ScriptedDialogs dialogs(killed ? QList<int>{} : QList<int>{6});
         int pauses = 0;
@@ -247,7 +246,7 @@ TEST(ClassListProcesses, ALockWhoseHolderHereWasKilledIsTakenAtOnce) {
                   killed ? QStringList() : QStringList{"__BMON_BUSY__5"});
         if (!killed) {
             holder->kill();
-            ASSERT_TRUE(holder->waitForFinished(10000));
+            ASSERT_TRUE(testing_support::finish(*holder, 10000));
         }
     }
 }
@@ -273,8 +272,7 @@ TEST(ClassListProcesses, TwoAtOnceNeverTearTheFileAndTheLateOneIsTold) {
     writeBytes(go, "");
     QStringList results;
     for (auto& w : writers) {
-        ASSERT_TRUE(w->waitForFinished(60000));
-        EXPECT_EQ(w->exitCode(), 0);
+        ASSERT_TRUE(testing_support::finishWithCode(*w, 60000));
         results << firstLine(*w);
     }
     // On a slow machine the second may only start once the first is done,

@@ -240,7 +240,7 @@ TEST(DatabaseUsers, InitialiseBesideSavesLosesNoSlipReportedSaved) {
     window_fixture::createCurrentSchema(db);
     QProcess saver;
     saver.start(SLIP_SAVER, {db, "400", "1", "saver", "2", home.path()});
-    ASSERT_TRUE(saver.waitForStarted(10000));
+    ASSERT_TRUE(testing_support::started(saver, 10000));
     QList<QByteArray> reported;
     while (reported.size() < 5 && saver.waitForReadyRead(10000))
         while (saver.canReadLine())
@@ -259,7 +259,7 @@ TEST(DatabaseUsers, InitialiseBesideSavesLosesNoSlipReportedSaved) {
     const maintenance::Initialised r = maintenance::initialiseDatabase(db, {}, backup, 5000);
     EXPECT_EQ(r.result, maintenance::InitialiseResult::Emptied);
     // The saver's next save finds no table and ends it.
-    ASSERT_TRUE(saver.waitForFinished(20000));
+    ASSERT_TRUE(testing_support::finish(saver, 20000));
     for (const QByteArray& line : saver.readAllStandardOutput().split('\n'))
         if (!line.trimmed().isEmpty()) reported << line.trimmed();
 
@@ -462,10 +462,7 @@ struct OtherUsersProgram {
     QStringList log() const {
         return QString::fromUtf8(readBytes(home.file("dialogs.log"))).split('\n', Qt::SkipEmptyParts);
     }
-    ~OtherUsersProgram() {
-        user->process().kill();
-        user->process().waitForFinished(5000);
-    }
+    ~OtherUsersProgram() { testing_support::stop(user->process()); }
 };
 
 // The registrations in folder made by the other user.
@@ -521,12 +518,11 @@ TEST_P(AnotherUserOnTheDatabase, RegistersOrStopsWithANotice) {
     b.start(db);
     QDeadlineTimer deadline(30000);
     while (!deadline.hasExpired() && registrationsOfOtherUser(w.folder).isEmpty() &&
-           b.user->process().state() == QProcess::Running && !b.user->process().waitForFinished(50)) {
+           !testing_support::finish(b.user->process(), 50)) {
     }
 
     if (!c.registers) {
-        ASSERT_TRUE(b.user->process().state() == QProcess::NotRunning ||
-                    b.user->process().waitForFinished(30000));
+        ASSERT_TRUE(testing_support::finish(b.user->process(), 30000));
         EXPECT_TRUE(registrationsOfOtherUser(w.folder).isEmpty());
         const QStringList log = b.log();
         ASSERT_EQ(log.size(), 1) << log.join('|').toStdString();
@@ -538,7 +534,7 @@ TEST_P(AnotherUserOnTheDatabase, RegistersOrStopsWithANotice) {
     }
     const QStringList mine = registrationsOfOtherUser(w.folder);
     ASSERT_EQ(mine.size(), 1) << b.log().join('|').toStdString();
-    EXPECT_EQ(b.user->process().state(), QProcess::Running);
+    EXPECT_FALSE(testing_support::finish(b.user->process(), 0));
     EXPECT_TRUE(b.log().isEmpty()) << b.log().join('|').toStdString();
     // What its name says: "<pid>_<n>_<session>@<host>".
     const QString namedHost = mine.first().section('@', -1);
@@ -576,7 +572,7 @@ TEST_P(AnotherUserOnTheDatabase, RegistersOrStopsWithANotice) {
         platform::DialogScript::start({});
     }
 
-    ASSERT_TRUE(saver.process().waitForFinished(60000));
+    ASSERT_TRUE(testing_support::finish(saver.process(), 60000));
     for (const QByteArray& line : saver.process().readAllStandardOutput().split('\n'))
         if (!line.trimmed().isEmpty()) reported << line.trimmed();
     EXPECT_EQ(reported.size(), 40) << saver.process().readAllStandardError().toStdString();

@@ -163,7 +163,7 @@ std::unique_ptr<QProcess> startRestoreCutAt(const QString& folder, const QString
 }
 
 Cut cutResult(QProcess& restore) {
-    EXPECT_TRUE(restore.waitForFinished(60000));
+    EXPECT_TRUE(testing_support::finish(restore, 60000));
     if (restore.exitStatus() != QProcess::NormalExit) return Cut::Failed;
     return restore.exitCode() == 0 ? Cut::Made : restore.exitCode() == 3 ? Cut::RestoreDone : Cut::Failed;
 }
@@ -193,7 +193,7 @@ void twoQuietStarts() {
     ASSERT_TRUE(other.waitForReadyRead(60000));
     ASSERT_EQ(other.readLine().trimmed(), "ready");
     EXPECT_EQ(quietStart(), QString());
-    ASSERT_TRUE(other.waitForFinished(60000));
+    ASSERT_TRUE(testing_support::finish(other, 60000));
     EXPECT_EQ(other.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(other.exitCode(), 0) << "other start: " << other.readAllStandardOutput().toStdString();
 }
@@ -449,7 +449,7 @@ void faultAtEveryFileOperation(Operation op, Fault fault, const Start& start) {
                              .arg(nameOf(op), fault == Fault::Kill ? "killed" : "failed")
                              .arg(first + i)
                              .toStdString());
-            ASSERT_TRUE(runs[i]->state() == QProcess::NotRunning || runs[i]->waitForFinished(60000));
+            ASSERT_TRUE(testing_support::finish(*runs[i], 60000));
             ASSERT_EQ(runs[i]->exitStatus(), QProcess::NormalExit);
             ASSERT_TRUE(runs[i]->exitCode() == 0 || runs[i]->exitCode() == 3) << runs[i]->exitCode();
             if (ended) continue;
@@ -579,11 +579,11 @@ void cutShareWhere(const QString& folder, const std::function<bool(const QString
         TempFolder probe;
         const QString probeFolder = copyOfOld(probe);
         const auto run = startFaultAt(Operation::Share, probeFolder, onAShare(probeFolder), k, Fault::Kill);
-        ASSERT_TRUE(run->waitForFinished(60000));
+        ASSERT_TRUE(testing_support::finish(*run, 60000));
         ASSERT_EQ(run->exitCode(), 0) << "no cut left that";
         if (!what(probeFolder)) continue;
         const auto cut = startFaultAt(Operation::Share, folder, archive, k, Fault::Kill);
-        ASSERT_TRUE(cut->waitForFinished(60000));
+        ASSERT_TRUE(testing_support::finish(*cut, 60000));
         ASSERT_TRUE(what(folder));
         return;
     }

@@ -562,13 +562,8 @@ TEST(WriteTemporaries, AWriterInAnotherProcessKeepsItsTemporaryUntilItDies) {
     writeBytes(home.file("SET2.ixi"), "before");
     QProcess writer;
     writer.start(WRITE_HOLDER, {home.path()});
-    ASSERT_TRUE(writer.waitForStarted(10000));
-    const auto stop = qScopeGuard([&writer] {
-        if (writer.state() != QProcess::NotRunning) {
-            writer.kill();
-            writer.waitForFinished(10000);
-        }
-    });
+    ASSERT_TRUE(testing_support::started(writer, 10000));
+    const auto stop = qScopeGuard([&writer] { testing_support::stop(writer); });
     ASSERT_TRUE(writer.waitForReadyRead(10000));
     ASSERT_EQ(writer.readLine().trimmed(), "writing");
     const auto temporaries = [&home] {
@@ -581,7 +576,7 @@ TEST(WriteTemporaries, AWriterInAnotherProcessKeepsItsTemporaryUntilItDies) {
     EXPECT_EQ(readBytes(home.file("SET2.ixi")), "before");
 
     writer.kill();
-    ASSERT_TRUE(writer.waitForFinished(10000));
+    ASSERT_TRUE(testing_support::finish(writer, 10000));
     EXPECT_EQ(removeWriteLeftovers(home.path()), 1);
     EXPECT_TRUE(temporaries().isEmpty());
     EXPECT_EQ(readBytes(home.file("SET2.ixi")), "before");

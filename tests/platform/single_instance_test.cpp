@@ -1,4 +1,5 @@
 #include "platform/single_instance.h"
+#include "test_support.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -40,27 +41,22 @@ class OtherCopy {
 public:
     explicit OtherCopy(const QString& name) {
         process_.start(GUARD_HOLDER, {name});
-        started_ = process_.waitForStarted(10000) && process_.waitForReadyRead(10000);
+        started_ = testing_support::started(process_, 10000) && process_.waitForReadyRead(10000);
         if (started_) answer_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
     }
-    ~OtherCopy() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(10000);
-        }
-    }
+    ~OtherCopy() { testing_support::stop(process_); }
     bool started() const { return started_; }
     bool owned() const { return answer_ == "owned"; }
     QString answer() const { return answer_; }
     // Ends normally: the guard is given back.
     bool quit() {
         process_.closeWriteChannel();
-        return process_.waitForFinished(10000) && process_.exitCode() == 0;
+        return testing_support::finishWithCode(process_, 10000);
     }
     // Ends like a crash: the lock file stays behind.
     bool crash() {
         process_.kill();
-        return process_.waitForFinished(10000);
+        return testing_support::finish(process_, 10000);
     }
 
 private:

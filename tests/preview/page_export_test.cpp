@@ -3,6 +3,7 @@
 #include "ink.h"
 #include "platform/text_codec.h"
 #include "preview_fixture.h"
+#include "test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -317,8 +318,7 @@ TEST_F(PageExport, AnIndependentReaderOpensTheMetafile) {
     const QStringList files = preview::Display2(recorder, "N", info, folder.path());
     QProcess run;
     run.start(reader, {"-o", folder.path() + "/out.svg", files[0]});
-    ASSERT_TRUE(run.waitForFinished(30000));
-    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    ASSERT_TRUE(testing_support::finishWithCode(run, 30000));
     QFile svg(folder.path() + "/out.svg");
     ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
     EXPECT_TRUE(svg.readAll().contains("<svg"));

@@ -35,7 +35,7 @@ TEST(StatementWhileSaving, SumsAndRowsComeFromOneStateOfTheDatabase) {
 
     QProcess saver;
     saver.start(SLIP_RESAVER, {main.dbPath(), "2", "1001", QString::number(may), QString::number(100000)});
-    ASSERT_TRUE(saver.waitForStarted(10000));
+    ASSERT_TRUE(testing_support::started(saver, 10000));
     // Loads only count once the other side saves.
     ASSERT_TRUE(saver.waitForReadyRead(10000));
 
@@ -45,16 +45,15 @@ TEST(StatementWhileSaving, SumsAndRowsComeFromOneStateOfTheDatabase) {
     may2020.month = 5;
     int loads = 0, differing = 0;
     QSet<qint64> netsSeen;
-    for (; loads < 500 && saver.state() == QProcess::Running; ++loads) {
+    for (; loads < 500 && !testing_support::finish(saver, 0); ++loads) {
         const statements::LoadResult r =
             statements::loadStatement(q, "1001", QString(), may2020, statements::RowLayout());
         ASSERT_EQ(r.status, statements::LoadStatus::Loaded) << dialogs.shown().join('|').toStdString();
         netsSeen.insert(r.statement.sums.zeinuki);
         if (lineSum(r.statement) != r.statement.sums.zeinuki) ++differing;
     }
-    const bool stillSaving = saver.state() == QProcess::Running;
-    saver.kill();
-    saver.waitForFinished(10000);
+    const bool stillSaving = !testing_support::finish(saver, 0);
+    testing_support::stop(saver);
     ASSERT_TRUE(stillSaving) << saver.readAllStandardError().toStdString();
     EXPECT_EQ(differing, 0) << "of " << loads << " loads";
     // Both versions of the slip were seen: the loads ran between the saves.

@@ -609,7 +609,7 @@ class Committer {
 public:
     explicit Committer(const QString& database, const QString& stopFile) : stopFile_(stopFile) {
         process_.start(BACKUP_PEER, {"commit", database, stopFile, "2"});
-        EXPECT_TRUE(process_.waitForStarted(10000));
+        EXPECT_TRUE(testing_support::started(process_, 10000));
         EXPECT_TRUE(process_.waitForReadyRead(10000));
         EXPECT_EQ(process_.readLine().trimmed(), "ready");
     }
@@ -619,8 +619,7 @@ public:
     // The number of commits it made.
     int stop() {
         writeBytes(stopFile_, "stop");
-        EXPECT_TRUE(process_.waitForFinished(30000));
-        EXPECT_EQ(process_.exitCode(), 0) << process_.readAllStandardError().toStdString();
+        EXPECT_TRUE(testing_support::finishWithCode(process_, 30000));
         return process_.readAllStandardOutput().trimmed().toInt();
     }
 
@@ -695,8 +694,7 @@ TEST(BackupAtOnce, TwoInstallationsBackUpOneSharedDatabase) {
     }
     QStringList archives;
     for (auto& p : peers) {
-        ASSERT_TRUE(p->waitForFinished(30000));
-        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+        ASSERT_TRUE(testing_support::finishWithCode(*p, 30000));
         archives << QString::fromUtf8(p->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     }
     ASSERT_EQ(archives.size(), 6);

@@ -404,10 +404,9 @@ bool crashAtStep(const QString& folder, int stopAt, const Generation& incoming =
                          });
         ::_exit(1);
     }
-    int status = 0;
-    EXPECT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status));
-    return WEXITSTATUS(status) == 0;
+    const int exitCode = testing_support::childExitCode(child, 60000);
+    EXPECT_GE(exitCode, 0) << "the step's process was ended by a signal";
+    return exitCode == 0;
 }
 
 TEST(SwapRecovery, ACrashAtAnyStepLeavesTheOldOrTheNewFilesWhole) {

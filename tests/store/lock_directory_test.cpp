@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSysInfo>
+#include <QTest>
 #include <QThread>
 #include <atomic>
 #include <fcntl.h>
@@ -327,8 +328,8 @@ TEST(LockDirectory, LockKeptFreshIsNeverStale) {
     lock.keepFresh();
     ASSERT_TRUE(testing_support::ageEntry(settings.path, 60));
     EXPECT_TRUE(lock.DEAD_LOCK_CHK());
-    QThread::msleep(500);
-    EXPECT_FALSE(lock.DEAD_LOCK_CHK());
+    // Fresh again at its next renewal.
+    EXPECT_TRUE(QTest::qWaitFor([&lock] { return !lock.DEAD_LOCK_CHK(); }, 10000));
     store::LockDirectory other(settings);
     EXPECT_FALSE(other.DEAD_LOCK_CHK());
     lock.release();
@@ -353,7 +354,7 @@ TEST(LockDirectory, DeadLockCheckNeedsTheDirectory) {
 std::unique_ptr<QProcess> holdBusy(const QString& folder) {
     auto p = std::make_unique<QProcess>();
     p->start(BUSY_HOLDER, {folder});
-    EXPECT_TRUE(p->waitForStarted(10000));
+    EXPECT_TRUE(testing_support::started(*p, 10000));
     EXPECT_TRUE(p->waitForReadyRead(10000));
     EXPECT_EQ(p->readLine().trimmed(), QByteArray("held"));
     return p;
@@ -363,7 +364,7 @@ std::unique_ptr<QProcess> holdBusy(const QString& folder) {
 std::unique_ptr<QProcess> killedHolder(const QString& folder) {
     auto p = holdBusy(folder);
     p->kill();
-    EXPECT_TRUE(p->waitForFinished(10000));
+    EXPECT_TRUE(testing_support::finish(*p, 10000));
     EXPECT_EQ(p->exitStatus(), QProcess::CrashExit);
     return nullptr;
 }
@@ -466,8 +467,7 @@ TEST_P(BusyHolderJudged, TakenAtOnceOnlyWhenItsHolderHereHasEnded) {
     }
     if (holder) {
         holder->closeWriteChannel();
-        ASSERT_TRUE(holder->waitForFinished(10000));
-        EXPECT_EQ(holder->exitCode(), 0);
+        ASSERT_TRUE(testing_support::finishWithCode(*holder, 10000));
         EXPECT_EQ(lockEntries(dir.path()), QStringList());
     }
 }
@@ -557,7 +557,7 @@ TEST(BusyHolder, TheStartRemovesOnlyTheLocksWhoseHolderHereEnded) {
         EXPECT_EQ(QDir(folder->file("__BUSY__")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     }
     holder->closeWriteChannel();
-    ASSERT_TRUE(holder->waitForFinished(10000));
+    ASSERT_TRUE(testing_support::finishWithCode(*holder, 10000));
     EXPECT_EQ(lockEntries(live.path()), QStringList());
 }
 
@@ -1194,7 +1194,14 @@ TEST(CopyOnAnotherMachine, CountsUntilTheLimitAfterItsLastRefreshWhateverItsCloc
             QThread::msleep(300);
         }
     });
-    QThread::msleep(3000);
+    // Until the killed ones' files have aged past the limit.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (size_t i = 0; i < std::size(cases); ++i)
+                if (!cases[i].keepsRefreshing && counted(i)) return false;
+            return true;
+        },
+        15000));
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(counted(i), cases[i].keepsRefreshing) << cases[i].name;
     stop = true;
@@ -1219,13 +1226,16 @@ TEST_F(UsedLock, RunningCopyRefreshesItsFile) {
     const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
     const utimbuf times{old.toSecsSinceEpoch(), old.toSecsSinceEpoch()};
     ASSERT_EQ(::utime(QFile::encodeName(file).constData(), &times), 0);
-    QThread::msleep(1600);
-    EXPECT_GT(QFileInfo(file).lastModified(), QDateTime::currentDateTime().addSecs(-10));
+    // Refreshed at its next period.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&file] { return QFileInfo(file).lastModified() > QDateTime::currentDateTime().addSecs(-10); },
+        10000));
 
     // Removed, it is made anew under a name of its own: the old name is
     // left to whatever comes to stand there.
     ASSERT_TRUE(QFile::remove(file));
-    QThread::msleep(1600);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] { return !QDir(dir.file("__USED__.run")).entryList(QDir::Files).isEmpty(); }, 10000));
     EXPECT_FALSE(QFileInfo::exists(file));
     const QStringList again = QDir(dir.file("__USED__.run")).entryList(QDir::Files);
     ASSERT_EQ(again.size(), 1);

@@ -1,6 +1,8 @@
 #pragma once
 // A leftover of a backup still under way in another process: that process
 // holds the lock of the operating system on it until this object goes.
+#include "test_support.h"
+
 #include <QProcess>
 #include <QString>
 #include <gtest/gtest.h>
@@ -11,13 +13,13 @@ class HeldByAnotherProcess {
 public:
     explicit HeldByAnotherProcess(const QString& path) {
         holder_.start(QStringLiteral(LOCK_HOLDER), {path});
-        EXPECT_TRUE(holder_.waitForStarted(10000));
+        EXPECT_TRUE(testing_support::started(holder_, 10000));
         EXPECT_TRUE(holder_.waitForReadyRead(10000));
         EXPECT_EQ(holder_.readLine().trimmed(), QByteArray("held")) << path.toStdString();
     }
     ~HeldByAnotherProcess() {
         holder_.closeWriteChannel();
-        holder_.waitForFinished(10000);
+        testing_support::stop(holder_, 10000);
     }
     HeldByAnotherProcess(const HeldByAnotherProcess&) = delete;
     HeldByAnotherProcess& operator=(const HeldByAnotherProcess&) = delete;

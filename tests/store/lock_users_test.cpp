@@ -170,7 +170,7 @@ TEST(AGroupShare, AMemberClearsAwayAnotherMembersDeadFile) {
         RegisteredAs first(kFirst, database);
         ASSERT_EQ(first.said, "registered");
         first.user.process().kill();
-        first.user.process().waitForFinished(10000);
+        ASSERT_TRUE(testing_support::finish(first.user.process(), 10000));
     }
     ASSERT_EQ(registrations(share.path()).size(), 1);
     OtherUser second(kSecond);

@@ -3,6 +3,8 @@
 // test touched anything, printing included) that becomes the user "nobody",
 // or the user given, when it is given its work. Only the super-user can start one; elsewhere
 // the tests that need one are skipped.
+#include "test_support.h"
+
 #include <QProcess>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -38,12 +40,11 @@ public:
                        const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
         process_.setProcessEnvironment(env);
         process_.start(QStringLiteral(OTHER_USER), ids.arguments());
-        EXPECT_TRUE(process_.waitForStarted(10000));
+        EXPECT_TRUE(started(process_, 10000));
     }
     ~OtherUser() {
         process_.closeWriteChannel();
-        if (!process_.waitForFinished(10000)) process_.kill();
-        process_.waitForFinished(5000);
+        stop(process_, 10000);
     }
     OtherUser(const OtherUser&) = delete;
     OtherUser& operator=(const OtherUser&) = delete;
@@ -57,8 +58,7 @@ public:
     QByteArray run(const QString& program, const QStringList& arguments, int ms = 30000) {
         start(program, arguments);
         process_.closeWriteChannel();
-        EXPECT_TRUE(process_.waitForFinished(ms));
-        EXPECT_EQ(process_.exitCode(), 0) << process_.readAllStandardError().toStdString();
+        EXPECT_TRUE(finishWithCode(process_, ms));
         return process_.readAllStandardOutput();
     }
     QProcess& process() { return process_; }

@@ -221,6 +221,9 @@ TEST(Syokika, FailedCommitRollsBack) {
 // table it would have made.
 TEST(Syokika, BusyDatabaseFailsAtOnce) {
     TestDb t;
+    // The other connection never lets go: what follows the wait is the
+    // same after a short one as after the usual one.
+    t.db->setBusyTimeout(100);
     store::SqliteDatabase other(t.db->path());
     other.execSQL("BEGIN IMMEDIATE TRANSACTION");
     ScriptedDialogs dialogs({0, 0});

@@ -38,7 +38,7 @@ std::unique_ptr<QProcess> startSaver(const QString& db, int slips, int lines, co
     QStringList args{db, QString::number(slips), QString::number(lines), tag};
     if (pauseMs > 0) args << QString::number(pauseMs);
     p->start(SLIP_SAVER, args);
-    EXPECT_TRUE(p->waitForStarted(10000));
+    EXPECT_TRUE(testing_support::started(*p, 10000));
     return p;
 }
 
@@ -50,8 +50,7 @@ TEST(SlipProcesses, SavingAtOnceGivesEverySlipItsOwnNumber) {
         savers.push_back(startSaver(f.db->path(), each, lines, "p" + QString::number(i)));
     QStringList numbers;
     for (auto& p : savers) {
-        ASSERT_TRUE(p->waitForFinished(60000));
-        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+        ASSERT_TRUE(testing_support::finishWithCode(*p, 60000));
         numbers << QString::fromLatin1(p->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     }
     EXPECT_EQ(numbers.size(), processes * each);
@@ -78,7 +77,7 @@ TEST(SlipProcesses, SaverKilledMidSaveLeavesWholeSlipsOnly) {
             QThread::msleep(5);
         QThread::msleep(7 * round);
         p->kill();
-        ASSERT_TRUE(p->waitForFinished(10000));
+        ASSERT_TRUE(testing_support::finish(*p, 10000));
         EXPECT_EQ(p->exitStatus(), QProcess::CrashExit);
 
         EXPECT_EQ(f.value("PRAGMA integrity_check"), "ok");
@@ -137,9 +136,8 @@ TEST(SlipProcesses, EveryOperationWaitsForAnotherInstallation) {
         block.kzan = block.szan = "0";
         ASSERT_TRUE(store::QKOKYAKU_TOUROKU(q, folder, QString(), block).committed);
         ++registered;
-        saver->waitForFinished(0);
-    } while (saver->state() != QProcess::NotRunning);
-    EXPECT_EQ(saver->exitCode(), 0) << saver->readAllStandardError().toStdString();
+    } while (saver->state() != QProcess::NotRunning && !testing_support::finish(*saver, 0));
+    EXPECT_TRUE(testing_support::finishWithCode(*saver, 0));
     EXPECT_EQ(f.value("SELECT COUNT(*) FROM kokyaku WHERE kcode <> 999"), QString::number(registered));
     EXPECT_EQ(f.value("SELECT COUNT(*) FROM kvo1"), QString::number(slips + own - deleted));
     EXPECT_EQ(f.value("SELECT COUNT(*) FROM kvo1 WHERE num >= ?", {firstOwn}),
