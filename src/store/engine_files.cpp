@@ -1,5 +1,7 @@
 #include "store/engine_files.h"
 
+#include "platform/file_faults.h"
+
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
@@ -103,6 +105,18 @@ sqlite3_vfs layer;
 // back (said only once the engine has failed over it).
 thread_local QString refused;
 thread_local QString notPlayable;
+
+#ifdef MIRUSOKA_TEST_HOOKS
+thread_local int countedScopes = 0;
+// A write of the engine's that the test hook may cut or fail.
+bool engineOpGoesOn(platform::FileOp op) {
+    return countedScopes == 0 || platform::fileOpGoesOn(op);
+}
+#else
+constexpr bool engineOpGoesOn(platform::FileOp) {
+    return true;
+}
+#endif
 
 void refuse(const QString& why) {
     refused = why;
@@ -238,9 +252,11 @@ int dbRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
     return realOf(f)->pMethods->xRead(realOf(f), buffer, amount, offset);
 }
 int dbWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
+    if (!engineOpGoesOn(platform::FileOp::Write)) return SQLITE_IOERR_WRITE;
     return realOf(f)->pMethods->xWrite(realOf(f), buffer, amount, offset);
 }
 int dbTruncate(sqlite3_file* f, sqlite3_int64 size) {
+    if (!engineOpGoesOn(platform::FileOp::Truncate)) return SQLITE_IOERR_TRUNCATE;
     return realOf(f)->pMethods->xTruncate(realOf(f), size);
 }
 int dbSync(sqlite3_file* f, int flags) {
@@ -343,6 +359,8 @@ int layerOpen(sqlite3_vfs*, const char* path, sqlite3_file* file, int flags, int
     const int suffix = suffixLengthOf(type);
     bool missing = false;
     if (!sideFileAllowed(path, suffix, true, &missing)) return SQLITE_CANTOPEN;
+    if (missing && (flags & SQLITE_OPEN_CREATE) && !engineOpGoesOn(platform::FileOp::Create))
+        return SQLITE_CANTOPEN;
     // The file below fills this one: nothing of ours is needed after.
     const int rc = below->xOpen(below, path, file, flags, outFlags);
     if (rc == SQLITE_OK && missing) {
@@ -353,6 +371,7 @@ int layerOpen(sqlite3_vfs*, const char* path, sqlite3_file* file, int flags, int
 }
 
 int layerDelete(sqlite3_vfs*, const char* path, int syncDir) {
+    if (!engineOpGoesOn(platform::FileOp::Remove)) return SQLITE_IOERR_DELETE;
     return below->xDelete(below, path, syncDir);
 }
 int layerAccess(sqlite3_vfs*, const char* path, int flags, int* out) {
@@ -462,6 +481,15 @@ void registerLayer() {
 }
 
 } // namespace
+
+#ifdef MIRUSOKA_TEST_HOOKS
+EngineFileOpsCounted::EngineFileOpsCounted() {
+    ++countedScopes;
+}
+EngineFileOpsCounted::~EngineFileOpsCounted() {
+    --countedScopes;
+}
+#endif
 
 const char* engineFileLayer() {
     static std::once_flag once;
