@@ -550,7 +550,7 @@ std::optional<std::vector<int>> sampledCuts(Operation op) {
         for (qsizetype k = truncation - 3; k <= truncation + 3; ++k)
             cuts.push_back(int(k));
     }
-    for (qsizetype k = 1; k <= kinds.size(); k += 4)
+    for (qsizetype k = 1; k <= kinds.size(); k += 3)
         cuts.push_back(int(k));
     cuts.push_back(int(kinds.size()) + 1);
     std::sort(cuts.begin(), cuts.end());
@@ -747,6 +747,17 @@ QString stagingOf(const QString& folder) {
     return stagings.isEmpty() ? QString() : folder + stagings.first() + "/";
 }
 
+// The one notice of a start that ends, opening no database.
+QString noticeOfAStartThatEnds() {
+    ScriptedDialogs dialogs({6});
+    mainwindow::TMIRUSOKA w;
+    w.FormActivate();
+    EXPECT_EQ(w.DB_CALL(), nullptr);
+    EXPECT_TRUE(w.endsWithoutClosing());
+    EXPECT_EQ(dialogs.messages().size(), 1) << dialogs.messages().join("|").toStdString();
+    return dialogs.messages().value(0);
+}
+
 // A share restore the start cannot finish: the copy recorded as in, with a
 // file moved aside that has since gained a second name. The start says
 // what lies where (the share, both sets of files, the archive's copy for
@@ -772,11 +783,7 @@ TEST(RestoreKilled, AShareRestoreTheStartCannotFinishIsSaidAndKept) {
                      QFile::encodeName(home.file("second")).constData()),
               0);
     const QStringList before = entriesWithTimes(folder);
-    ScriptedDialogs dialogs({6});
-    mainwindow::TMIRUSOKA w;
-    w.FormActivate();
-    ASSERT_EQ(dialogs.messages().size(), 1);
-    const QString notice = dialogs.messages().first();
+    const QString notice = noticeOfAStartThatEnds();
     EXPECT_TRUE(notice.startsWith(
         "前回のリストアが途中で終わっています。\r\n\r\nネットワークのデータ [ " + shareOf(folder) +
         " ] はバックアップの内容に戻しましたが、\r\n設定フォルダ [ " + folder +
@@ -790,8 +797,6 @@ TEST(RestoreKilled, AShareRestoreTheStartCannotFinishIsSaidAndKept) {
                                 "new/net_Tamv.tvd ]\r\nネットワークのデータのコピー: [ " + stage +
                                 "new/net_BUHIN1_1.LST ]\r\n\r\n終了します。"))
         << notice.toStdString();
-    EXPECT_EQ(w.DB_CALL(), nullptr);
-    EXPECT_TRUE(w.endsWithoutClosing());
     EXPECT_EQ(entriesWithTimes(folder), before);
     EXPECT_EQ(value(stage + "new/net_Tamv.tvd", "SELECT COUNT(*) FROM kvo1").toInt(), kNewShared);
 }
@@ -869,11 +874,7 @@ TEST(RestoreKilled, AShareThatCannotBeReadIsSaidAndTheNextStartSettles) {
     ASSERT_TRUE(QDir().rename(share, away));
     const QStringList before = entriesWithTimes(folder);
     {
-        ScriptedDialogs dialogs({6});
-        mainwindow::TMIRUSOKA w;
-        w.FormActivate();
-        ASSERT_EQ(dialogs.messages().size(), 1);
-        const QString notice = dialogs.messages().first();
+        const QString notice = noticeOfAStartThatEnds();
         EXPECT_TRUE(notice.startsWith(
             "前回のリストアが途中で終わっています。\r\n\r\nネットワークのデータベース [ " + share +
             "Tamv.tvd ] を読めなかったため、バックアップの内容に戻したかどうか、"
@@ -885,8 +886,6 @@ TEST(RestoreKilled, AShareThatCannotBeReadIsSaidAndTheNextStartSettles) {
                                     folder + " ]\r\nネットワークのデータベース: [ " + share + "Tamv.tvd ]"))
             << notice.toStdString();
         EXPECT_TRUE(notice.endsWith("\r\n\r\n終了します。")) << notice.toStdString();
-        EXPECT_EQ(w.DB_CALL(), nullptr);
-        EXPECT_TRUE(w.endsWithoutClosing());
     }
     EXPECT_EQ(entriesWithTimes(folder), before);
     ASSERT_TRUE(QDir().rename(away, share));
