@@ -288,9 +288,10 @@ struct Staging {
 };
 
 // A staging folder holds nothing but what a replace puts there: "new" and
-// "old", the journal's draft, the share's recorded rows, and in "new" files (or links) of the names a
-// replace moves. Only such entries are ever removed, one by one; a folder
-// holding anything else is no staging folder of ours to take away.
+// "old", the journal's draft, the share's recorded rows, and in "new" files
+// (or links) of the names a replace moves. Only such entries are ever
+// removed, one by one; a folder holding anything else is no staging folder
+// of ours to take away.
 bool holdsOnlyItsOwn(const Staging& s) {
     // The names of a folder as text; nothing when it cannot be listed or a
     // name is no text.
@@ -320,9 +321,9 @@ bool holdsOnlyItsOwn(const Staging& s) {
 
 // Removes a staging folder entry by entry: what "new" holds of the names a
 // replace moves (a link as itself), the journal's draft and the share's
-// recorded rows, then "new", an
-// empty "old" and the folder itself. Never recursive: whatever else is in
-// it stays, and so does the folder. True when it is gone.
+// recorded rows, then "new", an empty "old" and the folder itself. Never
+// recursive: whatever else is in it stays, and so does the folder. True
+// when it is gone.
 bool removeStaging(const OpenFolder& folder, const QString& name) {
     const OpenFolder stage = folder.folder(name);
     if (!stage.isOpen()) return folder.entry(name).kind == EntryKind::Missing;

@@ -72,8 +72,8 @@ enum class SwapResult {
 // fails its move. The staging folder is removed at the end, whatever the
 // result but Stuck, entry by entry and never recursively: what it holds
 // beyond the files of the names a replace moves (in "new"), an empty
-// "old", the journal's draft and the share's recorded rows stays, and the folder with it. failedName
-// gets the name of the file whose move failed. afterStep is called after
+// "old", the journal's draft and the share's recorded rows stays, and the
+// folder with it. failedName gets the name of the file whose move failed. afterStep is called after
 // each step that changed the folder. With a share, the journal names it
 // before share->run, and what the share's database holds then; a share that
 // cannot be read, or a failed copy there, moves nothing (RolledBack,
