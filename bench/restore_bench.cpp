@@ -10,7 +10,8 @@
 //    larger than the archive's copy, as an older backup finds it), beside
 //    a bare zlib inflate of the same archive, a bare copy of the same bytes
 //    (the inflated members copied file by file) and a bare copy of the
-//    database file alone;
+//    database file alone; and, as a part of the restore, the reading of
+//    the share's rows that it records before the copy goes in;
 //  - 初期化 of the database of 100,000 slips (its backup, the check of that
 //    backup as a restore would check it, the emptying), beside a bare copy
 //    of the database file and a bare zlib deflate of it.
@@ -28,6 +29,7 @@
 #include "store/archive_members.h"
 #include "store/backup.h"
 #include "store/backup_archive.h"
+#include "store/share_content.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -214,6 +216,8 @@ int main(int argc, char** argv) {
     if (args.size() == 4 && args[1] == "copy") return copyAndDeflate(args[2], args[3]);
     if (args.size() == 4 && args[1] == "copy-files") return copyFiles(args[2] + "/", args[3] + "/");
     if (args.size() == 4 && args[1] == "copy-file") return QFile::copy(args[2], args[3]) ? 0 : 1;
+    // The share's rows as the restore records them before its copy goes in.
+    if (args.size() == 3 && args[1] == "rows") return store::contentRowsOf(args[2], 1500).empty() ? 1 : 0;
     if (args.size() == 5 && args[1] == "restore-share") {
         try {
             return restoreShare(args[2], args[3], args[4]);
@@ -296,6 +300,7 @@ int main(int argc, char** argv) {
         QFile::copy(folder + "Tamv.tvd", intoShare + "Tamv.tvd");
         growDatabase(intoShare + "Tamv.tvd", slips);
         const double grownMb = QFileInfo(intoShare + "Tamv.tvd").size() / 1048576.0;
+        const ChildRun rows = runChild(argv[0], {"rows", (intoShare + "Tamv.tvd").toStdString()});
         const ChildRun rs = runChild(argv[0], {"restore-share", shareArchive.toStdString(),
                                                into.toStdString(), (intoShare + "Tamv.tvd").toStdString()});
         const ChildRun bs =
@@ -313,6 +318,8 @@ int main(int argc, char** argv) {
                     QFileInfo(share + "Tamv.tvd").size() / 1048576.0, grownMb);
         std::printf("%-36s %10.0f ms   peak %6ld MB\n", "restore (share first, then moved in)", rs.ms,
                     rs.peakKb / 1024);
+        std::printf("%-36s %10.0f ms   peak %6ld MB\n", "  of it: the share's rows recorded", rows.ms,
+                    rows.peakKb / 1024);
         std::printf("%-36s %10.0f ms   peak %6ld MB\n", "bare zlib inflate into files", bs.ms,
                     bs.peakKb / 1024);
         std::printf("%-36s %10.0f ms   peak %6ld MB\n", "bare copy of the same bytes", cs.ms,
