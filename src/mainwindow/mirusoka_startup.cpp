@@ -113,14 +113,14 @@ void showStuckRestore(const QString& folder, const QString& blocking, const stor
 
 // A share saved into since the cut whose data shows neither the backup's
 // content nor that of before clearly: the person says which the settings
-// folder is to follow. The share keeps what it holds either way.
+// folder is to follow. The shared database keeps what it holds either way.
 bool askRestoreSide(const QString& folder, const store::SwapShareStop& share) {
     return platform::askYesNo(
         QStringLiteral("前回のリストアが途中で終わっています。\r\n\r\nネットワークのデータ [ ") +
         share.database +
         QStringLiteral(
             " ] には、その後に保存されたデータがあり、バックアップの内容に戻したかどうか、"
-            "確かめられませんでした。\r\nネットワークのデータは、どちらを選んでも今のまま残ります。"
+            "確かめられませんでした。\r\nネットワークのデータベースは、どちらを選んでも今のまま残ります。"
             "\r\n\r\n") +
         restorePlaces(folder, share).join(QStringLiteral("\r\n")) +
         QStringLiteral("\r\n\r\n設定フォルダ [ ") + folder +

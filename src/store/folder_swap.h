@@ -97,8 +97,9 @@ struct SwapShareStop {
 
 // Asked where the share was saved into since the cut and its rows show
 // neither the archive's copy nor its data of before clearly: true finishes
-// the folder's part (the archive's files), false puts the folder's files
-// back. The share stays as it is either way.
+// the folder's part (the archive's files, the shared parts lists written
+// again), false puts the folder's files back. The shared database stays as
+// it is either way.
 using ShareQuestion = std::function<bool(const SwapShareStop&)>;
 
 // At start, before the database is opened: finishes a replace whose files

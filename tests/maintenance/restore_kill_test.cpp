@@ -843,7 +843,7 @@ TEST(RestoreKilled, AShareNeitherOldNorNewIsLeftToThePerson) {
         EXPECT_EQ(dialogs.messages().first(),
                   "前回のリストアが途中で終わっています。\r\n\r\nネットワークのデータ [ " + shared +
                       " ] には、その後に保存されたデータがあり、バックアップの内容に戻したかどうか、"
-                      "確かめられませんでした。\r\nネットワークのデータは、どちらを選んでも今のまま残ります。"
+                      "確かめられませんでした。\r\nネットワークのデータベースは、どちらを選んでも今のまま残ります。"
                       "\r\n\r\n設定フォルダ: [ " +
                       folder + " ]\r\nネットワークのデータベース: [ " + shared +
                       " ]\r\nリストアするファイル: [ " + stage + "new/ ]\r\nデータベース: [ " + folder +
