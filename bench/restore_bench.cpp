@@ -5,9 +5,13 @@
 //    members into files, without checks, staging or renames;
 //  - the restore of an archive of the same size of an installation on a
 //    share (its "NETWORK.ixi" names the shared database, whose copy goes
-//    back into the share in place before the local files move), beside a
-//    bare zlib inflate of the same archive and a bare copy of the same
-//    bytes (the inflated members copied file by file);
+//    back into the share in place before the local files move) into a
+//    share whose database has grown since the backup (a tenth more slips:
+//    larger than the archive's copy, as an older backup finds it), beside
+//    a bare zlib inflate of the same archive, a bare copy of the same bytes
+//    (the inflated members copied file by file) and a bare copy of the
+//    database file alone; and, as a part of the restore, the reading of
+//    the share's rows that it records before the copy goes in;
 //  - 初期化 of the database of 100,000 slips (its backup, the check of that
 //    backup as a restore would check it, the emptying), beside a bare copy
 //    of the database file and a bare zlib deflate of it.
@@ -25,6 +29,7 @@
 #include "store/archive_members.h"
 #include "store/backup.h"
 #include "store/backup_archive.h"
+#include "store/share_content.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -76,6 +81,25 @@ int restoreShare(const QString& archive, const QString& folder, const QString& d
                    written.done.contains(sharedName)
                ? 0
                : 1;
+}
+
+// A share's database grown since its backup: a tenth more slips, each with
+// its lines, copied from the first ones under new numbers.
+void growDatabase(const QString& path, int slips) {
+    store::SqliteDatabase db(path, store::OpenMode::ExistingOnly);
+    db.execSQL("BEGIN IMMEDIATE TRANSACTION");
+    for (const QString table : {QString("kvo1"), QString("kvo2")}) {
+        QStringList columns;
+        for (store::SqliteTable t = db.getTable("PRAGMA table_info(" + table + ")"); !t.eof(); t.next()) {
+            const QString name = t.fieldAsString(1);
+            const bool key = t.fieldAsString(5) != "0";
+            columns << (name == "num" ? QString("num + 1000000") : key ? QString("NULL") : name);
+        }
+        db.execSQL("INSERT INTO " + table + " SELECT " + columns.join(", ") + " FROM " + table +
+                       " WHERE num <= ?",
+                   {qint64(slips / 10)});
+    }
+    db.execSQL("COMMIT");
 }
 
 // A bare copy of the same bytes: every file of one folder copied into
@@ -191,6 +215,9 @@ int main(int argc, char** argv) {
     if (args.size() == 3 && args[1] == "initialise") return initialise(args[2]);
     if (args.size() == 4 && args[1] == "copy") return copyAndDeflate(args[2], args[3]);
     if (args.size() == 4 && args[1] == "copy-files") return copyFiles(args[2] + "/", args[3] + "/");
+    if (args.size() == 4 && args[1] == "copy-file") return QFile::copy(args[2], args[3]) ? 0 : 1;
+    // The share's rows as the restore records them before its copy goes in.
+    if (args.size() == 3 && args[1] == "rows") return store::contentRowsOf(args[2], 1500).empty() ? 1 : 0;
     if (args.size() == 5 && args[1] == "restore-share") {
         try {
             return restoreShare(args[2], args[3], args[4]);
@@ -271,21 +298,37 @@ int main(int argc, char** argv) {
         QFile::copy(local + "Tamv.tvd", into + "Tamv.tvd");
         platform::writeLinesCp932(into + "NETWORK.ixi", {"[NETWORK]=" + intoShare + "Tamv.tvd"});
         QFile::copy(folder + "Tamv.tvd", intoShare + "Tamv.tvd");
+        growDatabase(intoShare + "Tamv.tvd", slips);
+        const double grownMb = QFileInfo(intoShare + "Tamv.tvd").size() / 1048576.0;
+        const ChildRun rows = runChild(argv[0], {"rows", (intoShare + "Tamv.tvd").toStdString()});
         const ChildRun rs = runChild(argv[0], {"restore-share", shareArchive.toStdString(),
                                                into.toStdString(), (intoShare + "Tamv.tvd").toStdString()});
         const ChildRun bs =
             runChild(argv[0], {"inflate", shareArchive.toStdString(), bareInto.toStdString()});
         const ChildRun cs = runChild(argv[0], {"copy-files", bareInto.toStdString(), copyInto.toStdString()});
-        std::printf("on a share, archive %.1f MB (shared database %.1f MB):\n",
+        // The archive's copy of the shared database, as inflated.
+        QString copied;
+        for (const QString& name : QDir(bareInto).entryList({"net_*.tvd"}, QDir::Files))
+            copied = bareInto + name;
+        if (copied.isEmpty()) throw std::runtime_error("no copy of the shared database in the archive");
+        const ChildRun ds =
+            runChild(argv[0], {"copy-file", copied.toStdString(), (on.path() + "/copy.tvd").toStdString()});
+        std::printf("on a share, archive %.1f MB (shared database %.1f MB, the share's grown to %.1f MB):\n",
                     QFileInfo(shareArchive).size() / 1048576.0,
-                    QFileInfo(share + "Tamv.tvd").size() / 1048576.0);
+                    QFileInfo(share + "Tamv.tvd").size() / 1048576.0, grownMb);
         std::printf("%-36s %10.0f ms   peak %6ld MB\n", "restore (share first, then moved in)", rs.ms,
                     rs.peakKb / 1024);
+        std::printf("%-36s %10.0f ms   peak %6ld MB\n", "  of it: the share's rows recorded", rows.ms,
+                    rows.peakKb / 1024);
         std::printf("%-36s %10.0f ms   peak %6ld MB\n", "bare zlib inflate into files", bs.ms,
                     bs.peakKb / 1024);
         std::printf("%-36s %10.0f ms   peak %6ld MB\n", "bare copy of the same bytes", cs.ms,
                     cs.peakKb / 1024);
+        std::printf("%-36s %10.0f ms   peak %6ld MB\n", "bare copy of the database file", ds.ms,
+                    ds.peakKb / 1024);
         std::printf("restore / bare inflate: %.2f\n", rs.ms / bs.ms);
+        std::printf("restore / (bare inflate + bare copy of the database file): %.2f\n",
+                    rs.ms / (bs.ms + ds.ms));
     }
 
     // An archive of many small members: a database of a few slips and

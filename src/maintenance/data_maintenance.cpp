@@ -374,19 +374,15 @@ RestoreStaging::MoveIn RestoreStaging::moveIn(const std::function<void()>& after
                     kept << m.name;
             return kept;
         };
-        if (database == share->members.cend()) {
-            // Nothing there is one transaction to record: the lists go first.
-            const std::optional<QStringList> kept = run();
-            for (const QString& name : kept.value_or(QStringList()))
-                if (!swap.incoming.contains(name)) swap.incoming << name;
-            swap.outgoing = outgoingFor(swap.incoming);
-        } else {
-            QStringList parts;
-            for (const store::ArchiveMember& m : share->members)
-                if (!share->partsFolder.isEmpty() && m.role == store::MemberRole::SharedPartsList)
-                    parts << m.name;
-            swapShare = store::SwapShare{share->database, database->name, share->partsFolder, parts, run};
-        }
+        // Every part is recorded before any is written, the parts lists
+        // too: a cut among them is finished by the next start.
+        QStringList parts;
+        for (const store::ArchiveMember& m : share->members)
+            if (!share->partsFolder.isEmpty() && m.role == store::MemberRole::SharedPartsList)
+                parts << m.name;
+        const QString copy = database == share->members.cend() ? QString() : database->name;
+        if (!copy.isEmpty() || !parts.isEmpty())
+            swapShare = store::SwapShare{share->database, copy, share->partsFolder, parts, run};
     }
     // From here the replace owns the staging folder: a crash leaves it to
     // the next start.

@@ -53,12 +53,11 @@ void showUnfinishedRestore() {
                                         "しばらくしてから、再度起動してください。\r\n\r\n終了します。"));
 }
 
-// A restore the recovery could not finish or undo: what stopped it, and
-// where the files lie, so that a person keeps them; the database of before
-// or after the restore is among them.
-// A share the restore wrote, or may have written, is said first, with
-// where the archive's copies for it lie.
-void showStuckRestore(const QString& folder, const QString& blocking, const store::SwapShareStop& share) {
+// Where the files of a restore cut off lie, one line each: the database of
+// before or after the restore is among them, and a share the restore wrote,
+// or may have written, comes first, with where the archive's copies for it
+// lie.
+QStringList restorePlaces(const QString& folder, const store::SwapShareStop& share) {
     const store::SwapPlaces places = store::swapPlaces(folder);
     QStringList lines{QStringLiteral("設定フォルダ: [ ") + folder + QStringLiteral(" ]")};
     if (!share.database.isEmpty())
@@ -74,6 +73,29 @@ void showStuckRestore(const QString& folder, const QString& blocking, const stor
     }
     for (const QString& copy : share.copies)
         lines << QStringLiteral("ネットワークのデータのコピー: [ ") + copy + QStringLiteral(" ]");
+    return lines;
+}
+
+// A restore the recovery could not finish or undo: what stopped it, and
+// where the files lie, so that a person keeps them. A share that could not
+// be read is said as such.
+void showStuckRestore(const QString& folder, const QString& blocking, const store::SwapShareStop& share) {
+    const QStringList lines = restorePlaces(folder, share);
+    if (share.unreachable) {
+        // Nothing was changed: the next start reads the share again.
+        platform::showNotice(
+            QStringLiteral("前回のリストアが途中で終わっています。\r\n\r\nネットワークのデータベース [ ") +
+            share.database +
+            QStringLiteral(
+                " ] を読めなかったため、バックアップの内容に戻したかどうか、確かめられませんでした。"
+                "\r\n\r\n") +
+            share.cause +
+            QStringLiteral(
+                "\r\n\r\nネットワークのデータベースに接続できることを確認してから、"
+                "再度起動してください。\r\n\r\nデータは次の場所にあります。削除しないでください。\r\n") +
+            lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n終了します。"));
+        return;
+    }
     QString what = QStringLiteral("[ ") + folder + QStringLiteral(" ] のファイルを元に戻せませんでした。");
     if (!share.database.isEmpty() && share.copied)
         what = QStringLiteral("ネットワークのデータ [ ") + platform::folderOf(share.database) +
@@ -87,6 +109,33 @@ void showStuckRestore(const QString& folder, const QString& blocking, const stor
                          QStringLiteral(" ] を確認してください。\r\n\r\n") +
                          QStringLiteral("データは次の場所にあります。削除しないでください。\r\n") +
                          lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n終了します。"));
+}
+
+// A share saved into since the cut whose data shows neither the backup's
+// content nor that of before clearly: the person says which the settings
+// folder is to follow. The shared database keeps what it holds either way.
+bool askRestoreSide(const QString& folder, const store::SwapShareStop& share) {
+    return platform::askYesNo(
+        QStringLiteral("前回のリストアが途中で終わっています。\r\n\r\nネットワークのデータ [ ") +
+        share.database +
+        QStringLiteral(
+            " ] には、その後に保存されたデータがあり、バックアップの内容に戻したかどうか、"
+            "確かめられませんでした。\r\nネットワークのデータベースは、どちらを選んでも今のまま残ります。"
+            "\r\n\r\n") +
+        restorePlaces(folder, share).join(QStringLiteral("\r\n")) +
+        QStringLiteral("\r\n\r\n設定フォルダ [ ") + folder +
+        QStringLiteral(" ] のファイルをバックアップの内容にしますか？\r\n\r\n"
+                       "「いいえ」を選ぶと、設定フォルダのファイルはリストア前に戻します。"));
+}
+
+// A share the restore had not yet written: both folders hold their data of
+// before again.
+void showRestoreUndone(const QString& folder, const store::SwapShareStop& share) {
+    platform::showNotice(
+        QStringLiteral("前回のリストアが途中で終わっています。\r\n\r\nネットワークのデータ [ ") +
+        share.database + QStringLiteral(" ] はリストア前のままでしたので、\r\n設定フォルダ [ ") + folder +
+        QStringLiteral(" ] のファイルもリストア前に戻しました。\r\n\r\n"
+                       "リストアする場合は、もう一度リストアを実行してください。"));
 }
 
 // Why the database at path is not to be opened, in the words of the start's
@@ -244,7 +293,13 @@ void TMIRUSOKA::FormCreate() {
     store::SwapShareStop share;
     store::SwapRecovery recovered = store::SwapRecovery::Nothing;
     const bool recoveryRan = usedLock_->whileLocked(
-        [&] { recovered = store::recoverSwap(SettingsFolder, &blocking, &share); }, unfinishedRestoreWaitMs);
+        [&] {
+            recovered =
+                store::recoverSwap(SettingsFolder, &blocking, &share, [&](const store::SwapShareStop& s) {
+                    return askRestoreSide(SettingsFolder, s);
+                });
+        },
+        unfinishedRestoreWaitMs);
     if (!recoveryRan && store::swapPending(SettingsFolder)) {
         showUnfinishedRestore();
         failStart();
@@ -255,6 +310,7 @@ void TMIRUSOKA::FormCreate() {
         failStart();
         return;
     }
+    if (recovered == store::SwapRecovery::RolledBack && share.old) showRestoreUndone(SettingsFolder, share);
 
     // The settings-folder lock, held for the whole run; declined, the start
     // ends. A restore's swap cannot begin once this copy has joined. A copy

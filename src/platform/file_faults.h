@@ -8,7 +8,8 @@
 
 namespace platform {
 
-enum class FileOp { Create, Write, Rename, Remove };
+// Truncate: the database engine's cut of a file to its size.
+enum class FileOp { Create, Write, Rename, Remove, Truncate };
 
 #ifdef MIRUSOKA_TEST_HOOKS
 // True lets the operation go on; false makes it fail (errno EIO).

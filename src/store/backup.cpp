@@ -440,6 +440,9 @@ void copyDatabase(const QString& from, const QString& to) {
 }
 
 void copyDatabaseInto(const QString& from, const QString& to, int waitMs) {
+#ifdef MIRUSOKA_TEST_HOOKS
+    const EngineFileOpsCounted counted;
+#endif
     SqliteDatabase source(from, OpenMode::ExistingOnly);
     try {
         SqliteDatabase target(to, OpenMode::ExistingOnly);

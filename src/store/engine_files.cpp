@@ -1,5 +1,6 @@
 #include "store/engine_files.h"
 
+#include "platform/file_faults.h"
 #include "store/engine_file_rule.h"
 
 #include <QFile>
@@ -41,6 +42,18 @@ UnlinkCall systemUnlink = nullptr;
 // back (said only once the engine has failed over it).
 thread_local QString refused;
 thread_local QString notPlayable;
+
+#ifdef MIRUSOKA_TEST_HOOKS
+thread_local int countedScopes = 0;
+// A write of the engine's that the test hook may cut or fail.
+bool engineOpGoesOn(platform::FileOp op) {
+    return countedScopes == 0 || platform::fileOpGoesOn(op);
+}
+#else
+constexpr bool engineOpGoesOn(platform::FileOp) {
+    return true;
+}
+#endif
 
 void refuse(const QString& why) {
     refused = why;
@@ -294,9 +307,11 @@ int dbRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
     return realOf(f)->pMethods->xRead(realOf(f), buffer, amount, offset);
 }
 int dbWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
+    if (!engineOpGoesOn(platform::FileOp::Write)) return SQLITE_IOERR_WRITE;
     return realOf(f)->pMethods->xWrite(realOf(f), buffer, amount, offset);
 }
 int dbTruncate(sqlite3_file* f, sqlite3_int64 size) {
+    if (!engineOpGoesOn(platform::FileOp::Truncate)) return SQLITE_IOERR_TRUNCATE;
     return realOf(f)->pMethods->xTruncate(realOf(f), size);
 }
 int dbSync(sqlite3_file* f, int flags) {
@@ -432,11 +447,18 @@ int layerOpen(sqlite3_vfs*, const char* path, sqlite3_file* file, int flags, int
     o.databasePath = named.substr(0, named.size() - suffix.size());
     o.side = side;
     const OpeningScope scope(o);
+#ifdef MIRUSOKA_TEST_HOOKS
+    // A journal or log made now is a step a test may cut.
+    if ((flags & SQLITE_OPEN_CREATE) != 0 && countedScopes > 0 && !entryAt(path).exists() &&
+        !engineOpGoesOn(platform::FileOp::Create))
+        return SQLITE_CANTOPEN;
+#endif
     // The file below fills this one: nothing of ours is needed after.
     return below->xOpen(below, path, file, flags, outFlags);
 }
 
 int layerDelete(sqlite3_vfs*, const char* path, int syncDir) {
+    if (!engineOpGoesOn(platform::FileOp::Remove)) return SQLITE_IOERR_DELETE;
     const std::optional<Side> side = path ? sideOfName(path) : std::nullopt;
     if (!side || *side == Side::SharedMemory) return below->xDelete(below, path, syncDir);
     Opening o;
@@ -622,6 +644,15 @@ void registerLayer() {
 }
 
 } // namespace
+
+#ifdef MIRUSOKA_TEST_HOOKS
+EngineFileOpsCounted::EngineFileOpsCounted() {
+    ++countedScopes;
+}
+EngineFileOpsCounted::~EngineFileOpsCounted() {
+    --countedScopes;
+}
+#endif
 
 const char* engineFileLayer() {
     static std::once_flag once;

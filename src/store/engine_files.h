@@ -66,4 +66,19 @@ bool removeIdleJournalOf(const char* databasePath);
 QString refusedFileCause(int code);
 void forgetRefusedFile();
 
+#ifdef MIRUSOKA_TEST_HOOKS
+// While one lives on this thread, the engine's writes and truncations of a
+// database and the making and removal of its journal are file operations
+// of the test hook (platform/file_faults.h): a test cuts a copy into a
+// shared database at each of them, its commit and the truncation after it
+// among them.
+class EngineFileOpsCounted {
+public:
+    EngineFileOpsCounted();
+    ~EngineFileOpsCounted();
+    EngineFileOpsCounted(const EngineFileOpsCounted&) = delete;
+    EngineFileOpsCounted& operator=(const EngineFileOpsCounted&) = delete;
+};
+#endif
+
 } // namespace store

@@ -4,8 +4,10 @@
 #include "platform/open_folder.h"
 #include "store/backup.h"
 #include "store/backup_archive.h"
+#include "store/share_content.h"
 #include "store/sqlite_db.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,6 +35,8 @@ const QString kJournalName = kSwapPrefix + QStringLiteral("journal");
 const QString kNewFolder = QStringLiteral("new");
 const QString kOldFolder = QStringLiteral("old");
 const QString kJournalDraft = QStringLiteral("journal");
+// Beside them, the rows the share held before its copy went in.
+const QString kShareRows = QStringLiteral("share-rows");
 // Far above any journal a replace writes (an archive's members at most,
 // each with its longest name, in both lists).
 constexpr qint64 kMaxJournalBytes = 64 << 20;
@@ -76,10 +80,13 @@ const QString kCopying = QStringLiteral("copying");
 const QString kCopied = QStringLiteral("copied");
 const QString kSharePrefix = QStringLiteral("net_");
 
+// The database's copy is empty where the share's half is parts lists only.
+// rows: the digest of the share's rows as kShareRows holds them, taken
+// before the copy went in; empty when none were recorded.
 struct ShareRecord {
     QString database, copy, partsFolder, state;
     QStringList parts;
-    quint32 counter = 0; // the database's change counter before the copy
+    QString rows;
 };
 
 struct Journal {
@@ -173,13 +180,12 @@ bool writeJournal(const OpenFolder& folder, const OpenFolder& stage, const Journ
         {QStringLiteral("out"), toJson(j.outgoing)},      {QStringLiteral("in"), toJson(j.incoming)},
         {QStringLiteral("movedOut"), toJson(j.movedOut)}, {QStringLiteral("movedIn"), toJson(j.movedIn)}};
     if (j.share)
-        o.insert(QStringLiteral("share"),
-                 QJsonObject{{QStringLiteral("database"), j.share->database},
-                             {QStringLiteral("copy"), j.share->copy},
-                             {QStringLiteral("partsFolder"), j.share->partsFolder},
-                             {QStringLiteral("parts"), toJson(j.share->parts)},
-                             {QStringLiteral("counter"), QString::number(j.share->counter)},
-                             {QStringLiteral("state"), j.share->state}});
+        o.insert(QStringLiteral("share"), QJsonObject{{QStringLiteral("database"), j.share->database},
+                                                      {QStringLiteral("copy"), j.share->copy},
+                                                      {QStringLiteral("partsFolder"), j.share->partsFolder},
+                                                      {QStringLiteral("parts"), toJson(j.share->parts)},
+                                                      {QStringLiteral("rows"), j.share->rows},
+                                                      {QStringLiteral("state"), j.share->state}});
     if (!stage.removeFile(kJournalDraft)) return false;
     const int fd = stage.createFile(kJournalDraft, platform::FileAccess::Usual);
     if (fd < 0) return false;
@@ -220,10 +226,10 @@ bool readJournal(const OpenFolder& folder, Journal& j) {
         r.copy = share.value(QStringLiteral("copy")).toString();
         r.partsFolder = share.value(QStringLiteral("partsFolder")).toString();
         r.state = share.value(QStringLiteral("state")).toString();
-        bool ok = false;
-        r.counter = share.value(QStringLiteral("counter")).toString().toUInt(&ok);
+        r.rows = share.value(QStringLiteral("rows")).toString();
         const auto parts = namesFromJson(share.value(QStringLiteral("parts")));
-        if (!ok || !parts || !r.database.startsWith(QLatin1Char('/')) || !isMovedName(r.copy) ||
+        const bool copyNamed = r.copy.isEmpty() ? parts && !parts->isEmpty() : isMovedName(r.copy);
+        if (!parts || !r.database.startsWith(QLatin1Char('/')) || !copyNamed ||
             (r.state != kCopying && r.state != kCopied) ||
             (!parts->isEmpty() && !r.partsFolder.startsWith(u'/')))
             return false;
@@ -282,9 +288,10 @@ struct Staging {
 };
 
 // A staging folder holds nothing but what a replace puts there: "new" and
-// "old", the journal's draft, and in "new" files (or links) of the names a
-// replace moves. Only such entries are ever removed, one by one; a folder
-// holding anything else is no staging folder of ours to take away.
+// "old", the journal's draft, the share's recorded rows, and in "new" files
+// (or links) of the names a replace moves. Only such entries are ever
+// removed, one by one; a folder holding anything else is no staging folder
+// of ours to take away.
 bool holdsOnlyItsOwn(const Staging& s) {
     // The names of a folder as text; nothing when it cannot be listed or a
     // name is no text.
@@ -296,10 +303,10 @@ bool holdsOnlyItsOwn(const Staging& s) {
     if (!names) return false;
     for (const QString& name : *names) {
         const EntryKind kind = s.stage.entry(name).kind;
-        const bool ours =
-            name == kNewFolder || name == kOldFolder
-                ? kind == EntryKind::Folder
-                : name == kJournalDraft && kind != EntryKind::Folder && kind != EntryKind::Unreadable;
+        const bool ours = name == kNewFolder || name == kOldFolder
+                              ? kind == EntryKind::Folder
+                              : (name == kJournalDraft || name == kShareRows) && kind != EntryKind::Folder &&
+                                    kind != EntryKind::Unreadable;
         if (!ours) return false;
     }
     if (!s.fresh.isOpen()) return true;
@@ -313,15 +320,17 @@ bool holdsOnlyItsOwn(const Staging& s) {
 }
 
 // Removes a staging folder entry by entry: what "new" holds of the names a
-// replace moves (a link as itself), the journal's draft, then "new", an
-// empty "old" and the folder itself. Never recursive: whatever else is in
-// it stays, and so does the folder. True when it is gone.
+// replace moves (a link as itself), the journal's draft and the share's
+// recorded rows, then "new", an empty "old" and the folder itself. Never
+// recursive: whatever else is in it stays, and so does the folder. True
+// when it is gone.
 bool removeStaging(const OpenFolder& folder, const QString& name) {
     const OpenFolder stage = folder.folder(name);
     if (!stage.isOpen()) return folder.entry(name).kind == EntryKind::Missing;
     stage.removeOwnFolder(kNewFolder, [](const QString& n) { return isMovedName(n); });
     stage.removeEmptyFolder(kOldFolder);
-    if (stage.entry(kJournalDraft).kind != EntryKind::Folder) stage.removeFile(kJournalDraft);
+    for (const QString& file : {kJournalDraft, kShareRows})
+        if (stage.entry(file).kind != EntryKind::Folder) stage.removeFile(file);
     return folder.removeEmptyFolder(name);
 }
 
@@ -515,83 +524,74 @@ bool finish(const OpenFolder& folder, const Staging& s, const QStringList& oldNa
 // How long the recovery waits for the share's other connections.
 constexpr int kShareWaitMs = 1500;
 
-// What the engine stamps into a database's header at a commit (the change
-// counter and the size in pages, the schema cookie a copy raises, the
-// version that wrote it): a copy written in through the engine differs from
-// its source there alone.
-bool stampedByCommit(qint64 offset) {
-    return (offset >= 24 && offset < 32) || (offset >= 40 && offset < 44) || (offset >= 92 && offset < 100);
+QString digestOf(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
-std::optional<quint32> changeCounterOf(int fd) {
-    unsigned char header[28];
-    if (::pread(fd, header, sizeof header, 0) != qint64(sizeof header)) return std::nullopt;
-    return (quint32(header[24]) << 24) | (quint32(header[25]) << 16) | (quint32(header[26]) << 8) |
-           quint32(header[27]);
-}
-
-// The database's own file, opened through its folder (never a link).
-int openDatabaseFile(const QString& database) {
-    return platform::openFolderOf(database).openPlainFile(platform::fileNameOf(database));
-}
-
-std::optional<quint32> changeCounterOf(const QString& database) {
-    const int fd = openDatabaseFile(database);
-    if (fd < 0) return std::nullopt;
-    const std::optional<quint32> counter = changeCounterOf(fd);
-    ::close(fd);
-    return counter;
-}
-
-// The same bytes in both files, but what a commit stamps.
-bool sameButStamps(int a, int b) {
-    struct stat sa {};
-    struct stat sb {};
-    if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0 || sa.st_size != sb.st_size) return false;
-    QByteArray ba(1 << 20, Qt::Uninitialized), bb(1 << 20, Qt::Uninitialized);
-    for (qint64 at = 0; at < sa.st_size;) {
-        const qint64 n = std::min<qint64>(ba.size(), sa.st_size - at);
-        if (::pread(a, ba.data(), n, at) != n || ::pread(b, bb.data(), n, at) != n) return false;
-        qint64 from = 0;
-        for (; at == 0 && from < std::min<qint64>(n, 100); ++from)
-            if (ba[from] != bb[from] && !stampedByCommit(from)) return false;
-        if (std::memcmp(ba.constData() + from, bb.constData() + from, size_t(n - from)) != 0) return false;
-        at += n;
-    }
-    return true;
-}
-
-enum class ShareFound { Copied, Untouched, Unknown };
-
-// What the share holds after a cut while its copy was written: the
-// archive's copy, or the database as it was (no commit since the journal
-// named it). Read under a read transaction of the engine, so that a copy
-// cut off half-way is first played back, as by any connection, and no
-// writer commits meanwhile. Anything else cannot be told.
-ShareFound shareFound(const ShareRecord& r, const OpenFolder& fresh) {
-    if (!fresh.isOpen() || !databaseFileProblem(r.database).isEmpty()) return ShareFound::Unknown;
-    const int staged = fresh.openPlainFile(r.copy);
-    if (staged < 0) return ShareFound::Unknown;
-    ShareFound found = ShareFound::Unknown;
+// What the share holds, recorded in the staging folder before its copy is
+// written: a file made new and synced, named by its digest in the journal.
+// Empty when the share cannot be read.
+QString recordShareRows(const OpenFolder& stage, const QString& database) {
+    QByteArray bytes;
     try {
-        SqliteDatabase db(r.database, OpenMode::ExistingOnly);
-        db.setBusyTimeout(kShareWaitMs);
-        db.execSQL(QStringLiteral("BEGIN"));
-        db.getTable(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
-        const int held = openDatabaseFile(r.database);
-        if (held >= 0) {
-            if (sameButStamps(held, staged))
-                found = ShareFound::Copied;
-            else if (changeCounterOf(held) == r.counter)
-                found = ShareFound::Untouched;
-            ::close(held);
-        }
-        db.execSQL(QStringLiteral("COMMIT"));
+        bytes = rowsFile(contentRowsOf(database, kShareWaitMs));
     } catch (const SqliteError&) {
-        found = ShareFound::Unknown;
+        return QString();
     }
-    ::close(staged);
-    return found;
+    if (!stage.removeFile(kShareRows)) return QString();
+    const int fd = stage.createFile(kShareRows, platform::FileAccess::Usual);
+    if (fd < 0) return QString();
+    bool written = platform::writeAll(fd, bytes) && ::fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
+    return written ? digestOf(bytes) : QString();
+}
+
+// The rows recorded before the copy, where the file is the one the journal
+// names.
+std::optional<std::vector<quint64>> recordedShareRows(const ShareRecord& r, const Staging& s) {
+    if (r.rows.isEmpty() || !s.stage.isOpen()) return std::nullopt;
+    const std::optional<QByteArray> bytes = s.stage.readFile(kShareRows, kMaxJournalBytes << 4);
+    if (!bytes || digestOf(*bytes) != r.rows) return std::nullopt;
+    return rowsFromFile(*bytes);
+}
+
+enum class ShareFound { Copied, Untouched, Unknown, Unreachable, NoCopy };
+
+// What the share holds after a cut while its copy was written, read through
+// the engine under one read transaction: a copy cut off half-way is played
+// back first, as by any connection, and no writer commits meanwhile. Not
+// its bytes: the copy's commit may be followed by a truncation a cut left
+// undone, and another installation may have saved into it since.
+// Unreachable: the share could not be read (cause says why). NoCopy: the
+// archive's copy to compare with is not there to be read.
+ShareFound shareFound(const ShareRecord& r, const Staging& s, QString* cause) {
+    if (!s.fresh.isOpen() || s.fresh.entry(r.copy).kind != EntryKind::File) return ShareFound::NoCopy;
+    std::vector<quint64> copy, now;
+    try {
+        copy = contentRowsOf(s.fresh.pathOf(r.copy), kShareWaitMs);
+    } catch (const SqliteError&) {
+        return ShareFound::NoCopy;
+    }
+    const QString problem = databaseFileProblem(r.database);
+    if (!problem.isEmpty()) {
+        *cause = problem;
+        return ShareFound::Unreachable;
+    }
+    try {
+        now = contentRowsOf(r.database, kShareWaitMs);
+    } catch (const SqliteError& e) {
+        *cause = e.cause().isEmpty() ? describeSqliteError(e.code(), r.database) : e.cause();
+        return ShareFound::Unreachable;
+    }
+    switch (shareHolds(now, copy, recordedShareRows(r, s))) {
+    case ShareHolds::Copy:
+        return ShareFound::Copied;
+    case ShareHolds::Old:
+        return ShareFound::Untouched;
+    case ShareHolds::CannotTell:
+        break;
+    }
+    return ShareFound::Unknown;
 }
 
 // The shared parts lists a cut may have left half written go in again from
@@ -745,13 +745,22 @@ SwapResult swapFiles(const FolderSwap& swap, QString* failedName, const std::fun
         j.movedIn.append({name, e.inode});
     }
     if (shareCopy) {
-        // The share's copy is recorded with the database's state before it,
-        // so that a start can tell whether a commit came since.
+        // The share's half is recorded whole before any of it is written:
+        // the database's copy with the rows the share holds before it, so
+        // that a start can tell by content which of the two it holds, and
+        // every parts list, which a start writes again from its copy.
         const SwapShare& share = *shareCopy;
-        const std::optional<quint32> counter = changeCounterOf(share.database);
-        if (!counter || !isMovedName(share.copy) || !s.fresh.entry(share.copy).plainFile())
-            return drop(share.copy);
-        j.share = ShareRecord{share.database, share.copy, share.partsFolder, kCopying, share.parts, *counter};
+        QString rows;
+        if (share.copy.isEmpty()) {
+            if (share.parts.isEmpty()) return drop(QString());
+        } else {
+            if (!isMovedName(share.copy) || !s.fresh.entry(share.copy).plainFile()) return drop(share.copy);
+            rows = recordShareRows(s.stage, share.database);
+            if (rows.isEmpty()) return drop(share.copy);
+        }
+        for (const QString& part : share.parts)
+            if (!s.fresh.entry(part).plainFile()) return drop(part);
+        j.share = ShareRecord{share.database, share.copy, share.partsFolder, kCopying, share.parts, rows};
     }
     if ((!j.incoming.isEmpty() || j.share) && ::syncfs(s.fresh.descriptor()) != 0) return drop(QString());
     if (!s.stage.makeFolder(kOldFolder, true)) return drop(QString());
@@ -827,7 +836,8 @@ bool swapPending(const QString& dir) {
                        [&](const QByteArray& name) { return name.startsWith(prefix); });
 }
 
-SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* shareStop) {
+SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* shareStop,
+                         const ShareQuestion& ask) {
     const QString folderPath = platform::withTrailingSlash(dir);
     auto stop = [&](const QString& name) {
         if (blocking) *blocking = folderPath + name;
@@ -855,22 +865,26 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
     std::optional<std::vector<Undo>> plan;
     std::optional<std::vector<Forward>> forward;
     std::optional<QStringList> oldNames;
-    bool partsAgain = false;
+    bool partsAgain = false, shareOld = false;
     // A share written with the archive's copy is not undone under it: what
     // lies where is said instead when the folder's part cannot follow.
-    auto stopBesideShare = [&](bool copied, const QString& name) {
-        if (shareStop) {
-            shareStop->database = j.share->database;
-            shareStop->copied = copied;
-            shareStop->copies.clear();
-            for (const QString& copy : QStringList{j.share->copy} + j.share->parts) {
-                if (named.fresh.isOpen() && named.fresh.entry(copy).exists())
-                    shareStop->copies
-                        << folderPath + j.staging + QLatin1Char('/') + kNewFolder + QLatin1Char('/') + copy;
-                else if (folder.entry(copy).exists())
-                    shareStop->copies << folderPath + copy;
-            }
+    SwapShareStop unused;
+    SwapShareStop& report = shareStop ? *shareStop : unused;
+    auto describeShare = [&](bool copied) {
+        report.database = j.share->database;
+        report.copied = copied;
+        report.copies.clear();
+        for (const QString& copy : QStringList{j.share->copy} + j.share->parts) {
+            if (copy.isEmpty()) continue;
+            if (named.fresh.isOpen() && named.fresh.entry(copy).exists())
+                report.copies << folderPath + j.staging + QLatin1Char('/') + kNewFolder + QLatin1Char('/') +
+                                     copy;
+            else if (folder.entry(copy).exists())
+                report.copies << folderPath + copy;
         }
+    };
+    auto stopBesideShare = [&](bool copied, const QString& name) {
+        describeShare(copied);
         if (blocking && !copied) {
             *blocking = name;
             return SwapRecovery::Stuck;
@@ -882,10 +896,29 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
         if (stagings.contains(j.staging)) named = Staging(folder, j.staging);
         if (j.state == kMoving && j.share) {
             bool copied = j.share->state == kCopied;
-            if (!copied) {
-                const ShareFound found = shareFound(*j.share, named.fresh);
-                if (found == ShareFound::Unknown) return stopBesideShare(false, j.share->database);
-                copied = found == ShareFound::Copied;
+            if (!copied && j.share->copy.isEmpty()) {
+                // Parts lists only: each is written again from its copy.
+                copied = partsAgain = true;
+            } else if (!copied) {
+                QString cause;
+                const ShareFound found = shareFound(*j.share, named, &cause);
+                if (found == ShareFound::NoCopy) return stopBesideShare(false, j.share->database);
+                if (found == ShareFound::Unreachable) {
+                    // Nothing changes: the next start looks again.
+                    describeShare(false);
+                    report.unreachable = true;
+                    report.cause = cause;
+                    return stopBesideShare(false, j.share->database);
+                }
+                if (found == ShareFound::Unknown) {
+                    // Only the person can say which; the share stays as it is.
+                    describeShare(false);
+                    if (!ask) return stopBesideShare(false, j.share->database);
+                    copied = ask(report);
+                } else {
+                    copied = found == ShareFound::Copied;
+                    shareOld = !copied;
+                }
                 partsAgain = copied;
             }
             if (copied) {
@@ -926,6 +959,10 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
             plan ? rollBack(folder, named, j, *plan) : finish(folder, named, *oldNames, j.staging, [] {});
         if (!done) return forward ? stopBesideShare(true, kJournalName) : stop(kJournalName);
         result = plan ? SwapRecovery::RolledBack : SwapRecovery::Finished;
+        if (shareOld) {
+            describeShare(false);
+            report.old = true;
+        }
     }
     for (const QString& name : stagings)
         removeStaging(folder, name);

@@ -33,13 +33,15 @@ QString swapJournalPath(const QString& folder);
 bool isSwapStagingName(const QString& name);
 
 // The other half of a restore: the archive's copy of the shared database,
-// written in place into the share before any file of the folder moves.
-// The journal records it before the share is touched and again once it is
-// in, so that a start after a cut between the halves finishes the folder's
-// part instead of undoing it under a share that already holds the archive.
+// written in place into the share before any file of the folder moves, and
+// the shared parts lists. The journal records it all before the share is
+// touched (with the rows the share holds then) and again once it is in, so
+// that a start after a cut between the halves finishes the folder's part
+// instead of undoing it under a share that already holds the archive.
 struct SwapShare {
     QString database;    // the shared database in use, written in place
-    QString copy;        // its copy, a name in staging + "new/"
+    QString copy;        // its copy, a name in staging + "new/"; empty when
+                         // the archive brings parts lists only
     QString partsFolder; // where the shared parts lists go
     QStringList parts;   // their copies in "new/" ("net_" + the list's name)
     // Runs the copy into the share. Nothing: the database's copy failed and
@@ -70,23 +72,35 @@ enum class SwapResult {
 // fails its move. The staging folder is removed at the end, whatever the
 // result but Stuck, entry by entry and never recursively: what it holds
 // beyond the files of the names a replace moves (in "new"), an empty
-// "old" and the journal's draft stays, and the folder with it. failedName
-// gets the name of the file whose move failed. afterStep is called after
+// "old", the journal's draft and the share's recorded rows stays, and the
+// folder with it. failedName gets the name of the file whose move failed. afterStep is called after
 // each step that changed the folder. With a share, the journal names it
-// before share->run; a failed copy there moves nothing (RolledBack, failedName
-// the copy's name); once it is in, a swap that cannot finish leaves the
-// share as it is.
+// before share->run, and what the share's database holds then; a share that
+// cannot be read, or a failed copy there, moves nothing (RolledBack,
+// failedName the copy's name); once it is in, a swap that cannot finish
+// leaves the share as it is.
 SwapResult swapFiles(const FolderSwap& swap, QString* failedName = nullptr,
                      const std::function<void()>& afterStep = {}, const SwapShare* share = nullptr);
 
 enum class SwapRecovery { Nothing, Finished, RolledBack, Stuck };
 
-// The share of a replace the recovery could not settle, for the notice.
+// The share of a replace the recovery settled or could not settle, for the
+// notices and the question.
 struct SwapShareStop {
-    QString database;    // "" when the stop is not about a share
-    bool copied = false; // it holds the archive's copy; else that cannot be told
-    QStringList copies;  // full paths of the archive's copies for the share
+    QString database;         // "" when the recovery met no share
+    bool copied = false;      // it holds the archive's copy; else that cannot be told
+    bool unreachable = false; // it could not be read (cause): nothing changed
+    bool old = false;         // it held its data of before: the folder went back too
+    QString cause;
+    QStringList copies; // full paths of the archive's copies for the share
 };
+
+// Asked where the share was saved into since the cut and its rows show
+// neither the archive's copy nor its data of before clearly: true finishes
+// the folder's part (the archive's files, the shared parts lists written
+// again), false puts the folder's files back. The shared database stays as
+// it is either way.
+using ShareQuestion = std::function<bool(const SwapShareStop&)>;
 
 // At start, before the database is opened: finishes a replace whose files
 // were all in place, rolls back one that was moving, and removes staging
@@ -101,8 +115,9 @@ struct SwapShareStop {
 // file of one link, a name in "old" the journal does not record, compared
 // as the bytes the disk holds, a leftover staging folder still holding
 // files moved aside, a staging folder holding anything a replace does not
-// put there: a folder in "new", a name beside "new", "old" and the
-// journal's draft) and nothing was changed; or a
+// put there: a folder in "new", a name beside "new", "old", the
+// journal's draft and the share's recorded rows) and nothing was changed;
+// or a
 // file could not be put back and the journal stays. blocking then gets the
 // full path of what a person has to look at; swapPlaces says where the
 // files lie. The caller holds the folder lock a replace takes
@@ -110,12 +125,16 @@ struct SwapShareStop {
 // other start recovers at the same time.
 // A replace whose share was written is finished, not undone: its files
 // were all staged before the share was touched. One cut while the share
-// was written is finished when the share holds the archive's copy (every
-// byte but what the engine stamps at a commit; the shared parts lists are
-// written again), undone when the share has seen no commit since; else, or
-// when it cannot be finished, it stops (Stuck) with share filled in and
-// nothing of the folder changed.
-SwapRecovery recoverSwap(const QString& folder, QString* blocking = nullptr, SwapShareStop* share = nullptr);
+// was written is settled by what the share's database holds, read through
+// the engine as rows (never its bytes or size): the archive's copy, with or
+// without saves of other installations since, is finished (the shared parts
+// lists written again); its data of before is undone (share->old). Where
+// the rows show neither clearly, ask says which; without ask, or when the
+// share cannot be read (share->unreachable) or the replace cannot be
+// finished, it stops (Stuck) with share filled in and nothing of the folder
+// changed. A cut while parts lists alone were written is finished.
+SwapRecovery recoverSwap(const QString& folder, QString* blocking = nullptr, SwapShareStop* share = nullptr,
+                         const ShareQuestion& ask = {});
 
 // Where the files of replaces left in a folder lie, for a person to look
 // at: "old/" of each staging folder (the files moved aside) and "new/" (the

@@ -104,7 +104,7 @@ TEST(CopyDataKilled, AtEveryFileOperationLeavesTheWholeDatabaseOrNone) {
             SCOPED_TRACE(QString("killed at file operation %1").arg(first + i).toStdString());
             QProcess& p = *runs[i]->process;
             // A process that has ended already is not waited for.
-            ASSERT_TRUE(p.state() == QProcess::NotRunning || p.waitForFinished(120000));
+            ASSERT_TRUE(testing_support::finish(p, 120000));
             ASSERT_EQ(p.exitStatus(), QProcess::NormalExit);
             ASSERT_TRUE(p.exitCode() == 0 || p.exitCode() == 3) << p.exitCode();
             if (ended) continue;

@@ -23,11 +23,17 @@
 //     copy of it is written into the share in use first, as the settings
 //     window does once the person agreed, then the shared parts lists into
 //     the parts folder "[BUHIN_PATH]=" names, and the copies go with the
-//     staging folder.
+//     staging folder. The engine's writes into the share count as file
+//     operations too: its journal made, each page written, the journal
+//     removed (the commit), the file truncated. With k 0 nothing fails: the
+//     operation runs to its end and prints the kind of each file operation
+//     in turn, one letter each (Create, Write, Rename, Delete, Truncate).
 //   restore_cut start <settings folder>
 //     A start of the main window on that folder, every box answered "no".
 //     Prints "ready" just before it; exits 0 when the start said nothing
 //     and opened its database, else prints what went wrong and exits 1.
+//     The notice that a share's restore cut off was undone is no fault: it
+//     prints "undone" and goes on.
 #include "maintenance/data_maintenance.h"
 #include "mainwindow/tmirusoka.h"
 #include "platform/dialog_hook.h"
@@ -70,7 +76,9 @@ namespace {
                           bool kill) {
     qputenv("MIRUSOKA_HOME", folder.toUtf8());
     int count = 0;
-    platform::setFileOpHook([&](platform::FileOp) {
+    QByteArray kinds;
+    platform::setFileOpHook([&](platform::FileOp op) {
+        kinds += "CWRDT"[int(op)];
         if (++count != k) return true;
         if (kill) ::_exit(0);
         return false;
@@ -116,7 +124,11 @@ namespace {
         }
     } catch (const store::ArchiveError&) {
     }
-    ::_exit(count >= k ? 0 : 3);
+    if (k == 0) {
+        std::printf("%s\n", kinds.constData());
+        std::fflush(stdout);
+    }
+    ::_exit(count >= k && k > 0 ? 0 : 3);
 }
 
 int start(const QString& folder) {
@@ -130,8 +142,13 @@ int start(const QString& folder) {
     {
         mainwindow::TMIRUSOKA w;
         w.FormActivate();
-        for (const platform::DialogRecord& box : platform::DialogScript::records())
+        for (const platform::DialogRecord& box : platform::DialogScript::records()) {
+            if (box.request.message.contains(QStringLiteral(" ] はリストア前のままでしたので、"))) {
+                std::printf("undone\n");
+                continue;
+            }
             wrong << box.request.message;
+        }
         if (w.DB_CALL() == nullptr) wrong << QStringLiteral("no database");
         if (w.endsWithoutClosing()) wrong << QStringLiteral("ended");
     }

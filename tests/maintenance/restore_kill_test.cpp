@@ -5,20 +5,24 @@
 // start writes), and the starts go the real way of the main window.
 #include "mainwindow/window_fixture.h"
 #include "platform/day_number.h"
+#include "platform/dialog_hook.h"
 #include "platform/file_lock.h"
 #include "store/backup.h"
 #include "store/backup_archive.h"
 #include "store/folder_swap.h"
 #include "store/lock_directory.h"
+#include "store/slip_record.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -172,30 +176,59 @@ Cut restoreCutAt(const QString& folder, const QString& archive, int stopAt) {
     return cutResult(*startRestoreCutAt(folder, archive, stopAt));
 }
 
+// The share beside a settings folder that copyOfOld made.
+QString shareOf(const QString& folder) {
+    return QDir::cleanPath(folder + "../share") + "/";
+}
+
+// The one notice of a start that found a share's restore cut off before
+// the share held the archive's data: both folders went back.
+QString undoneNotice(const QString& folder) {
+    return "前回のリストアが途中で終わっています。\r\n\r\nネットワークのデータ [ " + shareOf(folder) +
+           "Tamv.tvd ] はリストア前のままでしたので、\r\n設定フォルダ [ " + folder +
+           " ] のファイルもリストア前に戻しました。\r\n\r\nリストアする場合は、もう一度リストアを実行して"
+           "ください。";
+}
+
 // A start of the main window that says nothing: it found its database and
-// opened it. Empty when it did so, else what went wrong.
-QString quietStart() {
-    ScriptedDialogs dialogs;
-    mainwindow::TMIRUSOKA w;
-    w.FormActivate();
-    QString wrong = dialogs.messages().join("|");
-    if (w.DB_CALL() == nullptr) wrong += " no database";
-    if (w.endsWithoutClosing()) wrong += " ended";
+// opened it. Empty when it did so, else what went wrong. With undone, the
+// notice that a share's restore was undone is counted there instead.
+QString quietStart(int* undone = nullptr) {
+    // Every box is answered by its first button, and every one but that
+    // notice is said as what went wrong.
+    platform::DialogScript::start({});
+    QString wrong;
+    {
+        mainwindow::TMIRUSOKA w;
+        w.FormActivate();
+        QStringList said;
+        for (const platform::DialogRecord& box : platform::DialogScript::records())
+            said << box.request.message;
+        if (undone) *undone += int(said.removeAll(undoneNotice(qEnvironmentVariable("MIRUSOKA_HOME"))));
+        wrong = said.join("|");
+        if (w.DB_CALL() == nullptr) wrong += " no database";
+        if (w.endsWithoutClosing()) wrong += " ended";
+    }
+    platform::DialogScript::start({});
     return wrong;
 }
 
 // Two starts at once on the folder, the other in a process of its own: it
-// says when it begins, and this one begins then.
-void twoQuietStarts() {
+// says when it begins, and this one begins then. The notices that a
+// share's restore was undone, of both.
+int twoQuietStarts() {
     QProcess other;
     other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     other.start(RESTORE_CUT, {"start", qEnvironmentVariable("MIRUSOKA_HOME")});
-    ASSERT_TRUE(other.waitForReadyRead(60000));
-    ASSERT_EQ(other.readLine().trimmed(), "ready");
-    EXPECT_EQ(quietStart(), QString());
-    ASSERT_TRUE(testing_support::finish(other, 60000));
+    EXPECT_TRUE(other.waitForReadyRead(60000));
+    EXPECT_EQ(other.readLine().trimmed(), "ready");
+    int undone = 0;
+    EXPECT_EQ(quietStart(&undone), QString());
+    EXPECT_TRUE(testing_support::finish(other, 60000));
     EXPECT_EQ(other.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(other.exitCode(), 0) << "other start: " << other.readAllStandardOutput().toStdString();
+    const QByteArray said = other.readAllStandardOutput();
+    EXPECT_EQ(other.exitCode(), 0) << "other start: " << said.toStdString();
+    return undone + int(said.count("undone\n"));
 }
 
 // Which generation the folder holds, checked whole: the database and every
@@ -264,8 +297,18 @@ void expectTheOldDataWhole(const QString& folder) {
 
 // The operations cut off or failed at a file operation. Share: a restore
 // whose archive's copy of the shared database goes back into the share in
-// use before the settings folder's files move.
-enum class Operation { Restore, Initialise, Backup, Share };
+// use before the settings folder's files move. ShareLarger: the same into a
+// share whose database has grown larger than the archive's copy (an older
+// backup, as is usual), so that the copy's commit is followed by a
+// truncation. ShareSavedSince: that, and another installation saves a slip
+// into the share after the cut, before the start. ShareListsOnly: an
+// archive whose share part is the shared parts lists alone.
+enum class Operation { Restore, Initialise, Backup, Share, ShareLarger, ShareSavedSince, ShareListsOnly };
+
+bool isShare(Operation op) {
+    return op == Operation::Share || op == Operation::ShareLarger || op == Operation::ShareSavedSince ||
+           op == Operation::ShareListsOnly;
+}
 enum class Fault { Kill, Fail };
 
 const char* nameOf(Operation op) {
@@ -276,6 +319,12 @@ const char* nameOf(Operation op) {
         return "initialise";
     case Operation::Share:
         return "share";
+    case Operation::ShareLarger:
+        return "share_larger";
+    case Operation::ShareSavedSince:
+        return "share_saved_since";
+    case Operation::ShareListsOnly:
+        return "share_lists_only";
     case Operation::Backup:
         break;
     }
@@ -285,11 +334,15 @@ const char* nameOf(Operation op) {
 // ---- an installation on a share
 
 constexpr int kOldShared = 7, kNewShared = 11;
+// A share grown since the backup: more slips, and larger, than its copy.
+constexpr int kOldSharedLarger = 300;
 
-// The share beside a settings folder that copyOfOld made.
-QString shareOf(const QString& folder) {
-    return QDir::cleanPath(folder + "../share") + "/";
+int oldSharedSlips(Operation op) {
+    return op == Operation::ShareLarger || op == Operation::ShareSavedSince ? kOldSharedLarger : kOldShared;
 }
+
+// The slip another installation saves into the share after the cut.
+const QString kSavedSince = "その後に保存-0";
 
 // The archive's copy of the shared database, made once.
 const QByteArray& newSharedDatabase() {
@@ -309,11 +362,16 @@ const QByteArray kOldParts = cp932Lines({"1,,古い部品"}), kNewParts = cp932L
 // parts lists there too, and the archive of the new one that names that
 // share: its members, its "NETWORK.ixi" and the share's copies
 // "net_Tamv.tvd" and "net_BUHIN1_1.LST". The archive's path.
-QString onAShare(const QString& folder) {
+QString onAShare(const QString& folder, Operation op = Operation::Share) {
     const QString share = shareOf(folder);
     QDir().mkpath(share);
     window_fixture::createCurrentSchema(share + "Tamv.tvd");
-    fillDatabase(share + "Tamv.tvd", kOldShared);
+    fillDatabase(share + "Tamv.tvd", oldSharedSlips(op));
+    if (oldSharedSlips(op) == kOldSharedLarger) {
+        // Slips of long names: the file outgrows the archive's copy.
+        store::SqliteDatabase(share + "Tamv.tvd")
+            .execSQL("UPDATE kvo1 SET name2 = ? WHERE num > ?", {QString(400, QChar(u'長')), kNewShared});
+    }
     writeBytes(share + "BUHIN1_1.LST", kOldParts);
     const QByteArray network = cp932Lines({"[NETWORK]=" + share + "Tamv.tvd", "[BUHIN_PATH]=" + share});
     writeBytes(folder + "NETWORK.ixi", network);
@@ -321,7 +379,7 @@ QString onAShare(const QString& folder) {
     QDir().mkpath(members);
     store::DecompressFiles(newArchive().path, members);
     writeBytes(members + "NETWORK.ixi", network);
-    writeBytes(members + "net_Tamv.tvd", newSharedDatabase());
+    if (op != Operation::ShareListsOnly) writeBytes(members + "net_Tamv.tvd", newSharedDatabase());
     writeBytes(members + "net_BUHIN1_1.LST", kNewParts);
     QStringList files;
     for (const QString& name : QDir(members).entryList(QDir::Files | QDir::Hidden, QDir::Name))
@@ -338,8 +396,8 @@ std::unique_ptr<QProcess> startFaultAt(Operation op, const QString& folder, cons
                                        Fault fault) {
     auto process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->start(RESTORE_CUT, {"fault", nameOf(op), folder, archive, QString::number(k),
-                                 fault == Fault::Kill ? "kill" : "fail"});
+    process->start(RESTORE_CUT, {"fault", isShare(op) ? "share" : nameOf(op), folder, archive,
+                                 QString::number(k), fault == Fault::Kill ? "kill" : "fail"});
     return process;
 }
 
@@ -372,13 +430,22 @@ bool expectOldOrNew(Operation op, const QString& folder) {
     switch (op) {
     case Operation::Restore:
         return expectOneGenerationWhole(folder) == Found::New;
-    case Operation::Share: {
+    case Operation::Share:
+    case Operation::ShareLarger:
+    case Operation::ShareSavedSince:
+    case Operation::ShareListsOnly: {
         // Both folders hold the archive's data, or both the old, and no copy
-        // for the share is left here; the archive stays for another try.
+        // for the share is left here; the archive stays for another try. A
+        // slip saved since stays whatever the outcome.
         const bool restored = expectOneGenerationWhole(folder) == Found::New;
         const QString shared = shareOf(folder) + "Tamv.tvd";
+        const bool savedSince = op == Operation::ShareSavedSince;
         EXPECT_EQ(value(shared, "PRAGMA integrity_check"), "ok");
-        EXPECT_EQ(value(shared, "SELECT COUNT(*) FROM kvo1").toInt(), restored ? kNewShared : kOldShared);
+        EXPECT_EQ(value(shared, "SELECT COUNT(*) FROM kvo1").toInt(),
+                  (restored && op != Operation::ShareListsOnly ? kNewShared : oldSharedSlips(op)) +
+                      (savedSince ? 1 : 0));
+        EXPECT_EQ(value(shared, "SELECT COUNT(*) FROM kvo1 WHERE name1 = '" + kSavedSince + "'").toInt(),
+                  savedSince ? 1 : 0);
         EXPECT_EQ(readBytes(shareOf(folder) + "BUHIN1_1.LST"), restored ? kNewParts : kOldParts);
         EXPECT_EQ(QDir(folder).entryList({"net_*"}, QDir::AllEntries | QDir::Hidden), QStringList());
         EXPECT_NO_THROW(store::archiveMembers(QDir::cleanPath(folder + "../new.Tamvbak"), folder));
@@ -404,15 +471,17 @@ bool expectOldOrNew(Operation op, const QString& folder) {
 }
 
 // The program running on what the folder holds: one start alone, or two
-// at once.
-using Start = std::function<void()>;
-void oneStart() {
-    EXPECT_EQ(quietStart(), QString());
+// at once. The notices that a share's restore was undone.
+using Start = std::function<int()>;
+int oneStart() {
+    int undone = 0;
+    EXPECT_EQ(quietStart(&undone), QString());
+    return undone;
 }
 
 // A database that 初期化 emptied is made anew at the next start, at the
 // person's word, as after every 初期化.
-void startAfterInitialise() {
+int startAfterInitialise() {
     const QString db = qEnvironmentVariable("MIRUSOKA_HOME") + "Tamv.tvd";
     if (value(db, "SELECT COUNT(*) FROM sqlite_master WHERE name='kvo1'") == "1") return oneStart();
     ScriptedDialogs dialogs({6, 6});
@@ -424,30 +493,97 @@ void startAfterInitialise() {
                            "『 設定 』でリストアを実行してください。\r\n\r\nよろしいですか？"}));
     EXPECT_NE(w.DB_CALL(), nullptr);
     EXPECT_FALSE(w.endsWithoutClosing());
+    return 0;
+}
+
+// Another installation on the share starts and saves a slip there, as the
+// program saves one: its connection plays back what a cut copy left.
+void saveIntoTheShare(const QString& folder) {
+    store::SqliteDatabase db(shareOf(folder) + "Tamv.tvd", store::OpenMode::ExistingOnly);
+    store::SlipToSave slip;
+    slip.header.date = 45000;
+    slip.header.kcode = 999;
+    slip.header.name1 = kSavedSince;
+    store::SlipLineCells line;
+    line[1] = "品";
+    line[4] = "1";
+    slip.lines.append(line);
+    const store::SaveResult saved = store::saveSlip(db, slip, true, 0, QString());
+    EXPECT_TRUE(saved.saved) << saved.messages.join("/").toStdString();
+}
+
+// The kind of each file operation of the whole operation in a folder of
+// its own, one letter each (Create, Write, Rename, Delete, Truncate).
+QByteArray fileOperationsOf(Operation op) {
+    TempFolder home;
+    const QString folder = copyOfOld(home);
+    const QString archive = isShare(op) ? onAShare(folder, op) : newArchive().path;
+    const auto run = startFaultAt(op, folder, archive, 0, Fault::Kill);
+    EXPECT_TRUE(testing_support::finish(*run, 60000));
+    EXPECT_EQ(run->exitCode(), 3);
+    return run->readAllStandardOutput().trimmed();
+}
+
+// The file operations a variant of the share's restore is cut at: a sample
+// of them all, which keeps the run short, and every one around the copy's
+// commit (the removal of the share's journal) and the truncation after
+// it, which the sample must not miss; then one past the last, where the
+// restore ends whole. Nothing: every one in turn.
+std::optional<std::vector<int>> sampledCuts(Operation op) {
+    if (op != Operation::ShareLarger && op != Operation::ShareSavedSince && op != Operation::ShareListsOnly)
+        return std::nullopt;
+    const QByteArray kinds = fileOperationsOf(op);
+    std::vector<int> cuts;
+    const qsizetype truncation = kinds.indexOf('T');
+    if (op == Operation::ShareListsOnly) {
+        EXPECT_EQ(truncation, -1) << kinds.toStdString();
+    } else {
+        // The share's file outgrew the copy: its commit removes the journal,
+        // and the truncation follows it.
+        EXPECT_GT(truncation, 0) << kinds.toStdString();
+        if (truncation <= 0) return cuts;
+        EXPECT_EQ(kinds.at(truncation - 1), 'D') << kinds.toStdString();
+        // Counted from 1, the cut at k = truncation comes before the
+        // commit, the one at k = truncation + 1 after it, before the
+        // truncation.
+        for (qsizetype k = truncation - 3; k <= truncation + 3; ++k)
+            cuts.push_back(int(k));
+    }
+    for (qsizetype k = 1; k <= kinds.size(); k += 3)
+        cuts.push_back(int(k));
+    cuts.push_back(int(kinds.size()) + 1);
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    return cuts;
 }
 
 // Cuts the operation at every file operation in turn, k = 1, 2, ..., each
-// time in a folder of its own, until it runs to its end before the k-th,
-// and lets start run on what each left. A few run at once, as they mostly
-// wait for the disk.
+// time in a folder of its own, until it runs to its end before the k-th
+// (or at a sample of them, see sampledCuts), and lets start run on what
+// each left. A few run at once, as they mostly wait for the disk.
 void faultAtEveryFileOperation(Operation op, Fault fault, const Start& start) {
     constexpr int kAtOnce = 6;
+    const std::optional<std::vector<int>> sample = sampledCuts(op);
+    if (::testing::Test::HasFailure()) return;
+    const auto cutAt = [&](int n) { return sample ? sample->at(size_t(n)) : n + 1; };
+    const int cuts = sample ? int(sample->size()) : 2000;
     bool ended = false;
     int faults = 0, endedNew = 0;
-    for (int first = 1; first < 2000 && !ended; first += kAtOnce) {
+    for (int first = 0; first < cuts && !ended; first += kAtOnce) {
         std::vector<std::unique_ptr<TempFolder>> homes;
         QStringList folders;
         std::vector<std::unique_ptr<QProcess>> runs;
-        for (int i = 0; i < kAtOnce; ++i) {
+        const int batch = std::min(kAtOnce, cuts - first);
+        for (int i = 0; i < batch; ++i) {
             homes.push_back(std::make_unique<TempFolder>());
             folders << copyOfOld(*homes.back());
-            const QString archive = op == Operation::Share ? onAShare(folders.last()) : newArchive().path;
-            runs.push_back(startFaultAt(op, folders.last(), archive, first + i, fault));
+            const QString archive = isShare(op) ? onAShare(folders.last(), op) : newArchive().path;
+            runs.push_back(startFaultAt(op, folders.last(), archive, cutAt(first + i), fault));
         }
-        for (int i = 0; i < kAtOnce; ++i) {
+        for (int i = 0; i < batch; ++i) {
             SCOPED_TRACE(QString("%1 %2 at file operation %3")
                              .arg(nameOf(op), fault == Fault::Kill ? "killed" : "failed")
-                             .arg(first + i)
+                             .arg(cutAt(first + i))
                              .toStdString());
             ASSERT_TRUE(testing_support::finish(*runs[i], 60000));
             ASSERT_EQ(runs[i]->exitStatus(), QProcess::NormalExit);
@@ -455,9 +591,16 @@ void faultAtEveryFileOperation(Operation op, Fault fault, const Start& start) {
             if (ended) continue;
             ended = runs[i]->exitCode() == 3;
             faults += ended ? 0 : 1;
+            if (op == Operation::ShareSavedSince) saveIntoTheShare(folders[i]);
             qputenv("MIRUSOKA_HOME", folders[i].toUtf8());
-            start();
-            if (expectOldOrNew(op, folders[i]) && !ended) ++endedNew;
+            const int undone = start();
+            const bool isNew = expectOldOrNew(op, folders[i]);
+            if (isNew && !ended) ++endedNew;
+            // Told once, and only where both folders went back.
+            EXPECT_LE(undone, 1);
+            if (undone > 0) {
+                EXPECT_FALSE(isNew);
+            }
             if (::testing::Test::HasFatalFailure() || ::testing::Test::HasFailure()) return;
         }
     }
@@ -465,7 +608,7 @@ void faultAtEveryFileOperation(Operation op, Fault fault, const Start& start) {
     // Every member of the archive is at least one file operation.
     EXPECT_GT(faults, op == Operation::Backup ? 8 : 20);
     // A cut after the share's copy went in leaves both folders new.
-    if (op == Operation::Share) {
+    if (isShare(op)) {
         EXPECT_GT(endedNew, 5);
     }
 }
@@ -489,13 +632,18 @@ TEST_P(FaultAtEveryFileOperation, OneStartRunsOnTheOldOrTheNewData) {
                               GetParam().op == Operation::Initialise ? startAfterInitialise : oneStart);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Operations, FaultAtEveryFileOperation,
-    ::testing::Values(FaultCase{Operation::Restore, Fault::Kill}, FaultCase{Operation::Restore, Fault::Fail},
-                      FaultCase{Operation::Share, Fault::Kill}, FaultCase{Operation::Initialise, Fault::Kill},
-                      FaultCase{Operation::Initialise, Fault::Fail},
-                      FaultCase{Operation::Backup, Fault::Kill}, FaultCase{Operation::Backup, Fault::Fail}),
-    faultCaseName);
+INSTANTIATE_TEST_SUITE_P(Operations, FaultAtEveryFileOperation,
+                         ::testing::Values(FaultCase{Operation::Restore, Fault::Kill},
+                                           FaultCase{Operation::Restore, Fault::Fail},
+                                           FaultCase{Operation::Share, Fault::Kill},
+                                           FaultCase{Operation::ShareLarger, Fault::Kill},
+                                           FaultCase{Operation::ShareSavedSince, Fault::Kill},
+                                           FaultCase{Operation::ShareListsOnly, Fault::Kill},
+                                           FaultCase{Operation::Initialise, Fault::Kill},
+                                           FaultCase{Operation::Initialise, Fault::Fail},
+                                           FaultCase{Operation::Backup, Fault::Kill},
+                                           FaultCase{Operation::Backup, Fault::Fail}),
+                         faultCaseName);
 
 // Two starts at once: neither waits for ever on the other's settling nor
 // sees it half done. (After 初期化 the start that makes the database anew
@@ -598,73 +746,153 @@ QString stagingOf(const QString& folder) {
     return stagings.isEmpty() ? QString() : folder + stagings.first() + "/";
 }
 
-// A share restore the start cannot settle: the share saved into since the
-// cut while its copy was recorded as under way, so that whether it went in
-// cannot be told; or a copy recorded as in, with a file moved aside that
-// has since gained a second name. The start says what lies where (the
-// share, both sets of files, the archive's copy for the share), changes
-// nothing and opens nothing.
-TEST(RestoreKilled, AShareRestoreTheStartCannotSettleIsSaidAndKept) {
-    for (const bool copied : {false, true}) {
-        SCOPED_TRACE(copied ? "copied" : "cannot be told");
+// The one notice of a start that ends, opening no database.
+QString noticeOfAStartThatEnds() {
+    ScriptedDialogs dialogs({6});
+    mainwindow::TMIRUSOKA w;
+    w.FormActivate();
+    EXPECT_EQ(w.DB_CALL(), nullptr);
+    EXPECT_TRUE(w.endsWithoutClosing());
+    EXPECT_EQ(dialogs.messages().size(), 1) << dialogs.messages().join("|").toStdString();
+    return dialogs.messages().value(0);
+}
+
+// A share restore the start cannot finish: the copy recorded as in, with a
+// file moved aside that has since gained a second name. The start says
+// what lies where (the share, both sets of files, the archive's copy for
+// the share), changes nothing and opens nothing.
+TEST(RestoreKilled, AShareRestoreTheStartCannotFinishIsSaidAndKept) {
+    TempFolder home;
+    const QString folder = copyOfOld(home);
+    qputenv("MIRUSOKA_HOME", folder.toUtf8());
+    cutShareWhere(folder, [](const QString& at) {
+        const QByteArray journal = readBytes(store::swapJournalPath(at));
+        const QStringList stagings =
+            QDir(at).entryList({store::kSwapPrefix + "*"}, QDir::Dirs | QDir::Hidden);
+        return journal.contains("\"copied\"") && !journal.contains("\"placed\"") && stagings.size() == 1 &&
+               !QDir(at + stagings.first() + "/old").entryList(QDir::Files).isEmpty();
+    });
+    const QString stage = stagingOf(folder);
+    ASSERT_FALSE(stage.isEmpty());
+    const QString shared = shareOf(folder) + "Tamv.tvd";
+    // A file moved aside, linked from elsewhere by hand.
+    const QStringList aside = QDir(stage + "old").entryList(QDir::Files);
+    ASSERT_FALSE(aside.isEmpty());
+    ASSERT_EQ(::link(QFile::encodeName(stage + "old/" + aside.first()).constData(),
+                     QFile::encodeName(home.file("second")).constData()),
+              0);
+    const QStringList before = entriesWithTimes(folder);
+    const QString notice = noticeOfAStartThatEnds();
+    EXPECT_TRUE(notice.startsWith(
+        "前回のリストアが途中で終わっています。\r\n\r\nネットワークのデータ [ " + shareOf(folder) +
+        " ] はバックアップの内容に戻しましたが、\r\n設定フォルダ [ " + folder +
+        " ] のファイルをリストアできませんでした。\r\n\r\n[ " + folder +
+        ".restore-journal ] を確認してください。\r\n\r\nデータは次の場所にあります。"
+        "削除しないでください。\r\n設定フォルダ: [ " +
+        folder + " ]\r\nネットワークのデータベース: [ " + shared + " ]\r\nリストア前のファイル: [ " + stage +
+        "old/ ]\r\nリストアするファイル: [ " + stage + "new/ ]"))
+        << notice.toStdString();
+    EXPECT_TRUE(notice.endsWith("ネットワークのデータのコピー: [ " + stage +
+                                "new/net_Tamv.tvd ]\r\nネットワークのデータのコピー: [ " + stage +
+                                "new/net_BUHIN1_1.LST ]\r\n\r\n終了します。"))
+        << notice.toStdString();
+    EXPECT_EQ(entriesWithTimes(folder), before);
+    EXPECT_EQ(value(stage + "new/net_Tamv.tvd", "SELECT COUNT(*) FROM kvo1").toInt(), kNewShared);
+}
+
+// The share's restore cut off just after its journal named the share, which
+// still holds its data of before.
+void cutBeforeTheShareIsWritten(const QString& folder) {
+    cutShareWhere(folder, [](const QString& at) {
+        return readBytes(store::swapJournalPath(at)).contains("\"copying\"");
+    });
+    ASSERT_EQ(value(shareOf(folder) + "Tamv.tvd", "SELECT COUNT(*) FROM kvo1").toInt(), kOldShared);
+}
+
+// Saved into since the cut so that its rows show the archive's copy and
+// the data of before alike: two of the copy's slips there, and neither
+// numbering. The start cannot tell which it holds and asks; either answer
+// leaves the share as it is and both folders agreeing with the answer, and
+// the program goes on.
+TEST(RestoreKilled, AShareNeitherOldNorNewIsLeftToThePerson) {
+    for (const int answer : {6, 7}) {
+        SCOPED_TRACE(answer == 6 ? "the archive's" : "the data of before");
         TempFolder home;
         const QString folder = copyOfOld(home);
         qputenv("MIRUSOKA_HOME", folder.toUtf8());
-        // Recorded as under way; or as in, with files moved aside.
-        cutShareWhere(folder, [copied](const QString& at) {
-            const QByteArray journal = readBytes(store::swapJournalPath(at));
-            if (!copied) return journal.contains("\"copying\"");
-            const QStringList stagings =
-                QDir(at).entryList({store::kSwapPrefix + "*"}, QDir::Dirs | QDir::Hidden);
-            return journal.contains("\"copied\"") && !journal.contains("\"placed\"") &&
-                   stagings.size() == 1 &&
-                   !QDir(at + stagings.first() + "/old").entryList(QDir::Files).isEmpty();
-        });
-        const QString stage = stagingOf(folder);
-        ASSERT_FALSE(stage.isEmpty());
+        cutBeforeTheShareIsWritten(folder);
         const QString shared = shareOf(folder) + "Tamv.tvd";
-        QString what, blocking, moved;
-        if (copied) {
-            // A file moved aside, linked from elsewhere by hand.
-            const QStringList aside = QDir(stage + "old").entryList(QDir::Files);
-            ASSERT_FALSE(aside.isEmpty());
-            ASSERT_EQ(::link(QFile::encodeName(stage + "old/" + aside.first()).constData(),
-                             QFile::encodeName(home.file("second")).constData()),
-                      0);
-            what = "ネットワークのデータ [ " + shareOf(folder) +
-                   " ] はバックアップの内容に戻しましたが、\r\n設定フォルダ [ " + folder +
-                   " ] のファイルをリストアできませんでした。";
-            blocking = folder + ".restore-journal";
-            moved = "リストア前のファイル: [ " + stage + "old/ ]\r\n";
-        } else {
-            // Another installation saved into the share since the cut.
-            store::SqliteDatabase(shared).execSQL("INSERT INTO kvo1(num, name1) VALUES(99, '後から')");
-            what = "ネットワークのデータ [ " + shared +
-                   " ] をバックアップの内容に戻したかどうか、確かめられませんでした。";
-            blocking = shared;
+        {
+            store::SqliteDatabase db(shared, store::OpenMode::ExistingOnly);
+            db.execSQL("INSERT INTO kvo1(num, name1) VALUES(8, '伝票8'), (9, '伝票9')");
+            db.execSQL("UPDATE kvo_bangou SET id = 500 WHERE id > 1");
         }
-        const QStringList before = entriesWithTimes(folder);
-        ScriptedDialogs dialogs({6});
-        mainwindow::TMIRUSOKA w;
-        w.FormActivate();
-        ASSERT_EQ(dialogs.messages().size(), 1);
-        const QString notice = dialogs.messages().first();
-        EXPECT_TRUE(notice.startsWith(
-            "前回のリストアが途中で終わっています。\r\n\r\n" + what + "\r\n\r\n[ " + blocking +
-            " ] を確認してください。\r\n\r\nデータは次の場所にあります。削除しないでください。"
-            "\r\n設定フォルダ: [ " +
-            folder + " ]\r\nネットワークのデータベース: [ " + shared + " ]\r\n" + moved +
-            "リストアするファイル: [ " + stage + "new/ ]"))
-            << notice.toStdString();
-        EXPECT_TRUE(notice.endsWith("ネットワークのデータのコピー: [ " + stage +
-                                    "new/net_Tamv.tvd ]\r\nネットワークのデータのコピー: [ " + stage +
-                                    "new/net_BUHIN1_1.LST ]\r\n\r\n終了します。"))
-            << notice.toStdString();
-        EXPECT_EQ(w.DB_CALL(), nullptr);
-        EXPECT_TRUE(w.endsWithoutClosing());
-        EXPECT_EQ(entriesWithTimes(folder), before);
-        EXPECT_EQ(value(stage + "new/net_Tamv.tvd", "SELECT COUNT(*) FROM kvo1").toInt(), kNewShared);
+        const QString stage = stagingOf(folder);
+        ScriptedDialogs dialogs({answer});
+        {
+            mainwindow::TMIRUSOKA w;
+            w.FormActivate();
+            EXPECT_NE(w.DB_CALL(), nullptr);
+            EXPECT_FALSE(w.endsWithoutClosing());
+        }
+        ASSERT_EQ(dialogs.messages().size(), 1) << dialogs.messages().join("|").toStdString();
+        // A question, with both answers.
+        ASSERT_FALSE(platform::DialogScript::records().isEmpty());
+        EXPECT_EQ(platform::DialogScript::records().last().request.noCaption, "いいえ(N)");
+        EXPECT_EQ(dialogs.messages().first(),
+                  "前回のリストアが途中で終わっています。\r\n\r\nネットワークのデータ [ " + shared +
+                      " ] には、その後に保存されたデータがあり、バックアップの内容に戻したかどうか、"
+                      "確かめられませんでした。\r\nネットワークのデータベースは、どちらを選んでも今のまま残ります。"
+                      "\r\n\r\n設定フォルダ: [ " +
+                      folder + " ]\r\nネットワークのデータベース: [ " + shared +
+                      " ]\r\nリストアするファイル: [ " + stage + "new/ ]\r\nデータベース: [ " + folder +
+                      "Tamv.tvd ]\r\nデータベース: [ " + stage +
+                      "new/Tamv.tvd ]\r\nネットワークのデータのコピー: [ " + stage +
+                      "new/net_Tamv.tvd ]\r\nネットワークのデータのコピー: [ " + stage +
+                      "new/net_BUHIN1_1.LST ]\r\n\r\n設定フォルダ [ " + folder +
+                      " ] のファイルをバックアップの内容にしますか？\r\n\r\n"
+                      "「いいえ」を選ぶと、設定フォルダのファイルはリストア前に戻します。");
+        EXPECT_EQ(expectOneGenerationWhole(folder), answer == 6 ? Found::New : Found::Old);
+        EXPECT_EQ(value(shared, "SELECT group_concat(num) FROM (SELECT num FROM kvo1 ORDER BY num)"),
+                  "1,2,3,4,5,6,7,8,9");
+        EXPECT_EQ(readBytes(shareOf(folder) + "BUHIN1_1.LST"), answer == 6 ? kNewParts : kOldParts);
+        EXPECT_EQ(operationLeftovers(folder), QStringList());
     }
+}
+
+// A share that cannot be read at the start (its folder gone, as when the
+// network is down): said as such, nothing changes, and the next start,
+// with the share back, settles the restore.
+TEST(RestoreKilled, AShareThatCannotBeReadIsSaidAndTheNextStartSettles) {
+    TempFolder home;
+    const QString folder = copyOfOld(home);
+    qputenv("MIRUSOKA_HOME", folder.toUtf8());
+    cutBeforeTheShareIsWritten(folder);
+    const QString share = shareOf(folder);
+    const QString away = QDir::cleanPath(share) + "-away";
+    ASSERT_TRUE(QDir().rename(share, away));
+    const QStringList before = entriesWithTimes(folder);
+    {
+        const QString notice = noticeOfAStartThatEnds();
+        EXPECT_TRUE(notice.startsWith(
+            "前回のリストアが途中で終わっています。\r\n\r\nネットワークのデータベース [ " + share +
+            "Tamv.tvd ] を読めなかったため、バックアップの内容に戻したかどうか、"
+            "確かめられませんでした。\r\n\r\n"))
+            << notice.toStdString();
+        EXPECT_TRUE(notice.contains("\r\n\r\nネットワークのデータベースに接続できることを確認してから、"
+                                    "再度起動してください。\r\n\r\nデータは次の場所にあります。"
+                                    "削除しないでください。\r\n設定フォルダ: [ " +
+                                    folder + " ]\r\nネットワークのデータベース: [ " + share + "Tamv.tvd ]"))
+            << notice.toStdString();
+        EXPECT_TRUE(notice.endsWith("\r\n\r\n終了します。")) << notice.toStdString();
+    }
+    EXPECT_EQ(entriesWithTimes(folder), before);
+    ASSERT_TRUE(QDir().rename(away, share));
+    int undone = 0;
+    EXPECT_EQ(quietStart(&undone), QString());
+    EXPECT_EQ(undone, 1);
+    expectTheOldDataWhole(folder);
+    EXPECT_EQ(value(share + "Tamv.tvd", "SELECT COUNT(*) FROM kvo1").toInt(), kOldShared);
 }
 
 // A staging name linked to the settings folder itself: the start names the

@@ -375,7 +375,7 @@ qint64 endedProcess() {
     p.start(BUSY_HOLDER, {});
     EXPECT_TRUE(p.waitForStarted(10000));
     const qint64 pid = p.processId();
-    EXPECT_TRUE(p.state() == QProcess::NotRunning || p.waitForFinished(10000));
+    EXPECT_TRUE(testing_support::finish(p, 10000));
     EXPECT_EQ(p.exitCode(), 2);
     EXPECT_NE(::kill(pid_t(pid), 0), 0);
     return pid;
@@ -717,7 +717,7 @@ TEST_P(LockCutAtEveryFileOperation, TheNextTakerGetsItAtOnceAndTheStartLeavesNot
         cut.start(BUSY_HOLDER, {"cut", c.release ? "release" : "take", c.list ? "list" : "busy", dir.path(),
                                 QString::number(k)});
         ASSERT_TRUE(cut.waitForStarted(10000));
-        ASSERT_TRUE(cut.state() == QProcess::NotRunning || cut.waitForFinished(60000));
+        ASSERT_TRUE(testing_support::finish(cut, 60000));
         ASSERT_EQ(cut.exitStatus(), QProcess::NormalExit);
         ASSERT_TRUE(cut.exitCode() == 0 || cut.exitCode() == 3) << cut.exitCode();
         done = cut.exitCode() == 3;

@@ -59,7 +59,7 @@ public:
         QProcess& p = other_.process();
         if (p.state() != QProcess::NotRunning) {
             p.terminate();
-            p.waitForFinished(10000);
+            testing_support::finish(p, 10000);
         }
         EXPECT_EQ(p.state(), QProcess::NotRunning);
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
