@@ -65,9 +65,13 @@ QMargins reportedMargins(const QWidget* window) {
     const QWindow* handle = window->windowHandle();
     if (!handle || !handle->handle() || !window->isVisible()) return {};
     // While the window manager is still making the frame, the platform
-    // may measure one smaller than the window: no frame yet.
+    // may measure one smaller than the window, or one that holds the
+    // client in its top left corner before the window manager moved the
+    // client inside its borders: no frame yet.
     const QMargins m = handle->frameMargins();
-    return m.left() < 0 || m.top() < 0 || m.right() < 0 || m.bottom() < 0 ? QMargins() : m;
+    const bool making =
+        m.left() < 0 || m.top() < 0 || m.right() < 0 || m.bottom() < 0 || (m.left() == 0 && m.top() == 0);
+    return making ? QMargins() : m;
 }
 
 QSize extentOf(const QMargins& m) {

@@ -10,6 +10,7 @@
 #include "lookup/tfkensaku.h"
 #include "lookup/tfkokyaku.h"
 #include "lookup/tfrireki.h"
+#include "lookup/tfubin.h"
 #include "lookup/tserch.h"
 #include "mainwindow/window_fixture.h"
 #include "platform/text_file.h"
@@ -157,6 +158,8 @@ struct Window {
     bool placeOnly;
     // The file is written at the first close of a run only.
     bool writtenOncePerRun;
+    // Its top is the program's (beside what it fills), not the file's.
+    bool topIsOwn;
     // A modal window: looked at and closed while it waits.
     bool modal;
     // A list beside the fields it serves: the person moves it below them;
@@ -199,7 +202,10 @@ TEST_P(UnderWindowManager, TheWindowComesBackExactlyWhereThePersonLeftIt) {
     testing_support::ScriptedDialogs dialogs;
     w->to_MIRUSOKA("1001");
     w->SG1->setCurrentCell(2, 1);
-    int fieldsBottom = w->currentLineOnScreen().bottom();
+    // The line being filled may go one further down while the windows
+    // come and go: below that one too.
+    const QRect line = w->currentLineOnScreen();
+    int fieldsBottom = line.bottom() + line.height() + 2;
     for (const QWidget* f : w->customerFields() + w->slipHeaderFields() + w->slipKindFields())
         fieldsBottom = std::max(fieldsBottom, f->mapToGlobal(QPoint(0, f->height() - 1)).y());
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
@@ -244,14 +250,17 @@ TEST_P(UnderWindowManager, TheWindowComesBackExactlyWhereThePersonLeftIt) {
             ASSERT_TRUE(settled(opened));
         }
         const QRect now = *realFrame(opened);
-        const int top = std::min(fieldsBottom + 12, area.bottom() - now.height() - 30);
+        const int top = std::min(fieldsBottom + 12, area.bottom() - now.height() - 4);
+        // The picker's left is kept where its first width would stand whole.
+        const int leftEdge = window.topIsOwn ? area.right() - lookup::TFUBIN::kDesignWidth - 40
+                                             : area.right() - now.width() - 40;
         // Any other window to the top edge: into the corner, or beside it
         // when it opened there.
         const QPoint corner = area.topLeft();
-        const QPoint to =
-            window.beside ? QPoint(area.right() - now.width() - 40, std::max(area.top() + 30, top))
-            : now.topLeft() != corner ? corner
-                                      : corner + QPoint(std::clamp(area.width() - now.width(), 0, 203), 0);
+        const QPoint to = window.beside ? QPoint(leftEdge, std::max(area.top() + 30, top))
+                          : now.topLeft() != corner
+                              ? corner
+                              : corner + QPoint(std::clamp(area.width() - now.width(), 0, 203), 0);
         ASSERT_TRUE(drag(now, to - now.topLeft()));
         const std::optional<QRect> moved = settled(opened);
         ASSERT_TRUE(moved);
@@ -267,6 +276,7 @@ TEST_P(UnderWindowManager, TheWindowComesBackExactlyWhereThePersonLeftIt) {
 
     // Opened and closed again and again, in this run and after restarts.
     bool firstOfRun = false;
+    bool topTaken = false;
     for (int restart = 0; restart <= 4; ++restart) {
         if (restart > 0) {
             others.reset();
@@ -278,6 +288,23 @@ TEST_P(UnderWindowManager, TheWindowComesBackExactlyWhereThePersonLeftIt) {
             openActClose([&](QWidget* opened) {
                 const std::optional<QRect> now = settled(opened);
                 ASSERT_TRUE(now);
+                // The picker's top is its own: its left is the person's, and
+                // from then on it stands where it first came back.
+                if (window.topIsOwn && !topTaken) {
+                    // Kept where its first width stands whole and clear of
+                    // the fields it fills; else placed beside them.
+                    const QRect first(
+                        left.topLeft(),
+                        QSize(lookup::TFUBIN::kDesignWidth + left.width() - opened->width(), left.height()));
+                    QVector<QRect> fields;
+                    for (const QWidget* f : w->customerFields())
+                        fields << QRect(f->mapToGlobal(QPoint(0, 0)), f->size());
+                    if (area.contains(first) && testing_support::coveredArea(first, fields) == 0) {
+                        EXPECT_EQ(now->left(), left.left()) << text(*now);
+                    }
+                    left = *now;
+                    topTaken = true;
+                }
                 EXPECT_EQ(text(*now), text(left));
             });
             ASSERT_FALSE(HasFatalFailure());
@@ -302,17 +329,17 @@ INSTANTIATE_TEST_SUITE_P(
                    w->SpeedButton111Click();
                    return o.statementWindow();
                }),
-               true, false, false, false, false},
+               true, false, false, false, false, false},
         Window{"postal_picker", "UBIN.ixi", Open([](StartedWindow& w, app::ProgramWindows&) -> QWidget* {
                    w->openPostalPicker(postalHits());
                    return nullptr;
                }),
-               false, true, false, true, true},
+               false, true, false, true, true, true},
         Window{"slip_search", "SERCHFORM.ixi", Open([](StartedWindow& w, app::ProgramWindows& o) -> QWidget* {
                    w->SpeedButton28Click();
                    return o.slipSearch();
                }),
-               false, true, false, false, true},
+               false, true, false, false, false, true},
         Window{"item_search", "KENSAKU.ixi", Open([](StartedWindow& w, app::ProgramWindows& o) -> QWidget* {
                    if (o.itemSearch())
                        w->itemSearch.show();
@@ -320,32 +347,32 @@ INSTANTIATE_TEST_SUITE_P(
                        w->itemSearch.create();
                    return o.itemSearch();
                }),
-               true, false, false, false, true},
+               true, false, false, false, false, true},
         Window{"customer_list", "KOKYAKU.ixi", Open([](StartedWindow& w, app::ProgramWindows& o) -> QWidget* {
                    w->SpeedButton25Click();
                    return o.customerList();
                }),
-               true, false, true, false, true},
+               true, false, true, false, false, true},
         Window{"history", "RIREKI.ixi", Open([](StartedWindow& w, app::ProgramWindows& o) -> QWidget* {
                    w->SpeedButton31Click();
                    return o.history();
                }),
-               true, false, false, false, true},
+               true, false, false, false, false, true},
         Window{"slip_list", "URIAGE.ixi", Open([](StartedWindow& w, app::ProgramWindows& o) -> QWidget* {
                    w->SpeedButton45Click();
                    return o.slipList();
                }),
-               true, false, false, false, true},
+               true, false, false, false, false, true},
         Window{"sales_tally", "SYUUKEI.ixi", Open([](StartedWindow& w, app::ProgramWindows& o) -> QWidget* {
                    w->openSalesTally();
                    return o.salesTally();
                }),
-               true, false, false, false, false},
+               true, false, false, false, false, false},
         Window{"annual_tally", "NENKAN.ixi", Open([](StartedWindow& w, app::ProgramWindows& o) -> QWidget* {
                    w->openAnnualTally();
                    return o.annualTally();
                }),
-               true, false, false, false, false}),
+               true, false, false, false, false, false}),
     [](const ::testing::TestParamInfo<Window>& info) { return std::string(info.param.what); });
 
 } // namespace
