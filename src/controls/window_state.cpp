@@ -127,7 +127,7 @@ protected:
         const QEvent::Type type = event->type();
         // Shown on the screen, the window is framed (its frame told) when
         // the window manager did not move it.
-        if (watched == window_->windowHandle() && watched != window_) {
+        if (watched_ && watched == watched_) {
             if (type == QEvent::Expose) placeAgainWhenFramed();
             return false;
         }
@@ -281,8 +281,11 @@ platform::WindowGeometry windowGeometry(const QWidget* window, const QWidget* gr
     // A window as large as the screen keeps the place and size it has when
     // it is not: the file has nothing that tells "as large as the screen".
     if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        // ... in the frame it had then (a window as large as the screen may
+        // have lost its borders).
+        const CountedFrame* counted = countedFrameOf(window);
         const QRect normal = window->normalGeometry();
-        const QRect outer = normal.marginsAdded(margins);
+        const QRect outer = normal.marginsAdded(counted && counted->told ? *counted->told : margins);
         return {outer.top(),
                 outer.left(),
                 outer.width(),
@@ -536,63 +539,12 @@ int wholeRowsHeight(const QTableView* grid, int height, int leastRows) {
 
 namespace {
 
-// Gives the window owner's window for its transient parent whenever it is
-// shown: its platform window may have been made anew since.
-class Owner : public QObject {
-public:
-    Owner(QWidget* window, QWidget* owner) : QObject(window), window_(window), owner_(owner), home_(owner) {
-        window->installEventFilter(this);
-    }
-    QWidget* owner() const { return owner_; }
-    void setOwner(QWidget* owner) {
-        home_ = owner;
-        lendTo(owner);
-    }
-    // In front of another window for a while, its own owner kept.
-    void lendTo(QWidget* owner) {
-        owner_ = owner;
-        if (window_->isVisible()) apply();
-    }
-    void comeHome() { lendTo(home_); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == window_ && (event->type() == QEvent::Show || event->type() == QEvent::WinIdChange))
-            apply();
-        return false;
-    }
-
-private:
-    void apply() {
-        QWindow* own = window_->windowHandle();
-        QWindow* by = owner_ ? owner_->windowHandle() : nullptr;
-        if (own && by && own->transientParent() != by) own->setTransientParent(by);
-    }
-
-    QWidget* window_;
-    QPointer<QWidget> owner_;
-    QPointer<QWidget> home_;
-};
-
-Owner* ownerOf(const QWidget* window) {
-    for (QObject* child : window->children())
-        if (auto* kept = dynamic_cast<Owner*>(child)) return kept;
-    return nullptr;
-}
-
-} // namespace
-
-namespace {
-
 class FrontKeeper : public QObject {
 public:
     FrontKeeper(QWidget* front, QWidget* behind) : QObject(behind), front_(front), behind_(behind) {
         qApp->installEventFilter(this);
     }
-    ~FrontKeeper() override {
-        qApp->removeEventFilter(this);
-        giveFrontBack();
-    }
+    ~FrontKeeper() override { qApp->removeEventFilter(this); }
 
     QWidget* shownFront() const { return frontShown() ? front_.data() : nullptr; }
 
@@ -602,17 +554,6 @@ protected:
 private:
     bool frontShown() const { return front_ && front_->isVisible() && !front_->isMinimized(); }
     void raiseFront();
-    // The window manager stacks a window above the one it is transient
-    // for, whatever it activates: the front one is transient for the list
-    // it drives while that is shown, for its own owner again after.
-    void keepFrontOwnedByBehind() {
-        Owner* owner = front_ ? ownerOf(front_) : nullptr;
-        if (owner && owner->owner() != behind_) owner->lendTo(behind_);
-    }
-    void giveFrontBack() {
-        Owner* owner = front_ ? ownerOf(front_) : nullptr;
-        if (owner && owner->owner() == behind_) owner->comeHome();
-    }
     bool mouseOnBehind(QMouseEvent* event);
 
     QPointer<QWidget> front_;
@@ -644,8 +585,6 @@ bool FrontKeeper::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     if (watched == behind_) {
-        if (type == QEvent::Show || type == QEvent::WindowActivate) keepFrontOwnedByBehind();
-        if (type == QEvent::Hide) giveFrontBack();
         if (type == QEvent::Show || type == QEvent::WindowActivate || type == QEvent::ZOrderChange)
             raiseFront();
         return false;
@@ -698,11 +637,46 @@ void keepInFront(QWidget* front, QWidget* behind) {
     new FrontKeeper(front, behind);
 }
 
-void keepInFrontOf(QWidget* window, QWidget* owner) {
-    if (Owner* kept = ownerOf(window)) {
-        kept->setOwner(owner);
-        return;
+namespace {
+
+// Gives the window owner's window for its transient parent whenever it is
+// shown: its platform window may have been made anew since.
+class Owner : public QObject {
+public:
+    Owner(QWidget* window, QWidget* owner) : QObject(window), window_(window), owner_(owner) {
+        window->installEventFilter(this);
     }
+    void setOwner(QWidget* owner) {
+        owner_ = owner;
+        if (window_->isVisible()) apply();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && (event->type() == QEvent::Show || event->type() == QEvent::WinIdChange))
+            apply();
+        return false;
+    }
+
+private:
+    void apply() {
+        QWindow* own = window_->windowHandle();
+        QWindow* by = owner_ ? owner_->windowHandle() : nullptr;
+        if (own && by && own->transientParent() != by) own->setTransientParent(by);
+    }
+
+    QWidget* window_;
+    QPointer<QWidget> owner_;
+};
+
+} // namespace
+
+void keepInFrontOf(QWidget* window, QWidget* owner) {
+    for (QObject* child : window->children())
+        if (auto* kept = dynamic_cast<Owner*>(child)) {
+            kept->setOwner(owner);
+            return;
+        }
     // The platform keeps a window above the one it is transient for only
     // when it is of a dialog's kind. A window manager minimises a window
     // with every window it is transient for, the main one too: such a

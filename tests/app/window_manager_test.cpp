@@ -7,6 +7,8 @@
 #include "app/program_windows.h"
 #include "controls/string_grid.h"
 #include "controls/window_state.h"
+#include "lookup/tf50on.h"
+#include "lookup/tfbuhin.h"
 #include "lookup/tfkensaku.h"
 #include "lookup/tfkokyaku.h"
 #include "lookup/tfrireki.h"
@@ -27,7 +29,9 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
@@ -191,12 +195,7 @@ protected:
 
 TEST_P(UnderWindowManager, TheWindowComesBackExactlyWhereThePersonLeftIt) {
     const Window& window = GetParam();
-    StartedWindow w([](const QString& folder) {
-        statement_fixture::addCustomerWithSlipThisMonth(folder);
-        store::SqliteDatabase db(folder + "Tamv.tvd");
-        for (int i = 0; i < 5; ++i)
-            statement_fixture::addCustomer(db, {1002 + i, QString("桜%1").arg(i)});
-    });
+    StartedWindow w(statement_fixture::addCustomersForLists);
     w->show();
     ASSERT_TRUE(settled(w.w.get())) << "the main window is never framed";
     testing_support::ScriptedDialogs dialogs;
@@ -222,20 +221,7 @@ TEST_P(UnderWindowManager, TheWindowComesBackExactlyWhereThePersonLeftIt) {
             opened->close();
             return;
         }
-        bool seen = false;
-        QTimer look;
-        look.setInterval(10);
-        QObject::connect(&look, &QTimer::timeout, [&] {
-            auto* picker = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!picker) return;
-            look.stop();
-            seen = true;
-            act(picker);
-            picker->reject();
-        });
-        look.start();
-        window.open(w, *others);
-        ASSERT_TRUE(seen);
+        ASSERT_TRUE(testing_support::whileModalWaits([&] { window.open(w, *others); }, act));
     };
 
     // The person makes it narrower and lower and moves it: a list below
@@ -318,6 +304,129 @@ TEST_P(UnderWindowManager, TheWindowComesBackExactlyWhereThePersonLeftIt) {
             firstOfRun = false;
         }
     }
+}
+
+// The window manager's word on a window: an atom list property of it, or
+// of the screen's root window.
+QString property(const QWidget* window, const char* name) {
+    QStringList args = window ? QStringList{QStringLiteral("-id"), QString::number(window->winId())}
+                              : QStringList{QStringLiteral("-root")};
+    args << QString::fromLatin1(name);
+    return run(QStringLiteral("xprop"), args).value_or(QString());
+}
+
+// The functions and title-bar buttons the window asks of the window
+// manager (flags, functions, decorations, ...), as the window manager reads
+// them.
+struct MotifHints {
+    quint32 flags = 0, functions = 0, decorations = 0;
+};
+constexpr quint32 kMotifFunctions = 1, kMotifDecorations = 2;
+constexpr quint32 kMotifMove = 4, kMotifMinimise = 8, kMotifClose = 32;
+constexpr quint32 kMotifMinimiseButton = 32;
+std::optional<MotifHints> motifHints(const QWidget* window) {
+    const QString told = property(window, "_MOTIF_WM_HINTS");
+    QList<quint32> values;
+    for (const QRegularExpressionMatch& m :
+         QRegularExpression(QStringLiteral("0x[0-9a-f]+")).globalMatch(told))
+        values << m.captured(0).toUInt(nullptr, 16);
+    if (values.size() < 3 || !(values[0] & kMotifFunctions) || !(values[0] & kMotifDecorations))
+        return std::nullopt;
+    return MotifHints{values[0], values[1], values[2]};
+}
+
+class WindowManagerAndLists : public UnderWindowManager {};
+
+TEST_F(WindowManagerAndLists, AListOffersNoMinimiseAndTheSearchMadeSmallestStaysWhole) {
+    StartedWindow w;
+    w->show();
+    ASSERT_TRUE(settled(w.w.get())) << "the main window is never framed";
+    testing_support::ScriptedDialogs dialogs;
+    app::ProgramWindows others(*w.w);
+    // A list kept in front of the main window offers the window manager no
+    // minimise button and no minimise (it would take the main window with
+    // it); its close and move stay.
+    w->SpeedButton28Click();
+    QWidget* search = others.slipSearch();
+    ASSERT_NE(search, nullptr);
+    ASSERT_TRUE(settled(search));
+    w->SpeedButton38Click();
+    QWidget* palette = others.kanaPalette();
+    ASSERT_NE(palette, nullptr);
+    ASSERT_TRUE(settled(palette));
+    for (const QWidget* list : {search, palette}) {
+        const std::string title = list->windowTitle().toStdString();
+        const std::optional<MotifHints> hints = motifHints(list);
+        ASSERT_TRUE(hints) << title;
+        EXPECT_EQ(hints->functions & kMotifMinimise, 0u) << title;
+        EXPECT_EQ(hints->decorations & kMotifMinimiseButton, 0u) << title;
+        EXPECT_NE(hints->functions & kMotifClose, 0u) << title;
+        EXPECT_NE(hints->functions & kMotifMove, 0u) << title;
+        EXPECT_TRUE(property(list, "_NET_WM_ALLOWED_ACTIONS").contains("_NET_WM_ACTION_CLOSE")) << title;
+    }
+
+    // Made as small as the window manager lets the person make it, the
+    // search keeps every field and button whole inside it.
+    ASSERT_TRUE(resizeThroughManager(search, QSize(120, 90)));
+    ASSERT_TRUE(settled(search));
+    const QRect inside(QPoint(0, 0), search->size());
+    for (const QWidget* control : search->findChildren<QWidget*>()) {
+        if (!control->isVisible() ||
+            (!qobject_cast<const QPushButton*>(control) && !qobject_cast<const QLineEdit*>(control)))
+            continue;
+        const QRect at(control->mapTo(search, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(inside.contains(at))
+            << control->metaObject()->className() << " at " << text(at) << " in " << text(inside);
+    }
+}
+
+TEST_F(WindowManagerAndLists, AMaximisedCustomerListOpensMaximisedAndItsFileKeepsItsOwnSize) {
+    StartedWindow w(statement_fixture::addCustomersForLists);
+    w->show();
+    ASSERT_TRUE(settled(w.w.get())) << "the main window is never framed";
+    testing_support::ScriptedDialogs dialogs;
+    auto others = std::make_unique<app::ProgramWindows>(*w.w);
+    w->SpeedButton25Click();
+    QWidget* list = others->customerList();
+    ASSERT_NE(list, nullptr);
+    const std::optional<QRect> normal = settled(list);
+    ASSERT_TRUE(normal);
+    // A double click on the title bar maximises it.
+    const QPoint title = normal->topLeft() + QPoint(normal->width() / 2, 8);
+    ASSERT_TRUE(run(QStringLiteral("xdotool"),
+                    {QStringLiteral("mousemove"), QString::number(title.x()), QString::number(title.y()),
+                     QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("click"),
+                     QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+                     QStringLiteral("80"), QStringLiteral("1")}));
+    QElapsedTimer t;
+    t.start();
+    while (!list->isMaximized() && t.elapsed() < 10000)
+        QTest::qWait(30);
+    ASSERT_TRUE(list->isMaximized());
+    list->close();
+    const QRect written = stored(w.folder + "KOKYAKU.ixi");
+    EXPECT_EQ(text(written), text(*normal));
+
+    for (int opening = 0; opening < 3; ++opening) {
+        SCOPED_TRACE(opening);
+        w->SpeedButton25Click();
+        t.restart();
+        while (!(list->isVisible() && list->isMaximized()) && t.elapsed() < 5000)
+            QTest::qWait(30);
+        EXPECT_TRUE(list->isMaximized());
+        QTest::qWait(300);
+        EXPECT_TRUE(list->isMaximized()) << "kept so";
+        list->close();
+    }
+    // After a restart it opens at its own size.
+    others.reset();
+    others = std::make_unique<app::ProgramWindows>(*w.w);
+    w->SpeedButton25Click();
+    list = others->customerList();
+    ASSERT_NE(list, nullptr);
+    const std::optional<QRect> again = settled(list);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(text(*again), text(*normal));
 }
 
 using Open = std::function<QWidget*(StartedWindow&, app::ProgramWindows&)>;
