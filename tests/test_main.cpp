@@ -3,12 +3,14 @@
 // no box ever waits for a person.
 #include "platform/dialog_hook.h"
 #include "platform/network_state.h"
+#include "window_manager_display.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 
 int main(int argc, char** argv) {
     QTemporaryDir home;
@@ -36,6 +38,16 @@ int main(int argc, char** argv) {
                     .toUtf8());
         file.close();
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toUtf8());
+    }
+    // The tests under a real window manager get a display of their own
+    // with one on it, a screen of the given size; where none can start,
+    // they say why and skip.
+    std::unique_ptr<testing_support::WindowManagerDisplay> display;
+    const QString managed = qEnvironmentVariable("MIRUSOKA_TEST_WM_SCREEN");
+    if (!managed.isEmpty()) {
+        display = std::make_unique<testing_support::WindowManagerDisplay>(managed);
+        testing_support::windowManagerMissing() = display->missing();
+        if (display->missing().isEmpty()) qputenv("QT_QPA_PLATFORM", "xcb");
     }
     qunsetenv("MIRUSOKA_ANSWERS");
     qunsetenv("MIRUSOKA_DIALOG_LOG");

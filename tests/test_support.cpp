@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -341,6 +342,23 @@ std::shared_ptr<FileDialogSeen> answerNextFileDialog(const QString& choice) {
         }
     });
     timer->start();
+    return seen;
+}
+
+bool whileModalWaits(const std::function<void()>& open, const std::function<void(QDialog*)>& act) {
+    bool seen = false;
+    QTimer look;
+    look.setInterval(10);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        look.stop();
+        seen = true;
+        act(dialog);
+        dialog->reject();
+    });
+    look.start();
+    open();
     return seen;
 }
 

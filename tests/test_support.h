@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QVector>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -22,6 +23,8 @@
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
 }
+
+class QDialog;
 
 namespace testing_support {
 
@@ -109,6 +112,10 @@ public:
 private:
     int firstRecord_ = 0;
 };
+
+// Runs open, which waits in a modal dialog: act is given that dialog while
+// it waits, which is then rejected. Whether a dialog came.
+bool whileModalWaits(const std::function<void()>& open, const std::function<void(QDialog*)>& act);
 
 // The area of r that the rectangles cover, each counted.
 inline qint64 coveredArea(const QRect& r, const QVector<QRect>& by) {

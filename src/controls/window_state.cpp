@@ -43,6 +43,14 @@ std::optional<QMargins>& assumedMargins() {
     return margins;
 }
 
+// The frame the window manager last told for a window of ours that is not
+// as large as the screen: every window it frames gets that one, until a
+// window learns its own.
+std::optional<QMargins>& lastToldMargins() {
+    static std::optional<QMargins> margins;
+    return margins;
+}
+
 // Platforms that show windows without a window manager's frame.
 bool platformFramesWindows() {
     const QString name = QGuiApplication::platformName();
@@ -55,29 +63,35 @@ bool platformFramesWindows() {
 // date when the window moves.
 QMargins reportedMargins(const QWidget* window) {
     const QWindow* handle = window->windowHandle();
-    return handle && handle->handle() && window->isVisible() ? handle->frameMargins() : QMargins();
+    if (!handle || !handle->handle() || !window->isVisible()) return {};
+    // While the window manager is still making the frame, the platform
+    // may measure one smaller than the window, or one that holds the
+    // client in its top left corner before the window manager moved the
+    // client inside its borders: no frame yet.
+    const QMargins m = handle->frameMargins();
+    const bool making =
+        m.left() < 0 || m.top() < 0 || m.right() < 0 || m.bottom() < 0 || (m.left() == 0 && m.top() == 0);
+    return making ? QMargins() : m;
 }
 
 QSize extentOf(const QMargins& m) {
     return {m.left() + m.right(), m.top() + m.bottom()};
 }
 
-// The top left corner of the window's frame. A window made for the screen
-// is placed by its client area (see placeOuter), its frame around it; one
-// not made yet is where it was moved to, its frame to be put there.
-QPoint frameTopLeft(const QWidget* window, const QMargins& margins) {
-    if (window->testAttribute(Qt::WA_WState_Created))
-        return window->geometry().topLeft() - QPoint(margins.left(), margins.top());
-    return window->pos();
-}
-
-// The frame a window's size was last taken from an outer size with: until
-// the window is framed, another window's or the usual one. Once the frame
-// counted differs, the size is taken anew, so that the outer size stays
-// the one stored and the frame is counted once.
+// What the window manager really gave the window, and where its frame
+// stands while the window manager does not frame it (hidden, or shown and
+// not framed yet). Once hidden, the window's own position is the window
+// manager's choice (some put the client where the frame was), so the frame
+// is remembered as it last stood, not taken from the client.
 class CountedFrame : public QObject {
 public:
-    explicit CountedFrame(QWidget* window) : QObject(window) {}
+    explicit CountedFrame(QWidget* window) : QObject(window), window_(window) {
+        window->installEventFilter(this);
+    }
+    // The frame a window's size was last taken from an outer size with:
+    // until the window is framed, its last real one or another window's.
+    // Once the frame counted differs, the size is taken anew, so that the
+    // outer size stays the one stored and the frame is counted once.
     // Not before the window was first placed by its outer size.
     std::optional<QMargins> margins;
     // A width the window took from its contents, not from an outer size:
@@ -85,6 +99,77 @@ public:
     // was given (placedWidth), that is until a person resizes it.
     std::optional<int> contentWidth;
     int placedWidth = -1;
+    // The frame the window manager last gave this window.
+    std::optional<QMargins> told;
+    // Where the frame's top left corner stands, or is to stand, while the
+    // window manager does not tell it.
+    std::optional<QPoint> place;
+    // The program placed the window while it was not framed: its frame
+    // belongs at place, wherever the frame counted then put it, until it is
+    // placed again with the frame the window manager gives it.
+    bool placePending = false;
+
+    // Takes what the window manager tells now, when it frames the window.
+    bool takeTold() {
+        const QMargins m = reportedMargins(window_);
+        if (m.isNull()) return false;
+        const bool large = window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+        if (!large) {
+            told = m;
+            lastToldMargins() = m;
+        }
+        if (!placePending) place = window_->geometry().topLeft() - QPoint(m.left(), m.top());
+        return true;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        // Shown on the screen, the window is framed (its frame told) when
+        // the window manager did not move it.
+        if (watched_ && watched == watched_) {
+            if (type == QEvent::Expose) placeAgainWhenFramed();
+            return false;
+        }
+        if (watched != window_) return false;
+        if (type == QEvent::Show || type == QEvent::WinIdChange) watchPlatformWindow();
+        if (type != QEvent::Move && type != QEvent::Resize && type != QEvent::Show &&
+            type != QEvent::WindowStateChange)
+            return false;
+        // Shown, not framed yet: placed by its client area inside the frame
+        // it is to get from now on, never by a frame's place the window
+        // manager has yet to turn into the client's (the platform would
+        // tell that old place until the window manager answers), and
+        // placed again once framed.
+        if (type == QEvent::Show && platformFramesWindows() && !assumedMargins() &&
+            reportedMargins(window_).isNull() &&
+            !(window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            moveFrameTo(window_, outerRect(window_).topLeft());
+        // The first move or resize the window manager makes once it framed
+        // the window: a place given before is taken anew with its frame.
+        placeAgainWhenFramed();
+        return false;
+    }
+
+private:
+    void placeAgainWhenFramed() {
+        if (!takeTold() || !placePending || applying_) return;
+        applying_ = true;
+        QTimer::singleShot(0, window_, [this] {
+            applying_ = false;
+            if (placePending && window_->isVisible()) keepFrameInWorkArea(window_);
+        });
+    }
+    void watchPlatformWindow() {
+        QWindow* handle = window_->windowHandle();
+        if (!handle || handle == watched_) return;
+        handle->installEventFilter(this);
+        watched_ = handle;
+    }
+    QPointer<QWindow> watched_;
+
+    QWidget* window_;
+    bool applying_ = false;
 };
 
 CountedFrame* countedFrameOf(const QWidget* window) {
@@ -93,20 +178,43 @@ CountedFrame* countedFrameOf(const QWidget* window) {
     return nullptr;
 }
 
-// Puts the window's frame at outer, the window the size inside it. A window
-// not made yet has its frame put there by the window manager. One made is
-// placed by its client area: until the window manager has told its frame,
-// a move puts the client area where the frame was meant to be.
 CountedFrame& countedFrame(QWidget* window) {
     CountedFrame* counted = countedFrameOf(window);
     return counted ? *counted : *new CountedFrame(window);
 }
 
+// The top left corner of the window's frame. A framed window's is around
+// its client area; one not framed stands where the program put it or where
+// the window manager had it last; one not made yet is where it was moved
+// to, its frame to be put there. Frames assumed for a platform that frames
+// nothing are around the client area of a window made for the screen.
+QPoint frameTopLeft(const QWidget* window, const QMargins& margins) {
+    if (assumedMargins()) {
+        if (window->testAttribute(Qt::WA_WState_Created))
+            return window->geometry().topLeft() - QPoint(margins.left(), margins.top());
+        return window->pos();
+    }
+    const CountedFrame* counted = countedFrameOf(window);
+    if (counted && counted->placePending && counted->place) return *counted->place;
+    if (const QMargins told = reportedMargins(window); !told.isNull())
+        return window->geometry().topLeft() - QPoint(told.left(), told.top());
+    if (counted && counted->place && window->testAttribute(Qt::WA_WState_Created)) return *counted->place;
+    return window->pos();
+}
+
+// Puts the window's frame at outer, the window the size inside it. A window
+// not made yet has its frame put there by the window manager. One made is
+// placed by its client area, inside the frame counted; one the window
+// manager does not frame now is placed again once it does.
 void placeOuter(QWidget* window, const QRect& outer, const QMargins& margins) {
-    countedFrame(window).margins = margins;
+    CountedFrame& counted = countedFrame(window);
+    counted.margins = margins;
     const QSize inside = outer.size() - extentOf(margins);
-    countedFrame(window).placedWidth = inside.width();
+    counted.placedWidth = inside.width();
     if (window->testAttribute(Qt::WA_WState_Created)) {
+        const bool framed = !reportedMargins(window).isNull();
+        counted.place = outer.topLeft();
+        counted.placePending = !framed && platformFramesWindows() && !assumedMargins();
         const QRect client(outer.topLeft() + QPoint(margins.left(), margins.top()), inside);
         if (client != window->geometry()) window->setGeometry(client);
         return;
@@ -120,6 +228,8 @@ void placeOuter(QWidget* window, const QRect& outer, const QMargins& margins) {
 QMargins frameMargins(const QWidget* window) {
     if (assumedMargins()) return *assumedMargins();
     if (const QMargins own = reportedMargins(window); !own.isNull()) return own;
+    // The frame the window manager gave this window before gives it again.
+    if (const CountedFrame* counted = countedFrameOf(window); counted && counted->told) return *counted->told;
     std::optional<QMargins> maximised;
     for (const QWidget* w : QApplication::topLevelWidgets()) {
         const Qt::WindowType type = w->windowType();
@@ -129,6 +239,7 @@ QMargins frameMargins(const QWidget* window) {
         if (!(w->windowState() & Qt::WindowMaximized)) return m;
         if (!maximised) maximised = m;
     }
+    if (lastToldMargins()) return *lastToldMargins();
     const QMargins usual = platformFramesWindows() ? kUsualFrameMargins : QMargins();
     if (!maximised) return usual;
     // A window as large as the screen may have lost its side borders to
@@ -166,8 +277,23 @@ platform::WindowGeometry windowGeometry(const QWidget* window, const QWidget* gr
     // size in its file, the grid the height it has at that size.
     const QSize own = ownSizeOf(window);
     const QMargins margins = frameMargins(window);
-    const QSize outer = own + extentOf(margins);
     const int gridGrowth = own.height() - window->height();
+    // A window as large as the screen keeps the place and size it has when
+    // it is not: the file has nothing that tells "as large as the screen".
+    if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        // ... in the frame it had then (a window as large as the screen may
+        // have lost its borders).
+        const CountedFrame* counted = countedFrameOf(window);
+        const QRect normal = window->normalGeometry();
+        const QRect outer = normal.marginsAdded(counted && counted->told ? *counted->told : margins);
+        return {outer.top(),
+                outer.left(),
+                outer.width(),
+                outer.height(),
+                grid ? grid->width() - (window->width() - normal.width()) : 0,
+                grid ? grid->height() - (window->height() - normal.height()) : 0};
+    }
+    const QSize outer = own + extentOf(margins);
     QPoint place = frameTopLeft(window, margins);
     // ... at a place where that size stands whole, as it is read back.
     if (own != window->size())
@@ -552,9 +678,14 @@ void keepInFrontOf(QWidget* window, QWidget* owner) {
             return;
         }
     // The platform keeps a window above the one it is transient for only
-    // when it is of a dialog's kind; the buttons of its title bar stay.
-    const Qt::WindowFlags hints = window->windowFlags() & ~Qt::WindowType_Mask;
-    window->setWindowFlags(hints | Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    // when it is of a dialog's kind. A window manager minimises a window
+    // with every window it is transient for, the main one too: such a
+    // window offers no minimise button; the others of its title bar stay.
+    const Qt::WindowFlags hints =
+        window->windowFlags() & ~Qt::WindowType_Mask & ~Qt::WindowMinimizeButtonHint;
+    window->setWindowFlags(hints | Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                           Qt::WindowCloseButtonHint);
     new Owner(window, owner);
 }
 
@@ -598,6 +729,8 @@ QRect workAreaFor(const QRect& outer) {
 }
 
 void keepFrameInWorkArea(QWidget* window) {
+    // A window as large as the screen is the window manager's to place.
+    if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
     const QMargins margins = frameMargins(window);
     const QSize extent = extentOf(margins);
     ListPlacing* placing = listPlacingOf(window);

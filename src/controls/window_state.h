@@ -28,10 +28,12 @@ QSize workAreaSize();
 inline constexpr QMargins kUsualFrameMargins{4, 30, 4, 4};
 
 // The window manager's frame around the window, side by side: the window's
-// own once it is framed; before that, the frame of another framed window
-// (they all get the same; one as large as the screen tells its title bar,
-// its sides and bottom are taken as at least the usual ones), else the
-// usual frame where the platform frames windows at all.
+// own once it is framed (as the window manager tells it, never one it is
+// still making); before that, the one it gave this window last, else the
+// frame of another framed window (they all get the same; one as large as
+// the screen tells its title bar, its sides and bottom are taken as at
+// least the usual ones), else the last one it told for any window, else
+// the usual frame where the platform frames windows at all.
 QMargins frameMargins(const QWidget* window);
 // What that frame adds to the window's size.
 QSize frameExtent(const QWidget* window);
@@ -39,13 +41,17 @@ QSize frameExtent(const QWidget* window);
 // on a platform without a window manager); nullopt gives back the real ones.
 void assumeFrameMargins(std::optional<QMargins> margins);
 // The window's outer rectangle (frame included) on the screen, or where it
-// is to stand when it has not been shown yet.
+// is to stand when it has not been shown yet or is not framed yet, or where
+// it stood when it was hidden. A window is placed by its client area once
+// shown, and placed again with the frame it got once the window manager
+// has framed it, so that its frame stands where it was put.
 QRect outerRect(const QWidget* window);
 // Moves the window so that its frame's top left corner stands at place.
 void moveFrameTo(QWidget* window, const QPoint& place);
 
 // Position and outer size (frame included) of the window, size of its grid
-// (0 without one): the geometry file's values.
+// (0 without one): the geometry file's values. A window as large as the
+// screen gives the ones it has when it is not.
 platform::WindowGeometry windowGeometry(const QWidget* window, const QWidget* grid);
 
 // Reads the file over the window's present place and size (the design
@@ -132,7 +138,8 @@ QRect workAreaFor(const QRect& outer);
 // palette in front of it fills), also when it is already on screen and
 // what it serves moved. Every window calls it once it has its stored place
 // and size, and again once it is framed: a size taken from a stored outer
-// size with another frame than the one it got is taken anew.
+// size with another frame than the one it got is taken anew. A window as
+// large as the screen is left to the window manager.
 void keepFrameInWorkArea(QWidget* window);
 // The same for a window just shown, now and a few times over the first
 // seconds: the window manager frames it some time later, the longer the

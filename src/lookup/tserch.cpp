@@ -98,6 +98,9 @@ TSERCH::TSERCH(mainwindow::SlipWindow& main)
     connect(CLOSE_BUTTON, &QPushButton::clicked, this, &QWidget::close);
 
     content_->setMinimumSize(kButtonLeft + kButtonWidth + 8, nextFieldTop_);
+    // Dragged smaller, it keeps every field and button whole, the labels
+    // beside the fields at the least height.
+    setMinimumSize(content_->minimumWidth(), besideHeight());
     move(203, 133);
     resize(509, 412);
     // Made lower, it still shows every field and button whole, each label

@@ -66,12 +66,7 @@ protected:
 };
 
 TEST_P(PersonsPlace, EveryWindowComesBackWhereAndAsLargeAsThePersonLeftIt) {
-    StartedWindow w([](const QString& folder) {
-        statement_fixture::addCustomerWithSlipThisMonth(folder);
-        store::SqliteDatabase db(folder + "Tamv.tvd");
-        for (int i = 0; i < 5; ++i)
-            statement_fixture::addCustomer(db, {1002 + i, QString("桜%1").arg(i)});
-    });
+    StartedWindow w(statement_fixture::addCustomersForLists);
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.w.get()));
     ScriptedDialogs dialogs;

@@ -255,25 +255,16 @@ TEST_P(WindowsWhole, BesideTheSlipAndEveryControlWhole) {
 
         // The postal picker waits for its pick: looked at once it waits.
         SCOPED_TRACE("郵便番号辞書");
-        bool seen = false;
-        QTimer look;
-        look.setInterval(10);
-        QObject::connect(&look, &QTimer::timeout, [&] {
-            auto* picker = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!picker) return;
-            look.stop();
-            seen = true;
-            expectWholeAndClear(picker, {onScreen(customer), smallestOf(picker)});
-            expectInFrontOf(picker, w.w.get(), Qt::ApplicationModal);
-            picker->reject();
-        });
-        look.start();
         QList<store::ZipEntry> hits;
         for (int i = 0; i < 30; ++i)
             hits << store::ZipEntry{QStringLiteral("100%1").arg(i, 4, 10, QLatin1Char('0')),
                                     QStringLiteral("東京都千代田区丸の内%1丁目").arg(i)};
-        w->openPostalPicker(hits);
-        EXPECT_TRUE(seen);
+        EXPECT_TRUE(testing_support::whileModalWaits(
+            [&] { w->openPostalPicker(hits); },
+            [&](QDialog* picker) {
+                expectWholeAndClear(picker, {onScreen(customer), smallestOf(picker)});
+                expectInFrontOf(picker, w.w.get(), Qt::ApplicationModal);
+            }));
     }
 
     // The statement window fills the screen's width at most, every amount

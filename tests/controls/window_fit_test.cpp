@@ -528,7 +528,7 @@ TEST(FrameCounted, AStoredSizeTakenWithAGuessedFrameIsTakenAnewOnceFramed) {
 
 // A window kept in front of its owner is transient for it each time it is
 // shown, of a dialog's kind, with its own hints, modality and title-bar
-// buttons; the owner may be shown after it.
+// buttons but a minimise button; the owner may be shown after it.
 TEST(InFrontOfItsOwner, TransientForTheOwnerWheneverShown) {
     for (const bool ownerFirst : {true, false}) {
         SCOPED_TRACE(ownerFirst ? "owner shown first" : "window shown first");
@@ -539,7 +539,8 @@ TEST(InFrontOfItsOwner, TransientForTheOwnerWheneverShown) {
         controls::keepInFrontOf(&window, &owner);
         EXPECT_EQ(window.windowType(), Qt::Dialog);
         EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-        EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+        // Minimised, it would take its owner with it.
+        EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
         EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
         EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowCloseButtonHint));
         if (ownerFirst) {

@@ -116,4 +116,12 @@ inline void addCustomerWithSlipThisMonth(const QString& folder) {
     addSlip(db, taxedSlip(1, p.start + 1, {4000, 600}));
 }
 
+// That customer and five more (1002 to 1006), for the lists to show rows.
+inline void addCustomersForLists(const QString& folder) {
+    addCustomerWithSlipThisMonth(folder);
+    store::SqliteDatabase db(folder + "Tamv.tvd");
+    for (int i = 0; i < 5; ++i)
+        addCustomer(db, {1002 + i, QString("桜%1").arg(i)});
+}
+
 } // namespace statement_fixture

@@ -1,0 +1,484 @@
+// Under a real window manager (openbox on a display of the test's own, at
+// 1024x768 and 1366x768): every window that keeps its place in a file,
+// moved and resized by the person through the window manager, then opened
+// and closed as a person does many times and again after restarts (new
+// windows reading the files), stands with its real frame exactly where the
+// person left it, and its file holds exactly that frame after every close.
+#include "app/program_windows.h"
+#include "controls/string_grid.h"
+#include "controls/window_state.h"
+#include "lookup/tf50on.h"
+#include "lookup/tfbuhin.h"
+#include "lookup/tfkensaku.h"
+#include "lookup/tfkokyaku.h"
+#include "lookup/tfrireki.h"
+#include "lookup/tfubin.h"
+#include "lookup/tserch.h"
+#include "mainwindow/window_fixture.h"
+#include "platform/text_file.h"
+#include "statements/statement_fixture.h"
+#include "statements/tkvo.h"
+#include "store/zip_dictionary.h"
+#include "tallies/tfuriage.h"
+#include "tallies/tsyuukei.h"
+#include "tallies/tsyuukei2.h"
+#include "test_support.h"
+#include "window_manager_display.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+using window_fixture::StartedWindow;
+
+namespace {
+
+std::string text(const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+
+// What a tool printed, when it ran to its end and said it succeeded.
+std::optional<QString> run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    if (!testing_support::finish(p, 20000)) {
+        testing_support::stop(p);
+        return std::nullopt;
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return std::nullopt;
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+int field(const QString& told, const QString& name) {
+    const QRegularExpression re(QRegularExpression::escape(name) + QStringLiteral(":\\s*(-?\\d+)"));
+    const QRegularExpressionMatch m = re.match(told);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// The window's frame on the screen as the X server and the window manager
+// tell it (the client's place and size and the frame extents the window
+// manager set on it), not as the program counts it; nothing while it is
+// not framed on the screen.
+std::optional<QRect> realFrame(const QWidget* window) {
+    const QString id = QString::number(window->winId());
+    const std::optional<QString> info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+    if (!info || !info->contains(QStringLiteral("IsViewable"))) return std::nullopt;
+    const std::optional<QString> extents =
+        run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")});
+    if (!extents) return std::nullopt;
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("=\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+)")).match(*extents);
+    if (!m.hasMatch()) return std::nullopt;
+    const int left = m.captured(1).toInt(), right = m.captured(2).toInt(), top = m.captured(3).toInt(),
+              bottom = m.captured(4).toInt();
+    const QRect client(field(*info, QStringLiteral("Absolute upper-left X")),
+                       field(*info, QStringLiteral("Absolute upper-left Y")),
+                       field(*info, QStringLiteral("Width")), field(*info, QStringLiteral("Height")));
+    return client.adjusted(-left, -top, right, bottom);
+}
+
+// Waits until the window manager framed the window and it stopped moving:
+// the same real frame for a while, and the program counting its frame
+// there too. Gives that frame; nothing when it never settles.
+std::optional<QRect> settled(const QWidget* window) {
+    std::optional<QRect> last;
+    int same = 0;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 15000) {
+        QTest::qWait(30);
+        const std::optional<QRect> now = realFrame(window);
+        if (now && now == last && controls::outerRect(window) == *now) {
+            if (++same >= 6) return now;
+        } else {
+            same = 0;
+        }
+        last = now;
+    }
+    ADD_FAILURE() << "never settled: the window manager tells "
+                  << (last ? text(*last) : std::string("no frame")) << ", the program counts "
+                  << text(controls::outerRect(window));
+    return std::nullopt;
+}
+
+// A person drags the window's title bar through the window manager, from
+// its middle, by the given distance.
+bool drag(const QRect& frame, const QPoint& by) {
+    const QPoint from = frame.topLeft() + QPoint(frame.width() / 2, 8);
+    const QPoint to = from + by;
+    const QString x = QString::number(from.x()), y = QString::number(from.y());
+    return run(QStringLiteral("xdotool"),
+               {QStringLiteral("mousemove"), x, y, QStringLiteral("sleep"), QStringLiteral("0.2"),
+                QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+                QString::number(from.x() + by.x() / 2), QString::number(from.y() + by.y() / 2),
+                QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mousemove"),
+                QString::number(to.x()), QString::number(to.y()), QStringLiteral("sleep"),
+                QStringLiteral("0.2"), QStringLiteral("mouseup"), QStringLiteral("1")})
+        .has_value();
+}
+
+// The window manager gives the window another size (the client's).
+bool resizeThroughManager(const QWidget* window, const QSize& size) {
+    return run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), QString::number(window->winId()),
+                                           QString::number(size.width()), QString::number(size.height())})
+        .has_value();
+}
+
+// The place and size a geometry file holds.
+QRect stored(const QString& path) {
+    const QStringList lines = platform::readLinesCp932(path).value_or(QStringList());
+    auto value = [&](const QString& key) {
+        for (const QString& line : lines)
+            if (line.startsWith(key)) return line.mid(key.size()).toInt();
+        return -1;
+    };
+    return {value("[LEFT]="), value("[TOP]="), value("[WIDTH]="), value("[HEIGHT]=")};
+}
+
+struct Window {
+    const char* what;
+    const char* file;
+    // Opens it through the main window as a person does; the window.
+    std::function<QWidget*(StartedWindow&, app::ProgramWindows&)> open;
+    // The person may make it narrower and lower.
+    bool resizable;
+    // The file keeps its place only (the size is the window's own).
+    bool placeOnly;
+    // The file is written at the first close of a run only.
+    bool writtenOncePerRun;
+    // Its top is the program's (beside what it fills), not the file's.
+    bool topIsOwn;
+    // A modal window: looked at and closed while it waits.
+    bool modal;
+    // A list beside the fields it serves: the person moves it below them;
+    // any other window goes to the screen's top left corner.
+    bool beside;
+};
+void PrintTo(const Window& c, std::ostream* os) {
+    *os << c.what;
+}
+
+QList<store::ZipEntry> postalHits() {
+    QList<store::ZipEntry> hits;
+    for (int i = 0; i < 30; ++i)
+        hits << store::ZipEntry{QStringLiteral("100%1").arg(i, 4, 10, QLatin1Char('0')),
+                                QStringLiteral("東京都千代田区丸の内%1丁目").arg(i)};
+    return hits;
+}
+
+class UnderWindowManager : public ::testing::TestWithParam<Window> {
+protected:
+    void SetUp() override {
+        if (!testing_support::windowManagerMissing().isEmpty())
+            GTEST_SKIP() << testing_support::windowManagerMissing().toStdString();
+        for (const char* tool : {"xdotool", "xwininfo", "xprop"})
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                GTEST_SKIP() << tool << " is not installed (Debian packages xdotool, x11-utils)";
+    }
+};
+
+TEST_P(UnderWindowManager, TheWindowComesBackExactlyWhereThePersonLeftIt) {
+    const Window& window = GetParam();
+    StartedWindow w(statement_fixture::addCustomersForLists);
+    w->show();
+    ASSERT_TRUE(settled(w.w.get())) << "the main window is never framed";
+    testing_support::ScriptedDialogs dialogs;
+    w->to_MIRUSOKA("1001");
+    w->SG1->setCurrentCell(2, 1);
+    // The line being filled may go one further down while the windows
+    // come and go: below that one too.
+    const QRect line = w->currentLineOnScreen();
+    int fieldsBottom = line.bottom() + line.height() + 2;
+    for (const QWidget* f : w->customerFields() + w->slipHeaderFields() + w->slipKindFields())
+        fieldsBottom = std::max(fieldsBottom, f->mapToGlobal(QPoint(0, f->height() - 1)).y());
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QString path = w.folder + window.file;
+
+    // Opens it, lets the window manager frame it, acts on it and closes it
+    // as a person does; a modal one acts while it waits.
+    auto others = std::make_unique<app::ProgramWindows>(*w.w);
+    auto openActClose = [&](const std::function<void(QWidget*)>& act) {
+        if (!window.modal) {
+            QWidget* opened = window.open(w, *others);
+            ASSERT_NE(opened, nullptr);
+            act(opened);
+            opened->close();
+            return;
+        }
+        ASSERT_TRUE(testing_support::whileModalWaits([&] { window.open(w, *others); }, act));
+    };
+
+    // The person makes it narrower and lower and moves it: a list below
+    // the fields it leaves in view, towards the bottom right, any other
+    // window into the corner.
+    QRect left;
+    openActClose([&](QWidget* opened) {
+        const std::optional<QRect> was = settled(opened);
+        ASSERT_TRUE(was);
+        if (window.resizable) {
+            ASSERT_TRUE(resizeThroughManager(opened, opened->size() - QSize(40, 60)));
+            ASSERT_TRUE(settled(opened));
+        }
+        const QRect now = *realFrame(opened);
+        const int top = std::min(fieldsBottom + 12, area.bottom() - now.height() - 4);
+        // The picker's left is kept where its first width would stand whole.
+        const int leftEdge = window.topIsOwn ? area.right() - lookup::TFUBIN::kDesignWidth - 40
+                                             : area.right() - now.width() - 40;
+        // Any other window to the top edge: into the corner, or beside it
+        // when it opened there.
+        const QPoint corner = area.topLeft();
+        const QPoint to = window.beside ? QPoint(leftEdge, std::max(area.top() + 30, top))
+                          : now.topLeft() != corner
+                              ? corner
+                              : corner + QPoint(std::clamp(area.width() - now.width(), 0, 203), 0);
+        ASSERT_TRUE(drag(now, to - now.topLeft()));
+        const std::optional<QRect> moved = settled(opened);
+        ASSERT_TRUE(moved);
+        EXPECT_NE(moved->topLeft(), was->topLeft()) << "not moved: " << text(*moved);
+        left = *moved;
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    const QRect written = stored(path);
+    EXPECT_EQ(written.topLeft(), left.topLeft()) << text(written) << " for " << text(left);
+    if (!window.placeOnly) {
+        EXPECT_EQ(written.size(), left.size()) << text(written) << " for " << text(left);
+    }
+
+    // Opened and closed again and again, in this run and after restarts.
+    bool firstOfRun = false;
+    bool topTaken = false;
+    for (int restart = 0; restart <= 4; ++restart) {
+        if (restart > 0) {
+            others.reset();
+            others = std::make_unique<app::ProgramWindows>(*w.w);
+            firstOfRun = true;
+        }
+        for (int opening = 0; opening < (restart == 0 ? 20 : 3); ++opening) {
+            SCOPED_TRACE("restart " + std::to_string(restart) + ", opening " + std::to_string(opening));
+            openActClose([&](QWidget* opened) {
+                const std::optional<QRect> now = settled(opened);
+                ASSERT_TRUE(now);
+                // The picker's top is its own: its left is the person's, and
+                // from then on it stands where it first came back.
+                if (window.topIsOwn && !topTaken) {
+                    // Kept where its first width stands whole and clear of
+                    // the fields it fills; else placed beside them.
+                    const QRect first(
+                        left.topLeft(),
+                        QSize(lookup::TFUBIN::kDesignWidth + left.width() - opened->width(), left.height()));
+                    QVector<QRect> fields;
+                    for (const QWidget* f : w->customerFields())
+                        fields << QRect(f->mapToGlobal(QPoint(0, 0)), f->size());
+                    if (area.contains(first) && testing_support::coveredArea(first, fields) == 0) {
+                        EXPECT_EQ(now->left(), left.left()) << text(*now);
+                    }
+                    left = *now;
+                    topTaken = true;
+                }
+                EXPECT_EQ(text(*now), text(left));
+            });
+            ASSERT_FALSE(HasFatalFailure());
+            if (!window.writtenOncePerRun || firstOfRun) {
+                const QRect again = stored(path);
+                EXPECT_EQ(again.topLeft(), left.topLeft()) << text(again);
+                if (!window.placeOnly) {
+                    EXPECT_EQ(again.size(), left.size()) << text(again);
+                }
+            }
+            firstOfRun = false;
+        }
+    }
+}
+
+// The window manager's word on a window: an atom list property of it, or
+// of the screen's root window.
+QString property(const QWidget* window, const char* name) {
+    QStringList args = window ? QStringList{QStringLiteral("-id"), QString::number(window->winId())}
+                              : QStringList{QStringLiteral("-root")};
+    args << QString::fromLatin1(name);
+    return run(QStringLiteral("xprop"), args).value_or(QString());
+}
+
+// The functions and title-bar buttons the window asks of the window
+// manager (flags, functions, decorations, ...), as the window manager reads
+// them.
+struct MotifHints {
+    quint32 flags = 0, functions = 0, decorations = 0;
+};
+constexpr quint32 kMotifFunctions = 1, kMotifDecorations = 2;
+constexpr quint32 kMotifMove = 4, kMotifMinimise = 8, kMotifClose = 32;
+constexpr quint32 kMotifMinimiseButton = 32;
+std::optional<MotifHints> motifHints(const QWidget* window) {
+    const QString told = property(window, "_MOTIF_WM_HINTS");
+    QList<quint32> values;
+    for (const QRegularExpressionMatch& m :
+         QRegularExpression(QStringLiteral("0x[0-9a-f]+")).globalMatch(told))
+        values << m.captured(0).toUInt(nullptr, 16);
+    if (values.size() < 3 || !(values[0] & kMotifFunctions) || !(values[0] & kMotifDecorations))
+        return std::nullopt;
+    return MotifHints{values[0], values[1], values[2]};
+}
+
+class WindowManagerAndLists : public UnderWindowManager {};
+
+TEST_F(WindowManagerAndLists, AListOffersNoMinimiseAndTheSearchMadeSmallestStaysWhole) {
+    StartedWindow w;
+    w->show();
+    ASSERT_TRUE(settled(w.w.get())) << "the main window is never framed";
+    testing_support::ScriptedDialogs dialogs;
+    app::ProgramWindows others(*w.w);
+    // A list kept in front of the main window offers the window manager no
+    // minimise button and no minimise (it would take the main window with
+    // it); its close and move stay.
+    w->SpeedButton28Click();
+    QWidget* search = others.slipSearch();
+    ASSERT_NE(search, nullptr);
+    ASSERT_TRUE(settled(search));
+    w->SpeedButton38Click();
+    QWidget* palette = others.kanaPalette();
+    ASSERT_NE(palette, nullptr);
+    ASSERT_TRUE(settled(palette));
+    for (const QWidget* list : {search, palette}) {
+        const std::string title = list->windowTitle().toStdString();
+        const std::optional<MotifHints> hints = motifHints(list);
+        ASSERT_TRUE(hints) << title;
+        EXPECT_EQ(hints->functions & kMotifMinimise, 0u) << title;
+        EXPECT_EQ(hints->decorations & kMotifMinimiseButton, 0u) << title;
+        EXPECT_NE(hints->functions & kMotifClose, 0u) << title;
+        EXPECT_NE(hints->functions & kMotifMove, 0u) << title;
+        EXPECT_TRUE(property(list, "_NET_WM_ALLOWED_ACTIONS").contains("_NET_WM_ACTION_CLOSE")) << title;
+    }
+
+    // Made as small as the window manager lets the person make it, the
+    // search keeps every field and button whole inside it.
+    ASSERT_TRUE(resizeThroughManager(search, QSize(120, 90)));
+    ASSERT_TRUE(settled(search));
+    const QRect inside(QPoint(0, 0), search->size());
+    for (const QWidget* control : search->findChildren<QWidget*>()) {
+        if (!control->isVisible() ||
+            (!qobject_cast<const QPushButton*>(control) && !qobject_cast<const QLineEdit*>(control)))
+            continue;
+        const QRect at(control->mapTo(search, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(inside.contains(at))
+            << control->metaObject()->className() << " at " << text(at) << " in " << text(inside);
+    }
+}
+
+TEST_F(WindowManagerAndLists, AMaximisedCustomerListOpensMaximisedAndItsFileKeepsItsOwnSize) {
+    StartedWindow w(statement_fixture::addCustomersForLists);
+    w->show();
+    ASSERT_TRUE(settled(w.w.get())) << "the main window is never framed";
+    testing_support::ScriptedDialogs dialogs;
+    auto others = std::make_unique<app::ProgramWindows>(*w.w);
+    w->SpeedButton25Click();
+    QWidget* list = others->customerList();
+    ASSERT_NE(list, nullptr);
+    const std::optional<QRect> normal = settled(list);
+    ASSERT_TRUE(normal);
+    // A double click on the title bar maximises it.
+    const QPoint title = normal->topLeft() + QPoint(normal->width() / 2, 8);
+    ASSERT_TRUE(run(QStringLiteral("xdotool"),
+                    {QStringLiteral("mousemove"), QString::number(title.x()), QString::number(title.y()),
+                     QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("click"),
+                     QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+                     QStringLiteral("80"), QStringLiteral("1")}));
+    QElapsedTimer t;
+    t.start();
+    while (!list->isMaximized() && t.elapsed() < 10000)
+        QTest::qWait(30);
+    ASSERT_TRUE(list->isMaximized());
+    list->close();
+    const QRect written = stored(w.folder + "KOKYAKU.ixi");
+    EXPECT_EQ(text(written), text(*normal));
+
+    for (int opening = 0; opening < 3; ++opening) {
+        SCOPED_TRACE(opening);
+        w->SpeedButton25Click();
+        t.restart();
+        while (!(list->isVisible() && list->isMaximized()) && t.elapsed() < 5000)
+            QTest::qWait(30);
+        EXPECT_TRUE(list->isMaximized());
+        QTest::qWait(300);
+        EXPECT_TRUE(list->isMaximized()) << "kept so";
+        list->close();
+    }
+    // After a restart it opens at its own size.
+    others.reset();
+    others = std::make_unique<app::ProgramWindows>(*w.w);
+    w->SpeedButton25Click();
+    list = others->customerList();
+    ASSERT_NE(list, nullptr);
+    const std::optional<QRect> again = settled(list);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(text(*again), text(*normal));
+}
+
+using Open = std::function<QWidget*(StartedWindow&, app::ProgramWindows&)>;
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, UnderWindowManager,
+    ::testing::Values(
+        Window{"statements", "KVO.ixi", Open([](StartedWindow& w, app::ProgramWindows& o) -> QWidget* {
+                   w->SpeedButton111Click();
+                   return o.statementWindow();
+               }),
+               true, false, false, false, false, false},
+        Window{"postal_picker", "UBIN.ixi", Open([](StartedWindow& w, app::ProgramWindows&) -> QWidget* {
+                   w->openPostalPicker(postalHits());
+                   return nullptr;
+               }),
+               false, true, false, true, true, true},
+        Window{"slip_search", "SERCHFORM.ixi", Open([](StartedWindow& w, app::ProgramWindows& o) -> QWidget* {
+                   w->SpeedButton28Click();
+                   return o.slipSearch();
+               }),
+               false, true, false, false, false, true},
+        Window{"item_search", "KENSAKU.ixi", Open([](StartedWindow& w, app::ProgramWindows& o) -> QWidget* {
+                   if (o.itemSearch())
+                       w->itemSearch.show();
+                   else
+                       w->itemSearch.create();
+                   return o.itemSearch();
+               }),
+               true, false, false, false, false, true},
+        Window{"customer_list", "KOKYAKU.ixi", Open([](StartedWindow& w, app::ProgramWindows& o) -> QWidget* {
+                   w->SpeedButton25Click();
+                   return o.customerList();
+               }),
+               true, false, true, false, false, true},
+        Window{"history", "RIREKI.ixi", Open([](StartedWindow& w, app::ProgramWindows& o) -> QWidget* {
+                   w->SpeedButton31Click();
+                   return o.history();
+               }),
+               true, false, false, false, false, true},
+        Window{"slip_list", "URIAGE.ixi", Open([](StartedWindow& w, app::ProgramWindows& o) -> QWidget* {
+                   w->SpeedButton45Click();
+                   return o.slipList();
+               }),
+               true, false, false, false, false, true},
+        Window{"sales_tally", "SYUUKEI.ixi", Open([](StartedWindow& w, app::ProgramWindows& o) -> QWidget* {
+                   w->openSalesTally();
+                   return o.salesTally();
+               }),
+               true, false, false, false, false, false},
+        Window{"annual_tally", "NENKAN.ixi", Open([](StartedWindow& w, app::ProgramWindows& o) -> QWidget* {
+                   w->openAnnualTally();
+                   return o.annualTally();
+               }),
+               true, false, false, false, false, false}),
+    [](const ::testing::TestParamInfo<Window>& info) { return std::string(info.param.what); });
+
+} // namespace
