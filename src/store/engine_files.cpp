@@ -205,8 +205,10 @@ int judgedOpen(Opening& o, const char* path, int flags, int mode) {
     return opened.release();
 }
 
-// What became of a removal of a file beside a database.
-enum class Removal { Removed, Missing, Kept, Refused, Failed };
+// What became of a removal of a file beside a database. NotOurs: what
+// stands at the name is refused by the rule, so it is no file the engine
+// made or took there.
+enum class Removal { Removed, Missing, Kept, Refused, NotOurs, Failed };
 
 // Removes the side file name in the folder once what stands there, opened
 // never following a link and never blocking, is judged by its descriptor
@@ -228,7 +230,7 @@ Removal judgedRemove(int folder, const QByteArray& name, Side side,
         if (errno == ENOENT) return Removal::Missing;
         const QString words = failedOpenWords(folder, name.constData(), errno);
         refuse(sideProblem(side, shown, words.isEmpty() ? unreadableWords() : words));
-        return Removal::Refused;
+        return Removal::NotOurs;
     }
     struct stat st {};
     problem = ::fstat(fd.get(), &st) != 0
@@ -236,7 +238,7 @@ Removal judgedRemove(int folder, const QByteArray& name, Side side,
                   : judgeSide(fd.get(), st, database, side, shown, Narrowing::Apply, false);
     if (!problem.isEmpty()) {
         refuse(problem);
-        return Removal::Refused;
+        return Removal::NotOurs;
     }
     if (onlyIdle && mayBeHot(fd.get(), st)) return Removal::Kept;
     if (::unlinkat(folder, name.constData(), 0) != 0)
@@ -276,6 +278,7 @@ int layerSystemUnlink(const char* path) {
         return -1;
     case Removal::Kept:
     case Removal::Refused:
+    case Removal::NotOurs:
     case Removal::Failed:
         break;
     }
@@ -475,6 +478,15 @@ int layerDelete(sqlite3_vfs*, const char* path, int syncDir) {
         return SQLITE_OK;
     case Removal::Missing:
         return SQLITE_IOERR_DELETE_NOENT;
+    case Removal::NotOurs:
+        // Someone put another file over the journal's name: the journal the
+        // engine made there is gone from it, which is all a commit's removal
+        // of it does, so the save is stored and said so. That file stays,
+        // and every later open of the name refuses it, naming it. (A log
+        // beside an empty database is removed before the engine reads: it
+        // stays refused, so that nothing is written beside it.)
+        if (*side == Side::Journal) return SQLITE_OK;
+        break;
     case Removal::Kept:
     case Removal::Refused:
     case Removal::Failed:

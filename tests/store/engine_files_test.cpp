@@ -584,4 +584,45 @@ INSTANTIATE_TEST_SUITE_P(Removals, AFileBesideAnEmptyDatabase,
                              return std::string(info.param.name);
                          });
 
+// ------------------------------------------------------------ a journal put over during a save
+
+// In a folder its group may write, without the sticky bit, a member who may
+// not write the database can still rename a file of theirs over the
+// journal while a save runs. A commit is the removal of its journal, and
+// that journal is gone from the name all the same: the save is stored and
+// said stored. The file put there is neither removed nor written, and the
+// next read refuses it, naming it.
+TEST(AJournalPutOverDuringASave, LeavesTheSaveStoredAndSaidStored) {
+    const std::optional<KnownUsers> users = testing_support::knownUsers();
+    if (!users) GTEST_SKIP() << "users of the system's user database cannot be made here";
+    TempFolder root;
+    const QString share = sharedFolder(root, users->group, 0775);
+    const QString database = share + "Tamv.tvd";
+    makeSlips(database, 40);
+    own(database, users->member, users->group, 0644);
+    const QString journal = database + "-journal";
+    const QString plant = share + "plant";
+    const QByteArray planted("not a journal of this database");
+    writeBytes(plant, planted);
+    own(plant, users->partner, users->group, 0644);
+    {
+        const ActingAs program(users->member);
+        store::SqliteDatabase db(database, store::OpenMode::ExistingOnly);
+        EXPECT_EQ(causeOf([&] {
+                      db.execSQL("BEGIN IMMEDIATE");
+                      saveLine(db);
+                  }),
+                  QString());
+        ASSERT_TRUE(QFile::exists(journal)) << "the save made no journal to put a file over";
+        ASSERT_EQ(::rename(QFile::encodeName(plant).constData(), QFile::encodeName(journal).constData()), 0);
+        EXPECT_EQ(causeOf([&] { db.execSQL("COMMIT"); }), QString());
+        EXPECT_EQ(causeOf([&] { readSlip(db); }), refused(QStringLiteral("Tamv.tvd-journal"), kForeign));
+    }
+    EXPECT_EQ(readBytes(journal), planted);
+    ASSERT_TRUE(QFile::remove(journal));
+    const ActingAs program(users->member);
+    store::SqliteDatabase db(database, store::OpenMode::ExistingOnly);
+    EXPECT_EQ(readSlip(db), 41);
+}
+
 } // namespace
