@@ -12,6 +12,13 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// Under the leak checker of a sanitizer build: on a real X display the
+// platform's connection to the desktop bus keeps a buffer the bus library
+// frees only at its own end, which is no leak of the program's.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
 int main(int argc, char** argv) {
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
