@@ -89,33 +89,58 @@ void stop(QProcess& process, int graceMs) {
     EXPECT_TRUE(finish(process, 30000)) << process.program().toStdString() << " outlived its kill";
 }
 
-int childExitCode(pid_t child, int ms) {
+namespace {
+
+// Waits at most ms for a child to end, also when a signal breaks the wait,
+// and reaps it. Its wait status; nothing when it still ran after ms.
+std::optional<int> reapWithin(pid_t child, int ms) {
     const QDeadlineTimer deadline(ms);
     int pause = 1;
-    bool killed = false;
     for (;;) {
         int status = 0;
-        const pid_t ended = ::waitpid(child, &status, killed ? 0 : WNOHANG);
-        if (ended == child) {
-            if (killed) return -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
+        const pid_t ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == child) return status;
         if (ended < 0 && errno == EINTR) continue;
         if (ended < 0) {
             ADD_FAILURE() << "child " << child << " cannot be waited for: " << std::strerror(errno);
             return -1;
         }
-        if (!killed && deadline.hasExpired()) {
-            ADD_FAILURE() << "child " << child << " still runs after " << ms << " ms";
-            ::kill(child, SIGKILL);
-            killed = true;
-            continue;
-        }
+        if (deadline.hasExpired()) return std::nullopt;
         // A child's end comes as no event to wait on here: look again soon,
         // more seldom the longer it runs.
         std::this_thread::sleep_for(std::chrono::milliseconds(pause));
         pause = std::min(pause * 2, 20);
     }
+}
+
+// Kills a child and reaps it, however long its end takes.
+void killAndReap(pid_t child) {
+    ::kill(child, SIGKILL);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+} // namespace
+
+int childExitCode(pid_t child, int ms) {
+    const std::optional<int> status = reapWithin(child, ms);
+    if (!status) {
+        ADD_FAILURE() << "child " << child << " still runs after " << ms << " ms";
+        killAndReap(child);
+        return -1;
+    }
+    return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+}
+
+bool childEnded(pid_t child) {
+    return reapWithin(child, 0).has_value();
+}
+
+void stopChild(pid_t child, int graceMs) {
+    if (child <= 0) return;
+    ::kill(child, SIGTERM);
+    if (!reapWithin(child, graceMs)) killAndReap(child);
 }
 
 TempFolder::TempFolder() {

@@ -82,6 +82,13 @@ void stop(QProcess& process, int graceMs = 0);
 // breaks the wait, and reaps it: its exit code, or -1 when a signal ended it
 // or it still ran after ms (it is killed then, and the test fails).
 int childExitCode(pid_t child, int ms);
+// Whether a child made by fork() has ended by now (it is reaped then); no
+// wait.
+bool childEnded(pid_t child);
+// Ends a child made by fork() that may still run, as a test leaves: asks it
+// to end (SIGTERM), lets it within graceMs, else kills it, and waits until
+// it is gone.
+void stopChild(pid_t child, int graceMs);
 
 // Answers the next boxes from the list; checks at destruction (end of the
 // test) that no box went unanswered.

@@ -1,5 +1,7 @@
 #include "window_manager_display.h"
 
+#include "test_support.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
@@ -43,22 +45,8 @@ pid_t start(const QString& program, const QStringList& args, int keepFd = -1) {
     _exit(127);
 }
 
-// The child has ended (and is reaped); false while it runs.
-bool ended(pid_t pid) {
-    int status = 0;
-    return waitpid(pid, &status, WNOHANG) == pid;
-}
-
 void stop(pid_t& pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 200 && waitpid(pid, &status, WNOHANG) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (waitpid(pid, &status, WNOHANG) == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
+    stopChild(pid, 2000);
     pid = -1;
 }
 
@@ -112,7 +100,7 @@ WindowManagerDisplay::WindowManagerDisplay(const QString& screen) {
     const QString ready = marks.filePath(QStringLiteral("ready"));
     manager_ = start(manager, {QStringLiteral("--startup"), QStringLiteral("touch ") + ready});
     while (manager_ > 0 && !QFileInfo::exists(ready) && std::chrono::steady_clock::now() < until) {
-        if (ended(manager_)) {
+        if (childEnded(manager_)) {
             manager_ = -1;
             break;
         }

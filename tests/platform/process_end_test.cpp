@@ -2,9 +2,11 @@
 // the wait counts as an end, never as a time-out.
 #include "test_support.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
+#include <cerrno>
 #include <csignal>
 #include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
@@ -165,3 +167,65 @@ TEST(ChildEnd, AChildPastItsTimeIsKilledAndReaped) {
 }
 
 } // namespace
+
+namespace {
+
+// A child that takes no notice of SIGTERM, as a hung helper program;
+// returned once it has stopped listening.
+pid_t deafChild() {
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
+    const pid_t child = testing_support::forkBeforePrinting();
+    if (child == 0) {
+        ::signal(SIGTERM, SIG_IGN);
+        (void)!::write(ready[1], "r", 1);
+        ::sleep(60);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char c = 0;
+    if (child > 0) (void)!::read(ready[0], &c, 1);
+    ::close(ready[0]);
+    return child;
+}
+
+bool reaped(pid_t child) {
+    int status = 0;
+    return ::waitpid(child, &status, WNOHANG) == -1 && errno == ECHILD;
+}
+
+} // namespace
+
+TEST(ChildEnd, AnEndIsSeenWithoutWaitingAndAStoppedChildIsGone) {
+    const pid_t runs = deafChild();
+    ASSERT_GT(runs, 0);
+    EXPECT_FALSE(testing_support::childEnded(runs));
+    // Deaf to the request: killed once its grace is over, and reaped.
+    QElapsedTimer took;
+    took.start();
+    testing_support::stopChild(runs, 300);
+    EXPECT_GE(took.elapsed(), 250);
+    EXPECT_TRUE(reaped(runs));
+
+    // One that ends when asked goes without the grace running out.
+    const pid_t asked = testing_support::forkBeforePrinting();
+    ASSERT_GE(asked, 0);
+    if (asked == 0) {
+        ::sleep(60);
+        ::_exit(0);
+    }
+    took.restart();
+    testing_support::stopChild(asked, 20000);
+    EXPECT_LT(took.elapsed(), 10000);
+    EXPECT_TRUE(reaped(asked));
+
+    // Ended before anyone looked.
+    const pid_t early = testing_support::forkBeforePrinting();
+    ASSERT_GE(early, 0);
+    if (early == 0) ::_exit(0);
+    QDeadlineTimer until(20000);
+    while (!testing_support::childEnded(early) && !until.hasExpired())
+        ::usleep(1000);
+    EXPECT_FALSE(until.hasExpired());
+    EXPECT_TRUE(reaped(early));
+}

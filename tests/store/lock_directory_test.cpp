@@ -373,7 +373,7 @@ std::unique_ptr<QProcess> killedHolder(const QString& folder) {
 qint64 endedProcess() {
     QProcess p;
     p.start(BUSY_HOLDER, {});
-    EXPECT_TRUE(p.waitForStarted(10000));
+    EXPECT_TRUE(testing_support::started(p, 10000));
     const qint64 pid = p.processId();
     EXPECT_TRUE(testing_support::finish(p, 10000));
     EXPECT_EQ(p.exitCode(), 2);
@@ -716,7 +716,7 @@ TEST_P(LockCutAtEveryFileOperation, TheNextTakerGetsItAtOnceAndTheStartLeavesNot
         QProcess cut;
         cut.start(BUSY_HOLDER, {"cut", c.release ? "release" : "take", c.list ? "list" : "busy", dir.path(),
                                 QString::number(k)});
-        ASSERT_TRUE(cut.waitForStarted(10000));
+        ASSERT_TRUE(testing_support::started(cut, 10000));
         ASSERT_TRUE(testing_support::finish(cut, 60000));
         ASSERT_EQ(cut.exitStatus(), QProcess::NormalExit);
         ASSERT_TRUE(cut.exitCode() == 0 || cut.exitCode() == 3) << cut.exitCode();
