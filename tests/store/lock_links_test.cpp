@@ -15,6 +15,7 @@
 #include <QSysInfo>
 #include <QThread>
 #include <functional>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -170,7 +171,16 @@ TEST_P(LockAtALink, FreshEntryIsWaitedForWhateverItPointsAt) {
 
     store::LockDirectory lock(settings, noWait());
     EXPECT_EQ(lock.take(), store::LockResult::TimedOut);
-    EXPECT_EQ(dialogs.messages(), QStringList{kTimeout});
+    // Named as what it is, no lock of the program's, with its owner.
+    const struct passwd* owner = ::getpwuid(::geteuid());
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{kTimeout + QString::fromUtf8("\r\n\r\n[ ") + settings.path + QString::fromUtf8(" ] は") +
+                          QString::fromUtf8(std::get<1>(GetParam()) == Target::PlainFile ? "ファイル"
+                                                                                          : "別の場所へのリンク") +
+                          QString::fromUtf8("で、このプログラムが作ったものではありません。\r\n[ 所有者 : ") +
+                          QString::fromLocal8Bit(owner->pw_name) +
+                          QString::fromUtf8(" ]\r\n所有者がこれを取り除いてから、再度、登録してください。")});
     lock.release();
     EXPECT_TRUE(QFileInfo(settings.path).isSymLink() || QFileInfo(settings.path).isFile());
     EXPECT_EQ(snapshot(outside.root.path()), before);

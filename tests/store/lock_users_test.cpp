@@ -1,9 +1,15 @@
-// The registrations of running copies between users of one machine: the
-// registration folder lets every user who may work in its folder register,
-// and what a copy cannot read or judge there counts as a running copy,
-// named as well as it can be, and is never removed.
+// The registrations of running copies and the save lock between users of
+// one machine: the registration folder lets every user who may work in its
+// folder register, and what a copy cannot read or judge there counts as a
+// running copy, named as well as it can be, and is never removed. A lock
+// whose holder ended holds back no other user, also where that user may
+// not remove it; what another user put at a lock's or a registration's
+// name is named, with its owner.
+#include "store/acting_as.h"
 #include "store/lock_directory.h"
 #include "store/other_user.h"
+#include "store/system_accounts.h"
+#include "aged_entry.h"
 #include "test_support.h"
 
 #include <QCoreApplication>
@@ -218,7 +224,8 @@ TEST_P(ARegistrationFolderOfTheWrongGroup, IsMendedByItsOwnerAlone) {
     EXPECT_EQ(second.said, "unregistered\t[ " + run +
                                " ] に使用中の登録ができませんでした。 書き込みが許可されていません。 "
                                "[ フォルダの所有者 : " +
-                               userName(kFirst.user) + " ]");
+                               userName(kFirst.user) + " ] ユーザー [ " + userName(kFirst.user) +
+                               " ] でこのプログラムを起動すると直ります。");
     EXPECT_EQ(statOf(run).st_gid, kFirst.group);
     RegisteredAs first(kFirst, database);
     EXPECT_EQ(first.said, "registered");
@@ -341,5 +348,218 @@ TEST(WhatAnotherUserReads, ARunningCopyOfAnotherUser) {
     EXPECT_EQ(verdict[3], QString::number(QCoreApplication::applicationPid()));
     EXPECT_TRUE(verdict[4].isEmpty());
 }
+
+// ---------------------------------------------------------------- the save lock in a sticky share
+
+// A share everyone may write, with the sticky bit, owned by a third user:
+// there each user may move or remove only what is theirs.
+void makeSticky(const TempFolder& share, uid_t owner) {
+    setOwner(share.path(), owner);
+    setMode(share.path(), 01777);
+}
+
+testing_support::UserIds idsOf(uid_t user) {
+    const struct passwd* entry = ::getpwuid(user);
+    return {user, entry ? entry->pw_gid : gid_t(user), {}};
+}
+
+store::LockClock countingPauses(int* pauses) {
+    store::LockClock c;
+    c.sleepMs = [pauses](int) { ++*pauses; };
+    return c;
+}
+
+QStringList inside(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+const QString kTimeout = QString::fromUtf8("タイムアウトしました。\r\n\r\n再度、登録してください。");
+
+struct KilledHolderCase {
+    const char* name;
+    bool olderInstallation; // the lock folder lets no one else write (made before this was so)
+};
+void PrintTo(const KilledHolderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AKilledHolderInAStickyShare : public ::testing::TestWithParam<KilledHolderCase> {};
+
+// A holder killed while it holds "__BUSY__": another user, who may neither
+// move nor remove its folder there, takes it over where it stands at once,
+// and frees it where it stands at its release, for the next taker of any
+// user; its owner's save removes it. A lock an older installation made,
+// which no one else may write, is named in the notice with its holder and
+// whose start removes it; that start does.
+TEST_P(AKilledHolderInAStickyShare, HoldsNoOtherUserBack) {
+    if (!testing_support::otherUserPossible()) GTEST_SKIP() << "needs users of this machine";
+    const std::optional<testing_support::KnownUsers> users = testing_support::knownUsers();
+    if (!users) GTEST_SKIP() << "cannot make the users";
+    const KilledHolderCase& c = GetParam();
+    TempFolder share;
+    makeSticky(share, users->stranger);
+    const QString lock = share.file("__BUSY__");
+    qint64 holderProcess = 0;
+    {
+        OtherUser holder(idsOf(users->member));
+        holder.start(BUSY_HOLDER, {share.path()});
+        ASSERT_TRUE(holder.process().waitForReadyRead(10000));
+        ASSERT_EQ(holder.process().readLine().trimmed(), QByteArray("held"));
+        holderProcess = holder.process().processId();
+        holder.process().kill();
+        ASSERT_TRUE(testing_support::finish(holder.process(), 10000));
+    }
+    ASSERT_EQ(statOf(lock).st_uid, users->member);
+    // Every user who may write the share may put a mark in it.
+    EXPECT_EQ(fileMode(lock), 0777);
+    if (c.olderInstallation) setMode(lock, 0755);
+
+    ScriptedDialogs dialogs(c.olderInstallation ? QList<int>{6} : QList<int>{});
+    int pauses = 0;
+    {
+        const testing_support::ActingAs partner(users->partner);
+        store::LockDirectory taker(store::busyLock(share.path()), countingPauses(&pauses));
+        if (c.olderInstallation) {
+            EXPECT_EQ(taker.take(), store::LockResult::TimedOut);
+            const QString member = userName(users->member);
+            EXPECT_EQ(dialogs.messages(),
+                      QStringList{kTimeout + QString::fromUtf8("\r\n\r\n[ ") + lock +
+                                  QString::fromUtf8(" ] は、終了したプログラム（コンピュータ [ ") +
+                                  QSysInfo::machineHostName() + QString::fromUtf8(" ]、ユーザー [ ") + member +
+                                  QString::fromUtf8(" ]、プロセス [ ") + QString::number(holderProcess) +
+                                  QString::fromUtf8(" ]）が残したものです。\r\n[ フォルダの所有者 : ") + member +
+                                  QString::fromUtf8(" ]\r\nユーザー [ ") + member +
+                                  QString::fromUtf8(" ] でこのプログラムを起動すると取り除かれます。")});
+        } else {
+            EXPECT_EQ(taker.take(), store::LockResult::Adopted);
+            EXPECT_EQ(pauses, 0);
+            const QString mark =
+                QString::number(QCoreApplication::applicationPid()) + "@" + QSysInfo::machineHostName();
+            EXPECT_EQ(inside(lock), QStringList{mark});
+            taker.release();
+            // Freed where it stands: nothing but the word that it is.
+            const QStringList freed = inside(lock);
+            ASSERT_EQ(freed.size(), 1);
+            EXPECT_TRUE(freed.first().startsWith(".released-")) << freed.first().toStdString();
+            store::LockDirectory next(store::busyLock(share.path()), countingPauses(&pauses));
+            EXPECT_EQ(next.take(), store::LockResult::Adopted);
+            EXPECT_EQ(pauses, 0);
+            EXPECT_EQ(inside(lock), QStringList{mark});
+            next.release();
+        }
+    }
+    {
+        const testing_support::ActingAs member(users->member);
+        if (c.olderInstallation) {
+            store::removeEndedLocks(share.path());
+        } else {
+            store::LockDirectory owner(store::busyLock(share.path()), countingPauses(&pauses));
+            EXPECT_EQ(owner.take(), store::LockResult::Adopted);
+            EXPECT_EQ(pauses, 0);
+            owner.release();
+        }
+    }
+    EXPECT_EQ(inside(share.path()), QStringList());
+    EXPECT_EQ(dialogs.messages().size(), c.olderInstallation ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, AKilledHolderInAStickyShare,
+                         ::testing::Values(KilledHolderCase{"made_now", false},
+                                           KilledHolderCase{"made_by_an_older_installation", true}),
+                         [](const ::testing::TestParamInfo<KilledHolderCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+struct PlantedCase {
+    const char* name;
+    bool registration; // at "__USED__.run", else at "__BUSY__"
+    // Puts it at path, as the super-user: its owner is set after.
+    std::function<void(const QString& path)> plant;
+    // What the notice says of it: %1 its path, %2 its owner.
+    const char* named;
+};
+void PrintTo(const PlantedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PlantedByAnotherUserInAStickyShare : public ::testing::TestWithParam<PlantedCase> {};
+
+// What another user put at the save lock's name, or at the registration
+// folder's, where this user may not move it: the save times out, the
+// registration fails, and each names what stands there, its owner, and
+// what to do. Nothing of it changes.
+TEST_P(PlantedByAnotherUserInAStickyShare, IsNamedWithItsOwner) {
+    if (!testing_support::otherUserPossible()) GTEST_SKIP() << "needs users of this machine";
+    const std::optional<testing_support::KnownUsers> users = testing_support::knownUsers();
+    if (!users) GTEST_SKIP() << "cannot make the users";
+    const PlantedCase& c = GetParam();
+    TempFolder share;
+    TempFolder home;
+    makeSticky(share, users->stranger);
+    setOwner(home.path(), users->partner);
+    const QString at = share.file(c.registration ? "__USED__.run" : "__BUSY__");
+    c.plant(at);
+    setOwner(at, users->member);
+    if (QFileInfo(at).isDir() && !QFileInfo(at).isSymLink())
+        for (const QString& entry : testing_support::entriesUnder(at + "/"))
+            setOwner(at + "/" + entry, users->member);
+    ASSERT_TRUE(testing_support::ageEntry(at, 60));
+    const QStringList before = testing_support::entriesUnder(share.path());
+
+    const QString named =
+        QString::fromUtf8(c.named).replace("%1", at).replace("%2", userName(users->member));
+    ScriptedDialogs dialogs(c.registration ? QList<int>{} : QList<int>{6});
+    {
+        const testing_support::ActingAs partner(users->partner);
+        if (c.registration) {
+            store::UsedFolderLock self(home.path());
+            ASSERT_EQ(self.take(), store::UsedLockResult::Taken);
+            QString failure;
+            EXPECT_FALSE(self.joinDatabase(share.file("Tamv.tvd"), &failure));
+            EXPECT_EQ(failure, "[ " + at + QString::fromUtf8(" ] に使用中の登録ができませんでした。\r\n") + named);
+        } else {
+            int pauses = 0;
+            store::LockDirectory taker(store::busyLock(share.path()), countingPauses(&pauses));
+            EXPECT_EQ(taker.take(), store::LockResult::TimedOut);
+            EXPECT_EQ(dialogs.messages(), QStringList{kTimeout + QString::fromUtf8("\r\n\r\n") + named});
+        }
+    }
+    EXPECT_EQ(testing_support::entriesUnder(share.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, PlantedByAnotherUserInAStickyShare,
+    ::testing::Values(
+        PlantedCase{"busy_file", false, [](const QString& at) { writeBytes(at, "x"); },
+                    "[ %1 ] はファイルで、このプログラムが作ったものではありません。\r\n[ 所有者 : %2 ]\r\n"
+                    "所有者がこれを取り除いてから、再度、登録してください。"},
+        PlantedCase{"busy_link", false, [](const QString& at) { ASSERT_TRUE(QFile::link(QDir::tempPath(), at)); },
+                    "[ %1 ] は別の場所へのリンクで、このプログラムが作ったものではありません。\r\n[ 所有者 : %2 ]\r\n"
+                    "所有者がこれを取り除いてから、再度、登録してください。"},
+        PlantedCase{"busy_folder_holding_a_file", false,
+                    [](const QString& at) {
+                        ASSERT_TRUE(QDir().mkdir(at));
+                        writeBytes(at + "/note.txt", "x");
+                    },
+                    "[ %1 ] には、このプログラムのものではないもの [ note.txt ] が入っています。\r\n"
+                    "[ 所有者 : %2 ]\r\n所有者がこれを取り除いてから、再度、登録してください。"},
+        PlantedCase{"busy_empty_folder", false, [](const QString& at) { ASSERT_TRUE(QDir().mkdir(at)); },
+                    "[ %1 ] は使用中の印のないフォルダで、このプログラムが作ったものではありません。\r\n"
+                    "[ 所有者 : %2 ]\r\n所有者がこれを取り除いてから、再度、登録してください。"},
+        PlantedCase{"registration_file", true, [](const QString& at) { writeBytes(at, "x"); },
+                    "[ %1 ] はファイルで、このプログラムが作ったものではありません。\r\n[ 所有者 : %2 ]\r\n"
+                    "所有者がこれを取り除いてから、再度、起動してください。"},
+        PlantedCase{"registration_link", true,
+                    [](const QString& at) { ASSERT_TRUE(QFile::link(QDir::tempPath(), at)); },
+                    "[ %1 ] は別の場所へのリンクで、このプログラムが作ったものではありません。\r\n[ 所有者 : %2 ]\r\n"
+                    "所有者がこれを取り除いてから、再度、起動してください。"},
+        PlantedCase{"registration_folder", true,
+                    [](const QString& at) {
+                        ASSERT_TRUE(QDir().mkdir(at));
+                        setMode(at, 0755);
+                    },
+                    "書き込みが許可されていません。\r\n[ フォルダの所有者 : %2 ]\r\n"
+                    "ユーザー [ %2 ] でこのプログラムを起動すると直ります。"}),
+    [](const ::testing::TestParamInfo<PlantedCase>& info) { return std::string(info.param.name); });
 
 } // namespace
