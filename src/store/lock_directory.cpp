@@ -157,7 +157,8 @@ struct InLock {
 
 InLock inLock(const QString& name) {
     static const QRegularExpression mark(QStringLiteral("^([0-9]{1,9})@(.+)$"));
-    static const QRegularExpression made(QStringLiteral("^\\.(mark|released)-([0-9]{1,9})-[0-9]+-[0-9]+@(.+)$"));
+    static const QRegularExpression made(
+        QStringLiteral("^\\.(mark|released)-([0-9]{1,9})-[0-9]+-[0-9]+@(.+)$"));
     if (const QRegularExpressionMatch m = mark.match(name); m.hasMatch())
         return {InLock::Mark, m.captured(1).toLongLong(), m.captured(2)};
     if (const QRegularExpressionMatch m = made.match(name); m.hasMatch())
@@ -301,8 +302,7 @@ void giveAccessOfHome(const platform::OpenFolder& home, const platform::OpenFold
         madeStat.st_uid != ::geteuid())
         return;
     // The group first: a change of group may drop set-group-ID.
-    if (madeStat.st_gid != homeStat.st_gid &&
-        ::fchown(made.descriptor(), uid_t(-1), homeStat.st_gid) == 0)
+    if (madeStat.st_gid != homeStat.st_gid && ::fchown(made.descriptor(), uid_t(-1), homeStat.st_gid) == 0)
         ::fstat(made.descriptor(), &madeStat);
     if ((madeStat.st_mode & 07777) != mode) ::fchmod(made.descriptor(), mode);
 }
@@ -389,8 +389,8 @@ std::unique_ptr<platform::FileLock> makeMark(const platform::OpenFolder& folder,
 bool standsAt(const platform::OpenFolder& folder, const QString& name, int fd) {
     struct stat mine {};
     const platform::Entry there = folder.entry(name);
-    return ::fstat(fd, &mine) == 0 && there.kind == platform::EntryKind::File && there.device == mine.st_dev &&
-           there.inode == mine.st_ino;
+    return ::fstat(fd, &mine) == 0 && there.kind == platform::EntryKind::File &&
+           there.device == mine.st_dev && there.inode == mine.st_ino;
 }
 
 } // namespace
@@ -549,6 +549,8 @@ LockResult LockDirectory::take(const QString& ownerTag) {
                              QStringLiteral("確認"), ownerTag);
         return LockResult::TimedOut;
     }
+    // A lock taken over where it stands leaves this taker's own unplaced.
+    dropStaged();
     held_ = true;
     keepFresh();
     return taken ? LockResult::Taken : LockResult::Adopted;
@@ -643,7 +645,11 @@ QString LockDirectory::whoHoldsIt() const {
     const auto planted = [&](const QString& what) {
         return paragraph + entryNotMade(path, what, found.entry.owner, then);
     };
-    if (found.entry.kind == platform::EntryKind::Missing) return QString();
+    // Nothing there, or nothing this user can tell of it (a folder that is
+    // missing or cannot be searched): nothing to name.
+    if (!folder_.isOpen() || found.entry.kind == platform::EntryKind::Missing ||
+        found.entry.kind == platform::EntryKind::Unreadable)
+        return QString();
     if (found.entry.kind != platform::EntryKind::Folder) return planted(notAFolderWords(found.entry));
     if (!found.listed) return planted(QStringLiteral("中を読み取れないフォルダ"));
     const platform::OpenFolder lock = folder_.folder(name_);
@@ -662,9 +668,10 @@ QString LockDirectory::whoHoldsIt() const {
     for (const QString& n : found.own) {
         const InLock what = inLock(n);
         if (what.kind != InLock::Mark) continue;
-        const QString who = QStringLiteral("（コンピュータ [ ") + what.computer + QStringLiteral(" ]、ユーザー [ ") +
-                            userName(lock.entry(n).owner) + QStringLiteral(" ]、プロセス [ ") +
-                            QString::number(what.process) + QStringLiteral(" ]）");
+        const QString who = QStringLiteral("（コンピュータ [ ") + what.computer +
+                            QStringLiteral(" ]、ユーザー [ ") + userName(lock.entry(n).owner) +
+                            QStringLiteral(" ]、プロセス [ ") + QString::number(what.process) +
+                            QStringLiteral(" ]）");
         if (holderOf(lock, n, what) != Holder::Ended) {
             holders += paragraph + QStringLiteral("[ ") + path + QStringLiteral(" ] は使用中です") + who +
                        QStringLiteral("。");
@@ -672,8 +679,8 @@ QString LockDirectory::whoHoldsIt() const {
         }
         // Its holder ended, and this user could take it over neither by
         // moving it aside nor where it stands (an older installation's).
-        holders += paragraph + QStringLiteral("[ ") + path + QStringLiteral(" ] は、終了したプログラム") + who +
-                   QStringLiteral("が残したものです。\r\n[ フォルダの所有者 : ") + owner +
+        holders += paragraph + QStringLiteral("[ ") + path + QStringLiteral(" ] は、終了したプログラム") +
+                   who + QStringLiteral("が残したものです。\r\n[ フォルダの所有者 : ") + owner +
                    QStringLiteral(" ]\r\nユーザー [ ") + owner +
                    QStringLiteral(" ] でこのプログラムを起動すると取り除かれます。");
     }
@@ -737,7 +744,6 @@ void LockDirectory::release() {
     // put into it.
     if (!folder_.removeEmptyFolder(gone)) platform::beep();
 }
-
 
 bool LockDirectory::DEAD_LOCK_CHK() const {
     const QDateTime seen = stamp();

@@ -173,10 +173,11 @@ private:
 };
 
 // Removes the locks in folder ("__BUSY__", "__BHN_BUSY__…",
-// "__BMON_BUSY__…") whose holder on this computer has ended, or that were
-// left empty (LockDirectory::removeIfEnded): a cut left them, and no one
-// else may remove them. So go the folders this user's copies on this
-// computer made beside a lock on their way ("<lock>.new-…", ".gone-…",
+// "__BMON_BUSY__…") whose holder on this computer has ended, that were
+// left empty, or that another user freed where they stand
+// (LockDirectory::removeIfEnded) and this user may move: a cut left them,
+// and where others may not move them only their owner removes them. So go the folders this user's copies on
+// this computer made beside a lock on their way ("<lock>.new-…", ".gone-…",
 // ".stale-…@<computer>") when the process named in them is gone: only
 // such a folder itself (never through a link), the marks in it that no
 // one holds, nothing else it holds. Every other lock stays.

@@ -1,6 +1,7 @@
 #include "store/lock_directory.h"
 
 #include "aged_entry.h"
+#include "lock_notice.h"
 #include "platform/day_number.h"
 #include "platform/dialog_hook.h"
 #include "platform/file_faults.h"
@@ -24,7 +25,6 @@
 #include <atomic>
 #include <fcntl.h>
 #include <memory>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <thread>
@@ -38,19 +38,11 @@ using testing_support::writeBytes;
 
 namespace {
 
-const QString kTimeout = QString::fromUtf8("タイムアウトしました。\r\n\r\n再度、登録してください。");
+const QString kTimeout = testing_support::kLockTimeout;
+using testing_support::userNameOf;
 
-QString userName(uid_t user) {
-    const struct passwd* entry = ::getpwuid(user);
-    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(user);
-}
-
-// The time-out notice that names the holder of the lock at path, as its
-// mark "<process>@<computer>" and its owner say.
-QString heldBy(const QString& path, const QString& mark, uid_t user = ::geteuid()) {
-    return kTimeout + QString::fromUtf8("\r\n\r\n[ ") + path + QString::fromUtf8(" ] は使用中です（コンピュータ [ ") +
-           mark.section('@', 1) + QString::fromUtf8(" ]、ユーザー [ ") + userName(user) +
-           QString::fromUtf8(" ]、プロセス [ ") + mark.section('@', 0, 0) + QString::fromUtf8(" ]）。");
+QString heldBy(const QString& path, const QString& mark) {
+    return testing_support::timeOutHeldBy(path, mark);
 }
 
 QString ourMark() {
@@ -514,9 +506,10 @@ TEST_P(BusyHolderJudged, TakenAtOnceOnlyWhenItsHolderHereHasEnded) {
         : c.named == HolderCase::Nothing
             ? kTimeout
             : kTimeout + QString::fromUtf8("\r\n\r\n[ ") + lock +
-                  QString::fromUtf8(" ] には、このプログラムのものではないもの [ note.txt ] が入っています。\r\n"
-                                    "[ 所有者 : ") +
-                  userName(::geteuid()) +
+                  QString::fromUtf8(
+                      " ] には、このプログラムのものではないもの [ note.txt ] が入っています。\r\n"
+                      "[ 所有者 : ") +
+                  userNameOf(::geteuid()) +
                   QString::fromUtf8(" ]\r\n所有者がこれを取り除いてから、再度、登録してください。");
     EXPECT_EQ(dialogs.messages(), c.taken ? QStringList() : QStringList{named});
     if (c.taken) {

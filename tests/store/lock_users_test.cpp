@@ -5,17 +5,21 @@
 // whose holder ended holds back no other user, also where that user may
 // not remove it; what another user put at a lock's or a registration's
 // name is named, with its owner.
+#include "aged_entry.h"
+#include "lock_notice.h"
+#include "platform/file_faults.h"
 #include "store/acting_as.h"
 #include "store/lock_directory.h"
 #include "store/other_user.h"
 #include "store/system_accounts.h"
-#include "aged_entry.h"
 #include "test_support.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSysInfo>
 #include <functional>
 #include <pwd.h>
@@ -26,6 +30,7 @@ using testing_support::fileMode;
 using testing_support::OtherUser;
 using testing_support::ScriptedDialogs;
 using testing_support::TempFolder;
+using testing_support::userNameOf;
 using testing_support::writeBytes;
 
 namespace {
@@ -95,12 +100,6 @@ INSTANTIATE_TEST_SUITE_P(Folders, RegistrationFolderAccess,
                          });
 
 // ---------------------------------------------------------------- a group
-
-// A user's name as the system knows it, else the number.
-QString userName(uid_t user) {
-    const struct passwd* entry = ::getpwuid(user);
-    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(user);
-}
 
 // Two people whose own groups differ and who share a further one, the
 // group of the share their database lies in.
@@ -224,7 +223,7 @@ TEST_P(ARegistrationFolderOfTheWrongGroup, IsMendedByItsOwnerAlone) {
     EXPECT_EQ(second.said, "unregistered\t[ " + run +
                                " ] に使用中の登録ができませんでした。 書き込みが許可されていません。 "
                                "[ フォルダの所有者 : " +
-                               userName(kFirst.user) + " ] ユーザー [ " + userName(kFirst.user) +
+                               userNameOf(kFirst.user) + " ] ユーザー [ " + userNameOf(kFirst.user) +
                                " ] でこのプログラムを起動すると直ります。");
     EXPECT_EQ(statOf(run).st_gid, kFirst.group);
     RegisteredAs first(kFirst, database);
@@ -373,7 +372,21 @@ QStringList inside(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
-const QString kTimeout = QString::fromUtf8("タイムアウトしました。\r\n\r\n再度、登録してください。");
+const QString kTimeout = testing_support::kLockTimeout;
+
+// A holder of "__BUSY__" in folder, of that user, killed while it holds it:
+// its process number.
+qint64 killedHolderIn(const QString& folder, uid_t user) {
+    OtherUser holder(idsOf(user));
+    holder.start(BUSY_HOLDER, {folder});
+    EXPECT_TRUE(holder.process().waitForReadyRead(10000));
+    EXPECT_EQ(holder.process().readLine().trimmed(), QByteArray("held"));
+    const qint64 process = holder.process().processId();
+    holder.process().kill();
+    EXPECT_TRUE(testing_support::finish(holder.process(), 10000));
+    EXPECT_EQ(statOf(folder + "__BUSY__").st_uid, user);
+    return process;
+}
 
 struct KilledHolderCase {
     const char* name;
@@ -400,16 +413,7 @@ TEST_P(AKilledHolderInAStickyShare, HoldsNoOtherUserBack) {
     makeSticky(share, users->stranger);
     const QString lock = share.file("__BUSY__");
     qint64 holderProcess = 0;
-    {
-        OtherUser holder(idsOf(users->member));
-        holder.start(BUSY_HOLDER, {share.path()});
-        ASSERT_TRUE(holder.process().waitForReadyRead(10000));
-        ASSERT_EQ(holder.process().readLine().trimmed(), QByteArray("held"));
-        holderProcess = holder.process().processId();
-        holder.process().kill();
-        ASSERT_TRUE(testing_support::finish(holder.process(), 10000));
-    }
-    ASSERT_EQ(statOf(lock).st_uid, users->member);
+    ASSERT_NO_FATAL_FAILURE(holderProcess = killedHolderIn(share.path(), users->member));
     // Every user who may write the share may put a mark in it.
     EXPECT_EQ(fileMode(lock), 0777);
     if (c.olderInstallation) setMode(lock, 0755);
@@ -421,14 +425,15 @@ TEST_P(AKilledHolderInAStickyShare, HoldsNoOtherUserBack) {
         store::LockDirectory taker(store::busyLock(share.path()), countingPauses(&pauses));
         if (c.olderInstallation) {
             EXPECT_EQ(taker.take(), store::LockResult::TimedOut);
-            const QString member = userName(users->member);
+            const QString member = userNameOf(users->member);
             EXPECT_EQ(dialogs.messages(),
                       QStringList{kTimeout + QString::fromUtf8("\r\n\r\n[ ") + lock +
                                   QString::fromUtf8(" ] は、終了したプログラム（コンピュータ [ ") +
-                                  QSysInfo::machineHostName() + QString::fromUtf8(" ]、ユーザー [ ") + member +
-                                  QString::fromUtf8(" ]、プロセス [ ") + QString::number(holderProcess) +
-                                  QString::fromUtf8(" ]）が残したものです。\r\n[ フォルダの所有者 : ") + member +
-                                  QString::fromUtf8(" ]\r\nユーザー [ ") + member +
+                                  QSysInfo::machineHostName() + QString::fromUtf8(" ]、ユーザー [ ") +
+                                  member + QString::fromUtf8(" ]、プロセス [ ") +
+                                  QString::number(holderProcess) +
+                                  QString::fromUtf8(" ]）が残したものです。\r\n[ フォルダの所有者 : ") +
+                                  member + QString::fromUtf8(" ]\r\nユーザー [ ") + member +
                                   QString::fromUtf8(" ] でこのプログラムを起動すると取り除かれます。")});
         } else {
             EXPECT_EQ(taker.take(), store::LockResult::Adopted);
@@ -470,6 +475,41 @@ INSTANTIATE_TEST_SUITE_P(Locks, AKilledHolderInAStickyShare,
                              return std::string(info.param.name);
                          });
 
+// Two takers put their marks into the same lock where it stands at once
+// (the other on another computer, whose mark appears just as this one
+// names its own): this one withdraws its mark and waits again, leaving
+// the other's, and names it when it gives up.
+TEST(AKilledHoldersLockInAStickyShare, TakenByTwoAtOnceIsLeftToTheOther) {
+    if (!testing_support::otherUserPossible()) GTEST_SKIP() << "needs users of this machine";
+    const std::optional<testing_support::KnownUsers> users = testing_support::knownUsers();
+    if (!users) GTEST_SKIP() << "cannot make the users";
+    TempFolder share;
+    makeSticky(share, users->stranger);
+    const QString lock = share.file("__BUSY__");
+    ASSERT_NO_FATAL_FAILURE(killedHolderIn(share.path(), users->member));
+    const QString other = "4242@another-computer.invalid";
+    ScriptedDialogs dialogs({6});
+    {
+        const testing_support::ActingAs partner(users->partner);
+        platform::setFileOpHook([&](platform::FileOp op) {
+            if (op == platform::FileOp::Rename &&
+                !inside(lock).filter(QRegularExpression("^\\.mark-")).isEmpty() &&
+                !QFileInfo::exists(lock + "/" + other))
+                writeBytes(lock + "/" + other, other.toUtf8());
+            return true;
+        });
+        const auto unhook = qScopeGuard([] { platform::setFileOpHook({}); });
+        store::LockSettings settings = store::busyLock(share.path());
+        settings.retries = 3;
+        int pauses = 0;
+        store::LockDirectory taker(settings, countingPauses(&pauses));
+        EXPECT_EQ(taker.take(), store::LockResult::TimedOut);
+        EXPECT_EQ(pauses, 3);
+    }
+    EXPECT_EQ(inside(lock), QStringList{other});
+    EXPECT_EQ(dialogs.messages(), QStringList{testing_support::timeOutHeldBy(lock, other, users->partner)});
+}
+
 struct PlantedCase {
     const char* name;
     bool registration; // at "__USED__.run", else at "__BUSY__"
@@ -507,7 +547,7 @@ TEST_P(PlantedByAnotherUserInAStickyShare, IsNamedWithItsOwner) {
     const QStringList before = testing_support::entriesUnder(share.path());
 
     const QString named =
-        QString::fromUtf8(c.named).replace("%1", at).replace("%2", userName(users->member));
+        QString::fromUtf8(c.named).replace("%1", at).replace("%2", userNameOf(users->member));
     ScriptedDialogs dialogs(c.registration ? QList<int>{} : QList<int>{6});
     {
         const testing_support::ActingAs partner(users->partner);
@@ -516,7 +556,8 @@ TEST_P(PlantedByAnotherUserInAStickyShare, IsNamedWithItsOwner) {
             ASSERT_EQ(self.take(), store::UsedLockResult::Taken);
             QString failure;
             EXPECT_FALSE(self.joinDatabase(share.file("Tamv.tvd"), &failure));
-            EXPECT_EQ(failure, "[ " + at + QString::fromUtf8(" ] に使用中の登録ができませんでした。\r\n") + named);
+            EXPECT_EQ(failure,
+                      "[ " + at + QString::fromUtf8(" ] に使用中の登録ができませんでした。\r\n") + named);
         } else {
             int pauses = 0;
             store::LockDirectory taker(store::busyLock(share.path()), countingPauses(&pauses));
@@ -533,9 +574,10 @@ INSTANTIATE_TEST_SUITE_P(
         PlantedCase{"busy_file", false, [](const QString& at) { writeBytes(at, "x"); },
                     "[ %1 ] はファイルで、このプログラムが作ったものではありません。\r\n[ 所有者 : %2 ]\r\n"
                     "所有者がこれを取り除いてから、再度、登録してください。"},
-        PlantedCase{"busy_link", false, [](const QString& at) { ASSERT_TRUE(QFile::link(QDir::tempPath(), at)); },
-                    "[ %1 ] は別の場所へのリンクで、このプログラムが作ったものではありません。\r\n[ 所有者 : %2 ]\r\n"
-                    "所有者がこれを取り除いてから、再度、登録してください。"},
+        PlantedCase{
+            "busy_link", false, [](const QString& at) { ASSERT_TRUE(QFile::link(QDir::tempPath(), at)); },
+            "[ %1 ] は別の場所へのリンクで、このプログラムが作ったものではありません。\r\n[ 所有者 : %2 ]\r\n"
+            "所有者がこれを取り除いてから、再度、登録してください。"},
         PlantedCase{"busy_folder_holding_a_file", false,
                     [](const QString& at) {
                         ASSERT_TRUE(QDir().mkdir(at));
@@ -549,10 +591,11 @@ INSTANTIATE_TEST_SUITE_P(
         PlantedCase{"registration_file", true, [](const QString& at) { writeBytes(at, "x"); },
                     "[ %1 ] はファイルで、このプログラムが作ったものではありません。\r\n[ 所有者 : %2 ]\r\n"
                     "所有者がこれを取り除いてから、再度、起動してください。"},
-        PlantedCase{"registration_link", true,
-                    [](const QString& at) { ASSERT_TRUE(QFile::link(QDir::tempPath(), at)); },
-                    "[ %1 ] は別の場所へのリンクで、このプログラムが作ったものではありません。\r\n[ 所有者 : %2 ]\r\n"
-                    "所有者がこれを取り除いてから、再度、起動してください。"},
+        PlantedCase{
+            "registration_link", true,
+            [](const QString& at) { ASSERT_TRUE(QFile::link(QDir::tempPath(), at)); },
+            "[ %1 ] は別の場所へのリンクで、このプログラムが作ったものではありません。\r\n[ 所有者 : %2 ]\r\n"
+            "所有者がこれを取り除いてから、再度、起動してください。"},
         PlantedCase{"registration_folder", true,
                     [](const QString& at) {
                         ASSERT_TRUE(QDir().mkdir(at));
