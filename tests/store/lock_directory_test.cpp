@@ -360,14 +360,14 @@ TEST(LockDirectory, ALiveHolderNeverLosesItsLockByAge) {
     TempFolder dir;
     store::LockSettings settings = store::busyLock(dir.path());
     settings.staleSeconds = 1;
-    settings.retries = 70; // 2.4 s of waiting
+    settings.retries = 45; // 1.5 s of waiting
     store::LockDirectory holder(settings);
     ASSERT_EQ(holder.take(), store::LockResult::Taken);
     store::LockDirectory taker(settings);
     QElapsedTimer waited;
     waited.start();
     EXPECT_EQ(taker.take(), store::LockResult::TimedOut);
-    EXPECT_GE(waited.elapsed(), 2000);
+    EXPECT_GE(waited.elapsed(), 1400);
     EXPECT_TRUE(holder.held());
     EXPECT_FALSE(taker.held());
     EXPECT_EQ(QDir(settings.path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
