@@ -350,12 +350,20 @@ TEST(WhatAnotherUserReads, ARunningCopyOfAnotherUser) {
 
 // ---------------------------------------------------------------- the save lock in a sticky share
 
-// A share everyone may write, with the sticky bit, owned by a third user:
-// there each user may move or remove only what is theirs.
-void makeSticky(const TempFolder& share, uid_t owner) {
-    setOwner(share.path(), owner);
-    setMode(share.path(), 01777);
-}
+// A share everyone may write, with the sticky bit, owned by a third user
+// (the stranger): there each user may move or remove only what is theirs.
+class InAStickyShare : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!testing_support::otherUserPossible()) GTEST_SKIP() << "needs users of this machine";
+        users = testing_support::knownUsers();
+        if (!users) GTEST_SKIP() << "cannot make the users";
+        setOwner(share.path(), users->stranger);
+        setMode(share.path(), 01777);
+    }
+    std::optional<testing_support::KnownUsers> users;
+    TempFolder share;
+};
 
 testing_support::UserIds idsOf(uid_t user) {
     const struct passwd* entry = ::getpwuid(user);
@@ -396,7 +404,8 @@ void PrintTo(const KilledHolderCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class AKilledHolderInAStickyShare : public ::testing::TestWithParam<KilledHolderCase> {};
+class AKilledHolderInAStickyShare : public InAStickyShare,
+                                    public ::testing::WithParamInterface<KilledHolderCase> {};
 
 // A holder killed while it holds "__BUSY__": another user, who may neither
 // move nor remove its folder there, takes it over where it stands at once,
@@ -405,12 +414,7 @@ class AKilledHolderInAStickyShare : public ::testing::TestWithParam<KilledHolder
 // which no one else may write, is named in the notice with its holder and
 // whose start removes it; that start does.
 TEST_P(AKilledHolderInAStickyShare, HoldsNoOtherUserBack) {
-    if (!testing_support::otherUserPossible()) GTEST_SKIP() << "needs users of this machine";
-    const std::optional<testing_support::KnownUsers> users = testing_support::knownUsers();
-    if (!users) GTEST_SKIP() << "cannot make the users";
     const KilledHolderCase& c = GetParam();
-    TempFolder share;
-    makeSticky(share, users->stranger);
     const QString lock = share.file("__BUSY__");
     qint64 holderProcess = 0;
     ASSERT_NO_FATAL_FAILURE(holderProcess = killedHolderIn(share.path(), users->member));
@@ -479,12 +483,7 @@ INSTANTIATE_TEST_SUITE_P(Locks, AKilledHolderInAStickyShare,
 // (the other on another computer, whose mark appears just as this one
 // names its own): this one withdraws its mark and waits again, leaving
 // the other's, and names it when it gives up.
-TEST(AKilledHoldersLockInAStickyShare, TakenByTwoAtOnceIsLeftToTheOther) {
-    if (!testing_support::otherUserPossible()) GTEST_SKIP() << "needs users of this machine";
-    const std::optional<testing_support::KnownUsers> users = testing_support::knownUsers();
-    if (!users) GTEST_SKIP() << "cannot make the users";
-    TempFolder share;
-    makeSticky(share, users->stranger);
+TEST_F(InAStickyShare, AKilledHoldersLockTakenByTwoAtOnceIsLeftToTheOther) {
     const QString lock = share.file("__BUSY__");
     ASSERT_NO_FATAL_FAILURE(killedHolderIn(share.path(), users->member));
     const QString other = "4242@another-computer.invalid";
@@ -522,20 +521,16 @@ void PrintTo(const PlantedCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class PlantedByAnotherUserInAStickyShare : public ::testing::TestWithParam<PlantedCase> {};
+class PlantedByAnotherUserInAStickyShare : public InAStickyShare,
+                                           public ::testing::WithParamInterface<PlantedCase> {};
 
 // What another user put at the save lock's name, or at the registration
 // folder's, where this user may not move it: the save times out, the
 // registration fails, and each names what stands there, its owner, and
 // what to do. Nothing of it changes.
 TEST_P(PlantedByAnotherUserInAStickyShare, IsNamedWithItsOwner) {
-    if (!testing_support::otherUserPossible()) GTEST_SKIP() << "needs users of this machine";
-    const std::optional<testing_support::KnownUsers> users = testing_support::knownUsers();
-    if (!users) GTEST_SKIP() << "cannot make the users";
     const PlantedCase& c = GetParam();
-    TempFolder share;
     TempFolder home;
-    makeSticky(share, users->stranger);
     setOwner(home.path(), users->partner);
     const QString at = share.file(c.registration ? "__USED__.run" : "__BUSY__");
     c.plant(at);
