@@ -223,6 +223,12 @@ Holder holderOf(const platform::OpenFolder& lock, const QString& name, const InL
     if (what.computer != thisComputer()) return Holder::Unknown;
     platform::FileLock probe(lock, name, false);
     if (probe.isOpen() && !probe.tryLock()) return Holder::Live;
+    // A mark of this very process, written, that no one holds: its holder
+    // here went without releasing it. Of another process that runs, one
+    // not written yet may be one its holder is about to lock.
+    struct stat st {};
+    const bool written = probe.isOpen() && ::fstat(probe.descriptor(), &st) == 0 && st.st_size > 0;
+    if (what.process == QCoreApplication::applicationPid() && written) return Holder::Ended;
     if (!processGone(what.process)) return Holder::Live;
     // A mark this user may not open for the probe tells nothing.
     return probe.isOpen() ? Holder::Ended : Holder::Unknown;

@@ -539,6 +539,14 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    false, 344},
         HolderCase{"ended_here", endedHolderHere, true, 0},
+        // A holder of this very process that went without releasing it.
+        HolderCase{"left_by_this_process",
+                   [](const QString& folder) {
+                       store::LockDirectory gone(store::busyLock(folder));
+                       EXPECT_EQ(gone.take(), store::LockResult::Taken);
+                       return std::unique_ptr<QProcess>();
+                   },
+                   true, 0},
         // Another computer's is judged by its age alone.
         HolderCase{"another_computers_fresh",
                    [](const QString& folder) { return anotherComputersLock(folder, 0); }, false, 344},
