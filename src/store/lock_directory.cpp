@@ -97,12 +97,6 @@ QString setAside(const platform::OpenFolder& folder, const QString& name, const 
     return folder.rename(name, aside) ? aside : QString();
 }
 
-// The mark a holder leaves in its lock: "<process>@<computer>".
-bool isHolderMark(const QString& name) {
-    static const QRegularExpression shape(QStringLiteral("^[0-9]+@.+$"));
-    return shape.match(name).hasMatch();
-}
-
 QString thisComputer() {
     return QSysInfo::machineHostName();
 }
@@ -147,14 +141,189 @@ bool processGone(qint64 process) {
     return process > 0 && ::kill(pid_t(process), 0) != 0 && errno == ESRCH;
 }
 
-// Removes a lock folder set aside: the marks in it that no holder holds,
-// then the folder, when nothing else is left in it.
+// What the program puts into a lock folder: the holder's mark
+// ("<process>@<computer>"); a mark a taker makes inside a lock it takes
+// over where it stands, before it names it so (".mark-…@<computer>"); and
+// what a holder leaves in place of its mark when it may not remove the
+// folder (".released-…@<computer>"). Anything else is someone else's.
+const QString kPlacingTag = QStringLiteral(".mark-");
+const QString kReleasedTag = QStringLiteral(".released-");
+
+struct InLock {
+    enum Kind { Mark, Placing, Released, Foreign } kind = Foreign;
+    qint64 process = 0;
+    QString computer;
+};
+
+InLock inLock(const QString& name) {
+    static const QRegularExpression mark(QStringLiteral("^([0-9]{1,9})@(.+)$"));
+    static const QRegularExpression made(
+        QStringLiteral("^\\.(mark|released)-([0-9]{1,9})-[0-9]+-[0-9]+@(.+)$"));
+    if (const QRegularExpressionMatch m = mark.match(name); m.hasMatch())
+        return {InLock::Mark, m.captured(1).toLongLong(), m.captured(2)};
+    if (const QRegularExpressionMatch m = made.match(name); m.hasMatch())
+        return {m.captured(1) == QLatin1String("mark") ? InLock::Placing : InLock::Released,
+                m.captured(2).toLongLong(), m.captured(3)};
+    return {};
+}
+
+// "<tag><process>-<time>-<n>@<computer>", a name of this process alone.
+QString inLockName(const QString& tag) {
+    return tag + uniqueTail() + QLatin1Char('@') + thisComputer();
+}
+
+QString userName(uid_t user) {
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(entry.pw_name);
+    return QString::number(user);
+}
+
+// What stands at the name of a lock or a registration folder when it is
+// no folder, as a person reads it; empty for a folder or nothing.
+QString notAFolderWords(const platform::Entry& e) {
+    switch (e.kind) {
+    case platform::EntryKind::Missing:
+    case platform::EntryKind::Folder:
+        return QString();
+    case platform::EntryKind::File:
+        return QStringLiteral("ファイル");
+    case platform::EntryKind::Link:
+        return QStringLiteral("別の場所へのリンク");
+    case platform::EntryKind::Other:
+    case platform::EntryKind::Unreadable:
+        break;
+    }
+    return QStringLiteral("通常のフォルダではないもの");
+}
+
+// Something at the name of a lock or a registration folder, or in a lock,
+// that the program did not make there: what it is (sentence), whose, and
+// what to do (then).
+QString notMadeHere(const QString& sentence, const QStringList& owners, const QString& then) {
+    return sentence + QStringLiteral("\r\n[ 所有者 : ") + owners.join(QStringLiteral("、")) +
+           QStringLiteral(" ]\r\n所有者がこれを取り除いてから、") + then;
+}
+
+// The same for the entry at path itself, of that kind (what).
+QString entryNotMade(const QString& path, const QString& what, uid_t owner, const QString& then) {
+    return notMadeHere(QStringLiteral("[ ") + path + QStringLiteral(" ] は") + what +
+                           QStringLiteral("で、このプログラムが作ったものではありません。"),
+                       {userName(owner)}, then);
+}
+
+enum class Holder { Live, Ended, Unknown };
+
+// The holder (or taker) a mark in an open lock folder names. On this
+// computer it runs while it holds its mark or its process runs, and has
+// ended when neither; another computer's cannot be asked.
+Holder holderOf(const platform::OpenFolder& lock, const QString& name, const InLock& what) {
+    if (what.computer != thisComputer()) return Holder::Unknown;
+    platform::FileLock probe(lock, name, false);
+    if (probe.isOpen() && !probe.tryLock()) return Holder::Live;
+    // A mark of this very process, written, that no one holds: its holder
+    // here went without releasing it. Of another process that runs, one
+    // not written yet may be one its holder is about to lock.
+    struct stat st {};
+    const bool written = probe.isOpen() && ::fstat(probe.descriptor(), &st) == 0 && st.st_size > 0;
+    if (what.process == QCoreApplication::applicationPid() && written) return Holder::Ended;
+    if (!processGone(what.process)) return Holder::Live;
+    // A mark this user may not open for the probe tells nothing.
+    return probe.isOpen() ? Holder::Ended : Holder::Unknown;
+}
+
+// What stands at a lock's name, judged entry by entry.
+struct LockContents {
+    platform::Entry entry; // the lock's own entry
+    bool listed = false;   // a real folder whose names were read
+    QStringList own;       // marks, marks being placed, releases
+    QStringList foreign;   // anything else in it
+    bool live = false;     // a holder or taker on this computer that runs
+    bool unknown = false;  // one of another computer, or one that cannot be probed
+    bool empty() const { return listed && own.isEmpty() && foreign.isEmpty(); }
+    // Left only by holders and takers that ended, and by releases: free now.
+    bool ended() const { return listed && foreign.isEmpty() && !own.isEmpty() && !live && !unknown; }
+};
+
+LockContents contentsOf(const platform::OpenFolder& folder, const QString& name) {
+    LockContents c;
+    c.entry = folder.entry(name);
+    if (c.entry.kind != platform::EntryKind::Folder) return c;
+    const platform::OpenFolder lock = folder.folder(name);
+    const std::optional<QStringList> names = lock.isOpen() ? lock.names() : std::nullopt;
+    if (!names) return c;
+    c.listed = true;
+    for (const QString& n : *names) {
+        const InLock what = inLock(n);
+        if (what.kind == InLock::Foreign || lock.entry(n).kind != platform::EntryKind::File) {
+            c.foreign << n;
+            continue;
+        }
+        c.own << n;
+        if (what.kind == InLock::Released) continue;
+        switch (holderOf(lock, n, what)) {
+        case Holder::Live:
+            c.live = true;
+            break;
+        case Holder::Unknown:
+            c.unknown = true;
+            break;
+        case Holder::Ended:
+            break;
+        }
+    }
+    return c;
+}
+
+// Removes a lock folder set aside: the marks in it that no holder holds
+// and the releases, then the folder, when nothing else is left in it.
 bool removeLockFolder(const platform::OpenFolder& folder, const QString& name) {
     const platform::OpenFolder lock = folder.folder(name);
     if (lock.isOpen())
         for (const QString& n : lock.names().value_or(QStringList()))
-            if (isHolderMark(n)) lock.removeUnheldFile(n);
+            switch (inLock(n).kind) {
+            case InLock::Mark:
+            case InLock::Placing:
+                lock.removeUnheldFile(n);
+                break;
+            case InLock::Released:
+                if (lock.entry(n).plainFile()) lock.removeFile(n);
+                break;
+            case InLock::Foreign:
+                break;
+            }
     return folder.removeEmptyFolder(name);
+}
+
+// The access a folder this user made in home gets: the write access home
+// gives, and home's group, so that every user
+// who may make entries in home may make them in it too. A group this user
+// is not in is refused, and the folder keeps its own.
+void giveAccessOfHome(const platform::OpenFolder& home, const platform::OpenFolder& made, mode_t mode) {
+    struct stat homeStat {};
+    struct stat madeStat {};
+    if (::fstat(home.descriptor(), &homeStat) != 0 || ::fstat(made.descriptor(), &madeStat) != 0 ||
+        madeStat.st_uid != ::geteuid())
+        return;
+    // The group first: a change of group may drop set-group-ID.
+    if (madeStat.st_gid != homeStat.st_gid && ::fchown(made.descriptor(), uid_t(-1), homeStat.st_gid) == 0)
+        ::fstat(made.descriptor(), &madeStat);
+    if ((madeStat.st_mode & 07777) != mode) ::fchmod(made.descriptor(), mode);
+}
+
+mode_t modeOf(const platform::OpenFolder& folder) {
+    struct stat st {};
+    return ::fstat(folder.descriptor(), &st) == 0 ? st.st_mode : 0755;
+}
+
+// A lock folder: the users who may write its folder may put their mark in
+// it, so that a lock whose holder ended is taken over where it stands
+// where they may not move another's folder (a folder with the sticky bit).
+// Never sticky itself: a taker removes the mark of a holder that ended.
+mode_t lockFolderMode(mode_t home) {
+    return 0755 | (home & 0022);
 }
 
 // Calls tick every period until stopped; the wait ends at once on stop.
@@ -206,9 +375,36 @@ struct LockDirectory::Staged {
     std::unique_ptr<platform::FileLock> mark;
 };
 
+namespace {
+
+// A mark made in folder under a name of this taker's own, locked before it
+// is written, written and made durable; null when it cannot be made.
+std::unique_ptr<platform::FileLock> makeMark(const platform::OpenFolder& folder, const QString& name,
+                                             const QString& says) {
+    const int made = folder.isOpen() ? folder.createFile(name, platform::FileAccess::Usual) : -1;
+    if (made < 0) return nullptr;
+    // Takers of every user probe it, whatever the umask.
+    ::fchmod(made, 0644);
+    auto mark = std::make_unique<platform::FileLock>(made);
+    if (mark->tryLock() && platform::writeAll(made, says.toUtf8()) && ::fsync(made) == 0) return mark;
+    folder.removeFile(name);
+    return nullptr;
+}
+
+// The file held at fd still stands at name in folder.
+bool standsAt(const platform::OpenFolder& folder, const QString& name, int fd) {
+    struct stat mine {};
+    const platform::Entry there = folder.entry(name);
+    return ::fstat(fd, &mine) == 0 && there.kind == platform::EntryKind::File &&
+           there.device == mine.st_dev && there.inode == mine.st_ino;
+}
+
+} // namespace
+
 LockDirectory::LockDirectory(LockSettings settings, LockClock clock)
     : settings_(std::move(settings)), clock_(completed(std::move(clock))),
-      folder_(platform::openFolderOf(settings_.path)), name_(fileNameOf(settings_.path)) {}
+      folder_(platform::openFolderOf(settings_.path)), name_(fileNameOf(settings_.path)),
+      markName_(QString::number(QCoreApplication::applicationPid()) + QLatin1Char('@') + thisComputer()) {}
 
 LockDirectory::~LockDirectory() {
     renewal_.reset();
@@ -228,18 +424,11 @@ bool LockDirectory::stage() {
     staged_ = std::move(staged);
     Staged& s = *staged_;
     s.folder = folder_.folder(s.name);
-    markName_ = QString::number(QCoreApplication::applicationPid()) + QLatin1Char('@') + thisComputer();
-    const int made = s.folder.isOpen() ? s.folder.createFile(markName_, platform::FileAccess::Usual) : -1;
-    if (made >= 0) {
-        // Takers of every user probe it, whatever the umask.
-        ::fchmod(made, 0644);
-        s.mark = std::make_unique<platform::FileLock>(made);
-        // Written only once locked, and made durable with its name before
-        // the lock appears: a lock stands only with its mark.
-        if (s.mark->tryLock() && platform::writeAll(made, markName_.toUtf8()) && ::fsync(made) == 0 &&
-            s.folder.sync())
-            return true;
-    }
+    if (s.folder.isOpen()) giveAccessOfHome(folder_, s.folder, lockFolderMode(modeOf(folder_)));
+    // Made durable with its name before the lock appears: a lock stands
+    // only with its mark.
+    s.mark = makeMark(s.folder, markName_, markName_);
+    if (s.mark && s.folder.sync()) return true;
     dropStaged();
     return false;
 }
@@ -272,24 +461,17 @@ void LockDirectory::dropStaged() {
 }
 
 bool LockDirectory::holderEnded() const {
-    const platform::OpenFolder lock = folder_.folder(name_);
-    const std::optional<QStringList> names = lock.isOpen() ? lock.names() : std::nullopt;
-    if (!names || names->size() != 1) return false;
-    const QString& mark = names->first();
-    if (!isHolderMark(mark) || mark.section(QLatin1Char('@'), 1) != thisComputer()) return false;
-    platform::FileLock probe(lock, mark, false);
-    struct stat st {};
-    return probe.tryLock() && ::fstat(probe.descriptor(), &st) == 0 && st.st_size > 0;
+    return contentsOf(folder_, name_).ended();
 }
 
 bool LockDirectory::leftEmpty() const {
-    const platform::OpenFolder lock = folder_.folder(name_);
-    const std::optional<QStringList> names = lock.isOpen() ? lock.names() : std::nullopt;
-    return names && names->isEmpty() && DEAD_LOCK_CHK();
+    return contentsOf(folder_, name_).empty() && DEAD_LOCK_CHK();
 }
 
 bool LockDirectory::removeIfEnded() {
-    if (held_ || !(holderEnded() || leftEmpty()) || !takeOverStale(QDateTime())) return false;
+    // Only where it can go: one this user may not move stays for the next
+    // taker, which takes it over where it stands.
+    if (held_ || !(holderEnded() || leftEmpty()) || !takeOverStale(QDateTime(), false)) return false;
     held_ = true;
     release();
     return true;
@@ -339,9 +521,9 @@ LockResult LockDirectory::take(const QString& ownerTag) {
     bool taken = makeLock();
     bool adopted = false;
     for (int i = 0; !taken && i < settings_.retries; ++i) {
-        // A holder on this computer that ended is known at once, as is a
-        // lock an older installation left empty: the program's own
-        // leftover, taken over without a wait.
+        // A lock whose holders on this computer have ended is known at
+        // once, as is a lock an older installation left empty: the
+        // program's own leftover, taken over without a wait.
         if ((holderEnded() || leftEmpty()) && takeOverStale(QDateTime())) {
             adopted = true;
             break;
@@ -353,37 +535,44 @@ LockResult LockDirectory::take(const QString& ownerTag) {
         taken = makeLock();
     }
     platform::restoreCursor();
-    if (taken || adopted) {
-        held_ = true;
-        return taken ? LockResult::Taken : LockResult::Adopted;
+    if (!taken && !adopted) {
+        // The last chance below makes its lock anew.
+        dropStaged();
+        watch();
+        const bool watchedLongEnough =
+            seenStamp.isValid() && seenSince.secsTo(clock_.now()) >= settings_.staleSeconds;
+        // A lock this old was left by a program that ended abnormally,
+        // unless its holder on this computer still runs. It is moved aside
+        // and made anew, so that of two installations that found it only
+        // the one whose lock is renamed into place first goes on.
+        adopted = (DEAD_LOCK_CHK() || watchedLongEnough || holderEnded()) &&
+                  takeOverStale(watchedLongEnough ? seenStamp : QDateTime());
+        dropStaged();
     }
-    // The last chance below makes its lock anew.
-    dropStaged();
-    watch();
-    const bool watchedLongEnough =
-        seenStamp.isValid() && seenSince.secsTo(clock_.now()) >= settings_.staleSeconds;
-    // A lock this old was left by a program that ended abnormally. It is
-    // moved aside and made anew, so that of two installations that found
-    // it only the one whose lock is renamed into place first goes on.
-    const bool takenOver = (DEAD_LOCK_CHK() || watchedLongEnough || holderEnded()) &&
-                           takeOverStale(watchedLongEnough ? seenStamp : QDateTime());
-    dropStaged();
-    if (takenOver) {
-        held_ = true;
-        return LockResult::Adopted;
+    if (!taken && !adopted) {
+        platform::showNotice(QStringLiteral("タイムアウトしました。\r\n\r\n再度、登録してください。") +
+                                 whoHoldsIt(),
+                             QStringLiteral("確認"), ownerTag);
+        return LockResult::TimedOut;
     }
-    platform::showNotice(QStringLiteral("タイムアウトしました。\r\n\r\n再度、登録してください。"),
-                         QStringLiteral("確認"), ownerTag);
-    return LockResult::TimedOut;
+    // A lock taken over where it stands leaves this taker's own unplaced.
+    dropStaged();
+    held_ = true;
+    keepFresh();
+    return taken ? LockResult::Taken : LockResult::Adopted;
 }
 
-bool LockDirectory::takeOverStale(const QDateTime& watched) {
+bool LockDirectory::takeOverStale(const QDateTime& watched, bool inPlace) {
     // Takers of one folder look again one at a time: a directory that
     // another taker has just made anew is fresh and must not be removed.
     platform::FileLock gate(folder_);
     gate.lock();
+    // A holder on this computer that runs keeps its lock, however old its
+    // stamp looks.
+    const LockContents found = contentsOf(folder_, name_);
+    if (found.live) return false;
     const bool stillWatched = watched.isValid() && stamp() == watched;
-    if (!DEAD_LOCK_CHK() && !stillWatched && !holderEnded()) return false;
+    if (!DEAD_LOCK_CHK() && !stillWatched && !found.ended()) return false;
     // What a taker killed on the way left aside: folders of ours, empty
     // but for marks nobody holds.
     if (const std::optional<QStringList> names = folder_.names())
@@ -397,7 +586,12 @@ bool LockDirectory::takeOverStale(const QDateTime& watched) {
     // is a file or a link (never what a link points at). A folder that
     // holds anything else stays aside.
     const QString aside = madeAsideName(name_, kStaleTag);
-    if (!folder_.rename(name_, aside)) return false;
+    if (!folder_.rename(name_, aside)) {
+        // Where this user may not move another's folder (a folder with the
+        // sticky bit), the lock is taken over where it stands.
+        const int error = errno;
+        return inPlace && (error == EPERM || error == EACCES) && takeInPlace();
+    }
     const bool gone = folder_.entry(aside).kind == platform::EntryKind::Folder
                           ? removeLockFolder(folder_, aside)
                           : folder_.removeFile(aside);
@@ -405,10 +599,115 @@ bool LockDirectory::takeOverStale(const QDateTime& watched) {
     return makeLock();
 }
 
+bool LockDirectory::takeInPlace() {
+    // Only a lock folder that holds nothing but what the program puts
+    // there, and that lets this user write in it.
+    const LockContents found = contentsOf(folder_, name_);
+    if (found.live || !found.listed || !found.foreign.isEmpty() || clock_.makeDir) return false;
+    const platform::OpenFolder lock = folder_.folder(name_);
+    const QString placing = inLockName(kPlacingTag);
+    std::unique_ptr<platform::FileLock> mark = makeMark(lock, placing, markName_);
+    if (!mark) return false;
+    // What the holders and takers that ended left, and the releases: of
+    // another computer only what is as old as the limit, by its own stamp.
+    const QDateTime now = clock_.now();
+    for (const QString& n : found.own) {
+        const InLock what = inLock(n);
+        if (what.kind == InLock::Released) {
+            lock.removeFile(n);
+            continue;
+        }
+        const QDateTime changed = entryStamp(lock, n);
+        if (what.computer == thisComputer() ||
+            (changed.isValid() && std::abs(changed.secsTo(now)) >= settings_.staleSeconds))
+            lock.removeUnheldFile(n);
+    }
+    // Of takers that placed their marks meanwhile (another computer's) none
+    // goes on: each withdraws its own and waits again.
+    bool won = lock.renameNoReplace(placing, markName_) == platform::NoReplace::Placed;
+    if (won) {
+        const std::optional<QStringList> names = lock.names();
+        won = names.has_value();
+        for (const QString& n : names.value_or(QStringList()))
+            if (n != markName_ && inLock(n).kind == InLock::Mark) won = false;
+    }
+    const QString mine = standsAt(lock, markName_, mark->descriptor()) ? markName_ : placing;
+    if (!won) {
+        if (standsAt(lock, mine, mark->descriptor())) lock.removeFile(mine);
+        return false;
+    }
+    lock.sync();
+    ::futimens(lock.descriptor(), nullptr);
+    mark_ = std::move(mark);
+    return true;
+}
+
+QString LockDirectory::whoHoldsIt() const {
+    const LockContents found = contentsOf(folder_, name_);
+    const QString path = folder_.pathOf(name_);
+    const QString paragraph = QStringLiteral("\r\n\r\n");
+    const QString then = QStringLiteral("再度、登録してください。");
+    // What the program did not make there: named, with who may remove it.
+    const auto planted = [&](const QString& what) {
+        return paragraph + entryNotMade(path, what, found.entry.owner, then);
+    };
+    // Nothing there, or nothing this user can tell of it (a folder that is
+    // missing or cannot be searched): nothing to name.
+    if (!folder_.isOpen() || found.entry.kind == platform::EntryKind::Missing ||
+        found.entry.kind == platform::EntryKind::Unreadable)
+        return QString();
+    if (found.entry.kind != platform::EntryKind::Folder) return planted(notAFolderWords(found.entry));
+    if (!found.listed) return planted(QStringLiteral("中を読み取れないフォルダ"));
+    const platform::OpenFolder lock = folder_.folder(name_);
+    if (!found.foreign.isEmpty()) {
+        QStringList owners;
+        for (const QString& n : found.foreign)
+            if (const QString who = userName(lock.entry(n).owner); !owners.contains(who)) owners << who;
+        return paragraph + notMadeHere(QStringLiteral("[ ") + path +
+                                           QStringLiteral(" ] には、このプログラムのものではないもの [ ") +
+                                           found.foreign.join(QStringLiteral(" ]、[ ")) +
+                                           QStringLiteral(" ] が入っています。"),
+                                       owners, then);
+    }
+    const QString owner = userName(found.entry.owner);
+    QString holders;
+    for (const QString& n : found.own) {
+        const InLock what = inLock(n);
+        if (what.kind != InLock::Mark) continue;
+        const QString who = QStringLiteral("（コンピュータ [ ") + what.computer +
+                            QStringLiteral(" ]、ユーザー [ ") + userName(lock.entry(n).owner) +
+                            QStringLiteral(" ]、プロセス [ ") + QString::number(what.process) +
+                            QStringLiteral(" ]）");
+        if (holderOf(lock, n, what) != Holder::Ended) {
+            holders += paragraph + QStringLiteral("[ ") + path + QStringLiteral(" ] は使用中です") + who +
+                       QStringLiteral("。");
+            continue;
+        }
+        // Its holder ended, and this user could take it over neither by
+        // moving it aside nor where it stands (an older installation's).
+        holders += paragraph + QStringLiteral("[ ") + path + QStringLiteral(" ] は、終了したプログラム") +
+                   who + QStringLiteral("が残したものです。\r\n[ フォルダの所有者 : ") + owner +
+                   QStringLiteral(" ]\r\nユーザー [ ") + owner +
+                   QStringLiteral(" ] でこのプログラムを起動すると取り除かれます。");
+    }
+    if (!holders.isEmpty()) return holders;
+    // No holder's mark and past the limit: no lock in use, and this user
+    // may neither move it nor mark it.
+    if (DEAD_LOCK_CHK()) return planted(QStringLiteral("使用中の印のないフォルダ"));
+    // Young: an older installation's lock in use, which names no holder.
+    return QString();
+}
+
 void LockDirectory::keepFresh() {
     if (!held_ || renewal_) return;
     renewal_ = std::make_unique<Renewal>();
-    renewal_->ticker.start(std::chrono::milliseconds(settings_.renewMs), [this] { folder_.touch(name_); });
+    // Well inside the limit, also as the stamp is read (in even seconds).
+    const int period = std::max(100, std::min(settings_.renewMs, settings_.staleSeconds * 1000 / 5));
+    const int markFd = mark_ ? mark_->descriptor() : -1;
+    renewal_->ticker.start(std::chrono::milliseconds(period), [this, markFd] {
+        folder_.touch(name_);
+        if (markFd >= 0) ::futimens(markFd, nullptr);
+    });
 }
 
 void LockDirectory::release() {
@@ -423,17 +722,21 @@ void LockDirectory::release() {
     // there is this holder's to remove. A link or a file in its place is no
     // lock of ours.
     const QString gone = madeAsideName(name_, kGoneTag);
-    if (folder_.entry(name_).kind != platform::EntryKind::Folder ||
-        folder_.renameNoReplace(name_, gone) != platform::NoReplace::Placed) {
+    if (folder_.entry(name_).kind != platform::EntryKind::Folder) {
         platform::beep();
         return;
     }
+    if (folder_.renameNoReplace(name_, gone) != platform::NoReplace::Placed) {
+        // Another's folder this user may not move: freed where it stands,
+        // its mark turned into the word that it is free, in one rename.
+        const platform::OpenFolder lock = folder_.folder(name_);
+        if (!mark || !standsAt(lock, markName_, mark->descriptor()) ||
+            lock.renameNoReplace(markName_, inLockName(kReleasedTag)) != platform::NoReplace::Placed)
+            platform::beep();
+        return;
+    }
     const platform::OpenFolder lock = folder_.folder(gone);
-    struct stat mine {};
-    const platform::Entry there = lock.entry(markName_);
-    const bool ours = mark ? ::fstat(mark->descriptor(), &mine) == 0 &&
-                                 there.kind == platform::EntryKind::File && there.device == mine.st_dev &&
-                                 there.inode == mine.st_ino
+    const bool ours = mark ? standsAt(lock, markName_, mark->descriptor())
                            : lock.names().value_or(QStringList{name_}).isEmpty();
     // Another's lock (this one was taken over meanwhile) goes back, as
     // it was.
@@ -564,12 +867,7 @@ int folderError(const QString& path) {
 QString ownerOf(const platform::OpenFolder& folder) {
     struct stat st {};
     if (::fstat(folder.descriptor(), &st) != 0) return QString();
-    std::vector<char> buffer(16384);
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(st.st_uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        return QString::fromLocal8Bit(entry.pw_name);
-    return QString::number(st.st_uid);
+    return userName(st.st_uid);
 }
 
 QString registrationFailure(const QString& path, const QString& cause) {
@@ -591,8 +889,7 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 // user may, each file is removed only by its owner or the folder's (as in
 // /tmp).
 mode_t runFolderMode(mode_t home) {
-    const mode_t write = home & 0022;
-    return 0755 | write | ((home & 0020) ? S_ISGID : 0) | ((home & 0002) ? S_ISVTX : 0);
+    return lockFolderMode(home) | ((home & 0020) ? S_ISGID : 0) | ((home & 0002) ? S_ISVTX : 0);
 }
 
 struct Registration {
@@ -619,10 +916,16 @@ void readWhatItSays(const platform::OpenFolder& run, const QString& name, Regist
 // name is set aside first. Not open, and failure said, when it cannot be.
 platform::OpenFolder enterRunFolder(const platform::OpenFolder& home, QString* failure) {
     const QString path = home.pathOf(kRunName);
-    const platform::EntryKind kind = home.entry(kRunName).kind;
-    if (kind == platform::EntryKind::Link || kind == platform::EntryKind::File ||
-        kind == platform::EntryKind::Other)
-        setAside(home, kRunName, QStringLiteral("aside"));
+    const platform::Entry at = home.entry(kRunName);
+    const QString notAFolder = notAFolderWords(at);
+    // Another user's, where this one may not move it (the sticky bit).
+    if (!notAFolder.isEmpty() && at.kind != platform::EntryKind::Unreadable &&
+        setAside(home, kRunName, QStringLiteral("aside")).isEmpty() && home.entry(kRunName).exists()) {
+        if (failure)
+            *failure = registrationFailure(
+                path, entryNotMade(path, notAFolder, at.owner, QStringLiteral("再度、起動してください。")));
+        return platform::OpenFolder();
+    }
     if (!home.isOpen()) {
         if (failure) *failure = registrationFailure(path, causeOf(folderError(home.path()), false));
         return platform::OpenFolder();
@@ -634,17 +937,7 @@ platform::OpenFolder enterRunFolder(const platform::OpenFolder& home, QString* f
         if (failure) *failure = registrationFailure(path, causeOf(error ? error : errno, error != 0));
         return run;
     }
-    struct stat homeStat {};
-    struct stat runStat {};
-    if (::fstat(home.descriptor(), &homeStat) == 0 && ::fstat(run.descriptor(), &runStat) == 0 &&
-        runStat.st_uid == ::geteuid()) {
-        // The group first: a change of group may drop set-group-ID. One
-        // this user is not in is refused, and the folder stays as it was.
-        if (runStat.st_gid != homeStat.st_gid && ::fchown(run.descriptor(), uid_t(-1), homeStat.st_gid) == 0)
-            ::fstat(run.descriptor(), &runStat);
-        const mode_t wanted = runFolderMode(homeStat.st_mode);
-        if ((runStat.st_mode & 07777) != wanted) ::fchmod(run.descriptor(), wanted);
-    }
+    giveAccessOfHome(home, run, runFolderMode(modeOf(home)));
     return run;
 }
 
@@ -703,8 +996,9 @@ struct UsedFolderLock::Presence {
                 struct stat st {};
                 if ((error == EACCES || error == EPERM) && ::fstat(run.descriptor(), &st) == 0 &&
                     st.st_uid != ::geteuid())
-                    failure +=
-                        QStringLiteral("\r\n[ フォルダの所有者 : ") + ownerOf(run) + QStringLiteral(" ]");
+                    failure += QStringLiteral("\r\n[ フォルダの所有者 : ") + ownerOf(run) +
+                               QStringLiteral(" ]\r\nユーザー [ ") + ownerOf(run) +
+                               QStringLiteral(" ] でこのプログラムを起動すると直ります。");
                 return false;
             }
             // Every copy reads and probes it, whatever the umask.

@@ -10,17 +10,31 @@
 // ("<lock>.gone-…") first, then emptied and removed there, so the name is
 // free at once and never holds an empty folder of this program. What a cut
 // leaves under those names is removed by the next start of its maker (the
-// same user on the same computer, its process gone). A lock marked by
-// this computer whose mark nobody holds was left by a holder that ended and
-// is taken over at once, as is an empty lock past its limit (an older
-// installation cut before it marked it); a live holder's is waited for.
-// What cannot be told so (another computer's lock, one of an older
-// installation, one not yet marked) is judged by its age: a lock older than
-// its limit was left by a program that ended abnormally. A lock taken over is so whatever it has
-// become meanwhile: it is moved aside and only what the program itself
-// makes is removed (an empty folder, a mark nobody holds, or the entry
-// itself when it is a file or a link), never anything behind a link. Its
-// age is the entry's own, never a link target's.
+// same user on the same computer, its process gone).
+//
+// A lock belongs to a live holder only. Its holder keeps it fresh (its
+// stamp and its mark's) while it holds it, and a holder on this computer
+// that runs (its mark locked, or its process running) never loses it,
+// however old its stamp looks. A lock whose holders on this computer have
+// all ended (their marks unlocked, their processes gone) is taken over at
+// once, as is an empty lock past its limit (an older installation cut
+// before it marked it). What cannot be told so (another computer's lock,
+// one of an older installation, one not yet marked) is judged by its age:
+// a lock older than its limit was left by a program that ended abnormally.
+// A lock taken over is so whatever it has become meanwhile: it is moved
+// aside and only what the program itself makes is removed (an empty
+// folder, a mark nobody holds, or the entry itself when it is a file or a
+// link), never anything behind a link. Its age is the entry's own, never a
+// link target's.
+//
+// Where its folder lets others write but not move another's entries (the
+// sticky bit), a lock whose holder ended is taken over where it stands: a
+// lock folder lets write in it whoever may write in its folder, and a
+// taker puts its mark there (made aside in it, renamed to its name, the
+// holder's that ended removed; of two takers that placed theirs at once
+// neither goes on). A holder that may not move the folder it releases
+// frees it where it stands: its mark becomes ".released-…@<computer>", and
+// the next taker takes it at once.
 #include "platform/file_lock.h"
 #include "platform/open_folder.h"
 
@@ -58,8 +72,9 @@ struct LockSettings {
     int retries = 0; // attempts after the first
     int pauseMs = 34;
     int staleSeconds = 10; // a lock at least this old is taken over
-    // How often a lock kept fresh is renewed: its stamp, cut to even
-    // seconds, moves each time, well inside the stale limit.
+    // How often a lock kept fresh is renewed at most: its stamp, cut to
+    // even seconds, moves each time, well inside the stale limit (at a
+    // fifth of it where that is sooner).
     int renewMs = 3000;
 };
 
@@ -85,11 +100,16 @@ public:
     // least the limit old; else when its stamp is at least the
     // limit old, or when this taker has watched the same stamp for at least
     // the limit (a stamp in the future, another computer's clock).
-    // On a time-out shows
-    // "タイムアウトしました。\r\n\r\n再度、登録してください。".
+    // A lock whose holder on this computer runs is never taken, whatever
+    // its age. On a time-out shows
+    // "タイムアウトしました。\r\n\r\n再度、登録してください。" followed by
+    // who holds the lock (computer, user and process, as its mark says), or
+    // what stands at its name that the program did not make there, with its
+    // owner and what to do. Once held, the lock is kept fresh (keepFresh).
     LockResult take(const QString& ownerTag = QString());
-    // While held, renews the lock's stamp every few seconds, so that a long
-    // work under it is never taken for a program that ended abnormally.
+    // While held, renews the lock's stamp and its mark's well inside the
+    // limit, so that a long work under it is never taken for a program
+    // that ended abnormally. Started by take; calling it again is harmless.
     void keepFresh();
     // Moves this holder's own lock aside, then removes its mark and the
     // folder; beeps when it cannot (what someone put into it stays aside,
@@ -100,23 +120,33 @@ public:
     // The stale test: the directory (or a file of its name) exists and is at
     // least the limit old.
     bool DEAD_LOCK_CHK() const;
-    // The lock is a real folder that holds only the mark of a holder on this
-    // computer, written, and no one holds that mark: its holder has ended.
+    // The lock is a real folder that holds only what the program puts
+    // there (marks, releases), and every holder and taker it names is of
+    // this computer and has ended (its mark unlocked, its process gone), or
+    // it was released where it stands: it is free now.
     bool holderEnded() const;
     // The lock is a real folder that holds nothing and is at least the limit
     // old: an older installation was cut between making and marking it.
     bool leftEmpty() const;
     // Removes the lock when its holder has ended (holderEnded) or it was
     // left empty (leftEmpty), without a wait or a notice; true when it did.
+    // One this user may not move stays.
     bool removeIfEnded();
 
     const LockSettings& settings() const { return settings_; }
 
 private:
     // Replaces a stale directory by one of our own; false when another
-    // taker was first. watched: the stamp this taker has seen for the limit
-    // (invalid when none).
-    bool takeOverStale(const QDateTime& watched);
+    // taker was first, or its holder on this computer runs. watched: the
+    // stamp this taker has seen for the limit (invalid when none). inPlace:
+    // one this user may not move is taken over where it stands.
+    bool takeOverStale(const QDateTime& watched, bool inPlace = true);
+    // Puts this taker's mark into the lock folder where it stands, in place
+    // of the marks of holders that ended; false when it cannot or another
+    // taker placed its mark meanwhile.
+    bool takeInPlace();
+    // The lines of the time-out notice after its text.
+    QString whoHoldsIt() const;
     bool makeLock();
     // The lock made and marked under its own name beside the lock, ready to
     // be renamed into place (kept between attempts); false when it cannot
@@ -143,10 +173,11 @@ private:
 };
 
 // Removes the locks in folder ("__BUSY__", "__BHN_BUSY__…",
-// "__BMON_BUSY__…") whose holder on this computer has ended, or that were
-// left empty (LockDirectory::removeIfEnded): a cut left them, and no one
-// else may remove them. So go the folders this user's copies on this
-// computer made beside a lock on their way ("<lock>.new-…", ".gone-…",
+// "__BMON_BUSY__…") whose holder on this computer has ended, that were
+// left empty, or that another user freed where they stand
+// (LockDirectory::removeIfEnded) and this user may move: a cut left them,
+// and where others may not move them only their owner removes them. So go the folders this user's copies on
+// this computer made beside a lock on their way ("<lock>.new-…", ".gone-…",
 // ".stale-…@<computer>") when the process named in them is gone: only
 // such a folder itself (never through a link), the marks in it that no
 // one holds, nothing else it holds. Every other lock stays.

@@ -3,6 +3,7 @@
 #include "lookup/parts_files.h"
 
 #include "platform/text_codec.h"
+#include "store/lock_notice.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -322,7 +323,12 @@ TEST(PartsListLock, FreshStaleAndTimeOut) {
                   c.written ? QByteArray("1,,new,,,,,,,,,\r\n") : QByteArray("1,,old,,,,,,,,,\r\n"));
         // Ours is removed after the write; another's stays where it is.
         EXPECT_EQ(QFileInfo(lockDir).isDir(), !c.written);
-        EXPECT_EQ(dialogs.shown(), c.written ? QStringList() : QStringList{kTimeout});
+        // Another computer's holder is named as its mark says.
+        EXPECT_EQ(dialogs.shown(), c.written ? QStringList()
+                                   : c.marked
+                                       ? QStringList{"確認|" + testing_support::timeOutHeldBy(
+                                                                   lockDir, "4242@another-computer.invalid")}
+                                       : QStringList{kTimeout});
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "numbered.h"
 #include "platform/text_codec.h"
+#include "store/lock_notice.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -157,7 +158,12 @@ TEST(ClassListLock, FreshStaleAndTimeOut) {
                   written ? QByteArray("new\r\n") : QByteArray("old\r\n"));
         // Ours is removed after the write; another's stays where it is.
         EXPECT_EQ(QFileInfo(lockDir).isDir(), !written);
-        EXPECT_EQ(dialogs.shown(), written ? QStringList() : QStringList{kTimeout});
+        // Another computer's holder is named as its mark says.
+        EXPECT_EQ(dialogs.shown(), written ? QStringList()
+                                   : marked
+                                       ? QStringList{"確認|" + testing_support::timeOutHeldBy(
+                                                                   lockDir, "4242@another-computer.invalid")}
+                                       : QStringList{kTimeout});
     }
 }
 

@@ -1,6 +1,7 @@
 #include "store/lock_directory.h"
 
 #include "aged_entry.h"
+#include "lock_notice.h"
 #include "platform/day_number.h"
 #include "platform/dialog_hook.h"
 #include "platform/file_faults.h"
@@ -37,7 +38,16 @@ using testing_support::writeBytes;
 
 namespace {
 
-const QString kTimeout = QString::fromUtf8("タイムアウトしました。\r\n\r\n再度、登録してください。");
+const QString kTimeout = testing_support::kLockTimeout;
+using testing_support::userNameOf;
+
+QString heldBy(const QString& path, const QString& mark) {
+    return testing_support::timeOutHeldBy(path, mark);
+}
+
+QString ourMark() {
+    return QString::number(QCoreApplication::applicationPid()) + "@" + QSysInfo::machineHostName();
+}
 
 // Entries of folder that a lock's holders made: the lock and what was set aside.
 QStringList lockEntries(const QString& folder) {
@@ -153,7 +163,7 @@ TEST_P(LockStaleness, LeftOverDirectoryIsAdoptedOnlyWhenOldEnough) {
     if (timesOut) {
         ASSERT_EQ(platform::DialogScript::records().size(), 1);
         const platform::DialogRequest& box = platform::DialogScript::records().first().request;
-        EXPECT_EQ(box.message, kTimeout);
+        EXPECT_EQ(box.message, heldBy(settings.path, "4242@another-computer.invalid"));
         EXPECT_EQ(box.caption, QString::fromUtf8("確認"));
         EXPECT_EQ(box.yesCaption, QString::fromUtf8("確認"));
         EXPECT_TRUE(box.noCaption.isEmpty());
@@ -272,7 +282,7 @@ TEST(LockDirectory, DeadLockFoundByTwoIsTakenOverByOne) {
     EXPECT_EQ(secondResult, store::LockResult::TimedOut);
     EXPECT_TRUE(first.held());
     EXPECT_FALSE(second.held());
-    EXPECT_EQ(dialogs.messages(), QStringList{kTimeout});
+    EXPECT_EQ(dialogs.messages(), QStringList{heldBy(settings.path, ourMark())});
     first.release();
     EXPECT_FALSE(QFileInfo::exists(settings.path));
 }
@@ -316,8 +326,9 @@ TEST(LockDirectory, DirectoryThatCannotBeRemovedStaysAsideWhole) {
     EXPECT_EQ(lockEntries(dir.path()), beside);
 }
 
-// A lock held through a long work is renewed: others never take it for
-// one that a program left, however long the work takes.
+// A lock held through a long work is renewed from its taking on, its
+// mark as well: others, also on another computer, never take it for one
+// that a program left, however long the work takes.
 TEST(LockDirectory, LockKeptFreshIsNeverStale) {
     ScriptedDialogs dialogs;
     TempFolder dir;
@@ -325,15 +336,45 @@ TEST(LockDirectory, LockKeptFreshIsNeverStale) {
     settings.renewMs = 200;
     store::LockDirectory lock(settings);
     ASSERT_EQ(lock.take(), store::LockResult::Taken);
-    lock.keepFresh();
+    const QString mark = settings.path + "/" + ourMark();
     ASSERT_TRUE(testing_support::ageEntry(settings.path, 60));
+    ASSERT_TRUE(testing_support::ageEntry(mark, 60));
     EXPECT_TRUE(lock.DEAD_LOCK_CHK());
     // Fresh again at its next renewal.
-    EXPECT_TRUE(QTest::qWaitFor([&lock] { return !lock.DEAD_LOCK_CHK(); }, 10000));
+    const auto fresh = [](const QString& path) {
+        return QFileInfo(path).lastModified() > QDateTime::currentDateTime().addSecs(-5);
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !lock.DEAD_LOCK_CHK() && fresh(mark); }, 10000));
     store::LockDirectory other(settings);
     EXPECT_FALSE(other.DEAD_LOCK_CHK());
+    lock.keepFresh(); // again: harmless
     lock.release();
     EXPECT_FALSE(QFileInfo::exists(settings.path));
+}
+
+// A holder that runs holds its lock for as long as it works, far past the
+// limit: a taker that waits longer than the limit times out, named who
+// holds it, and the lock stays the holder's.
+TEST(LockDirectory, ALiveHolderNeverLosesItsLockByAge) {
+    ScriptedDialogs dialogs({6});
+    TempFolder dir;
+    store::LockSettings settings = store::busyLock(dir.path());
+    settings.staleSeconds = 1;
+    settings.retries = 45; // 1.5 s of waiting
+    store::LockDirectory holder(settings);
+    ASSERT_EQ(holder.take(), store::LockResult::Taken);
+    store::LockDirectory taker(settings);
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_EQ(taker.take(), store::LockResult::TimedOut);
+    EXPECT_GE(waited.elapsed(), 1400);
+    EXPECT_TRUE(holder.held());
+    EXPECT_FALSE(taker.held());
+    EXPECT_EQ(QDir(settings.path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{ourMark()});
+    EXPECT_EQ(dialogs.messages(), QStringList{heldBy(settings.path, ourMark())});
+    holder.release();
+    EXPECT_EQ(lockEntries(dir.path()), QStringList());
 }
 
 TEST(LockDirectory, DeadLockCheckNeedsTheDirectory) {
@@ -433,6 +474,8 @@ struct HolderCase {
     std::function<std::unique_ptr<QProcess>(const QString& folder)> make;
     bool taken;
     int pauses; // of the wait before it is taken or given up
+    // What the time-out notice names after its text.
+    enum Named { Holder, Nothing, WhatIsNotOurs } named = Holder;
 };
 void PrintTo(const HolderCase& c, std::ostream* os) {
     *os << c.name;
@@ -457,7 +500,18 @@ TEST_P(BusyHolderJudged, TakenAtOnceOnlyWhenItsHolderHereHasEnded) {
               c.taken ? store::TransactionResult::Committed : store::TransactionResult::TimedOut);
     EXPECT_EQ(ran, c.taken);
     EXPECT_EQ(pauses, c.pauses);
-    EXPECT_EQ(dialogs.messages(), c.taken ? QStringList() : QStringList{kTimeout});
+    const QString lock = dir.file("__BUSY__");
+    const QString named =
+        c.named == HolderCase::Holder ? heldBy(lock, found.value(0))
+        : c.named == HolderCase::Nothing
+            ? kTimeout
+            : kTimeout + QString::fromUtf8("\r\n\r\n[ ") + lock +
+                  QString::fromUtf8(
+                      " ] には、このプログラムのものではないもの [ note.txt ] が入っています。\r\n"
+                      "[ 所有者 : ") +
+                  userNameOf(::geteuid()) +
+                  QString::fromUtf8(" ]\r\n所有者がこれを取り除いてから、再度、登録してください。");
+    EXPECT_EQ(dialogs.messages(), c.taken ? QStringList() : QStringList{named});
     if (c.taken) {
         EXPECT_EQ(lockEntries(dir.path()), QStringList());
     } else {
@@ -476,7 +530,23 @@ INSTANTIATE_TEST_SUITE_P(
     Holders, BusyHolderJudged,
     ::testing::Values(
         HolderCase{"killed_here", killedHolder, true, 0}, HolderCase{"alive_here", holdBusy, false, 344},
+        // However old its stamp looks, while its holder runs.
+        HolderCase{"alive_here_past_the_limit",
+                   [](const QString& folder) {
+                       std::unique_ptr<QProcess> holder = holdBusy(folder);
+                       EXPECT_TRUE(testing_support::ageEntry(folder + "__BUSY__", 60));
+                       return holder;
+                   },
+                   false, 344},
         HolderCase{"ended_here", endedHolderHere, true, 0},
+        // A holder of this very process that went without releasing it.
+        HolderCase{"left_by_this_process",
+                   [](const QString& folder) {
+                       store::LockDirectory gone(store::busyLock(folder));
+                       EXPECT_EQ(gone.take(), store::LockResult::Taken);
+                       return std::unique_ptr<QProcess>();
+                   },
+                   true, 0},
         // Another computer's is judged by its age alone.
         HolderCase{"another_computers_fresh",
                    [](const QString& folder) { return anotherComputersLock(folder, 0); }, false, 344},
@@ -490,7 +560,7 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_TRUE(QDir().mkdir(folder + "__BUSY__"));
                        return std::unique_ptr<QProcess>();
                    },
-                   false, 344},
+                   false, 344, HolderCase::Nothing},
         HolderCase{"unmarked_past_the_limit",
                    [](const QString& folder) {
                        EXPECT_TRUE(QDir().mkdir(folder + "__BUSY__"));
@@ -515,7 +585,7 @@ INSTANTIATE_TEST_SUITE_P(
                        writeBytes(folder + "__BUSY__/note.txt", "x");
                        return std::unique_ptr<QProcess>();
                    },
-                   false, 344}),
+                   false, 344, HolderCase::WhatIsNotOurs}),
     [](const ::testing::TestParamInfo<HolderCase>& info) { return std::string(info.param.name); });
 
 // The start clears what a cut left: the locks whose holder on this
@@ -648,7 +718,7 @@ TEST(LockDirectory, AWaitThatEndsLeavesNothingBesideTheLock) {
         return c;
     }());
     EXPECT_EQ(second.take(), store::LockResult::TimedOut);
-    EXPECT_EQ(dialogs.messages(), QStringList{kTimeout});
+    EXPECT_EQ(dialogs.messages(), QStringList{heldBy(settings.path, ourMark())});
     EXPECT_EQ(lockEntries(dir.path()), QStringList{"__BUSY__"});
     EXPECT_EQ(QDir(settings.path).entryList(QDir::Files), marked);
     first.release();
@@ -682,7 +752,7 @@ TEST(LockDirectory, WorksWhereTheFileSystemHasNoRenameThatRefusesATakenName) {
     EXPECT_EQ(second.take(), store::LockResult::TimedOut);
     EXPECT_TRUE(QDir(settings.path).isEmpty());
     EXPECT_EQ(lockEntries(dir.path()), QStringList{"__BUSY__"});
-    EXPECT_EQ(dialogs.messages(), (QStringList{kTimeout, kTimeout}));
+    EXPECT_EQ(dialogs.messages(), (QStringList{heldBy(settings.path, ourMark()), kTimeout}));
     ASSERT_TRUE(QDir().rmdir(settings.path));
     EXPECT_EQ(second.take(), store::LockResult::Taken);
     second.release();

@@ -3,6 +3,7 @@
 // nothing, a plain file), taking, taking over, starting and releasing leave
 // everything outside as it was, and each works or stops with its notice.
 #include "aged_entry.h"
+#include "lock_notice.h"
 #include "platform/dialog_hook.h"
 #include "store/lock_directory.h"
 #include "test_support.h"
@@ -26,7 +27,7 @@ using testing_support::writeBytes;
 
 namespace {
 
-const QString kTimeout = QString::fromUtf8("タイムアウトしました。\r\n\r\n再度、登録してください。");
+const QString kTimeout = testing_support::kLockTimeout;
 
 // Every entry under root, links not followed: its kind, bytes, link target
 // and last change.
@@ -170,7 +171,15 @@ TEST_P(LockAtALink, FreshEntryIsWaitedForWhateverItPointsAt) {
 
     store::LockDirectory lock(settings, noWait());
     EXPECT_EQ(lock.take(), store::LockResult::TimedOut);
-    EXPECT_EQ(dialogs.messages(), QStringList{kTimeout});
+    // Named as what it is, no lock of the program's, with its owner.
+    EXPECT_EQ(
+        dialogs.messages(),
+        QStringList{kTimeout + QString::fromUtf8("\r\n\r\n[ ") + settings.path + QString::fromUtf8(" ] は") +
+                    QString::fromUtf8(std::get<1>(GetParam()) == Target::PlainFile ? "ファイル"
+                                                                                   : "別の場所へのリンク") +
+                    QString::fromUtf8("で、このプログラムが作ったものではありません。\r\n[ 所有者 : ") +
+                    testing_support::userNameOf(::geteuid()) +
+                    QString::fromUtf8(" ]\r\n所有者がこれを取り除いてから、再度、登録してください。")});
     lock.release();
     EXPECT_TRUE(QFileInfo(settings.path).isSymLink() || QFileInfo(settings.path).isFile());
     EXPECT_EQ(snapshot(outside.root.path()), before);

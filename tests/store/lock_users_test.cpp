@@ -1,15 +1,25 @@
-// The registrations of running copies between users of one machine: the
-// registration folder lets every user who may work in its folder register,
-// and what a copy cannot read or judge there counts as a running copy,
-// named as well as it can be, and is never removed.
+// The registrations of running copies and the save lock between users of
+// one machine: the registration folder lets every user who may work in its
+// folder register, and what a copy cannot read or judge there counts as a
+// running copy, named as well as it can be, and is never removed. A lock
+// whose holder ended holds back no other user, also where that user may
+// not remove it; what another user put at a lock's or a registration's
+// name is named, with its owner.
+#include "aged_entry.h"
+#include "lock_notice.h"
+#include "platform/file_faults.h"
+#include "store/acting_as.h"
 #include "store/lock_directory.h"
 #include "store/other_user.h"
+#include "store/system_accounts.h"
 #include "test_support.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSysInfo>
 #include <functional>
 #include <pwd.h>
@@ -20,6 +30,7 @@ using testing_support::fileMode;
 using testing_support::OtherUser;
 using testing_support::ScriptedDialogs;
 using testing_support::TempFolder;
+using testing_support::userNameOf;
 using testing_support::writeBytes;
 
 namespace {
@@ -89,12 +100,6 @@ INSTANTIATE_TEST_SUITE_P(Folders, RegistrationFolderAccess,
                          });
 
 // ---------------------------------------------------------------- a group
-
-// A user's name as the system knows it, else the number.
-QString userName(uid_t user) {
-    const struct passwd* entry = ::getpwuid(user);
-    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(user);
-}
 
 // Two people whose own groups differ and who share a further one, the
 // group of the share their database lies in.
@@ -218,7 +223,8 @@ TEST_P(ARegistrationFolderOfTheWrongGroup, IsMendedByItsOwnerAlone) {
     EXPECT_EQ(second.said, "unregistered\t[ " + run +
                                " ] に使用中の登録ができませんでした。 書き込みが許可されていません。 "
                                "[ フォルダの所有者 : " +
-                               userName(kFirst.user) + " ]");
+                               userNameOf(kFirst.user) + " ] ユーザー [ " + userNameOf(kFirst.user) +
+                               " ] でこのプログラムを起動すると直ります。");
     EXPECT_EQ(statOf(run).st_gid, kFirst.group);
     RegisteredAs first(kFirst, database);
     EXPECT_EQ(first.said, "registered");
@@ -341,5 +347,257 @@ TEST(WhatAnotherUserReads, ARunningCopyOfAnotherUser) {
     EXPECT_EQ(verdict[3], QString::number(QCoreApplication::applicationPid()));
     EXPECT_TRUE(verdict[4].isEmpty());
 }
+
+// ---------------------------------------------------------------- the save lock in a sticky share
+
+// A share everyone may write, with the sticky bit, owned by a third user
+// (the stranger): there each user may move or remove only what is theirs.
+class InAStickyShare : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!testing_support::otherUserPossible()) GTEST_SKIP() << "needs users of this machine";
+        users = testing_support::knownUsers();
+        if (!users) GTEST_SKIP() << "cannot make the users";
+        setOwner(share.path(), users->stranger);
+        setMode(share.path(), 01777);
+    }
+    std::optional<testing_support::KnownUsers> users;
+    TempFolder share;
+};
+
+testing_support::UserIds idsOf(uid_t user) {
+    const struct passwd* entry = ::getpwuid(user);
+    return {user, entry ? entry->pw_gid : gid_t(user), {}};
+}
+
+store::LockClock countingPauses(int* pauses) {
+    store::LockClock c;
+    c.sleepMs = [pauses](int) { ++*pauses; };
+    return c;
+}
+
+QStringList inside(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+const QString kTimeout = testing_support::kLockTimeout;
+
+// A holder of "__BUSY__" in folder, of that user, killed while it holds it:
+// its process number.
+qint64 killedHolderIn(const QString& folder, uid_t user) {
+    OtherUser holder(idsOf(user));
+    holder.start(BUSY_HOLDER, {folder});
+    EXPECT_TRUE(holder.process().waitForReadyRead(10000));
+    EXPECT_EQ(holder.process().readLine().trimmed(), QByteArray("held"));
+    const qint64 process = holder.process().processId();
+    holder.process().kill();
+    EXPECT_TRUE(testing_support::finish(holder.process(), 10000));
+    EXPECT_EQ(statOf(folder + "__BUSY__").st_uid, user);
+    return process;
+}
+
+struct KilledHolderCase {
+    const char* name;
+    bool olderInstallation; // the lock folder lets no one else write (made before this was so)
+};
+void PrintTo(const KilledHolderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AKilledHolderInAStickyShare : public InAStickyShare,
+                                    public ::testing::WithParamInterface<KilledHolderCase> {};
+
+// A holder killed while it holds "__BUSY__": another user, who may neither
+// move nor remove its folder there, takes it over where it stands at once,
+// and frees it where it stands at its release, for the next taker of any
+// user; its owner's save removes it. A lock an older installation made,
+// which no one else may write, is named in the notice with its holder and
+// whose start removes it; that start does.
+TEST_P(AKilledHolderInAStickyShare, HoldsNoOtherUserBack) {
+    const KilledHolderCase& c = GetParam();
+    const QString lock = share.file("__BUSY__");
+    qint64 holderProcess = 0;
+    ASSERT_NO_FATAL_FAILURE(holderProcess = killedHolderIn(share.path(), users->member));
+    // Every user who may write the share may put a mark in it.
+    EXPECT_EQ(fileMode(lock), 0777);
+    if (c.olderInstallation) setMode(lock, 0755);
+
+    ScriptedDialogs dialogs(c.olderInstallation ? QList<int>{6} : QList<int>{});
+    int pauses = 0;
+    {
+        const testing_support::ActingAs partner(users->partner);
+        store::LockDirectory taker(store::busyLock(share.path()), countingPauses(&pauses));
+        if (c.olderInstallation) {
+            EXPECT_EQ(taker.take(), store::LockResult::TimedOut);
+            const QString member = userNameOf(users->member);
+            EXPECT_EQ(dialogs.messages(),
+                      QStringList{kTimeout + QString::fromUtf8("\r\n\r\n[ ") + lock +
+                                  QString::fromUtf8(" ] は、終了したプログラム（コンピュータ [ ") +
+                                  QSysInfo::machineHostName() + QString::fromUtf8(" ]、ユーザー [ ") +
+                                  member + QString::fromUtf8(" ]、プロセス [ ") +
+                                  QString::number(holderProcess) +
+                                  QString::fromUtf8(" ]）が残したものです。\r\n[ フォルダの所有者 : ") +
+                                  member + QString::fromUtf8(" ]\r\nユーザー [ ") + member +
+                                  QString::fromUtf8(" ] でこのプログラムを起動すると取り除かれます。")});
+        } else {
+            EXPECT_EQ(taker.take(), store::LockResult::Adopted);
+            EXPECT_EQ(pauses, 0);
+            const QString mark =
+                QString::number(QCoreApplication::applicationPid()) + "@" + QSysInfo::machineHostName();
+            EXPECT_EQ(inside(lock), QStringList{mark});
+            taker.release();
+            // Freed where it stands: nothing but the word that it is.
+            const QStringList freed = inside(lock);
+            ASSERT_EQ(freed.size(), 1);
+            EXPECT_TRUE(freed.first().startsWith(".released-")) << freed.first().toStdString();
+            store::LockDirectory next(store::busyLock(share.path()), countingPauses(&pauses));
+            EXPECT_EQ(next.take(), store::LockResult::Adopted);
+            EXPECT_EQ(pauses, 0);
+            EXPECT_EQ(inside(lock), QStringList{mark});
+            next.release();
+        }
+    }
+    {
+        const testing_support::ActingAs member(users->member);
+        if (c.olderInstallation) {
+            store::removeEndedLocks(share.path());
+        } else {
+            store::LockDirectory owner(store::busyLock(share.path()), countingPauses(&pauses));
+            EXPECT_EQ(owner.take(), store::LockResult::Adopted);
+            EXPECT_EQ(pauses, 0);
+            owner.release();
+        }
+    }
+    EXPECT_EQ(inside(share.path()), QStringList());
+    EXPECT_EQ(dialogs.messages().size(), c.olderInstallation ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, AKilledHolderInAStickyShare,
+                         ::testing::Values(KilledHolderCase{"made_now", false},
+                                           KilledHolderCase{"made_by_an_older_installation", true}),
+                         [](const ::testing::TestParamInfo<KilledHolderCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Two takers put their marks into the same lock where it stands at once
+// (the other on another computer, whose mark appears just as this one
+// names its own): this one withdraws its mark and waits again, leaving
+// the other's, and names it when it gives up.
+TEST_F(InAStickyShare, AKilledHoldersLockTakenByTwoAtOnceIsLeftToTheOther) {
+    const QString lock = share.file("__BUSY__");
+    ASSERT_NO_FATAL_FAILURE(killedHolderIn(share.path(), users->member));
+    const QString other = "4242@another-computer.invalid";
+    ScriptedDialogs dialogs({6});
+    {
+        const testing_support::ActingAs partner(users->partner);
+        platform::setFileOpHook([&](platform::FileOp op) {
+            if (op == platform::FileOp::Rename &&
+                !inside(lock).filter(QRegularExpression("^\\.mark-")).isEmpty() &&
+                !QFileInfo::exists(lock + "/" + other))
+                writeBytes(lock + "/" + other, other.toUtf8());
+            return true;
+        });
+        const auto unhook = qScopeGuard([] { platform::setFileOpHook({}); });
+        store::LockSettings settings = store::busyLock(share.path());
+        settings.retries = 3;
+        int pauses = 0;
+        store::LockDirectory taker(settings, countingPauses(&pauses));
+        EXPECT_EQ(taker.take(), store::LockResult::TimedOut);
+        EXPECT_EQ(pauses, 3);
+    }
+    EXPECT_EQ(inside(lock), QStringList{other});
+    EXPECT_EQ(dialogs.messages(), QStringList{testing_support::timeOutHeldBy(lock, other, users->partner)});
+}
+
+struct PlantedCase {
+    const char* name;
+    bool registration; // at "__USED__.run", else at "__BUSY__"
+    // Puts it at path, as the super-user: its owner is set after.
+    std::function<void(const QString& path)> plant;
+    // What the notice says of it: %1 its path, %2 its owner.
+    const char* named;
+};
+void PrintTo(const PlantedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PlantedByAnotherUserInAStickyShare : public InAStickyShare,
+                                           public ::testing::WithParamInterface<PlantedCase> {};
+
+// What another user put at the save lock's name, or at the registration
+// folder's, where this user may not move it: the save times out, the
+// registration fails, and each names what stands there, its owner, and
+// what to do. Nothing of it changes.
+TEST_P(PlantedByAnotherUserInAStickyShare, IsNamedWithItsOwner) {
+    const PlantedCase& c = GetParam();
+    TempFolder home;
+    setOwner(home.path(), users->partner);
+    const QString at = share.file(c.registration ? "__USED__.run" : "__BUSY__");
+    c.plant(at);
+    setOwner(at, users->member);
+    if (QFileInfo(at).isDir() && !QFileInfo(at).isSymLink())
+        for (const QString& entry : testing_support::entriesUnder(at + "/"))
+            setOwner(at + "/" + entry, users->member);
+    ASSERT_TRUE(testing_support::ageEntry(at, 60));
+    const QStringList before = testing_support::entriesUnder(share.path());
+
+    const QString named =
+        QString::fromUtf8(c.named).replace("%1", at).replace("%2", userNameOf(users->member));
+    ScriptedDialogs dialogs(c.registration ? QList<int>{} : QList<int>{6});
+    {
+        const testing_support::ActingAs partner(users->partner);
+        if (c.registration) {
+            store::UsedFolderLock self(home.path());
+            ASSERT_EQ(self.take(), store::UsedLockResult::Taken);
+            QString failure;
+            EXPECT_FALSE(self.joinDatabase(share.file("Tamv.tvd"), &failure));
+            EXPECT_EQ(failure,
+                      "[ " + at + QString::fromUtf8(" ] に使用中の登録ができませんでした。\r\n") + named);
+        } else {
+            int pauses = 0;
+            store::LockDirectory taker(store::busyLock(share.path()), countingPauses(&pauses));
+            EXPECT_EQ(taker.take(), store::LockResult::TimedOut);
+            EXPECT_EQ(dialogs.messages(), QStringList{kTimeout + QString::fromUtf8("\r\n\r\n") + named});
+        }
+    }
+    EXPECT_EQ(testing_support::entriesUnder(share.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, PlantedByAnotherUserInAStickyShare,
+    ::testing::Values(
+        PlantedCase{"busy_file", false, [](const QString& at) { writeBytes(at, "x"); },
+                    "[ %1 ] はファイルで、このプログラムが作ったものではありません。\r\n[ 所有者 : %2 ]\r\n"
+                    "所有者がこれを取り除いてから、再度、登録してください。"},
+        PlantedCase{
+            "busy_link", false, [](const QString& at) { ASSERT_TRUE(QFile::link(QDir::tempPath(), at)); },
+            "[ %1 ] は別の場所へのリンクで、このプログラムが作ったものではありません。\r\n[ 所有者 : %2 ]\r\n"
+            "所有者がこれを取り除いてから、再度、登録してください。"},
+        PlantedCase{"busy_folder_holding_a_file", false,
+                    [](const QString& at) {
+                        ASSERT_TRUE(QDir().mkdir(at));
+                        writeBytes(at + "/note.txt", "x");
+                    },
+                    "[ %1 ] には、このプログラムのものではないもの [ note.txt ] が入っています。\r\n"
+                    "[ 所有者 : %2 ]\r\n所有者がこれを取り除いてから、再度、登録してください。"},
+        PlantedCase{"busy_empty_folder", false, [](const QString& at) { ASSERT_TRUE(QDir().mkdir(at)); },
+                    "[ %1 ] は使用中の印のないフォルダで、このプログラムが作ったものではありません。\r\n"
+                    "[ 所有者 : %2 ]\r\n所有者がこれを取り除いてから、再度、登録してください。"},
+        PlantedCase{"registration_file", true, [](const QString& at) { writeBytes(at, "x"); },
+                    "[ %1 ] はファイルで、このプログラムが作ったものではありません。\r\n[ 所有者 : %2 ]\r\n"
+                    "所有者がこれを取り除いてから、再度、起動してください。"},
+        PlantedCase{
+            "registration_link", true,
+            [](const QString& at) { ASSERT_TRUE(QFile::link(QDir::tempPath(), at)); },
+            "[ %1 ] は別の場所へのリンクで、このプログラムが作ったものではありません。\r\n[ 所有者 : %2 ]\r\n"
+            "所有者がこれを取り除いてから、再度、起動してください。"},
+        PlantedCase{"registration_folder", true,
+                    [](const QString& at) {
+                        ASSERT_TRUE(QDir().mkdir(at));
+                        setMode(at, 0755);
+                    },
+                    "書き込みが許可されていません。\r\n[ フォルダの所有者 : %2 ]\r\n"
+                    "ユーザー [ %2 ] でこのプログラムを起動すると直ります。"}),
+    [](const ::testing::TestParamInfo<PlantedCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,0 +1,27 @@
+#pragma once
+// The time-out notice of a lock that names its holder.
+#include <QString>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace testing_support {
+
+inline const QString kLockTimeout =
+    QString::fromUtf8("タイムアウトしました。\r\n\r\n再度、登録してください。");
+
+// A user's name as the system knows it, else the number.
+inline QString userNameOf(uid_t user) {
+    const struct passwd* entry = ::getpwuid(user);
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(user);
+}
+
+// The notice that names the holder of the lock at path as its mark
+// "<process>@<computer>" and the mark's owner say.
+inline QString timeOutHeldBy(const QString& path, const QString& mark, uid_t owner = ::geteuid()) {
+    return kLockTimeout + QString::fromUtf8("\r\n\r\n[ ") + path +
+           QString::fromUtf8(" ] は使用中です（コンピュータ [ ") + mark.section('@', 1) +
+           QString::fromUtf8(" ]、ユーザー [ ") + userNameOf(owner) + QString::fromUtf8(" ]、プロセス [ ") +
+           mark.section('@', 0, 0) + QString::fromUtf8(" ]）。");
+}
+
+} // namespace testing_support
