@@ -93,7 +93,6 @@ bool openAs(std::string_view path, const Identity& file) {
 struct HeldJournal {
     std::string path;
     int fd;
-    bool synced; // the engine made it durable at least once
 };
 std::mutex heldMutex;
 std::vector<HeldJournal> heldJournals;
@@ -103,10 +102,9 @@ void hold(const char* path, int fd) {
     for (HeldJournal& h : heldJournals) {
         if (h.path != path) continue;
         ::close(std::exchange(h.fd, fd));
-        h.synced = false;
         return;
     }
-    heldJournals.push_back(HeldJournal{path, fd, false});
+    heldJournals.push_back(HeldJournal{path, fd});
 }
 
 std::optional<HeldJournal> takeHeld(std::string_view path) {
@@ -119,24 +117,18 @@ std::optional<HeldJournal> takeHeld(std::string_view path) {
     return taken;
 }
 
-void noteSynced(std::string_view path) {
-    const std::lock_guard<std::mutex> lock(heldMutex);
-    for (HeldJournal& h : heldJournals)
-        if (h.path == path) h.synced = true;
-}
-
 // Makes the journal at fd one that no one plays back: its header zeroed
-// (a journal whose first byte is zero is passed over), and, where the
-// engine made the journal durable, that made durable too, as the engine's
-// own journal modes that keep the file do. Where that cannot be done the
-// header is put back, so that the journal stays one to play back: false.
-bool makeIdle(int fd, bool synced) {
+// (a journal whose first byte is zero is passed over), as the engine's own
+// journal modes that keep the file do; made durable where the engine asks
+// its removal to be (durable). Where that cannot be done the header is put
+// back, so that the journal stays one to play back: false.
+bool makeIdle(int fd, bool durable) {
     char header[28];
     const ssize_t got = call::readAt(fd, header, sizeof header, 0);
     if (got < 0) return false;
     if (std::all_of(header, header + got, [](char c) { return c == 0; })) return true;
     static const char zeros[sizeof header] = {};
-    if (call::writeAt(fd, zeros, std::size_t(got), 0) == got && (!synced || call::syncData(fd) == 0))
+    if (call::writeAt(fd, zeros, std::size_t(got), 0) == got && (!durable || call::syncData(fd) == 0))
         return true;
     call::writeAt(fd, header, std::size_t(got), 0);
     return false;
@@ -146,14 +138,12 @@ bool makeIdle(int fd, bool synced) {
 // name that could not be looked at, or that another file stands at now,
 // stays as it is (the journal is idle by then).
 void removeNameOf(int fd, const char* path, int syncDir) {
-    const Place place = placeOf(path);
-    const Folder folder(place.folder.constData());
     struct stat mine {}, there {};
-    if (folder.fd() < 0 || call::status(fd, &mine) != 0 ||
-        call::statusAt(folder.fd(), place.name.constData(), &there) != 0)
-        return;
+    if (call::status(fd, &mine) != 0 || call::statusAt(AT_FDCWD, path, &there) != 0) return;
     if (mine.st_dev != there.st_dev || mine.st_ino != there.st_ino) return;
-    if (call::removeAt(folder.fd(), place.name.constData()) == 0 && (syncDir & 1) != 0) call::sync(folder.fd());
+    if (call::removeAt(AT_FDCWD, path) != 0 || (syncDir & 1) == 0) return;
+    const Folder folder(placeOf(path).folder.constData());
+    if (folder.fd() >= 0) call::sync(folder.fd());
 }
 
 // ------------------------------------------------------------ looks
@@ -542,9 +532,7 @@ int fileSync(sqlite3_file* f, int flags) {
     forgetLook();
     // The usual layer syncs by itself, not through its system calls.
     if (!call::goesOn(platform::SystemCall::Sync)) return SQLITE_IOERR_FSYNC;
-    const int rc = realOf(f)->pMethods->xSync(realOf(f), flags);
-    if (rc == SQLITE_OK && !asLayerFile(f)->database) noteSynced(asLayerFile(f)->path);
-    return rc;
+    return realOf(f)->pMethods->xSync(realOf(f), flags);
 }
 // Asked between a look and the open that follows it: the look is kept.
 int fileSize(sqlite3_file* f, sqlite3_int64* size) {
@@ -571,8 +559,9 @@ int fileControl(sqlite3_file* f, int op, void* arg) {
         // as the rule says it. The file at the name is judged by the file,
         // not only by its number.
         int& moved = *static_cast<int*>(arg);
-        const platform::Entry e = entryAt(file->path);
-        if (e.exists() && !(Identity{e.device, ino_t(e.inode)} == file->identity)) moved = 1;
+        struct stat st {};
+        if (call::statusAt(AT_FDCWD, file->path, &st) == 0 && !(Identity{st.st_dev, st.st_ino} == file->identity))
+            moved = 1;
         if (moved != 0) refuse(notTheOpenedDatabase(placeOf(file->path).name));
     }
     return rc;
@@ -733,7 +722,7 @@ int layerOpen(sqlite3_vfs*, const char* path, sqlite3_file* file, int flags, int
 // otherwise it stays as it was, for the next read to play back.
 int retireJournal(const HeldJournal& held, const char* path, int syncDir) {
     const Descriptor fd(held.fd);
-    if (!makeIdle(fd.get(), held.synced)) return SQLITE_IOERR_DELETE;
+    if (!makeIdle(fd.get(), (syncDir & 1) != 0)) return SQLITE_IOERR_DELETE;
     removeNameOf(fd.get(), path, syncDir);
     return SQLITE_OK;
 }
@@ -784,15 +773,13 @@ int layerAccess(sqlite3_vfs*, const char* path, int flags, int* out) {
         path != nullptr && flags == SQLITE_ACCESS_EXISTS ? sideOfName(path) : std::nullopt;
     if (!side || *side == Side::SharedMemory) return below->xAccess(below, path, flags, out);
     *out = 0;
-    const Place place = placeOf(path);
     {
-        // Nearly always missing: said so without judging anything.
-        const Folder folder(place.folder.constData());
+        // Nearly always missing: said so without judging anything (the
+        // engine's path to the folder has no link in it).
         struct stat st {};
-        if (folder.fd() < 0) return SQLITE_IOERR_ACCESS;
-        if (call::statusAt(folder.fd(), place.name.constData(), &st) != 0)
-            return errno == ENOENT ? SQLITE_OK : SQLITE_IOERR_ACCESS;
+        if (call::statusAt(AT_FDCWD, path, &st) != 0) return errno == ENOENT ? SQLITE_OK : SQLITE_IOERR_ACCESS;
     }
+    const Place place = placeOf(path);
     Opening o;
     const std::string_view named(path);
     o.databasePath = named.substr(0, named.size() - std::strlen(suffixOf(*side)));
