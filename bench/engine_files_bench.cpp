@@ -149,7 +149,8 @@ int main(int argc, char** argv) {
 #endif
         std::printf("one save (%s): %.3f ms through the program's layer, %.3f ms through \"unix\" alone; "
                     "without sync %.3f ms and %.3f ms\n",
-                    hooks, saves.first / 100, saves.second / 100, unsynced.first / 100, unsynced.second / 100);
+                    hooks, saves.first / 100, saves.second / 100, unsynced.first / 100,
+                    unsynced.second / 100);
     }
     sqlite3_close(usual);
     return 0;

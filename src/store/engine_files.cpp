@@ -138,7 +138,8 @@ bool makeIdle(int fd, bool durable) {
 // name that could not be looked at, or that another file stands at now,
 // stays as it is (the journal is idle by then).
 void removeNameOf(int fd, const char* path, int syncDir) {
-    struct stat mine {}, there {};
+    struct stat mine {};
+    struct stat there {};
     if (call::status(fd, &mine) != 0 || call::statusAt(AT_FDCWD, path, &there) != 0) return;
     if (mine.st_dev != there.st_dev || mine.st_ino != there.st_ino) return;
     if (call::removeAt(AT_FDCWD, path) != 0 || (syncDir & 1) == 0) return;
@@ -161,8 +162,9 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     Looked(Looked&& other) noexcept
-        : path_(std::move(other.path_)), refusal_(std::move(other.refusal_)), fd_(std::exchange(other.fd_, -1)),
-          writable_(other.writable_), group_(other.group_), database_(other.database_) {}
+        : path_(std::move(other.path_)), refusal_(std::move(other.refusal_)),
+          fd_(std::exchange(other.fd_, -1)), writable_(other.writable_), group_(other.group_),
+          database_(other.database_) {}
     Looked& operator=(Looked&&) = delete;
     Looked(const Looked&) = delete;
     Looked& operator=(const Looked&) = delete;
@@ -194,13 +196,13 @@ void forgetLook() {
 // inside a call to the engine's usual layer: the database itself, or a
 // file beside it. Only a call for exactly its path is judged.
 struct Opening {
-    std::string_view databasePath;          // as the engine names the database
-    std::optional<Side> side;               // the database itself when none
-    const LayerFile* database = nullptr;    // the one it serves, where known
-    bool removing = false;                  // a removal, not an open
-    bool forWriting = false;                // a journal the engine will write: held
-    std::optional<Looked> looked;           // what the look just before found
-    bool afterLook = false;                 // the open follows a look: nothing is made
+    std::string_view databasePath;       // as the engine names the database
+    std::optional<Side> side;            // the database itself when none
+    const LayerFile* database = nullptr; // the one it serves, where known
+    bool removing = false;               // a removal, not an open
+    bool forWriting = false;             // a journal the engine will write: held
+    std::optional<Looked> looked;        // what the look just before found
+    bool afterLook = false;              // the open follows a look: nothing is made
     // The outcome: the database opened (its file), or the side file
     // accepted (its descriptor, its group and the database's status, so
     // that the engine's own change of its access bits keeps to the rule).
@@ -311,7 +313,7 @@ int judgedOpen(Opening& o, const char* path, int flags, int mode) {
             judgeDatabaseBeside(folder.fd(), databaseName, *o.side, name, o.databaseRule(), database);
         if (!problem.isEmpty()) return refusedCall(o, problem);
     }
-    const int asked = (flags & ~(O_CREAT | O_EXCL)) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    const int asked = (flags & ~(O_CREAT | O_EXCL)) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     int fd = -1;
     bool created = false;
     struct stat st {};
@@ -392,7 +394,8 @@ Removal judgedRemove(int folder, const QByteArray& name, Side side,
         refuse(problem);
         return Removal::Refused;
     }
-    const Descriptor fd(call::openAt(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const Descriptor fd(
+        call::openAt(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) {
         if (errno == ENOENT) return Removal::Missing;
         // A look that failed tells nothing of what stands there.
@@ -412,7 +415,8 @@ Removal judgedRemove(int folder, const QByteArray& name, Side side,
         return Removal::NotOurs;
     }
     if (onlyIdle && mayBeHot(fd.get(), st)) return Removal::Kept;
-    if (call::removeAt(folder, name.constData()) != 0) return errno == ENOENT ? Removal::Missing : Removal::Failed;
+    if (call::removeAt(folder, name.constData()) != 0)
+        return errno == ENOENT ? Removal::Missing : Removal::Failed;
     return Removal::Removed;
 }
 
@@ -506,7 +510,8 @@ int fileClose(sqlite3_file* f) {
     LayerFile* file = asLayerFile(f);
     if (file->database) {
         const std::lock_guard<std::mutex> lock(openDatabasesMutex);
-        openDatabases.erase(std::remove(openDatabases.begin(), openDatabases.end(), file), openDatabases.end());
+        openDatabases.erase(std::remove(openDatabases.begin(), openDatabases.end(), file),
+                            openDatabases.end());
     }
     sqlite3_file* real = file->real;
     const int rc = real->pMethods ? real->pMethods->xClose(real) : SQLITE_OK;
@@ -560,7 +565,8 @@ int fileControl(sqlite3_file* f, int op, void* arg) {
         // not only by its number.
         int& moved = *static_cast<int*>(arg);
         struct stat st {};
-        if (call::statusAt(AT_FDCWD, file->path, &st) == 0 && !(Identity{st.st_dev, st.st_ino} == file->identity))
+        if (call::statusAt(AT_FDCWD, file->path, &st) == 0 &&
+            !(Identity{st.st_dev, st.st_ino} == file->identity))
             moved = 1;
         if (moved != 0) refuse(notTheOpenedDatabase(placeOf(file->path).name));
     }
@@ -733,7 +739,8 @@ int layerDelete(sqlite3_vfs*, const char* path, int syncDir) {
     const std::optional<Side> side = path ? sideOfName(path) : std::nullopt;
     if (!side || *side == Side::SharedMemory) return below->xDelete(below, path, syncDir);
     if (*side == Side::Journal) {
-        if (const std::optional<HeldJournal> held = takeHeld(path)) return retireJournal(*held, path, syncDir);
+        if (const std::optional<HeldJournal> held = takeHeld(path))
+            return retireJournal(*held, path, syncDir);
     }
     // One the engine removes without having opened it (beside an empty
     // database, say): judged first, and said removed only where it was.
@@ -777,7 +784,8 @@ int layerAccess(sqlite3_vfs*, const char* path, int flags, int* out) {
         // Nearly always missing: said so without judging anything (the
         // engine's path to the folder has no link in it).
         struct stat st {};
-        if (call::statusAt(AT_FDCWD, path, &st) != 0) return errno == ENOENT ? SQLITE_OK : SQLITE_IOERR_ACCESS;
+        if (call::statusAt(AT_FDCWD, path, &st) != 0)
+            return errno == ENOENT ? SQLITE_OK : SQLITE_IOERR_ACCESS;
     }
     const Place place = placeOf(path);
     Opening o;
@@ -786,7 +794,7 @@ int layerAccess(sqlite3_vfs*, const char* path, int flags, int* out) {
     o.side = side;
     bool writable = true;
     int fd = judgedOpen(o, path, O_RDWR, 0);
-    if (fd < 0 && errno == EACCES && o.refusal.isEmpty()) {
+    if (fd < 0 && (errno == EACCES || errno == EROFS) && o.refusal.isEmpty()) {
         writable = false;
         fd = judgedOpen(o, path, O_RDONLY, 0);
     }

@@ -343,17 +343,15 @@ TEST_P(ADatabaseWithASecondName, IsNeverWritten) {
     EXPECT_EQ(readBytes(elsewhere), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, ADatabaseWithASecondName,
-                         ::testing::Values(NameCase{"hard_link_copied_into", Beside::HardLink, Through::CopyInto},
-                                           NameCase{"symbolic_link_copied_into", Beside::SymbolicLink,
-                                                    Through::CopyInto},
-                                           NameCase{"hard_link_saved", Beside::HardLink, Through::Save},
-                                           NameCase{"hard_link_read", Beside::HardLink, Through::Read},
-                                           NameCase{"symbolic_link_saved", Beside::SymbolicLink, Through::Save},
-                                           NameCase{"symbolic_link_read", Beside::SymbolicLink, Through::Read}),
-                         [](const ::testing::TestParamInfo<NameCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Names, ADatabaseWithASecondName,
+    ::testing::Values(NameCase{"hard_link_copied_into", Beside::HardLink, Through::CopyInto},
+                      NameCase{"symbolic_link_copied_into", Beside::SymbolicLink, Through::CopyInto},
+                      NameCase{"hard_link_saved", Beside::HardLink, Through::Save},
+                      NameCase{"hard_link_read", Beside::HardLink, Through::Read},
+                      NameCase{"symbolic_link_saved", Beside::SymbolicLink, Through::Save},
+                      NameCase{"symbolic_link_read", Beside::SymbolicLink, Through::Read}),
+    [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 
 // A database that gains a second name while a connection holds it is
 // refused at the connection's next open of its files.
@@ -867,7 +865,8 @@ TEST(ALogRefusedAtItsLook, IsNeverMadeNewInItsPlace) {
             },
             [&] { cause = failureOf([&] { EXPECT_EQ(readSlip(db), 3); }); });
         ::unlink(log.constData());
-        EXPECT_TRUE(cause.isEmpty() || cause == refused("Tamv.tvd-wal", QStringLiteral("通常のファイルではありません")))
+        EXPECT_TRUE(cause.isEmpty() ||
+                    cause == refused("Tamv.tvd-wal", QStringLiteral("通常のファイルではありません")))
             << cause.toStdString();
         EXPECT_FALSE(QFileInfo::exists(database + "-wal")) << "at call " << n;
         EXPECT_FALSE(QFileInfo::exists(database + "-shm")) << "at call " << n;
@@ -892,8 +891,8 @@ TEST(ADatabaseReplacedWhileOpen, IsNamedAtEverySave) {
     ASSERT_EQ(::rename(QFile::encodeName(dir.file("second.tvd")).constData(),
                        QFile::encodeName(database).constData()),
               0);
-    const QString expected =
-        QStringLiteral("ファイルを開けません（データベース [ Tamv.tvd ] が開いたときのファイルではありません）。");
+    const QString expected = QStringLiteral(
+        "ファイルを開けません（データベース [ Tamv.tvd ] が開いたときのファイルではありません）。");
     EXPECT_EQ(causeOf([&] { saveLine(db); }), expected);
     EXPECT_EQ(causeOf([&] { saveLine(db); }), expected);
     EXPECT_EQ(readBytes(database), second);
