@@ -724,12 +724,12 @@ bool withEachCall(long reaching, const std::function<int(long)>& hook, const std
 } // namespace
 
 // As the engine's authors test theirs: one system call on the database's
-// files fails, the first of a save and a read on the connection the
-// program keeps, then the second, and so on until both go through with
-// none failed: every open, read, write, sync, truncation, look and removal
-// of the database, its journal and its folder, whatever the layer makes
-// itself or passes on. Whatever failed, every save said stored is stored
-// and every one said failed is not, and the database is whole.
+// files fails, the first of a save and a read on a connection of the
+// program's, then the second, and so on until both go through with none
+// failed: every open, read, write, sync, look and removal of the
+// database, its journal, its log and their folder, whatever the layer
+// makes itself or passes on. Whatever failed, every save said stored is
+// stored and every one said failed is not, and the database is whole.
 TEST(AFailedSystemCall, LeavesEverySaveAsItWasSaid) {
     // A disk's error, descriptors used up, and a network share refusing.
     for (const int error : {EIO, EMFILE, EACCES}) {
