@@ -561,13 +561,15 @@ int fileControl(sqlite3_file* f, int op, void* arg) {
     if (op == SQLITE_FCNTL_HAS_MOVED && rc == SQLITE_OK && file->database) {
         // The engine writes no more once the database's name reaches
         // another file (another member renamed a database over it): said
-        // as the rule says it. The file at the name is judged by the file,
-        // not only by its number.
+        // as the rule says it. Judged by the file at the name, not only by
+        // its number; a look that fails tells nothing here (the journal's
+        // open judges the database again).
         int& moved = *static_cast<int*>(arg);
         struct stat st {};
-        if (call::statusAt(AT_FDCWD, file->path, &st) == 0 &&
-            !(Identity{st.st_dev, st.st_ino} == file->identity))
-            moved = 1;
+        if (call::statusAt(AT_FDCWD, file->path, &st) == 0)
+            moved = Identity{st.st_dev, st.st_ino} == file->identity ? 0 : 1;
+        else
+            moved = errno == ENOENT ? 1 : 0;
         if (moved != 0) refuse(notTheOpenedDatabase(placeOf(file->path).name));
     }
     return rc;
