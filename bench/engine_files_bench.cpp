@@ -1,9 +1,14 @@
 // Times what the program's file layer under the engine costs: the same
 // reads and saves of slips, by the same statements, on a connection the
 // program opens (its layer opens every journal, log and shared memory in
-// the engine's place and judges the descriptor) beside one through the
-// engine's usual layer ("unix"), in one run, on one database in a shared
-// folder (anyone may make files in it, its database its group's to write).
+// the engine's place and judges the descriptor, holds every journal a save
+// writes and makes it idle through that descriptor at the commit) beside
+// one through the engine's usual layer ("unix") with none of the layer's
+// system calls in its table, as where no layer was ever registered: the
+// runs of the two in turn, in one run of this program, on one database in
+// a shared folder (anyone may make files in it, its database its group's
+// to write). Built with the tests, the layer passes every system call on
+// the database's files through the test hook, which is off here.
 // A read is what 次 does: the next slip's header, then its lines; a run
 // walks to the next slip 1000 times. A save is a new slip of 20 lines in
 // one transaction, its journal made, judged and removed as every save's
@@ -17,7 +22,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <cstdio>
+#include <string>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -53,6 +61,29 @@ struct Work {
     }
 };
 
+// The system calls of the engine's usual layer: as the program's layer
+// put them in its table, or the usual layer's own.
+class SystemCalls {
+public:
+    SystemCalls() : unix_(sqlite3_vfs_find("unix")) {
+        for (const char* name = unix_->xNextSystemCall(unix_, nullptr); name != nullptr;
+             name = unix_->xNextSystemCall(unix_, name))
+            layers_.emplace_back(name, unix_->xGetSystemCall(unix_, name));
+    }
+    void usual() {
+        for (const auto& [name, call] : layers_)
+            unix_->xSetSystemCall(unix_, name.c_str(), nullptr);
+    }
+    void layers() {
+        for (const auto& [name, call] : layers_)
+            unix_->xSetSystemCall(unix_, name.c_str(), call);
+    }
+
+private:
+    sqlite3_vfs* unix_;
+    std::vector<std::pair<std::string, sqlite3_syscall_ptr>> layers_;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -83,6 +114,9 @@ int main(int argc, char** argv) {
     {
         Work mine(program.handle());
         Work theirs(usual);
+        SystemCalls calls;
+        const auto layers = [&] { calls.layers(); };
+        const auto bare = [&] { calls.usual(); };
         const auto walk = [](Work& work) {
             for (int i = 0; i < 1000; ++i)
                 work.readNext();
@@ -91,20 +125,32 @@ int main(int argc, char** argv) {
             for (int i = 0; i < 100; ++i)
                 work.saveNew(base);
         };
-        timeSideBySide(
-            "次 x1000 (program's layer)", "the same (\"unix\")", runs, [&] { walk(mine); },
+        walk(mine);
+        walk(theirs);
+        timeAfterSetup(
+            "次 x1000 (program's layer)", "the same (\"unix\")", runs, layers, [&] { walk(mine); }, bare,
             [&] { walk(theirs); });
-        timeSideBySide(
-            "100 saves of 20 lines (program's layer)", "the same (\"unix\")", runs,
-            [&] { save(mine, 10000000); }, [&] { save(theirs, 20000000); });
+        const auto saves = timeAfterSetup(
+            "100 saves of 20 lines (program's layer)", "the same (\"unix\")", runs, layers,
+            [&] { save(mine, 10000000); }, bare, [&] { save(theirs, 20000000); });
         // The same without waiting for the disk, which a shared machine makes
         // vary by more than the layer costs: what remains is the file work
-        // of each save (its journal made, judged and removed).
+        // of each save (its journal made, judged, made idle and removed).
         for (sqlite3* db : {program.handle(), usual})
             bench::check(sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr), db);
-        timeSideBySide(
-            "the same, no sync (program's layer)", "the same (\"unix\")", runs, [&] { save(mine, 10000000); },
-            [&] { save(theirs, 20000000); });
+        const auto unsynced = timeAfterSetup(
+            "the same, no sync (program's layer)", "the same (\"unix\")", runs, layers,
+            [&] { save(mine, 30000000); }, bare, [&] { save(theirs, 40000000); });
+        calls.layers();
+#ifdef MIRUSOKA_TEST_HOOKS
+        const char* hooks = "test hooks built in, no fault injected";
+#else
+        const char* hooks = "no test hooks";
+#endif
+        std::printf("one save (%s): %.3f ms through the program's layer, %.3f ms through \"unix\" alone; "
+                    "without sync %.3f ms and %.3f ms\n",
+                    hooks, saves.first / 100, saves.second / 100, unsynced.first / 100,
+                    unsynced.second / 100);
     }
     sqlite3_close(usual);
     return 0;

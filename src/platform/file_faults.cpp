@@ -17,6 +17,11 @@ FileOpHook& hook() {
     return h;
 }
 
+SystemCallHook& callHook() {
+    static SystemCallHook h;
+    return h;
+}
+
 std::atomic<bool> noReplaceMissing{false};
 
 } // namespace
@@ -36,6 +41,18 @@ void setFileOpHook(FileOpHook h) {
 bool fileOpGoesOn(FileOp op) {
     if (!hook() || hook()(op)) return true;
     errno = EIO;
+    return false;
+}
+
+void setSystemCallHook(SystemCallHook h) {
+    callHook() = std::move(h);
+}
+
+bool systemCallGoesOn(SystemCall call) {
+    if (!callHook()) return true;
+    const int error = callHook()(call);
+    if (error == 0) return true;
+    errno = error;
     return false;
 }
 

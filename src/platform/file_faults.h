@@ -11,6 +11,12 @@ namespace platform {
 // Truncate: the database engine's cut of a file to its size.
 enum class FileOp { Create, Write, Rename, Remove, Truncate };
 
+// The system calls on the database engine's files that its file layer
+// makes or passes on (store/engine_files.h): Look is a status of a file or a
+// name, an existence test among them; Close the end of a descriptor, the
+// folder's after its sync too.
+enum class SystemCall { Open, Read, Write, Sync, Truncate, Look, Remove, Close, MakeFolder };
+
 #ifdef MIRUSOKA_TEST_HOOKS
 // True lets the operation go on; false makes it fail (errno EIO).
 using FileOpHook = std::function<bool(FileOp)>;
@@ -18,6 +24,13 @@ using FileOpHook = std::function<bool(FileOp)>;
 // one takes it away.
 void setFileOpHook(FileOpHook hook);
 bool fileOpGoesOn(FileOp op);
+// Answers 0 to let a system call go on, or the errno it fails with.
+using SystemCallHook = std::function<int(SystemCall)>;
+// Installs the hook for every later system call on the engine's files of
+// this process; an empty one takes it away.
+void setSystemCallHook(SystemCallHook hook);
+// False, errno set, where the hook fails the call.
+bool systemCallGoesOn(SystemCall call);
 // MIRUSOKA_TEST_SLOW_RENAME_MS (at most 1000) makes every rename wait that
 // long first, so that a test can start a second copy of the program while
 // the first is half-way through a replace.
@@ -33,6 +46,9 @@ inline bool fileOpGoesOn(FileOp) {
 }
 inline bool noReplaceRenameMissing() {
     return false;
+}
+inline bool systemCallGoesOn(SystemCall) {
+    return true;
 }
 #endif
 

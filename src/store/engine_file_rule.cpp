@@ -146,6 +146,11 @@ QString fileProblem(const QString& problem) {
     return QStringLiteral("ファイルを開けません（") + problem + QStringLiteral("）。");
 }
 
+QString notTheOpenedDatabase(const QByteArray& databaseName) {
+    return fileProblem(QStringLiteral("データベース [ ") + QFile::decodeName(databaseName) +
+                       QStringLiteral(" ] が開いたときのファイルではありません"));
+}
+
 QString unreadableWords() {
     return platform::ownershipReason(platform::Ownership::Unreadable) + QStringLiteral("です");
 }
@@ -160,6 +165,9 @@ QString entryWords(const platform::Entry& e) {
     case platform::Ownership::Link:
         return QStringLiteral("別の場所へのリンクです");
     case platform::Ownership::SecondName:
+        // A file of no name at all, taken from its name since it was
+        // opened, has no second one either: it is as a missing one.
+        if (e.links == 0) return QString();
         return QStringLiteral("別の名前（ハードリンク）を持つファイルです");
     case platform::Ownership::NotAFile:
         break;
@@ -182,9 +190,8 @@ QString failedOpenWords(int folder, const char* name, int error) {
     case EOPNOTSUPP:
     case ETXTBSY: {
         struct stat st {};
-        const QString words = ::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0
-                                  ? entryWords(platform::entryOf(st))
-                                  : QString();
+        const QString words =
+            call::statusAt(folder, name, &st) == 0 ? entryWords(platform::entryOf(st)) : QString();
         return words.isEmpty() ? QStringLiteral("通常のファイルではありません") : words;
     }
     default:
@@ -232,7 +239,7 @@ QString notPlayableBy(const struct stat& st, const QString& name) {
 bool mayBeHot(int fd, const struct stat& st) {
     if (st.st_size == 0) return false;
     char first = 0;
-    return ::pread(fd, &first, 1, 0) != 1 || first != 0;
+    return call::readAt(fd, &first, 1, 0) != 1 || first != 0;
 }
 
 Place placeOf(const char* path) {
@@ -247,7 +254,7 @@ platform::Entry entryAt(const char* path) {
     const Place place = placeOf(path);
     const Folder folder(place.folder.constData());
     struct stat st {};
-    if (folder.fd() >= 0 && ::fstatat(folder.fd(), place.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+    if (folder.fd() >= 0 && call::statusAt(folder.fd(), place.name.constData(), &st) == 0)
         return platform::entryOf(st);
     return platform::Entry();
 }
@@ -258,7 +265,7 @@ platform::Entry entryAt(const char* path) {
 // given.
 QString judgeDatabaseBeside(int folder, const QByteArray& databaseName, Side side, const QString& sideName,
                             const std::function<bool(const Identity&)>& mustBe, struct stat& status) {
-    if (::fstatat(folder, databaseName.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (call::statusAt(folder, databaseName.constData(), &status) != 0) {
         // Without a database to judge it by, no writer of one left it.
         if (errno == ENOENT && !mustBe) return sideProblem(side, sideName, kForeignJournal);
         if (errno != ENOENT) return sideProblem(side, sideName, unreadableWords());
@@ -269,8 +276,7 @@ QString judgeDatabaseBeside(int folder, const QByteArray& databaseName, Side sid
         if (!own.isEmpty()) return fileProblem(own);
         if (!mustBe || mustBe(Identity{status.st_dev, status.st_ino})) return QString();
     }
-    return fileProblem(QStringLiteral("データベース [ ") + QFile::decodeName(databaseName) +
-                       QStringLiteral(" ] が開いたときのファイルではありません"));
+    return notTheOpenedDatabase(databaseName);
 }
 
 } // namespace store::file_rule

@@ -4,6 +4,7 @@
 // to be taken, judged on a descriptor opened never following a link and
 // never blocking, and the words the notices say a refusal in. For the
 // layer and the start's look only.
+#include "platform/file_faults.h"
 #include "platform/open_folder.h"
 
 #include <QByteArray>
@@ -28,10 +29,58 @@ enum class Side { Journal, Log, SharedMemory };
 // notice, which changes nothing).
 enum class Narrowing { Apply, Assume };
 
+// The system calls the layer makes itself on the engine's files and their
+// folder, each a point where a test build can make it fail as the disk or
+// the system would (platform/file_faults.h).
+namespace call {
+inline bool goesOn(platform::SystemCall c) {
+    return platform::systemCallGoesOn(c);
+}
+inline int openPath(const char* path, int flags) {
+    return goesOn(platform::SystemCall::Open) ? ::open(path, flags) : -1;
+}
+inline int openAt(int folder, const char* name, int flags, mode_t mode = 0) {
+    return goesOn(platform::SystemCall::Open) ? ::openat(folder, name, flags, mode) : -1;
+}
+// A second descriptor of the same open file.
+inline int duplicate(int fd) {
+    return goesOn(platform::SystemCall::Open) ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+}
+inline int status(int fd, struct stat* st) {
+    return goesOn(platform::SystemCall::Look) ? ::fstat(fd, st) : -1;
+}
+// What stands at the name itself, a link not followed.
+inline int statusAt(int folder, const char* name, struct stat* st) {
+    return goesOn(platform::SystemCall::Look) ? ::fstatat(folder, name, st, AT_SYMLINK_NOFOLLOW) : -1;
+}
+inline ssize_t readAt(int fd, void* buffer, size_t size, off_t at) {
+    return goesOn(platform::SystemCall::Read) ? ::pread(fd, buffer, size, at) : -1;
+}
+inline ssize_t writeAt(int fd, const void* buffer, size_t size, off_t at) {
+    return goesOn(platform::SystemCall::Write) ? ::pwrite(fd, buffer, size, at) : -1;
+}
+inline int syncData(int fd) {
+    return goesOn(platform::SystemCall::Sync) ? ::fdatasync(fd) : -1;
+}
+inline int sync(int fd) {
+    return goesOn(platform::SystemCall::Sync) ? ::fsync(fd) : -1;
+}
+inline int removeAt(int folder, const char* name) {
+    return goesOn(platform::SystemCall::Remove) ? ::unlinkat(folder, name, 0) : -1;
+}
+} // namespace call
+
+// A regular file no name reaches any longer (removed, or another file
+// renamed over its name since it was opened): no second name, and no
+// file of the folder's either.
+inline bool nameless(const struct stat& st) {
+    return S_ISREG(st.st_mode) && st.st_nlink == 0;
+}
+
 // A folder opened to act on names in it; closed with it.
 class Folder {
 public:
-    explicit Folder(const char* path) : fd_(::open(path, O_DIRECTORY | O_RDONLY | O_CLOEXEC)) {}
+    explicit Folder(const char* path) : fd_(call::openPath(path, O_DIRECTORY | O_RDONLY | O_CLOEXEC)) {}
     ~Folder() {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -91,6 +140,9 @@ std::optional<Side> sideOfName(std::string_view name);
 // what it is; the same for the database itself, without a name.
 QString sideProblem(Side side, const QString& name, const QString& problem);
 QString fileProblem(const QString& problem);
+// The database at the name is not the file the engine opened there, in
+// the words of the notices.
+QString notTheOpenedDatabase(const QByteArray& databaseName);
 QString unreadableWords();
 // Why what stands at a name is not the program's own, in the notices'
 // words; empty when it is (or is missing).

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <sqlite3.h>
+#include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,34 +60,149 @@ void refuse(const QString& why) {
     refused = why;
 }
 
-// The database file: the engine's own, and what it is, for the files
-// beside it.
-struct DatabaseFile {
+// A file the layer opened by its name for the engine: the database, or a
+// journal or log beside it. The engine's own file is right behind this.
+struct LayerFile {
     sqlite3_file base;
-    sqlite3_file* real; // right behind this
-    const char* path;   // the engine keeps it until the file is closed
-    Identity identity;  // the file that was judged and opened
+    sqlite3_file* real;
+    const char* path;  // the engine keeps it until the file is closed
+    Identity identity; // the database file that was judged and opened
+    bool database;     // else a journal or log
 };
 
 // The database files the engine has open, for the files beside them.
 std::mutex openDatabasesMutex;
-std::vector<const DatabaseFile*> openDatabases;
+std::vector<const LayerFile*> openDatabases;
 
 // The file is one the engine has open as the database at path.
 bool openAs(std::string_view path, const Identity& file) {
     const std::lock_guard<std::mutex> lock(openDatabasesMutex);
     return std::any_of(openDatabases.begin(), openDatabases.end(),
-                       [&](const DatabaseFile* db) { return db->identity == file && path == db->path; });
+                       [&](const LayerFile* db) { return db->identity == file && path == db->path; });
 }
+
+// ------------------------------------------------------------ held journals
+
+// Every journal the engine opens for writing is held by a descriptor of
+// the layer's own from its open until the engine removes it: a commit is
+// that removal, and the held descriptor reaches the very file that served
+// it wherever its name went meanwhile (another member may rename files at
+// the name of a shared folder). A journal file bears no lock of the
+// engine's, so closing this descriptor drops none; a database file is
+// never held so.
+struct HeldJournal {
+    std::string path;
+    int fd;
+};
+std::mutex heldMutex;
+std::vector<HeldJournal> heldJournals;
+
+void hold(const char* path, int fd) {
+    const std::lock_guard<std::mutex> lock(heldMutex);
+    for (HeldJournal& h : heldJournals) {
+        if (h.path != path) continue;
+        ::close(std::exchange(h.fd, fd));
+        return;
+    }
+    heldJournals.push_back(HeldJournal{path, fd});
+}
+
+std::optional<HeldJournal> takeHeld(std::string_view path) {
+    const std::lock_guard<std::mutex> lock(heldMutex);
+    const auto at = std::find_if(heldJournals.begin(), heldJournals.end(),
+                                 [&](const HeldJournal& h) { return h.path == path; });
+    if (at == heldJournals.end()) return std::nullopt;
+    HeldJournal taken = *at;
+    heldJournals.erase(at);
+    return taken;
+}
+
+// Makes the journal at fd one that no one plays back: its header zeroed
+// (a journal whose first byte is zero is passed over), as the engine's own
+// journal modes that keep the file do; made durable where the engine asks
+// its removal to be (durable). Where that cannot be done the header is put
+// back, so that the journal stays one to play back: false.
+bool makeIdle(int fd, bool durable) {
+    char header[28];
+    const ssize_t got = call::readAt(fd, header, sizeof header, 0);
+    if (got < 0) return false;
+    if (std::all_of(header, header + got, [](char c) { return c == 0; })) return true;
+    static const char zeros[sizeof header] = {};
+    if (call::writeAt(fd, zeros, std::size_t(got), 0) == got && (!durable || call::syncData(fd) == 0))
+        return true;
+    call::writeAt(fd, header, std::size_t(got), 0);
+    return false;
+}
+
+// Removes the journal's name where it still is the file held at fd; a
+// name that could not be looked at, or that another file stands at now,
+// stays as it is (the journal is idle by then).
+void removeNameOf(int fd, const char* path, int syncDir) {
+    struct stat mine {};
+    struct stat there {};
+    if (call::status(fd, &mine) != 0 || call::statusAt(AT_FDCWD, path, &there) != 0) return;
+    if (mine.st_dev != there.st_dev || mine.st_ino != there.st_ino) return;
+    if (call::removeAt(AT_FDCWD, path) != 0 || (syncDir & 1) == 0) return;
+    const Folder folder(placeOf(path).folder.constData());
+    if (folder.fd() >= 0) call::sync(folder.fd());
+}
+
+// ------------------------------------------------------------ looks
+
+// What the engine's look for a file beside a database (does it stand
+// there?) found, judged: kept for the open that follows it at once, which
+// then takes that very file or that refusal, never what the name gives a
+// moment later. Any other step of the engine's forgets it.
+class Looked {
+public:
+    Looked(std::string path, QString refusal) : path_(std::move(path)), refusal_(std::move(refusal)) {}
+    Looked(std::string path, int fd, bool writable, gid_t group, const struct stat& database)
+        : path_(std::move(path)), fd_(fd), writable_(writable), group_(group), database_(database) {}
+    ~Looked() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Looked(Looked&& other) noexcept
+        : path_(std::move(other.path_)), refusal_(std::move(other.refusal_)),
+          fd_(std::exchange(other.fd_, -1)), writable_(other.writable_), group_(other.group_),
+          database_(other.database_) {}
+    Looked& operator=(Looked&&) = delete;
+    Looked(const Looked&) = delete;
+    Looked& operator=(const Looked&) = delete;
+
+    const std::string& path() const { return path_; }
+    const QString& refusal() const { return refusal_; }
+    bool writable() const { return writable_; }
+    gid_t group() const { return group_; }
+    const struct stat& database() const { return database_; }
+    int take() { return std::exchange(fd_, -1); }
+
+private:
+    std::string path_;
+    QString refusal_;
+    int fd_ = -1;
+    bool writable_ = false;
+    gid_t group_ = 0;
+    struct stat database_ {};
+};
+thread_local std::optional<Looked> looked;
+
+void forgetLook() {
+    if (looked) looked.reset();
+}
+
+// ------------------------------------------------------------ opens
 
 // A file of a database this layer is opening or removing on this thread,
 // inside a call to the engine's usual layer: the database itself, or a
 // file beside it. Only a call for exactly its path is judged.
 struct Opening {
-    std::string_view databasePath;          // as the engine names the database
-    std::optional<Side> side;               // the database itself when none
-    const DatabaseFile* database = nullptr; // the one it serves, where known
-    bool removing = false;                  // a removal, not an open
+    std::string_view databasePath;       // as the engine names the database
+    std::optional<Side> side;            // the database itself when none
+    const LayerFile* database = nullptr; // the one it serves, where known
+    bool removing = false;               // a removal, not an open
+    bool forWriting = false;             // a journal the engine will write: held
+    std::optional<Looked> looked;        // what the look just before found
+    bool afterLook = false;              // the open follows a look: nothing is made
     // The outcome: the database opened (its file), or the side file
     // accepted (its descriptor, its group and the database's status, so
     // that the engine's own change of its access bits keeps to the rule).
@@ -94,6 +210,16 @@ struct Opening {
     int accepted = -1;
     gid_t acceptedGroup = 0;
     struct stat databaseStatus {};
+    struct stat acceptedStatus {};
+    QString refusal;   // why the last open was refused
+    int heldCopy = -1; // the layer's own descriptor of a journal accepted for writing
+
+    Opening() = default;
+    Opening(const Opening&) = delete;
+    Opening& operator=(const Opening&) = delete;
+    ~Opening() {
+        if (heldCopy >= 0) ::close(heldCopy);
+    }
 
     bool isFor(const char* path) const {
         if (path == nullptr || std::strncmp(path, databasePath.data(), databasePath.size()) != 0)
@@ -126,18 +252,53 @@ private:
 
 // Fails an open or removal of the engine's: the cause kept, and EISDIR,
 // on which the engine does not try again read-only.
-int refusedCall(const QString& why) {
+int refusedCall(Opening& o, const QString& why) {
+    o.refusal = why;
     refuse(why);
     errno = EISDIR;
     return -1;
+}
+
+// The side file accepted at fd, as the engine asked (writing: for
+// writing); a journal for writing is held from now on. The descriptor, or
+// -1 where no descriptor of the layer's own could be had.
+int accept(Opening& o, int fd, bool writing) {
+    o.accepted = fd;
+    if (o.side != Side::Journal || !writing || !o.forWriting) return fd;
+    const int copy = call::duplicate(fd);
+    if (copy < 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    if (o.heldCopy >= 0) ::close(o.heldCopy);
+    o.heldCopy = copy;
+    return fd;
 }
 
 // Opens the file of the opening as the engine asks (flags, mode), judged by
 // its descriptor before the engine reads or writes a byte. The name is
 // opened relative to its folder, never following a link and never
 // blocking (a pipe or a device); a missing one asked for is made new, and
-// made the database's. A refusal closes what was opened.
+// made the database's. A refusal closes what was opened. After a look the
+// file it judged is taken, or its refusal given, and nothing is made.
 int judgedOpen(Opening& o, const char* path, int flags, int mode) {
+    const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+    if (o.looked) {
+        if (!o.looked->refusal().isEmpty()) return refusedCall(o, o.looked->refusal());
+        if (writing && !o.looked->writable()) {
+            // The engine tries again read-only.
+            errno = EACCES;
+            return -1;
+        }
+        o.acceptedGroup = o.looked->group();
+        o.databaseStatus = o.looked->database();
+        const int fd = o.looked->take();
+        o.looked.reset();
+        return accept(o, fd, writing);
+    }
+    if (o.afterLook) flags &= ~O_CREAT;
     const Place place = placeOf(path);
     const Folder folder(place.folder.constData());
     if (folder.fd() < 0) return -1;
@@ -150,28 +311,37 @@ int judgedOpen(Opening& o, const char* path, int flags, int mode) {
         const QByteArray databaseName = place.name.chopped(qsizetype(std::strlen(suffixOf(*o.side))));
         const QString problem =
             judgeDatabaseBeside(folder.fd(), databaseName, *o.side, name, o.databaseRule(), database);
-        if (!problem.isEmpty()) return refusedCall(problem);
+        if (!problem.isEmpty()) return refusedCall(o, problem);
     }
-    const int asked = (flags & ~(O_CREAT | O_EXCL)) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    const int asked = (flags & ~(O_CREAT | O_EXCL)) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     int fd = -1;
     bool created = false;
-    if ((flags & O_CREAT) == 0) {
-        fd = ::openat(folder.fd(), place.name.constData(), asked);
-    } else {
-        // Made new where it is missing, never opened over what stands
-        // there; what stands there is opened as it is. A journal is missing
-        // at nearly every save and a database there at nearly every open:
-        // each is tried first as it most likely is. A name made or removed
-        // between two tries is tried the other way, a few times.
-        bool make = o.side.has_value();
-        for (int attempt = 0; attempt < 16; ++attempt, make = !make) {
-            fd = ::openat(folder.fd(), place.name.constData(), make ? asked | O_CREAT | O_EXCL : asked, mode);
-            if (fd >= 0) {
-                created = make;
-                break;
-            }
-            if (errno != (make ? EEXIST : ENOENT)) break;
+    struct stat st {};
+    // Made new where it is missing, never opened over what stands there;
+    // what stands there is opened as it is. A journal is missing at nearly
+    // every save and a database there at nearly every open: each is tried
+    // first as it most likely is. A name made or removed between two
+    // tries, or taken from the file just opened, is tried again, a few
+    // times.
+    bool make = (flags & O_CREAT) != 0 && o.side.has_value();
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        fd = call::openAt(folder.fd(), place.name.constData(), make ? asked | O_CREAT | O_EXCL : asked, mode);
+        if (fd < 0) {
+            if ((flags & O_CREAT) == 0 || errno != (make ? EEXIST : ENOENT)) break;
+            make = !make;
+            continue;
         }
+        if (call::status(fd, &st) != 0) {
+            ::close(fd);
+            return refusedCall(o, problemOf(unreadableWords()));
+        }
+        if (!nameless(st)) {
+            created = make;
+            break;
+        }
+        ::close(fd);
+        fd = -1;
+        errno = ENOENT;
     }
     if (fd < 0) {
         const int error = errno;
@@ -181,33 +351,32 @@ int judgedOpen(Opening& o, const char* path, int flags, int mode) {
             errno = error;
             return -1;
         }
-        return refusedCall(problemOf(words));
+        return refusedCall(o, problemOf(words));
     }
     Descriptor opened(fd);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return refusedCall(problemOf(unreadableWords()));
     if (!o.side) {
         const QString kind = entryWords(platform::entryOf(st));
-        if (!kind.isEmpty()) return refusedCall(fileProblem(kind));
+        if (!kind.isEmpty()) return refusedCall(o, fileProblem(kind));
         o.opened = Identity{st.st_dev, st.st_ino};
     } else {
         const QString problem = judgeSide(fd, st, database, *o.side, name, Narrowing::Apply, created);
-        if (!problem.isEmpty()) return refusedCall(problem);
+        if (!problem.isEmpty()) return refusedCall(o, problem);
         if (*o.side == Side::Journal && !thisUserMayWrite(st)) notPlayable = notPlayableBy(st, name);
-        o.accepted = fd;
         o.acceptedGroup = st.st_gid;
         o.databaseStatus = database;
+        o.acceptedStatus = st;
     }
     // Taken: reads and writes wait as the engine expects.
     const int status = ::fcntl(fd, F_GETFL);
     if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
-        return refusedCall(problemOf(unreadableWords()));
-    return opened.release();
+        return refusedCall(o, problemOf(unreadableWords()));
+    if (!o.side) return opened.release();
+    return accept(o, opened.release(), writing);
 }
 
 // What became of a removal of a file beside a database. NotOurs: what
 // stands at the name is refused by the rule, so it is no file the engine
-// made or took there.
+// made or took there. Failed: it could not be looked at, or not removed.
 enum class Removal { Removed, Missing, Kept, Refused, NotOurs, Failed };
 
 // Removes the side file name in the folder once what stands there, opened
@@ -225,23 +394,28 @@ Removal judgedRemove(int folder, const QByteArray& name, Side side,
         refuse(problem);
         return Removal::Refused;
     }
-    const Descriptor fd(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const Descriptor fd(
+        call::openAt(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) {
         if (errno == ENOENT) return Removal::Missing;
+        // A look that failed tells nothing of what stands there.
         const QString words = failedOpenWords(folder, name.constData(), errno);
         refuse(sideProblem(side, shown, words.isEmpty() ? unreadableWords() : words));
-        return Removal::NotOurs;
+        return words.isEmpty() ? Removal::Failed : Removal::NotOurs;
     }
     struct stat st {};
-    problem = ::fstat(fd.get(), &st) != 0
-                  ? sideProblem(side, shown, unreadableWords())
-                  : judgeSide(fd.get(), st, database, side, shown, Narrowing::Apply, false);
+    if (call::status(fd.get(), &st) != 0) {
+        refuse(sideProblem(side, shown, unreadableWords()));
+        return Removal::Failed;
+    }
+    if (nameless(st)) return Removal::Missing;
+    problem = judgeSide(fd.get(), st, database, side, shown, Narrowing::Apply, false);
     if (!problem.isEmpty()) {
         refuse(problem);
         return Removal::NotOurs;
     }
     if (onlyIdle && mayBeHot(fd.get(), st)) return Removal::Kept;
-    if (::unlinkat(folder, name.constData(), 0) != 0)
+    if (call::removeAt(folder, name.constData()) != 0)
         return errno == ENOENT ? Removal::Missing : Removal::Failed;
     return Removal::Removed;
 }
@@ -250,7 +424,10 @@ Removal judgedRemove(int folder, const QByteArray& name, Side side,
 
 int layerSystemOpen(const char* path, int flags, int mode) {
     Opening* o = opening;
-    if (o == nullptr || o->removing || !o->isFor(path)) return systemOpen(path, flags, mode);
+    if (o == nullptr || o->removing || !o->isFor(path)) {
+        if (!call::goesOn(platform::SystemCall::Open)) return -1;
+        return systemOpen(path, flags, mode);
+    }
     return judgedOpen(*o, path, flags, mode);
 }
 
@@ -266,7 +443,10 @@ int layerSystemFchmod(int fd, mode_t mode) {
 // The engine removes the shared memory by its name.
 int layerSystemUnlink(const char* path) {
     Opening* o = opening;
-    if (o == nullptr || !o->removing || !o->isFor(path)) return systemUnlink(path);
+    if (o == nullptr || !o->removing || !o->isFor(path)) {
+        if (!call::goesOn(platform::SystemCall::Remove)) return -1;
+        return systemUnlink(path);
+    }
     const Place place = placeOf(path);
     const Folder folder(place.folder.constData());
     if (folder.fd() < 0) return -1;
@@ -286,64 +466,124 @@ int layerSystemUnlink(const char* path) {
     return -1;
 }
 
-// ------------------------------------------------------------ the database file
+#ifdef MIRUSOKA_TEST_HOOKS
+// The usual layer's other system calls on files, each passed on through
+// the test hook, so that a test can fail any of them as the disk would.
+template <int Slot, platform::SystemCall Kind, typename Call> struct Injected;
+template <int Slot, platform::SystemCall Kind, typename R, typename... A>
+struct Injected<Slot, Kind, R (*)(A...)> {
+    static inline R (*usual)(A...) = nullptr;
+    static R pass(A... a) {
+        if (Kind == platform::SystemCall::Close) {
+            // A close that fails has closed the descriptor all the same.
+            const R r = usual(a...);
+            return call::goesOn(Kind) ? r : R(-1);
+        }
+        return call::goesOn(Kind) ? usual(a...) : R(-1);
+    }
+};
+#endif
 
-DatabaseFile* asDatabase(sqlite3_file* f) {
-    return reinterpret_cast<DatabaseFile*>(f);
+// ------------------------------------------------------------ the files
+
+LayerFile* asLayerFile(sqlite3_file* f) {
+    return reinterpret_cast<LayerFile*>(f);
 }
 sqlite3_file* realOf(sqlite3_file* f) {
-    return asDatabase(f)->real;
+    return asLayerFile(f)->real;
 }
 
-int dbClose(sqlite3_file* f) {
-    DatabaseFile* db = asDatabase(f);
+// The last of the engine's connections to the database at path has
+// closed it: a journal still held beside it is let go.
+void letGoOfJournalOf(const char* path) {
     {
         const std::lock_guard<std::mutex> lock(openDatabasesMutex);
-        openDatabases.erase(std::remove(openDatabases.begin(), openDatabases.end(), db), openDatabases.end());
+        if (std::any_of(openDatabases.begin(), openDatabases.end(),
+                        [&](const LayerFile* db) { return std::strcmp(db->path, path) == 0; }))
+            return;
     }
-    sqlite3_file* real = db->real;
+    if (std::optional<HeldJournal> h = takeHeld(std::string(path) + suffixOf(Side::Journal))) ::close(h->fd);
+}
+
+int fileClose(sqlite3_file* f) {
+    forgetLook();
+    LayerFile* file = asLayerFile(f);
+    if (file->database) {
+        const std::lock_guard<std::mutex> lock(openDatabasesMutex);
+        openDatabases.erase(std::remove(openDatabases.begin(), openDatabases.end(), file),
+                            openDatabases.end());
+    }
+    sqlite3_file* real = file->real;
     const int rc = real->pMethods ? real->pMethods->xClose(real) : SQLITE_OK;
     real->pMethods = nullptr;
+    if (file->database) letGoOfJournalOf(file->path);
     return rc;
 }
-int dbRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
+int fileRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
+    forgetLook();
     return realOf(f)->pMethods->xRead(realOf(f), buffer, amount, offset);
 }
-int dbWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
-    if (!engineOpGoesOn(platform::FileOp::Write)) return SQLITE_IOERR_WRITE;
+int fileWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
+    forgetLook();
+    if (asLayerFile(f)->database && !engineOpGoesOn(platform::FileOp::Write)) return SQLITE_IOERR_WRITE;
     return realOf(f)->pMethods->xWrite(realOf(f), buffer, amount, offset);
 }
-int dbTruncate(sqlite3_file* f, sqlite3_int64 size) {
-    if (!engineOpGoesOn(platform::FileOp::Truncate)) return SQLITE_IOERR_TRUNCATE;
+int fileTruncate(sqlite3_file* f, sqlite3_int64 size) {
+    forgetLook();
+    if (asLayerFile(f)->database && !engineOpGoesOn(platform::FileOp::Truncate)) return SQLITE_IOERR_TRUNCATE;
     return realOf(f)->pMethods->xTruncate(realOf(f), size);
 }
-int dbSync(sqlite3_file* f, int flags) {
+int fileSync(sqlite3_file* f, int flags) {
+    forgetLook();
+    // The usual layer syncs by itself, not through its system calls.
+    if (!call::goesOn(platform::SystemCall::Sync)) return SQLITE_IOERR_FSYNC;
     return realOf(f)->pMethods->xSync(realOf(f), flags);
 }
-int dbFileSize(sqlite3_file* f, sqlite3_int64* size) {
+// Asked between a look and the open that follows it: the look is kept.
+int fileSize(sqlite3_file* f, sqlite3_int64* size) {
     return realOf(f)->pMethods->xFileSize(realOf(f), size);
 }
-int dbLock(sqlite3_file* f, int level) {
+int fileLock(sqlite3_file* f, int level) {
+    forgetLook();
     return realOf(f)->pMethods->xLock(realOf(f), level);
 }
-int dbUnlock(sqlite3_file* f, int level) {
+int fileUnlock(sqlite3_file* f, int level) {
+    forgetLook();
     return realOf(f)->pMethods->xUnlock(realOf(f), level);
 }
-int dbCheckReservedLock(sqlite3_file* f, int* out) {
+int fileCheckReservedLock(sqlite3_file* f, int* out) {
     return realOf(f)->pMethods->xCheckReservedLock(realOf(f), out);
 }
-int dbFileControl(sqlite3_file* f, int op, void* arg) {
-    return realOf(f)->pMethods->xFileControl(realOf(f), op, arg);
+int fileControl(sqlite3_file* f, int op, void* arg) {
+    forgetLook();
+    const LayerFile* file = asLayerFile(f);
+    const int rc = file->real->pMethods->xFileControl(file->real, op, arg);
+    if (op == SQLITE_FCNTL_HAS_MOVED && rc == SQLITE_OK && file->database) {
+        // The engine writes no more once the database's name reaches
+        // another file (another member renamed a database over it): said
+        // as the rule says it. Judged by the file at the name, not only by
+        // its number; a look that fails tells nothing here (the journal's
+        // open judges the database again).
+        int& moved = *static_cast<int*>(arg);
+        struct stat st {};
+        if (call::statusAt(AT_FDCWD, file->path, &st) == 0)
+            moved = Identity{st.st_dev, st.st_ino} == file->identity ? 0 : 1;
+        else
+            moved = errno == ENOENT ? 1 : 0;
+        if (moved != 0) refuse(notTheOpenedDatabase(placeOf(file->path).name));
+    }
+    return rc;
 }
-int dbSectorSize(sqlite3_file* f) {
+int fileSectorSize(sqlite3_file* f) {
     return realOf(f)->pMethods->xSectorSize(realOf(f));
 }
-int dbDeviceCharacteristics(sqlite3_file* f) {
+int fileDeviceCharacteristics(sqlite3_file* f) {
     return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f));
 }
 int dbShmMap(sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+    forgetLook();
     // The engine opens the shared memory itself, inside this call.
-    const DatabaseFile* db = asDatabase(f);
+    const LayerFile* db = asLayerFile(f);
     Opening o;
     o.databasePath = db->path;
     o.side = Side::SharedMemory;
@@ -358,8 +598,9 @@ void dbShmBarrier(sqlite3_file* f) {
     realOf(f)->pMethods->xShmBarrier(realOf(f));
 }
 int dbShmUnmap(sqlite3_file* f, int deleteFlag) {
+    forgetLook();
     // ... and removes it by its name, inside this one.
-    const DatabaseFile* db = asDatabase(f);
+    const LayerFile* db = asLayerFile(f);
     Opening o;
     o.databasePath = db->path;
     o.side = Side::SharedMemory;
@@ -376,7 +617,7 @@ int dbUnfetch(sqlite3_file* f, sqlite3_int64 offset, void* page) {
 }
 
 // One table per version of the engine's own, so that the engine asks only
-// what the file below can answer.
+// what the file below can answer; a journal or log answers the first.
 sqlite3_io_methods databaseMethods[4];
 
 const sqlite3_io_methods* databaseMethodsFor(const sqlite3_io_methods* real) {
@@ -386,24 +627,37 @@ const sqlite3_io_methods* databaseMethodsFor(const sqlite3_io_methods* real) {
 
 // ------------------------------------------------------------ the layer's calls
 
-int openDatabase(const char* path, sqlite3_file* file, int flags, int* outFlags) {
-    DatabaseFile* db = asDatabase(file);
-    db->real = reinterpret_cast<sqlite3_file*>(db + 1);
-    db->real->pMethods = nullptr;
-    db->path = path;
-    Opening o;
-    o.databasePath = path;
+// Opens the file below at path into file, ours in front of it.
+int openWrapped(const char* path, sqlite3_file* file, int flags, int* outFlags, Opening& o, bool database) {
+    LayerFile* mine = asLayerFile(file);
+    mine->real = reinterpret_cast<sqlite3_file*>(mine + 1);
+    mine->real->pMethods = nullptr;
+    mine->path = path;
+    mine->identity = Identity{};
+    mine->database = database;
     int rc;
     {
         const OpeningScope scope(o);
-        rc = below->xOpen(below, path, db->real, flags, outFlags);
+        rc = below->xOpen(below, path, mine->real, flags, outFlags);
     }
+    if (rc != SQLITE_OK) {
+        if (mine->real->pMethods) mine->real->pMethods->xClose(mine->real);
+        mine->real->pMethods = nullptr;
+    }
+    return rc;
+}
+
+int openDatabase(const char* path, sqlite3_file* file, int flags, int* outFlags) {
+    Opening o;
+    o.databasePath = path;
+    LayerFile* db = asLayerFile(file);
+    const int rc = openWrapped(path, file, flags, outFlags, o, true);
     const auto fail = [&](int code) {
         if (db->real->pMethods) db->real->pMethods->xClose(db->real);
         db->real->pMethods = nullptr;
         return code;
     };
-    if (rc != SQLITE_OK) return fail(rc);
+    if (rc != SQLITE_OK) return rc;
     if (!o.opened) {
         // The engine took again a descriptor it kept of this very file from
         // a connection closed before (judged at its own open): the file at
@@ -426,6 +680,8 @@ int openDatabase(const char* path, sqlite3_file* file, int flags, int* outFlags)
 }
 
 int layerOpen(sqlite3_vfs*, const char* path, sqlite3_file* file, int flags, int* outFlags) {
+    std::optional<Looked> look = std::move(looked);
+    looked.reset();
     const int type = flags & 0x0FFF00;
     if (path == nullptr ||
         (type != SQLITE_OPEN_MAIN_DB && type != SQLITE_OPEN_MAIN_JOURNAL && type != SQLITE_OPEN_WAL)) {
@@ -449,21 +705,47 @@ int layerOpen(sqlite3_vfs*, const char* path, sqlite3_file* file, int flags, int
     Opening o;
     o.databasePath = named.substr(0, named.size() - suffix.size());
     o.side = side;
-    const OpeningScope scope(o);
+    o.forWriting = (flags & SQLITE_OPEN_READWRITE) != 0;
+    if (look && look->path() == named) {
+        o.looked.emplace(std::move(*look));
+        o.afterLook = true;
+    }
 #ifdef MIRUSOKA_TEST_HOOKS
     // A journal or log made now is a step a test may cut.
     if ((flags & SQLITE_OPEN_CREATE) != 0 && countedScopes > 0 && !entryAt(path).exists() &&
         !engineOpGoesOn(platform::FileOp::Create))
         return SQLITE_CANTOPEN;
 #endif
-    // The file below fills this one: nothing of ours is needed after.
-    return below->xOpen(below, path, file, flags, outFlags);
+    const int rc = openWrapped(path, file, flags, outFlags, o, false);
+    if (rc != SQLITE_OK) return rc;
+    if (o.heldCopy >= 0) hold(path, std::exchange(o.heldCopy, -1));
+    file->pMethods = &databaseMethods[0];
+    return rc;
+}
+
+// The removal of a journal the engine is done with, the commit of a save
+// or the end of a rollback: made idle through the descriptor held since
+// its open, wherever its name went, and only then its name removed, where
+// it still is that file. Said done only once no one can play it back;
+// otherwise it stays as it was, for the next read to play back.
+int retireJournal(const HeldJournal& held, const char* path, int syncDir) {
+    const Descriptor fd(held.fd);
+    if (!makeIdle(fd.get(), (syncDir & 1) != 0)) return SQLITE_IOERR_DELETE;
+    removeNameOf(fd.get(), path, syncDir);
+    return SQLITE_OK;
 }
 
 int layerDelete(sqlite3_vfs*, const char* path, int syncDir) {
+    forgetLook();
     if (!engineOpGoesOn(platform::FileOp::Remove)) return SQLITE_IOERR_DELETE;
     const std::optional<Side> side = path ? sideOfName(path) : std::nullopt;
     if (!side || *side == Side::SharedMemory) return below->xDelete(below, path, syncDir);
+    if (*side == Side::Journal) {
+        if (const std::optional<HeldJournal> held = takeHeld(path))
+            return retireJournal(*held, path, syncDir);
+    }
+    // One the engine removes without having opened it (beside an empty
+    // database, say): judged first, and said removed only where it was.
     Opening o;
     const std::string_view named(path);
     o.databasePath = named.substr(0, named.size() - std::strlen(suffixOf(*side)));
@@ -474,19 +756,11 @@ int layerDelete(sqlite3_vfs*, const char* path, int syncDir) {
     if (folder.fd() < 0) return SQLITE_IOERR_DELETE;
     switch (judgedRemove(folder.fd(), place.name, *side, o.databaseRule(), false)) {
     case Removal::Removed:
-        if ((syncDir & 1) != 0 && ::fsync(folder.fd()) != 0) return SQLITE_IOERR_DIR_FSYNC;
+        if ((syncDir & 1) != 0 && call::sync(folder.fd()) != 0) return SQLITE_IOERR_DIR_FSYNC;
         return SQLITE_OK;
     case Removal::Missing:
         return SQLITE_IOERR_DELETE_NOENT;
     case Removal::NotOurs:
-        // Someone put another file over the journal's name: the journal the
-        // engine made there is gone from it, which is all a commit's removal
-        // of it does, so the save is stored and said so. That file stays,
-        // and every later open of the name refuses it, naming it. (A log
-        // beside an empty database is removed before the engine reads: it
-        // stays refused, so that nothing is written beside it.)
-        if (*side == Side::Journal) return SQLITE_OK;
-        break;
     case Removal::Kept:
     case Removal::Refused:
     case Removal::Failed:
@@ -494,45 +768,58 @@ int layerDelete(sqlite3_vfs*, const char* path, int syncDir) {
     }
     return SQLITE_IOERR_DELETE;
 }
-// Whether a file beside a database is there, as the engine asks before it
-// opens one (a journal to play back, a log): what the name gives when
-// opened is looked at and judged, so that a file swapped in for the look
-// and out before the open is still named as the cause of what fails.
+
+// Whether a journal or log stands beside a database, as the engine asks
+// before it opens one (a journal to play back, a log): answered by the
+// very file the open that follows will take, opened and judged now, or by
+// its refusal. So a file swapped in for the look and out before the open
+// is never followed by one made new in its place, and a log refused at
+// its look is not "there" to make one for. A look that fails tells
+// nothing, and says so.
 int layerAccess(sqlite3_vfs*, const char* path, int flags, int* out) {
-    const int rc = below->xAccess(below, path, flags, out);
+    forgetLook();
     const std::optional<Side> side =
         path != nullptr && flags == SQLITE_ACCESS_EXISTS ? sideOfName(path) : std::nullopt;
-    if (rc != SQLITE_OK || *out == 0 || !side) return rc;
-    const Place place = placeOf(path);
-    const Folder folder(place.folder.constData());
-    if (folder.fd() < 0) return rc;
-    const QString shown = QFile::decodeName(place.name);
-    const Descriptor fd(
-        ::openat(folder.fd(), place.name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st {};
-    if (fd.get() < 0) {
-        // Gone meanwhile: not there. Anything else the open will say.
-        if (errno == ENOENT) *out = 0;
-        const QString words = failedOpenWords(folder.fd(), place.name.constData(), errno);
-        if (!words.isEmpty()) refuse(sideProblem(*side, shown, words));
-        return rc;
+    if (!side || *side == Side::SharedMemory) return below->xAccess(below, path, flags, out);
+    *out = 0;
+    {
+        // Nearly always missing: said so without judging anything (the
+        // engine's path to the folder has no link in it).
+        struct stat st {};
+        if (call::statusAt(AT_FDCWD, path, &st) != 0)
+            return errno == ENOENT ? SQLITE_OK : SQLITE_IOERR_ACCESS;
     }
-    if (::fstat(fd.get(), &st) != 0) return rc;
-    // As the usual layer counts it: an empty file is none.
-    *out = !S_ISREG(st.st_mode) || st.st_size > 0 ? 1 : 0;
-    if (*out == 0) return rc;
+    const Place place = placeOf(path);
     Opening o;
     const std::string_view named(path);
     o.databasePath = named.substr(0, named.size() - std::strlen(suffixOf(*side)));
     o.side = side;
-    struct stat database {};
-    const QByteArray databaseName = place.name.chopped(qsizetype(std::strlen(suffixOf(*side))));
-    QString problem =
-        judgeDatabaseBeside(folder.fd(), databaseName, *side, shown, o.databaseRule(), database);
-    if (problem.isEmpty())
-        problem = judgeSide(fd.get(), st, database, *side, shown, Narrowing::Assume, false);
-    if (!problem.isEmpty()) refuse(problem);
-    return rc;
+    bool writable = true;
+    int fd = judgedOpen(o, path, O_RDWR, 0);
+    if (fd < 0 && (errno == EACCES || errno == EROFS) && o.refusal.isEmpty()) {
+        writable = false;
+        fd = judgedOpen(o, path, O_RDONLY, 0);
+    }
+    if (fd < 0) {
+        if (o.refusal.isEmpty()) {
+            if (errno == ENOENT) return SQLITE_OK;
+            if (errno != EACCES) return SQLITE_IOERR_ACCESS;
+            // There, and not for this user to read: no file to take.
+            o.refusal = sideProblem(*side, QFile::decodeName(place.name), unreadableWords());
+            refuse(o.refusal);
+        }
+        *out = 1;
+        looked.emplace(std::string(named), o.refusal);
+        return SQLITE_OK;
+    }
+    // As the usual layer counts it: an empty file is none.
+    if (S_ISREG(o.acceptedStatus.st_mode) && o.acceptedStatus.st_size == 0) {
+        ::close(fd);
+        return SQLITE_OK;
+    }
+    *out = 1;
+    looked.emplace(std::string(named), fd, writable, o.acceptedGroup, o.databaseStatus);
+    return SQLITE_OK;
 }
 int layerFullPathname(sqlite3_vfs*, const char* path, int size, char* out) {
     const int rc = below->xFullPathname(below, path, size, out);
@@ -593,6 +880,64 @@ template <typename Call> Call replaceSystemCall(const char* name, Call ours) {
     return usual;
 }
 
+#ifdef MIRUSOKA_TEST_HOOKS
+template <int Slot, platform::SystemCall Kind, typename Call> void inject(const char* name) {
+    using Passed = Injected<Slot, Kind, Call>;
+    Passed::usual = replaceSystemCall<Call>(name, &Passed::pass);
+}
+
+// Every system call on files the usual layer makes through its table,
+// beside the open and removal the layer judges.
+void injectSystemCalls() {
+    using platform::SystemCall;
+    using StatCall = int (*)(const char*, struct stat*);
+    using ReadCall = ssize_t (*)(int, void*, size_t);
+    using WriteCall = ssize_t (*)(int, const void*, size_t);
+    using ReadAtCall = ssize_t (*)(int, void*, size_t, off_t);
+    using WriteAtCall = ssize_t (*)(int, const void*, size_t, off_t);
+    inject<0, SystemCall::Close, int (*)(int)>("close");
+    inject<1, SystemCall::Look, int (*)(const char*, int)>("access");
+    inject<2, SystemCall::Look, StatCall>("stat");
+    inject<3, SystemCall::Look, StatCall>("lstat");
+    inject<4, SystemCall::Look, int (*)(int, struct stat*)>("fstat");
+    inject<5, SystemCall::Truncate, int (*)(int, off_t)>("ftruncate");
+    inject<6, SystemCall::Read, ReadCall>("read");
+    inject<7, SystemCall::Read, ReadAtCall>("pread");
+    inject<8, SystemCall::Read, ReadAtCall>("pread64");
+    inject<9, SystemCall::Write, WriteCall>("write");
+    inject<10, SystemCall::Write, WriteAtCall>("pwrite");
+    inject<11, SystemCall::Write, WriteAtCall>("pwrite64");
+    inject<12, SystemCall::MakeFolder, int (*)(const char*, mode_t)>("mkdir");
+}
+#endif
+
+void fillMethods(sqlite3_io_methods& m, int version) {
+    m = sqlite3_io_methods{};
+    m.iVersion = version;
+    m.xClose = fileClose;
+    m.xRead = fileRead;
+    m.xWrite = fileWrite;
+    m.xTruncate = fileTruncate;
+    m.xSync = fileSync;
+    m.xFileSize = fileSize;
+    m.xLock = fileLock;
+    m.xUnlock = fileUnlock;
+    m.xCheckReservedLock = fileCheckReservedLock;
+    m.xFileControl = fileControl;
+    m.xSectorSize = fileSectorSize;
+    m.xDeviceCharacteristics = fileDeviceCharacteristics;
+    if (version >= 2) {
+        m.xShmMap = dbShmMap;
+        m.xShmLock = dbShmLock;
+        m.xShmBarrier = dbShmBarrier;
+        m.xShmUnmap = dbShmUnmap;
+    }
+    if (version >= 3) {
+        m.xFetch = dbFetch;
+        m.xUnfetch = dbUnfetch;
+    }
+}
+
 void registerLayer() {
     below = sqlite3_vfs_find(nullptr);
     // The calls every open and removal of the database's files goes
@@ -600,38 +945,18 @@ void registerLayer() {
     // others are in place.
     systemFchmod = replaceSystemCall<ChmodCall>("fchmod", layerSystemFchmod);
     systemUnlink = replaceSystemCall<UnlinkCall>("unlink", layerSystemUnlink);
+#ifdef MIRUSOKA_TEST_HOOKS
+    injectSystemCalls();
+#endif
     if (systemFchmod != nullptr && systemUnlink != nullptr)
         systemOpen = replaceSystemCall<OpenCall>("open", layerSystemOpen);
-    for (int version = 1; version <= 3; ++version) {
-        sqlite3_io_methods& m = databaseMethods[version];
-        m = sqlite3_io_methods{};
-        m.iVersion = version;
-        m.xClose = dbClose;
-        m.xRead = dbRead;
-        m.xWrite = dbWrite;
-        m.xTruncate = dbTruncate;
-        m.xSync = dbSync;
-        m.xFileSize = dbFileSize;
-        m.xLock = dbLock;
-        m.xUnlock = dbUnlock;
-        m.xCheckReservedLock = dbCheckReservedLock;
-        m.xFileControl = dbFileControl;
-        m.xSectorSize = dbSectorSize;
-        m.xDeviceCharacteristics = dbDeviceCharacteristics;
-        if (version >= 2) {
-            m.xShmMap = dbShmMap;
-            m.xShmLock = dbShmLock;
-            m.xShmBarrier = dbShmBarrier;
-            m.xShmUnmap = dbShmUnmap;
-        }
-        if (version >= 3) {
-            m.xFetch = dbFetch;
-            m.xUnfetch = dbUnfetch;
-        }
-    }
+    // [0]: a journal's or log's, which needs the first version only.
+    fillMethods(databaseMethods[0], 1);
+    for (int version = 1; version <= 3; ++version)
+        fillMethods(databaseMethods[version], version);
     layer = sqlite3_vfs{};
     layer.iVersion = std::min(below->iVersion, 3);
-    layer.szOsFile = int(sizeof(DatabaseFile)) + below->szOsFile;
+    layer.szOsFile = int(sizeof(LayerFile)) + below->szOsFile;
     layer.mxPathname = below->mxPathname;
     layer.zName = "mirusoka";
     layer.xOpen = layerOpen;
@@ -706,6 +1031,9 @@ QString sideFileProblem(int folder, const QString& database, const QString& side
         if (hot != nullptr) *hot = true;
     } else if (::fstat(fd.get(), &st) != 0) {
         return sideProblem(kind, side, unreadableWords());
+    } else if (nameless(st)) {
+        // Gone from the name since it was opened: as a missing one.
+        return QString();
     } else if (hot != nullptr) {
         *hot = mayBeHot(fd.get(), st);
     }

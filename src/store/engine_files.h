@@ -20,9 +20,16 @@
 //    descriptor and taken.
 // A refused open fails as "cannot open", so the engine stops that read or
 // write and changes nothing; the reason is kept for the connection that
-// asked (refusedFileCause). A removal by the engine of a journal or log is
-// judged the same way first, and a refused one stays. A journal or log the
-// layer makes takes the database's group on its descriptor, so that every
+// asked (refusedFileCause). The engine's look for a journal or log is such
+// an open, and the open that follows takes what it judged: nothing is made
+// in place of a file refused at its look. A journal the engine writes is
+// held by a descriptor of the layer's own from its open, and its removal
+// at a commit makes that very file idle (its header zeroed) before the
+// name is removed, where the name still is that file: a commit is said
+// done only once its journal can no longer be played back, wherever its
+// name went. Any other removal of a journal or log is judged the same way
+// as an open first, and a refused one stays. A journal or log the layer
+// makes takes the database's group on its descriptor, so that every
 // writer of the database may play it back.
 #include "platform/open_folder.h"
 
@@ -67,6 +74,10 @@ QString refusedFileCause(int code);
 void forgetRefusedFile();
 
 #ifdef MIRUSOKA_TEST_HOOKS
+// Every system call on the database's files that the layer makes or passes
+// on (its usual layer's table, and the syncs of its files) asks the test
+// hook of platform/file_faults.h first (setSystemCallHook).
+//
 // While one lives on this thread, the engine's writes and truncations of a
 // database and the making and removal of its journal are file operations
 // of the test hook (platform/file_faults.h): a test cuts a copy into a

@@ -2,6 +2,7 @@
 // opens, at every open: the program keeps one connection for its whole run,
 // and what another user puts beside the database meanwhile is found at the
 // next read or save, refused, named, and the data stays as it was.
+#include "platform/file_faults.h"
 #include "store/acting_as.h"
 #include "store/backup.h"
 #include "store/engine_files.h"
@@ -12,6 +13,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <sqlite3.h>
@@ -53,16 +57,29 @@ void saveLine(store::SqliteDatabase& db) {
     db.execSQL("INSERT INTO kvo2(num, gyou, hinmei) VALUES(1, 999, '追加')");
 }
 
-// The cause the connection gives for what failed, or "" when it did not.
-QString causeOf(const std::function<void()>& work) {
+// What the connection said of what failed (its cause, else the engine's
+// words), or "" when it did not fail.
+QString failureOf(const std::function<void()>& work) {
     try {
         work();
         return QString();
     } catch (const store::SqliteError& e) {
-        EXPECT_EQ(QString::fromStdString(e.what()), e.cause());
         return e.cause().isEmpty() ? QStringLiteral("(no cause) ") + QString::fromStdString(e.what())
                                    : e.cause();
     }
+}
+
+// The cause the connection gives for what failed, or "" when it did not;
+// what it shows is that cause.
+QString causeOf(const std::function<void()>& work) {
+    return failureOf([&] {
+        try {
+            work();
+        } catch (const store::SqliteError& e) {
+            EXPECT_EQ(QString::fromStdString(e.what()), e.cause());
+            throw;
+        }
+    });
 }
 
 // What a crash of a save of every line leaves of the database, made on a
@@ -270,10 +287,14 @@ TEST(AJournalTheProgramMakes, TakesTheDatabasesGroup) {
 
 enum class Beside { HardLink, SymbolicLink };
 
+// What is done through the name: a copy into the file, or a save or a
+// read on a connection opened there.
+enum class Through { CopyInto, Save, Read };
+
 struct NameCase {
     const char* name;
     Beside kind;
-    bool intoExisting; // copyDatabaseInto, else a connection
+    Through act;
 };
 void PrintTo(const NameCase& c, std::ostream* os) {
     *os << c.name;
@@ -303,26 +324,34 @@ TEST_P(ADatabaseWithASecondName, IsNeverWritten) {
         c.kind == Beside::HardLink
             ? QStringLiteral("ファイルを開けません（別の名前（ハードリンク）を持つファイルです）。")
             : QStringLiteral("ファイルを開けません（別の場所へのリンクです）。");
-    if (c.intoExisting) {
+    switch (c.act) {
+    case Through::CopyInto:
         EXPECT_EQ(causeOf([&] { store::copyDatabaseInto(source, target, 100); }), expected);
-    } else {
+        break;
+    case Through::Save:
+    case Through::Read:
         EXPECT_EQ(causeOf([&] {
                       store::SqliteDatabase db(target, store::OpenMode::ExistingOnly);
-                      saveLine(db);
+                      if (c.act == Through::Save)
+                          saveLine(db);
+                      else
+                          readSlip(db);
                   }),
                   expected);
+        break;
     }
     EXPECT_EQ(readBytes(elsewhere), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, ADatabaseWithASecondName,
-                         ::testing::Values(NameCase{"hard_link_copied_into", Beside::HardLink, true},
-                                           NameCase{"symbolic_link_copied_into", Beside::SymbolicLink, true},
-                                           NameCase{"hard_link_opened", Beside::HardLink, false},
-                                           NameCase{"symbolic_link_opened", Beside::SymbolicLink, false}),
-                         [](const ::testing::TestParamInfo<NameCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Names, ADatabaseWithASecondName,
+    ::testing::Values(NameCase{"hard_link_copied_into", Beside::HardLink, Through::CopyInto},
+                      NameCase{"symbolic_link_copied_into", Beside::SymbolicLink, Through::CopyInto},
+                      NameCase{"hard_link_saved", Beside::HardLink, Through::Save},
+                      NameCase{"hard_link_read", Beside::HardLink, Through::Read},
+                      NameCase{"symbolic_link_saved", Beside::SymbolicLink, Through::Save},
+                      NameCase{"symbolic_link_read", Beside::SymbolicLink, Through::Read}),
+    [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 
 // A database that gains a second name while a connection holds it is
 // refused at the connection's next open of its files.
@@ -338,6 +367,30 @@ TEST(ADatabaseWithASecondName, MadeWhileOpenStopsTheNextSave) {
               QStringLiteral("ファイルを開けません（別の名前（ハードリンク）を持つファイルです）。"));
     ASSERT_TRUE(QFile::remove(dir.file("x.tvd")));
     EXPECT_EQ(readSlip(db), 3);
+}
+
+// A crash journal found at a read beside a database that has gained a
+// second name while the connection held it would be played into the
+// file the other name reaches too: refused, naming the second name, and
+// nothing of it played.
+TEST(ADatabaseWithASecondName, MadeWhileOpenIsNotPlayedIntoAtARead) {
+    TempFolder dir;
+    const QString database = dir.file("Tamv.tvd");
+    makeSlips(database, 40);
+    store::SqliteDatabase db(database, store::OpenMode::ExistingOnly);
+    ASSERT_EQ(readSlip(db), 40);
+    const testing_support::CutSave crash = crashOf(database);
+    ASSERT_FALSE(crash.journal.isEmpty());
+    writeBytes(database, crash.database);
+    writeBytes(database + "-journal", crash.journal);
+    ASSERT_EQ(
+        ::link(QFile::encodeName(database).constData(), QFile::encodeName(dir.file("x.tvd")).constData()), 0);
+    EXPECT_EQ(causeOf([&] { readSlip(db); }),
+              QStringLiteral("ファイルを開けません（別の名前（ハードリンク）を持つファイルです）。"));
+    EXPECT_EQ(readBytes(dir.file("x.tvd")), crash.database);
+    EXPECT_EQ(readBytes(database + "-journal"), crash.journal);
+    ASSERT_TRUE(QFile::remove(dir.file("x.tvd")));
+    EXPECT_EQ(readSlip(db), 40);
 }
 
 // A database whose name was given to another file while a connection
@@ -626,3 +679,221 @@ TEST(AJournalPutOverDuringASave, LeavesTheSaveStoredAndSaidStored) {
 }
 
 } // namespace
+
+// ------------------------------------------------------------ what became of a save
+
+namespace {
+
+// The saves a database holds: the slips numbered from 100 on.
+QList<int> savedSlips(store::SqliteDatabase& db) {
+    QList<int> nums;
+    store::SqliteTable rows = db.getTable("SELECT num FROM kvo1 WHERE num >= 100 ORDER BY num");
+    for (rows.moveFirst(); !rows.eof(); rows.next())
+        nums << rows.fieldAsString(0).toInt();
+    return nums;
+}
+
+// A new slip numbered num, in its own transaction as 登録 makes it.
+void saveSlip(store::SqliteDatabase& db, int num) {
+    db.execSQL("INSERT INTO kvo1(num, name1) VALUES(?, ?)", {num, QString(500, QChar(u'客'))});
+}
+
+// The database at path, opened again with nothing failed: whole, and
+// holding exactly the saves said stored (what it holds is taken as said
+// from then on, so that one fault is reported once).
+void expectAsSaid(const QString& path, QList<int>& said, const std::string& when) {
+    store::SqliteDatabase again(path, store::OpenMode::ExistingOnly);
+    EXPECT_EQ(again.getTable("PRAGMA integrity_check").fieldAsString(0), "ok") << when;
+    EXPECT_EQ(again.getTable("SELECT COUNT(*) FROM kvo2").fieldAsString(0), "3") << when;
+    const QList<int> stored = savedSlips(again);
+    EXPECT_EQ(stored, said) << when;
+    said = stored;
+}
+
+// Runs work with the hook seeing every system call on the engine's files;
+// the hook gets the number of the call (from 1) and answers 0, or the
+// errno that call fails with. True when some call had that number.
+bool withEachCall(long reaching, const std::function<int(long)>& hook, const std::function<void()>& work) {
+    long calls = 0;
+    platform::setSystemCallHook([&](platform::SystemCall) { return hook(++calls); });
+    const auto unhook = qScopeGuard([] { platform::setSystemCallHook({}); });
+    work();
+    return calls >= reaching;
+}
+
+} // namespace
+
+// As the engine's authors test theirs: one system call on the database's
+// files fails, the first of a save and a read on a connection of the
+// program's, then the second, and so on until both go through with none
+// failed: every open, read, write, sync, look and removal of the
+// database, its journal, its log and their folder, whatever the layer
+// makes itself or passes on. Whatever failed, every save said stored is
+// stored and every one said failed is not, and the database is whole.
+TEST(AFailedSystemCall, LeavesEverySaveAsItWasSaid) {
+    // A disk's error, descriptors used up, and a network share refusing.
+    for (const int error : {EIO, EMFILE, EACCES}) {
+        TempFolder dir;
+        const QString database = dir.file("Tamv.tvd");
+        makeSlips(database, 3);
+        QList<int> said;
+        for (long n = 1;; ++n) {
+            const int num = 100 + int(n);
+            bool reached = false;
+            {
+                store::SqliteDatabase db(database, store::OpenMode::ExistingOnly);
+                reached = withEachCall(
+                    n, [&](long call) { return call == n ? error : 0; },
+                    [&] {
+                        if (failureOf([&] { saveSlip(db, num); }).isEmpty()) said << num;
+                        failureOf([&] { db.getTable("SELECT * FROM kvo1"); });
+                    });
+            }
+            expectAsSaid(database, said, std::string(std::strerror(error)) + " at call " + std::to_string(n));
+            if (!reached) {
+                // Some failed, the last went through.
+                EXPECT_LT(said.size(), n - 1);
+                EXPECT_TRUE(said.contains(num));
+                break;
+            }
+            ASSERT_LT(n, 2000) << "a save and a read that never end";
+        }
+    }
+}
+
+enum class Taken { Removed, CarriedAway, CarriedAwayOverAPlantAndBack };
+
+struct TakenCase {
+    const char* name;
+    Taken taken;
+};
+void PrintTo(const TakenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AJournalsNameTakenDuringASave : public ::testing::TestWithParam<TakenCase> {};
+
+// Another member of a folder its group may write renames files at the
+// journal's name while saves run, at any moment of a save (here: at its
+// n-th system call, for every n). The save is said stored only where its
+// journal can no longer be played back, wherever it went; a save said
+// failed is played back; and no file is said to have a second name that
+// has none.
+TEST_P(AJournalsNameTakenDuringASave, LeavesTheSaveAsItWasSaid) {
+    const TakenCase& c = GetParam();
+    TempFolder dir;
+    const QString database = dir.file("Tamv.tvd");
+    makeSlips(database, 3);
+    const QByteArray journal = QFile::encodeName(database + "-journal");
+    const QByteArray away = QFile::encodeName(dir.file("away"));
+    // A file another put there: refused (it has a second name).
+    const QByteArray plant = QFile::encodeName(dir.file("plant"));
+    QList<int> said;
+    int takings = 0;
+    for (long n = 1;; ++n) {
+        const int num = 100 + int(n);
+        writeBytes(dir.file("plant"), QByteArray(600, 'p'));
+        ASSERT_EQ(::link(plant.constData(), QFile::encodeName(dir.file("plant2")).constData()), 0);
+        bool reached = false;
+        bool moved = false;
+        QString cause;
+        {
+            store::SqliteDatabase db(database, store::OpenMode::ExistingOnly);
+            reached = withEachCall(
+                n,
+                [&](long call) {
+                    if (call != n || ::access(journal.constData(), F_OK) != 0) return 0;
+                    moved = true;
+                    if (c.taken == Taken::Removed) {
+                        ::unlink(journal.constData());
+                    } else {
+                        ::rename(journal.constData(), away.constData());
+                        if (c.taken == Taken::CarriedAwayOverAPlantAndBack)
+                            ::rename(plant.constData(), journal.constData());
+                    }
+                    return 0;
+                },
+                [&] { cause = failureOf([&] { saveSlip(db, num); }); });
+            if (cause.isEmpty()) said << num;
+        }
+        // The journal comes back over the plant once the save is over.
+        takings += moved ? 1 : 0;
+        if (moved && c.taken == Taken::CarriedAwayOverAPlantAndBack)
+            ::rename(away.constData(), journal.constData());
+        const std::string when = "at call " + std::to_string(n) + ": " + cause.toStdString();
+        if (c.taken != Taken::CarriedAwayOverAPlantAndBack) {
+            EXPECT_FALSE(cause.contains(QStringLiteral("別の名前"))) << when;
+        }
+        expectAsSaid(database, said, when);
+        for (const char* name : {"away", "plant", "plant2"})
+            QFile::remove(dir.file(name));
+        if (!reached) break;
+        ASSERT_LT(n, 2000) << "a save that never ends";
+    }
+    EXPECT_GT(takings, 0);
+    EXPECT_FALSE(said.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, AJournalsNameTakenDuringASave,
+    ::testing::Values(TakenCase{"removed", Taken::Removed}, TakenCase{"carried_away", Taken::CarriedAway},
+                      // Then the loop puts it back: played, it would undo
+                      // the save said stored.
+                      TakenCase{"carried_away_over_a_plant_and_back", Taken::CarriedAwayOverAPlantAndBack}),
+    [](const ::testing::TestParamInfo<TakenCase>& info) { return std::string(info.param.name); });
+
+// A log refused at the engine's look for one (here a pipe) that is taken
+// away before the open that follows the look, at any moment of a read
+// (its n-th system call, for every n): the engine does not take the
+// database into the log's mode on its word, and no log or shared memory
+// is made in its place beside a database the program keeps with a
+// rollback journal.
+TEST(ALogRefusedAtItsLook, IsNeverMadeNewInItsPlace) {
+    TempFolder dir;
+    const QString database = dir.file("Tamv.tvd");
+    makeSlips(database, 3);
+    const QByteArray log = QFile::encodeName(database + "-wal");
+    store::SqliteDatabase db(database, store::OpenMode::ExistingOnly);
+    for (long n = 1;; ++n) {
+        ASSERT_EQ(::mkfifo(log.constData(), 0644), 0);
+        QString cause;
+        const bool reached = withEachCall(
+            n,
+            [&](long call) {
+                if (call == n) ::unlink(log.constData());
+                return 0;
+            },
+            [&] { cause = failureOf([&] { EXPECT_EQ(readSlip(db), 3); }); });
+        ::unlink(log.constData());
+        EXPECT_TRUE(cause.isEmpty() ||
+                    cause == refused("Tamv.tvd-wal", QStringLiteral("通常のファイルではありません")))
+            << cause.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(database + "-wal")) << "at call " << n;
+        EXPECT_FALSE(QFileInfo::exists(database + "-shm")) << "at call " << n;
+        if (!reached) break;
+        ASSERT_LT(n, 2000) << "a read that never ends";
+    }
+    EXPECT_EQ(db.getTable("PRAGMA journal_mode").fieldAsString(0), "delete");
+    saveLine(db);
+    EXPECT_EQ(readSlip(db), 4);
+}
+
+// Another member renames a second database over the database while the
+// program holds it: every save after is refused, and says why.
+TEST(ADatabaseReplacedWhileOpen, IsNamedAtEverySave) {
+    TempFolder dir;
+    const QString database = dir.file("Tamv.tvd");
+    makeSlips(database, 3);
+    makeSlips(dir.file("second.tvd"), 5);
+    store::SqliteDatabase db(database, store::OpenMode::ExistingOnly);
+    ASSERT_EQ(readSlip(db), 3);
+    const QByteArray second = readBytes(dir.file("second.tvd"));
+    ASSERT_EQ(::rename(QFile::encodeName(dir.file("second.tvd")).constData(),
+                       QFile::encodeName(database).constData()),
+              0);
+    const QString expected = QStringLiteral(
+        "ファイルを開けません（データベース [ Tamv.tvd ] が開いたときのファイルではありません）。");
+    EXPECT_EQ(causeOf([&] { saveLine(db); }), expected);
+    EXPECT_EQ(causeOf([&] { saveLine(db); }), expected);
+    EXPECT_EQ(readBytes(database), second);
+}
