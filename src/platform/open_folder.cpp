@@ -97,6 +97,9 @@ Ownership ownershipOf(const Entry& e) {
     case EntryKind::File:
         break;
     }
+    // A descriptor's file whose name was taken away since its open has no
+    // name at all, let alone a second one: it is no longer there.
+    if (e.links == 0) return Ownership::Missing;
     return e.links == 1 ? Ownership::Own : Ownership::SecondName;
 }
 

@@ -422,6 +422,20 @@ TEST(Ownership, OneRuleForWhatIsTheProgramsOwn) {
     EXPECT_EQ(OpenFolder().ownership(QStringLiteral("SET.ixi")), Ownership::Unreadable);
     EXPECT_EQ(ownershipReason(Ownership::Unreadable), "読み取れないもの");
 
+    // An open file whose name was taken away since has no second name: it
+    // is simply no longer there, and no reason is given for it.
+    {
+        writeBytes(home.file("gone.ixi"), "[A]=1\r\n");
+        const int fd = folder.openPlainFile(QStringLiteral("gone.ixi"));
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::unlink(QFile::encodeName(home.file("gone.ixi")).constData()), 0);
+        struct stat st {};
+        ASSERT_EQ(::fstat(fd, &st), 0);
+        ::close(fd);
+        EXPECT_EQ(ownershipOf(platform::entryOf(st)), Ownership::Missing);
+        EXPECT_EQ(ownershipReason(ownershipOf(platform::entryOf(st))), QString());
+    }
+
     // A listing names every one that is not, in name order, a name that is
     // no text with its bytes shown; the own ones go to own.
     QStringList own;
