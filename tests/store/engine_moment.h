@@ -22,8 +22,8 @@ public:
     // act runs once, when the engine begins the occurrence-th statement
     // (counted from 1) whose text holds piece on a connection to database;
     // the statement then meets what act left. then, when given, runs as the
-    // next statement on such a connection begins (what was put there for
-    // one read taken away again).
+    // next statement on such a connection begins, or the next connection to
+    // database opens (what was put there for one read taken away again).
     EngineMoment(const QString& database, QByteArray piece, std::function<void()> act, int occurrence = 1,
                  std::function<void()> then = {})
         : database_(database), piece_(std::move(piece)), act_(std::move(act)), then_(std::move(then)),
@@ -71,11 +71,15 @@ private:
     }
     static int opened(sqlite3* db, char**, const sqlite3_api_routines*) {
         EngineMoment* self = active();
-        if (self == nullptr || self->acted_ || !self->isTheDatabase(db)) return SQLITE_OK;
+        if (self == nullptr || !self->isTheDatabase(db)) return SQLITE_OK;
         if (self->opening_) {
+            if (self->acted_) return SQLITE_OK;
             self->acted_ = true;
             return self->opening_(db);
         }
+        // A connection opened after the act is a later moment too: it reads
+        // the schema before its first statement begins.
+        if (self->acted_ && self->then_) std::exchange(self->then_, {})();
         self->watch(db);
         return SQLITE_OK;
     }
@@ -110,7 +114,8 @@ private:
 
 // Another user's file at the journal's name of database (a folder there),
 // put just before the engine begins the occurrence-th statement holding
-// piece and taken away as the next statement begins: that one read fails.
+// piece and taken away as the next statement begins (or the next
+// connection opens): that one read fails.
 // cause: the words the read is refused in, once it was.
 struct JournalRefusedForOneRead {
     JournalRefusedForOneRead(const QString& database, QByteArray piece, int occurrence = 1)
