@@ -812,8 +812,8 @@ TEST(StartupDatabase, FailedTaxColumnMigrationIsAFailedStart) {
 // Another user puts a file at the journal's name of the database (the
 // settings folder's or a share's) for one read of the start, and takes it
 // away as the next read begins: the start ends naming it, asks nothing about
-// 初期化 and moves nothing, and the file keeps every byte. Every box is
-// answered yes, as a 初期化 question would be.
+// 初期化 and moves nothing, and the file keeps every byte. Each box it
+// shows is answered yes.
 struct FailedStartRead {
     const char* name;
     bool shared;
