@@ -216,8 +216,10 @@ bool TF50ON::slipOnScreen(qint64& num) const {
 }
 
 void TF50ON::loadFoundSlip(const QString& sql, const store::SqlParams& params) {
-    if (query_.SQL_EXE(sql, params) != 1) {
-        notFound();
+    const int found = query_.SQL_EXE(sql, params);
+    if (found != 1) {
+        // A search that failed has said its cause in its own box.
+        if (found == 0) notFound();
         return;
     }
     const QString num = query_.SQL_TABLE->fieldAsString(0);

@@ -222,8 +222,12 @@ void TFKENSAKU::MenuItem8Click() {
     };
     // Another installation may have deleted it since the search: the
     // screen is left alone then.
-    if (main_.SQL_COUNT_2(QStringLiteral("SELECT num FROM kvo1 WHERE num=?"), {num.toLongLong()}) <= 0) {
-        notFound();
+    // A look that failed has said its cause in its own box: the slip may
+    // well be there.
+    store::QueryHelper look([this] { return main_.DB_CALL(); }, kOwnerTag);
+    const int found = look.SQL_EXE(QStringLiteral("SELECT num FROM kvo1 WHERE num=?"), {num.toLongLong()});
+    if (found != 1) {
+        if (found == 0) notFound();
         return;
     }
     // An edited slip is offered for saving in place of the plain question.

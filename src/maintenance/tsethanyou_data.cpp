@@ -46,7 +46,11 @@ QString copiesIn(const QString& folder, const QList<store::ArchiveMember>& membe
 void TSetHanyou::SpeedButton20Click() {
     // Moving a start already stored may need the opening balances adjusted:
     // the user confirms.
-    const int stored = links_.fiscalYearStart ? static_cast<int>(links_.fiscalYearStart().value_or(0)) : 0;
+    // A start that could not be read (the read's box said why) is no "none
+    // stored": nothing is replaced without the question.
+    const std::optional<double> read = links_.fiscalYearStart ? links_.fiscalYearStart() : 0;
+    if (!read) return;
+    const int stored = static_cast<int>(*read);
     if (stored != 0 &&
         !ask(QStringLiteral("途中で変更すると開始残高・請求開始残高の調整が必要になる場合があります。\r\n\r\n"
                             "変更しますか？")))

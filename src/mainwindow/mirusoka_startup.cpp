@@ -202,9 +202,11 @@ bool TMIRUSOKA::openConnection(const QString& path, bool busyTimeout, store::Ope
     // link or has a second name: every save would reach the other file or
     // fail. Nor one beside a journal no writer of it left: the engine would
     // play another database into it.
-    if (!refusedDatabase(path).isEmpty()) {
+    // The cause is kept as the open met it: another user may take away
+    // what was refused before anyone looks again.
+    if (const QString refused = refusedDatabase(path); !refused.isEmpty()) {
         DB.reset();
-        openError_ = SQLITE_CANTOPEN;
+        openCause_ = refused;
         return false;
     }
     try {
@@ -212,11 +214,11 @@ bool TMIRUSOKA::openConnection(const QString& path, bool busyTimeout, store::Ope
         // shared file and on a local one that a second copy also uses.
         DB = std::make_unique<store::SqliteDatabase>(path, mode);
         networkDatabase_ = busyTimeout;
-        openError_ = 0;
+        openCause_.clear();
         return true;
     } catch (const store::SqliteError& e) {
         DB.reset();
-        openError_ = e.code();
+        openCause_ = store::failureCause(e, path);
         return false;
     }
 }
@@ -398,14 +400,12 @@ bool TMIRUSOKA::openDatabase() {
         // A file missing on the share is an unreachable share, never a new
         // database to initialise there; so is a share where a restore of
         // another installation is under way or was cut off.
-        const bool ok = platform::directoryExists(platform::folderOf(DB_PATH)) &&
-                        openConnection(DB_PATH, true, store::OpenMode::ExistingOnly);
-        if (ok) return true;
-        // What stands on the reached share in the database's way is named,
-        // as for the local database.
+        const bool reached = platform::directoryExists(platform::folderOf(DB_PATH));
+        if (reached && openConnection(DB_PATH, true, store::OpenMode::ExistingOnly)) return true;
+        // Why the open on the reached share failed is named, as the open
+        // met it and as for the local database.
         const QString unreachable = QStringLiteral("ネットワーク接続ができませんでした。");
-        const QString cause =
-            platform::directoryExists(platform::folderOf(DB_PATH)) ? refusedDatabase(DB_PATH) : QString();
+        const QString cause = reached ? openCause_ : QString();
         if (platform::askYesNo((cause.isEmpty() ? unreachable : withDatabaseCause(unreachable, cause)) +
                                QStringLiteral("\r\n\r\n終了しますか？"))) {
             failStart();
@@ -419,8 +419,8 @@ bool TMIRUSOKA::openDatabase() {
     if (!openConnection(DB_PATH, false)) {
         // Creation stops with CREATE_FLG on: the first activation ends the
         // program. The shared database stays named for the next start.
-        platform::showNotice(withDatabaseCause(QStringLiteral("データベースを開けませんでした。"),
-                                               store::describeSqliteError(openError_, DB_PATH)));
+        platform::showNotice(
+            withDatabaseCause(QStringLiteral("データベースを開けませんでした。"), openCause_));
         return false;
     }
     // Only now is the local database certain to serve.
@@ -441,11 +441,12 @@ bool TMIRUSOKA::checkDatabase() {
     const QString failed = QStringLiteral("起動に失敗しました。\r\n\r\n終了します。");
     const QString probe = QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name");
     int r = SQL_EXE(probe);
-    const int probeError = query_.lastErrorCode();
+    QString probeCause = query_.lastErrorCause();
     if (r == 0 && platform::ownFileSize(DB_PATH) > 100) {
         // A file with content but no tables: perhaps read while another
         // installation was writing it. Look once more before initialising.
         r = SQL_EXE(probe);
+        probeCause = query_.lastErrorCause();
         if (r == 1) {
             platform::showNotice(QStringLiteral("起動時のチェックができませんでした。\r\n\r\n終了します。"));
             failStart();
@@ -474,7 +475,11 @@ bool TMIRUSOKA::checkDatabase() {
         if (r == 1) {
             bool missing = false;
             for (const char* table : {"kvo1", "kvo2", "kokyaku"}) {
-                if (TABLE_CHK(QString::fromLatin1(table))) continue;
+                const store::Look there = TABLE_CHK(QString::fromLatin1(table));
+                // A test that could not read the file knows nothing of the
+                // table: the start ends naming why, and the file stays.
+                if (there.failed()) return fail(withDatabaseCause(failed, there.cause));
+                if (there.yes()) continue;
                 missing = true;
                 platform::showNotice(QStringLiteral("「") + QString::fromLatin1(table) +
                                      QStringLiteral("」テーブルが見つかりませんでした。"));
@@ -497,7 +502,7 @@ bool TMIRUSOKA::checkDatabase() {
                     return fail(QStringLiteral("初期化できませんでした。\r\n\r\n終了します。"));
             }
         } else if (r == -1) {
-            return fail(withDatabaseCause(failed, store::describeSqliteError(probeError, DB_PATH)));
+            return fail(withDatabaseCause(failed, probeCause));
         } else {
             platform::showNotice(
                 QStringLiteral("データが存在しません！\r\n\r\nデータの初期化を実行します。"));
@@ -508,6 +513,8 @@ bool TMIRUSOKA::checkDatabase() {
             if (!initialise()) return fail(QStringLiteral("初期化できませんでした。\r\n\r\n終了します。"));
             if (SQL_EXE(probe) != 1) return fail(QString());
         }
+    } catch (const store::SqliteError& e) {
+        return fail(withDatabaseCause(failed, store::failureCause(e, DB_PATH)));
     } catch (const std::exception&) {
         return fail(failed);
     }
@@ -521,7 +528,7 @@ bool TMIRUSOKA::checkDatabase() {
     case store::StartCheck::Passed:
         return true;
     case store::StartCheck::Unreadable:
-        return fail(failed);
+        return fail(withDatabaseCause(failed, checked.cause));
     case store::StartCheck::MissingColumns:
         return fail(withDatabaseCause(QStringLiteral("データに不整合があります。\r\n\r\n終了します。"),
                                       store::missingColumnsText(checked.missingColumns)));

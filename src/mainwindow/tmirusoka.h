@@ -87,7 +87,7 @@ public:
     int SQL_EXE(const QString& sql, const store::SqlParams& params = {}) override {
         return query_.SQL_EXE(sql, params);
     }
-    bool TABLE_CHK(const QString& name) { return query_.TABLE_CHK(name); }
+    store::Look TABLE_CHK(const QString& name) { return query_.TABLE_CHK(name); }
     int GET_ID_SQL(const QString& table, bool reserve) { return query_.GET_ID_SQL(table, reserve); }
     int SQL_COUNT_2(const QString& sql, const store::SqlParams& params = {}) override {
         return query_.SQL_COUNT_2(sql, params);
@@ -1041,7 +1041,9 @@ private:
     store::QueryHelper query_;
     std::unique_ptr<store::UsedFolderLock> usedLock_;
     bool networkDatabase_ = false;
-    int openError_ = 0;
+    // Why the last openConnection failed, as it failed (what the file layer
+    // refused then), in the words of the notices.
+    QString openCause_;
     bool terminating_ = false;
     bool activating_ = false;
     // A command of the settings window ended the program having changed

@@ -124,8 +124,13 @@ bool TKVO::SET_READ() {
             if (v.isEmpty() || v == BEGIN_TXT->text()) break;
             // A text that is no day ends the restore without a word.
             if (!QDate::fromString(v, kDateFormat).isValid()) return false;
-            if (!NENDO_HENKOU(v)) {
+            switch (switchYear(v)) {
+            case YearSwitch::Switched:
+                break;
+            case YearSwitch::NotThere:
                 platform::showNotice(QStringLiteral("データがありません。"), kCaption, kOwnerTag);
+                return false;
+            case YearSwitch::Unread:
                 return false;
             }
             break;
@@ -137,21 +142,29 @@ bool TKVO::SET_READ() {
 }
 
 bool TKVO::NENDO_HENKOU(const QString& text) {
+    return switchYear(text) == YearSwitch::Switched;
+}
+
+TKVO::YearSwitch TKVO::switchYear(const QString& text) {
     SG_CLEAR();
     const QDate wanted = QDate::fromString(text, kDateFormat);
-    if (!wanted.isValid()) return false;
+    if (!wanted.isValid()) return YearSwitch::NotThere;
     if (DTP_BEGIN.year() < wanted.year()) {
         platform::showNotice(QStringLiteral("前回のデータは読込めませんでした。"), kCaption, kOwnerTag);
-        return false;
+        return YearSwitch::NotThere;
     }
     for (int shift = NENDO_SHIFT - 1;; --shift) {
         const QDate first = DTP_BEGIN.addYears(shift);
         const QString prefix = yearPrefixOf(first);
         // The search ends at the latest once the years pass the day wanted.
-        if (!query_.TABLE_CHK(customerTableOf(prefix)) || wanted > first) {
+        // A year whose table could not be looked for is not called missing:
+        // the test said why.
+        const store::Look there = query_.TABLE_CHK(customerTableOf(prefix));
+        if (there.failed()) return YearSwitch::Unread;
+        if (there.no() || wanted > first) {
             platform::showNotice(QStringLiteral("前回の年度データは見つかりませんでした。"), kCaption,
                                  kOwnerTag);
-            return false;
+            return YearSwitch::NotThere;
         }
         if (text != first.toString(kDateFormat)) continue;
         NENDO_PREFIX = prefix;
@@ -164,7 +177,7 @@ bool TKVO::NENDO_HENKOU(const QString& text) {
         clearAmounts();
         if (neighbours_.customerList && neighbours_.customerList->isThere() && neighbours_.reloadCustomers)
             neighbours_.reloadCustomers(customerTableOf(prefix));
-        return true;
+        return YearSwitch::Switched;
     }
 }
 

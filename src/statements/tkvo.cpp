@@ -81,7 +81,7 @@ QFrame* bevel(QWidget* parent) {
 
 TKVO::TKVO(mainwindow::SlipWindow& main, Neighbours neighbours)
     : QWidget(nullptr, Qt::Window), main_(main), neighbours_(std::move(neighbours)),
-      query_([&main] { return main.DB_CALL(); }, kOwnerTag, true),
+      query_([&main] { return main.DB_CALL(); }, kOwnerTag),
       pp1_([&main] { return print::printerPageInfo(main.sharedPrinter()); }) {
     setWindowTitle(QStringLiteral("請求明細書"));
     setObjectName(QStringLiteral("KVO"));

@@ -205,6 +205,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // NENDO_HENKOU, telling a year that is not there (said in its notice)
+    // from one whose customer table could not be looked for (its test said
+    // why).
+    enum class YearSwitch { Switched, NotThere, Unread };
+    YearSwitch switchYear(const QString& text);
     // Creation and its pieces (tkvo.cpp).
     bool FormCreate();
     void buildControls();

@@ -25,6 +25,15 @@ bool tellRefusedRead(const SqliteError& e, const QString& ownerTag) {
     return true;
 }
 
+QString failureCause(const SqliteError& e, const QString& path) {
+    return e.cause().isEmpty() ? describeSqliteError(e.code(), path) : e.cause();
+}
+
+void QueryHelper::noteError(const SqliteError& e, const SqliteDatabase* db) {
+    lastError_ = e.code();
+    lastCause_ = db == nullptr ? QString() : failureCause(e, db->path());
+}
+
 QueryHelper::QueryHelper(std::function<SqliteDatabase*()> connection, QString ownerTag, bool silentTableCheck)
     : connection_(std::move(connection)), ownerTag_(std::move(ownerTag)),
       silentTableCheck_(silentTableCheck) {}
@@ -38,6 +47,7 @@ int QueryHelper::SQL_EXE(const QString& sql, const SqlParams& params) {
         firstWord.startsWith(QLatin1String("SELECT")) || firstWord.startsWith(QLatin1String("PRAGMA"));
     SqliteDatabase* db = connection_();
     lastError_ = 0;
+    lastCause_.clear();
 
     if (isQuery) {
         try {
@@ -50,7 +60,7 @@ int QueryHelper::SQL_EXE(const QString& sql, const SqlParams& params) {
             SQL_TABLE = std::move(table);
             return 1;
         } catch (const SqliteError& e) {
-            lastError_ = e.code();
+            noteError(e, db);
             SQL_TABLE.reset();
             platform::showNotice(sqlErrorNotice(QStringLiteral("SQL Error(001)"), e.cause()),
                                  QStringLiteral("確認"), ownerTag_);
@@ -65,7 +75,7 @@ int QueryHelper::SQL_EXE(const QString& sql, const SqlParams& params) {
         db->execSQL(sql, params);
         return 1;
     } catch (const SqliteError& e) {
-        lastError_ = e.code();
+        noteError(e, db);
         SQL_TABLE.reset();
         platform::showNotice(sqlErrorNotice(QStringLiteral("SQL Error(002)"), e.cause()),
                              QStringLiteral("確認"), ownerTag_);
@@ -76,28 +86,34 @@ int QueryHelper::SQL_EXE(const QString& sql, const SqlParams& params) {
 int QueryHelper::SQL_VISIT(const QString& sql, const SqlParams& params,
                            const std::function<void(const SqliteRow&)>& visit) {
     lastError_ = 0;
+    lastCause_.clear();
+    SqliteDatabase* db = connection_();
     try {
-        SqliteDatabase* db = connection_();
         if (db == nullptr) throw SqliteError(-1, QStringLiteral("no connection"));
         return db->visitRows(sql, params, visit) > 0 ? 1 : 0;
     } catch (const SqliteError& e) {
-        lastError_ = e.code();
+        noteError(e, db);
         platform::showNotice(sqlErrorNotice(QStringLiteral("SQL Error(001)"), e.cause()),
                              QStringLiteral("確認"), ownerTag_);
         return -1;
     }
 }
 
-bool QueryHelper::TABLE_CHK(const QString& name) {
+Look QueryHelper::TABLE_CHK(const QString& name) {
+    lastError_ = 0;
+    lastCause_.clear();
+    SqliteDatabase* db = connection_();
     try {
-        SqliteDatabase* db = connection_();
         if (db == nullptr) throw SqliteError(-1, QStringLiteral("no connection"));
-        return db->tableExists(name);
-    } catch (const SqliteError&) {
+        return {db->tableExists(name), QString()};
+    } catch (const SqliteError& e) {
+        // A test that could not read the database says nothing of the
+        // table: its cause is told, and no caller takes it for missing.
+        noteError(e, db);
         if (!silentTableCheck_)
-            platform::showNotice(QStringLiteral("テーブルチェックエラー(0)\r\n\r\n"), QStringLiteral("確認"),
-                                 ownerTag_);
-        return false;
+            platform::showNotice(QStringLiteral("テーブルチェックエラー(0)\r\n\r\n") + lastCause_,
+                                 QStringLiteral("確認"), ownerTag_);
+        return {std::nullopt, lastCause_};
     }
 }
 

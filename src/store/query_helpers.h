@@ -27,11 +27,28 @@ template <typename T> struct ReadValue {
 // its own.
 bool tellRefusedRead(const SqliteError& e, const QString& ownerTag);
 
+// Why a statement on the database at path failed, in the words of the
+// notices: the file the program's file layer refused to the engine when
+// one did, else what the code (and what stands at the path) says.
+QString failureCause(const SqliteError& e, const QString& path);
+
+// What a look at the database found: yes or no when the engine answered;
+// nothing when the look itself failed, and cause then says why (empty
+// where there was no connection to ask). Only an answer is acted on.
+struct Look {
+    std::optional<bool> answer;
+    QString cause;
+    bool yes() const { return answer == true; }
+    bool no() const { return answer == false; }
+    bool failed() const { return !answer.has_value(); }
+};
+
 class QueryHelper {
 public:
     // connection: returns the window's current connection (null once it was
     // closed). ownerTag: the tag of the window whose boxes these are.
-    // silentTableCheck: TABLE_CHK shows no notice on failure.
+    // silentTableCheck: TABLE_CHK shows no notice on failure (a caller that
+    // reports its cause in a box of its own).
     explicit QueryHelper(std::function<SqliteDatabase*()> connection, QString ownerTag = QString(),
                          bool silentTableCheck = false);
 
@@ -53,9 +70,10 @@ public:
     // Rows of the last query that had rows; replaced by every query.
     std::unique_ptr<SqliteTable> SQL_TABLE;
 
-    // The table exists. An error shows "テーブルチェックエラー(0)\r\n\r\n"
-    // (unless silent) and gives false.
-    bool TABLE_CHK(const QString& name);
+    // Whether the table exists. A test that fails is no answer: it shows
+    // "テーブルチェックエラー(0)\r\n\r\n" with its cause below (unless
+    // silent) and gives no answer, never "missing".
+    Look TABLE_CHK(const QString& name);
 
     // Highest id of a numbering table, optionally reserving the next one;
     // -2 on any error or for an empty table. Only tables that the database
@@ -65,9 +83,12 @@ public:
     // Number of rows of a query; -2 on error, no message.
     int SQL_COUNT_2(const QString& sql, const SqlParams& params = {});
 
-    // SQLite result code of the last SQL_EXE that failed on the database;
-    // 0 after one that succeeded.
+    // SQLite result code of the last SQL_EXE, SQL_VISIT or TABLE_CHK that
+    // failed on the database; 0 after one that succeeded.
     int lastErrorCode() const { return lastError_; }
+    // Why the last SQL_EXE, SQL_VISIT or TABLE_CHK that failed did
+    // (failureCause); empty after one that succeeded.
+    const QString& lastErrorCause() const { return lastCause_; }
 
     SqliteDatabase* connection() const { return connection_(); }
     const QString& ownerTag() const { return ownerTag_; }
@@ -77,6 +98,9 @@ private:
     QString ownerTag_;
     bool silentTableCheck_;
     int lastError_ = 0;
+    QString lastCause_;
+    // Notes the failure e of a statement on db.
+    void noteError(const SqliteError& e, const SqliteDatabase* db);
 };
 
 // CR LF, TAB, CR, LF and VT removed, "'" and "\" doubled: a text made into

@@ -179,37 +179,50 @@ int fieldAsInt(const SqliteTable& t, const QString& column, int fallback) {
     return ok ? v : fallback;
 }
 
-enum class Repair { Done, NotNeeded, Failed };
+// What a step of the checks found: the data passes (repaired where it
+// needed it), fails (said in its notice), or could not be read (the failed
+// query's box said why: nothing is known, nothing was changed).
+enum class Checked { Passed, Failed, Unread };
+
+// A counter and the stored codes or numbers it must stay ahead of.
+struct Numbering {
+    QString probe, maxQuery, column;
+    int SetRec::*counter;
+    QString table, invalidNotice, doneNotice, failedNotice;
+};
 
 // The highest stored code or number must stay below the numbering table's
-// highest id (counter); when it does not, the numbering table and counter
-// are moved past it.
-Repair repairNumbering(QueryHelper& q, const Voice& voice, const QString& probe, const QString& maxQuery,
-                       const QString& column, int& counter, const QString& numberingTable,
-                       const QString& invalidNotice, const QString& doneNotice, const QString& failedNotice) {
-    if (q.SQL_EXE(probe) != 1) return Repair::NotNeeded;
+// highest id (the counter in rec); when it does not, the numbering table
+// and counter are moved past it.
+Checked repairNumbering(QueryHelper& q, const Voice& voice, const Numbering& n, SetRec& rec) {
+    int& counter = rec.*n.counter;
+    const int stored = q.SQL_EXE(n.probe);
+    if (stored == -1) return Checked::Unread;
+    if (stored != 1) return Checked::Passed;
     q.SQL_TABLE.reset();
-    if (q.SQL_EXE(maxQuery) != 1) {
-        voice.notice(invalidNotice);
-        return Repair::Failed;
+    const int found = q.SQL_EXE(n.maxQuery);
+    if (found == -1) return Checked::Unread;
+    if (found != 1) {
+        voice.notice(n.invalidNotice);
+        return Checked::Failed;
     }
-    const int highest = fieldAsInt(*q.SQL_TABLE, column, -1);
+    const int highest = fieldAsInt(*q.SQL_TABLE, n.column, -1);
     q.SQL_TABLE.reset();
     // A highest number with no successor in range would move the counter
     // where no start can read it again.
     if (highest < 1 || highest == std::numeric_limits<int>::max()) {
-        voice.notice(invalidNotice);
-        return Repair::Failed;
+        voice.notice(n.invalidNotice);
+        return Checked::Failed;
     }
-    if (highest < counter) return Repair::NotNeeded;
+    if (highest < counter) return Checked::Passed;
     const qint64 next = qint64(highest) + 1;
-    if (q.SQL_EXE(insertInto(numberingTable) + QStringLiteral("(?, 'dummy')"), {next}) != 1) {
-        voice.notice(failedNotice);
-        return Repair::Failed;
+    if (q.SQL_EXE(insertInto(n.table) + QStringLiteral("(?, 'dummy')"), {next}) != 1) {
+        voice.notice(n.failedNotice);
+        return Checked::Failed;
     }
-    voice.notice(doneNotice);
+    voice.notice(n.doneNotice);
     counter = static_cast<int>(next);
-    return Repair::Done;
+    return Checked::Passed;
 }
 
 } // namespace
@@ -221,7 +234,7 @@ bool SYOKIKA(QueryHelper& q) {
         const QList<TableDef> defs = tableDefs();
         QString message = defs.first().createNotice;
         for (const TableDef& def : defs) {
-            if (q.TABLE_CHK(def.name)) continue;
+            if (q.TABLE_CHK(def.name).yes()) continue;
             message = def.createNotice;
             break;
         }
@@ -230,8 +243,11 @@ bool SYOKIKA(QueryHelper& q) {
     }
     try {
         for (const TableDef& def : tableDefs()) {
-            if (q.TABLE_CHK(def.name)) continue;
-            if (q.SQL_EXE(def.create) != 1) {
+            const Look there = q.TABLE_CHK(def.name);
+            if (there.yes()) continue;
+            // A table that could not be looked for is not created: its
+            // test said why, and the file stays as it was.
+            if (there.failed() || q.SQL_EXE(def.create) != 1) {
                 notice(q, def.createNotice);
                 rollbackIfOpen(q);
                 return false;
@@ -251,15 +267,15 @@ bool SYOKIKA(QueryHelper& q) {
 
 namespace {
 
-bool setRead(QueryHelper& q, const Voice& voice, SetRec& rec) {
+Checked setRead(QueryHelper& q, const Voice& voice, SetRec& rec) {
     const QString sql =
         QStringLiteral("SELECT MAX(id) AS num, (SELECT MAX(id) FROM kokyaku_bangou) AS setkcode, "
                        "(SELECT MAX(date) FROM kaisi_date) AS kaidate, ") +
         QStringLiteral(" (SELECT MAX(id) FROM meisai_bangou) AS meinum FROM kvo_bangou");
     const int found = q.SQL_EXE(sql);
-    // A failed query has said its cause in its own box; only a report
-    // gathered for later still names what could not be read.
-    if (found == -1 && voice.collected == nullptr) return false;
+    // A failed query has said its cause in its own box: the counters are
+    // not known, which is no finding about them.
+    if (found == -1) return Checked::Unread;
     bool ok = found == 1;
     SetRec read;
     if (ok) {
@@ -274,16 +290,16 @@ bool setRead(QueryHelper& q, const Voice& voice, SetRec& rec) {
     }
     if (!ok) {
         voice.notice(QStringLiteral("「set_sequence」テーブルのデータを取得できませんでした。"));
-        return false;
+        return Checked::Failed;
     }
     rec = read;
-    return true;
+    return Checked::Passed;
 }
 
 } // namespace
 
 bool SET_READ(QueryHelper& q, SetRec& rec) {
-    return setRead(q, Voice{q}, rec);
+    return setRead(q, Voice{q}, rec) == Checked::Passed;
 }
 
 const QStringList& requiredTables() {
@@ -314,9 +330,11 @@ QString fileProblem(SqliteDatabase& db, const QString& named) {
            problems.join(QStringLiteral("\r\n"));
 }
 
+QString unreadable(const QString& named, const QString& cause) {
+    return named + QStringLiteral("はデータベースとして読めませんでした。\r\n") + cause;
+}
 QString unreadable(const QString& named, const SqliteError& e) {
-    return named + QStringLiteral("はデータベースとして読めませんでした。\r\n") +
-           (e.cause().isEmpty() ? describeSqliteError(e.code()) : e.cause());
+    return unreadable(named, e.cause().isEmpty() ? describeSqliteError(e.code()) : e.cause());
 }
 
 // Whether the index name on table is one the program makes: one of its own
@@ -431,6 +449,8 @@ QString replacementDatabaseProblem(const QString& path, const QString& shownName
             return bound.exceeded() ? tooLong : refused;
         }
         switch (checked.outcome) {
+        case StartCheck::Unreadable:
+            return unreadable(named, checked.cause);
         case StartCheck::MissingColumns:
             notices << missingColumnsText(checked.missingColumns);
             break;
@@ -450,43 +470,48 @@ QString replacementDatabaseProblem(const QString& path, const QString& shownName
 
 namespace {
 
-bool dataCheck(QueryHelper& q, const Voice& voice, SetRec& rec, bool& kaisiNasi) {
+// A check that met a read error knows nothing and goes no further: what
+// follows it would act on what it could not read.
+Checked dataCheck(QueryHelper& q, const Voice& voice, SetRec& rec, bool& kaisiNasi) {
     // Every table the program reads must be there: each missing one is named.
     bool allThere = true;
     for (const QString& table : requiredTables()) {
-        if (!q.TABLE_CHK(table)) {
+        const Look there = q.TABLE_CHK(table);
+        if (there.failed()) return Checked::Unread;
+        if (there.no()) {
             voice.notice(QStringLiteral("「") + table + QStringLiteral("」テーブルが見つかりませんでした。"));
             allThere = false;
         }
     }
-    if (!allThere) return false;
+    if (!allThere) return Checked::Failed;
 
     // The counters and the fiscal-year start as stored.
-    if (!setRead(q, voice, rec)) return false;
+    if (const Checked read = setRead(q, voice, rec); read != Checked::Passed) return read;
 
-    // The customer counter must stand past every stored customer code.
-    if (repairNumbering(q, voice, QStringLiteral("SELECT kcode FROM kokyaku LIMIT 10"),
-                        QStringLiteral("SELECT MAX(kcode) AS kcode FROM kokyaku"), QStringLiteral("kcode"),
-                        rec.setkcode, QStringLiteral("kokyaku_bangou"),
-                        QStringLiteral("「kokyaku」テーブルの顧客№が不正です。"),
-                        QStringLiteral("「kokyaku_bangou」テーブルの顧客コードを更新しました。"),
-                        QStringLiteral("「kokyaku_bangou」テーブルの顧客コードを更新できませんでした。")) ==
-        Repair::Failed)
-        return false;
-
-    // The slip counter likewise past every stored slip number.
-    if (repairNumbering(
-            q, voice, QStringLiteral("SELECT num FROM kvo1 LIMIT 10"),
-            QStringLiteral("SELECT MAX(num) AS num FROM kvo1"), QStringLiteral("num"), rec.num,
-            QStringLiteral("kvo_bangou"), QStringLiteral("「kvo1」テーブルの請求伝票№が不正です。"),
-            QStringLiteral("「kvo_bangou」テーブルの請求伝票№を更新しました。"),
-            QStringLiteral("「kvo_bangou」テーブルの請求伝票№を更新できませんでした。")) == Repair::Failed)
-        return false;
+    // The customer counter must stand past every stored customer code, the
+    // slip counter past every stored slip number.
+    const Numbering numberings[] = {
+        {QStringLiteral("SELECT kcode FROM kokyaku LIMIT 10"),
+         QStringLiteral("SELECT MAX(kcode) AS kcode FROM kokyaku"), QStringLiteral("kcode"),
+         &SetRec::setkcode, QStringLiteral("kokyaku_bangou"),
+         QStringLiteral("「kokyaku」テーブルの顧客№が不正です。"),
+         QStringLiteral("「kokyaku_bangou」テーブルの顧客コードを更新しました。"),
+         QStringLiteral("「kokyaku_bangou」テーブルの顧客コードを更新できませんでした。")},
+        {QStringLiteral("SELECT num FROM kvo1 LIMIT 10"), QStringLiteral("SELECT MAX(num) AS num FROM kvo1"),
+         QStringLiteral("num"), &SetRec::num, QStringLiteral("kvo_bangou"),
+         QStringLiteral("「kvo1」テーブルの請求伝票№が不正です。"),
+         QStringLiteral("「kvo_bangou」テーブルの請求伝票№を更新しました。"),
+         QStringLiteral("「kvo_bangou」テーブルの請求伝票№を更新できませんでした。")},
+    };
+    for (const Numbering& n : numberings)
+        if (const Checked c = repairNumbering(q, voice, n, rec); c != Checked::Passed) return c;
 
     // A fiscal year starts on the first of a month: a stored start on another
     // day is moved back to the first; none stored (0) sets kaisiNasi.
     kaisiNasi = false;
-    if (q.SQL_EXE(QStringLiteral("SELECT MAX(date) AS date FROM kaisi_date")) == 1) {
+    const int fiscal = q.SQL_EXE(QStringLiteral("SELECT MAX(date) AS date FROM kaisi_date"));
+    if (fiscal == -1) return Checked::Unread;
+    if (fiscal == 1) {
         bool ok = false;
         const double value = q.SQL_TABLE->fieldAsString(QStringLiteral("date")).toDouble(&ok);
         q.SQL_TABLE.reset();
@@ -506,7 +531,9 @@ bool dataCheck(QueryHelper& q, const Voice& voice, SetRec& rec, bool& kaisiNasi)
     }
 
     // Lines whose slip header is gone are offered for deletion.
-    if (q.SQL_EXE(orphanLinesSql()) != 1) return true;
+    const int orphaned = q.SQL_EXE(orphanLinesSql());
+    if (orphaned == -1) return Checked::Unread;
+    if (orphaned != 1) return Checked::Passed;
     struct Orphan {
         QString text;
         QVariant value;
@@ -534,26 +561,28 @@ bool dataCheck(QueryHelper& q, const Voice& voice, SetRec& rec, bool& kaisiNasi)
     const QString shown = named == orphans.cend() ? QString() : named->text;
     if (!voice.ask(QStringLiteral("伝票№[ ") + shown + QStringLiteral(" ]が不正です。") +
                    QStringLiteral("\r\n\r\n") + QStringLiteral("このデータを削除しますか？")))
-        return false;
+        return Checked::Failed;
 
     // All lines go or none: a half-cleaned table would ask again next start
     // about numbers the user already saw.
-    if (q.SQL_EXE(kBegin) != 1) return false;
+    if (q.SQL_EXE(kBegin) != 1) return Checked::Failed;
     for (const Orphan& o : orphans) {
         // "IS" so that lines without any number are removed as well.
         if (q.SQL_EXE(QStringLiteral("DELETE FROM kvo2 WHERE num IS ?"), {o.value}) != 1) {
             rollbackIfOpen(q);
             voice.notice(QStringLiteral("伝票№[ ") + o.text + QStringLiteral(" ]が削除できませんでした。"));
-            return false;
+            return Checked::Failed;
         }
     }
-    return commitOrRollback(q);
+    return commitOrRollback(q) ? Checked::Passed : Checked::Failed;
 }
+
+Checked addRateCode(QueryHelper& q, const QString& table, const QString& column, const QString& columnType);
 
 } // namespace
 
 bool DATA_CHK(QueryHelper& q, SetRec& rec, bool& kaisiNasi) {
-    return dataCheck(q, Voice{q}, rec, kaisiNasi);
+    return dataCheck(q, Voice{q}, rec, kaisiNasi) == Checked::Passed;
 }
 
 StartCheckResult checkForStart(QueryHelper& q, SetRec& rec, bool& kaisiNasi, QStringList* notices) {
@@ -561,11 +590,12 @@ StartCheckResult checkForStart(QueryHelper& q, SetRec& rec, bool& kaisiNasi, QSt
     StartCheckResult result;
     // A table without a column the program reads would end the first read
     // of a slip: the file is refused now, naming what it lacks.
+    SqliteDatabase* db = q.connection();
     try {
-        SqliteDatabase* db = q.connection();
         result.missingColumns = db ? missingColumns(*db) : QStringList();
-    } catch (const std::exception&) {
+    } catch (const SqliteError& e) {
         result.outcome = StartCheck::Unreadable;
+        result.cause = failureCause(e, db->path());
         return result;
     }
     if (!result.missingColumns.isEmpty()) {
@@ -575,15 +605,31 @@ StartCheckResult checkForStart(QueryHelper& q, SetRec& rec, bool& kaisiNasi, QSt
     // The data check looks up lines by slip number: the index comes first.
     ensureStatementIndexes(q);
     try {
-        if (!dataCheck(q, voice, rec, kaisiNasi)) {
+        switch (dataCheck(q, voice, rec, kaisiNasi)) {
+        case Checked::Passed:
+            break;
+        case Checked::Failed:
             result.outcome = StartCheck::Inconsistent;
+            return result;
+        case Checked::Unread:
+            result.outcome = StartCheck::Unreadable;
+            result.cause = q.lastErrorCause();
             return result;
         }
     } catch (const std::exception&) {
         voice.notice(QStringLiteral("データチェックエラー\r\n\r\n"));
     }
-    if (!KVO1_UPDATE_1(q, QStringLiteral("kvo1"), QStringLiteral("zeiritu"), QStringLiteral("text")))
+    switch (addRateCode(q, QStringLiteral("kvo1"), QStringLiteral("zeiritu"), QStringLiteral("text"))) {
+    case Checked::Passed:
+        break;
+    case Checked::Failed:
         result.outcome = StartCheck::Kvo1Broken;
+        break;
+    case Checked::Unread:
+        result.outcome = StartCheck::Unreadable;
+        result.cause = q.lastErrorCause();
+        break;
+    }
     return result;
 }
 
@@ -596,20 +642,32 @@ QString orphanLinesSql() {
 }
 
 bool KVO1_UPDATE_1(QueryHelper& q, const QString& table, const QString& column, const QString& columnType) {
+    return addRateCode(q, table, column, columnType) == Checked::Passed;
+}
+
+namespace {
+
+// KVO1_UPDATE_1. Unread: the table or its columns could not be read, so
+// nothing is known of them and nothing was changed.
+Checked addRateCode(QueryHelper& q, const QString& table, const QString& column, const QString& columnType) {
     // All three go into SQL text.
     if (!isPlainIdentifier(table) || !isPlainIdentifier(column) || !isPlainIdentifier(columnType))
-        return false;
-    if (!q.TABLE_CHK(table)) return true;
-    if (q.SQL_EXE(QStringLiteral("PRAGMA table_info(") + table + QStringLiteral(")")) != 1) return false;
+        return Checked::Failed;
+    const Look there = q.TABLE_CHK(table);
+    if (there.failed()) return Checked::Unread;
+    if (there.no()) return Checked::Passed;
+    const int columns = q.SQL_EXE(QStringLiteral("PRAGMA table_info(") + table + QStringLiteral(")"));
+    if (columns == -1) return Checked::Unread;
+    if (columns != 1) return Checked::Failed;
     bool present = false;
     for (SqliteTable& t = *q.SQL_TABLE; !t.eof() && !present; t.next())
         present = t.fieldAsString(QStringLiteral("name")) == column;
     q.SQL_TABLE.reset();
-    if (present) return true;
+    if (present) return Checked::Passed;
 
     // One transaction: a column added without its rate codes would never be
     // filled in, as the next start finds the column.
-    if (q.SQL_EXE(kBegin) != 1) return false;
+    if (q.SQL_EXE(kBegin) != 1) return Checked::Failed;
     const QStringList steps = {
         QStringLiteral("ALTER TABLE kvo1 ADD COLUMN ") + column + QStringLiteral(" ") + columnType,
         QStringLiteral("UPDATE kvo1 SET zeiritu = '0'"),
@@ -618,11 +676,13 @@ bool KVO1_UPDATE_1(QueryHelper& q, const QString& table, const QString& column, 
     for (const QString& sql : steps) {
         if (q.SQL_EXE(sql) != 1) {
             rollbackIfOpen(q);
-            return false;
+            return Checked::Failed;
         }
     }
-    return commitOrRollback(q);
+    return commitOrRollback(q) ? Checked::Passed : Checked::Failed;
 }
+
+} // namespace
 
 bool ZEI_8_CHK(QueryHelper& q, QStringList* notices) {
     // Each rate's base and tax, and the rate code whose slips fill them.

@@ -29,13 +29,15 @@ bool SET_READ(QueryHelper& q, SetRec& rec);
 // start is stored. Throws (std::exception) on an unexpected error, which
 // the caller reports as "データチェックエラー\r\n\r\n". A numbering repair also
 // moves the matching counter in rec; lines without a slip header are
-// deleted in one transaction, all or none.
+// deleted in one transaction, all or none. False also when a query failed
+// (its box said why): no table is called missing and nothing is repaired
+// on a read that failed (checkForStart tells the two apart).
 bool DATA_CHK(QueryHelper& q, SetRec& rec, bool& kaisiNasi);
 
 // What the checks every start runs on its database found (checkForStart).
 enum class StartCheck {
     Passed,
-    Unreadable,     // the tables' columns could not be read
+    Unreadable,     // a read of the checks failed: nothing is known, nothing was changed
     MissingColumns, // a table lacks a column the program reads (missingColumns)
     Inconsistent,   // DATA_CHK said no
     Kvo1Broken,     // KVO1_UPDATE_1 failed
@@ -43,13 +45,16 @@ enum class StartCheck {
 struct StartCheckResult {
     StartCheck outcome = StartCheck::Passed;
     QStringList missingColumns;
+    QString cause; // Unreadable: why, in the words of the notices (failureCause)
 };
 
 // The checks and repairs every start runs once its database holds the
 // tables: the columns the program reads, the indexes it looks up by, the
 // data check (DATA_CHK: an unexpected error in it shows
 // "データチェックエラー\r\n\r\n" and the check goes on, as the start does) and
-// the tax-rate column migration. The notices go to notices when given
+// the tax-rate column migration. A query of theirs that fails is no
+// finding: the checks stop there, Unreadable, with its cause, having
+// repaired nothing after it. The notices go to notices when given
 // (shown as boxes otherwise); questions are asked.
 StartCheckResult checkForStart(QueryHelper& q, SetRec& rec, bool& kaisiNasi, QStringList* notices = nullptr);
 
@@ -82,7 +87,8 @@ QString orphanLinesSql();
 
 // Adds the tax-rate column to an older kvo1 and fills the rate codes, in one
 // transaction. True when the table is missing or already has the column;
-// false for a name that is not a plain identifier.
+// false for a name that is not a plain identifier, and when the table's
+// test or its columns could not be read (never taken for missing).
 bool KVO1_UPDATE_1(QueryHelper& q, const QString& table, const QString& column, const QString& columnType);
 
 // Adds whichever of the six per-rate tax columns an older kvo1 lacks and

@@ -224,7 +224,9 @@ std::optional<qint64> wholeNumber(const QString& text) {
 std::optional<QVector<QStringList>> readTable(store::QueryHelper& q, const QString& table,
                                               const QStringList& columns) {
     QVector<QStringList> rows;
-    if (!q.TABLE_CHK(table)) return rows;
+    const store::Look there = q.TABLE_CHK(table);
+    if (there.failed()) return std::nullopt;
+    if (there.no()) return rows;
     const int found = q.SQL_EXE(QStringLiteral("SELECT * FROM ") + table);
     if (found < 0) return std::nullopt;
     if (found == 0) return rows;

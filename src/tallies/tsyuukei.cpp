@@ -280,7 +280,9 @@ QDate TSYUUKEI::shownStart() const {
 }
 
 int TSYUUKEI::GET_GATUDO() {
-    if (!query_.TABLE_CHK(QStringLiteral("gatudo"))) return -1;
+    // Without an answer the captions start as they would without the
+    // table: they are all it decides.
+    if (!query_.TABLE_CHK(QStringLiteral("gatudo")).yes()) return -1;
     if (query_.SQL_EXE(QStringLiteral("SELECT DISTINCT  * FROM gatudo")) != 1) return -1;
     const std::unique_ptr<store::SqliteTable> t = std::move(query_.SQL_TABLE);
     try {

@@ -6,6 +6,7 @@
 #include "lookup/tf50on.h"
 #include "lookup/tfkokyaku.h"
 #include "platform/text_file.h"
+#include "store/planted_files.h"
 #include "store/slip_record.h"
 #include "test_support.h"
 
@@ -248,6 +249,24 @@ TEST(KanaPalette, SlipFindsByName) {
         EXPECT_EQ(p.main.number, c.slip);
         EXPECT_EQ(dialogs.shown(), c.found ? QStringList() : QStringList{kNotFound});
         EXPECT_EQ(p.main.slipsShown, c.found ? QList<qint64>{QString(c.slip).toLongLong()} : QList<qint64>());
+    }
+}
+
+// A find that could not read the database says why, never that nothing
+// was found, and opens nothing.
+TEST(KanaPalette, ASlipFindThatCannotReadSaysWhyNotNotFound) {
+    for (const testing_support::RefusedJournal kind : testing_support::refusedJournalKinds()) {
+        SCOPED_TRACE(testing::PrintToString(kind));
+        Palette p;
+        p.palette->Edit4->setText("山田");
+        const QString refused =
+            testing_support::refusedReadBox(testing_support::plantRefusedJournal(p.main.dbPath(), kind));
+        ScriptedDialogs dialogs({6});
+        press(p.palette->Edit4, Qt::Key_Return);
+        EXPECT_EQ(dialogs.shown(), QStringList{"確認|" + refused});
+        EXPECT_EQ(p.main.number, "");
+        EXPECT_TRUE(p.main.slipsShown.isEmpty());
+        testing_support::removeRefusedJournal(p.main.dbPath());
     }
 }
 

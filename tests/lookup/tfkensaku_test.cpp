@@ -353,30 +353,51 @@ TEST(ItemSearchOpen, AsksOrOffersToSaveBeforeLoading) {
     }
 }
 
-TEST(ItemSearchOpen, ASlipDeletedSinceTheSearchLeavesTheScreen) {
-    Search s;
-    {
-        ScriptedDialogs load;
-        s.run("六角");
+// A slip deleted since the search, and a look for it that could not read
+// the database (which says why, never that the slip is gone): the screen
+// stays as it was.
+TEST(ItemSearchOpen, ASlipNotOpenedLeavesTheScreen) {
+    struct Case {
+        std::string what;
+        std::function<QString(Search&)> prepare; // gives the one box's text
+    };
+    QList<Case> cases{{"deleted since the search", [](Search& s) {
+                           s.main.db->execSQL("DELETE FROM kvo1 WHERE num=1");
+                           return QString("請求№ [ A-1 ] は見つかりませんでした。");
+                       }}};
+    for (const testing_support::RefusedJournal kind : testing_support::refusedJournalKinds())
+        cases.append({"a look that cannot read: " + testing::PrintToString(kind), [kind](Search& s) {
+                          return testing_support::refusedReadBox(
+                              testing_support::plantRefusedJournal(s.main.dbPath(), kind));
+                      }});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Search s;
+        {
+            ScriptedDialogs load;
+            s.run("六角");
+        }
+        s.main.number = "2";
+        s.main.edited = true;
+        const int row = s.rowOf("六角ボルト");
+        ASSERT_GT(row, 0);
+        s.grid().setCurrentCell(1, row);
+        const QString box = c.prepare(s);
+        ScriptedDialogs dialogs({6});
+        s.window->MenuItem8Click();
+        EXPECT_EQ(dialogs.shown(), QStringList{"確認|" + box});
+        EXPECT_TRUE(s.main.slipsShown.isEmpty());
+        EXPECT_EQ(s.main.saveOffers, 0);
+        EXPECT_TRUE(s.main.edited);
+        if (QFileInfo::exists(s.main.dbPath() + "-journal"))
+            testing_support::removeRefusedJournal(s.main.dbPath());
+        // A row without a number opens nothing.
+        ScriptedDialogs none;
+        s.grid().setCurrentCell(1, s.column(2).size() + 1);
+        s.window->MenuItem8Click();
+        EXPECT_TRUE(s.main.slipsShown.isEmpty());
+        EXPECT_EQ(s.main.number, "2");
     }
-    s.main.number = "2";
-    s.main.edited = true;
-    const int row = s.rowOf("六角ボルト");
-    ASSERT_GT(row, 0);
-    s.grid().setCurrentCell(1, row);
-    s.main.db->execSQL("DELETE FROM kvo1 WHERE num=1");
-    ScriptedDialogs dialogs({6});
-    s.window->MenuItem8Click();
-    EXPECT_EQ(dialogs.shown(), QStringList{"確認|請求№ [ A-1 ] は見つかりませんでした。"});
-    EXPECT_TRUE(s.main.slipsShown.isEmpty());
-    EXPECT_EQ(s.main.saveOffers, 0);
-    EXPECT_TRUE(s.main.edited);
-    // A row without a number opens nothing.
-    ScriptedDialogs none;
-    s.grid().setCurrentCell(1, s.column(2).size() + 1);
-    s.window->MenuItem8Click();
-    EXPECT_TRUE(s.main.slipsShown.isEmpty());
-    EXPECT_EQ(s.main.number, "2");
 }
 
 // ---------------------------------------------------------------- files

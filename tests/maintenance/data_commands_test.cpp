@@ -9,6 +9,7 @@
 #include "platform/day_number.h"
 #include "store/backup.h"
 #include "store/backup_archive.h"
+#include "store/engine_moment.h"
 #include "store/planted_files.h"
 
 #include <QApplication>
@@ -142,6 +143,22 @@ TEST(FiscalYearFailure, AnInsertThatFailsLeavesTheOldStartNotAnEmptyTable) {
     EXPECT_EQ(storedStart(w), QString::number(day(2019, 4, 1)));
     EXPECT_EQ(dialogs.messages(),
               (QStringList{kChangeQuestion, "SQL Error(002)", "登録できませんでした。(02)"}));
+}
+
+// The stored start that could not be read (a file another user put beside
+// the database for that read) is no start "not stored": its box names the
+// file, and nothing is replaced without the question.
+TEST(FiscalYearFailure, AStartThatCannotBeReadIsNotReplaced) {
+    ScriptedDialogs dialogs({6});
+    StartedWindow w([](const QString& folder) { setStart(folder + "Tamv.tvd", day(2019, 4, 1)); });
+    auto s = openSettings(w);
+    testing_support::JournalRefusedForOneRead refused(w->DB_PATH, "SELECT MAX(id) AS num");
+    refused.moment.watch(w->DB_CALL()->handle());
+    s->DTP_BEGIN->setDate(QDate(2020, 4, 1));
+    s->SpeedButton20Click();
+    ASSERT_TRUE(refused.moment.acted());
+    EXPECT_EQ(dialogs.messages(), QStringList{store::sqlErrorNotice("SQL Error(001)", refused.cause)});
+    EXPECT_EQ(storedStart(w), QString::number(day(2019, 4, 1)));
 }
 
 TEST(FiscalYearPicker, TypingChangesNothing) {

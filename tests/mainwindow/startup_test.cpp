@@ -5,7 +5,9 @@
 #include "mainwindow/tmirusoka.h"
 #include "platform/folders.h"
 #include "platform/text_file.h"
+#include "store/engine_moment.h"
 #include "store/lock_directory.h"
+#include "store/planted_files.h"
 #include "store/schema.h"
 #include "store/sqlite_db.h"
 #include "test_support.h"
@@ -241,12 +243,16 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_TRUE(QFileInfo::exists(folder + "NETWORK.ixi"));
                      EXPECT_FALSE(QFileInfo::exists(folder + "Tamv.tvd"));
                  }},
+        // The share was reached: the question says what was not there.
         Scenario{"NetworkFileMissingIsUnreachable",
                  [](const QString& folder) {
                      QDir().mkpath(folder + "../share");
                      platform::writeLinesCp932(folder + "NETWORK.ixi", {"[NETWORK]=" + folder + "../share/Tamv.tvd"});
                  },
-                 {6}, {"ネットワーク接続ができませんでした。\r\n\r\n終了しますか？"}, false,
+                 {6},
+                 {"ネットワーク接続ができませんでした。\r\n\r\n{folder}../share/Tamv.tvd\r\n"
+                  "ファイルを開けません（ファイルまたはフォルダがありません）。\r\n\r\n終了しますか？"},
+                 false,
                  [](const QString& folder, mainwindow::TMIRUSOKA&) {
                      // Nothing was made on the share, and the setting stays.
                      EXPECT_TRUE(QDir(folder + "../share").isEmpty());
@@ -799,6 +805,118 @@ TEST(StartupDatabase, FailedTaxColumnMigrationIsAFailedStart) {
               (QStringList{"SQL Error(002)", "Error(157) tax10を追加できませんでした。\r\n終了します。"}));
     EXPECT_TRUE(w.KIDOU_ERR);
     EXPECT_TRUE(w.endsWithoutClosing());
+}
+
+// ---- reads of the start that fail -----------------------------------------
+
+// Another user puts a file at the journal's name of the database (the
+// settings folder's or a share's) for one read of the start, and takes it
+// away as the next read begins: the start ends naming it, asks nothing about
+// 初期化 and moves nothing, and the file keeps every byte. Each box it
+// shows is answered yes.
+struct FailedStartRead {
+    const char* name;
+    bool shared;
+    const char* piece; // the read: the first statement holding it from occurrence on
+    int occurrence;
+    const char* dropped; // a table really missing, or nullptr
+    QStringList boxes;   // "{cause}": the planted file as refused; "{db}": the database's path
+};
+void PrintTo(const FailedStartRead& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const QString kTableTestFailed = "テーブルチェックエラー(0)\r\n\r\n{cause}";
+const QString kStartFailed = "起動に失敗しました。\r\n\r\n終了します。\r\n\r\n{db}\r\n{cause}";
+
+class StartupFailedRead : public ::testing::TestWithParam<FailedStartRead> {};
+
+TEST_P(StartupFailedRead, EndsNamingItsCauseAndMovesNothing) {
+    const FailedStartRead& c = GetParam();
+    TempFolder home;
+    const QString folder = settingsFolderWithDatabase(home);
+    const QString db = c.shared ? sharedDatabase(folder) : folder + "Tamv.tvd";
+    {
+        store::SqliteDatabase file(db);
+        if (c.dropped) file.execSQL(QString("DROP TABLE ") + c.dropped);
+        // Made now, so that nothing the start adds changes the file.
+        store::QueryHelper q([&file] { return &file; });
+        store::ensureStatementIndexes(q);
+    }
+    const QByteArray before = testing_support::readBytes(db);
+    const testing_support::JournalRefusedForOneRead refused(db, c.piece, c.occurrence);
+    const QString& cause = refused.cause;
+    {
+        ScriptedDialogs dialogs(QList<int>(c.boxes.size(), 6));
+        mainwindow::TMIRUSOKA w;
+        w.FormActivate();
+        ASSERT_TRUE(refused.moment.acted());
+        EXPECT_FALSE(cause.isEmpty());
+        QStringList expected = c.boxes;
+        expected.replaceInStrings("{cause}", cause);
+        expected.replaceInStrings("{db}", db);
+        EXPECT_EQ(dialogs.messages(), expected);
+        EXPECT_TRUE(w.KIDOU_ERR);
+        EXPECT_TRUE(w.endsWithoutClosing());
+    }
+    EXPECT_EQ(testing_support::readBytes(db), before);
+    EXPECT_TRUE(QDir(folder + "BACKUP").entryList({"Tamv_*"}, QDir::Files).isEmpty());
+    EXPECT_EQ(QFileInfo::exists(folder + "NETWORK.ixi"), c.shared);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, StartupFailedRead,
+    ::testing::Values(
+        FailedStartRead{"TableTest", false, "lower(name) = ?", 1, nullptr, {kTableTestFailed, kStartFailed}},
+        FailedStartRead{
+            "TableTestOnAShare", true, "lower(name) = ?", 1, nullptr, {kTableTestFailed, kStartFailed}},
+        // A table really missing before does not make the failed test one.
+        FailedStartRead{"TableTestAfterAMissingTable",
+                        false,
+                        "lower(name) = ?",
+                        3,
+                        "kvo1",
+                        {"「kvo1」テーブルが見つかりませんでした。", kTableTestFailed, kStartFailed}},
+        FailedStartRead{"ColumnsOfTheTables", true, "PRAGMA table_info(", 1, nullptr, {kStartFailed}},
+        FailedStartRead{"DataCheckCounters",
+                        false,
+                        "SELECT MAX(id) AS num",
+                        1,
+                        nullptr,
+                        {"SQL Error(001)\r\n\r\n{cause}", kStartFailed}}),
+    [](const ::testing::TestParamInfo<FailedStartRead>& info) { return std::string(info.param.name); });
+
+// The share's database refused as it is opened, and the file taken away
+// again before anyone looks: the question names what the open met. No
+// ends the start's use of the share as always (NETWORK.ixi goes).
+TEST(StartupDatabase, AShareRefusedAsItOpensIsNamedInTheQuestion) {
+    for (const int answer : {6, 7}) {
+        SCOPED_TRACE(answer);
+        TempFolder home;
+        const QString folder = settingsFolderWithDatabase(home);
+        const QString shared = sharedDatabase(folder);
+        const QByteArray before = testing_support::readBytes(shared);
+        QString cause;
+        testing_support::EngineMoment moment(shared, [&](sqlite3* db) {
+            cause = testing_support::plantRefusedJournal(shared, testing_support::RefusedJournal::Folder);
+            const int read =
+                sqlite3_exec(db, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+            testing_support::removeRefusedJournal(shared);
+            return read;
+        });
+        {
+            ScriptedDialogs dialogs(answer == 6 ? QList<int>{6} : QList<int>{7, 6});
+            mainwindow::TMIRUSOKA w;
+            w.FormActivate();
+            ASSERT_TRUE(moment.acted());
+            EXPECT_FALSE(cause.isEmpty());
+            EXPECT_EQ(dialogs.messages().value(0), "ネットワーク接続ができませんでした。\r\n\r\n" + shared +
+                                                       "\r\n" + cause + "\r\n\r\n終了しますか？");
+            EXPECT_EQ(w.KIDOU_ERR, answer == 6);
+        }
+        EXPECT_EQ(testing_support::readBytes(shared), before);
+        EXPECT_EQ(QFileInfo::exists(folder + "NETWORK.ixi"), answer == 6);
+    }
 }
 
 TEST(StartupWindow, TitleAndTextEditorPanel) {

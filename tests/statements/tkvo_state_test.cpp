@@ -8,6 +8,7 @@
 #include "platform/text_codec.h"
 #include "platform/text_file.h"
 #include "statements/statement_files.h"
+#include "store/planted_files.h"
 #include "test_support.h"
 
 #include <QCheckBox>
@@ -277,6 +278,29 @@ TEST(StatementEarlierYear, AYearThatIsNotThereLoadsNothing) {
         EXPECT_EQ(w->BEGIN_TXT->text(), "2020/04/01") << c.what;
         // The lines before the year were applied.
         EXPECT_EQ(w->SENTAKU_TUKI, 5) << c.what;
+    }
+}
+
+// A year whose customer table could not be looked for (a file another user
+// put beside the database) is not called missing: the test's box names the
+// file, no notice of a year or data not there follows, and nothing of the
+// year is loaded.
+TEST(StatementEarlierYear, AYearThatCannotBeLookedForIsNotCalledMissing) {
+    for (const testing_support::RefusedJournal kind : testing_support::refusedJournalKinds()) {
+        SCOPED_TRACE(testing::PrintToString(kind));
+        Window w([](const QString& folder) {
+            testing_support::writeBytes(folder + "KVO.SET",
+                                        cp932("[code]=1001\r\n[選択月]=5\r\n[年度]=2019/04/01\r\n"));
+        });
+        addYearTable(*w.main.db, "20190401_kokyaku", "昨年度の山田");
+        const QString cause = testing_support::plantRefusedJournal(w.main.dbPath(), kind);
+        ScriptedDialogs dialogs({6});
+        EXPECT_FALSE(w->SET_READ());
+        EXPECT_EQ(dialogs.messages(), QStringList{"テーブルチェックエラー(0)\r\n\r\n" + cause});
+        EXPECT_EQ(w->NENDO_PREFIX, "");
+        EXPECT_EQ(w->BEGIN_TXT->text(), "2020/04/01");
+        EXPECT_EQ(w->KCODE->text(), "");
+        testing_support::removeRefusedJournal(w.main.dbPath());
     }
 }
 

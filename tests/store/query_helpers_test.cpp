@@ -1,4 +1,5 @@
 #include "sql_fixture.h"
+#include "store/planted_files.h"
 #include "store/query_helpers.h"
 
 #include <QFile>
@@ -281,25 +282,61 @@ TEST(TableChk, FindsTablesOnly) {
     t.exec("CREATE VIEW v AS SELECT * FROM t");
     t.exec("CREATE INDEX t_name ON t(name)");
     ScriptedDialogs dialogs;
-    EXPECT_TRUE(t.q.TABLE_CHK("t"));
-    EXPECT_TRUE(t.q.TABLE_CHK("T"));
-    EXPECT_FALSE(t.q.TABLE_CHK("v"));
-    EXPECT_FALSE(t.q.TABLE_CHK("t_name"));
-    EXPECT_FALSE(t.q.TABLE_CHK("nosuch"));
-    EXPECT_FALSE(t.q.TABLE_CHK("t' OR '1'='1"));
+    EXPECT_TRUE(t.q.TABLE_CHK("t").yes());
+    EXPECT_TRUE(t.q.TABLE_CHK("T").yes());
+    for (const char* other : {"v", "t_name", "nosuch", "t' OR '1'='1"}) {
+        const store::Look look = t.q.TABLE_CHK(other);
+        EXPECT_TRUE(look.no()) << other;
+        EXPECT_FALSE(look.yes() || look.failed()) << other;
+    }
+    EXPECT_TRUE(dialogs.shown().isEmpty());
 }
 
-TEST(TableChk, ErrorShowsItsNoticeUnlessSilent) {
+// A test the engine could not answer is no answer: never "missing". It
+// names what stopped it (here the file another user put at the journal's
+// name, which the engine refuses) and reads nothing into the file.
+TEST(TableChk, AFailedTestIsNoAnswerAndSaysWhy) {
+    for (const testing_support::RefusedJournal kind : testing_support::refusedJournalKinds()) {
+        for (const bool silent : {false, true}) {
+            SCOPED_TRACE(testing::PrintToString(kind) + (silent ? ", silent" : ""));
+            TestDb t;
+            addSmallTable(t);
+            const QString path = t.db->path();
+            const QByteArray before = testing_support::readBytes(path);
+            QueryHelper q([&t] { return t.db.get(); }, "KVO", silent);
+            const QString cause = testing_support::plantRefusedJournal(path, kind);
+            ScriptedDialogs dialogs(silent ? QList<int>() : QList<int>{0, 0});
+            for (const char* table : {"t", "nosuch"}) {
+                const store::Look look = q.TABLE_CHK(table);
+                EXPECT_TRUE(look.failed()) << table;
+                EXPECT_FALSE(look.yes() || look.no()) << table;
+                EXPECT_EQ(look.cause, cause);
+                EXPECT_EQ(q.lastErrorCause(), cause);
+            }
+            EXPECT_EQ(boxes(), silent
+                                   ? QStringList()
+                                   : QStringList(2, noticeBox("テーブルチェックエラー(0)\r\n\r\n" + cause)));
+            testing_support::removeRefusedJournal(path);
+            EXPECT_EQ(testing_support::readBytes(path), before);
+            // Once the file is the program's own again, the answers come back.
+            EXPECT_TRUE(q.TABLE_CHK("t").yes());
+            EXPECT_TRUE(q.lastErrorCause().isEmpty());
+        }
+    }
+}
+
+TEST(TableChk, WithoutAConnectionThereIsNoAnswer) {
     {
         QueryHelper q([] { return nullptr; });
         ScriptedDialogs dialogs({0});
-        EXPECT_FALSE(q.TABLE_CHK("kvo1"));
+        EXPECT_TRUE(q.TABLE_CHK("kvo1").failed());
         EXPECT_EQ(boxes(), QStringList{noticeBox("テーブルチェックエラー(0)\r\n\r\n")});
     }
     {
         QueryHelper q([] { return nullptr; }, "SET", true);
         ScriptedDialogs dialogs;
-        EXPECT_FALSE(q.TABLE_CHK("kvo1"));
+        EXPECT_TRUE(q.TABLE_CHK("kvo1").failed());
+        EXPECT_TRUE(dialogs.shown().isEmpty());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/day_number.h"
 #include "sql_fixture.h"
+#include "store/engine_moment.h"
 #include "store/schema.h"
 
 #include <functional>
@@ -801,4 +802,139 @@ TEST(StatementIndexes, AreCreatedOnceAndSilently) {
 
     store::QueryHelper closed([] { return nullptr; });
     store::ensureStatementIndexes(closed);
+}
+
+// ---- reads that fail --------------------------------------------------------
+
+namespace {
+
+// What a database needs of the start's checks, each the work of one step.
+enum Needs {
+    RateCode = 1,        // an older kvo1 without the rate code
+    CustomersBehind = 2, // the customer counter behind the stored codes
+    SlipsBehind = 4,     // the slip counter behind the stored numbers
+    FiscalOn15th = 8,    // a fiscal year starting on the 15th
+    Orphans = 16,        // lines without their slip
+    EveryStep = 31,
+};
+
+// A database of the program's with what needs asks for, and the statement
+// indexes made already.
+void databaseNeeding(TestDb& t, int needs) {
+    if (needs & RateCode)
+        createOldSchema(t);
+    else
+        createSchema(t);
+    setFiscalStart(t, day(2020, 4, (needs & FiscalOn15th) ? 15 : 1));
+    if (needs & CustomersBehind) addCustomer(t, 1300);
+    if (needs & SlipsBehind) addSlip(t, 40);
+    if (needs & Orphans) addLine(t, qint64(7), 1);
+    ScriptedDialogs dialogs;
+    store::ensureStatementIndexes(t.q);
+}
+
+// A read of the checks that the engine could not do: the statement (the
+// first one holding piece from the given occurrence) meets a file another
+// user put at the journal's name, taken away again as the next statement
+// begins. The database needs every step after it, none before it.
+struct FailedRead {
+    const char* step;
+    const char* piece;
+    int occurrence;
+    int needs;
+    const char* box; // the query's own box that said why ("" for none)
+};
+void PrintTo(const FailedRead& c, std::ostream* os) {
+    *os << c.step;
+}
+
+constexpr int kAfterCustomers = RateCode | SlipsBehind | FiscalOn15th | Orphans;
+// The table test reads "lower(name) = ?": seven times for the columns, three
+// for the indexes, seven for the data check, then once for the rate code.
+const FailedRead kFailedReads[] = {
+    {"the columns of kvo1", "PRAGMA table_info(", 1, EveryStep, ""},
+    {"the data check's test of kvo1", "lower(name) = ?", 11, EveryStep, "テーブルチェックエラー(0)"},
+    {"the data check's test of kaisi_date", "lower(name) = ?", 17, EveryStep, "テーブルチェックエラー(0)"},
+    {"the counters", "SELECT MAX(id) AS num", 1, EveryStep, "SQL Error(001)"},
+    {"whether customers are stored", "SELECT kcode FROM kokyaku LIMIT 10", 1, EveryStep, "SQL Error(001)"},
+    {"the highest customer code", "SELECT MAX(kcode)", 1, EveryStep, "SQL Error(001)"},
+    {"whether slips are stored", "SELECT num FROM kvo1 LIMIT 10", 1, kAfterCustomers, "SQL Error(001)"},
+    {"the highest slip number", "SELECT MAX(num)", 1, kAfterCustomers, "SQL Error(001)"},
+    {"the fiscal-year start", "SELECT MAX(date) AS date FROM kaisi_date", 1, RateCode | Orphans,
+     "SQL Error(001)"},
+    {"the lines without a slip", "SELECT d.num AS num", 1, RateCode, "SQL Error(001)"},
+    {"the rate code's test of kvo1", "lower(name) = ?", 18, RateCode, "テーブルチェックエラー(0)"},
+    {"the rate code's columns of kvo1", "PRAGMA table_info(", 8, RateCode, "SQL Error(001)"},
+};
+
+class StartChecksFailedRead : public ::testing::TestWithParam<FailedRead> {};
+
+// A failed read is no finding: the checks stop there, say its cause, call
+// no table missing and no number invalid, ask nothing and change nothing in
+// the file (every later step would have changed it).
+TEST_P(StartChecksFailedRead, StopsWithItsCauseAndChangesNothing) {
+    const FailedRead& c = GetParam();
+    TestDb t;
+    databaseNeeding(t, c.needs);
+    const QString path = t.db->path();
+    const QByteArray before = testing_support::readBytes(path);
+    testing_support::JournalRefusedForOneRead refused(path, c.piece, c.occurrence);
+    refused.moment.watch(t.db->handle());
+    const QString& cause = refused.cause;
+    ScriptedDialogs dialogs(*c.box ? QList<int>{0} : QList<int>());
+    SetRec rec;
+    bool kaisiNasi = false;
+    const store::StartCheckResult result = store::checkForStart(t.q, rec, kaisiNasi);
+    ASSERT_TRUE(refused.moment.acted());
+    EXPECT_EQ(result.outcome, store::StartCheck::Unreadable);
+    EXPECT_FALSE(cause.isEmpty());
+    EXPECT_EQ(result.cause, cause);
+    const QString told = QString(c.box) == "SQL Error(001)" ? store::sqlErrorNotice(c.box, cause)
+                                                            : QString(c.box) + "\r\n\r\n" + cause;
+    EXPECT_EQ(boxes(), *c.box ? QStringList{noticeBox(told)} : QStringList());
+    EXPECT_FALSE(inTransaction(t));
+    EXPECT_EQ(testing_support::readBytes(path), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachRead, StartChecksFailedRead, ::testing::ValuesIn(kFailedReads),
+                         [](const ::testing::TestParamInfo<FailedRead>& info) {
+                             return "Read" + std::to_string(info.index);
+                         });
+
+} // namespace
+
+// A database needing every step, read whole, gets every step: the checks
+// above stop only by the read that failed.
+TEST(StartChecks, WithoutAFailedReadEveryStepActs) {
+    TestDb t;
+    databaseNeeding(t, EveryStep);
+    ScriptedDialogs dialogs({0, 0, 6});
+    SetRec rec;
+    bool kaisiNasi = false;
+    EXPECT_EQ(store::checkForStart(t.q, rec, kaisiNasi).outcome, store::StartCheck::Passed);
+    EXPECT_EQ(dialogs.messages(), (QStringList{"「kokyaku_bangou」テーブルの顧客コードを更新しました。",
+                                               "「kvo_bangou」テーブルの請求伝票№を更新しました。",
+                                               "伝票№[ 7 ]が不正です。\r\n\r\nこのデータを削除しますか？"}));
+    EXPECT_EQ(maxId(t, "kokyaku_bangou"), "1301");
+    EXPECT_EQ(maxId(t, "kvo_bangou"), "41");
+    EXPECT_EQ(t.value("SELECT date FROM kaisi_date"), QString::number(day(2020, 4, 1)));
+    EXPECT_EQ(t.value("SELECT COUNT(*) FROM kvo2"), "0");
+    EXPECT_TRUE(t.columnNames("kvo1").contains("zeiritu"));
+}
+
+// What SYOKIKA and the rate code's migration do when a table's test fails:
+// nothing is created, added or taken for missing.
+TEST(StartChecks, ATableThatCannotBeLookedForIsNeitherMadeNorMigrated) {
+    TestDb t;
+    t.exec("CREATE TABLE kvo1(num integer PRIMARY KEY, name1 text)"); // an older edition's
+    const QString path = t.db->path();
+    const QByteArray before = testing_support::readBytes(path);
+    const QString cause = testing_support::plantRefusedJournal(path, testing_support::RefusedJournal::Folder);
+    ScriptedDialogs dialogs({0, 0, 0, 0});
+    EXPECT_FALSE(store::KVO1_UPDATE_1(t.q, "kvo1", "zeiritu", "text"));
+    EXPECT_EQ(boxes(), QStringList{noticeBox("テーブルチェックエラー(0)\r\n\r\n" + cause)});
+    EXPECT_FALSE(store::SYOKIKA(t.q));
+    testing_support::removeRefusedJournal(path);
+    EXPECT_EQ(testing_support::readBytes(path), before);
+    EXPECT_EQ(t.tables(), QStringList{"kvo1"});
 }

@@ -5,6 +5,7 @@
 // search.
 #include "platform/day_number.h"
 #include "statements/billing_period.h"
+#include "store/sql_fixture.h"
 #include "tallies/annual_tally.h"
 #include "tally_fixture.h"
 #include "test_support.h"
@@ -116,6 +117,14 @@ struct Year : tally_fixture::TallyDb {
                     "kazei10) VALUES(?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?)",
                     {++num, date, kcode, name1, name2, furi, zeikomi, zei, kazei8, kazei10});
     }
+    // The group tables with their rows: parents "(id), ...", members
+    // "(parent, id), ...".
+    void groups(const QString& parents, const QString& members) {
+        db->execSQL("CREATE TABLE kvo_group(id integer)");
+        db->execSQL("CREATE TABLE kvo_group_sub(parent integer, id integer)");
+        db->execSQL("INSERT INTO kvo_group VALUES" + parents);
+        db->execSQL("INSERT INTO kvo_group_sub VALUES" + members);
+    }
     AnnualTally tally(const QDate& start = {2020, 4, 1}) { return tallies::computeAnnualTally(query, start); }
 };
 
@@ -211,10 +220,7 @@ TEST(AnnualTally, GroupParentsHoldTheirMembersAndStayInTheTotal) {
     y.customer(1020, "別", "ﾍﾞﾂ");
     y.customer(1030, "孤児の親", "ｵﾔﾅｼ");
     y.customer(1031, "孤児", "ｺﾅｼ");
-    y.db->execSQL("CREATE TABLE kvo_group(id integer)");
-    y.db->execSQL("CREATE TABLE kvo_group_sub(parent integer, id integer)");
-    y.db->execSQL("INSERT INTO kvo_group VALUES(1001), (1030)");
-    y.db->execSQL("INSERT INTO kvo_group_sub VALUES(1001, 1010), (1001, 1011), (1001, 1010), (1030, 1031)");
+    y.groups("(1001), (1030)", "(1001, 1010), (1001, 1011), (1001, 1010), (1030, 1031)");
     y.slip(day(2020, 4, 1), 1001, 100, 10);
     y.slip(day(2020, 4, 2), 1010, 20, 2);
     y.slip(day(2020, 5, 3), 1011, 3, 0);
@@ -246,6 +252,25 @@ TEST(AnnualTally, GroupTableThatCannotBeReadLeavesTheTotal) {
     EXPECT_EQ(t.rows.size(), 1);
     EXPECT_FALSE(t.totals.has_value());
     EXPECT_EQ(dialogs.messages(), QStringList{"SQL Error(55001)"});
+}
+
+// A group table whose test fails (here the engine refuses the read of the
+// table list) is not taken for missing: the members are not summed as
+// customers of their own, and the total is left out as for a group table
+// that cannot be read.
+TEST(AnnualTally, AGroupTableThatCannotBeLookedForIsNotTakenForMissing) {
+    Year y;
+    y.customer(1001, "親会社", "ｵﾔ");
+    y.customer(1010, "子一", "ｺｲﾁ");
+    y.groups("(1001)", "(1001, 1010)");
+    y.slip(day(2020, 4, 1), 1001, 100, 10);
+    y.slip(day(2020, 4, 2), 1010, 20, 2);
+    const QString failed = "テーブルチェックエラー(0)\r\n\r\n" + store::describeSqliteError(SQLITE_AUTH);
+    ScriptedDialogs dialogs({6, 6, 6});
+    const sql_fixture::Deny deny(*y.db, SQLITE_READ, "sql");
+    const AnnualTally t = y.tally();
+    EXPECT_FALSE(t.totals.has_value());
+    EXPECT_EQ(dialogs.messages(), (QStringList{failed, failed, "SQL Error(55001)"}));
 }
 
 TEST(AnnualTally, UnreadableCustomersKeepTheirOwnCode) {
