@@ -208,13 +208,13 @@ struct Told {
 };
 
 // A start of the main window that says nothing but, in that order, the
-// expected boxes: it found its database and opened it. Empty when it did
-// so, else what went wrong. With told, the notices of a share's restore
-// settled are counted there instead.
+// expected boxes (answered yes): it found its database and opened it.
+// Empty when it did so, else what went wrong. With told, the notices of a
+// share's restore settled are counted there instead.
 QString quietStart(Told* told = nullptr, const QStringList& expected = {}) {
-    // Every box is answered by its first button, and every one but those
-    // notices and the expected boxes is said as what went wrong.
-    platform::DialogScript::start({});
+    // Every box but those notices and the expected boxes is said as what
+    // went wrong; a notice takes an answer too.
+    platform::DialogScript::start(QList<int>(expected.size() + 2, 6));
     QString wrong;
     {
         mainwindow::TMIRUSOKA w;
