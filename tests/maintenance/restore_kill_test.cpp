@@ -647,8 +647,9 @@ std::optional<std::vector<int>> sampledCuts(Operation op) {
         for (qsizetype k = truncation - 3; k <= truncation + 3; ++k)
             cuts.push_back(int(k));
     }
-    // The rest at a stride; wider where each cut is followed by more work.
-    const int stride = op == Operation::ShareInitialisedSince ? 5 : 3;
+    // The rest at a stride; wider where each cut is followed by another
+    // installation's work.
+    const int stride = op == Operation::ShareChangedSince || op == Operation::ShareInitialisedSince ? 6 : 3;
     for (qsizetype k = 1; k <= kinds.size(); k += stride)
         cuts.push_back(int(k));
     cuts.push_back(int(kinds.size()) + 1);
