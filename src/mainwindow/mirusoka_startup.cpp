@@ -119,8 +119,9 @@ void showStuckRestore(const QString& folder, const QString& blocking, const stor
 bool askRestoreSide(const QString& folder, const store::SwapShareStop& share) {
     QString lists;
     if (!share.parts.isEmpty())
-        lists = QStringLiteral("\r\n「はい」を選ぶと、共有の部品リストも、リストア前のままのものはバックアップの内容に"
-                               "します（その後に保存されたものはそのまま残します）。") +
+        lists = QStringLiteral(
+                    "\r\n「はい」を選ぶと、共有の部品リストも、リストア前のままのものはバックアップの内容に"
+                    "します（その後に保存されたものはそのまま残します）。") +
                 QStringLiteral("\r\n\r\n共有の部品リスト:\r\n") + share.parts.join(QStringLiteral("\r\n"));
     return platform::askYesNo(
         QStringLiteral("前回のリストアが途中で終わっています。\r\n\r\nネットワークのデータ [ ") +
@@ -132,7 +133,8 @@ bool askRestoreSide(const QString& folder, const store::SwapShareStop& share) {
         QStringLiteral("\r\n\r\n設定フォルダ [ ") + folder +
         QStringLiteral(" ] のファイルをバックアップの内容にしますか？\r\n") + lists +
         QStringLiteral("\r\n\r\n「いいえ」を選ぶと、設定フォルダのファイルはリストア前に戻します") +
-        (share.parts.isEmpty() ? QStringLiteral("。") : QStringLiteral("（共有の部品リストは今のまま残します）。")));
+        (share.parts.isEmpty() ? QStringLiteral("。")
+                               : QStringLiteral("（共有の部品リストは今のまま残します）。")));
 }
 
 // What the recovery of a share's restore settled, told once: both folders
@@ -142,7 +144,8 @@ void showSettledRestore(const QString& folder, const store::SettledRestore& sett
     if (settled.undone) {
         platform::showNotice(
             QStringLiteral("前回のリストアが途中で終わっています。\r\n\r\nネットワークのデータ [ ") +
-            settled.database + QStringLiteral(" ] はリストア前のままでしたので、\r\n設定フォルダ [ ") + folder +
+            settled.database + QStringLiteral(" ] はリストア前のままでしたので、\r\n設定フォルダ [ ") +
+            folder +
             QStringLiteral(" ] のファイルもリストア前に戻しました。\r\n\r\n"
                            "リストアする場合は、もう一度リストアを実行してください。"));
         return;

@@ -191,15 +191,16 @@ bool writeJournal(const OpenFolder& folder, const OpenFolder& stage, const Journ
         {QStringLiteral("out"), toJson(j.outgoing)},      {QStringLiteral("in"), toJson(j.incoming)},
         {QStringLiteral("movedOut"), toJson(j.movedOut)}, {QStringLiteral("movedIn"), toJson(j.movedIn)}};
     if (j.share)
-        o.insert(QStringLiteral("share"), QJsonObject{{QStringLiteral("database"), j.share->database},
-                                                      {QStringLiteral("copy"), j.share->copy},
-                                                      {QStringLiteral("partsFolder"), j.share->partsFolder},
-                                                      {QStringLiteral("parts"), toJson(j.share->parts)},
-                                                      {QStringLiteral("partsBefore"), toJson(j.share->partsBefore)},
-                                                      {QStringLiteral("markBefore"), j.share->markBefore},
-                                                      {QStringLiteral("mark"), j.share->mark},
-                                                      {QStringLiteral("ino"), QString::number(j.share->ino)},
-                                                      {QStringLiteral("state"), j.share->state}});
+        o.insert(QStringLiteral("share"),
+                 QJsonObject{{QStringLiteral("database"), j.share->database},
+                             {QStringLiteral("copy"), j.share->copy},
+                             {QStringLiteral("partsFolder"), j.share->partsFolder},
+                             {QStringLiteral("parts"), toJson(j.share->parts)},
+                             {QStringLiteral("partsBefore"), toJson(j.share->partsBefore)},
+                             {QStringLiteral("markBefore"), j.share->markBefore},
+                             {QStringLiteral("mark"), j.share->mark},
+                             {QStringLiteral("ino"), QString::number(j.share->ino)},
+                             {QStringLiteral("state"), j.share->state}});
     if (!stage.removeFile(kJournalDraft)) return false;
     const int fd = stage.createFile(kJournalDraft, platform::FileAccess::Usual);
     if (fd < 0) return false;
@@ -318,10 +319,10 @@ struct Staging {
 };
 
 // A staging folder holds nothing but what a replace puts there: "new" and
-// "old", the journal's draft, an earlier edition's record of the share's rows, and in "new" files
-// (or links) of the names a replace moves. Only such entries are ever
-// removed, one by one; a folder holding anything else is no staging folder
-// of ours to take away.
+// "old", the journal's draft, an earlier edition's record of the share's
+// rows, and in "new" files (or links) of the names a replace moves. Only
+// such entries are ever removed, one by one; a folder holding anything
+// else is no staging folder of ours to take away.
 bool holdsOnlyItsOwn(const Staging& s) {
     // The names of a folder as text; nothing when it cannot be listed or a
     // name is no text.
@@ -351,9 +352,9 @@ bool holdsOnlyItsOwn(const Staging& s) {
 
 // Removes a staging folder entry by entry: what "new" holds of the names a
 // replace moves (a link as itself), the journal's draft and an earlier
-// edition's record of the share's rows, then "new", an empty "old" and the folder itself. Never
-// recursive: whatever else is in it stays, and so does the folder. True
-// when it is gone.
+// edition's record of the share's rows, then "new", an empty "old" and the
+// folder itself. Never recursive: whatever else is in it stays, and so
+// does the folder. True when it is gone.
 bool removeStaging(const OpenFolder& folder, const QString& name) {
     const OpenFolder stage = folder.folder(name);
     if (!stage.isOpen()) return folder.entry(name).kind == EntryKind::Missing;
@@ -567,7 +568,8 @@ const QString kUnreadable = QStringLiteral("?");
 QString listStateOf(const OpenFolder& parts, const QString& name) {
     const Entry e = parts.entry(name);
     if (e.kind == EntryKind::Missing) return kNothingThere;
-    const std::optional<QByteArray> bytes = e.plainFile() ? parts.readFile(name, kMaxListBytes) : std::nullopt;
+    const std::optional<QByteArray> bytes =
+        e.plainFile() ? parts.readFile(name, kMaxListBytes) : std::nullopt;
     return bytes ? digestOf(*bytes) : kUnreadable;
 }
 
@@ -832,7 +834,8 @@ SwapResult swapFiles(const FolderSwap& swap, QString* failedName, const std::fun
         const OpenFolder parts(platform::withTrailingSlash(share.partsFolder));
         for (const QString& part : share.parts) {
             if (!s.fresh.entry(part).plainFile()) return drop(part);
-            r.partsBefore << (parts.isOpen() ? listStateOf(parts, part.mid(kSharePrefix.size())) : kUnreadable);
+            r.partsBefore << (parts.isOpen() ? listStateOf(parts, part.mid(kSharePrefix.size()))
+                                             : kUnreadable);
         }
         j.share = r;
     }
@@ -1031,7 +1034,8 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
     if (forward) {
         // Made as the replace would have, then finished as a placed one.
         QStringList kept;
-        if (partsAgain && !writePartsAgain(*j.share, named.fresh, kept)) return stopBesideShare(true, kJournalName);
+        if (partsAgain && !writePartsAgain(*j.share, named.fresh, kept))
+            return stopBesideShare(true, kJournalName);
         if (!kept.isEmpty()) {
             settled = SettledRestore{j.share->database, false, kept};
             if (!recordSettled(folder, *settled)) return stopSettling(true, kJournalName);

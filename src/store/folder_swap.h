@@ -75,13 +75,15 @@ enum class SwapResult {
 // fails its move. The staging folder is removed at the end, whatever the
 // result but Stuck, entry by entry and never recursively: what it holds
 // beyond the files of the names a replace moves (in "new"), an empty
-// "old", the journal's draft and an earlier edition's record of the share's rows stays, and the
-// folder with it. failedName gets the name of the file whose move failed. afterStep is called after
-// each step that changed the folder. With a share, the journal names it
-// before share->run, and what the share's database holds then; a share that
-// cannot be read, or a failed copy there, moves nothing (RolledBack,
-// failedName the copy's name); once it is in, a swap that cannot finish
-// leaves the share as it is.
+// "old", the journal's draft and an earlier edition's record of the
+// share's rows stays, and the folder with it. failedName gets the name of
+// the file whose move failed. afterStep is called after each step that
+// changed the folder. With a share, the journal names it before
+// share->run, with the share's mark and the copy's (set in the copy then)
+// and what each parts list's name holds; a share that cannot be read, or
+// a failed copy there, moves nothing (RolledBack, failedName the copy's
+// name); once it is in, a swap that cannot finish leaves the share as it
+// is.
 SwapResult swapFiles(const FolderSwap& swap, QString* failedName = nullptr,
                      const std::function<void()>& afterStep = {}, const SwapShare* share = nullptr);
 
@@ -122,9 +124,8 @@ using ShareQuestion = std::function<bool(const SwapShareStop&)>;
 // as the bytes the disk holds, a leftover staging folder still holding
 // files moved aside, a staging folder holding anything a replace does not
 // put there: a folder in "new", a name beside "new", "old", the
-// journal's draft and an earlier edition's record of the share's rows) and nothing was changed;
-// or a
-// file could not be put back and the journal stays. blocking then gets the
+// journal's draft and an earlier edition's record of the share's rows)
+// and nothing was changed; or a file could not be put back and the journal stays. blocking then gets the
 // full path of what a person has to look at; swapPlaces says where the
 // files lie. The caller holds the folder lock a replace takes
 // (UsedFolderLock::whileLocked), so that no replace is under way and no

@@ -148,8 +148,8 @@ int start(const QString& folder) {
                 std::printf("undone\n");
                 continue;
             }
-            if (box.request.message.startsWith(
-                    QStringLiteral("前回のリストアが途中で終わっていましたので、バックアップの内容にしました。"))) {
+            if (box.request.message.startsWith(QStringLiteral(
+                    "前回のリストアが途中で終わっていましたので、バックアップの内容にしました。"))) {
                 std::printf("kept\n");
                 continue;
             }

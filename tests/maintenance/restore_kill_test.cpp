@@ -196,8 +196,8 @@ QString undoneNotice(const QString& folder) {
 // shared parts list had been saved since the cut and stayed as saved.
 QString keptListNotice(const QString& folder) {
     return "前回のリストアが途中で終わっていましたので、バックアップの内容にしました。\r\n\r\n"
-           "次の共有の部品リストは、その後に保存されていたため、バックアップの内容にせず、そのまま残しました。"
-           "\r\n\r\n" +
+           "次の共有の部品リストは、その後に保存されていたため、"
+           "バックアップの内容にせず、そのまま残しました。\r\n\r\n" +
            shareOf(folder) + "BUHIN1_1.LST";
 }
 
@@ -227,8 +227,10 @@ QString quietStart(Told* told = nullptr, const QStringList& expected = {}) {
             told->undone += int(said.removeAll(undoneNotice(folder)));
             told->kept += int(said.removeAll(keptListNotice(folder)));
         }
-        if (said.mid(0, expected.size()) == expected) said = said.mid(expected.size());
-        else wrong = "expected boxes missing: ";
+        if (said.mid(0, expected.size()) == expected)
+            said = said.mid(expected.size());
+        else
+            wrong = "expected boxes missing: ";
         wrong += said.join("|");
         if (w.DB_CALL() == nullptr) wrong += " no database";
         if (w.endsWithoutClosing()) wrong += " ended";
@@ -447,8 +449,9 @@ std::unique_ptr<QProcess> startFaultAt(Operation op, const QString& folder, cons
 // The files of the program's own operations under way: none may be left
 // once a start has run.
 QStringList operationLeftovers(const QString& folder) {
-    QStringList left = QDir(folder).entryList({store::kSwapPrefix + "*", ".~mirusoka-write-*", ".mirusoka-restore-*"},
-                                              QDir::AllEntries | QDir::Hidden | QDir::System);
+    QStringList left =
+        QDir(folder).entryList({store::kSwapPrefix + "*", ".~mirusoka-write-*", ".mirusoka-restore-*"},
+                               QDir::AllEntries | QDir::Hidden | QDir::System);
     for (const QString& name :
          QDir(folder + "BACKUP")
              .entryList({".Tamvbak-*", ".backup-*"}, QDir::AllEntries | QDir::Hidden | QDir::System))
@@ -523,17 +526,20 @@ bool expectOldOrNew(Operation op, const QString& folder, const AfterTheCut& afte
         }
         EXPECT_EQ(value(shared, "PRAGMA integrity_check"), "ok");
         const int slips = restored && op != Operation::ShareListsOnly ? kNewShared : oldSharedSlips(op);
+        // Changed since: one slip saved, one deleted.
         EXPECT_EQ(value(shared, "SELECT COUNT(*) FROM kvo1").toInt(),
-                  op == Operation::ShareInitialisedSince ? 0 : changedSince ? slips + 1 - 1 : slips);
+                  op == Operation::ShareInitialisedSince ? 0 : slips);
         EXPECT_EQ(value(shared, "SELECT COUNT(*) FROM kvo1 WHERE name1 = '" + kSavedSince + "'").toInt(),
                   changedSince ? 1 : 0);
         if (changedSince) {
-            EXPECT_EQ(value(shared, "SELECT COUNT(*) FROM kvo1 WHERE num = " + QString::number(kDeletedSince)),
-                      "0");
+            EXPECT_EQ(
+                value(shared, "SELECT COUNT(*) FROM kvo1 WHERE num = " + QString::number(kDeletedSince)),
+                "0");
         }
         // A list saved since is never written over.
+        const QByteArray parts = restored ? kNewParts : kOldParts;
         EXPECT_EQ(readBytes(shareOf(folder) + "BUHIN1_1.LST"),
-                  !after.partsSaved.isEmpty() ? after.partsSaved : restored ? kNewParts : kOldParts);
+                  after.partsSaved.isEmpty() ? parts : after.partsSaved);
         EXPECT_EQ(QDir(folder).entryList({"net_*"}, QDir::AllEntries | QDir::Hidden), QStringList());
         EXPECT_NO_THROW(store::archiveMembers(QDir::cleanPath(folder + "../new.Tamvbak"), folder));
         return restored;
@@ -968,7 +974,8 @@ TEST(RestoreKilled, AShareFileReplacedSinceTheCutIsLeftToThePerson) {
                       "BUHIN1_1.LST\r\n\r\n「いいえ」を選ぶと、設定フォルダのファイルはリストア前に戻します"
                       "（共有の部品リストは今のまま残します）。");
         EXPECT_EQ(expectOneGenerationWhole(folder), answer == 6 ? Found::New : Found::Old);
-        EXPECT_EQ(value(shared, "SELECT group_concat(num) FROM (SELECT num FROM kvo1 ORDER BY num)"), "1,2,3");
+        EXPECT_EQ(value(shared, "SELECT group_concat(num) FROM (SELECT num FROM kvo1 ORDER BY num)"),
+                  "1,2,3");
         EXPECT_EQ(readBytes(shareOf(folder) + "BUHIN1_1.LST"), answer == 6 ? kNewParts : kOldParts);
         EXPECT_EQ(operationLeftovers(folder), QStringList());
     }
