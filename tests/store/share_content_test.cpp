@@ -1,13 +1,11 @@
 // The mark a restore's copy carries into a share: in the copy's own
 // commit, also where the truncation after it was cut; kept by whatever
 // other installations do since (saves, deletes, 初期化's emptying and
-// compaction); not there after a copy that failed; and a marked database
-// is taken by the program's own checks as any other.
-#include "platform/day_number.h"
+// compaction); not there after a copy that failed. (A marked database is
+// taken by the program's own checks as any other: see the replacement
+// check's table.)
 #include "platform/file_faults.h"
-#include "sql_fixture.h"
 #include "store/backup.h"
-#include "store/schema.h"
 #include "store/share_content.h"
 #include "store/sqlite_db.h"
 #include "test_support.h"
@@ -15,7 +13,6 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
-using testing_support::ScriptedDialogs;
 using testing_support::TempFolder;
 
 namespace {
@@ -123,30 +120,6 @@ TEST(ShareMark, AFreshMarkIsNeitherUnmarkedNorTheOneBefore) {
         const qint32 mark = store::freshShareMark(i);
         EXPECT_NE(mark, 0);
         EXPECT_NE(mark, i);
-    }
-}
-
-// The program reads no header field the mark takes: a marked database of
-// the program's own passes every check a restore and a start make.
-TEST(ShareMark, AMarkedDatabaseServesAsAReplacement) {
-    {
-        sql_fixture::TestDb t;
-        {
-            ScriptedDialogs dialogs;
-            ASSERT_TRUE(store::SYOKIKA(t.q));
-        }
-        t.exec("UPDATE kaisi_date SET date=?", {platform::dayNumber(QDate(2020, 4, 1))});
-        t.exec("INSERT INTO kvo1(num, kcode, date) VALUES(1, 999, 43922)");
-        t.exec("INSERT INTO kvo2(num, gyo, del) VALUES(1, 1, '')");
-        t.exec("INSERT INTO kvo_bangou VALUES(2, 'dummy')");
-        const QString path = t.folder.file("marked.tvd");
-        t.db.reset();
-        ASSERT_TRUE(QFile::copy(t.folder.file("Tamv.tvd"), path));
-        store::setShareMark(path, kCopy, 1000);
-        ScriptedDialogs none;
-        EXPECT_EQ(store::replacementDatabaseProblem(path, "Tamv.tvd", "SET"), QString());
-        EXPECT_EQ(none.messages(), QStringList());
-        EXPECT_EQ(store::shareMarkOf(path, 1000), kCopy);
     }
 }
 
