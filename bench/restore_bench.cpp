@@ -124,6 +124,16 @@ int start(const QString& folder) {
     return w.DB_CALL() != nullptr && !w.endsWithoutClosing() ? 0 : 1;
 }
 
+// The settle of a restore cut off, alone: the recovery a start runs first.
+int settleAlone(const QString& folder) {
+    QString blocking;
+    store::SwapShareStop stop;
+    return store::recoverSwap(folder, &blocking, &stop, [](const store::SwapShareStop&) { return true; }) ==
+                   store::SwapRecovery::Stuck
+               ? 1
+               : 0;
+}
+
 // The bare peer of the settle: every row of the slips and their lines read
 // once, as the engine gives them.
 int readRows(const QString& database) {
@@ -242,11 +252,12 @@ ChildRun runChild(const char* self, const std::vector<std::string>& args) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Only a start makes windows, offscreen.
-    if (argc > 1 && std::string(argv[1]) == "start") qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A start makes its windows offscreen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == "start") return start(args[2]);
+    if (args.size() == 3 && args[1] == "settle") return settleAlone(args[2]);
     if (args.size() == 3 && args[1] == "initialise") return initialise(args[2]);
     if (args.size() == 4 && args[1] == "copy") return copyAndDeflate(args[2], args[3]);
     if (args.size() == 4 && args[1] == "copy-files") return copyFiles(args[2] + "/", args[3] + "/");
@@ -319,6 +330,9 @@ int main(int argc, char** argv) {
         QFile::copy(folder + "Tamv.tvd", share + "Tamv.tvd");
         QFile::copy(folder + "filler.bmp", local + "filler.bmp");
         platform::writeLinesCp932(local + "NETWORK.ixi", {"[NETWORK]=" + share + "Tamv.tvd"});
+        // The slips were read through once already, as at every start but
+        // an installation's first.
+        platform::writeFileBytes(local + "KIDOU_CHK", "1");
         const QString shareArchive = on.path() + "/share.Tamvbak";
         if (store::ADD_COMP_FILES({local, share + "Tamv.tvd", QString()}, store::onlyName(shareArchive)) !=
             store::BackupResult::Written)
@@ -372,6 +386,7 @@ int main(int argc, char** argv) {
         QDir().mkpath(settle);
         QDir().mkpath(settleShare);
         QFile::copy(local + "Tamv.tvd", settle + "Tamv.tvd");
+        QFile::copy(local + "KIDOU_CHK", settle + "KIDOU_CHK");
         platform::writeLinesCp932(settle + "NETWORK.ixi", {"[NETWORK]=" + settleShare + "Tamv.tvd"});
         QFile::copy(folder + "Tamv.tvd", settleShare + "Tamv.tvd");
         const std::string settleDb = (settleShare + "Tamv.tvd").toStdString();
@@ -380,17 +395,31 @@ int main(int argc, char** argv) {
                      {"restore-share", shareArchive.toStdString(), settle.toStdString(), settleDb, "1"});
             if (!store::swapPending(settle)) throw std::runtime_error("the restore was not cut");
         };
+        // Each timed start comes after one that did whatever a first start
+        // on that data does once.
+        runChild(argv[0], {"start", settle.toStdString()});
+        const ChildRun plain = runChild(argv[0], {"start", settle.toStdString()});
         cut();
         const ChildRun undone = runChild(argv[0], {"start", settle.toStdString()});
         if (store::swapPending(settle)) throw std::runtime_error("the start did not settle");
-        const ChildRun plain = runChild(argv[0], {"start", settle.toStdString()});
+        // The settle alone: the recovery, with no start around it.
         cut();
-        QString staged;
-        for (const QString& name : QDir(settle).entryList({".restore-*"}, QDir::Dirs | QDir::Hidden))
-            staged = settle + name + "/new/net_Tamv.tvd";
-        store::copyDatabaseInto(staged, settleShare + "Tamv.tvd", 1500);
+        const ChildRun undoneSettle = runChild(argv[0], {"settle", settle.toStdString()});
+        runChild(argv[0], {"start", settle.toStdString()});
+        const auto cutAfterTheCommit = [&] {
+            cut();
+            QString staged;
+            for (const QString& name : QDir(settle).entryList({".restore-*"}, QDir::Dirs | QDir::Hidden))
+                staged = settle + name + "/new/net_Tamv.tvd";
+            store::copyDatabaseInto(staged, settleShare + "Tamv.tvd", 1500);
+        };
+        cutAfterTheCommit();
         const ChildRun finished = runChild(argv[0], {"start", settle.toStdString()});
         if (store::swapPending(settle)) throw std::runtime_error("the start did not settle");
+        const ChildRun plainAfter = runChild(argv[0], {"start", settle.toStdString()});
+        cutAfterTheCommit();
+        const ChildRun finishedSettle = runChild(argv[0], {"settle", settle.toStdString()});
+        if (store::swapPending(settle)) throw std::runtime_error("the settle did not settle");
         const ChildRun bare = runChild(argv[0], {"rows", settleDb});
         std::printf("the start after that restore was cut, the share of %d slips (%.1f MB):\n", slips,
                     QFileInfo(settleShare + "Tamv.tvd").size() / 1048576.0);
@@ -398,11 +427,18 @@ int main(int argc, char** argv) {
                     undone.peakKb / 1024);
         std::printf("%-36s %10.0f ms   peak %6ld MB\n", "start, settled: the restore finished", finished.ms,
                     finished.peakKb / 1024);
-        std::printf("%-36s %10.0f ms   peak %6ld MB\n", "plain start", plain.ms, plain.peakKb / 1024);
+        std::printf("%-36s %10.0f ms   peak %6ld MB\n", "  the settle alone: went back", undoneSettle.ms,
+                    undoneSettle.peakKb / 1024);
+        std::printf("%-36s %10.0f ms   peak %6ld MB\n", "  the settle alone: finished", finishedSettle.ms,
+                    finishedSettle.peakKb / 1024);
+        std::printf("%-36s %10.0f ms   peak %6ld MB\n", "plain start, the data of before", plain.ms,
+                    plain.peakKb / 1024);
+        std::printf("%-36s %10.0f ms   peak %6ld MB\n", "plain start, the archive's data", plainAfter.ms,
+                    plainAfter.peakKb / 1024);
         std::printf("%-36s %10.0f ms   peak %6ld MB\n", "bare read of the share's rows", bare.ms,
                     bare.peakKb / 1024);
-        std::printf("settled start / plain start: %.2f, %.2f\n", undone.ms / plain.ms,
-                    finished.ms / plain.ms);
+        std::printf("settled start / plain start on the same data: %.2f (went back), %.2f (finished)\n",
+                    undone.ms / plain.ms, finished.ms / plainAfter.ms);
     }
 
     // An archive of many small members: a database of a few slips and
