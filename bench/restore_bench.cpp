@@ -333,6 +333,9 @@ int main(int argc, char** argv) {
         // The slips were read through once already, as at every start but
         // an installation's first.
         platform::writeFileBytes(local + "KIDOU_CHK", "1");
+        // A start on that installation did, once, what a first start does
+        // to its data: the backup holds it so, as every installation's.
+        runChild(argv[0], {"start", local.toStdString()});
         const QString shareArchive = on.path() + "/share.Tamvbak";
         if (store::ADD_COMP_FILES({local, share + "Tamv.tvd", QString()}, store::onlyName(shareArchive)) !=
             store::BackupResult::Written)
