@@ -249,6 +249,11 @@ ChildRun runChild(const char* self, const std::vector<std::string>& args) {
     return {t.nsecsElapsed() / 1e6, usage.ru_maxrss};
 }
 
+// One timed run, as every line of the figures shows it.
+void printRun(const char* what, const ChildRun& run) {
+    std::printf("%-36s %10.0f ms   peak %6ld MB\n", what, run.ms, run.peakKb / 1024);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -315,9 +320,8 @@ int main(int argc, char** argv) {
     QFile::copy(folder + "Tamv.tvd", QString::fromStdString(target) + "/Tamv.tvd");
     const ChildRun r = runChild(argv[0], {"restore", archive.toStdString(), target});
     const ChildRun b = runChild(argv[0], {"inflate", archive.toStdString(), bare});
-    std::printf("%-36s %10.0f ms   peak %6ld MB\n", "restore (checked, staged, moved in)", r.ms,
-                r.peakKb / 1024);
-    std::printf("%-36s %10.0f ms   peak %6ld MB\n", "bare zlib inflate into files", b.ms, b.peakKb / 1024);
+    printRun("restore (checked, staged, moved in)", r);
+    printRun("bare zlib inflate into files", b);
     std::printf("restore / bare: %.2f\n", r.ms / b.ms);
 
     // The same data on a share: the database of that many slips is the
@@ -367,16 +371,11 @@ int main(int argc, char** argv) {
         std::printf("on a share, archive %.1f MB (shared database %.1f MB, the share's grown to %.1f MB):\n",
                     QFileInfo(shareArchive).size() / 1048576.0,
                     QFileInfo(share + "Tamv.tvd").size() / 1048576.0, grownMb);
-        std::printf("%-36s %10.0f ms   peak %6ld MB\n", "restore (share first, then moved in)", rs.ms,
-                    rs.peakKb / 1024);
-        std::printf("%-36s %10.0f ms   peak %6ld MB\n", "bare read of the share's rows", rows.ms,
-                    rows.peakKb / 1024);
-        std::printf("%-36s %10.0f ms   peak %6ld MB\n", "bare zlib inflate into files", bs.ms,
-                    bs.peakKb / 1024);
-        std::printf("%-36s %10.0f ms   peak %6ld MB\n", "bare copy of the same bytes", cs.ms,
-                    cs.peakKb / 1024);
-        std::printf("%-36s %10.0f ms   peak %6ld MB\n", "bare copy of the database file", ds.ms,
-                    ds.peakKb / 1024);
+        printRun("restore (share first, then moved in)", rs);
+        printRun("bare read of the share's rows", rows);
+        printRun("bare zlib inflate into files", bs);
+        printRun("bare copy of the same bytes", cs);
+        printRun("bare copy of the database file", ds);
         std::printf("restore / bare inflate: %.2f\n", rs.ms / bs.ms);
         std::printf("restore / (bare inflate + bare copy of the database file): %.2f\n",
                     rs.ms / (bs.ms + ds.ms));
@@ -426,20 +425,13 @@ int main(int argc, char** argv) {
         const ChildRun bare = runChild(argv[0], {"rows", settleDb});
         std::printf("the start after that restore was cut, the share of %d slips (%.1f MB):\n", slips,
                     QFileInfo(settleShare + "Tamv.tvd").size() / 1048576.0);
-        std::printf("%-36s %10.0f ms   peak %6ld MB\n", "start, settled: both went back", undone.ms,
-                    undone.peakKb / 1024);
-        std::printf("%-36s %10.0f ms   peak %6ld MB\n", "start, settled: the restore finished", finished.ms,
-                    finished.peakKb / 1024);
-        std::printf("%-36s %10.0f ms   peak %6ld MB\n", "  the settle alone: went back", undoneSettle.ms,
-                    undoneSettle.peakKb / 1024);
-        std::printf("%-36s %10.0f ms   peak %6ld MB\n", "  the settle alone: finished", finishedSettle.ms,
-                    finishedSettle.peakKb / 1024);
-        std::printf("%-36s %10.0f ms   peak %6ld MB\n", "plain start, the data of before", plain.ms,
-                    plain.peakKb / 1024);
-        std::printf("%-36s %10.0f ms   peak %6ld MB\n", "plain start, the archive's data", plainAfter.ms,
-                    plainAfter.peakKb / 1024);
-        std::printf("%-36s %10.0f ms   peak %6ld MB\n", "bare read of the share's rows", bare.ms,
-                    bare.peakKb / 1024);
+        printRun("start, settled: both went back", undone);
+        printRun("start, settled: the restore finished", finished);
+        printRun("  the settle alone: went back", undoneSettle);
+        printRun("  the settle alone: finished", finishedSettle);
+        printRun("plain start, the data of before", plain);
+        printRun("plain start, the archive's data", plainAfter);
+        printRun("bare read of the share's rows", bare);
         std::printf("settled start / plain start on the same data: %.2f (went back), %.2f (finished)\n",
                     undone.ms / plain.ms, finished.ms / plainAfter.ms);
     }
@@ -466,10 +458,8 @@ int main(int argc, char** argv) {
         const ChildRun rm = runChild(argv[0], {"restore", manyArchive.toStdString(), into});
         const ChildRun bm = runChild(argv[0], {"inflate", manyArchive.toStdString(), bareInto});
         std::printf("%d members of %.1f KB in all:\n", smallMembers, QFileInfo(manyArchive).size() / 1024.0);
-        std::printf("%-36s %10.0f ms   peak %6ld MB\n", "restore (checked, staged, moved in)", rm.ms,
-                    rm.peakKb / 1024);
-        std::printf("%-36s %10.0f ms   peak %6ld MB\n", "bare zlib inflate into files", bm.ms,
-                    bm.peakKb / 1024);
+        printRun("restore (checked, staged, moved in)", rm);
+        printRun("bare zlib inflate into files", bm);
         std::printf("restore / bare: %.2f\n", rm.ms / bm.ms);
     }
 
@@ -483,9 +473,8 @@ int main(int argc, char** argv) {
     const ChildRun bi = runChild(argv[0], {"copy", (folder + "Tamv.tvd").toStdString(), copies});
     const ChildRun ri = runChild(argv[0], {"initialise", folder.toStdString()});
     std::printf("初期化 of %d slips:\n", slips);
-    std::printf("%-36s %10.0f ms   peak %6ld MB\n", "初期化 (backup, its check, emptying)", ri.ms,
-                ri.peakKb / 1024);
-    std::printf("%-36s %10.0f ms   peak %6ld MB\n", "bare copy and zlib deflate", bi.ms, bi.peakKb / 1024);
+    printRun("初期化 (backup, its check, emptying)", ri);
+    printRun("bare copy and zlib deflate", bi);
     std::printf("初期化 / bare: %.2f\n", ri.ms / bi.ms);
     return 0;
 }
