@@ -11,7 +11,12 @@
 //    a bare zlib inflate of the same archive, a bare copy of the same bytes
 //    (the inflated members copied file by file) and a bare copy of the
 //    database file alone; and, as a part of the restore, the reading of
-//    the share's rows that it records before the copy goes in;
+//    the share's rows as one bare read of them;
+//  - the start of the main window after that restore was cut off (its
+//    settle, told by the share's mark: once where the copy had not gone in
+//    and both folders go back, once where it had and the folder's part is
+//    finished), beside a plain start on the same folders and one bare read
+//    of the share's rows;
 //  - 初期化 of the database of 100,000 slips (its backup, the check of that
 //    backup as a restore would check it, the emptying), beside a bare copy
 //    of the database file and a bare zlib deflate of it.
@@ -21,17 +26,19 @@
 //   restore_bench [slips] [archive MB] [small members]   (100000, 200, 10000)
 #include "bare_deflate.h"
 #include "maintenance/data_maintenance.h"
+#include "mainwindow/tmirusoka.h"
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
+#include "platform/network_state.h"
 #include "platform/open_folder.h"
 #include "platform/text_file.h"
 #include "slip_database.h"
 #include "store/archive_members.h"
 #include "store/backup.h"
 #include "store/backup_archive.h"
-#include "store/share_content.h"
+#include "store/folder_swap.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -66,7 +73,7 @@ int restore(const QString& archive, const QString& folder) {
 // The restore of an installation on a share: the archive's copy of the
 // shared database written into the share in use, as one transaction there,
 // then the local files moved in; the copies go with the staging folder.
-int restoreShare(const QString& archive, const QString& folder, const QString& database) {
+int restoreShare(const QString& archive, const QString& folder, const QString& database, int cutAtStep = 0) {
     platform::DialogScript::start({6, 6});
     const QString sharedName = platform::fileNameOf(database);
     maintenance::RestoreStaging staging(folder);
@@ -77,7 +84,11 @@ int restoreShare(const QString& archive, const QString& folder, const QString& d
     for (const store::ArchiveMember& member : share.members)
         copies << member.name;
     maintenance::ShareWritten written;
-    return staging.moveIn({}, copies, &share, &written) == maintenance::RestoreStaging::MoveIn::Done &&
+    int step = 0;
+    const auto afterStep = [&] {
+        if (++step == cutAtStep) ::_exit(0);
+    };
+    return staging.moveIn(afterStep, copies, &share, &written) == maintenance::RestoreStaging::MoveIn::Done &&
                    written.done.contains(sharedName)
                ? 0
                : 1;
@@ -100,6 +111,37 @@ void growDatabase(const QString& path, int slips) {
                    {qint64(slips / 10)});
     }
     db.execSQL("COMMIT");
+}
+
+// A start of the main window on the folder, every box answered yes; fails
+// when it opened no database.
+int start(const QString& folder) {
+    qputenv("MIRUSOKA_HOME", folder.toUtf8());
+    platform::setNetworkStateForTests([] { return platform::NetworkState::Unknown; });
+    platform::DialogScript::start(QList<int>(8, 6));
+    mainwindow::TMIRUSOKA w;
+    w.FormActivate();
+    return w.DB_CALL() != nullptr && !w.endsWithoutClosing() ? 0 : 1;
+}
+
+// The settle of a restore cut off, alone: the recovery a start runs first.
+int settleAlone(const QString& folder) {
+    QString blocking;
+    store::SwapShareStop stop;
+    return store::recoverSwap(folder, &blocking, &stop, [](const store::SwapShareStop&) { return true; }) ==
+                   store::SwapRecovery::Stuck
+               ? 1
+               : 0;
+}
+
+// The bare peer of the settle: every row of the slips and their lines read
+// once, as the engine gives them.
+int readRows(const QString& database) {
+    store::SqliteDatabase db(database, store::OpenMode::ExistingOnly);
+    qint64 rows = 0;
+    for (const char* table : {"kvo1", "kvo2"})
+        db.visitRows(QString("SELECT * FROM ") + table, {}, [&](const store::SqliteRow&) { ++rows; });
+    return rows > 0 ? 0 : 1;
 }
 
 // A bare copy of the same bytes: every file of one folder copied into
@@ -207,20 +249,28 @@ ChildRun runChild(const char* self, const std::vector<std::string>& args) {
     return {t.nsecsElapsed() / 1e6, usage.ru_maxrss};
 }
 
+// One timed run, as every line of the figures shows it.
+void printRun(const char* what, const ChildRun& run) {
+    std::printf("%-36s %10.0f ms   peak %6ld MB\n", what, run.ms, run.peakKb / 1024);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // A start makes its windows offscreen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == "start") return start(args[2]);
+    if (args.size() == 3 && args[1] == "settle") return settleAlone(args[2]);
     if (args.size() == 3 && args[1] == "initialise") return initialise(args[2]);
     if (args.size() == 4 && args[1] == "copy") return copyAndDeflate(args[2], args[3]);
     if (args.size() == 4 && args[1] == "copy-files") return copyFiles(args[2] + "/", args[3] + "/");
     if (args.size() == 4 && args[1] == "copy-file") return QFile::copy(args[2], args[3]) ? 0 : 1;
-    // The share's rows as the restore records them before its copy goes in.
-    if (args.size() == 3 && args[1] == "rows") return store::contentRowsOf(args[2], 1500).empty() ? 1 : 0;
-    if (args.size() == 5 && args[1] == "restore-share") {
+    if (args.size() == 3 && args[1] == "rows") return readRows(args[2]);
+    if ((args.size() == 5 || args.size() == 6) && args[1] == "restore-share") {
         try {
-            return restoreShare(args[2], args[3], args[4]);
+            return restoreShare(args[2], args[3], args[4], args.size() == 6 ? args[5].toInt() : 0);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", e.what());
             return 1;
@@ -270,9 +320,8 @@ int main(int argc, char** argv) {
     QFile::copy(folder + "Tamv.tvd", QString::fromStdString(target) + "/Tamv.tvd");
     const ChildRun r = runChild(argv[0], {"restore", archive.toStdString(), target});
     const ChildRun b = runChild(argv[0], {"inflate", archive.toStdString(), bare});
-    std::printf("%-36s %10.0f ms   peak %6ld MB\n", "restore (checked, staged, moved in)", r.ms,
-                r.peakKb / 1024);
-    std::printf("%-36s %10.0f ms   peak %6ld MB\n", "bare zlib inflate into files", b.ms, b.peakKb / 1024);
+    printRun("restore (checked, staged, moved in)", r);
+    printRun("bare zlib inflate into files", b);
     std::printf("restore / bare: %.2f\n", r.ms / b.ms);
 
     // The same data on a share: the database of that many slips is the
@@ -285,6 +334,12 @@ int main(int argc, char** argv) {
         QFile::copy(folder + "Tamv.tvd", share + "Tamv.tvd");
         QFile::copy(folder + "filler.bmp", local + "filler.bmp");
         platform::writeLinesCp932(local + "NETWORK.ixi", {"[NETWORK]=" + share + "Tamv.tvd"});
+        // The slips were read through once already, as at every start but
+        // an installation's first.
+        platform::writeFileBytes(local + "KIDOU_CHK", "1");
+        // A start on that installation did, once, what a first start does
+        // to its data: the backup holds it so, as every installation's.
+        runChild(argv[0], {"start", local.toStdString()});
         const QString shareArchive = on.path() + "/share.Tamvbak";
         if (store::ADD_COMP_FILES({local, share + "Tamv.tvd", QString()}, store::onlyName(shareArchive)) !=
             store::BackupResult::Written)
@@ -316,19 +371,69 @@ int main(int argc, char** argv) {
         std::printf("on a share, archive %.1f MB (shared database %.1f MB, the share's grown to %.1f MB):\n",
                     QFileInfo(shareArchive).size() / 1048576.0,
                     QFileInfo(share + "Tamv.tvd").size() / 1048576.0, grownMb);
-        std::printf("%-36s %10.0f ms   peak %6ld MB\n", "restore (share first, then moved in)", rs.ms,
-                    rs.peakKb / 1024);
-        std::printf("%-36s %10.0f ms   peak %6ld MB\n", "  of it: the share's rows recorded", rows.ms,
-                    rows.peakKb / 1024);
-        std::printf("%-36s %10.0f ms   peak %6ld MB\n", "bare zlib inflate into files", bs.ms,
-                    bs.peakKb / 1024);
-        std::printf("%-36s %10.0f ms   peak %6ld MB\n", "bare copy of the same bytes", cs.ms,
-                    cs.peakKb / 1024);
-        std::printf("%-36s %10.0f ms   peak %6ld MB\n", "bare copy of the database file", ds.ms,
-                    ds.peakKb / 1024);
+        printRun("restore (share first, then moved in)", rs);
+        printRun("bare read of the share's rows", rows);
+        printRun("bare zlib inflate into files", bs);
+        printRun("bare copy of the same bytes", cs);
+        printRun("bare copy of the database file", ds);
         std::printf("restore / bare inflate: %.2f\n", rs.ms / bs.ms);
         std::printf("restore / (bare inflate + bare copy of the database file): %.2f\n",
                     rs.ms / (bs.ms + ds.ms));
+
+        // The same restore cut off just after its journal named the share,
+        // then a start; once as it was cut (the copy not in: both folders
+        // go back), once with the copy put into the share as the cut
+        // restore would have (the folder's part is finished).
+        const QString settle = on.path() + "/settle/", settleShare = on.path() + "/settleshare/";
+        QDir().mkpath(settle);
+        QDir().mkpath(settleShare);
+        QFile::copy(local + "Tamv.tvd", settle + "Tamv.tvd");
+        QFile::copy(local + "KIDOU_CHK", settle + "KIDOU_CHK");
+        platform::writeLinesCp932(settle + "NETWORK.ixi", {"[NETWORK]=" + settleShare + "Tamv.tvd"});
+        QFile::copy(folder + "Tamv.tvd", settleShare + "Tamv.tvd");
+        const std::string settleDb = (settleShare + "Tamv.tvd").toStdString();
+        const auto cut = [&] {
+            runChild(argv[0],
+                     {"restore-share", shareArchive.toStdString(), settle.toStdString(), settleDb, "1"});
+            if (!store::swapPending(settle)) throw std::runtime_error("the restore was not cut");
+        };
+        // Each timed start comes after one that did whatever a first start
+        // on that data does once.
+        runChild(argv[0], {"start", settle.toStdString()});
+        const ChildRun plain = runChild(argv[0], {"start", settle.toStdString()});
+        cut();
+        const ChildRun undone = runChild(argv[0], {"start", settle.toStdString()});
+        if (store::swapPending(settle)) throw std::runtime_error("the start did not settle");
+        // The settle alone: the recovery, with no start around it.
+        cut();
+        const ChildRun undoneSettle = runChild(argv[0], {"settle", settle.toStdString()});
+        runChild(argv[0], {"start", settle.toStdString()});
+        const auto cutAfterTheCommit = [&] {
+            cut();
+            QString staged;
+            for (const QString& name : QDir(settle).entryList({".restore-*"}, QDir::Dirs | QDir::Hidden))
+                staged = settle + name + "/new/net_Tamv.tvd";
+            store::copyDatabaseInto(staged, settleShare + "Tamv.tvd", 1500);
+        };
+        cutAfterTheCommit();
+        const ChildRun finished = runChild(argv[0], {"start", settle.toStdString()});
+        if (store::swapPending(settle)) throw std::runtime_error("the start did not settle");
+        const ChildRun plainAfter = runChild(argv[0], {"start", settle.toStdString()});
+        cutAfterTheCommit();
+        const ChildRun finishedSettle = runChild(argv[0], {"settle", settle.toStdString()});
+        if (store::swapPending(settle)) throw std::runtime_error("the settle did not settle");
+        const ChildRun bare = runChild(argv[0], {"rows", settleDb});
+        std::printf("the start after that restore was cut, the share of %d slips (%.1f MB):\n", slips,
+                    QFileInfo(settleShare + "Tamv.tvd").size() / 1048576.0);
+        printRun("start, settled: both went back", undone);
+        printRun("start, settled: the restore finished", finished);
+        printRun("  the settle alone: went back", undoneSettle);
+        printRun("  the settle alone: finished", finishedSettle);
+        printRun("plain start, the data of before", plain);
+        printRun("plain start, the archive's data", plainAfter);
+        printRun("bare read of the share's rows", bare);
+        std::printf("settled start / plain start on the same data: %.2f (went back), %.2f (finished)\n",
+                    undone.ms / plain.ms, finished.ms / plainAfter.ms);
     }
 
     // An archive of many small members: a database of a few slips and
@@ -353,10 +458,8 @@ int main(int argc, char** argv) {
         const ChildRun rm = runChild(argv[0], {"restore", manyArchive.toStdString(), into});
         const ChildRun bm = runChild(argv[0], {"inflate", manyArchive.toStdString(), bareInto});
         std::printf("%d members of %.1f KB in all:\n", smallMembers, QFileInfo(manyArchive).size() / 1024.0);
-        std::printf("%-36s %10.0f ms   peak %6ld MB\n", "restore (checked, staged, moved in)", rm.ms,
-                    rm.peakKb / 1024);
-        std::printf("%-36s %10.0f ms   peak %6ld MB\n", "bare zlib inflate into files", bm.ms,
-                    bm.peakKb / 1024);
+        printRun("restore (checked, staged, moved in)", rm);
+        printRun("bare zlib inflate into files", bm);
         std::printf("restore / bare: %.2f\n", rm.ms / bm.ms);
     }
 
@@ -370,9 +473,8 @@ int main(int argc, char** argv) {
     const ChildRun bi = runChild(argv[0], {"copy", (folder + "Tamv.tvd").toStdString(), copies});
     const ChildRun ri = runChild(argv[0], {"initialise", folder.toStdString()});
     std::printf("初期化 of %d slips:\n", slips);
-    std::printf("%-36s %10.0f ms   peak %6ld MB\n", "初期化 (backup, its check, emptying)", ri.ms,
-                ri.peakKb / 1024);
-    std::printf("%-36s %10.0f ms   peak %6ld MB\n", "bare copy and zlib deflate", bi.ms, bi.peakKb / 1024);
+    printRun("初期化 (backup, its check, emptying)", ri);
+    printRun("bare copy and zlib deflate", bi);
     std::printf("初期化 / bare: %.2f\n", ri.ms / bi.ms);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "mainwindow/slip_window.h"
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
+#include "platform/open_folder.h"
 #include "platform/text_file.h"
 #include "platform/ui_services.h"
 #include "slip/slip_compute.h"
@@ -325,7 +326,10 @@ void TFSHELL::BUHIN_BUMON_HENKAN(const QStringList& files) {
     target_.forgetPartsWindow();
     platform::setWaitCursor();
     auto cursor = qScopeGuard([] { platform::restoreCursor(); });
-    // The lists go where the parts catalogue reads them, shared or not.
+    // The lists go where the parts catalogue reads them, shared or not;
+    // what a conversion cut off before left there under a temporary name
+    // of the program's own goes first.
+    platform::removeWriteLeftovers(PartsFolder);
     for (const QString& file : files) {
         const QString source = QFileInfo(file).fileName();
         const QString upper = source.toUpper();

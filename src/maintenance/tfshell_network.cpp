@@ -134,6 +134,10 @@ void TFSHELL::copyData(bool withParts) {
         notice(kProbeFailed);
         return;
     }
+    // What a copy into this folder cut off before left (a list or a probe
+    // under a temporary name of the program's own, no longer held) goes:
+    // no start may ever look into this folder.
+    platform::removeWriteLeftovers(platform::withTrailingSlash(folder));
     // What stands at the name, and beside it, is judged as the engine's
     // file layer will judge it, before anything is asked: a database with
     // a second name or a link is another file's.

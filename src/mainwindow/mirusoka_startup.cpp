@@ -111,31 +111,51 @@ void showStuckRestore(const QString& folder, const QString& blocking, const stor
                          lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n終了します。"));
 }
 
-// A share saved into since the cut whose data shows neither the backup's
-// content nor that of before clearly: the person says which the settings
-// folder is to follow. The shared database keeps what it holds either way.
+// A share whose mark shows neither the backup's copy nor its data of
+// before (a file put in the database's place since, or another restore's
+// copy): the person says which the settings folder is to follow, told what
+// each answer does to the shared parts lists. The shared database keeps
+// what it holds either way.
 bool askRestoreSide(const QString& folder, const store::SwapShareStop& share) {
+    QString lists;
+    if (!share.parts.isEmpty())
+        lists = QStringLiteral(
+                    "\r\n「はい」を選ぶと、共有の部品リストも、リストア前のままのものはバックアップの内容に"
+                    "します（その後に保存されたものはそのまま残します）。") +
+                QStringLiteral("\r\n\r\n共有の部品リスト:\r\n") + share.parts.join(QStringLiteral("\r\n"));
     return platform::askYesNo(
         QStringLiteral("前回のリストアが途中で終わっています。\r\n\r\nネットワークのデータ [ ") +
         share.database +
-        QStringLiteral(
-            " ] には、その後に保存されたデータがあり、バックアップの内容に戻したかどうか、"
-            "確かめられませんでした。\r\nネットワークのデータベースは、どちらを選んでも今のまま残ります。"
-            "\r\n\r\n") +
+        QStringLiteral(" ] は、その後に別のファイルに置き換えられたか、別のリストアで書き換えられたため、"
+                       "バックアップの内容に戻したかどうか、確かめられませんでした。"
+                       "\r\nネットワークのデータベースは、どちらを選んでも今のまま残ります。\r\n\r\n") +
         restorePlaces(folder, share).join(QStringLiteral("\r\n")) +
         QStringLiteral("\r\n\r\n設定フォルダ [ ") + folder +
-        QStringLiteral(" ] のファイルをバックアップの内容にしますか？\r\n\r\n"
-                       "「いいえ」を選ぶと、設定フォルダのファイルはリストア前に戻します。"));
+        QStringLiteral(" ] のファイルをバックアップの内容にしますか？\r\n") + lists +
+        QStringLiteral("\r\n\r\n「いいえ」を選ぶと、設定フォルダのファイルはリストア前に戻します") +
+        (share.parts.isEmpty() ? QStringLiteral("。")
+                               : QStringLiteral("（共有の部品リストは今のまま残します）。")));
 }
 
-// A share the restore had not yet written: both folders hold their data of
-// before again.
-void showRestoreUndone(const QString& folder, const store::SwapShareStop& share) {
+// What the recovery of a share's restore settled, told once: both folders
+// back to their data of before, or the shared parts lists that stayed as
+// they were saved since the cut.
+void showSettledRestore(const QString& folder, const store::SettledRestore& settled) {
+    if (settled.undone) {
+        platform::showNotice(
+            QStringLiteral("前回のリストアが途中で終わっています。\r\n\r\nネットワークのデータ [ ") +
+            settled.database + QStringLiteral(" ] はリストア前のままでしたので、\r\n設定フォルダ [ ") +
+            folder +
+            QStringLiteral(" ] のファイルもリストア前に戻しました。\r\n\r\n"
+                           "リストアする場合は、もう一度リストアを実行してください。"));
+        return;
+    }
+    if (settled.keptLists.isEmpty()) return;
     platform::showNotice(
-        QStringLiteral("前回のリストアが途中で終わっています。\r\n\r\nネットワークのデータ [ ") +
-        share.database + QStringLiteral(" ] はリストア前のままでしたので、\r\n設定フォルダ [ ") + folder +
-        QStringLiteral(" ] のファイルもリストア前に戻しました。\r\n\r\n"
-                       "リストアする場合は、もう一度リストアを実行してください。"));
+        QStringLiteral("前回のリストアが途中で終わっていましたので、バックアップの内容にしました。\r\n\r\n"
+                       "次の共有の部品リストは、その後に保存されていたため、バックアップの内容にせず、"
+                       "そのまま残しました。\r\n\r\n") +
+        settled.keptLists.join(QStringLiteral("\r\n")));
 }
 
 // Why the database at path is not to be opened, in the words of the start's
@@ -300,6 +320,13 @@ void TMIRUSOKA::FormCreate() {
                 store::recoverSwap(SettingsFolder, &blocking, &share, [&](const store::SwapShareStop& s) {
                     return askRestoreSide(SettingsFolder, s);
                 });
+            // Told under the lock, and forgotten only once told: of two
+            // starts one tells it, and a start cut off tells it next time.
+            if (recovered == store::SwapRecovery::Stuck) return;
+            if (const auto settled = store::settledRestore(SettingsFolder)) {
+                showSettledRestore(SettingsFolder, *settled);
+                store::forgetSettledRestore(SettingsFolder);
+            }
         },
         unfinishedRestoreWaitMs);
     if (!recoveryRan && store::swapPending(SettingsFolder)) {
@@ -312,7 +339,6 @@ void TMIRUSOKA::FormCreate() {
         failStart();
         return;
     }
-    if (recovered == store::SwapRecovery::RolledBack && share.old) showRestoreUndone(SettingsFolder, share);
 
     // The settings-folder lock, held for the whole run; declined, the start
     // ends. A restore's swap cannot begin once this copy has joined. A copy

@@ -4,6 +4,7 @@
 #include "platform/open_folder.h"
 #include "store/backup.h"
 #include "store/backup_archive.h"
+#include "store/lock_directory.h"
 #include "store/share_content.h"
 #include "store/sqlite_db.h"
 
@@ -15,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <cstring>
@@ -35,8 +37,12 @@ const QString kJournalName = kSwapPrefix + QStringLiteral("journal");
 const QString kNewFolder = QStringLiteral("new");
 const QString kOldFolder = QStringLiteral("old");
 const QString kJournalDraft = QStringLiteral("journal");
-// Beside them, the rows the share held before its copy went in.
+// Beside them, what an earlier edition recorded of the share before its
+// copy went in: the staging folder's own still.
 const QString kShareRows = QStringLiteral("share-rows");
+// In the folder: what a start settled of a restore's share and has still
+// to tell, kept until it was told.
+const QString kSettledName = QStringLiteral(".mirusoka-restore-settled");
 // Far above any journal a replace writes (an archive's members at most,
 // each with its longest name, in both lists).
 constexpr qint64 kMaxJournalBytes = 64 << 20;
@@ -81,12 +87,17 @@ const QString kCopied = QStringLiteral("copied");
 const QString kSharePrefix = QStringLiteral("net_");
 
 // The database's copy is empty where the share's half is parts lists only.
-// rows: the digest of the share's rows as kShareRows holds them, taken
-// before the copy went in; empty when none were recorded.
+// The marks: the share's before the copy and the copy's own (see
+// share_content.h), with the share file's number then; marked is false for
+// a journal that records none. partsBefore: for each parts list, the digest
+// of what its name held before the restore ("" for nothing, "?" for what
+// could not be read, which nothing matches).
 struct ShareRecord {
     QString database, copy, partsFolder, state;
-    QStringList parts;
-    QString rows;
+    QStringList parts, partsBefore;
+    bool marked = false;
+    qint32 markBefore = 0, mark = 0;
+    quint64 ino = 0;
 };
 
 struct Journal {
@@ -180,12 +191,16 @@ bool writeJournal(const OpenFolder& folder, const OpenFolder& stage, const Journ
         {QStringLiteral("out"), toJson(j.outgoing)},      {QStringLiteral("in"), toJson(j.incoming)},
         {QStringLiteral("movedOut"), toJson(j.movedOut)}, {QStringLiteral("movedIn"), toJson(j.movedIn)}};
     if (j.share)
-        o.insert(QStringLiteral("share"), QJsonObject{{QStringLiteral("database"), j.share->database},
-                                                      {QStringLiteral("copy"), j.share->copy},
-                                                      {QStringLiteral("partsFolder"), j.share->partsFolder},
-                                                      {QStringLiteral("parts"), toJson(j.share->parts)},
-                                                      {QStringLiteral("rows"), j.share->rows},
-                                                      {QStringLiteral("state"), j.share->state}});
+        o.insert(QStringLiteral("share"),
+                 QJsonObject{{QStringLiteral("database"), j.share->database},
+                             {QStringLiteral("copy"), j.share->copy},
+                             {QStringLiteral("partsFolder"), j.share->partsFolder},
+                             {QStringLiteral("parts"), toJson(j.share->parts)},
+                             {QStringLiteral("partsBefore"), toJson(j.share->partsBefore)},
+                             {QStringLiteral("markBefore"), j.share->markBefore},
+                             {QStringLiteral("mark"), j.share->mark},
+                             {QStringLiteral("ino"), QString::number(j.share->ino)},
+                             {QStringLiteral("state"), j.share->state}});
     if (!stage.removeFile(kJournalDraft)) return false;
     const int fd = stage.createFile(kJournalDraft, platform::FileAccess::Usual);
     if (fd < 0) return false;
@@ -226,7 +241,20 @@ bool readJournal(const OpenFolder& folder, Journal& j) {
         r.copy = share.value(QStringLiteral("copy")).toString();
         r.partsFolder = share.value(QStringLiteral("partsFolder")).toString();
         r.state = share.value(QStringLiteral("state")).toString();
-        r.rows = share.value(QStringLiteral("rows")).toString();
+        const QJsonValue mark = share.value(QStringLiteral("mark"));
+        const QJsonValue markBefore = share.value(QStringLiteral("markBefore"));
+        bool inoRead = false;
+        r.ino = share.value(QStringLiteral("ino")).toString().toULongLong(&inoRead);
+        r.marked = mark.isDouble() && markBefore.isDouble() && inoRead;
+        if (r.marked) {
+            r.mark = qint32(mark.toInteger());
+            r.markBefore = qint32(markBefore.toInteger());
+            r.marked = r.mark != 0 && r.mark != r.markBefore && r.mark == mark.toInteger() &&
+                       r.markBefore == markBefore.toInteger();
+        }
+        const QJsonValue before = share.value(QStringLiteral("partsBefore"));
+        for (const QJsonValue& digest : before.toArray())
+            r.partsBefore << digest.toString();
         const auto parts = namesFromJson(share.value(QStringLiteral("parts")));
         const bool copyNamed = r.copy.isEmpty() ? parts && !parts->isEmpty() : isMovedName(r.copy);
         if (!parts || !r.database.startsWith(QLatin1Char('/')) || !copyNamed ||
@@ -239,6 +267,9 @@ bool readJournal(const OpenFolder& folder, Journal& j) {
                 !isPartsListFile(part.mid(kSharePrefix.size())))
                 return false;
         r.parts = *parts;
+        // A digest for each list, or none recorded: then no list is taken
+        // as untouched since.
+        if (r.partsBefore.size() != r.parts.size()) r.partsBefore.clear();
         j.share = r;
     }
     // "placed" is written once every new file has been moved in.
@@ -288,10 +319,10 @@ struct Staging {
 };
 
 // A staging folder holds nothing but what a replace puts there: "new" and
-// "old", the journal's draft, the share's recorded rows, and in "new" files
-// (or links) of the names a replace moves. Only such entries are ever
-// removed, one by one; a folder holding anything else is no staging folder
-// of ours to take away.
+// "old", the journal's draft, an earlier edition's record of the share's
+// rows, and in "new" files (or links) of the names a replace moves. Only
+// such entries are ever removed, one by one; a folder holding anything
+// else is no staging folder of ours to take away.
 bool holdsOnlyItsOwn(const Staging& s) {
     // The names of a folder as text; nothing when it cannot be listed or a
     // name is no text.
@@ -320,10 +351,10 @@ bool holdsOnlyItsOwn(const Staging& s) {
 }
 
 // Removes a staging folder entry by entry: what "new" holds of the names a
-// replace moves (a link as itself), the journal's draft and the share's
-// recorded rows, then "new", an empty "old" and the folder itself. Never
-// recursive: whatever else is in it stays, and so does the folder. True
-// when it is gone.
+// replace moves (a link as itself), the journal's draft and an earlier
+// edition's record of the share's rows, then "new", an empty "old" and the
+// folder itself. Never recursive: whatever else is in it stays, and so
+// does the folder. True when it is gone.
 bool removeStaging(const OpenFolder& folder, const QString& name) {
     const OpenFolder stage = folder.folder(name);
     if (!stage.isOpen()) return folder.entry(name).kind == EntryKind::Missing;
@@ -528,86 +559,124 @@ QString digestOf(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
-// What the share holds, recorded in the staging folder before its copy is
-// written: a file made new and synced, named by its digest in the journal.
-// Empty when the share cannot be read.
-QString recordShareRows(const OpenFolder& stage, const QString& database) {
-    QByteArray bytes;
-    try {
-        bytes = rowsFile(contentRowsOf(database, kShareWaitMs));
-    } catch (const SqliteError&) {
-        return QString();
-    }
-    if (!stage.removeFile(kShareRows)) return QString();
-    const int fd = stage.createFile(kShareRows, platform::FileAccess::Usual);
-    if (fd < 0) return QString();
-    bool written = platform::writeAll(fd, bytes) && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
-    return written ? digestOf(bytes) : QString();
+constexpr qint64 kMaxListBytes = qint64(64) << 20;
+const QString kNothingThere = QString();
+const QString kUnreadable = QStringLiteral("?");
+
+// What stands at a parts list's name, as its digest: kNothingThere for
+// nothing, kUnreadable for what the program cannot read as its own file.
+QString listStateOf(const OpenFolder& parts, const QString& name) {
+    const Entry e = parts.entry(name);
+    if (e.kind == EntryKind::Missing) return kNothingThere;
+    const std::optional<QByteArray> bytes =
+        e.plainFile() ? parts.readFile(name, kMaxListBytes) : std::nullopt;
+    return bytes ? digestOf(*bytes) : kUnreadable;
 }
 
-// The rows recorded before the copy, where the file is the one the journal
-// names.
-std::optional<std::vector<quint64>> recordedShareRows(const ShareRecord& r, const Staging& s) {
-    if (r.rows.isEmpty() || !s.stage.isOpen()) return std::nullopt;
-    const std::optional<QByteArray> bytes = s.stage.readFile(kShareRows, kMaxJournalBytes << 4);
-    if (!bytes || digestOf(*bytes) != r.rows) return std::nullopt;
-    return rowsFromFile(*bytes);
+// The marks of the share's half, recorded before any of it is written:
+// the share's mark and file number, and a fresh mark set in the staged
+// copy, which its copy carries into the share in its commit. False when
+// the share or the copy cannot be read or marked.
+bool markShare(ShareRecord& r, const OpenFolder& fresh) {
+    try {
+        const Entry before = platform::entryAtPath(r.database);
+        if (!before.plainFile()) return false;
+        r.markBefore = shareMarkOf(r.database, kShareWaitMs);
+        if (!platform::entryAtPath(r.database).sameFileAs(before)) return false;
+        r.ino = before.inode;
+        r.mark = freshShareMark(r.markBefore);
+        setShareMark(fresh.pathOf(r.copy), r.mark, kShareWaitMs);
+        r.marked = true;
+        return true;
+    } catch (const SqliteError&) {
+        return false;
+    }
 }
 
-enum class ShareFound { Copied, Untouched, Unknown, Unreachable, NoCopy };
+enum class ShareFound { Copied, Untouched, Unknown, Unreachable };
 
-// What the share holds after a cut while its copy was written, read through
-// the engine under one read transaction: a copy cut off half-way is played
-// back first, as by any connection, and no writer commits meanwhile. Not
-// its bytes: the copy's commit may be followed by a truncation a cut left
-// undone, and another installation may have saved into it since.
-// Unreachable: the share could not be read (cause says why). NoCopy: the
-// archive's copy to compare with is not there to be read.
-ShareFound shareFound(const ShareRecord& r, const Staging& s, QString* cause) {
-    if (!s.fresh.isOpen() || s.fresh.entry(r.copy).kind != EntryKind::File) return ShareFound::NoCopy;
-    std::vector<quint64> copy, now;
-    try {
-        copy = contentRowsOf(s.fresh.pathOf(r.copy), kShareWaitMs);
-    } catch (const SqliteError&) {
-        return ShareFound::NoCopy;
-    }
+// What the share holds after a cut while its copy was written, told by
+// its mark, read through the engine: a copy cut off half-way is played
+// back first, as by any connection. The copy's mark: it went in, whatever
+// was saved, deleted or emptied since. The mark of before in the same
+// file: it never did. Anything else (another file in the database's
+// place, another restore's copy, a journal that records no marks) cannot
+// be told. Unreachable: the share could not be read (cause says why).
+ShareFound shareFound(const ShareRecord& r, QString* cause) {
     const QString problem = databaseFileProblem(r.database);
     if (!problem.isEmpty()) {
         *cause = problem;
         return ShareFound::Unreachable;
     }
+    qint32 mark = 0;
     try {
-        now = contentRowsOf(r.database, kShareWaitMs);
+        mark = shareMarkOf(r.database, kShareWaitMs);
     } catch (const SqliteError& e) {
         *cause = e.cause().isEmpty() ? describeSqliteError(e.code(), r.database) : e.cause();
         return ShareFound::Unreachable;
     }
-    switch (shareHolds(now, copy, recordedShareRows(r, s))) {
-    case ShareHolds::Copy:
-        return ShareFound::Copied;
-    case ShareHolds::Old:
-        return ShareFound::Untouched;
-    case ShareHolds::CannotTell:
-        break;
-    }
+    if (!r.marked) return ShareFound::Unknown;
+    if (mark == r.mark) return ShareFound::Copied;
+    const Entry now = platform::entryAtPath(r.database);
+    if (mark == r.markBefore && now.plainFile() && now.inode == r.ino) return ShareFound::Untouched;
     return ShareFound::Unknown;
 }
 
-// The shared parts lists a cut may have left half written go in again from
-// their copies, where they differ. False when one cannot.
-bool writePartsAgain(const ShareRecord& r, const OpenFolder& fresh) {
+// The lock a saver of that list takes, where the program saves it under one.
+std::optional<LockSettings> listLockOf(const QString& partsFolder, const QString& name) {
+    static const QRegularExpression parts(QStringLiteral("^BUHIN(\\d{1,9})_(\\d{1,9})\\.LST$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression classes(QStringLiteral("^BUMON(\\d{1,9})\\.LST$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch m = parts.match(name); m.hasMatch())
+        return partsLock(partsFolder, m.captured(1).toInt(), m.captured(2).toInt());
+    if (const QRegularExpressionMatch m = classes.match(name); m.hasMatch())
+        return classListLock(partsFolder, m.captured(1).toInt());
+    return std::nullopt;
+}
+
+// The shared parts lists a cut may have left unwritten go in from their
+// copies, each under its lock, and only where the list still holds what
+// it held before the restore: one saved (or removed) since stays as it is,
+// its path in kept. False when one cannot be read, locked or written.
+bool writePartsAgain(const ShareRecord& r, const OpenFolder& fresh, QStringList& kept) {
     if (r.parts.isEmpty()) return true;
     const OpenFolder parts(platform::withTrailingSlash(r.partsFolder));
     if (!parts.isOpen() || !fresh.isOpen()) return false;
-    for (const QString& name : r.parts) {
-        const QString target = name.mid(kSharePrefix.size());
-        const std::optional<QByteArray> bytes = fresh.readFile(name, qint64(64) << 20);
+    for (qsizetype i = 0; i < r.parts.size(); ++i) {
+        const QString target = r.parts.at(i).mid(kSharePrefix.size());
+        const std::optional<QByteArray> bytes = fresh.readFile(r.parts.at(i), kMaxListBytes);
         if (!bytes) return false;
-        if (parts.readFile(target, qint64(64) << 20) == bytes) continue;
-        if (!parts.writeFile(target, *bytes, platform::FileAccess::Usual)) return false;
+        const std::optional<LockSettings> lockSettings = listLockOf(parts.path(), target);
+        std::optional<LockDirectory> lock;
+        if (lockSettings) {
+            lock.emplace(*lockSettings);
+            if (lock->take() == LockResult::TimedOut) return false;
+        }
+        const QString now = listStateOf(parts, target);
+        bool written = true;
+        if (now == digestOf(*bytes)) {
+            // In already.
+        } else if (!r.partsBefore.isEmpty() && now == r.partsBefore.at(i) && now != kUnreadable) {
+            written = parts.writeFile(target, *bytes, platform::FileAccess::Usual);
+        } else {
+            kept << parts.pathOf(target);
+        }
+        if (lock) lock->release();
+        if (!written) return false;
     }
     return true;
+}
+
+// What the start settled and has still to tell, written before the
+// journal goes: a start cut off before it told it tells it next time.
+bool recordSettled(const OpenFolder& folder, const SettledRestore& settled) {
+    QJsonObject o{{QStringLiteral("database"), settled.database},
+                  {QStringLiteral("undone"), settled.undone},
+                  {QStringLiteral("kept"), QJsonArray::fromStringList(settled.keptLists)}};
+    return folder.writeFile(kSettledName, QJsonDocument(o).toJson(QJsonDocument::Compact),
+                            platform::FileAccess::Usual) &&
+           folder.sync();
 }
 
 // One recorded move still to be made, worked out before anything changes.
@@ -746,21 +815,29 @@ SwapResult swapFiles(const FolderSwap& swap, QString* failedName, const std::fun
     }
     if (shareCopy) {
         // The share's half is recorded whole before any of it is written:
-        // the database's copy with the rows the share holds before it, so
-        // that a start can tell by content which of the two it holds, and
-        // every parts list, which a start writes again from its copy.
+        // the database's copy with the marks that tell a start whether it
+        // went in, and every parts list with what its name holds now, so
+        // that a start writes again only a list nobody saved since.
         const SwapShare& share = *shareCopy;
-        QString rows;
+        ShareRecord r;
+        r.database = share.database;
+        r.copy = share.copy;
+        r.partsFolder = share.partsFolder;
+        r.state = kCopying;
+        r.parts = share.parts;
         if (share.copy.isEmpty()) {
             if (share.parts.isEmpty()) return drop(QString());
         } else {
             if (!isMovedName(share.copy) || !s.fresh.entry(share.copy).plainFile()) return drop(share.copy);
-            rows = recordShareRows(s.stage, share.database);
-            if (rows.isEmpty()) return drop(share.copy);
+            if (!markShare(r, s.fresh)) return drop(share.copy);
         }
-        for (const QString& part : share.parts)
+        const OpenFolder parts(platform::withTrailingSlash(share.partsFolder));
+        for (const QString& part : share.parts) {
             if (!s.fresh.entry(part).plainFile()) return drop(part);
-        j.share = ShareRecord{share.database, share.copy, share.partsFolder, kCopying, share.parts, rows};
+            r.partsBefore << (parts.isOpen() ? listStateOf(parts, part.mid(kSharePrefix.size()))
+                                             : kUnreadable);
+        }
+        j.share = r;
     }
     if ((!j.incoming.isEmpty() || j.share) && ::syncfs(s.fresh.descriptor()) != 0) return drop(QString());
     if (!s.stage.makeFolder(kOldFolder, true)) return drop(QString());
@@ -874,6 +951,9 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
         report.database = j.share->database;
         report.copied = copied;
         report.copies.clear();
+        report.parts.clear();
+        for (const QString& part : j.share->parts)
+            report.parts << platform::withTrailingSlash(j.share->partsFolder) + part.mid(kSharePrefix.size());
         for (const QString& copy : QStringList{j.share->copy} + j.share->parts) {
             if (copy.isEmpty()) continue;
             if (named.fresh.isOpen() && named.fresh.entry(copy).exists())
@@ -901,8 +981,7 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
                 copied = partsAgain = true;
             } else if (!copied) {
                 QString cause;
-                const ShareFound found = shareFound(*j.share, named, &cause);
-                if (found == ShareFound::NoCopy) return stopBesideShare(false, j.share->database);
+                const ShareFound found = shareFound(*j.share, &cause);
                 if (found == ShareFound::Unreachable) {
                     // Nothing changes: the next start looks again.
                     describeShare(false);
@@ -945,19 +1024,39 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
     }
 
     SwapRecovery result = SwapRecovery::Nothing;
+    // What is to be told of the share once settled is recorded before the
+    // journal goes, and dropped again where the settling stops.
+    std::optional<SettledRestore> settled;
+    auto stopSettling = [&](bool copied, const QString& name) {
+        if (settled) folder.removeFile(kSettledName);
+        return stopBesideShare(copied, name);
+    };
     if (forward) {
         // Made as the replace would have, then finished as a placed one.
-        if (partsAgain && !writePartsAgain(*j.share, named.fresh)) return stopBesideShare(true, kJournalName);
-        if (!rollForward(folder, named, j, *forward)) return stopBesideShare(true, kJournalName);
+        QStringList kept;
+        if (partsAgain && !writePartsAgain(*j.share, named.fresh, kept))
+            return stopBesideShare(true, kJournalName);
+        if (!kept.isEmpty()) {
+            settled = SettledRestore{j.share->database, false, kept};
+            if (!recordSettled(folder, *settled)) return stopSettling(true, kJournalName);
+        }
+        if (!rollForward(folder, named, j, *forward)) return stopSettling(true, kJournalName);
         j.state = kPlaced;
         named = Staging(folder, j.staging);
         oldNames = checkPlaced(folder, named, j);
-        if (!oldNames) return stopBesideShare(true, kJournalName);
+        if (!oldNames) return stopSettling(true, kJournalName);
     }
     if (hasJournal) {
+        if (shareOld) {
+            settled = SettledRestore{j.share->database, true, {}};
+            if (!recordSettled(folder, *settled)) return stop(kJournalName);
+        }
         const bool done =
             plan ? rollBack(folder, named, j, *plan) : finish(folder, named, *oldNames, j.staging, [] {});
-        if (!done) return forward ? stopBesideShare(true, kJournalName) : stop(kJournalName);
+        if (!done) {
+            if (settled) folder.removeFile(kSettledName);
+            return forward ? stopBesideShare(true, kJournalName) : stop(kJournalName);
+        }
         result = plan ? SwapRecovery::RolledBack : SwapRecovery::Finished;
         if (shareOld) {
             describeShare(false);
@@ -968,6 +1067,26 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
         removeStaging(folder, name);
     folder.sync();
     return result;
+}
+
+std::optional<SettledRestore> settledRestore(const QString& dir) {
+    const OpenFolder folder(platform::withTrailingSlash(dir));
+    const std::optional<QByteArray> text = folder.readFile(kSettledName, 1 << 20);
+    if (!text) return std::nullopt;
+    const QJsonObject o = QJsonDocument::fromJson(*text).object();
+    const QJsonValue database = o.value(QStringLiteral("database"));
+    const QJsonValue undone = o.value(QStringLiteral("undone"));
+    const QJsonValue kept = o.value(QStringLiteral("kept"));
+    if (!database.isString() || !undone.isBool() || !kept.isArray()) return std::nullopt;
+    SettledRestore settled{database.toString(), undone.toBool(), {}};
+    for (const QJsonValue& path : kept.toArray())
+        if (path.isString()) settled.keptLists << path.toString();
+    return settled;
+}
+
+bool forgetSettledRestore(const QString& dir) {
+    const OpenFolder folder(platform::withTrailingSlash(dir));
+    return folder.removeFile(kSettledName) && folder.sync();
 }
 
 SwapPlaces swapPlaces(const QString& dir) {

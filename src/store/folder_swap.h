@@ -35,9 +35,12 @@ bool isSwapStagingName(const QString& name);
 // The other half of a restore: the archive's copy of the shared database,
 // written in place into the share before any file of the folder moves, and
 // the shared parts lists. The journal records it all before the share is
-// touched (with the rows the share holds then) and again once it is in, so
-// that a start after a cut between the halves finishes the folder's part
-// instead of undoing it under a share that already holds the archive.
+// touched and again once it is in, so that a start after a cut between the
+// halves finishes the folder's part instead of undoing it under a share
+// that already holds the archive. Before the share is touched, the copy
+// gets a fresh mark of its own that its copy carries into the share in its
+// commit (see share_content.h), and the journal records it with the
+// share's mark and file then, and what each parts list's name holds.
 struct SwapShare {
     QString database;    // the shared database in use, written in place
     QString copy;        // its copy, a name in staging + "new/"; empty when
@@ -72,13 +75,15 @@ enum class SwapResult {
 // fails its move. The staging folder is removed at the end, whatever the
 // result but Stuck, entry by entry and never recursively: what it holds
 // beyond the files of the names a replace moves (in "new"), an empty
-// "old", the journal's draft and the share's recorded rows stays, and the
-// folder with it. failedName gets the name of the file whose move failed. afterStep is called after
-// each step that changed the folder. With a share, the journal names it
-// before share->run, and what the share's database holds then; a share that
-// cannot be read, or a failed copy there, moves nothing (RolledBack,
-// failedName the copy's name); once it is in, a swap that cannot finish
-// leaves the share as it is.
+// "old", the journal's draft and an earlier edition's record of the
+// share's rows stays, and the folder with it. failedName gets the name of
+// the file whose move failed. afterStep is called after each step that
+// changed the folder. With a share, the journal names it before
+// share->run, with the share's mark and the copy's (set in the copy then)
+// and what each parts list's name holds; a share that cannot be read, or
+// a failed copy there, moves nothing (RolledBack, failedName the copy's
+// name); once it is in, a swap that cannot finish leaves the share as it
+// is.
 SwapResult swapFiles(const FolderSwap& swap, QString* failedName = nullptr,
                      const std::function<void()>& afterStep = {}, const SwapShare* share = nullptr);
 
@@ -93,13 +98,16 @@ struct SwapShareStop {
     bool old = false;         // it held its data of before: the folder went back too
     QString cause;
     QStringList copies; // full paths of the archive's copies for the share
+    QStringList parts;  // full paths of the shared parts lists the restore writes
 };
 
-// Asked where the share was saved into since the cut and its rows show
-// neither the archive's copy nor its data of before clearly: true finishes
-// the folder's part (the archive's files, the shared parts lists written
-// again), false puts the folder's files back. The shared database stays as
-// it is either way.
+// Asked where the share's mark is neither the copy's nor, in the same
+// file, its mark of before (a file put in the database's place since, or
+// another restore's copy): true finishes the folder's part (the archive's
+// files, and the archive's copy of each shared parts list where that list
+// still holds what it held before the restore), false puts the folder's
+// files back and leaves the parts lists as they are. The shared database
+// stays as it is either way.
 using ShareQuestion = std::function<bool(const SwapShareStop&)>;
 
 // At start, before the database is opened: finishes a replace whose files
@@ -116,25 +124,42 @@ using ShareQuestion = std::function<bool(const SwapShareStop&)>;
 // as the bytes the disk holds, a leftover staging folder still holding
 // files moved aside, a staging folder holding anything a replace does not
 // put there: a folder in "new", a name beside "new", "old", the
-// journal's draft and the share's recorded rows) and nothing was changed;
-// or a
-// file could not be put back and the journal stays. blocking then gets the
+// journal's draft and an earlier edition's record of the share's rows)
+// and nothing was changed; or a file could not be put back and the journal stays. blocking then gets the
 // full path of what a person has to look at; swapPlaces says where the
 // files lie. The caller holds the folder lock a replace takes
 // (UsedFolderLock::whileLocked), so that no replace is under way and no
 // other start recovers at the same time.
 // A replace whose share was written is finished, not undone: its files
 // were all staged before the share was touched. One cut while the share
-// was written is settled by what the share's database holds, read through
-// the engine as rows (never its bytes or size): the archive's copy, with or
-// without saves of other installations since, is finished (the shared parts
-// lists written again); its data of before is undone (share->old). Where
-// the rows show neither clearly, ask says which; without ask, or when the
-// share cannot be read (share->unreachable) or the replace cannot be
-// finished, it stops (Stuck) with share filled in and nothing of the folder
-// changed. A cut while parts lists alone were written is finished.
+// was written is settled by the share's mark, read through the engine
+// (never its rows, bytes or size): the copy's mark is finished, whatever
+// other installations saved, deleted or emptied since; the mark of before
+// in the same file is undone (share->old). Anything else is asked; without
+// ask, or when the share cannot be read (share->unreachable) or the
+// replace cannot be finished, it stops (Stuck) with share filled in and
+// nothing of the folder changed. A cut while parts lists alone were
+// written is finished. Finished, each shared parts list gets the archive's
+// copy again under its lock where it still holds what it held before the
+// restore; one saved or removed since stays. What was settled of a share
+// (undone, or lists that stayed) is recorded in the folder before the
+// journal goes, for settledRestore.
 SwapRecovery recoverSwap(const QString& folder, QString* blocking = nullptr, SwapShareStop* share = nullptr,
                          const ShareQuestion& ask = {});
+
+// What a recovery settled of a restore's share and the start has still to
+// tell: the shared database, whether both folders went back to their data
+// of before, and the shared parts lists that stayed as saved since the cut
+// (full paths). Recorded before the recovery's journal goes, so that a
+// start cut off before it told it tells it next time; nothing when there
+// is nothing to tell. forgetSettledRestore, once told.
+struct SettledRestore {
+    QString database;
+    bool undone = false;
+    QStringList keptLists;
+};
+std::optional<SettledRestore> settledRestore(const QString& folder);
+bool forgetSettledRestore(const QString& folder);
 
 // Where the files of replaces left in a folder lie, for a person to look
 // at: "old/" of each staging folder (the files moved aside) and "new/" (the

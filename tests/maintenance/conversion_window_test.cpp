@@ -516,10 +516,14 @@ TEST(PartsConversion, ListsGoWhereTheCatalogueReadsThem) {
     writeBytes(old.file("bumon0.lst"), cp932Lines({"部門一"}));
     writeBytes(old.file("BUHIN1_1.LST"), cp932Lines({"1,,品"}));
     writeBytes(old.file("myBUHIN.LST"), "x");
+    // What a conversion cut off while writing a list left there since the
+    // start, under the program's own temporary name, goes.
+    writeBytes(shared.share.file(".~mirusoka-write-cut123"), cp932Lines({"1,,"}));
     ScriptedDialogs dialogs({6, 6, 6});
     Converting c(w);
     c.pick(old.path(), {"bumon0.lst", "BUHIN1_1.LST", "myBUHIN.LST"});
     c->N4Click();
+    EXPECT_FALSE(QFileInfo::exists(shared.share.file(".~mirusoka-write-cut123")));
     EXPECT_EQ(dialogs.messages().size(), 3);
     EXPECT_EQ(readBytes(shared.share.file("BUMON0.LST")), cp932Lines({"部門一"}));
     EXPECT_EQ(readBytes(shared.share.file("BUHIN1_1.LST")), cp932Lines({"1,,品"}));

@@ -1,7 +1,8 @@
 // 変換's copy of the data into a folder without a database, ended for good
 // at each of its file operations in turn: the folder holds no database or
 // the whole one, never a half copy at its name, and nothing of the copy's
-// own that the program cannot tell as its own and sweep.
+// own that the program cannot tell as its own and sweep; the next copy
+// into that folder sweeps it.
 #include "mainwindow/window_fixture.h"
 #include "platform/open_folder.h"
 #include "store/backup.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -56,8 +58,9 @@ struct CopyRun {
 // What one copy cut at its k-th file operation left in the share: a whole
 // database equal to the source or none, each list whole or missing, and
 // otherwise only the program's own temporaries, which the sweep of the
-// next start or copy takes. Whether the database stood there.
-bool expectWholeOrNothing(const CopyRun& run, const QString& source) {
+// next start or copy takes (swept here unless sweep is false). Whether the
+// database stood there.
+bool expectWholeOrNothing(const CopyRun& run, const QString& source, bool sweep = true) {
     const QString share = run.share.path();
     bool whole = false;
     for (const QString& name : entriesOf(share)) {
@@ -76,10 +79,25 @@ bool expectWholeOrNothing(const CopyRun& run, const QString& source) {
             EXPECT_TRUE(platform::isWriteTemporaryName(name));
         }
     }
+    if (!sweep) return whole;
     platform::removeWriteLeftovers(share);
     for (const QString& name : entriesOf(share))
         EXPECT_TRUE(name == "Tamv.tvd" || kLists.contains(name)) << name.toStdString();
     return whole;
+}
+
+// Whether the folder holds a temporary of the program's own form.
+bool leftTemporaries(const QString& folder) {
+    const QStringList names = entriesOf(folder);
+    return std::any_of(names.cbegin(), names.cend(),
+                       [](const QString& name) { return platform::isWriteTemporaryName(name); });
+}
+
+std::unique_ptr<QProcess> startCopy(const CopyRun& run, int stopAt) {
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(COPY_CUT, {run.folder, QDir::cleanPath(run.share.path()), QString::number(stopAt)});
+    return process;
 }
 
 TEST(CopyDataKilled, AtEveryFileOperationLeavesTheWholeDatabaseOrNone) {
@@ -89,15 +107,13 @@ TEST(CopyDataKilled, AtEveryFileOperationLeavesTheWholeDatabaseOrNone) {
     const QString source = slipsOf(sourceFolder + "Tamv.tvd");
     bool ended = false;
     int killed = 0, killedWithoutDatabase = 0, killedWithDatabase = 0;
+    std::unique_ptr<CopyRun> cutAmongTheLists;
     for (int first = 1; first < 2000 && !ended; first += kAtOnce) {
         std::vector<std::unique_ptr<CopyRun>> runs;
         for (int i = 0; i < kAtOnce; ++i) {
             auto run = std::make_unique<CopyRun>();
             run->folder = installation(run->home);
-            run->process = std::make_unique<QProcess>();
-            run->process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            run->process->start(
-                COPY_CUT, {run->folder, QDir::cleanPath(run->share.path()), QString::number(first + i)});
+            run->process = startCopy(*run, first + i);
             runs.push_back(std::move(run));
         }
         for (int i = 0; i < kAtOnce; ++i) {
@@ -108,7 +124,14 @@ TEST(CopyDataKilled, AtEveryFileOperationLeavesTheWholeDatabaseOrNone) {
             ASSERT_EQ(p.exitStatus(), QProcess::NormalExit);
             ASSERT_TRUE(p.exitCode() == 0 || p.exitCode() == 3) << p.exitCode();
             if (ended) continue;
-            const bool whole = expectWholeOrNothing(*runs[i], source);
+            // The first cut while a list was written over a whole database
+            // is left to the next copy into the folder, which replaces
+            // that database: no start sweeps a folder it does not use.
+            const bool keep = !cutAmongTheLists && p.exitCode() == 0 &&
+                              QFileInfo::exists(runs[i]->share.file("Tamv.tvd")) &&
+                              leftTemporaries(runs[i]->share.path());
+            const bool whole = expectWholeOrNothing(*runs[i], source, !keep);
+            if (keep) cutAmongTheLists = std::move(runs[i]);
             if (p.exitCode() == 3) {
                 ended = true;
                 QStringList boxes;
@@ -133,6 +156,13 @@ TEST(CopyDataKilled, AtEveryFileOperationLeavesTheWholeDatabaseOrNone) {
     EXPECT_GT(killedWithoutDatabase, 10);
     EXPECT_GT(killedWithDatabase, 3);
     EXPECT_EQ(killed, killedWithDatabase + killedWithoutDatabase);
+    ASSERT_TRUE(cutAmongTheLists);
+    const auto again = startCopy(*cutAmongTheLists, 1000000);
+    ASSERT_TRUE(testing_support::finish(*again, 120000));
+    EXPECT_EQ(again->exitCode(), 3);
+    QStringList expected = kLists + QStringList{"Tamv.tvd"};
+    expected.sort();
+    EXPECT_EQ(entriesOf(cutAmongTheLists->share.path()), expected);
 }
 
 } // namespace

@@ -33,7 +33,8 @@
 //     Prints "ready" just before it; exits 0 when the start said nothing
 //     and opened its database, else prints what went wrong and exits 1.
 //     The notice that a share's restore cut off was undone is no fault: it
-//     prints "undone" and goes on.
+//     prints "undone" and goes on; so is the one that a shared parts list
+//     saved since stayed: it prints "kept".
 #include "maintenance/data_maintenance.h"
 #include "mainwindow/tmirusoka.h"
 #include "platform/dialog_hook.h"
@@ -145,6 +146,11 @@ int start(const QString& folder) {
         for (const platform::DialogRecord& box : platform::DialogScript::records()) {
             if (box.request.message.contains(QStringLiteral(" ] はリストア前のままでしたので、"))) {
                 std::printf("undone\n");
+                continue;
+            }
+            if (box.request.message.startsWith(QStringLiteral(
+                    "前回のリストアが途中で終わっていましたので、バックアップの内容にしました。"))) {
+                std::printf("kept\n");
                 continue;
             }
             wrong << box.request.message;

@@ -3,6 +3,8 @@
 // never a mix and never a folder without its database. The folders are
 // those of a real installation (every settings and list file, the files a
 // start writes), and the starts go the real way of the main window.
+#include "lookup/parts_files.h"
+#include "maintenance/data_maintenance.h"
 #include "mainwindow/window_fixture.h"
 #include "platform/day_number.h"
 #include "platform/dialog_hook.h"
@@ -190,13 +192,29 @@ QString undoneNotice(const QString& folder) {
            "ください。";
 }
 
-// A start of the main window that says nothing: it found its database and
-// opened it. Empty when it did so, else what went wrong. With undone, the
-// notice that a share's restore was undone is counted there instead.
-QString quietStart(int* undone = nullptr) {
-    // Every box is answered by its first button, and every one but that
-    // notice is said as what went wrong.
-    platform::DialogScript::start({});
+// The notice of a start that finished a share's restore cut off, where a
+// shared parts list had been saved since the cut and stayed as saved.
+QString keptListNotice(const QString& folder) {
+    return "前回のリストアが途中で終わっていましたので、バックアップの内容にしました。\r\n\r\n"
+           "次の共有の部品リストは、その後に保存されていたため、"
+           "バックアップの内容にせず、そのまま残しました。\r\n\r\n" +
+           shareOf(folder) + "BUHIN1_1.LST";
+}
+
+// What the starts after a share's restore was cut told of it: both folders
+// went back (undone), or a shared parts list saved since stayed (kept).
+struct Told {
+    int undone = 0, kept = 0;
+};
+
+// A start of the main window that says nothing but, in that order, the
+// expected boxes (answered yes): it found its database and opened it.
+// Empty when it did so, else what went wrong. With told, the notices of a
+// share's restore settled are counted there instead.
+QString quietStart(Told* told = nullptr, const QStringList& expected = {}) {
+    // Every box but those notices and the expected boxes is said as what
+    // went wrong; a notice takes an answer too.
+    platform::DialogScript::start(QList<int>(expected.size() + 2, 6));
     QString wrong;
     {
         mainwindow::TMIRUSOKA w;
@@ -204,8 +222,16 @@ QString quietStart(int* undone = nullptr) {
         QStringList said;
         for (const platform::DialogRecord& box : platform::DialogScript::records())
             said << box.request.message;
-        if (undone) *undone += int(said.removeAll(undoneNotice(qEnvironmentVariable("MIRUSOKA_HOME"))));
-        wrong = said.join("|");
+        const QString folder = qEnvironmentVariable("MIRUSOKA_HOME");
+        if (told) {
+            told->undone += int(said.removeAll(undoneNotice(folder)));
+            told->kept += int(said.removeAll(keptListNotice(folder)));
+        }
+        if (said.mid(0, expected.size()) == expected)
+            said = said.mid(expected.size());
+        else
+            wrong = "expected boxes missing: ";
+        wrong += said.join("|");
         if (w.DB_CALL() == nullptr) wrong += " no database";
         if (w.endsWithoutClosing()) wrong += " ended";
     }
@@ -214,21 +240,23 @@ QString quietStart(int* undone = nullptr) {
 }
 
 // Two starts at once on the folder, the other in a process of its own: it
-// says when it begins, and this one begins then. The notices that a
-// share's restore was undone, of both.
-int twoQuietStarts() {
+// says when it begins, and this one begins then. The notices of a share's
+// restore settled, of both.
+Told twoQuietStarts() {
     QProcess other;
     other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     other.start(RESTORE_CUT, {"start", qEnvironmentVariable("MIRUSOKA_HOME")});
     EXPECT_TRUE(other.waitForReadyRead(60000));
     EXPECT_EQ(other.readLine().trimmed(), "ready");
-    int undone = 0;
-    EXPECT_EQ(quietStart(&undone), QString());
+    Told told;
+    EXPECT_EQ(quietStart(&told), QString());
     EXPECT_TRUE(testing_support::finish(other, 60000));
     EXPECT_EQ(other.exitStatus(), QProcess::NormalExit);
     const QByteArray said = other.readAllStandardOutput();
     EXPECT_EQ(other.exitCode(), 0) << "other start: " << said.toStdString();
-    return undone + int(said.count("undone\n"));
+    told.undone += int(said.count("undone\n"));
+    told.kept += int(said.count("kept\n"));
+    return told;
 }
 
 // Which generation the folder holds, checked whole: the database and every
@@ -300,14 +328,26 @@ void expectTheOldDataWhole(const QString& folder) {
 // use before the settings folder's files move. ShareLarger: the same into a
 // share whose database has grown larger than the archive's copy (an older
 // backup, as is usual), so that the copy's commit is followed by a
-// truncation. ShareSavedSince: that, and another installation saves a slip
-// into the share after the cut, before the start. ShareListsOnly: an
-// archive whose share part is the shared parts lists alone.
-enum class Operation { Restore, Initialise, Backup, Share, ShareLarger, ShareSavedSince, ShareListsOnly };
+// truncation. ShareChangedSince: that, and after the cut, before the
+// start, another installation saves a slip into the share, deletes one
+// there and saves the shared parts list. ShareInitialisedSince: that, and
+// another installation empties the share by 初期化 after the cut.
+// ShareListsOnly: an archive whose share part is the shared parts lists
+// alone.
+enum class Operation {
+    Restore,
+    Initialise,
+    Backup,
+    Share,
+    ShareLarger,
+    ShareChangedSince,
+    ShareInitialisedSince,
+    ShareListsOnly
+};
 
 bool isShare(Operation op) {
-    return op == Operation::Share || op == Operation::ShareLarger || op == Operation::ShareSavedSince ||
-           op == Operation::ShareListsOnly;
+    return op == Operation::Share || op == Operation::ShareLarger || op == Operation::ShareChangedSince ||
+           op == Operation::ShareInitialisedSince || op == Operation::ShareListsOnly;
 }
 enum class Fault { Kill, Fail };
 
@@ -321,8 +361,10 @@ const char* nameOf(Operation op) {
         return "share";
     case Operation::ShareLarger:
         return "share_larger";
-    case Operation::ShareSavedSince:
-        return "share_saved_since";
+    case Operation::ShareChangedSince:
+        return "share_changed_since";
+    case Operation::ShareInitialisedSince:
+        return "share_initialised_since";
     case Operation::ShareListsOnly:
         return "share_lists_only";
     case Operation::Backup:
@@ -338,7 +380,10 @@ constexpr int kOldShared = 7, kNewShared = 11;
 constexpr int kOldSharedLarger = 300;
 
 int oldSharedSlips(Operation op) {
-    return op == Operation::ShareLarger || op == Operation::ShareSavedSince ? kOldSharedLarger : kOldShared;
+    return op == Operation::ShareLarger || op == Operation::ShareChangedSince ||
+                   op == Operation::ShareInitialisedSince
+               ? kOldSharedLarger
+               : kOldShared;
 }
 
 // The slip another installation saves into the share after the cut.
@@ -404,8 +449,9 @@ std::unique_ptr<QProcess> startFaultAt(Operation op, const QString& folder, cons
 // The files of the program's own operations under way: none may be left
 // once a start has run.
 QStringList operationLeftovers(const QString& folder) {
-    QStringList left = QDir(folder).entryList({store::kSwapPrefix + "*", ".~mirusoka-write-*"},
-                                              QDir::AllEntries | QDir::Hidden | QDir::System);
+    QStringList left =
+        QDir(folder).entryList({store::kSwapPrefix + "*", ".~mirusoka-write-*", ".mirusoka-restore-*"},
+                               QDir::AllEntries | QDir::Hidden | QDir::System);
     for (const QString& name :
          QDir(folder + "BACKUP")
              .entryList({".Tamvbak-*", ".backup-*"}, QDir::AllEntries | QDir::Hidden | QDir::System))
@@ -421,10 +467,43 @@ void expectEveryArchiveWhole(const QString& folder) {
     }
 }
 
+// What another installation did on the share after the cut, before the
+// start, and whether the archive's copy was in the share then (the share
+// read as that installation reads it: a copy cut off half-way played back
+// first).
+struct AfterTheCut {
+    bool copied = false;
+    QByteArray partsSaved; // the shared parts list it saved; empty when none
+};
+
+// The slip another installation deletes after the cut: one that both the
+// archive's copy and the data of before hold.
+constexpr int kDeletedSince = 1;
+
+void saveIntoTheShare(const QString& folder);
+
+AfterTheCut actAfterTheCut(Operation op, const QString& folder) {
+    AfterTheCut after;
+    if (op != Operation::ShareChangedSince && op != Operation::ShareInitialisedSince) return after;
+    const QString shared = shareOf(folder) + "Tamv.tvd";
+    after.copied = value(shared, "SELECT COUNT(*) FROM kvo1").toInt() == kNewShared;
+    if (op == Operation::ShareInitialisedSince) {
+        EXPECT_EQ(maintenance::emptyDatabase(shared), maintenance::EmptyResult::Emptied);
+        return after;
+    }
+    saveIntoTheShare(folder);
+    store::SqliteDatabase(shared, store::OpenMode::ExistingOnly)
+        .execSQL("DELETE FROM kvo1 WHERE num = ?", {kDeletedSince});
+    EXPECT_EQ(lookup::writePartsList(shareOf(folder), 1, 1, {{"1", "", "その後の部品"}}),
+              lookup::PartsWrite::Written);
+    after.partsSaved = readBytes(shareOf(folder) + "BUHIN1_1.LST");
+    return after;
+}
+
 // What the folder holds after the operation was cut off and a start ran:
 // the old data or the new, whole, and nothing of the operation left. New
 // when it holds the new.
-bool expectOldOrNew(Operation op, const QString& folder) {
+bool expectOldOrNew(Operation op, const QString& folder, const AfterTheCut& after = {}) {
     EXPECT_EQ(operationLeftovers(folder), QStringList());
     expectEveryArchiveWhole(folder);
     switch (op) {
@@ -432,21 +511,35 @@ bool expectOldOrNew(Operation op, const QString& folder) {
         return expectOneGenerationWhole(folder) == Found::New;
     case Operation::Share:
     case Operation::ShareLarger:
-    case Operation::ShareSavedSince:
+    case Operation::ShareChangedSince:
+    case Operation::ShareInitialisedSince:
     case Operation::ShareListsOnly: {
         // Both folders hold the archive's data, or both the old, and no copy
-        // for the share is left here; the archive stays for another try. A
-        // slip saved since stays whatever the outcome.
+        // for the share is left here; the archive stays for another try.
+        // What another installation did since stays whatever the outcome,
+        // and the folder follows what the share held at the cut.
         const bool restored = expectOneGenerationWhole(folder) == Found::New;
         const QString shared = shareOf(folder) + "Tamv.tvd";
-        const bool savedSince = op == Operation::ShareSavedSince;
+        const bool changedSince = op == Operation::ShareChangedSince;
+        if (changedSince || op == Operation::ShareInitialisedSince) {
+            EXPECT_EQ(restored, after.copied);
+        }
         EXPECT_EQ(value(shared, "PRAGMA integrity_check"), "ok");
+        const int slips = restored && op != Operation::ShareListsOnly ? kNewShared : oldSharedSlips(op);
+        // Changed since: one slip saved, one deleted.
         EXPECT_EQ(value(shared, "SELECT COUNT(*) FROM kvo1").toInt(),
-                  (restored && op != Operation::ShareListsOnly ? kNewShared : oldSharedSlips(op)) +
-                      (savedSince ? 1 : 0));
+                  op == Operation::ShareInitialisedSince ? 0 : slips);
         EXPECT_EQ(value(shared, "SELECT COUNT(*) FROM kvo1 WHERE name1 = '" + kSavedSince + "'").toInt(),
-                  savedSince ? 1 : 0);
-        EXPECT_EQ(readBytes(shareOf(folder) + "BUHIN1_1.LST"), restored ? kNewParts : kOldParts);
+                  changedSince ? 1 : 0);
+        if (changedSince) {
+            EXPECT_EQ(
+                value(shared, "SELECT COUNT(*) FROM kvo1 WHERE num = " + QString::number(kDeletedSince)),
+                "0");
+        }
+        // A list saved since is never written over.
+        const QByteArray parts = restored ? kNewParts : kOldParts;
+        EXPECT_EQ(readBytes(shareOf(folder) + "BUHIN1_1.LST"),
+                  after.partsSaved.isEmpty() ? parts : after.partsSaved);
         EXPECT_EQ(QDir(folder).entryList({"net_*"}, QDir::AllEntries | QDir::Hidden), QStringList());
         EXPECT_NO_THROW(store::archiveMembers(QDir::cleanPath(folder + "../new.Tamvbak"), folder));
         return restored;
@@ -471,29 +564,39 @@ bool expectOldOrNew(Operation op, const QString& folder) {
 }
 
 // The program running on what the folder holds: one start alone, or two
-// at once. The notices that a share's restore was undone.
-using Start = std::function<int()>;
-int oneStart() {
-    int undone = 0;
-    EXPECT_EQ(quietStart(&undone), QString());
-    return undone;
+// at once. The notices of a share's restore settled.
+using Start = std::function<Told()>;
+Told oneStart() {
+    Told told;
+    EXPECT_EQ(quietStart(&told), QString());
+    return told;
 }
+
+// The start's boxes before it makes an emptied database anew.
+const QStringList kMadeAnew{"データが存在しません！\r\n\r\nデータの初期化を実行します。",
+                            "初期化します。\r\n\r\n『 リストア 』を実行する場合は起動後に"
+                            "『 設定 』でリストアを実行してください。\r\n\r\nよろしいですか？"};
 
 // A database that 初期化 emptied is made anew at the next start, at the
 // person's word, as after every 初期化.
-int startAfterInitialise() {
+Told startAfterInitialise() {
     const QString db = qEnvironmentVariable("MIRUSOKA_HOME") + "Tamv.tvd";
     if (value(db, "SELECT COUNT(*) FROM sqlite_master WHERE name='kvo1'") == "1") return oneStart();
     ScriptedDialogs dialogs({6, 6});
     mainwindow::TMIRUSOKA w;
     w.FormActivate();
-    EXPECT_EQ(dialogs.messages(),
-              (QStringList{"データが存在しません！\r\n\r\nデータの初期化を実行します。",
-                           "初期化します。\r\n\r\n『 リストア 』を実行する場合は起動後に"
-                           "『 設定 』でリストアを実行してください。\r\n\r\nよろしいですか？"}));
+    EXPECT_EQ(dialogs.messages(), kMadeAnew);
     EXPECT_NE(w.DB_CALL(), nullptr);
     EXPECT_FALSE(w.endsWithoutClosing());
-    return 0;
+    return {};
+}
+
+// A share another installation emptied by 初期化 is made anew in the same
+// way, once the restore cut off is settled and told.
+Told startAfterTheShareInitialised() {
+    Told told;
+    EXPECT_EQ(quietStart(&told, kMadeAnew), QString());
+    return told;
 }
 
 // Another installation on the share starts and saves a slip there, as the
@@ -530,7 +633,8 @@ QByteArray fileOperationsOf(Operation op) {
 // it, which the sample must not miss; then one past the last, where the
 // restore ends whole. Nothing: every one in turn.
 std::optional<std::vector<int>> sampledCuts(Operation op) {
-    if (op != Operation::ShareLarger && op != Operation::ShareSavedSince && op != Operation::ShareListsOnly)
+    if (op != Operation::ShareLarger && op != Operation::ShareChangedSince &&
+        op != Operation::ShareInitialisedSince && op != Operation::ShareListsOnly)
         return std::nullopt;
     const QByteArray kinds = fileOperationsOf(op);
     std::vector<int> cuts;
@@ -549,7 +653,10 @@ std::optional<std::vector<int>> sampledCuts(Operation op) {
         for (qsizetype k = truncation - 3; k <= truncation + 3; ++k)
             cuts.push_back(int(k));
     }
-    for (qsizetype k = 1; k <= kinds.size(); k += 3)
+    // The rest at a stride; wider where each cut is followed by another
+    // installation's work.
+    const int stride = op == Operation::ShareChangedSince || op == Operation::ShareInitialisedSince ? 6 : 3;
+    for (qsizetype k = 1; k <= kinds.size(); k += stride)
         cuts.push_back(int(k));
     cuts.push_back(int(kinds.size()) + 1);
     std::sort(cuts.begin(), cuts.end());
@@ -591,15 +698,20 @@ void faultAtEveryFileOperation(Operation op, Fault fault, const Start& start) {
             if (ended) continue;
             ended = runs[i]->exitCode() == 3;
             faults += ended ? 0 : 1;
-            if (op == Operation::ShareSavedSince) saveIntoTheShare(folders[i]);
+            const AfterTheCut after = actAfterTheCut(op, folders[i]);
             qputenv("MIRUSOKA_HOME", folders[i].toUtf8());
-            const int undone = start();
-            const bool isNew = expectOldOrNew(op, folders[i]);
+            const Told told = start();
+            const bool isNew = expectOldOrNew(op, folders[i], after);
             if (isNew && !ended) ++endedNew;
-            // Told once, and only where both folders went back.
-            EXPECT_LE(undone, 1);
-            if (undone > 0) {
+            // Told once, and only where both folders went back; a list kept
+            // only where it was saved since and the folder took the archive.
+            EXPECT_LE(told.undone, 1);
+            if (told.undone > 0) {
                 EXPECT_FALSE(isNew);
+            }
+            EXPECT_LE(told.kept, 1);
+            if (told.kept > 0) {
+                EXPECT_TRUE(isNew && !after.partsSaved.isEmpty());
             }
             if (::testing::Test::HasFatalFailure() || ::testing::Test::HasFailure()) return;
         }
@@ -628,8 +740,11 @@ std::string faultCaseName(const ::testing::TestParamInfo<FaultCase>& info) {
 class FaultAtEveryFileOperation : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(FaultAtEveryFileOperation, OneStartRunsOnTheOldOrTheNewData) {
-    faultAtEveryFileOperation(GetParam().op, GetParam().fault,
-                              GetParam().op == Operation::Initialise ? startAfterInitialise : oneStart);
+    const Operation op = GetParam().op;
+    faultAtEveryFileOperation(op, GetParam().fault,
+                              op == Operation::Initialise              ? startAfterInitialise
+                              : op == Operation::ShareInitialisedSince ? startAfterTheShareInitialised
+                                                                       : oneStart);
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, FaultAtEveryFileOperation,
@@ -637,7 +752,8 @@ INSTANTIATE_TEST_SUITE_P(Operations, FaultAtEveryFileOperation,
                                            FaultCase{Operation::Restore, Fault::Fail},
                                            FaultCase{Operation::Share, Fault::Kill},
                                            FaultCase{Operation::ShareLarger, Fault::Kill},
-                                           FaultCase{Operation::ShareSavedSince, Fault::Kill},
+                                           FaultCase{Operation::ShareChangedSince, Fault::Kill},
+                                           FaultCase{Operation::ShareInitialisedSince, Fault::Kill},
                                            FaultCase{Operation::ShareListsOnly, Fault::Kill},
                                            FaultCase{Operation::Initialise, Fault::Kill},
                                            FaultCase{Operation::Initialise, Fault::Fail},
@@ -809,12 +925,14 @@ void cutBeforeTheShareIsWritten(const QString& folder) {
     ASSERT_EQ(value(shareOf(folder) + "Tamv.tvd", "SELECT COUNT(*) FROM kvo1").toInt(), kOldShared);
 }
 
-// Saved into since the cut so that its rows show the archive's copy and
-// the data of before alike: two of the copy's slips there, and neither
-// numbering. The start cannot tell which it holds and asks; either answer
-// leaves the share as it is and both folders agreeing with the answer, and
-// the program goes on.
-TEST(RestoreKilled, AShareNeitherOldNorNewIsLeftToThePerson) {
+// A file put in the shared database's place after the cut, as a start of
+// another installation makes one anew after moving a damaged database
+// aside: it carries neither the copy's mark nor the share's of before, so
+// the start cannot tell whether the copy went in, and asks, saying what
+// each answer does to the folder and to the shared parts lists. Either
+// answer leaves the share as it is and both folders agreeing with the
+// answer, and the program goes on.
+TEST(RestoreKilled, AShareFileReplacedSinceTheCutIsLeftToThePerson) {
     for (const int answer : {6, 7}) {
         SCOPED_TRACE(answer == 6 ? "the archive's" : "the data of before");
         TempFolder home;
@@ -822,11 +940,9 @@ TEST(RestoreKilled, AShareNeitherOldNorNewIsLeftToThePerson) {
         qputenv("MIRUSOKA_HOME", folder.toUtf8());
         cutBeforeTheShareIsWritten(folder);
         const QString shared = shareOf(folder) + "Tamv.tvd";
-        {
-            store::SqliteDatabase db(shared, store::OpenMode::ExistingOnly);
-            db.execSQL("INSERT INTO kvo1(num, name1) VALUES(8, '伝票8'), (9, '伝票9')");
-            db.execSQL("UPDATE kvo_bangou SET id = 500 WHERE id > 1");
-        }
+        ASSERT_TRUE(QFile::rename(shared, home.file("moved-aside.tvd")));
+        window_fixture::createCurrentSchema(shared);
+        fillDatabase(shared, 3);
         const QString stage = stagingOf(folder);
         ScriptedDialogs dialogs({answer});
         {
@@ -841,8 +957,9 @@ TEST(RestoreKilled, AShareNeitherOldNorNewIsLeftToThePerson) {
         EXPECT_EQ(platform::DialogScript::records().last().request.noCaption, "いいえ(N)");
         EXPECT_EQ(dialogs.messages().first(),
                   "前回のリストアが途中で終わっています。\r\n\r\nネットワークのデータ [ " + shared +
-                      " ] には、その後に保存されたデータがあり、バックアップの内容に戻したかどうか、"
-                      "確かめられませんでした。\r\nネットワークのデータベースは、どちらを選んでも今のまま残ります。"
+                      " ] は、その後に別のファイルに置き換えられたか、別のリストアで書き換えられたため、"
+                      "バックアップの内容に戻したかどうか、確かめられませんでした。\r\n"
+                      "ネットワークのデータベースは、どちらを選んでも今のまま残ります。"
                       "\r\n\r\n設定フォルダ: [ " +
                       folder + " ]\r\nネットワークのデータベース: [ " + shared +
                       " ]\r\nリストアするファイル: [ " + stage + "new/ ]\r\nデータベース: [ " + folder +
@@ -850,14 +967,40 @@ TEST(RestoreKilled, AShareNeitherOldNorNewIsLeftToThePerson) {
                       "new/Tamv.tvd ]\r\nネットワークのデータのコピー: [ " + stage +
                       "new/net_Tamv.tvd ]\r\nネットワークのデータのコピー: [ " + stage +
                       "new/net_BUHIN1_1.LST ]\r\n\r\n設定フォルダ [ " + folder +
-                      " ] のファイルをバックアップの内容にしますか？\r\n\r\n"
-                      "「いいえ」を選ぶと、設定フォルダのファイルはリストア前に戻します。");
+                      " ] のファイルをバックアップの内容にしますか？\r\n"
+                      "\r\n「はい」を選ぶと、共有の部品リストも、リストア前のままのものはバックアップの内容に"
+                      "します（その後に保存されたものはそのまま残します）。\r\n\r\n共有の部品リスト:\r\n" +
+                      shareOf(folder) +
+                      "BUHIN1_1.LST\r\n\r\n「いいえ」を選ぶと、設定フォルダのファイルはリストア前に戻します"
+                      "（共有の部品リストは今のまま残します）。");
         EXPECT_EQ(expectOneGenerationWhole(folder), answer == 6 ? Found::New : Found::Old);
         EXPECT_EQ(value(shared, "SELECT group_concat(num) FROM (SELECT num FROM kvo1 ORDER BY num)"),
-                  "1,2,3,4,5,6,7,8,9");
+                  "1,2,3");
         EXPECT_EQ(readBytes(shareOf(folder) + "BUHIN1_1.LST"), answer == 6 ? kNewParts : kOldParts);
         EXPECT_EQ(operationLeftovers(folder), QStringList());
     }
+}
+
+// A start that undid a share's restore and was cut off before it told so
+// (its journal gone): the next start tells it, once.
+TEST(RestoreKilled, AStartCutBeforeItToldTheRestoreUndoneLeavesItToTheNext) {
+    TempFolder home;
+    const QString folder = copyOfOld(home);
+    qputenv("MIRUSOKA_HOME", folder.toUtf8());
+    cutBeforeTheShareIsWritten(folder);
+    // The start's recovery, and nothing after it.
+    store::SwapShareStop share;
+    ASSERT_EQ(store::recoverSwap(folder, nullptr, &share), store::SwapRecovery::RolledBack);
+    EXPECT_TRUE(share.old);
+    ASSERT_FALSE(QFileInfo::exists(store::swapJournalPath(folder)));
+    Told told;
+    EXPECT_EQ(quietStart(&told), QString());
+    EXPECT_EQ(told.undone, 1);
+    expectTheOldDataWhole(folder);
+    EXPECT_EQ(operationLeftovers(folder), QStringList());
+    told = {};
+    EXPECT_EQ(quietStart(&told), QString());
+    EXPECT_EQ(told.undone, 0);
 }
 
 // A share that cannot be read at the start (its folder gone, as when the
@@ -888,9 +1031,9 @@ TEST(RestoreKilled, AShareThatCannotBeReadIsSaidAndTheNextStartSettles) {
     }
     EXPECT_EQ(entriesWithTimes(folder), before);
     ASSERT_TRUE(QDir().rename(away, share));
-    int undone = 0;
-    EXPECT_EQ(quietStart(&undone), QString());
-    EXPECT_EQ(undone, 1);
+    Told told;
+    EXPECT_EQ(quietStart(&told), QString());
+    EXPECT_EQ(told.undone, 1);
     expectTheOldDataWhole(folder);
     EXPECT_EQ(value(share + "Tamv.tvd", "SELECT COUNT(*) FROM kvo1").toInt(), kOldShared);
 }

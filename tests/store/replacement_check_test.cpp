@@ -92,6 +92,14 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Replacement,
     ::testing::Values(
         ReplacementCase{"honest", [](TestDb&) {}, ""},
+        // The mark a restore's copy carries into a share: no check reads it.
+        ReplacementCase{"marked by a restore's copy",
+                        after("PRAGMA application_id = -22136"),
+                        "",
+                        {},
+                        {},
+                        "PRAGMA application_id",
+                        "-22136"},
         // Repaired in the file, so that the next start has nothing to say.
         ReplacementCase{"numbering behind the slips",
                         after("INSERT INTO kvo1(num, kcode) VALUES(120, 999)"),

@@ -1,19 +1,18 @@
-// What a database holds, read as rows: equal for a copy written into a
-// larger file whose tail a cut left, different for any row or table that
-// differs; and the rule that tells, from rows, what a share holds after a
-// cut.
+// The mark a restore's copy carries into a share: in the copy's own
+// commit, also where the truncation after it was cut; kept by whatever
+// other installations do since (saves, deletes, 初期化's emptying and
+// compaction); not there after a copy that failed. (A marked database is
+// taken by the program's own checks as any other: see the replacement
+// check's table.)
 #include "platform/file_faults.h"
 #include "store/backup.h"
-#include "store/engine_files.h"
 #include "store/share_content.h"
 #include "store/sqlite_db.h"
 #include "test_support.h"
 
 #include <QFileInfo>
-#include <algorithm>
 #include <gtest/gtest.h>
 
-using testing_support::readBytes;
 using testing_support::TempFolder;
 
 namespace {
@@ -30,121 +29,97 @@ void makeDatabase(const QString& path, int slips, const QString& tag) {
     db.execSQL("COMMIT");
 }
 
-std::vector<quint64> rowsOf(const QString& path) {
-    return store::contentRowsOf(path, 1000);
-}
+constexpr qint32 kBefore = 0x1234, kCopy = -0x5678;
 
-// The copy of a small database into a larger one, cut after its commit and
-// before the truncation that follows it (the truncation fails, as at a cut):
-// the file keeps the larger one's tail and its bytes and size differ from
-// the copy's, but what it holds, read through the engine, is the copy.
-TEST(ShareContent, ACopyWhoseTailWasNotCutHoldsTheCopysRows) {
+// A share larger than the copy (its commit is followed by a truncation),
+// marked as an earlier restore left it, and the copy with its own mark.
+struct ShareAndCopy {
     TempFolder dir;
-    makeDatabase(dir.file("copy.tvd"), 5, "新");
-    makeDatabase(dir.file("share.tvd"), 400, "古");
-    const qint64 before = QFileInfo(dir.file("share.tvd")).size();
-    ASSERT_GT(before, QFileInfo(dir.file("copy.tvd")).size());
-    ASSERT_NE(rowsOf(dir.file("share.tvd")), rowsOf(dir.file("copy.tvd")));
-    bool truncated = false;
-    platform::setFileOpHook([&](platform::FileOp op) {
-        if (op != platform::FileOp::Truncate) return true;
-        truncated = true;
-        return false;
-    });
-    try {
-        store::copyDatabaseInto(dir.file("copy.tvd"), dir.file("share.tvd"), 1000);
-    } catch (const store::SqliteError&) {
+    QString share = dir.file("share.tvd"), copy = dir.file("copy.tvd");
+    ShareAndCopy() {
+        makeDatabase(copy, 5, "新");
+        makeDatabase(share, 120, "古");
+        store::setShareMark(share, kBefore, 1000);
+        store::setShareMark(copy, kCopy, 1000);
     }
-    platform::setFileOpHook({});
-    ASSERT_TRUE(truncated);
-    EXPECT_EQ(QFileInfo(dir.file("share.tvd")).size(), before);
-    EXPECT_NE(readBytes(dir.file("share.tvd")).left(100), readBytes(dir.file("copy.tvd")).left(100));
-    EXPECT_EQ(rowsOf(dir.file("share.tvd")), rowsOf(dir.file("copy.tvd")));
+};
+
+// What another installation does to the share after the copy went in.
+struct Since {
+    const char* what;
+    const char* sql; // nullptr: nothing
+};
+
+TEST(ShareMark, IsCarriedByTheCopyAndKeptByWhatOthersDoSince) {
+    const Since cases[] = {
+        {"nothing", nullptr},
+        {"a slip saved", "INSERT INTO kvo1 VALUES(99, '後', ''); UPDATE kvo_bangou SET num = 100"},
+        {"a slip deleted", "DELETE FROM kvo1 WHERE num = 2"},
+        {"every slip deleted", "DELETE FROM kvo1; DELETE FROM kvo_bangou"},
+        // 初期化 empties the file in place: its tables dropped, then compacted.
+        {"emptied by 初期化", "DROP TABLE kvo1; DROP TABLE kvo_bangou; VACUUM"},
+    };
+    for (const bool truncationCut : {false, true}) {
+        for (const Since& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (truncationCut ? ", truncation cut" : ""));
+            ShareAndCopy s;
+            const qint64 before = QFileInfo(s.share).size();
+            bool truncated = false;
+            if (truncationCut)
+                platform::setFileOpHook([&](platform::FileOp op) {
+                    if (op != platform::FileOp::Truncate) return true;
+                    truncated = true;
+                    return false;
+                });
+            try {
+                store::copyDatabaseInto(s.copy, s.share, 1000);
+            } catch (const store::SqliteError&) {
+            }
+            platform::setFileOpHook({});
+            if (truncationCut) {
+                // The file keeps the larger one's tail.
+                ASSERT_TRUE(truncated);
+                EXPECT_EQ(QFileInfo(s.share).size(), before);
+            }
+            if (c.sql) {
+                store::SqliteDatabase db(s.share, store::OpenMode::ExistingOnly);
+                for (const QString& sql : QString::fromUtf8(c.sql).split("; "))
+                    db.execSQL(sql);
+            }
+            EXPECT_EQ(store::shareMarkOf(s.share, 1000), kCopy);
+            EXPECT_EQ(store::shareMarkOf(s.copy, 1000), kCopy);
+        }
+    }
 }
 
-// Any row, value, type or table that differs shows.
-TEST(ShareContent, EveryDifferenceOfContentShows) {
-    const struct {
-        const char* what;
-        const char* sql;
-    } cases[] = {
-        {"a value changed", "UPDATE kvo1 SET name1 = '別' WHERE num = 3"},
-        {"a value of another type", "UPDATE kvo1 SET name1 = 3 WHERE num = 3"},
-        {"a NULL for an empty text", "UPDATE kvo1 SET name2 = NULL WHERE num = 2"},
-        {"a row added", "INSERT INTO kvo1 VALUES(99, '後', '')"},
-        {"a row removed", "DELETE FROM kvo1 WHERE num = 5"},
-        {"a row moved to another number", "UPDATE kvo1 SET num = 50 WHERE num = 5"},
-        {"an empty table added", "CREATE TABLE extra(a text)"},
-        {"an index added", "CREATE INDEX by_name ON kvo1(name1)"},
-    };
+// A copy that fails at any write of its pages leaves the share as it was,
+// its mark of before among it.
+TEST(ShareMark, ACopyThatFailsLeavesTheMarkOfBefore) {
+    for (const int failAt : {1, 2, 5}) {
+        SCOPED_TRACE(failAt);
+        ShareAndCopy s;
+        int writes = 0;
+        platform::setFileOpHook(
+            [&](platform::FileOp op) { return op != platform::FileOp::Write || ++writes != failAt; });
+        EXPECT_THROW(store::copyDatabaseInto(s.copy, s.share, 1000), store::SqliteError);
+        platform::setFileOpHook({});
+        EXPECT_GE(writes, failAt);
+        EXPECT_EQ(store::shareMarkOf(s.share, 1000), kBefore);
+        store::SqliteDatabase db(s.share, store::OpenMode::ExistingOnly);
+        EXPECT_EQ(db.getTable("SELECT COUNT(*) FROM kvo1").fieldAsString(0), "120");
+    }
+}
+
+// A database never marked reads 0; a fresh mark is neither that nor the
+// share's mark before.
+TEST(ShareMark, AFreshMarkIsNeitherUnmarkedNorTheOneBefore) {
     TempFolder dir;
-    makeDatabase(dir.file("a.tvd"), 5, "伝票");
-    const std::vector<quint64> original = rowsOf(dir.file("a.tvd"));
-    EXPECT_EQ(original.size(), 5u + 1u + 2u); // the slips, the numbering, two tables
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const QString path = dir.file(QString::fromUtf8(c.what) + ".tvd");
-        makeDatabase(path, 5, "伝票");
-        ASSERT_EQ(rowsOf(path), original);
-        store::SqliteDatabase(path).execSQL(QString::fromUtf8(c.sql));
-        EXPECT_NE(rowsOf(path), original);
-    }
-}
-
-TEST(ShareContent, RecordedRowsComeBackOnlyFromTheirOwnFile) {
-    const std::vector<quint64> rows{1, 5, 5, 0xFFFFFFFFFFFFFFFFULL};
-    const QByteArray file = store::rowsFile(rows);
-    EXPECT_EQ(store::rowsFromFile(file), rows);
-    EXPECT_EQ(store::rowsFromFile(store::rowsFile({})), std::vector<quint64>());
-    EXPECT_EQ(store::rowsFromFile(file.left(file.size() - 1)), std::nullopt);
-    EXPECT_EQ(store::rowsFromFile(file + "x"), std::nullopt);
-    EXPECT_EQ(store::rowsFromFile("not rows"), std::nullopt);
-    const QByteArray unsorted = store::rowsFile({5, 1});
-    EXPECT_EQ(store::rowsFromFile(unsorted), std::nullopt);
-}
-
-// Rows by number: the copy's slips 1-11 with numbering 12, the old data's
-// slips 1-7 with numbering 8 (the slips the two share are alike); a save
-// adds a slip and moves the numbering on.
-TEST(ShareContent, WhatTheShareHoldsIsToldByItsRows) {
-    using store::ShareHolds;
-    auto rows = [](std::initializer_list<quint64> list) {
-        std::vector<quint64> v(list);
-        std::sort(v.begin(), v.end());
-        return v;
-    };
-    const std::vector<quint64> copy = rows({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 1012});
-    const std::vector<quint64> old = rows({1, 2, 3, 4, 5, 6, 7, 1008});
-    // An older backup over a share that grew since: the share holds every
-    // slip of the copy and many more.
-    const std::vector<quint64> olderCopy = rows({1, 2, 3, 1004});
-    const std::vector<quint64> grown = rows({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 1015});
-    const struct {
-        const char* what;
-        std::vector<quint64> now, copy;
-        std::optional<std::vector<quint64>> old;
-        ShareHolds holds;
-    } cases[] = {
-        {"the copy", copy, copy, old, ShareHolds::Copy},
-        {"the copy, no old rows recorded", copy, copy, std::nullopt, ShareHolds::Copy},
-        {"the old data", old, copy, old, ShareHolds::Old},
-        {"the copy and a save", rows({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 2012, 1013}), copy, old,
-         ShareHolds::Copy},
-        {"the old data and a save", rows({1, 2, 3, 4, 5, 6, 7, 2008, 1009}), copy, old, ShareHolds::Old},
-        {"the older copy and a save", rows({1, 2, 3, 2004, 1005}), olderCopy, grown, ShareHolds::Copy},
-        {"the grown data and a save", rows({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 2015, 1016}),
-         olderCopy, grown, ShareHolds::Old},
-        {"saved into, no old rows recorded", rows({1, 2, 3, 2004, 1005}), olderCopy, std::nullopt,
-         ShareHolds::CannotTell},
-        {"as much of either", rows({1, 2, 3, 4, 5, 6, 7, 8, 9, 5000}), copy, old, ShareHolds::CannotTell},
-        {"the copy's numbering and the old data's slips", rows({1, 2, 3, 4, 5, 6, 7, 1012}), copy, old,
-         ShareHolds::CannotTell},
-        {"the copy alike the old data, and a save", rows({1, 2, 3, 9000}), rows({1, 2, 3}), rows({1, 2, 3}),
-         ShareHolds::Copy},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(store::shareHolds(c.now, c.copy, c.old), c.holds);
+    makeDatabase(dir.file("a.tvd"), 1, "伝票");
+    EXPECT_EQ(store::shareMarkOf(dir.file("a.tvd"), 1000), 0);
+    for (int i = 0; i < 64; ++i) {
+        const qint32 mark = store::freshShareMark(i);
+        EXPECT_NE(mark, 0);
+        EXPECT_NE(mark, i);
     }
 }
 
