@@ -653,8 +653,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == window_ && (event->type() == QEvent::Show || event->type() == QEvent::WinIdChange))
-            apply();
+        if (watched != window_) return false;
+        if (event->type() == QEvent::Show || event->type() == QEvent::WinIdChange) apply();
+        if (event->type() == QEvent::WindowStateChange && window_->isMinimized())
+            QTimer::singleShot(0, this, [this] { putAway(); });
         return false;
     }
 
@@ -663,6 +665,29 @@ private:
         QWindow* own = window_->windowHandle();
         QWindow* by = owner_ ? owner_->windowHandle() : nullptr;
         if (own && by && own->transientParent() != by) own->setTransientParent(by);
+    }
+
+    // A window manager minimises a window together with every window it is
+    // kept in front of, up to the main window, whatever the window asked
+    // for: a window minimised is put away alone, as its close box does, and
+    // the windows it stood in front of come back as they were, also when
+    // the window manager tells of their minimising later.
+    void putAway() {
+        if (!window_->isMinimized()) return;
+        window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+        window_->close();
+        for (int ms : {0, 100, 300, 700, 1500})
+            QTimer::singleShot(ms, this, [this] { restoreOwners(); });
+    }
+    void restoreOwners() {
+        for (QWidget* owner = owner_; owner; owner = ownerOf(owner))
+            if (owner->isVisible() && owner->isMinimized())
+                owner->setWindowState(owner->windowState() & ~Qt::WindowMinimized);
+    }
+    static QWidget* ownerOf(const QWidget* window) {
+        for (QObject* child : window->children())
+            if (auto* kept = dynamic_cast<Owner*>(child)) return kept->owner_;
+        return nullptr;
     }
 
     QWidget* window_;

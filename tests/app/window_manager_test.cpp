@@ -377,6 +377,58 @@ TEST_F(WindowManagerAndLists, AListOffersNoMinimiseAndTheSearchMadeSmallestStays
     }
 }
 
+// Whether the X server shows the window (mapped, not iconified with it).
+bool viewable(const QWidget* window) {
+    const std::optional<QString> info =
+        run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window->winId())});
+    return info && info->contains(QStringLiteral("IsViewable"));
+}
+
+TEST_F(WindowManagerAndLists, MinimisingAListNeverTakesTheMainWindowWithIt) {
+    StartedWindow w;
+    w->show();
+    ASSERT_TRUE(settled(w.w.get())) << "the main window is never framed";
+    testing_support::ScriptedDialogs dialogs;
+    app::ProgramWindows others(*w.w);
+    using OpenList = std::function<QWidget*()>;
+    const std::pair<const char*, OpenList> lists[] = {
+        {"伝票検索",
+         [&] {
+             w->SpeedButton28Click();
+             return static_cast<QWidget*>(others.slipSearch());
+         }},
+        {"部品",
+         [&] {
+             w->SpeedButton23Click();
+             return static_cast<QWidget*>(others.partsWindow());
+         }},
+    };
+    for (const auto& [what, open] : lists) {
+        SCOPED_TRACE(what);
+        QWidget* list = open();
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(settled(list));
+        // Whatever button or menu the window manager offers: the request
+        // it acts on (WM_CHANGE_STATE to iconic).
+        ASSERT_TRUE(run(QStringLiteral("xdotool"),
+                        {QStringLiteral("windowminimize"), QString::number(list->winId())}));
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 1500 && (list->isVisible() || !viewable(w.w.get()) || w->isMinimized()))
+            QTest::qWait(50);
+        QTest::qWait(300);
+        EXPECT_TRUE(viewable(w.w.get())) << "the main window went with the list";
+        EXPECT_FALSE(w->isMinimized());
+        // The list is put away as its close box does: opened again, it comes back.
+        EXPECT_FALSE(list->isVisible());
+        list = open();
+        ASSERT_NE(list, nullptr);
+        EXPECT_TRUE(settled(list));
+        EXPECT_TRUE(viewable(list));
+        list->close();
+    }
+}
+
 TEST_F(WindowManagerAndLists, AMaximisedCustomerListOpensMaximisedAndItsFileKeepsItsOwnSize) {
     StartedWindow w(statement_fixture::addCustomersForLists);
     w->show();
