@@ -118,6 +118,11 @@ public:
     // Where the program put the client area then: a frame the window
     // manager tells later, other than the one counted, moves no client.
     QPoint programsClient;
+    // The height it gave the window there (the window may follow its
+    // columns in width itself): another one is the person's.
+    int programsHeight = -1;
+    // The frame the program last placed the window in.
+    QRect placedOuter;
 
     // Takes what the window manager tells now, when it frames the window.
     bool takeTold() {
@@ -207,12 +212,13 @@ std::optional<QPoint> personsPlaceWhileAt(const QWidget* window, const QPoint& s
     };
     // A window whose platform window is gone (at program end) was moved by
     // no one since; its own position is no longer its frame's.
-    if (!near(counted->programsPlace, standing) && window->testAttribute(Qt::WA_WState_Created) &&
+    if (!window->testAttribute(Qt::WA_WState_Created)) return counted->personsPlace;
+    if (!near(counted->programsPlace, standing) &&
         !near(counted->programsClient, window->geometry().topLeft()))
         return std::nullopt;
+    if (window->height() != counted->programsHeight) return std::nullopt;
     return counted->personsPlace;
 }
-
 
 // The top left corner of the window's frame. A framed window's is around
 // its client area; one not framed stands where the program put it or where
@@ -240,6 +246,7 @@ QPoint frameTopLeft(const QWidget* window, const QMargins& margins) {
 void placeOuter(QWidget* window, const QRect& outer, const QMargins& margins) {
     CountedFrame& counted = countedFrame(window);
     counted.margins = margins;
+    counted.placedOuter = outer;
     const QSize inside = outer.size() - extentOf(margins);
     counted.placedWidth = inside.width();
     if (window->testAttribute(Qt::WA_WState_Created)) {
@@ -265,6 +272,7 @@ void notePlacing(QWidget* window, const QPoint& persons, const QPoint& placed, b
     counted.personsPlace = persons;
     counted.programsPlace = frameTopLeft(window, frameMargins(window));
     counted.programsClient = window->geometry().topLeft();
+    counted.programsHeight = window->height();
 }
 
 } // namespace
@@ -329,7 +337,10 @@ platform::WindowGeometry windowGeometry(const QWidget* window, const QWidget* gr
         // have lost its borders).
         const CountedFrame* counted = countedFrameOf(window);
         const QRect normal = window->normalGeometry();
-        const QRect outer = normal.marginsAdded(counted && counted->told ? *counted->told : margins);
+        QRect outer = normal.marginsAdded(counted && counted->told ? *counted->told : margins);
+        // One opened as large as the screen was never framed at its own
+        // size: the place and outer size it was given for that.
+        if (counted && !counted->told && counted->placedOuter.isValid()) outer = counted->placedOuter;
         return {outer.top(),
                 outer.left(),
                 outer.width(),
@@ -781,6 +792,8 @@ void recountFrame(QWidget* window, const QMargins& margins, ListPlacing* placing
     if (counted->contentWidth && counted->placedWidth == window->width())
         grown.setWidth(*counted->contentWidth - window->width());
     const bool smaller = placing && placing->madeSmaller.isValid() && placing->madeSmaller == window->size();
+    if (counted->personsPlace && counted->programsHeight == window->height())
+        counted->programsHeight += grown.height();
     window->resize(window->size() + grown);
     if (smaller) {
         placing->ownSize += grown;
@@ -911,7 +924,12 @@ bool reported(bool written, const QString& path) {
 
 bool writeWindowGeometry(const QWidget* window, const QWidget* grid, const QString& path,
                          const QStringList& extraLines) {
-    return reported(platform::writeGeometryFile(path, windowGeometry(window, grid), extraLines), path);
+    return writeWindowGeometry(windowGeometry(window, grid), path, extraLines);
+}
+
+bool writeWindowGeometry(const platform::WindowGeometry& geometry, const QString& path,
+                         const QStringList& extraLines) {
+    return reported(platform::writeGeometryFile(path, geometry, extraLines), path);
 }
 
 bool writeWindowGeometryIfChanged(const QWidget* window, const QWidget* grid, const QString& path,
