@@ -78,6 +78,8 @@ QSize extentOf(const QMargins& m) {
     return {m.left() + m.right(), m.top() + m.bottom()};
 }
 
+void settlePersonsPlace(const QWidget* window);
+
 // What the window manager really gave the window, and where its frame
 // stands while the window manager does not frame it (hidden, or shown and
 // not framed yet). Once hidden, the window's own position is the window
@@ -148,6 +150,9 @@ protected:
         }
         if (watched != window_) return false;
         if (type == QEvent::Show || type == QEvent::WinIdChange) watchPlatformWindow();
+        // Hidden, it may lose its platform window before its file is
+        // written (at program end): whether the person moved it is told now.
+        if (type == QEvent::Hide) settlePersonsPlace(window_);
         if (type != QEvent::Move && type != QEvent::Resize && type != QEvent::Show &&
             type != QEvent::WindowStateChange)
             return false;
@@ -259,6 +264,13 @@ void placeOuter(QWidget* window, const QRect& outer, const QMargins& margins) {
     }
     if (inside != window->size()) window->resize(inside);
     if (outer.topLeft() != window->pos()) window->move(outer.topLeft());
+}
+
+void settlePersonsPlace(const QWidget* window) {
+    CountedFrame* counted = countedFrameOf(window);
+    if (counted && counted->personsPlace &&
+        !personsPlaceWhileAt(window, frameTopLeft(window, frameMargins(window))))
+        counted->personsPlace.reset();
 }
 
 // The program just put the window's frame at placed for the person's place

@@ -390,9 +390,9 @@ TEST_F(WindowManagerAndLists, AListOffersNoMinimiseAndTheSearchMadeSmallestStays
 
 // A list opened beside the line far down the slip (made lower to stand
 // below it), dragged a little by the person through the window manager,
-// comes back exactly there in the same run and after a restart; made lower
+// comes back exactly there after a restart; made lower
 // where its own height passes the work area's bottom there. The slip
-// search keeps its place alone: it is made narrower and lower too.
+// search, which keeps its place alone, is made lower by the person first.
 TEST_F(WindowManagerAndLists, AListMovedALittleComesBackThereAfterARestart) {
     StartedWindow w(statement_fixture::addCustomersForLists);
     w->show();
@@ -415,6 +415,12 @@ TEST_F(WindowManagerAndLists, AListMovedALittleComesBackThereAfterARestart) {
              else
                  w->itemSearch.create();
              return o.itemSearch();
+         },
+         QSize()},
+        {"部品", "BUHIN.ixi",
+         [&](app::ProgramWindows& o) -> QWidget* {
+             w->SpeedButton23Click();
+             return o.partsWindow();
          },
          QSize()},
         {"伝票検索", "SERCHFORM.ixi",
@@ -443,21 +449,20 @@ TEST_F(WindowManagerAndLists, AListMovedALittleComesBackThereAfterARestart) {
         opened->close();
         EXPECT_EQ(stored(w.folder + list.file).topLeft(), left->topLeft())
             << text(stored(w.folder + list.file));
-        for (int restart = 0; restart < 2; ++restart) {
-            SCOPED_TRACE(restart ? "after a restart" : "opened again");
-            if (restart) {
-                others.reset();
-                others = std::make_unique<app::ProgramWindows>(*w.w);
-            }
-            opened = list.open(*others);
-            const std::optional<QRect> now = settled(opened);
-            ASSERT_TRUE(now);
-            EXPECT_EQ(now->topLeft(), left->topLeft()) << text(*now) << " for " << text(*left);
-            EXPECT_TRUE(area.contains(*now)) << text(*now);
-            opened->close();
-            EXPECT_EQ(stored(w.folder + list.file).topLeft(), left->topLeft())
-                << text(stored(w.folder + list.file));
+        // After a restart (opened again in the same run: window_moves_test).
+        others.reset();
+        others = std::make_unique<app::ProgramWindows>(*w.w);
+        opened = list.open(*others);
+        const std::optional<QRect> now = settled(opened);
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->topLeft(), left->topLeft()) << text(*now) << " for " << text(*left);
+        EXPECT_TRUE(area.contains(*now)) << text(*now);
+        if (list.smaller.height() <= 0) {
+            EXPECT_EQ(now->width(), left->width()) << text(*now) << " for " << text(*left);
         }
+        opened->close();
+        EXPECT_EQ(stored(w.folder + list.file).topLeft(), left->topLeft())
+            << text(stored(w.folder + list.file));
     }
 }
 
