@@ -297,13 +297,19 @@ void ProgramWindows::linkStatements() {
         n.reloadCustomers = [this](const QString& table) {
             if (customerList_) customerList_->QKYAKU_ITIRAN(table);
         };
-        n.closed = [this] { main_.show(); };
+        // Closed as large as the screen, it opens so again in this run.
+        n.closed = [this] {
+            statementsMaximised_ = statements_ && statements_->isMaximized();
+            main_.show();
+        };
         statements_ = std::make_unique<statements::TKVO>(main_, n);
         if (statements_->creationFailed()) {
             statements_.reset();
             return;
         }
         ownedByMain(statements_.get(), main_);
+        if (statementsMaximised_)
+            statements_->setWindowState(statements_->windowState() | Qt::WindowMaximized);
         statements_->show();
     };
 }

@@ -76,6 +76,7 @@ private:
     std::unique_ptr<lookup::TSERCH> slipSearch_;
     std::unique_ptr<lookup::TFRIREKI> history_;
     std::unique_ptr<statements::TKVO> statements_;
+    bool statementsMaximised_ = false;
     std::unique_ptr<tallies::TFURIAGE> slipList_;
     std::unique_ptr<tallies::TSYUUKEI2> salesTally_;
     std::unique_ptr<tallies::TSYUUKEI> annualTally_;

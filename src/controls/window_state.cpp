@@ -78,6 +78,8 @@ QSize extentOf(const QMargins& m) {
     return {m.left() + m.right(), m.top() + m.bottom()};
 }
 
+void settlePersonsPlace(const QWidget* window);
+
 // What the window manager really gave the window, and where its frame
 // stands while the window manager does not frame it (hidden, or shown and
 // not framed yet). Once hidden, the window's own position is the window
@@ -108,6 +110,21 @@ public:
     // belongs at place, wherever the frame counted then put it, until it is
     // placed again with the frame the window manager gives it.
     bool placePending = false;
+    // The place the person gave the window (stored, or where they moved
+    // it) while the program has it stand at programsPlace instead (moved
+    // beside the line it serves, into the work area, or made smaller
+    // there): the one its file keeps and its next placing starts from.
+    // Standing anywhere else, the window was moved by the person.
+    std::optional<QPoint> personsPlace;
+    QPoint programsPlace;
+    // Where the program put the client area then: a frame the window
+    // manager tells later, other than the one counted, moves no client.
+    QPoint programsClient;
+    // The height it gave the window there (the window may follow its
+    // columns in width itself): another one is the person's.
+    int programsHeight = -1;
+    // The frame the program last placed the window in.
+    QRect placedOuter;
 
     // Takes what the window manager tells now, when it frames the window.
     bool takeTold() {
@@ -133,6 +150,9 @@ protected:
         }
         if (watched != window_) return false;
         if (type == QEvent::Show || type == QEvent::WinIdChange) watchPlatformWindow();
+        // Hidden, it may lose its platform window before its file is
+        // written (at program end): whether the person moved it is told now.
+        if (type == QEvent::Hide) settlePersonsPlace(window_);
         if (type != QEvent::Move && type != QEvent::Resize && type != QEvent::Show &&
             type != QEvent::WindowStateChange)
             return false;
@@ -183,6 +203,28 @@ CountedFrame& countedFrame(QWidget* window) {
     return counted ? *counted : *new CountedFrame(window);
 }
 
+constexpr int kNudge = 2;
+
+// The place the person left the window at, while it still stands where the
+// program put it instead (standing); nothing once it stands elsewhere.
+std::optional<QPoint> personsPlaceWhileAt(const QWidget* window, const QPoint& standing) {
+    const CountedFrame* counted = countedFrameOf(window);
+    if (!counted || !counted->personsPlace) return std::nullopt;
+    // A platform may nudge a window it shows again by its own border of a
+    // pixel or two; a person's move goes further.
+    const auto near = [](const QPoint& a, const QPoint& b) {
+        return qAbs(a.x() - b.x()) <= kNudge && qAbs(a.y() - b.y()) <= kNudge;
+    };
+    // A window whose platform window is gone (at program end) was moved by
+    // no one since; its own position is no longer its frame's.
+    if (!window->testAttribute(Qt::WA_WState_Created)) return counted->personsPlace;
+    if (!near(counted->programsPlace, standing) &&
+        !near(counted->programsClient, window->geometry().topLeft()))
+        return std::nullopt;
+    if (window->height() != counted->programsHeight) return std::nullopt;
+    return counted->personsPlace;
+}
+
 // The top left corner of the window's frame. A framed window's is around
 // its client area; one not framed stands where the program put it or where
 // the window manager had it last; one not made yet is where it was moved
@@ -209,6 +251,7 @@ QPoint frameTopLeft(const QWidget* window, const QMargins& margins) {
 void placeOuter(QWidget* window, const QRect& outer, const QMargins& margins) {
     CountedFrame& counted = countedFrame(window);
     counted.margins = margins;
+    counted.placedOuter = outer;
     const QSize inside = outer.size() - extentOf(margins);
     counted.placedWidth = inside.width();
     if (window->testAttribute(Qt::WA_WState_Created)) {
@@ -221,6 +264,27 @@ void placeOuter(QWidget* window, const QRect& outer, const QMargins& margins) {
     }
     if (inside != window->size()) window->resize(inside);
     if (outer.topLeft() != window->pos()) window->move(outer.topLeft());
+}
+
+void settlePersonsPlace(const QWidget* window) {
+    CountedFrame* counted = countedFrameOf(window);
+    if (counted && counted->personsPlace &&
+        !personsPlaceWhileAt(window, frameTopLeft(window, frameMargins(window))))
+        counted->personsPlace.reset();
+}
+
+// The program just put the window's frame at placed for the person's place
+// persons, made smaller there or not: where the window now stands (the
+// platform and the window itself may have moved it a little on the way)
+// is the program's, not the person's.
+void notePlacing(QWidget* window, const QPoint& persons, const QPoint& placed, bool madeSmaller) {
+    CountedFrame& counted = countedFrame(window);
+    counted.personsPlace.reset();
+    if (persons == placed && !madeSmaller) return;
+    counted.personsPlace = persons;
+    counted.programsPlace = frameTopLeft(window, frameMargins(window));
+    counted.programsClient = window->geometry().topLeft();
+    counted.programsHeight = window->height();
 }
 
 } // namespace
@@ -285,7 +349,10 @@ platform::WindowGeometry windowGeometry(const QWidget* window, const QWidget* gr
         // have lost its borders).
         const CountedFrame* counted = countedFrameOf(window);
         const QRect normal = window->normalGeometry();
-        const QRect outer = normal.marginsAdded(counted && counted->told ? *counted->told : margins);
+        QRect outer = normal.marginsAdded(counted && counted->told ? *counted->told : margins);
+        // One opened as large as the screen was never framed at its own
+        // size: the place and outer size it was given for that.
+        if (counted && !counted->told && counted->placedOuter.isValid()) outer = counted->placedOuter;
         return {outer.top(),
                 outer.left(),
                 outer.width(),
@@ -294,10 +361,9 @@ platform::WindowGeometry windowGeometry(const QWidget* window, const QWidget* gr
                 grid ? grid->height() - (window->height() - normal.height()) : 0};
     }
     const QSize outer = own + extentOf(margins);
+    // Where the person left it, while it stands where the program put it.
     QPoint place = frameTopLeft(window, margins);
-    // ... at a place where that size stands whole, as it is read back.
-    if (own != window->size())
-        place = fitInto(place, outer, workAreaFor(boundedRect(place, outer))).topLeft();
+    if (const std::optional<QPoint> persons = personsPlaceWhileAt(window, place)) place = *persons;
     return {place.y(),
             place.x(),
             outer.width(),
@@ -316,6 +382,11 @@ platform::GeometryGiven restoreWindowGeometry(QWidget* window, QWidget* grid, co
     const QRect fitted = fitInto(place, outer, workAreaFor(boundedRect(place, outer)));
     countedFrame(window).contentWidth.reset();
     placeOuter(window, fitted, frameMargins(window));
+    // A top that only passes the area's bottom stays the person's: a list
+    // is made lower there when it is placed.
+    const QRect area = workAreaFor(boundedRect(place, outer));
+    const bool onlyLow = place.y() > fitted.top() && place.y() <= area.bottom();
+    notePlacing(window, QPoint(fitted.left(), onlyLow ? place.y() : fitted.top()), fitted.topLeft(), false);
     grid->resize(g.gridWidth, grid->height());
     return given;
 }
@@ -381,10 +452,13 @@ ListPlacing& listPlacing(QWidget* list) {
 // The list's own size: in each direction it was made smaller in, the one
 // it had before, as long as that side kept the length it was given (the
 // window may still change the other one itself, as a list does that
-// follows its columns).
+// follows its columns) and the list stands where it was made smaller. One
+// the person moved since has the size it shows.
 QSize ownSizeOf(const QWidget* window) {
     const ListPlacing* placing = listPlacingOf(window);
-    if (!placing || !placing->madeSmaller.isValid()) return window->size();
+    if (!placing || !placing->madeSmaller.isValid() ||
+        !personsPlaceWhileAt(window, frameTopLeft(window, frameMargins(window))))
+        return window->size();
     const QSize now = window->size(), smaller = placing->madeSmaller, own = placing->ownSize;
     return {now.width() == smaller.width() ? own.width() : now.width(),
             now.height() == smaller.height() ? own.height() : now.height()};
@@ -653,8 +727,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == window_ && (event->type() == QEvent::Show || event->type() == QEvent::WinIdChange))
-            apply();
+        if (watched != window_) return false;
+        if (event->type() == QEvent::Show || event->type() == QEvent::WinIdChange) apply();
+        if (event->type() == QEvent::WindowStateChange && window_->isMinimized())
+            QTimer::singleShot(0, this, [this] { putAway(); });
         return false;
     }
 
@@ -663,6 +739,29 @@ private:
         QWindow* own = window_->windowHandle();
         QWindow* by = owner_ ? owner_->windowHandle() : nullptr;
         if (own && by && own->transientParent() != by) own->setTransientParent(by);
+    }
+
+    // A window manager minimises a window together with every window it is
+    // kept in front of, up to the main window, whatever the window asked
+    // for: a window minimised is put away alone, as its close box does, and
+    // the windows it stood in front of come back as they were, also when
+    // the window manager tells of their minimising later.
+    void putAway() {
+        if (!window_->isMinimized()) return;
+        window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+        window_->close();
+        for (int ms : {0, 100, 300, 700, 1500})
+            QTimer::singleShot(ms, this, [this] { restoreOwners(); });
+    }
+    void restoreOwners() {
+        for (QWidget* owner = owner_; owner; owner = ownerOf(owner))
+            if (owner->isVisible() && owner->isMinimized())
+                owner->setWindowState(owner->windowState() & ~Qt::WindowMinimized);
+    }
+    static QWidget* ownerOf(const QWidget* window) {
+        for (QObject* child : window->children())
+            if (auto* kept = dynamic_cast<Owner*>(child)) return kept->owner_;
+        return nullptr;
     }
 
     QWidget* window_;
@@ -705,6 +804,8 @@ void recountFrame(QWidget* window, const QMargins& margins, ListPlacing* placing
     if (counted->contentWidth && counted->placedWidth == window->width())
         grown.setWidth(*counted->contentWidth - window->width());
     const bool smaller = placing && placing->madeSmaller.isValid() && placing->madeSmaller == window->size();
+    if (counted->personsPlace && counted->programsHeight == window->height())
+        counted->programsHeight += grown.height();
     window->resize(window->size() + grown);
     if (smaller) {
         placing->ownSize += grown;
@@ -734,30 +835,51 @@ void keepFrameInWorkArea(QWidget* window) {
     const QMargins margins = frameMargins(window);
     const QSize extent = extentOf(margins);
     ListPlacing* placing = listPlacingOf(window);
+    // Placed from where the person left it: the place it stands at, unless
+    // the program put it there, away from the person's.
+    QPoint place = frameTopLeft(window, margins);
+    if (const std::optional<QPoint> persons = personsPlaceWhileAt(window, place))
+        place = *persons;
+    else if (placing)
+        placing->madeSmaller = QSize();
     recountFrame(window, margins, placing);
     // A list made smaller earlier is placed from its own size again: the
     // room beside its window may have grown since.
     const QSize own = ownSizeOf(window);
     const QSize outer = own + extent;
-    const QPoint place = frameTopLeft(window, margins);
     const QRect area = workAreaFor(boundedRect(place, outer));
     QRect fitted = fitInto(place, outer, area);
     bool madeSmaller = false;
+    const QSize smallest = placing ? placing->smallest() : QSize();
     if (placing) {
         placing->madeSmaller = QSize();
+        // A list that passes the area's bottom at the person's place keeps
+        // that place, made lower, down to the least height it works at.
+        if (smallest.isValid() && fitted.top() < place.y() && fitted.height() == outer.height()) {
+            const int room = area.bottom() + 1 - place.y() - extent.height();
+            const int lower = std::min(room, placing->whole(room));
+            if (lower >= smallest.height()) {
+                fitted =
+                    QRect(QPoint(fitted.left(), place.y()), QSize(fitted.width(), lower + extent.height()));
+                madeSmaller = true;
+            }
+        }
+    }
+    // The person's place, inside the work area.
+    const QPoint persons = fitted.topLeft();
+    if (placing) {
         if (std::optional<ServedWindow> served = placing->served()) {
             // A palette that drives the list leaves in view what it fills.
             if (const QWidget* front = shownFrontOf(window))
                 if (const ListPlacing* frontPlacing = listPlacingOf(front))
                     if (const std::optional<ServedWindow> filled = frontPlacing->served())
                         served->fields += filled->fields;
-            const QSize smallest = placing->smallest();
             // Where it stands now, made smaller perhaps, on the screen.
             const QRect standing = window->isVisible() ? outerRect(window) : QRect();
             QRect placed =
                 placeBeside(fitted, *served, area, smallest.isValid() ? smallest + extent : QSize(),
                             area.contains(standing) ? standing : QRect());
-            madeSmaller = placed.size() != fitted.size();
+            madeSmaller = madeSmaller || placed.size() != fitted.size();
             // Lower, at a height where no row of its list is cut.
             if (madeSmaller && placed.height() < fitted.height())
                 placed.setHeight(std::min(placed.height(), placing->whole(placed.height() - extent.height()) +
@@ -770,6 +892,7 @@ void keepFrameInWorkArea(QWidget* window) {
         placing->ownSize = own;
         placing->madeSmaller = window->size();
     }
+    notePlacing(window, persons, fitted.topLeft(), madeSmaller);
 }
 
 int gridWidthForShownColumns(const StringGrid& grid) {
@@ -813,7 +936,12 @@ bool reported(bool written, const QString& path) {
 
 bool writeWindowGeometry(const QWidget* window, const QWidget* grid, const QString& path,
                          const QStringList& extraLines) {
-    return reported(platform::writeGeometryFile(path, windowGeometry(window, grid), extraLines), path);
+    return writeWindowGeometry(windowGeometry(window, grid), path, extraLines);
+}
+
+bool writeWindowGeometry(const platform::WindowGeometry& geometry, const QString& path,
+                         const QStringList& extraLines) {
+    return reported(platform::writeGeometryFile(path, geometry, extraLines), path);
 }
 
 bool writeWindowGeometryIfChanged(const QWidget* window, const QWidget* grid, const QString& path,
@@ -827,9 +955,9 @@ bool writeWindowGeometryIfChanged(const QWidget* window, const QWidget* grid, co
 }
 
 bool writeWindowPosition(const QWidget* window, const QString& path) {
-    const QPoint place = outerRect(window).topLeft();
-    return reported(platform::writeLinesCp932(path, {QStringLiteral("[TOP]=") + QString::number(place.y()),
-                                                     QStringLiteral("[LEFT]=") + QString::number(place.x())}),
+    const platform::WindowGeometry g = windowGeometry(window, nullptr);
+    return reported(platform::writeLinesCp932(path, {QStringLiteral("[TOP]=") + QString::number(g.top),
+                                                     QStringLiteral("[LEFT]=") + QString::number(g.left)}),
                     path);
 }
 

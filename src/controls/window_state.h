@@ -51,7 +51,10 @@ void moveFrameTo(QWidget* window, const QPoint& place);
 
 // Position and outer size (frame included) of the window, size of its grid
 // (0 without one): the geometry file's values. A window as large as the
-// screen gives the ones it has when it is not.
+// screen gives the ones it has when it is not. One the program put away
+// from the place the person gave it (beside the line a list serves, into
+// the work area, made smaller there) gives that place and its own size
+// until the person moves or resizes it; then what the screen shows.
 platform::WindowGeometry windowGeometry(const QWidget* window, const QWidget* grid);
 
 // Reads the file over the window's present place and size (the design
@@ -136,10 +139,13 @@ QRect workAreaFor(const QRect& outer);
 // (title bar included) lies inside the work area of the screen it is on; a
 // list with a served window goes beside that window (and clear of what a
 // palette in front of it fills), also when it is already on screen and
-// what it serves moved. Every window calls it once it has its stored place
-// and size, and again once it is framed: a size taken from a stored outer
-// size with another frame than the one it got is taken anew. A window as
-// large as the screen is left to the window manager.
+// what it serves moved. It starts from the place the person gave the
+// window, where the program moved it since; a list with a smallest size
+// that passes the area's bottom there is made lower there rather than moved
+// up. Every window calls it once it has its stored place and size, and
+// again once it is framed: a size taken from a stored outer size with
+// another frame than the one it got is taken anew. A window as large as the
+// screen is left to the window manager.
 void keepFrameInWorkArea(QWidget* window);
 // The same for a window just shown, now and a few times over the first
 // seconds: the window manager frames it some time later, the longer the
@@ -149,6 +155,7 @@ void keepFrameInWorkAreaWhenFramed(QWidget* window);
 // Keeps window in front of owner, as a window that owner opened: the
 // window manager stacks it above owner (it stands for owner's dialog-like
 // helper, never a modal one: its modality, focus and keys stay its own).
+// Minimised all the same, it closes alone and its owners stay shown.
 // Called before the window is first shown; called again, the window stays
 // in front of the new owner from then on, at once when it is shown.
 void keepInFrontOf(QWidget* window, QWidget* owner);
@@ -169,6 +176,9 @@ void keepContentWidth(QWidget* window, int width);
 //
 // Rewrites the geometry file whole, extraLines after the six lines.
 bool writeWindowGeometry(const QWidget* window, const QWidget* grid, const QString& path,
+                         const QStringList& extraLines = {});
+// The same with the values given (a window's own, see windowGeometry).
+bool writeWindowGeometry(const platform::WindowGeometry& geometry, const QString& path,
                          const QStringList& extraLines = {});
 // Rewrites it only when a value differs from the stored one. An extra line
 // with an empty value ("[KEY]=") stands for a key the file leaves out: it

@@ -67,13 +67,9 @@ TFUBIN::TFUBIN(mainwindow::SlipWindow& main) : QDialog(nullptr), main_(main) {
     move(kDesignLeft, kDesignTop);
     resize(kDesignWidth, kDesignHeight);
     const QString left = main_.INI_IN(kGeometryFile, QStringLiteral("[LEFT]="));
-    if (!left.isEmpty()) {
-        const QRect area = workArea(this);
-        int x = std::max(0, left.trimmed().toInt());
-        const int outerWidth = controls::windowGeometry(this, nullptr).width;
-        if (x + outerWidth > area.width()) x = area.width() - outerWidth;
-        move(x, y());
-    }
+    // Kept inside the work area once the picker has the width its entries
+    // give it: a left the person gave a narrow picker stands as it was.
+    if (!left.isEmpty()) move(std::max(0, left.trimmed().toInt()), y());
 
     // The slip grid's font may be sized in pixels or in points.
     QFont font = SGU->font();

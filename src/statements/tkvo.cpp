@@ -151,6 +151,7 @@ bool TKVO::FormCreate() {
         controls::restoreWindowGeometry(this, SG0, settingsFile(kGeometryFile), rules);
     storedPlace_ = given.place;
     storedWidth_ = given.width;
+    normalWidth_ = width();
     const int gridHeight =
         platform::geometryNumber(main_.INI_IN(kGeometryFile, QStringLiteral("[SG_HEIGHT]=")));
     if (gridHeight > 50) {
@@ -411,6 +412,7 @@ void TKVO::showEvent(QShowEvent* e) {
 
 void TKVO::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) normalWidth_ = width();
     if (StatusBar1) placeStatusBar();
     if (Bevel60) placeRules();
     FRESIZE();
@@ -423,7 +425,7 @@ void TKVO::FRESIZE() {
     // A window made narrower than the columns scrolls them: the grid's
     // right edge and scroll bar stay in it.
     const int columns = controls::gridWidthForShownColumns(*SG0);
-    const int gridWidth = std::clamp(width() - kGridMargins, 0, columns);
+    const int gridWidth = gridWidthAt(width());
     const bool scrolled = gridWidth < columns;
     SG0->setHorizontalScrollBarPolicy(scrolled ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     const int bar = scrolled ? SG0->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
@@ -437,8 +439,16 @@ void TKVO::FRESIZE() {
     RESIZE_FLG = false;
 }
 
+int TKVO::gridWidthAt(int windowWidth) const {
+    return std::clamp(windowWidth - kGridMargins, 0, controls::gridWidthForShownColumns(*SG0));
+}
+
 bool TKVO::KVO_INI_WRITE() {
-    return controls::writeWindowGeometry(this, SG0, settingsFile(kGeometryFile));
+    platform::WindowGeometry g = controls::windowGeometry(this, SG0);
+    // As large as the screen, the window keeps its own size in the file; its
+    // grid, which stops at its columns, the width it has at that size.
+    if (isMaximized() || isFullScreen()) g.gridWidth = gridWidthAt(normalWidth_);
+    return controls::writeWindowGeometry(g, settingsFile(kGeometryFile));
 }
 
 // ---------------------------------------------------------------- closing

@@ -185,6 +185,11 @@ public:
     // ---- window upkeep
     void FormActivate();
     void FRESIZE();
+    // The grid's width in a window that wide: as wide as its columns, at
+    // most the window's less its margins.
+    int gridWidthAt(int windowWidth) const;
+    // Its width while it is not as large as the screen.
+    int normalWidth_ = 0;
     bool KVO_INI_WRITE();
     bool CELL_WIDTH();
     void CELL_WIDTH_SET();

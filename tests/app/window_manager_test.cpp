@@ -137,15 +137,28 @@ bool resizeThroughManager(const QWidget* window, const QSize& size) {
         .has_value();
 }
 
+// A person double-clicks the title bar of the window framed there.
+bool doubleClickTitleBar(const QRect& frame) {
+    const QPoint title = frame.topLeft() + QPoint(frame.width() / 2, 8);
+    return run(QStringLiteral("xdotool"),
+               {QStringLiteral("mousemove"), QString::number(title.x()), QString::number(title.y()),
+                QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("click"),
+                QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+                QStringLiteral("80"), QStringLiteral("1")})
+        .has_value();
+}
+
+// A value a geometry file holds, by key; -1 when it holds none.
+int storedValue(const QString& path, const QString& key) {
+    for (const QString& line : platform::readLinesCp932(path).value_or(QStringList()))
+        if (line.startsWith(key)) return line.mid(key.size()).toInt();
+    return -1;
+}
+
 // The place and size a geometry file holds.
 QRect stored(const QString& path) {
-    const QStringList lines = platform::readLinesCp932(path).value_or(QStringList());
-    auto value = [&](const QString& key) {
-        for (const QString& line : lines)
-            if (line.startsWith(key)) return line.mid(key.size()).toInt();
-        return -1;
-    };
-    return {value("[LEFT]="), value("[TOP]="), value("[WIDTH]="), value("[HEIGHT]=")};
+    return {storedValue(path, "[LEFT]="), storedValue(path, "[TOP]="), storedValue(path, "[WIDTH]="),
+            storedValue(path, "[HEIGHT]=")};
 }
 
 struct Window {
@@ -234,9 +247,9 @@ TEST_P(UnderWindowManager, TheWindowComesBackExactlyWhereThePersonLeftIt) {
         }
         const QRect now = *realFrame(opened);
         const int top = std::min(fieldsBottom + 12, area.bottom() - now.height() - 4);
-        // The picker's left is kept where its first width would stand whole.
-        const int leftEdge = window.topIsOwn ? area.right() - lookup::TFUBIN::kDesignWidth - 40
-                                             : area.right() - now.width() - 40;
+        // Near the right edge: a picker's left that its width before its
+        // entries narrow it would pass there stays too.
+        const int leftEdge = area.right() - now.width() - 40;
         // Any other window to the top edge: into the corner, or beside it
         // when it opened there.
         const QPoint corner = area.topLeft();
@@ -274,11 +287,9 @@ TEST_P(UnderWindowManager, TheWindowComesBackExactlyWhereThePersonLeftIt) {
                 // The picker's top is its own: its left is the person's, and
                 // from then on it stands where it first came back.
                 if (window.topIsOwn && !topTaken) {
-                    // Kept where its first width stands whole and clear of
-                    // the fields it fills; else placed beside them.
-                    const QRect first(
-                        left.topLeft(),
-                        QSize(lookup::TFUBIN::kDesignWidth + left.width() - opened->width(), left.height()));
+                    // Kept where it stands whole and clear of the fields it
+                    // fills; else placed beside them.
+                    const QRect first(left.topLeft(), left.size());
                     QVector<QRect> fields;
                     for (const QWidget* f : w->customerFields())
                         fields << QRect(f->mapToGlobal(QPoint(0, 0)), f->size());
@@ -377,6 +388,136 @@ TEST_F(WindowManagerAndLists, AListOffersNoMinimiseAndTheSearchMadeSmallestStays
     }
 }
 
+// A list opened beside the line far down the slip (made lower to stand
+// below it), dragged a little by the person through the window manager,
+// comes back exactly there after a restart; made lower
+// where its own height passes the work area's bottom there. The slip
+// search, which keeps its place alone, is made lower by the person first.
+TEST_F(WindowManagerAndLists, AListMovedALittleComesBackThereAfterARestart) {
+    StartedWindow w(statement_fixture::addCustomersForLists);
+    w->show();
+    ASSERT_TRUE(settled(w.w.get())) << "the main window is never framed";
+    testing_support::ScriptedDialogs dialogs;
+    w->to_MIRUSOKA("1001");
+    w->SG1->setCurrentCell(2, 4);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    using OpenList = std::function<QWidget*(app::ProgramWindows&)>;
+    const struct {
+        const char* what;
+        const char* file;
+        OpenList open;
+        QSize smaller;
+    } lists[] = {
+        {"品名検索", "KENSAKU.ixi",
+         [&](app::ProgramWindows& o) -> QWidget* {
+             if (o.itemSearch())
+                 w->itemSearch.show();
+             else
+                 w->itemSearch.create();
+             return o.itemSearch();
+         },
+         QSize()},
+        {"部品", "BUHIN.ixi",
+         [&](app::ProgramWindows& o) -> QWidget* {
+             w->SpeedButton23Click();
+             return o.partsWindow();
+         },
+         QSize()},
+        {"伝票検索", "SERCHFORM.ixi",
+         [&](app::ProgramWindows& o) -> QWidget* {
+             w->SpeedButton28Click();
+             return o.slipSearch();
+         },
+         QSize(0, 50)},
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.what);
+        auto others = std::make_unique<app::ProgramWindows>(*w.w);
+        QWidget* opened = list.open(*others);
+        ASSERT_NE(opened, nullptr);
+        const std::optional<QRect> was = settled(opened);
+        ASSERT_TRUE(was);
+        if (list.smaller.height() > 0) {
+            ASSERT_TRUE(resizeThroughManager(opened, opened->size() - list.smaller));
+            ASSERT_TRUE(settled(opened));
+        }
+        const QRect before = *realFrame(opened);
+        ASSERT_TRUE(drag(before, QPoint(0, 15)));
+        const std::optional<QRect> left = settled(opened);
+        ASSERT_TRUE(left);
+        ASSERT_EQ(left->topLeft(), before.topLeft() + QPoint(0, 15)) << text(*left);
+        opened->close();
+        EXPECT_EQ(stored(w.folder + list.file).topLeft(), left->topLeft())
+            << text(stored(w.folder + list.file));
+        // After a restart (opened again in the same run: window_moves_test).
+        others.reset();
+        others = std::make_unique<app::ProgramWindows>(*w.w);
+        opened = list.open(*others);
+        const std::optional<QRect> now = settled(opened);
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->topLeft(), left->topLeft()) << text(*now) << " for " << text(*left);
+        EXPECT_TRUE(area.contains(*now)) << text(*now);
+        if (list.smaller.height() <= 0) {
+            EXPECT_EQ(now->width(), left->width()) << text(*now) << " for " << text(*left);
+        }
+        opened->close();
+        EXPECT_EQ(stored(w.folder + list.file).topLeft(), left->topLeft())
+            << text(stored(w.folder + list.file));
+    }
+}
+
+// Whether the X server shows the window (mapped, not iconified with it).
+bool viewable(const QWidget* window) {
+    const std::optional<QString> info =
+        run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window->winId())});
+    return info && info->contains(QStringLiteral("IsViewable"));
+}
+
+TEST_F(WindowManagerAndLists, MinimisingAListNeverTakesTheMainWindowWithIt) {
+    StartedWindow w;
+    w->show();
+    ASSERT_TRUE(settled(w.w.get())) << "the main window is never framed";
+    testing_support::ScriptedDialogs dialogs;
+    app::ProgramWindows others(*w.w);
+    using OpenList = std::function<QWidget*()>;
+    const std::pair<const char*, OpenList> lists[] = {
+        {"伝票検索",
+         [&] {
+             w->SpeedButton28Click();
+             return static_cast<QWidget*>(others.slipSearch());
+         }},
+        {"部品",
+         [&] {
+             w->SpeedButton23Click();
+             return static_cast<QWidget*>(others.partsWindow());
+         }},
+    };
+    for (const auto& [what, open] : lists) {
+        SCOPED_TRACE(what);
+        QWidget* list = open();
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(settled(list));
+        // Whatever button or menu the window manager offers: the request
+        // it acts on (WM_CHANGE_STATE to iconic).
+        ASSERT_TRUE(run(QStringLiteral("xdotool"),
+                        {QStringLiteral("windowminimize"), QString::number(list->winId())}));
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 1500 && (list->isVisible() || !viewable(w.w.get()) || w->isMinimized()))
+            QTest::qWait(50);
+        QTest::qWait(300);
+        EXPECT_TRUE(viewable(w.w.get())) << "the main window went with the list";
+        EXPECT_FALSE(w->isMinimized());
+        // The list is put away as its close box does: opened again, it comes back.
+        EXPECT_FALSE(list->isVisible());
+        list = open();
+        ASSERT_NE(list, nullptr);
+        EXPECT_TRUE(settled(list));
+        EXPECT_TRUE(viewable(list));
+        list->close();
+    }
+}
+
 TEST_F(WindowManagerAndLists, AMaximisedCustomerListOpensMaximisedAndItsFileKeepsItsOwnSize) {
     StartedWindow w(statement_fixture::addCustomersForLists);
     w->show();
@@ -389,12 +530,7 @@ TEST_F(WindowManagerAndLists, AMaximisedCustomerListOpensMaximisedAndItsFileKeep
     const std::optional<QRect> normal = settled(list);
     ASSERT_TRUE(normal);
     // A double click on the title bar maximises it.
-    const QPoint title = normal->topLeft() + QPoint(normal->width() / 2, 8);
-    ASSERT_TRUE(run(QStringLiteral("xdotool"),
-                    {QStringLiteral("mousemove"), QString::number(title.x()), QString::number(title.y()),
-                     QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("click"),
-                     QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
-                     QStringLiteral("80"), QStringLiteral("1")}));
+    ASSERT_TRUE(doubleClickTitleBar(*normal));
     QElapsedTimer t;
     t.start();
     while (!list->isMaximized() && t.elapsed() < 10000)
@@ -424,6 +560,61 @@ TEST_F(WindowManagerAndLists, AMaximisedCustomerListOpensMaximisedAndItsFileKeep
     const std::optional<QRect> again = settled(list);
     ASSERT_TRUE(again);
     EXPECT_EQ(text(*again), text(*normal));
+}
+
+// The statement window, a new window at every opening, closed as large as
+// the screen (a double click on its title bar) opens so again in the same
+// run; its file keeps its own size, and its grid the width it has at that
+// size; after a restart it opens at that size.
+TEST_F(WindowManagerAndLists, AMaximisedStatementWindowOpensMaximisedInTheSameRun) {
+    StartedWindow w(statement_fixture::addCustomersForLists);
+    w->show();
+    ASSERT_TRUE(settled(w.w.get())) << "the main window is never framed";
+    testing_support::ScriptedDialogs dialogs;
+    auto others = std::make_unique<app::ProgramWindows>(*w.w);
+    w->SpeedButton111Click();
+    QWidget* statements = others->statementWindow();
+    ASSERT_NE(statements, nullptr);
+    const std::optional<QRect> normal = settled(statements);
+    ASSERT_TRUE(normal);
+    const int normalGrid = others->statementWindow()->SG0->width();
+    ASSERT_TRUE(doubleClickTitleBar(*normal));
+    QElapsedTimer t;
+    t.start();
+    while (!statements->isMaximized() && t.elapsed() < 10000)
+        QTest::qWait(30);
+    ASSERT_TRUE(statements->isMaximized());
+    QTest::qWait(200);
+    statements->close();
+    const QString path = w.folder + "KVO.ixi";
+    EXPECT_EQ(text(stored(path)), text(*normal));
+    EXPECT_EQ(storedValue(path, "[SG_WIDTH]="), normalGrid);
+
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        w->SpeedButton111Click();
+        statements = others->statementWindow();
+        ASSERT_NE(statements, nullptr);
+        t.restart();
+        while (!(statements->isVisible() && statements->isMaximized()) && t.elapsed() < 5000)
+            QTest::qWait(30);
+        QTest::qWait(300);
+        EXPECT_TRUE(statements->isMaximized());
+        statements->close();
+        EXPECT_EQ(text(stored(path)), text(*normal));
+        EXPECT_EQ(storedValue(path, "[SG_WIDTH]="), normalGrid);
+    }
+    // After a restart it opens at its own size.
+    others.reset();
+    others = std::make_unique<app::ProgramWindows>(*w.w);
+    w->SpeedButton111Click();
+    statements = others->statementWindow();
+    ASSERT_NE(statements, nullptr);
+    const std::optional<QRect> again = settled(statements);
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(statements->isMaximized());
+    EXPECT_EQ(text(*again), text(*normal));
+    statements->close();
 }
 
 using Open = std::function<QWidget*(StartedWindow&, app::ProgramWindows&)>;

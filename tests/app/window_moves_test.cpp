@@ -20,6 +20,7 @@
 #include "tallies/tsyuukei2.h"
 #include "test_support.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
@@ -224,3 +225,110 @@ INSTANTIATE_TEST_SUITE_P(Frames, PersonsPlace,
                          });
 
 } // namespace
+
+// A list the program placed beside the line it serves (made lower to stand
+// below it) and then moved a little by the person, clear of that line,
+// comes back exactly where it was left, opened again in the same run, and
+// its file holds what stood on the screen. Moved down past the work area's
+// bottom, it comes back at that place made lower. (After a restart under a
+// real window manager: window_manager_test; a platform that frames nothing
+// puts a window made anew off its place by the frame it tells.)
+class ListsMovedALittle : public ::testing::Test {};
+
+QRect storedRect(const QString& path) {
+    const QStringList lines = platform::readLinesCp932(path).value_or(QStringList());
+    auto value = [&](const QString& key) {
+        for (const QString& line : lines)
+            if (line.startsWith(key)) return line.mid(key.size()).toInt();
+        return -1;
+    };
+    return {value("[LEFT]="), value("[TOP]="), value("[WIDTH]="), value("[HEIGHT]=")};
+}
+
+TEST_F(ListsMovedALittle, ComeBackWhereThePersonLeftThemToThePixel) {
+    StartedWindow w(statement_fixture::addCustomersForLists);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.w.get()));
+    ScriptedDialogs dialogs;
+    w->to_MIRUSOKA("1001");
+    // A line far down the slip: the lists are made lower to stand below it.
+    w->SG1->setCurrentCell(2, 4);
+    QVector<QRect> fields = {w->currentLineOnScreen()};
+    for (const QWidget* f : w->customerFields() + w->slipHeaderFields())
+        fields << QRect(f->mapToGlobal(QPoint(0, 0)), f->size());
+
+    using Open = std::function<QWidget*(app::ProgramWindows&)>;
+    const struct {
+        const char* what;
+        const char* file;
+        Open open;
+        // Its file keeps its place alone.
+        bool placeOnly;
+    } lists[] = {
+        {"品名検索", "KENSAKU.ixi",
+         [&](app::ProgramWindows& o) -> QWidget* {
+             if (o.itemSearch())
+                 w->itemSearch.show();
+             else
+                 w->itemSearch.create();
+             return o.itemSearch();
+         },
+         false},
+        {"部品", "BUHIN.ixi",
+         [&](app::ProgramWindows& o) -> QWidget* {
+             w->SpeedButton23Click();
+             return o.partsWindow();
+         },
+         false},
+        {"伝票検索", "SERCHFORM.ixi",
+         [&](app::ProgramWindows& o) -> QWidget* {
+             w->SpeedButton28Click();
+             return o.slipSearch();
+         },
+         true},
+    };
+    const QRect area = workArea();
+    for (const auto& list : lists) {
+        for (const QPoint by : {QPoint(0, 15), QPoint(15, 0)}) {
+            SCOPED_TRACE(std::string(list.what) + " moved by " + std::to_string(by.x()) + "," +
+                         std::to_string(by.y()));
+            // Each case from the list's place of its own: no file yet.
+            QFile::remove(w.folder + list.file);
+            auto others = std::make_unique<app::ProgramWindows>(*w.w);
+            QWidget* opened = list.open(*others);
+            ASSERT_NE(opened, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(opened));
+            const QRect was = controls::outerRect(opened);
+            ASSERT_TRUE(area.contains(was)) << text(was);
+            EXPECT_LT(was.height(), controls::windowGeometry(opened, nullptr).height) << "made lower";
+            const QRect left = personPlaces(opened, was.translated(by));
+            ASSERT_EQ(text(left), text(was.translated(by)));
+            ASSERT_EQ(testing_support::coveredArea(left, fields), 0);
+            opened->close();
+            const QString path = w.folder + list.file;
+            const QRect stored = storedRect(path);
+            EXPECT_EQ(stored.topLeft(), left.topLeft()) << text(stored) << " for " << text(left);
+            if (!list.placeOnly) {
+                EXPECT_EQ(stored.size(), left.size()) << text(stored) << " for " << text(left);
+            }
+            for (int opening = 0; opening < 3; ++opening) {
+                opened = list.open(*others);
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(opened));
+                QTest::qWait(20);
+                const QRect now = controls::outerRect(opened);
+                EXPECT_EQ(now.topLeft(), left.topLeft()) << text(now) << " for " << text(left);
+                EXPECT_TRUE(area.contains(now)) << text(now);
+                // As large as left, made lower only where that passes the
+                // area's bottom (its last row whole).
+                EXPECT_EQ(now.width(), left.width()) << text(now);
+                if (area.contains(left)) {
+                    EXPECT_EQ(now.height(), left.height()) << text(now);
+                } else {
+                    EXPECT_GT(now.height(), area.bottom() + 1 - now.top() - 40) << text(now);
+                }
+                opened->close();
+                EXPECT_EQ(text(storedRect(path)), text(stored)) << "the file keeps what the person left";
+            }
+        }
+    }
+}

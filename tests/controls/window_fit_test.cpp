@@ -437,6 +437,8 @@ TEST(FrameCounted, TheTitleBarStaysClearOfTheHeaderAndTheLine) {
         ++checked;
         // Put where its client area would meet the line.
         list.setGeometry(QRect(QPoint(area.left() + 50, lineTop - 100), QSize(600, 200)));
+        const QRect put = controls::fitInto(list.geometry().marginsAdded(margins).topLeft(),
+                                            list.size() + controls::frameExtent(&list), area);
         controls::keepFrameInWorkArea(&list);
         const QRect outer = controls::outerRect(&list);
         EXPECT_EQ(outer, list.geometry().marginsAdded(margins)) << "the frame around the client area";
@@ -446,9 +448,10 @@ TEST(FrameCounted, TheTitleBarStaysClearOfTheHeaderAndTheLine) {
         EXPECT_FALSE(titleBar.intersects(header));
         EXPECT_FALSE(outer.intersects(line));
         EXPECT_FALSE(outer.intersects(header));
-        // The file keeps the frame's place and outer size.
+        // The file keeps the place it was put at (inside the work area), not
+        // the one the program moved it to, and its outer size.
         const platform::WindowGeometry g = controls::windowGeometry(&list, nullptr);
-        EXPECT_EQ(QRect(g.left, g.top, g.width, g.height), outer);
+        EXPECT_EQ(QRect(g.left, g.top, g.width, g.height), put);
     }
     EXPECT_GT(checked, 0);
 }

@@ -121,10 +121,39 @@ TEST(Tfubin, LeftComesFromTheGeometryFileInsideTheWorkArea) {
             platform::writeLinesCp932(folder + "UBIN.ixi", {"[TOP]=5", c.line});
         });
         TFUBIN p(main);
+        p.fill(kTwo);
+        p.show();
+        // Inside the work area at the width the entries give it.
         const int areaWidth = p.screen()->availableGeometry().width();
-        EXPECT_EQ(p.x(), c.left < 0 ? areaWidth - p.width() : c.left);
+        EXPECT_LT(p.width(), TFUBIN::kDesignWidth);
+        EXPECT_EQ(p.x(), c.left < 0 ? areaWidth - p.frameGeometry().width() : c.left);
         // The top is never read back.
         EXPECT_EQ(p.y(), TFUBIN::kDesignTop);
+        p.reject();
+    }
+}
+
+// A left that keeps the narrow picker whole, though not the picker's width
+// before its entries narrow it, comes back as it was: opened again and
+// again, the picker stands where it was left.
+TEST(Tfubin, ALeftNearTheRightEdgeComesBack) {
+    FakeSlipWindow main;
+    int left = -1;
+    for (int opening = 0; opening < 3; ++opening) {
+        SCOPED_TRACE(opening);
+        TFUBIN p(main);
+        p.fill(kTwo);
+        p.show();
+        const QRect area = p.screen()->availableGeometry();
+        if (left < 0) {
+            left = area.right() + 1 - p.frameGeometry().width() - 20;
+            ASSERT_GT(left + TFUBIN::kDesignWidth, area.right()) << "a left its design width would not fit";
+            p.move(left, p.y());
+        }
+        EXPECT_EQ(p.frameGeometry().left(), left);
+        p.reject();
+        const QStringList lines = platform::readLinesCp932(main.folder + "UBIN.ixi").value_or(QStringList());
+        EXPECT_TRUE(lines.contains("[LEFT]=" + QString::number(left))) << lines.join(' ').toStdString();
     }
 }
 
