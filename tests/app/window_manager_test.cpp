@@ -5,6 +5,7 @@
 // windows reading the files), stands with its real frame exactly where the
 // person left it, and its file holds exactly that frame after every close.
 #include "app/program_windows.h"
+#include "app/list_openers.h"
 #include "controls/string_grid.h"
 #include "controls/window_state.h"
 #include "lookup/tf50on.h"
@@ -409,25 +410,13 @@ TEST_F(WindowManagerAndLists, AListMovedALittleComesBackThereAfterARestart) {
         QSize smaller;
     } lists[] = {
         {"品名検索", "KENSAKU.ixi",
-         [&](app::ProgramWindows& o) -> QWidget* {
-             if (o.itemSearch())
-                 w->itemSearch.show();
-             else
-                 w->itemSearch.create();
-             return o.itemSearch();
-         },
+         list_openers::itemSearch(*w.w),
          QSize()},
         {"部品", "BUHIN.ixi",
-         [&](app::ProgramWindows& o) -> QWidget* {
-             w->SpeedButton23Click();
-             return o.partsWindow();
-         },
+         list_openers::partsWindow(*w.w),
          QSize()},
         {"伝票検索", "SERCHFORM.ixi",
-         [&](app::ProgramWindows& o) -> QWidget* {
-             w->SpeedButton28Click();
-             return o.slipSearch();
-         },
+         list_openers::slipSearch(*w.w),
          QSize(0, 50)},
     };
     for (const auto& list : lists) {

@@ -4,6 +4,7 @@
 // same run and after a restart (a new window reading the file). The test
 // runs on 1024x768 and 1366x768 screens.
 #include "app/program_windows.h"
+#include "app/list_openers.h"
 #include "controls/string_grid.h"
 #include "controls/window_state.h"
 #include "lookup/tfbuhin.h"
@@ -111,25 +112,13 @@ TEST_P(PersonsPlace, EveryWindowComesBackWhereAndAsLargeAsThePersonLeftIt) {
          },
          true, true, true},
         {"品名検索", "KENSAKU.ixi",
-         [&](app::ProgramWindows& o) -> QWidget* {
-             if (o.itemSearch())
-                 w->itemSearch.show();
-             else
-                 w->itemSearch.create();
-             return o.itemSearch();
-         },
+         list_openers::itemSearch(*w.w),
          true, true, true},
         {"部品", "BUHIN.ixi",
-         [&](app::ProgramWindows& o) -> QWidget* {
-             w->SpeedButton23Click();
-             return o.partsWindow();
-         },
+         list_openers::partsWindow(*w.w),
          false, true, true},
         {"伝票検索", "SERCHFORM.ixi",
-         [&](app::ProgramWindows& o) -> QWidget* {
-             w->SpeedButton28Click();
-             return o.slipSearch();
-         },
+         list_openers::slipSearch(*w.w),
          false, false, true},
         {"売上", "URIAGE.ixi",
          [&](app::ProgramWindows& o) -> QWidget* {
@@ -266,25 +255,13 @@ TEST_F(ListsMovedALittle, ComeBackWhereThePersonLeftThemToThePixel) {
         bool placeOnly;
     } lists[] = {
         {"品名検索", "KENSAKU.ixi",
-         [&](app::ProgramWindows& o) -> QWidget* {
-             if (o.itemSearch())
-                 w->itemSearch.show();
-             else
-                 w->itemSearch.create();
-             return o.itemSearch();
-         },
+         list_openers::itemSearch(*w.w),
          false},
         {"部品", "BUHIN.ixi",
-         [&](app::ProgramWindows& o) -> QWidget* {
-             w->SpeedButton23Click();
-             return o.partsWindow();
-         },
+         list_openers::partsWindow(*w.w),
          false},
         {"伝票検索", "SERCHFORM.ixi",
-         [&](app::ProgramWindows& o) -> QWidget* {
-             w->SpeedButton28Click();
-             return o.slipSearch();
-         },
+         list_openers::slipSearch(*w.w),
          true},
     };
     const QRect area = workArea();
