@@ -3,6 +3,9 @@
 // as the main window's buttons open them: each gives the list that the
 // program's window links made or showed again.
 #include "app/program_windows.h"
+#include "lookup/tfbuhin.h"
+#include "lookup/tfkensaku.h"
+#include "lookup/tserch.h"
 #include "mainwindow/tmirusoka.h"
 
 #include <QWidget>
