@@ -275,6 +275,11 @@ TEST_F(ListsMovedALittle, ComeBackWhereThePersonLeftThemToThePixel) {
             QWidget* opened = list.open(*others);
             ASSERT_NE(opened, nullptr);
             ASSERT_TRUE(QTest::qWaitForWindowExposed(opened));
+            // A person moves it once the program has done placing it (it
+            // places a list again while a window manager may still frame
+            // it); under a slow build that placing could otherwise come
+            // after the move.
+            QTest::qWait(2600);
             const QRect was = controls::outerRect(opened);
             ASSERT_TRUE(area.contains(was)) << text(was);
             EXPECT_LT(was.height(), controls::windowGeometry(opened, nullptr).height) << "made lower";
