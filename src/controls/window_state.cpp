@@ -919,10 +919,33 @@ void keepContentWidth(QWidget* window, int width) {
     counted.placedWidth = window->width();
 }
 
+namespace {
+
+// The program placed the window with the frame it has now, and it stands
+// elsewhere since, or at another height: whoever moved it there, the window
+// manager framing it is done with it, so it was the person.
+bool movedSincePlacedWithItsFrame(const QWidget* window) {
+    const CountedFrame* counted = countedFrameOf(window);
+    if (!counted || !counted->margins || counted->placePending || !counted->placedOuter.isValid()) return false;
+    const bool framed = assumedMargins() || !platformFramesWindows() || !reportedMargins(window).isNull();
+    const QMargins margins = frameMargins(window);
+    if (!framed || *counted->margins != margins) return false;
+    const QRect placed = counted->placedOuter;
+    const QPoint standing = frameTopLeft(window, margins);
+    return qAbs(standing.x() - placed.left()) > kNudge || qAbs(standing.y() - placed.top()) > kNudge ||
+           window->height() != placed.height() - extentOf(margins).height();
+}
+
+} // namespace
+
 void keepFrameInWorkAreaWhenFramed(QWidget* window) {
     keepFrameInWorkArea(window);
+    // The later looks wait for a window manager that frames the window
+    // late; a place the person gave the window in the meantime is theirs.
     for (int ms : {100, 400, 1200, 2500})
-        QTimer::singleShot(ms, window, [window] { keepFrameInWorkArea(window); });
+        QTimer::singleShot(ms, window, [window] {
+            if (!movedSincePlacedWithItsFrame(window)) keepFrameInWorkArea(window);
+        });
 }
 
 namespace {

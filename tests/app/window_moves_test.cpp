@@ -275,16 +275,17 @@ TEST_F(ListsMovedALittle, ComeBackWhereThePersonLeftThemToThePixel) {
             QWidget* opened = list.open(*others);
             ASSERT_NE(opened, nullptr);
             ASSERT_TRUE(QTest::qWaitForWindowExposed(opened));
-            // A person moves it once the program has done placing it (it
-            // places a list again while a window manager may still frame
-            // it); under a slow build that placing could otherwise come
-            // after the move.
-            QTest::qWait(2600);
+            // A person moves it while the program still looks again at
+            // where it stands (for a window manager that frames it late),
+            // and the program's last look comes after the move.
+            QTest::qWait(300);
             const QRect was = controls::outerRect(opened);
             ASSERT_TRUE(area.contains(was)) << text(was);
             EXPECT_LT(was.height(), controls::windowGeometry(opened, nullptr).height) << "made lower";
             const QRect left = personPlaces(opened, was.translated(by));
             ASSERT_EQ(text(left), text(was.translated(by)));
+            QTest::qWait(2700);
+            ASSERT_EQ(text(controls::outerRect(opened)), text(left)) << "where the person left it";
             ASSERT_EQ(testing_support::coveredArea(left, fields), 0);
             opened->close();
             const QString path = w.folder + list.file;
