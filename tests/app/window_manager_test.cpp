@@ -435,6 +435,9 @@ TEST_F(WindowManagerAndLists, AListMovedALittleComesBackThereAfterARestart) {
         const std::optional<QRect> left = settled(opened);
         ASSERT_TRUE(left);
         ASSERT_EQ(left->topLeft(), before.topLeft() + QPoint(0, 15)) << text(*left);
+        // The program's last looks for a late frame leave the person's place.
+        QTest::qWait(2600);
+        EXPECT_EQ(realFrame(opened), left) << text(realFrame(opened).value_or(QRect()));
         opened->close();
         EXPECT_EQ(stored(w.folder + list.file).topLeft(), left->topLeft())
             << text(stored(w.folder + list.file));
