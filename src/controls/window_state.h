@@ -149,7 +149,8 @@ QRect workAreaFor(const QRect& outer);
 void keepFrameInWorkArea(QWidget* window);
 // The same for a window just shown, now and a few times over the first
 // seconds: the window manager frames it some time later, the longer the
-// busier the machine.
+// busier the machine. Once placed with the frame it got, a window moved or
+// made another height since is the person's and is left where it stands.
 void keepFrameInWorkAreaWhenFramed(QWidget* window);
 
 // Keeps window in front of owner, as a window that owner opened: the
