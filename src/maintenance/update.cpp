@@ -58,7 +58,6 @@ public:
         // Below the banner, which stands just above the window's middle.
         if (over) move(over->geometry().center() - rect().center() + QPoint(0, height()));
         show();
-        platform::processMessages();
     }
 
 protected:
@@ -317,6 +316,12 @@ bool Updater::fetchPackage(const QString& partial, qint64 length, bool& stopped)
         stop = true;
         closeAsked = true;
     };
+    // The notice is drawn before the first bytes come, and a click that
+    // reaches another window meanwhile is eaten as during the download.
+    if (notice) {
+        platform::UserInputBlock block(notice.get(), client_.onCloseAsked);
+        platform::processMessages();
+    }
     // The package is held to a rate over every span, and to an end that its
     // length sets.
     client_.options.timeLeftMs = packageTimeLimitMs(length, reach_);

@@ -1138,30 +1138,58 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return testing_support::testNameOf(info.param.what); });
 
 // Other windows still take no input, and closing them does not stop it.
+// Gives each window shown with the stop notice's title.
+class NoticeWatch : public QObject {
+public:
+    std::function<void(QWidget*)> shown;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* w = qobject_cast<QWidget*>(watched); w && w->isWindow() && w->windowTitle() == "確認")
+                shown(w);
+        return false;
+    }
+};
+
+// A click on another window and a close asked of it, as the notice comes up
+// (the first events it lets through to be drawn) and while the package
+// comes: both are eaten.
 TEST(StopDownload, OnlyTheNoticeTakesInput) {
-    Site site;
-    dripPackage(site, 40 * 1024, 100);
-    QWidget other;
-    auto* button = new QPushButton("push", &other);
-    int pushed = 0;
-    QObject::connect(button, &QPushButton::clicked, [&] { ++pushed; });
-    other.show();
-    QWidget mainWindow;
-    mainWindow.show();
-    Recorder rec;
-    rec.window = &mainWindow;
-    bool otherClosed = true;
-    QTimer::singleShot(200, [&] {
-        QTest::mouseClick(button, Qt::LeftButton);
-        otherClosed = other.close();
-    });
-    ScriptedDialogs dialogs({6, 6});
-    Updater updater(rec.host(), rec.reach(site.server.base()));
-    EXPECT_TRUE(updater.HTTP_UPDATE(false));
-    EXPECT_EQ(pushed, 0);
-    EXPECT_FALSE(otherClosed);
-    EXPECT_TRUE(other.isVisible());
-    EXPECT_EQ(rec.closeWindowCalls, 0);
+    for (const int afterMs : {0, 150}) {
+        SCOPED_TRACE(afterMs);
+        Site site;
+        dripPackage(site, 40 * 1024, 100);
+        QWidget other;
+        auto* button = new QPushButton("push", &other);
+        int pushed = 0;
+        QObject::connect(button, &QPushButton::clicked, [&] { ++pushed; });
+        other.show();
+        QWidget mainWindow;
+        mainWindow.show();
+        Recorder rec;
+        rec.window = &mainWindow;
+        bool tried = false;
+        bool otherClosed = true;
+        NoticeWatch watch;
+        watch.shown = [&](QWidget* notice) {
+            QTimer::singleShot(afterMs, notice, [&, notice] {
+                tried = notice->isVisible();
+                QTest::mouseClick(button, Qt::LeftButton);
+                otherClosed = other.close();
+            });
+        };
+        qApp->installEventFilter(&watch);
+        ScriptedDialogs dialogs({6, 6});
+        Updater updater(rec.host(), rec.reach(site.server.base()));
+        EXPECT_TRUE(updater.HTTP_UPDATE(false));
+        qApp->removeEventFilter(&watch);
+        EXPECT_TRUE(tried) << "clicked while the notice showed";
+        EXPECT_EQ(pushed, 0);
+        EXPECT_FALSE(otherClosed);
+        EXPECT_TRUE(other.isVisible());
+        EXPECT_EQ(rec.closeWindowCalls, 0);
+    }
 }
 
 // ---------------------------------------------------------------- the member pages' credential
