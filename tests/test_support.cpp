@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <time.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -385,6 +386,24 @@ bool whileModalWaits(const std::function<void()>& open, const std::function<void
     look.start();
     open();
     return seen;
+}
+
+namespace {
+
+qint64 threadCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+} // namespace
+
+void WorkTimer::start() {
+    startNs_ = threadCpuNs();
+}
+
+qint64 WorkTimer::elapsed() const {
+    return (threadCpuNs() - startNs_) / 1'000'000;
 }
 
 } // namespace testing_support

@@ -90,6 +90,18 @@ bool childEnded(pid_t child);
 // it is gone.
 void stopChild(pid_t child, int graceMs);
 
+// The processor time this thread spent since start(), in ms: what a bound on
+// the work a call does is measured in, so that other processes busy on the
+// same machine (a parallel test run) do not count.
+class WorkTimer {
+public:
+    void start();
+    qint64 elapsed() const;
+
+private:
+    qint64 startNs_ = 0;
+};
+
 // Answers the next boxes from the list; checks at destruction (end of the
 // test) that no box went unanswered.
 // A file whose name's bytes are no valid text ("x\xff.ixi"), which no

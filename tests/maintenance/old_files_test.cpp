@@ -5,7 +5,6 @@
 #include "test_support.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -223,7 +222,7 @@ TEST(OldFileBad, FiftyThousandRowsAreRead) {
     for (int i = 0; i < 50000; ++i)
         rows << QString("%1,,品%1,,,1,個,100,,,,").arg(i + 1);
     writeBytes(dir.file("big.419"), slipFile("名", rows));
-    QElapsedTimer t;
+    testing_support::WorkTimer t;
     t.start();
     const OldSlip s = maintenance::READ_OLD_KVO_DATA(dir.file("big.419"));
     EXPECT_EQ(s.rows.size(), 50000);
@@ -321,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(OldFileBounded, AMillionBlankLinesReadQuickly) {
     TempFolder dir;
     writeBytes(dir.file("blank.419"), slipWithRowBytes(QByteArray(2000000, '\n')));
-    QElapsedTimer t;
+    testing_support::WorkTimer t;
     t.start();
     EXPECT_TRUE(maintenance::READ_OLD_KVO_DATA(dir.file("blank.419")).rows.isEmpty());
     EXPECT_LT(t.elapsed(), 5000);
@@ -359,7 +358,7 @@ TEST(OldFileBounded, AFileOfEmptyRowsUpToTheSizeLimitStopsEarly) {
     while (rows.size() + row.size() <= maintenance::kMaxOldFileBytes - 200)
         rows += row;
     writeBytes(dir.file("rows.419"), slipWithRowBytes(rows));
-    QElapsedTimer t;
+    testing_support::WorkTimer t;
     t.start();
     EXPECT_THROW(maintenance::READ_OLD_KVO_DATA(dir.file("rows.419")), maintenance::OldFileError);
     EXPECT_LT(t.elapsed(), 5000);

@@ -8,7 +8,6 @@
 #include "test_support.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -642,7 +641,7 @@ TEST(SwapRecovery, ALargeJournalIsHandledInLinearTime) {
                                   {"out", names(many)},        {"in", names({"Tamv.tvd"})},
                                   {"movedOut", QJsonArray{}},  {"movedIn", QJsonArray{}}};
         writeBytes(store::swapJournalPath(folder), QJsonDocument(journal).toJson(QJsonDocument::Compact));
-        QElapsedTimer timer;
+        testing_support::WorkTimer timer;
         timer.start();
         EXPECT_EQ(store::recoverSwap(folder), store::SwapRecovery::RolledBack);
         EXPECT_LT(timer.elapsed(), 2000);
@@ -668,7 +667,7 @@ TEST(SwapRecovery, ALargeJournalIsHandledInLinearTime) {
                                   {"out", names(many)},        {"in", names({})},
                                   {"movedOut", movedOut},      {"movedIn", QJsonArray{}}};
         writeBytes(store::swapJournalPath(folder), QJsonDocument(journal).toJson(QJsonDocument::Compact));
-        QElapsedTimer timer;
+        testing_support::WorkTimer timer;
         timer.start();
         EXPECT_EQ(store::recoverSwap(folder), store::SwapRecovery::RolledBack);
         EXPECT_LT(timer.elapsed(), 2000);

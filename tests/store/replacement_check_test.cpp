@@ -7,7 +7,6 @@
 #include "store/schema.h"
 #include "store/work_bound.h"
 
-#include <QElapsedTimer>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -72,7 +71,7 @@ TEST_P(Replacement, IsCheckedAsTheNextStartWouldFindIt) {
     t.db.reset();
 
     ScriptedDialogs dialogs(c.answers);
-    QElapsedTimer took;
+    testing_support::WorkTimer took;
     took.start();
     const QString problem = store::replacementDatabaseProblem(path, "Tamv.tvd", "SET");
     EXPECT_LT(took.elapsed(), 5000);
@@ -214,7 +213,7 @@ TEST(Replacement, AFileThatIsNoDatabaseIsNamed) {
 TEST(WorkBound, StopsAQueryThatNeverEnds) {
     TestDb t;
     store::WorkBound bound(*t.db, 5'000'000);
-    QElapsedTimer took;
+    testing_support::WorkTimer took;
     took.start();
     try {
         t.db->getTable("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
@@ -242,7 +241,7 @@ TEST(WorkBound, StopsTheStartsChecksOnAnEndlessTrigger) {
     t.exec(kEndlessTrigger);
     ScriptedDialogs dialogs({0});
     store::WorkBound bound(*t.db, store::WorkBound::forDatabaseOf(QFileInfo(t.db->path()).size()));
-    QElapsedTimer took;
+    testing_support::WorkTimer took;
     took.start();
     store::SetRec rec;
     bool kaisiNasi = false;

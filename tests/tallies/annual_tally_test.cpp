@@ -10,7 +10,6 @@
 #include "tally_fixture.h"
 #include "test_support.h"
 
-#include <QElapsedTimer>
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -468,7 +467,7 @@ TEST(AnnualTally, FiveThousandCustomersAndHundredThousandSlips) {
     }
     y.db->execSQL("COMMIT");
     ScriptedDialogs none;
-    QElapsedTimer timer;
+    testing_support::WorkTimer timer;
     timer.start();
     const AnnualTally t = y.tally();
     EXPECT_LT(timer.elapsed(), 5000);
