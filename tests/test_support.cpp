@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <ftw.h>
 #include <time.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -149,6 +150,16 @@ TempFolder::TempFolder() {
     unsealer_.root = path();
 }
 
+namespace {
+
+int removeEntry(const char* path, const struct stat*, int type, FTW*) {
+    if (type == FTW_DP) ::rmdir(path);
+    else ::unlink(path);
+    return 0;
+}
+
+} // namespace
+
 TempFolder::Unsealer::~Unsealer() {
     if (root.isEmpty()) return;
     QStringList& sealed = sealedPaths();
@@ -158,6 +169,11 @@ TempFolder::Unsealer::~Unsealer() {
         QFile::setPermissions(sealed[i], QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         sealed.removeAt(i);
     }
+    // By the names' bytes: a name that is no text of the locale (a test's
+    // raw name) is one the folder's own removal cannot spell, and would
+    // leave the folder behind. Links are removed, never followed.
+    const QByteArray folder = QFile::encodeName(root);
+    nftw(folder.constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 QString TempFolder::path() const {

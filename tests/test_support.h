@@ -37,8 +37,9 @@ public:
     QString file(const QString& name) const { return path() + name; }
 
 private:
-    // Opens again what writeUnwritableFile sealed inside the folder, before
-    // the folder is removed (members go in reverse order).
+    // Opens again what writeUnwritableFile sealed inside the folder, and
+    // removes what it holds by the names' bytes, before the folder is
+    // removed (members go in reverse order).
     struct Unsealer {
         QString root;
         Unsealer() = default;

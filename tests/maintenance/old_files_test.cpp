@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -389,12 +390,17 @@ TEST(OldFileBounded, ALineOfMillionsOfValuesKeepsTwelve) {
     const rlim_t limit = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + 40 * 1024 * 1024;
     const rlimit lim{limit, limit};
     if (setrlimit(RLIMIT_AS, &lim) != 0) std::_Exit(3);
+    int code = 2;
     try {
         maintenance::READ_OLD_KVO_DATA(path);
-        std::_Exit(2);
     } catch (const maintenance::OldFileError&) {
-        std::_Exit(0);
+        code = 0;
     }
+    // The death test's child made this file and its folder for itself, and
+    // its end runs no destructor: it takes them away itself.
+    QFile::remove(path);
+    QDir().rmdir(QFileInfo(path).path());
+    std::_Exit(code);
 }
 
 // Memory running out while reading is a file that cannot be read, not a
