@@ -755,3 +755,23 @@ INSTANTIATE_TEST_SUITE_P(Table, SameFolder,
                          [](const auto& info) { return testing_support::testNameOf(info.param.what); });
 
 } // namespace
+
+// A test's folder goes whole at its end, also a name that is no text of the
+// locale, and a link in it is removed without what it leads to.
+TEST(TestsFolder, GoesWholeAndLeavesWhatALinkLeadsTo) {
+    TempFolder outside;
+    writeBytes(outside.file("kept/file.ixi"), "outside");
+    QString path;
+    {
+        TempFolder dir;
+        path = dir.path();
+        QDir().mkpath(dir.file("deep/er"));
+        const QByteArray raw = QFile::encodeName(dir.file("deep/er/")) + "\x8a\xbf.ixi";
+        const int fd = ::open(raw.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        ASSERT_TRUE(QFile::link(outside.file("kept"), dir.file("deep/link")));
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(readBytes(outside.file("kept/file.ixi")), "outside");
+}
