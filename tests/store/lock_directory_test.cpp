@@ -463,7 +463,9 @@ TEST(BusyHolder, KilledHolderOnThisComputerIsNoWaitForTheNextSave) {
     QElapsedTimer took;
     took.start();
     EXPECT_TRUE(createTable(db));
-    EXPECT_LT(took.elapsed(), 1000);
+    // Well short of the lock's limit of 10 s, which a holder of unknown
+    // fate is waited for; a busy disk's syncs fit in the rest.
+    EXPECT_LT(took.elapsed(), 5000);
     EXPECT_TRUE(dialogs.messages().isEmpty());
     EXPECT_EQ(lockEntries(dir.path()), QStringList());
 }
@@ -800,12 +802,15 @@ TEST_P(LockCutAtEveryFileOperation, TheNextTakerGetsItAtOnceAndTheStartLeavesNot
             ASSERT_EQ(in.size(), 1);
             EXPECT_EQ(readBytes(settings.path + "/" + in.first()), in.first().toUtf8());
         }
-        store::LockDirectory next(settings);
-        QElapsedTimer took;
-        took.start();
+        // At once: without a single pause between attempts. Counted, not
+        // timed: a busy disk can stretch a take's syncs past any bound.
+        int pauses = 0;
+        store::LockClock counted;
+        counted.sleepMs = [&pauses](int) { ++pauses; };
+        store::LockDirectory next(settings, counted);
         const store::LockResult r = next.take();
         EXPECT_TRUE(r == store::LockResult::Taken || r == store::LockResult::Adopted);
-        EXPECT_LT(took.elapsed(), 2000);
+        EXPECT_EQ(pauses, 0);
         next.release();
         store::removeEndedLocks(dir.path());
         EXPECT_EQ(

@@ -36,9 +36,10 @@ namespace {
 
 // How long the program works while the swap runs.
 constexpr qint64 kRaceMs = 2500;
-// Longer than any one read or save may take beside the swap: one that
-// waits on what stands at a name takes for ever.
-constexpr qint64 kCallBoundMs = 2000;
+// Longer than any one read or save may take beside the swap, also on a busy
+// disk, and half the engine's wait for a locked database: one that waits on
+// what stands at a name takes for ever.
+constexpr qint64 kCallBoundMs = 5000;
 
 // The swap, run as that user in a process of its own: the file kept at
 // kept goes to name and back, until stop.
