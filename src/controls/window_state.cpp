@@ -125,6 +125,10 @@ public:
     int programsHeight = -1;
     // The frame the program last placed the window in.
     QRect placedOuter;
+    // The client areas the program's placings replaced since the window was
+    // last shown. A window manager that answers late may still apply one
+    // of them after the last placing: that is no move of the person's.
+    QVector<QRect> replaced;
 
     // Takes what the window manager tells now, when it frames the window.
     bool takeTold() {
@@ -161,6 +165,7 @@ protected:
         // manager has yet to turn into the client's (the platform would
         // tell that old place until the window manager answers), and
         // placed again once framed.
+        if (type == QEvent::Show) replaced.clear();
         if (type == QEvent::Show && platformFramesWindows() && !assumedMargins() &&
             reportedMargins(window_).isNull() &&
             !(window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
@@ -259,7 +264,14 @@ void placeOuter(QWidget* window, const QRect& outer, const QMargins& margins) {
         counted.place = outer.topLeft();
         counted.placePending = !framed && platformFramesWindows() && !assumedMargins();
         const QRect client(outer.topLeft() + QPoint(margins.left(), margins.top()), inside);
-        if (client != window->geometry()) window->setGeometry(client);
+        if (client != window->geometry()) {
+            if (window->isVisible() && !counted.replaced.contains(window->geometry())) {
+                constexpr int kKept = 8;
+                if (counted.replaced.size() == kKept) counted.replaced.removeFirst();
+                counted.replaced << window->geometry();
+            }
+            window->setGeometry(client);
+        }
         return;
     }
     if (inside != window->size()) window->resize(inside);
@@ -936,6 +948,26 @@ bool movedSincePlacedWithItsFrame(const QWidget* window) {
            window->height() != placed.height() - extentOf(margins).height();
 }
 
+// The window has again a size it had before one of the program's placings
+// since it was shown, other than the one it was placed at; or, placed at
+// the same size, it stands again where it stood then (give or take the
+// platform's nudge). A window manager that answered late applied what it
+// knew of the window before, and put it where it chose: a person's move
+// keeps the size the program gave, a person's resize seldom lands on an
+// earlier one to the pixel.
+bool replayedLate(const QWidget* window) {
+    const CountedFrame* counted = countedFrameOf(window);
+    if (!counted || !counted->margins || counted->placePending || !counted->placedOuter.isValid())
+        return false;
+    const QRect now = window->geometry();
+    const QSize placed = counted->placedOuter.size() - extentOf(*counted->margins);
+    for (const QRect& before : counted->replaced)
+        if (before.size() == now.size() && (now.size() != placed || (qAbs(before.x() - now.x()) <= kNudge &&
+                                                                     qAbs(before.y() - now.y()) <= kNudge)))
+            return true;
+    return false;
+}
+
 } // namespace
 
 void keepFrameInWorkAreaWhenFramed(QWidget* window) {
@@ -944,6 +976,11 @@ void keepFrameInWorkAreaWhenFramed(QWidget* window) {
     // late; a place the person gave the window in the meantime is theirs.
     for (int ms : {100, 400, 1200, 2500})
         QTimer::singleShot(ms, window, [window] {
+            // Undone first: the place and size the program gave it last.
+            if (replayedLate(window)) {
+                const CountedFrame& counted = *countedFrameOf(window);
+                placeOuter(window, counted.placedOuter, *counted.margins);
+            }
             if (!movedSincePlacedWithItsFrame(window)) keepFrameInWorkArea(window);
         });
 }

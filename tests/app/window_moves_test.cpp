@@ -3,8 +3,8 @@
 // it, comes back where and as large as they left it, opened again in the
 // same run and after a restart (a new window reading the file). The test
 // runs on 1024x768 and 1366x768 screens.
-#include "app/program_windows.h"
 #include "app/list_openers.h"
+#include "app/program_windows.h"
 #include "controls/string_grid.h"
 #include "controls/window_state.h"
 #include "lookup/tfbuhin.h"
@@ -111,15 +111,9 @@ TEST_P(PersonsPlace, EveryWindowComesBackWhereAndAsLargeAsThePersonLeftIt) {
              return o.history();
          },
          true, true, true},
-        {"品名検索", "KENSAKU.ixi",
-         list_openers::itemSearch(*w.w),
-         true, true, true},
-        {"部品", "BUHIN.ixi",
-         list_openers::partsWindow(*w.w),
-         false, true, true},
-        {"伝票検索", "SERCHFORM.ixi",
-         list_openers::slipSearch(*w.w),
-         false, false, true},
+        {"品名検索", "KENSAKU.ixi", list_openers::itemSearch(*w.w), true, true, true},
+        {"部品", "BUHIN.ixi", list_openers::partsWindow(*w.w), false, true, true},
+        {"伝票検索", "SERCHFORM.ixi", list_openers::slipSearch(*w.w), false, false, true},
         {"売上", "URIAGE.ixi",
          [&](app::ProgramWindows& o) -> QWidget* {
              w->SpeedButton45Click();
@@ -254,15 +248,9 @@ TEST_F(ListsMovedALittle, ComeBackWhereThePersonLeftThemToThePixel) {
         // Its file keeps its place alone.
         bool placeOnly;
     } lists[] = {
-        {"品名検索", "KENSAKU.ixi",
-         list_openers::itemSearch(*w.w),
-         false},
-        {"部品", "BUHIN.ixi",
-         list_openers::partsWindow(*w.w),
-         false},
-        {"伝票検索", "SERCHFORM.ixi",
-         list_openers::slipSearch(*w.w),
-         true},
+        {"品名検索", "KENSAKU.ixi", list_openers::itemSearch(*w.w), false},
+        {"部品", "BUHIN.ixi", list_openers::partsWindow(*w.w), false},
+        {"伝票検索", "SERCHFORM.ixi", list_openers::slipSearch(*w.w), true},
     };
     const QRect area = workArea();
     for (const auto& list : lists) {
@@ -314,4 +302,66 @@ TEST_F(ListsMovedALittle, ComeBackWhereThePersonLeftThemToThePixel) {
             }
         }
     }
+}
+
+// The client area of the first window shown while it watches, as the
+// window is shown, before anything of the window's own placed it.
+class FirstShown : public QObject {
+public:
+    explicit FirstShown(QRect& shown) : shown_(shown) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show && !shown_.isValid() && o->isWidgetType() &&
+            static_cast<QWidget*>(o)->isWindow())
+            shown_ = static_cast<QWidget*>(o)->geometry();
+        return false;
+    }
+
+private:
+    QRect& shown_;
+};
+
+// A window manager that answers late can apply, after the program placed a
+// list beside the line, the size the program asked for before that placing,
+// where it stood then or at a place of the window manager's choosing. That
+// is no move of the person's: the program's later looks put the list back
+// beside the line, as large as it placed it.
+TEST_F(ListsMovedALittle, AnOldPlaceAWindowManagerAppliesLateIsPutRight) {
+    StartedWindow w(statement_fixture::addCustomersForLists);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.w.get()));
+    ScriptedDialogs dialogs;
+    w->to_MIRUSOKA("1001");
+    w->SG1->setCurrentCell(2, 4);
+    QVector<QRect> fields = {w->currentLineOnScreen()};
+    const struct {
+        const char* what;
+        list_openers::Open open;
+    } lists[] = {
+        {"品名検索", list_openers::itemSearch(*w.w)},
+        {"部品", list_openers::partsWindow(*w.w)},
+        {"伝票検索", list_openers::slipSearch(*w.w)},
+    };
+    // Where it stood then, or at a place the window manager chose itself.
+    for (const auto& list : lists)
+        for (const QPoint chosen : {QPoint(0, 0), QPoint(0, 15)}) {
+            SCOPED_TRACE(std::string(list.what) + " put " + std::to_string(chosen.y()) + " px lower");
+            auto others = std::make_unique<app::ProgramWindows>(*w.w);
+            // Where the list stands as it is shown, before the program places it.
+            QRect asShown;
+            FirstShown watch(asShown);
+            QWidget* opened = list.open(*others);
+            ASSERT_NE(opened, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(opened));
+            const QRect placed = controls::outerRect(opened);
+            ASSERT_TRUE(asShown.isValid());
+            ASSERT_NE(opened->geometry(), asShown) << "placed beside the line";
+            ASSERT_EQ(testing_support::coveredArea(placed, fields), 0) << text(placed);
+            QTest::qWait(150);
+            opened->setGeometry(asShown.translated(chosen));
+            QTest::qWait(2700);
+            EXPECT_EQ(text(controls::outerRect(opened)), text(placed));
+            opened->close();
+        }
 }
