@@ -354,11 +354,13 @@ TEST_F(ListsMovedALittle, AnOldPlaceAWindowManagerAppliesLateIsPutRight) {
             QWidget* opened = list.open(*others);
             ASSERT_NE(opened, nullptr);
             ASSERT_TRUE(QTest::qWaitForWindowExposed(opened));
+            // Its width follows its columns just after it is shown.
+            QTest::qWait(50);
             const QRect placed = controls::outerRect(opened);
             ASSERT_TRUE(asShown.isValid());
             ASSERT_NE(opened->geometry(), asShown) << "placed beside the line";
             ASSERT_EQ(testing_support::coveredArea(placed, fields), 0) << text(placed);
-            QTest::qWait(150);
+            QTest::qWait(100);
             opened->setGeometry(asShown.translated(chosen));
             QTest::qWait(2700);
             EXPECT_EQ(text(controls::outerRect(opened)), text(placed));
