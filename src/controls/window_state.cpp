@@ -959,6 +959,9 @@ bool replayedLate(const QWidget* window) {
     const CountedFrame* counted = countedFrameOf(window);
     if (!counted || !counted->margins || counted->placePending || !counted->placedOuter.isValid())
         return false;
+    // Made as large as the screen or put away: the person's doing.
+    if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+        return false;
     const QRect now = window->geometry();
     const QSize placed = counted->placedOuter.size() - extentOf(*counted->margins);
     for (const QRect& before : counted->replaced)
