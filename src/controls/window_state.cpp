@@ -210,16 +210,17 @@ CountedFrame& countedFrame(QWidget* window) {
 
 constexpr int kNudge = 2;
 
+// A platform may nudge a window it shows again by its own border of a pixel
+// or two; a person's move goes further.
+bool near(const QPoint& a, const QPoint& b) {
+    return qAbs(a.x() - b.x()) <= kNudge && qAbs(a.y() - b.y()) <= kNudge;
+}
+
 // The place the person left the window at, while it still stands where the
 // program put it instead (standing); nothing once it stands elsewhere.
 std::optional<QPoint> personsPlaceWhileAt(const QWidget* window, const QPoint& standing) {
     const CountedFrame* counted = countedFrameOf(window);
     if (!counted || !counted->personsPlace) return std::nullopt;
-    // A platform may nudge a window it shows again by its own border of a
-    // pixel or two; a person's move goes further.
-    const auto near = [](const QPoint& a, const QPoint& b) {
-        return qAbs(a.x() - b.x()) <= kNudge && qAbs(a.y() - b.y()) <= kNudge;
-    };
     // A window whose platform window is gone (at program end) was moved by
     // no one since; its own position is no longer its frame's.
     if (!window->testAttribute(Qt::WA_WState_Created)) return counted->personsPlace;
@@ -944,7 +945,7 @@ bool movedSincePlacedWithItsFrame(const QWidget* window) {
     if (!framed || *counted->margins != margins) return false;
     const QRect placed = counted->placedOuter;
     const QPoint standing = frameTopLeft(window, margins);
-    return qAbs(standing.x() - placed.left()) > kNudge || qAbs(standing.y() - placed.top()) > kNudge ||
+    return !near(standing, placed.topLeft()) ||
            window->height() != placed.height() - extentOf(margins).height();
 }
 
@@ -965,8 +966,7 @@ bool replayedLate(const QWidget* window) {
     const QRect now = window->geometry();
     const QSize placed = counted->placedOuter.size() - extentOf(*counted->margins);
     for (const QRect& before : counted->replaced)
-        if (before.size() == now.size() && (now.size() != placed || (qAbs(before.x() - now.x()) <= kNudge &&
-                                                                     qAbs(before.y() - now.y()) <= kNudge)))
+        if (before.size() == now.size() && (now.size() != placed || near(before.topLeft(), now.topLeft())))
             return true;
     return false;
 }

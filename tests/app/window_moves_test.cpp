@@ -216,7 +216,21 @@ INSTANTIATE_TEST_SUITE_P(Frames, PersonsPlace,
 // bottom, it comes back at that place made lower. (After a restart under a
 // real window manager: window_manager_test; a platform that frames nothing
 // puts a window made anew off its place by the frame it tells.)
-class ListsMovedALittle : public ::testing::Test {};
+class ListsMovedALittle : public ::testing::Test {
+protected:
+    // The main window shown on a slip at a line far down: the lists are
+    // made lower to stand below it.
+    void SetUp() override {
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.w.get()));
+        dialogs.emplace();
+        w->to_MIRUSOKA("1001");
+        w->SG1->setCurrentCell(2, 4);
+    }
+
+    StartedWindow w{statement_fixture::addCustomersForLists};
+    std::optional<ScriptedDialogs> dialogs;
+};
 
 QRect storedRect(const QString& path) {
     const QStringList lines = platform::readLinesCp932(path).value_or(QStringList());
@@ -229,13 +243,6 @@ QRect storedRect(const QString& path) {
 }
 
 TEST_F(ListsMovedALittle, ComeBackWhereThePersonLeftThemToThePixel) {
-    StartedWindow w(statement_fixture::addCustomersForLists);
-    w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.w.get()));
-    ScriptedDialogs dialogs;
-    w->to_MIRUSOKA("1001");
-    // A line far down the slip: the lists are made lower to stand below it.
-    w->SG1->setCurrentCell(2, 4);
     QVector<QRect> fields = {w->currentLineOnScreen()};
     for (const QWidget* f : w->customerFields() + w->slipHeaderFields())
         fields << QRect(f->mapToGlobal(QPoint(0, 0)), f->size());
@@ -328,12 +335,6 @@ private:
 // is no move of the person's: the program's later looks put the list back
 // beside the line, as large as it placed it.
 TEST_F(ListsMovedALittle, AnOldPlaceAWindowManagerAppliesLateIsPutRight) {
-    StartedWindow w(statement_fixture::addCustomersForLists);
-    w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.w.get()));
-    ScriptedDialogs dialogs;
-    w->to_MIRUSOKA("1001");
-    w->SG1->setCurrentCell(2, 4);
     QVector<QRect> fields = {w->currentLineOnScreen()};
     const struct {
         const char* what;
