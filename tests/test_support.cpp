@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include "platform/text_codec.h"
+#include "platform/text_file.h"
 #include "store/lock_directory.h"
 
 #include <QApplication>
@@ -255,6 +256,12 @@ void writeUnwritableFile(const QString& path, const QByteArray& bytes) {
     QFile::setPermissions(path, QFile::ReadOwner);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
     sealedPaths() << folder;
+}
+
+std::optional<QStringList> fileLines(const QString& path) {
+    const platform::Found<QStringList> lines = platform::readLinesCp932(path);
+    if (!lines.found()) return std::nullopt;
+    return lines.value();
 }
 
 QByteArray readBytes(const QString& path) {

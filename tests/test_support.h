@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QRect>
 #include <QStringList>
+#include <optional>
 #include <QTemporaryDir>
 #include <QVector>
 #include <atomic>
@@ -157,6 +158,9 @@ QByteArray cp932Lines(const QStringList& lines);
 // Writes bytes to a file (creating folders); fails the test when it cannot.
 void writeBytes(const QString& path, const QByteArray& bytes);
 QByteArray readBytes(const QString& path);
+// The lines of a CP932 file as the program reads them; nothing when it is
+// missing or could not be read.
+std::optional<QStringList> fileLines(const QString& path);
 // The permission bits of a file (0600, 0644, ...); -1 when there is none.
 int fileMode(const QString& path);
 // A file holding bytes that cannot be written, replaced or removed, also by

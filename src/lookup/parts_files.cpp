@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <cerrno>
 
 namespace lookup {
 namespace {
@@ -42,17 +43,19 @@ QString partsListFileName(int department, int category) {
 }
 
 QStringList readClassNames(const QString& path) {
-    QStringList names = platform::readLinesCp932(path).value_or(QStringList());
+    QStringList names = platform::readLinesCp932(path).valueOrDefaults(QStringList());
     if (names.size() > kPartsClasses) names.resize(kPartsClasses);
     return names;
 }
 
 PartsListRead readPartsList(const QString& path) {
     PartsListRead read;
-    const std::optional<QByteArray> bytes = platform::readFileBytes(path);
-    if (!bytes) return read;
+    const platform::Found<QByteArray> bytes = platform::readFileBytes(path);
+    if (bytes.failed() && bytes.error() != EPERM)
+        read.failure = QStringLiteral("[ ") + path + QStringLiteral(" ] を読み込めませんでした。\r\n") + bytes.cause();
+    if (!bytes.found()) return read;
     QString line;
-    for (const QByteArrayView view : platform::splitLineViews(*bytes)) {
+    for (const QByteArrayView view : platform::splitLineViews(bytes.value())) {
         line = withoutLineBreaks(platform::fromCp932(view.toByteArray()));
         QStringList cells = controls::splitCommaText(line);
         if (cells.size() > kPartsFields) cells.resize(kPartsFields);

@@ -30,8 +30,11 @@ struct PartsListRead {
     // The last line is an empty row (a number followed by eleven commas):
     // the list is to be written again without it.
     bool endsWithEmptyRow = false;
+    // Why the file could not be read ("" when it was, or is missing).
+    QString failure;
 };
-// A missing or unreadable file gives no rows.
+// A missing or unreadable file gives no rows; an unreadable one says why
+// in failure, and is then not written over (platform::readFailedAt).
 PartsListRead readPartsList(const QString& path);
 
 // The last row (1-based) holding anything in the columns a list keeps a

@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <cerrno>
 
 namespace lookup {
 
@@ -180,11 +181,14 @@ void PartsGrid::N48Click() {
     if (!platform::askYesNo(QStringLiteral("部品グリッドセル幅設定を読み込みます。\r\nよろしいですか？")))
         return;
     const QString path = presetPath(main_);
-    const auto lines = platform::readLinesCp932(path);
-    if (!lines) {
+    const platform::Found<QStringList> lines = platform::readLinesCp932(path);
+    if (lines.failed() && lines.error() != EPERM) {
+        platform::showNotice(QStringLiteral("[ ") + path + QStringLiteral(" ] を読み込めませんでした。\r\n") +
+                             lines.cause());
+    } else if (!lines.found()) {
         platform::beep();
     } else {
-        for (const QString& line : *lines) {
+        for (const QString& line : lines.value()) {
             for (const PresetKey& k : kPresetKeys) {
                 if (!line.contains(QString::fromUtf8(k.key))) continue;
                 // The whole number written: a width of four digits stays.

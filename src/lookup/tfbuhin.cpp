@@ -175,7 +175,7 @@ void TFBUHIN::showInsertMode() {
 void TFBUHIN::BUMON_YOMIKOMI(const QString& fileName) {
     for (QToolButton* b : BUHIN_BTN)
         b->setText(QString());
-    if (!platform::isOwnFile(fileName)) return;
+    if (!platform::isOwnFile(fileName).valueOrDefaults(false)) return;
     const bool departments = fileName == PartsFolder + classNameListFileName(0);
     if (departments)
         for (QToolButton* b : BUMON_BTN)
@@ -254,6 +254,7 @@ void TFBUHIN::SG2_HAKUSI() {
 void TFBUHIN::SG_YOMIKOMI(const QString& fileName) {
     SG2_HAKUSI();
     const PartsListRead read = readPartsList(fileName);
+    if (!read.failure.isEmpty()) platform::showNotice(read.failure);
     const int lines = static_cast<int>(read.rows.size());
     if (lines + 1 > SG2->RowCount()) {
         const int before = SG2->RowCount();

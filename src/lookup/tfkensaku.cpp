@@ -120,7 +120,7 @@ void TFKENSAKU::CELL_WIDTH_SET() {
     if (controls::readAllGridWidths(*SGS, settingsFile(kWidthFile))) return;
     // The number column starts hidden; a width file without nine good
     // widths shows it.
-    const int number = platform::isOwnFile(settingsFile(kWidthFile)) ? 70 : -1;
+    const int number = platform::isOwnFile(settingsFile(kWidthFile)).valueOrDefaults(false) ? 70 : -1;
     const int defaults[] = {30, 80, main_.slipColumnWidth(2), main_.slipColumnWidth(4), 35, 70, 70, number};
     for (int c = 0; c < kNumberCol + 1; ++c)
         SGS->setColWidth(c, defaults[c]);

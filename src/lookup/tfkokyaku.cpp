@@ -198,11 +198,11 @@ void TFKOKYAKU::fitToColumns() {
 // ---------------------------------------------------------------- activation
 
 bool TFKOKYAKU::changedSinceLoad() const {
-    const std::optional<QStringList> lines =
-        platform::readLinesCp932(databaseFolder_ + QStringLiteral("KOKYAKU_NOTFY"));
-    if (!lines || lines->isEmpty()) return false;
+    const QStringList lines =
+        platform::readLinesCp932(databaseFolder_ + QStringLiteral("KOKYAKU_NOTFY")).valueOrDefaults({});
+    if (lines.isEmpty()) return false;
     bool ok = false;
-    const double marker = QLocale::c().toDouble(lines->first().trimmed(), &ok);
+    const double marker = QLocale::c().toDouble(lines.first().trimmed(), &ok);
     return ok && marker > 0 && marker > lastLoad_;
 }
 

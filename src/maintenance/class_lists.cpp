@@ -21,7 +21,7 @@ QString classListMemoText(const QString& path) {
 }
 
 bool classListChanged(const QString& path, const QStringList& memo) {
-    if (!platform::isOwnFile(path)) return true;
+    if (!platform::isOwnFile(path).valueOrDefaults(false)) return true;
     const QStringList names = lookup::readClassNames(path);
     if (names.size() < kClassNames) return true;
     for (qsizetype k = 0; k < names.size(); ++k)

@@ -141,12 +141,25 @@ bool whileNoOtherUser(const WhileAlone& whileAlone, const WhileSoleUser& whileSo
     // A folder is known by what it is, not by how its path is spelled: a
     // link, ".." or a doubled slash reach the same one, and a guard taken
     // twice on one folder would wait for itself.
-    const std::optional<platform::FolderIdentity> home = platform::folderIdentity(settingsFolder);
+    // A folder that could not be looked at could be either: no guard is
+    // taken, nothing runs, and the cause is said (other->unreadable, with
+    // no copy named).
+    const auto cannotTell = [&](const QString& folder, const QString& cause) {
+        if (other) {
+            *other = store::RegisteredCopy();
+            other->unreadable = QStringLiteral("フォルダ [ ") + folder + QStringLiteral(" ] を確認できません。\r\n") + cause;
+        }
+        return false;
+    };
+    const platform::Found<platform::FolderIdentity> home = platform::folderIdentity(settingsFolder);
+    if (home.failed()) return cannotTell(settingsFolder, home.cause());
     std::map<platform::FolderIdentity, QStringList> elsewhere;
     for (const QString& path : databases) {
-        const std::optional<platform::FolderIdentity> at = platform::folderIdentity(platform::folderOf(path));
-        if (!at || at == home) continue;
-        QStringList& names = elsewhere[*at];
+        const QString folder = platform::folderOf(path);
+        const platform::Found<platform::FolderIdentity> at = platform::folderIdentity(folder);
+        if (at.failed()) return cannotTell(folder, at.cause());
+        if (at.absent() || (home.found() && at.value() == home.value())) continue;
+        QStringList& names = elsewhere[at.value()];
         if (!names.contains(path)) names << path;
     }
     std::vector<QStringList> folders;
@@ -177,6 +190,9 @@ bool whileNoOtherUser(const WhileAlone& whileAlone, const WhileSoleUser& whileSo
 }
 
 QString databaseInUseNotice(const store::RegisteredCopy& other, const QString& action) {
+    // No copy named: a look could not tell whether one works there.
+    if (other.host.isEmpty() && other.process.isEmpty() && !other.unreadable.isEmpty())
+        return action + QStringLiteral("できませんでした。\r\n\r\n") + other.unreadable;
     QString who = QStringLiteral("[ コンピュータ名 : ") + other.host + QStringLiteral(" ]");
     if (!other.session.isEmpty())
         who += QStringLiteral("\r\n[ セッション : ") + other.session + QStringLiteral(" ]");
@@ -407,7 +423,9 @@ bool sameDatabase(const QString& a, const QString& b) {
     const bool atB = ::stat(QFile::encodeName(b).constData(), &sb) == 0;
     if (atA && atB) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     if (atA != atB) return false;
-    return platform::sameFolder(platform::folderOf(a), platform::folderOf(b)) &&
+    // Two names of missing files: the same only in the same folder, and a
+    // folder that could not be looked at may be it.
+    return !platform::sameFolder(platform::folderOf(a), platform::folderOf(b)).different() &&
            platform::fileNameOf(a) == platform::fileNameOf(b);
 }
 
@@ -439,10 +457,9 @@ ShareWritten writeIntoShare(const ShareWrite& share, const RestoreStaging& stagi
                 if ((e.code() & 0xff) == SQLITE_FULL) full(shareFolder);
             }
         } else if (!share.partsFolder.isEmpty() && member.role == store::MemberRole::SharedPartsList) {
-            const std::optional<QByteArray> bytes =
-                platform::readPlainFileOf(staging.stagedPath(member.name));
+            const platform::Found<QByteArray> bytes = platform::readPlainFileOf(staging.stagedPath(member.name));
             errno = 0;
-            copied = bytes && platform::writeFileBytes(share.partsFolder + member.target, *bytes, true);
+            copied = bytes.found() && platform::writeFileBytes(share.partsFolder + member.target, bytes.value(), true);
             if (!copied && (errno == ENOSPC || errno == EDQUOT)) full(share.partsFolder);
         } else {
             continue;

@@ -52,22 +52,22 @@ PartsListsCopy copyPartsLists(const QString& partsFolder, const QString& folder)
     PartsListsCopy out;
     const platform::OpenFolder from(platform::withTrailingSlash(partsFolder));
     const platform::OpenFolder into(platform::withTrailingSlash(folder));
-    if (!from.nameBytes()) {
-        out.refused.append({from.path(), from.path() + QStringLiteral("（") +
-                                             platform::ownershipReason(platform::Ownership::Unreadable) +
-                                             QStringLiteral("）")});
+    QStringList own;
+    const platform::Found<QList<platform::ForeignEntry>> foreign =
+        platform::foreignEntries(from, store::isPartsListFile, &own);
+    if (!foreign.found()) {
+        out.refused.append({from.path(), from.path() + QStringLiteral("（") + foreign.cause() + QStringLiteral("）")});
         return out;
     }
-    QStringList own;
-    for (const platform::ForeignEntry& e : platform::foreignEntries(from, store::isPartsListFile, &own))
+    for (const platform::ForeignEntry& e : foreign.value())
         out.refused.append({platform::fileNameOf(e.path), e.line()});
     for (const QString& name : std::as_const(own)) {
-        const std::optional<QByteArray> bytes = from.readFile(name);
-        if (!bytes) {
+        const platform::Found<QByteArray> bytes = from.readFile(name);
+        if (!bytes.found()) {
             out.refused.append({name, from.pathOf(name) + QStringLiteral("（") +
-                                          platform::ownershipReason(platform::Ownership::Unreadable) +
+                                          (bytes.failed() ? bytes.cause() : QStringLiteral("ありません")) +
                                           QStringLiteral("）")});
-        } else if (!into.writeFile(name, *bytes, platform::FileAccess::Usual, true)) {
+        } else if (!into.writeFile(name, bytes.value(), platform::FileAccess::Usual, true)) {
             out.refused.append({name, into.pathOf(name) + QStringLiteral("（書き込めませんでした）"), true});
         } else {
             out.copied << name;

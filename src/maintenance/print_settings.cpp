@@ -96,7 +96,9 @@ const std::array<Box, 3> kRoundings = {Box::KIRI_CHK, Box::AGE_CHK, Box::GONYU_C
 
 // The files and keys of earlier editions, which only a reader knows.
 void readOlderEditions(PrintSettings& s, const QString& folder, const print::PrintIni& ini) {
-    auto exists = [&](const char* name) { return platform::isOwnFile(folder + QString::fromUtf8(name)); };
+    auto exists = [&](const char* name) {
+        return platform::isOwnFile(folder + QString::fromUtf8(name)).valueOrDefaults(false);
+    };
     auto numberFrom = [](const print::PrintIni& from, const char* key, Box box) {
         return numberOf(from, QString::fromUtf8(key), boxSpec(box));
     };
@@ -223,7 +225,7 @@ SettingsRead readSettingsFile(PrintSettings& s, const QString& folder, const QSt
     // Every file this window writes holds the rounding line; the files of
     // earlier editions may lack it.
     const bool ownFile = platform::readSettingsBytes(folder + fileName)
-                             .value_or(QByteArray())
+                             .valueOrDefaults(QByteArray())
                              .contains(platform::toCp932(QStringLiteral("[HASUU_CHK]=")));
     for (const LineSpec& line : settingsLineSpecs())
         readLine(s, line, ini, ownFile);

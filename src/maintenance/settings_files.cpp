@@ -8,7 +8,16 @@ namespace maintenance {
 namespace {
 
 QList<QByteArray> linesOf(const QString& path) {
-    return platform::splitLines(platform::readFileBytes(path).value_or(QByteArray()));
+    return platform::splitLines(platform::readFileBytes(path).valueOrDefaults(QByteArray()));
+}
+
+// A file of the program's own there; one that could not be looked at is
+// neither there nor free to be written.
+bool ownThere(const QString& path) {
+    return platform::isOwnFile(path).valueOrDefaults(false);
+}
+bool maybeThere(const QString& path) {
+    return platform::isOwnFile(path).valueOrDefaults(true);
 }
 
 } // namespace
@@ -29,8 +38,8 @@ QString sampleLine() {
 }
 
 bool COPY_FILE(const QString& source, const QString& dest) {
-    const std::optional<QByteArray> bytes = platform::readPlainFileOf(source);
-    return bytes && platform::writeFileBytes(dest, *bytes, true);
+    const platform::Found<QByteArray> bytes = platform::readPlainFileOf(source);
+    return bytes.found() && platform::writeFileBytes(dest, bytes.value(), true);
 }
 
 bool sameFileLines(const QString& a, const QString& b) {
@@ -42,9 +51,9 @@ bool fileHoldsLines(const QString& path, const QByteArray& bytes) {
 }
 
 bool FILE_CONPARE(const QString& a, const QString& b) {
-    if (!platform::isOwnFile(b)) return false;
+    if (!ownThere(b)) return false;
     if (linesOf(b).contains(platform::toCp932(sampleLine()))) {
-        if (platform::isOwnFile(a)) COPY_FILE(a, b);
+        if (ownThere(a)) COPY_FILE(a, b);
         return true;
     }
     return sameFileLines(a, b);
@@ -52,13 +61,13 @@ bool FILE_CONPARE(const QString& a, const QString& b) {
 
 int chooseFirstSlot(const QString& folder, const QString& selectBtn) {
     for (int n = 1; n <= kProfileSlots; ++n)
-        if (selectBtn == QString::number(n) && platform::isOwnFile(folder + profileFileName(n))) return n;
+        if (selectBtn == QString::number(n) && ownThere(folder + profileFileName(n))) return n;
     const QString print = folder + kPrintFile;
-    if (!platform::isOwnFile(print)) return 1;
+    if (!ownThere(print)) return 1;
     for (int n = 1; n <= kProfileSlots; ++n)
         if (FILE_CONPARE(print, folder + profileFileName(n))) return n;
     for (int n = 1; n <= kProfileSlots; ++n) {
-        if (platform::isOwnFile(folder + profileFileName(n))) continue;
+        if (maybeThere(folder + profileFileName(n))) continue;
         COPY_FILE(print, folder + profileFileName(n));
         return n;
     }

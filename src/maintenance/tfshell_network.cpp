@@ -126,7 +126,12 @@ void TFSHELL::copyData(bool withParts) {
     // The database is never copied onto itself: the folder is known by
     // what it is, however either path is spelled.
     const QString target = folder + QLatin1Char('/') + QFileInfo(DatabasePath).fileName();
-    if (platform::sameFolder(platform::folderOf(DatabasePath), folder)) {
+    const platform::Sameness same = platform::sameFolder(platform::folderOf(DatabasePath), folder);
+    if (same.unknown()) {
+        notice(QStringLiteral("コピーできませんでした。\r\n\r\n") + same.cause);
+        return;
+    }
+    if (same.same()) {
         notice(QStringLiteral("同じフォルダにはコピーできません。"));
         return;
     }
@@ -189,7 +194,7 @@ void TFSHELL::copyData(bool withParts) {
     // end, with what did.
     QList<RefusedList> refused;
     QStringList copiedLists;
-    if (withParts && !platform::sameFolder(PartsFolder, folder)) {
+    if (withParts && !platform::sameFolder(PartsFolder, folder).same()) {
         const PartsListsCopy lists = copyPartsLists(PartsFolder, folder);
         refused = lists.refused;
         copiedLists = lists.copied;

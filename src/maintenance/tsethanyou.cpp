@@ -283,7 +283,7 @@ void TSetHanyou::YOMIKOMI(const QString& fileName) {
 
 void TSetHanyou::ALL_CLEAR() {
     PrintSettings s = screen();
-    clearSettings(s, platform::isOwnFile(SettingsFolder + QStringLiteral("MADO.ixi")));
+    clearSettings(s, platform::isOwnFile(SettingsFolder + QStringLiteral("MADO.ixi")).valueOrDefaults(false));
     showSettings(s);
     // The caption boxes are empty now: the main window shows its defaults.
     applyCaptions(false);

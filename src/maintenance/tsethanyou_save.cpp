@@ -69,7 +69,7 @@ void TSetHanyou::saveCompletion(const QString& path, const platform::LinesWrite&
     // The file was not written (the old one is whole); for "PRINT.ixi" the
     // copy taken before the save is offered back.
     const QString backup = SettingsFolder + kPrintBackup;
-    if (QFileInfo(path).fileName() != kPrintFile || !platform::isOwnFile(backup)) {
+    if (QFileInfo(path).fileName() != kPrintFile || !platform::isOwnFile(backup).valueOrDefaults(false)) {
         notice(platform::writeFailureNotice(write));
         return;
     }
@@ -95,7 +95,13 @@ void TSetHanyou::savePrintFile() {
     // Without a copy of the old file a failed save could not be undone.
     // Only the program's own file is copied: a link or a second name there
     // holds another's file, which the save replaces, leaving it untouched.
-    if (platform::isOwnFile(print) && !COPY_FILE(print, backup)) {
+    const platform::Found<bool> printThere = platform::isOwnFile(print);
+    if (printThere.failed()) {
+        notice(QStringLiteral("設定ファイル [ ") + print + QStringLiteral(" ] を確認できませんでした。\r\n") +
+               printThere.cause() + QStringLiteral("\r\n\r\n登録を中止しました。"));
+        return;
+    }
+    if (printThere.value() && !COPY_FILE(print, backup)) {
         notice(QStringLiteral("設定ファイルのバックアップ [ ") + backup +
                QStringLiteral(" ] を作成できませんでした。\r\n\r\n登録を中止しました。"));
         return;
@@ -140,7 +146,11 @@ void TSetHanyou::SBClick(int slot) {
     // The new slot's profile is read, over a cleared screen when the user
     // wants; without a profile only the clearing is offered.
     const QString profile = profileFileName(slot);
-    if (platform::isOwnFile(SettingsFolder + profile)) {
+    const platform::Found<bool> there = platform::isOwnFile(SettingsFolder + profile);
+    if (there.failed()) {
+        notice(QStringLiteral("設定ファイル [ ") + SettingsFolder + profile +
+               QStringLiteral(" ] を確認できませんでした。\r\n") + there.cause());
+    } else if (there.value()) {
         if (ask(QStringLiteral("表示データをクリアしますか？"))) ALL_CLEAR();
         YOMIKOMI(profile);
     } else if (ask(QStringLiteral(
@@ -175,7 +185,8 @@ void TSetHanyou::HENKOU_CHK() {
     // offered for saving too.
     if (SELECT_BTN <= 0) return;
     const QString profile = SettingsFolder + profileFileName(SELECT_BTN);
-    if (platform::isOwnFile(profile) && fileHoldsLines(profile, settingsBytes(screen()))) return;
+    if (platform::isOwnFile(profile).valueOrDefaults(false) && fileHoldsLines(profile, settingsBytes(screen())))
+        return;
     if (ask(QStringLiteral("『 設定") + QString::number(SELECT_BTN) +
             QStringLiteral(" 』 の変更を登録しますか？")))
         SET_TOUROKU(profile);

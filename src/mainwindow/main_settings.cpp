@@ -70,11 +70,14 @@ QList<ColourKey> partsColourKeys() {
     };
 }
 
-// The lines of a settings or list file; nothing when it does not exist or
-// cannot be read.
+// The lines of a settings or list file; nothing when it does not exist,
+// is no file of the program's own, or cannot be read: the defaults then
+// stay, and a file that could not be read is not written over (the door
+// keeps it, platform::readFailedAt).
 std::optional<QStringList> readExistingLines(const QString& path) {
-    if (!platform::isOwnFile(path)) return std::nullopt;
-    return platform::readLinesCp932(path);
+    const platform::Found<QStringList> lines = platform::readLinesCp932(path);
+    if (!lines.found()) return std::nullopt;
+    return lines.value();
 }
 
 QPalette::ColorRole systemColourRole(int index, QPalette::ColorGroup& group) {

@@ -347,7 +347,13 @@ void TMIRUSOKA::SpeedButton31Click() {
 
 void TMIRUSOKA::SpeedButton26Click() {
     const QString manual = SettingsFolder + QStringLiteral("kvo_2020_manual.html");
-    if (!platform::isOwnFile(manual)) {
+    const platform::Found<bool> own = platform::isOwnFile(manual);
+    if (own.failed()) {
+        platform::showNotice(QStringLiteral("[ ") + manual + QStringLiteral(" ] を確認できませんでした。\r\n") +
+                             own.cause());
+        return;
+    }
+    if (!own.value()) {
         platform::showNotice(QStringLiteral("説明書ファイルは組み込まれていません。"));
         return;
     }

@@ -30,6 +30,7 @@
 #include <cmath>
 #include <optional>
 #include <stdexcept>
+#include <cerrno>
 
 namespace mainwindow {
 namespace {
@@ -541,15 +542,18 @@ void loadPreset(TMIRUSOKA& w, int preset) {
                                          : QStringLiteral("セル幅設定２を読み込みます。\r\nよろしいですか？");
     if (!platform::askYesNo(question)) return;
     const QString path = w.SettingsFolder + QStringLiteral("SEL_WIDTH%1.ixi").arg(preset);
-    const auto lines = platform::readLinesCp932(path);
-    if (!lines) {
+    const platform::Found<QStringList> lines = platform::readLinesCp932(path);
+    if (lines.failed() && lines.error() != EPERM) {
+        platform::showNotice(QStringLiteral("[ ") + path + QStringLiteral(" ] を読み込めませんでした。\r\n") +
+                             lines.cause());
+    } else if (!lines.found()) {
         if (preset == 1)
             platform::showNotice(QStringLiteral("セル幅設定１ファイルがありません。"));
         else
             platform::beep();
     } else {
         int kindWidth = 0;
-        for (const QString& line : *lines) {
+        for (const QString& line : lines.value()) {
             for (const PresetKey& k : kPresetKeys) {
                 if (!line.contains(QString::fromUtf8(k.key))) continue;
                 const QString value = line.mid(line.indexOf(QLatin1Char('=')) + 1, 3);

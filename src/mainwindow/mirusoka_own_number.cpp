@@ -33,8 +33,11 @@ QString TMIRUSOKA::ownNumberPrefix() const {
 }
 
 void TMIRUSOKA::BANGOU_CALL_ORG() {
-    if (const std::optional<QString> next = store::nextOwnNumber(SettingsFolder, ownNumberPrefix()))
-        OLD_NUM->setText(*next);
+    const platform::Found<QString> next = store::nextOwnNumber(SettingsFolder, ownNumberPrefix());
+    if (next.found())
+        OLD_NUM->setText(next.value());
+    else if (next.failed())
+        reportNumberFile(SettingsFolder, QStringLiteral("を読み取れませんでした。\r\n") + next.cause());
 }
 
 bool TMIRUSOKA::BANGOU_KOUSIN() {

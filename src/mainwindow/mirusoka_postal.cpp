@@ -20,9 +20,12 @@ const QString kDictionary = QStringLiteral("ZIP.DIC");
 // stands for the program's folder here) first, else beside the program file.
 QString dictionaryPath(const QString& settingsFolder, const QString& fileName) {
     const QString own = settingsFolder + fileName;
-    if (platform::isOwnFile(own)) return own;
+    // One that could not be looked at is not passed over for the other:
+    // its reader says why it cannot be read.
+    const platform::Found<bool> here = platform::isOwnFile(own);
+    if (!here.found() || here.value()) return own;
     const QString beside = platform::withTrailingSlash(QCoreApplication::applicationDirPath()) + fileName;
-    return platform::isOwnFile(beside) ? beside : own;
+    return platform::isOwnFile(beside).valueOrDefaults(false) ? beside : own;
 }
 
 bool isEnter(const QKeyEvent* event) {

@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <sqlite3.h>
+#include <cerrno>
 
 namespace mainwindow {
 namespace {
@@ -45,6 +46,12 @@ const QString kUnregisteredRisk = QStringLiteral(
 
 // The oldest SQLite this program's statements were written for.
 constexpr int kMinimumSqliteVersion = 3008000;
+
+// A look for what a restore leaves that could not tell ends the start with
+// its cause: it is no restore under way, and no folder free of one.
+void showUnreadRestoreLook(const QString& cause) {
+    platform::showNotice(QStringLiteral("起動に失敗しました。終了します。\r\n\r\n") + cause);
+}
 
 void showUnfinishedRestore() {
     platform::showNotice(QStringLiteral("前回のリストアが途中で終わっています。\r\n\r\n"
@@ -163,9 +170,15 @@ void showSettledRestore(const QString& folder, const store::SettledRestore& sett
 // way or cut off in its folder is named by the first of its entries.
 QString refusedDatabase(const QString& path) {
     const QString folder = platform::folderOf(path);
-    if (!store::swapPending(folder)) return store::databaseFileProblem(path);
+    const platform::Found<bool> pending = store::swapPending(folder);
+    if (pending.failed()) return QStringLiteral("ファイルを開けません。\r\n") + pending.cause();
+    if (!pending.value()) return store::databaseFileProblem(path);
+    const platform::Found<QStringList> listed = platform::OpenFolder(folder).names();
+    if (listed.failed())
+        return QStringLiteral("ファイルを開けません（フォルダ [ ") + folder + QStringLiteral(" ] を確認できません）。\r\n") +
+               listed.cause();
     QStringList names;
-    for (const QString& name : platform::OpenFolder(folder).names().value_or(QStringList()))
+    for (const QString& name : listed.value())
         if (name.startsWith(store::kSwapPrefix)) names << name;
     names.sort();
     const QString name =
@@ -175,6 +188,17 @@ QString refusedDatabase(const QString& path) {
 }
 
 } // namespace
+
+bool TMIRUSOKA::restoreLeftStands() {
+    const platform::Found<bool> pending = store::swapPending(SettingsFolder);
+    if (pending.found() && !pending.value()) return false;
+    if (pending.failed())
+        showUnreadRestoreLook(pending.cause());
+    else
+        showUnfinishedRestore();
+    failStart();
+    return true;
+}
 
 TMIRUSOKA::TMIRUSOKA(QWidget* parent) : QMainWindow(parent), query_([this] { return DB.get(); }) {
     buildControls();
@@ -329,11 +353,7 @@ void TMIRUSOKA::FormCreate() {
             }
         },
         unfinishedRestoreWaitMs);
-    if (!recoveryRan && store::swapPending(SettingsFolder)) {
-        showUnfinishedRestore();
-        failStart();
-        return;
-    }
+    if (!recoveryRan && restoreLeftStands()) return;
     if (recovered == store::SwapRecovery::Stuck) {
         showStuckRestore(SettingsFolder, blocking, share);
         failStart();
@@ -355,11 +375,7 @@ void TMIRUSOKA::FormCreate() {
     // While a restore's journal or staging folder stands (one that another
     // copy's restore left meanwhile), the database and "NETWORK.ixi" may lie
     // aside: nothing is read, opened, made or written, and the start ends.
-    if (store::swapPending(SettingsFolder)) {
-        showUnfinishedRestore();
-        failStart();
-        return;
-    }
+    if (restoreLeftStands()) return;
     // Only now the preview hand-over file is emptied and the folders of
     // backups and page exports made.
     platform::setWaitCursor();
@@ -405,11 +421,14 @@ void TMIRUSOKA::FormCreate() {
     // What is not the program's own under a name it reads or backs up is
     // not read, written through or backed up: the person learns which,
     // once, by the rule and in the words of the backup's notice.
-    QList<platform::ForeignEntry> foreign = store::foreignMembers({SettingsFolder, DB_PATH, partsPath});
+    // A folder that could not be listed names nothing here: the backup and
+    // the readers that meet it say why.
+    QList<platform::ForeignEntry> foreign =
+        store::foreignMembers({SettingsFolder, DB_PATH, partsPath}).valueOrDefaults({});
     QStringList folders{SettingsFolder};
     if (shareFolder != SettingsFolder) folders << shareFolder;
     for (const QString& folder : folders)
-        for (const platform::ForeignEntry& e : platform::foreignProgramFiles(folder))
+        for (const platform::ForeignEntry& e : platform::foreignProgramFiles(folder).valueOrDefaults({}))
             if (!std::any_of(foreign.cbegin(), foreign.cend(),
                              [&e](const platform::ForeignEntry& f) { return f.path == e.path; }))
                 foreign << e;
@@ -420,18 +439,36 @@ void TMIRUSOKA::FormCreate() {
 }
 
 bool TMIRUSOKA::openDatabase() {
-    DB_PATH = INI_IN(QStringLiteral("NETWORK.ixi"), QStringLiteral("[NETWORK]=")).trimmed();
+    // A file that names the share and cannot be read is no "no share": the
+    // start ends with its cause, never on the settings folder's own
+    // database.
+    const QString networkFile = SettingsFolder + QStringLiteral("NETWORK.ixi");
+    const platform::Found<QString> named = platform::settingsValueLook(networkFile, QStringLiteral("[NETWORK]="));
+    if (named.failed() && named.error() != EPERM) {
+        platform::showNotice(QStringLiteral("起動に失敗しました。終了します。\r\n\r\n[ ") + networkFile +
+                             QStringLiteral(" ] を読み込めませんでした。\r\n") + named.cause());
+        failStart();
+        return false;
+    }
+    DB_PATH = named.valueOrDefaults(QString()).trimmed();
     const bool networkFallback = !DB_PATH.isEmpty();
     if (networkFallback) {
         // A file missing on the share is an unreachable share, never a new
         // database to initialise there; so is a share where a restore of
         // another installation is under way or was cut off.
-        const bool reached = platform::directoryExists(platform::folderOf(DB_PATH));
+        const platform::Found<platform::FolderIdentity> shareFolder =
+            platform::folderIdentity(platform::folderOf(DB_PATH));
+        const bool reached = shareFolder.found();
         if (reached && openConnection(DB_PATH, true, store::OpenMode::ExistingOnly)) return true;
         // Why the open on the reached share failed is named, as the open
-        // met it and as for the local database.
+        // met it and as for the local database; a folder that could not be
+        // looked at, with what the look met.
         const QString unreachable = QStringLiteral("ネットワーク接続ができませんでした。");
-        const QString cause = reached ? openCause_ : QString();
+        const QString cause = reached               ? openCause_
+                              : shareFolder.failed() ? QStringLiteral("フォルダ [ ") + platform::folderOf(DB_PATH) +
+                                                          QStringLiteral(" ] を確認できません。\r\n") +
+                                                          shareFolder.cause()
+                                                    : QString();
         if (platform::askYesNo((cause.isEmpty() ? unreachable : withDatabaseCause(unreachable, cause)) +
                                QStringLiteral("\r\n\r\n終了しますか？"))) {
             failStart();
@@ -468,7 +505,8 @@ bool TMIRUSOKA::checkDatabase() {
     const QString probe = QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name");
     int r = SQL_EXE(probe);
     QString probeCause = query_.lastErrorCause();
-    if (r == 0 && platform::ownFileSize(DB_PATH) > 100) {
+    const platform::Found<qint64> size = platform::ownFileSize(DB_PATH);
+    if (r == 0 && (size.failed() || size.value() > 100)) {
         // A file with content but no tables: perhaps read while another
         // installation was writing it. Look once more before initialising.
         r = SQL_EXE(probe);
@@ -581,9 +619,12 @@ void TMIRUSOKA::setupControls() {
     }
 
     // Lists and the window's own settings.
-    const QString keisyouFile = platform::isOwnFile(SettingsFolder + QStringLiteral("KEISYOU.LST"))
-                                    ? QStringLiteral("KEISYOU.LST")
-                                    : QStringLiteral("Joken.LST");
+    // A list that could not be looked at is read as the list (and kept
+    // from being written over when that read fails), never replaced by the
+    // older one.
+    const platform::Found<bool> keisyou = platform::isOwnFile(SettingsFolder + QStringLiteral("KEISYOU.LST"));
+    const QString keisyouFile =
+        !keisyou.found() || keisyou.value() ? QStringLiteral("KEISYOU.LST") : QStringLiteral("Joken.LST");
     COMBO_YOMIKOMI(KEISYOU, SettingsFolder + keisyouFile);
     SET2_YOMIKOMI();
     SEIKYUU_YOMIKOMI();
@@ -740,7 +781,9 @@ void TMIRUSOKA::FormActivate() {
     }
 
     // The one-time read test of every slip, until it has run once.
-    if (!platform::isOwnFile(SettingsFolder + QStringLiteral("KIDOU_CHK"))) SlipReadTest();
+    // A mark that could not be looked at leaves the test to a later start.
+    const platform::Found<bool> tested = platform::isOwnFile(SettingsFolder + QStringLiteral("KIDOU_CHK"));
+    if (tested.found() && !tested.value()) SlipReadTest();
 
     // Update check; the hint of the grid is off while it runs.
     TEST_FLG = false;
@@ -760,7 +803,7 @@ void TMIRUSOKA::FormActivate() {
     // shared database is announced by the banner.
     if (KAISI_NASI)
         SpeedButton1Click();
-    else if (platform::isOwnFile(SettingsFolder + QStringLiteral("NETWORK.ixi")))
+    else if (platform::isOwnFile(SettingsFolder + QStringLiteral("NETWORK.ixi")).valueOrDefaults(false))
         showNetworkBanner();
 
     // The date as the slip shows it.

@@ -1023,6 +1023,10 @@ private:
     bool IKKATUEnter();
     void FormDestroy();
     void failStart() { KIDOU_ERR = true; }
+    // True, having said why and failed the start, while a restore's journal
+    // or staging stands in the settings folder, or the look for them could
+    // not tell.
+    bool restoreLeftStands();
     bool openDatabase();
     bool probeDatabase();
     bool checkDatabase();

@@ -17,6 +17,11 @@ FileOpHook& hook() {
     return h;
 }
 
+FileFaultHook& faultHook() {
+    static FileFaultHook h;
+    return h;
+}
+
 SystemCallHook& callHook() {
     static SystemCallHook h;
     return h;
@@ -38,8 +43,20 @@ void setFileOpHook(FileOpHook h) {
     hook() = std::move(h);
 }
 
+void setFileFaultHook(FileFaultHook h) {
+    faultHook() = std::move(h);
+}
+
 bool fileOpGoesOn(FileOp op) {
-    if (!hook() || hook()(op)) return true;
+    if (faultHook()) {
+        const int error = faultHook()(op);
+        if (error != 0) {
+            errno = error;
+            return false;
+        }
+    }
+    // A cut is counted only where something is made, written or removed.
+    if (op > FileOp::Truncate || !hook() || hook()(op)) return true;
     errno = EIO;
     return false;
 }

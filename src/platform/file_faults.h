@@ -8,8 +8,10 @@
 
 namespace platform {
 
-// Truncate: the database engine's cut of a file to its size.
-enum class FileOp { Create, Write, Rename, Remove, Truncate };
+// Truncate: the database engine's cut of a file to its size. The ops from
+// Look on are the door's looks, reads and locks: a cut is never counted at
+// them (setFileOpHook), a fault can be (setFileFaultHook).
+enum class FileOp { Create, Write, Rename, Remove, Truncate, Look, Open, Read, List, OpenFolder, Lock, Sync, Touch };
 
 // The system calls on the database engine's files that its file layer
 // makes or passes on (store/engine_files.h): Look is a status of a file or a
@@ -24,6 +26,11 @@ using FileOpHook = std::function<bool(FileOp)>;
 // one takes it away.
 void setFileOpHook(FileOpHook hook);
 bool fileOpGoesOn(FileOp op);
+// Answers 0 to let an operation of the door go on, or the errno it fails
+// with: every operation, its looks, reads and locks included, so that a
+// sweep fails the k-th of an action for every k.
+using FileFaultHook = std::function<int(FileOp)>;
+void setFileFaultHook(FileFaultHook hook);
 // Answers 0 to let a system call go on, or the errno it fails with.
 using SystemCallHook = std::function<int(SystemCall)>;
 // Installs the hook for every later system call on the engine's files of

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMutex>
+#include <QSet>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -31,18 +33,28 @@ const QString kWriteTemporaryPrefix = QStringLiteral(".~mirusoka-write-");
 // is looked at first, so that nothing else (a device, a pipe) is ever
 // opened, and again once opened, as the name may have changed meanwhile.
 // -1 when it is anything else.
+// errno ENOENT when nothing is there, EPERM when something else is (a
+// link, a second name, a pipe), else what the look or the open met.
 int openOwnEntry(int folder, const QByteArray& name, int flags, bool folderToo) {
     struct stat st {};
-    if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    if (!fileOpGoesOn(FileOp::Look) || ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return -1;
     auto fits = [folderToo](const struct stat& s) {
         const Entry e = entryOf(s);
         return ownershipOf(e) == Ownership::Own || (folderToo && e.kind == EntryKind::Folder);
     };
-    if (!fits(st)) return -1;
+    if (!fits(st)) {
+        errno = EPERM;
+        return -1;
+    }
+    if (!fileOpGoesOn(FileOp::Open)) return -1;
     const int fd = ::openat(folder, name.constData(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return -1;
     if (::fstat(fd, &st) != 0 || !fits(st)) {
+        const int error = errno;
+        const bool fitted = fits(st);
         ::close(fd);
+        errno = fitted ? error : EPERM;
         return -1;
     }
     return fd;
@@ -57,7 +69,31 @@ bool lockAtOnce(int fd) {
     }
 }
 
+// The files a read failed at (an error, not a refusal of what stands
+// there), by path, until a read of them succeeds or finds nothing: none is
+// written over with what the program did not read from it.
+QMutex unreadMutex;
+QSet<QString>& unreadFiles() {
+    static QSet<QString> files;
+    return files;
+}
+
 } // namespace
+
+void noteRead(const QString& path, bool failed) {
+    const QString key = QDir::cleanPath(path);
+    const QMutexLocker lock(&unreadMutex);
+    if (failed)
+        unreadFiles().insert(key);
+    else
+        unreadFiles().remove(key);
+}
+
+bool readFailedAt(const QString& path) {
+    const QString key = QDir::cleanPath(path);
+    const QMutexLocker lock(&unreadMutex);
+    return unreadFiles().contains(key);
+}
 
 Entry entryOf(const struct stat& st) {
     Entry e;
@@ -157,9 +193,11 @@ bool isWriteTemporaryName(const QString& name) {
     return true;
 }
 
-QList<ForeignEntry> foreignEntries(const OpenFolder& folder, const std::function<bool(const QString&)>& kind,
-                                   QStringList* own) {
-    QList<QByteArray> names = folder.nameBytes().value_or(QList<QByteArray>());
+Found<QList<ForeignEntry>> foreignEntries(const OpenFolder& folder,
+                                          const std::function<bool(const QString&)>& kind, QStringList* own) {
+    const Found<QList<QByteArray>> listed = folder.nameBytes();
+    if (!listed.found()) return Found<QList<ForeignEntry>>::failureOf(listed);
+    QList<QByteArray> names = listed.value();
     std::sort(names.begin(), names.end());
     QList<ForeignEntry> foreign;
     for (const QByteArray& name : std::as_const(names)) {
@@ -170,7 +208,7 @@ QList<ForeignEntry> foreignEntries(const OpenFolder& folder, const std::function
         if (o != Ownership::Own && o != Ownership::Missing)
             foreign.append({folder.pathOf(shownName(name)), o});
     }
-    return foreign;
+    return Found<QList<ForeignEntry>>::of(foreign);
 }
 
 int removeWriteLeftovers(const QString& folder) {
@@ -179,7 +217,11 @@ int removeWriteLeftovers(const QString& folder) {
 
 int removeWriteLeftovers(const OpenFolder& at) {
     int removed = 0;
-    for (const QString& name : at.names().value_or(QStringList()))
+    // A folder that could not be listed keeps its leftovers for the next
+    // sweep: nothing is removed on a guess.
+    const Found<QStringList> names = at.names();
+    if (!names.found()) return 0;
+    for (const QString& name : names.value())
         if (isWriteTemporaryName(name) && at.removeUnheldFile(name)) ++removed;
     return removed;
 }
@@ -211,15 +253,27 @@ QString uniqueSuffix() {
 }
 
 OpenFolder::OpenFolder(const QString& path) : path_(withTrailingSlash(path)) {
-    if (path.isEmpty()) return;
-    fd_ = ::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (path.isEmpty()) {
+        openError_ = ENOENT;
+        return;
+    }
+    if (fileOpGoesOn(FileOp::OpenFolder)) fd_ = ::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) openError_ = errno;
+}
+
+QString OpenFolder::openCause() const {
+    if (fd_ >= 0 || openError_ == ENOENT) return QString();
+    if (openError_ == ELOOP) return ownershipReason(Ownership::Link);
+    if (openError_ == ENOTDIR) return ownershipReason(Ownership::NotAFile);
+    return errnoWords(openError_);
 }
 
 OpenFolder::~OpenFolder() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-OpenFolder::OpenFolder(OpenFolder&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
+OpenFolder::OpenFolder(OpenFolder&& other) noexcept
+    : fd_(other.fd_), openError_(other.openError_), path_(std::move(other.path_)) {
     other.fd_ = -1;
 }
 
@@ -227,6 +281,7 @@ OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = other.fd_;
+        openError_ = other.openError_;
         path_ = std::move(other.path_);
         other.fd_ = -1;
     }
@@ -241,12 +296,14 @@ bool OpenFolder::isPlainName(const QString& name) {
 Entry OpenFolder::entry(const QString& name) const {
     Entry e;
     if (fd_ < 0 || !isPlainName(name)) {
-        e.kind = EntryKind::Unreadable;
+        e.kind = fd_ < 0 && openError_ == ENOENT ? EntryKind::Missing : EntryKind::Unreadable;
+        e.error = fd_ < 0 ? openError_ : EINVAL;
         return e;
     }
     struct stat st {};
-    if (::fstatat(fd_, native(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (!fileOpGoesOn(FileOp::Look) || ::fstatat(fd_, native(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         e.kind = errno == ENOENT || errno == ENOTDIR ? EntryKind::Missing : EntryKind::Unreadable;
+        e.error = errno;
         return e;
     }
     return entryOf(st);
@@ -263,19 +320,26 @@ Ownership OpenFolder::ownership(const QByteArray& nameBytes) const {
 
 OpenFolder OpenFolder::folder(const QString& name) const {
     OpenFolder inner;
-    if (fd_ < 0 || !isPlainName(name)) return inner;
+    inner.path_ = path_ + name + QLatin1Char('/');
+    if (fd_ < 0 || !isPlainName(name)) {
+        inner.openError_ = fd_ < 0 ? openError_ : EINVAL;
+        return inner;
+    }
     // O_NOFOLLOW: a link of that name fails here, also one put in place of
     // a folder after it was looked at.
-    inner.fd_ = ::openat(fd_, native(name).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    inner.path_ = path_ + name + QLatin1Char('/');
+    if (fileOpGoesOn(FileOp::OpenFolder))
+        inner.fd_ = ::openat(fd_, native(name).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (inner.fd_ < 0) inner.openError_ = errno;
     return inner;
 }
 
 OpenFolder OpenFolder::folderAlong(const QString& relative) const {
     OpenFolder at;
     at.path_ = path_;
+    at.openError_ = openError_;
     if (fd_ < 0) return at;
-    at.fd_ = ::dup(fd_);
+    at.fd_ = fileOpGoesOn(FileOp::OpenFolder) ? ::fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1;
+    if (at.fd_ < 0) at.openError_ = errno;
     for (const QString& part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         at = at.folder(part);
         if (!at.isOpen()) break;
@@ -311,28 +375,55 @@ int OpenFolder::createFile(const QString& name, FileAccess access) const {
     return fd;
 }
 
-std::optional<QByteArray> OpenFolder::readFile(const QString& name, qint64 maxBytes) const {
+Found<QByteArray> OpenFolder::readFile(const QString& name, qint64 maxBytes) const {
+    Found<QByteArray> read = readFileOnce(name, maxBytes);
+    // What stands there that is not the program's own (EPERM) or is too
+    // large is not the file's content either, but no read failed at it.
+    if (isPlainName(name)) noteRead(pathOf(name), read.failed() && read.error() != EPERM && read.error() != EFBIG);
+    return read;
+}
+
+Found<QByteArray> OpenFolder::readFileOnce(const QString& name, qint64 maxBytes) const {
+    if (fd_ < 0 && openError_ == ENOENT) return Found<QByteArray>::notThere();
+    if (fd_ < 0) return Found<QByteArray>::failure(openError_, openCause());
+    if (!isPlainName(name)) return Found<QByteArray>::failure(EINVAL);
     const int fd = openPlainFile(name);
-    if (fd < 0) return std::nullopt;
-    std::optional<QByteArray> out = readRegularFile(fd, maxBytes);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT) return Found<QByteArray>::notThere();
+        if (error == EPERM) {
+            // Something stands there that is not the program's own: named
+            // by what it is, unless it went meanwhile.
+            const Ownership o = ownership(name);
+            if (o == Ownership::Missing) return Found<QByteArray>::notThere();
+            if (o != Ownership::Own && o != Ownership::Unreadable)
+                return Found<QByteArray>::failure(EPERM, ownershipReason(o) + QStringLiteral("です。"));
+        }
+        return Found<QByteArray>::failure(error);
+    }
+    Found<QByteArray> out = readRegularFile(fd, maxBytes);
     ::close(fd);
     return out;
 }
 
-std::optional<QByteArray> readRegularFile(int fd, qint64 maxBytes) {
+Found<QByteArray> readRegularFile(int fd, qint64 maxBytes) {
+    const auto tooLarge = [] { return Found<QByteArray>::failure(EFBIG, QStringLiteral("ファイルが大きすぎます。")); };
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) return std::nullopt;
+    if (::fstat(fd, &st) != 0) return Found<QByteArray>::failure(errno);
+    if (!S_ISREG(st.st_mode))
+        return Found<QByteArray>::failure(EPERM, ownershipReason(Ownership::NotAFile) + QStringLiteral("です。"));
+    if (st.st_size > maxBytes) return tooLarge();
     QByteArray bytes;
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = fileOpGoesOn(FileOp::Read) ? ::read(fd, buffer, sizeof buffer) : -1;
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
+        if (n < 0) return Found<QByteArray>::failure(errno);
         if (n == 0) break;
         bytes.append(buffer, n);
-        if (bytes.size() > maxBytes) return std::nullopt;
+        if (bytes.size() > maxBytes) return tooLarge();
     }
-    return bytes;
+    return Found<QByteArray>::of(bytes);
 }
 
 int OpenFolder::createWriteTemporary(QString* name, mode_t mode, bool whateverTheUmask) const {
@@ -365,6 +456,10 @@ int OpenFolder::createWriteTemporary(QString* name, mode_t mode, bool whateverTh
 bool OpenFolder::writeFile(const QString& name, const QByteArray& bytes, FileAccess access,
                            bool onlyByRename) const {
     if (fd_ < 0 || !isPlainName(name)) return false;
+    if (readFailedAt(pathOf(name))) {
+        errno = EIO;
+        return false;
+    }
     // A person's narrower (or wider) bits on a file of the program's own
     // stay; what a link leads to is never looked at.
     const Entry replaced = entry(name);
@@ -436,30 +531,41 @@ bool OpenFolder::removeOwnFolder(const QString& name,
     if (e.kind != EntryKind::Folder) return false;
     const OpenFolder inner = folder(name);
     if (!inner.isOpen()) return false;
-    const std::optional<QStringList> inside = inner.names();
-    if (!inside) return false;
+    const Found<QStringList> inside = inner.names();
+    if (!inside.found()) return false;
     bool whole = true;
-    for (const QString& n : *inside) {
+    for (const QString& n : inside.value()) {
         const Entry ie = inner.entry(n);
         if (ie.kind == EntryKind::Folder || !ownEntry || !ownEntry(n) || !inner.removeFile(n)) whole = false;
     }
     return whole && removeEmptyFolder(name);
 }
 
-std::optional<QStringList> OpenFolder::names() const {
-    if (fd_ < 0) return std::nullopt;
-    return entryNamesAt(fd_);
+Found<QStringList> OpenFolder::names() const {
+    const Found<QList<QByteArray>> bytes = nameBytes();
+    if (!bytes.found()) return Found<QStringList>::failureOf(bytes);
+    QStringList out;
+    out.reserve(bytes.value().size());
+    for (const QByteArray& name : bytes.value())
+        out << QFile::decodeName(name);
+    return Found<QStringList>::of(out);
 }
 
-std::optional<QList<QByteArray>> OpenFolder::nameBytes() const {
-    if (fd_ < 0) return std::nullopt;
-    return entryNameBytesAt(fd_);
+Found<QList<QByteArray>> OpenFolder::nameBytes() const {
+    // A folder is listed only once it is open: one that could not be is
+    // never "a folder without names".
+    if (fd_ < 0) return Found<QList<QByteArray>>::failure(openError_, openCause());
+    errno = 0;
+    std::optional<QList<QByteArray>> listed =
+        fileOpGoesOn(FileOp::List) ? entryNameBytesAt(fd_) : std::optional<QList<QByteArray>>();
+    if (!listed) return Found<QList<QByteArray>>::failure(errno != 0 ? errno : EIO);
+    return Found<QList<QByteArray>>::of(*listed);
 }
 
 int OpenFolder::openForLock(const QString& name, bool create) const {
     if (fd_ < 0 || !isPlainName(name)) return -1;
     if (create) {
-        if (!fileOpGoesOn(FileOp::Create)) return -1;
+        if (!fileOpGoesOn(FileOp::Lock) || !fileOpGoesOn(FileOp::Create)) return -1;
         const int made =
             ::openat(fd_, native(name).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (made >= 0 || errno != EEXIST) return made;
@@ -481,7 +587,7 @@ bool OpenFolder::touch(const QString& name) const {
     // A folder has no second name: a lock folder is touched as well.
     const int fd = openOwnEntry(fd_, native(name), O_RDONLY, true);
     if (fd < 0) return false;
-    const bool done = ::futimens(fd, nullptr) == 0;
+    const bool done = fileOpGoesOn(FileOp::Touch) && ::futimens(fd, nullptr) == 0;
     ::close(fd);
     return done;
 }
@@ -489,7 +595,7 @@ bool OpenFolder::touch(const QString& name) const {
 bool OpenFolder::syncPlainFile(const QString& name) const {
     const int fd = openPlainFile(name);
     if (fd < 0) return false;
-    const bool done = ::fsync(fd) == 0;
+    const bool done = fileOpGoesOn(FileOp::Sync) && ::fsync(fd) == 0;
     ::close(fd);
     return done;
 }
@@ -512,25 +618,39 @@ bool OpenFolder::removeUnheldFile(const QString& name) const {
 }
 
 bool OpenFolder::sync() const {
-    return fd_ >= 0 && ::fsync(fd_) == 0;
+    return fd_ >= 0 && fileOpGoesOn(FileOp::Sync) && ::fsync(fd_) == 0;
 }
 
-std::optional<FolderIdentity> folderIdentity(const QString& path) {
-    if (path.isEmpty()) return std::nullopt;
+Found<FolderIdentity> folderIdentity(const QString& path) {
+    if (path.isEmpty()) return Found<FolderIdentity>::notThere();
     // Only looked at, never read: a folder this user may pass through but
     // not list is a folder too.
-    const int fd = ::open(native(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    const int fd = fileOpGoesOn(FileOp::Look) ? ::open(native(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC)
+                                                : -1;
+    if (fd < 0) {
+        // Nothing there, or something that is no folder: an answer.
+        if (errno == ENOENT || errno == ENOTDIR) return Found<FolderIdentity>::notThere();
+        return Found<FolderIdentity>::failure(errno);
+    }
     struct stat st {};
-    const bool there = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    const bool looked = ::fstat(fd, &st) == 0;
+    const int error = errno;
     ::close(fd);
-    if (!there) return std::nullopt;
-    return FolderIdentity{st.st_dev, st.st_ino};
+    if (!looked) return Found<FolderIdentity>::failure(error);
+    if (!S_ISDIR(st.st_mode)) return Found<FolderIdentity>::notThere();
+    return Found<FolderIdentity>::of(FolderIdentity{st.st_dev, st.st_ino});
 }
 
-bool sameFolder(const QString& a, const QString& b) {
-    const std::optional<FolderIdentity> first = folderIdentity(a);
-    return first && first == folderIdentity(b);
+Sameness sameFolder(const QString& a, const QString& b) {
+    const Found<FolderIdentity> first = folderIdentity(a);
+    const Found<FolderIdentity> second = folderIdentity(b);
+    for (const auto& [look, path] : {std::pair{&first, &a}, std::pair{&second, &b}})
+        if (look->failed())
+            return {Sameness::Answer::Unknown,
+                    QStringLiteral("フォルダ [ ") + *path + QStringLiteral(" ] を確認できません。\r\n") +
+                        look->cause()};
+    const bool same = first.found() && second.found() && first.value() == second.value();
+    return {same ? Sameness::Answer::Same : Sameness::Answer::Different, QString()};
 }
 
 OpenFolder openFolderOf(const QString& filePath) {
@@ -586,11 +706,17 @@ QString fileNameOf(const QString& filePath) {
     return filePath.mid(filePath.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-std::optional<QByteArray> readPlainFileOf(const QString& filePath) {
+Found<QByteArray> readPlainFileOf(const QString& filePath) {
     return openFolderOf(filePath).readFile(fileNameOf(filePath));
 }
 
 bool removeFileOf(const QString& filePath) {
+    // A file whose last read failed is not taken away either: what it
+    // holds was never read.
+    if (readFailedAt(filePath)) {
+        errno = EIO;
+        return false;
+    }
     return openFolderOf(filePath).removeFile(fileNameOf(filePath));
 }
 
@@ -598,13 +724,16 @@ Entry entryAtPath(const QString& filePath) {
     return openFolderOf(filePath).entry(fileNameOf(filePath));
 }
 
-bool isOwnFile(const QString& filePath) {
-    return ownershipOf(entryAtPath(filePath)) == Ownership::Own;
+Found<bool> isOwnFile(const QString& filePath) {
+    const Entry e = entryAtPath(filePath);
+    if (e.kind == EntryKind::Unreadable) return Found<bool>::failure(e.error);
+    return Found<bool>::of(ownershipOf(e) == Ownership::Own);
 }
 
-qint64 ownFileSize(const QString& filePath) {
+Found<qint64> ownFileSize(const QString& filePath) {
     const Entry e = entryAtPath(filePath);
-    return e.plainFile() ? e.size : 0;
+    if (e.kind == EntryKind::Unreadable) return Found<qint64>::failure(e.error);
+    return Found<qint64>::of(e.plainFile() ? e.size : 0);
 }
 
 } // namespace platform

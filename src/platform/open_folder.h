@@ -13,12 +13,14 @@
 //  - removals take one entry, never a tree, and a link only as itself;
 //  - an entry's kind, links and age are read from the entry itself.
 #include "platform/folders.h"
+#include "platform/look.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <cerrno>
 #include <functional>
 #include <optional>
 #include <sys/types.h>
@@ -49,7 +51,10 @@ struct Entry {
     QDateTime modified;     // the entry's own last change (a link's, not its target's)
     mode_t permissions = 0; // its access bits (07777)
     uid_t owner = 0;        // the user who owns the entry itself
+    int error = 0;          // Unreadable: the errno of the look
     bool exists() const { return kind != EntryKind::Missing; }
+    // Unreadable: why the look could not tell, in words.
+    QString cause() const { return kind == EntryKind::Unreadable ? errnoWords(error) : QString(); }
     // A file the program may read, replace or move: its own (ownershipOf).
     bool plainFile() const;
     // The same file as other: both regular, one device and number.
@@ -97,6 +102,14 @@ public:
     OpenFolder& operator=(const OpenFolder&) = delete;
 
     bool isOpen() const { return fd_ >= 0; }
+    // Not open because nothing is there (ENOENT), or because no folder of
+    // that name could be opened for another reason: the errno, and the
+    // cause in words ("" when open or missing). A link at the name of a
+    // folder opened inside is ELOOP, anything else than a folder ENOTDIR.
+    bool missing() const { return fd_ < 0 && openError_ == ENOENT; }
+    bool failed() const { return fd_ < 0 && openError_ != ENOENT; }
+    int openError() const { return fd_ >= 0 ? 0 : openError_; }
+    QString openCause() const;
     int descriptor() const { return fd_; }
     // As opened, with a trailing "/".
     const QString& path() const { return path_; }
@@ -124,9 +137,10 @@ public:
     OpenFolder ensureFolder(const QString& name, bool ownerOnly = false) const;
 
     // The bytes of a plain file of that name (see Entry::plainFile), at
-    // most maxBytes; nothing when it is missing, not a plain file, larger,
-    // or unreadable.
-    std::optional<QByteArray> readFile(const QString& name, qint64 maxBytes = qint64(1) << 40) const;
+    // most maxBytes; not there when nothing stands at the name; a failure
+    // when it cannot be read, is larger, or is no file of the program's
+    // own (the cause then names what stands there).
+    Found<QByteArray> readFile(const QString& name, qint64 maxBytes = qint64(1) << 40) const;
 
     // A plain file of that name opened for reading (see Entry::plainFile),
     // never through a link; -1 when it cannot. The caller closes it.
@@ -150,7 +164,8 @@ public:
     // link of that name is replaced, its target untouched. The new file
     // has the access bits of the program's own file it replaces (a person
     // may have narrowed them), else the folder's usual ones; OwnerOnly
-    // gives 0600 whatever was there. Where the folder
+    // gives 0600 whatever was there. A file whose last read failed
+    // (readFailedAt) is not written over. Where the folder
     // allows no new name (some shares), and unless onlyByRename, a plain
     // file of that name is written in place instead, never a link.
     bool writeFile(const QString& name, const QByteArray& bytes, FileAccess access,
@@ -176,11 +191,12 @@ public:
     // that name that is a link, or holds anything else, stays (false).
     bool removeOwnFolder(const QString& name, const std::function<bool(const QString&)>& ownEntry = {}) const;
 
-    // The names inside, "." and ".." left out; nothing when unreadable.
-    std::optional<QStringList> names() const;
+    // The names inside, "." and ".." left out; a failure (never "no
+    // names") when the folder could not be read whole.
+    Found<QStringList> names() const;
     // The same as the file system holds them: bytes that are no valid text
     // still name the entry they came from.
-    std::optional<QList<QByteArray>> nameBytes() const;
+    Found<QList<QByteArray>> nameBytes() const;
 
     // Opens a file of that name for a lock of the operating system (see
     // FileLock), never through a link: an existing one only when it is a
@@ -210,9 +226,20 @@ public:
     bool sync() const;
 
 private:
+    Found<QByteArray> readFileOnce(const QString& name, qint64 maxBytes) const;
     int fd_ = -1;
+    int openError_ = EBADF;
     QString path_;
 };
+
+// A read of the file at path failed (an error, not a refusal of what
+// stands there), or it was read whole or found missing: the door writes
+// over a file whose last read failed nothing (writeFile fails, EIO), so
+// that no file is replaced by what the program did not read from it.
+// OpenFolder::readFile notes every read of its own; a reader that looks
+// another way notes its own failures.
+void noteRead(const QString& path, bool failed);
+bool readFailedAt(const QString& path);
 
 // The settings folder's own path is trusted as it was given; every name
 // inside it is not. Where a path lies inside the settings folder, the
@@ -222,11 +249,14 @@ private:
 OpenFolder openFolderOf(const QString& filePath);
 
 // The folder at path (links in the path itself followed), by what it is;
-// nothing when no folder can be opened there.
-std::optional<FolderIdentity> folderIdentity(const QString& path);
+// not there when nothing is (or it is no folder), a failure when it could
+// not be looked at.
+Found<FolderIdentity> folderIdentity(const QString& path);
 // Whether two paths reach one folder, by what each is (folderIdentity),
-// never by how they are spelled; false when either is no folder.
-bool sameFolder(const QString& a, const QString& b);
+// never by how they are spelled: Different also when one of them is not
+// there, Unknown (with the path and why) when either could not be looked
+// at.
+Sameness sameFolder(const QString& a, const QString& b);
 
 // Copies a plain file (see OpenFolder::openPlainFile) into a new file of
 // another open folder, never over a name there; what it wrote is removed
@@ -257,9 +287,11 @@ struct ForeignEntry {
 // The entries of the folder whose names kind accepts that are not the
 // program's own, in name order; the names of those that are, into own when
 // given. A name that is no text is given to kind as QFile::decodeName reads
-// it, so that "x\xFF.ixi" is of the kind ".ixi" is.
-QList<ForeignEntry> foreignEntries(const OpenFolder& folder, const std::function<bool(const QString&)>& kind,
-                                   QStringList* own = nullptr);
+// it, so that "x\xFF.ixi" is of the kind ".ixi" is. A failure when the
+// folder could not be listed.
+Found<QList<ForeignEntry>> foreignEntries(const OpenFolder& folder,
+                                          const std::function<bool(const QString&)>& kind,
+                                          QStringList* own = nullptr);
 
 // Removes from the folder at that path what writes cut off by a crash
 // left: temporaries of that form that no writer holds (see
@@ -271,25 +303,32 @@ int removeWriteLeftovers(const OpenFolder& folder);
 // The last part of a file path (what follows its last "/").
 QString fileNameOf(const QString& filePath);
 // The bytes of the plain file at that path, through openFolderOf (see
-// OpenFolder::readFile): what a copy reads, never through a link.
-std::optional<QByteArray> readPlainFileOf(const QString& filePath);
+// OpenFolder::readFile): what a copy reads, never through a link. Not
+// there also when its folder is not.
+Found<QByteArray> readPlainFileOf(const QString& filePath);
 // Removes the file at that path through openFolderOf (a link is removed
-// itself, a folder never). True when the name is gone.
+// itself, a folder never), unless its last read failed (readFailedAt).
+// True when the name is gone.
 bool removeFileOf(const QString& filePath);
 
 // What stands at the name of that path, through openFolderOf (see
 // OpenFolder::entry): the one "is it there" and "how big" of the
 // program's folders, told by the entry itself, never through a link.
+// Missing also when its folder is not there; Unreadable (with its errno)
+// when the folder or the entry could not be looked at.
 Entry entryAtPath(const QString& filePath);
-// A file of the program's own stands at the path (ownershipOf: a regular
-// file of one name, never a link): what readPlainFileOf reads.
-bool isOwnFile(const QString& filePath);
-// The size of the program's own file at the path; 0 when there is none.
-qint64 ownFileSize(const QString& filePath);
+// Whether a file of the program's own stands at the path (ownershipOf: a
+// regular file of one name, never a link): what readPlainFileOf reads.
+// False for nothing there and for anything else there; a failure when the
+// look could not tell.
+Found<bool> isOwnFile(const QString& filePath);
+// The size of the program's own file at the path; 0 when there is none,
+// a failure when the look could not tell.
+Found<qint64> ownFileSize(const QString& filePath);
 
-// The whole of a regular file opened at fd, at most maxBytes; nothing when
-// it is no regular file (a pipe, a device, a folder), larger, or cannot be
-// read. The descriptor stays open.
-std::optional<QByteArray> readRegularFile(int fd, qint64 maxBytes);
+// The whole of a regular file opened at fd, at most maxBytes; a failure
+// (with its cause) when it is no regular file (a pipe, a device, a
+// folder), larger, or cannot be read. The descriptor stays open.
+Found<QByteArray> readRegularFile(int fd, qint64 maxBytes);
 
 } // namespace platform

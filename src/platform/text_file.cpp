@@ -14,7 +14,7 @@
 
 namespace platform {
 
-std::optional<QByteArray> readFileBytes(const QString& path) {
+Found<QByteArray> readFileBytes(const QString& path) {
     return readPlainFileOf(path);
 }
 
@@ -22,9 +22,10 @@ std::optional<QByteArray> readChosenFileBytes(const QString& path, qint64 maxByt
     // Opened without waiting: a pipe would hold the open until a writer came.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    std::optional<QByteArray> bytes = readRegularFile(fd, maxBytes);
+    const Found<QByteArray> bytes = readRegularFile(fd, maxBytes);
     ::close(fd);
-    return bytes;
+    if (!bytes.found()) return std::nullopt;
+    return bytes.value();
 }
 
 bool LineViews::next(QByteArrayView& line) {
@@ -58,13 +59,13 @@ QList<QByteArray> splitLines(const QByteArray& bytes) {
     return lines;
 }
 
-std::optional<QStringList> readLinesCp932(const QString& path) {
-    const auto bytes = readFileBytes(path);
-    if (!bytes) return std::nullopt;
+Found<QStringList> readLinesCp932(const QString& path) {
+    const Found<QByteArray> bytes = readFileBytes(path);
+    if (!bytes.found()) return bytes.absent() ? Found<QStringList>::notThere() : Found<QStringList>::failureOf(bytes);
     QStringList out;
-    for (const QByteArray& line : splitLines(*bytes))
+    for (const QByteArray& line : splitLines(bytes.value()))
         out.append(fromCp932(line));
-    return out;
+    return Found<QStringList>::of(out);
 }
 
 bool writeFileBytes(const QString& path, const QByteArray& bytes, bool onlyByRename, FileAccess access) {
@@ -79,7 +80,7 @@ bool isProgramFileName(const QString& name) {
            name == QLatin1String("ZIP.DIC");
 }
 
-QList<ForeignEntry> foreignProgramFiles(const QString& folder) {
+Found<QList<ForeignEntry>> foreignProgramFiles(const QString& folder) {
     return foreignEntries(OpenFolder(folder), isProgramFileName);
 }
 
@@ -110,7 +111,10 @@ LinesWrite writeLinesCp932Checked(const QString& path, const QStringList& lines,
         data.append(*bytes);
         data.append("\r\n");
     }
-    if (!writeFileBytes(path, data, onlyByRename, access)) result.status = LinesWrite::Status::Failed;
+    if (readFailedAt(path))
+        result.status = LinesWrite::Status::Unread;
+    else if (!writeFileBytes(path, data, onlyByRename, access))
+        result.status = LinesWrite::Status::Failed;
     return result;
 }
 
@@ -124,6 +128,7 @@ QString unwrittenFileNotice(const QString& path) {
 
 QString unwrittenFileLine(const QString& path) {
     const QString line = QStringLiteral("[ ") + path + QStringLiteral(" ]");
+    if (readFailedAt(path)) return line + QStringLiteral("（読み込めなかったため、上書きしません）");
     const Ownership what = ownershipOf(openFolderOf(path).entry(fileNameOf(path)));
     if (what == Ownership::Own || what == Ownership::Missing) return line;
     return line + QStringLiteral("（") + ownershipReason(what) + QStringLiteral("）");
@@ -143,15 +148,25 @@ QString unencodableTextNotice(const LinesWrite& write) {
 
 QString writeFailureNotice(const LinesWrite& write) {
     const QString unwritten = unwrittenFileNotice(write.path);
+    if (write.status == LinesWrite::Status::Unread)
+        return unwritten + QStringLiteral("\r\n\r\n読み込めなかったファイルのため、上書きしません。");
     if (write.status != LinesWrite::Status::Unencodable) return unwritten;
     return unencodableTextNotice(write) + QStringLiteral("\r\n\r\n") + unwritten;
 }
 
-std::optional<QByteArray> readSettingsBytes(const QString& path) {
+Found<QByteArray> readSettingsBytes(const QString& path) {
     const OpenFolder folder = openFolderOf(path);
     const QString name = fileNameOf(path);
     const Entry e = folder.entry(name);
-    if (!e.plainFile()) return std::nullopt;
+    if (e.kind == EntryKind::Unreadable) {
+        noteRead(path, true);
+        return Found<QByteArray>::failure(e.error);
+    }
+    if (e.kind == EntryKind::Missing) {
+        noteRead(path, false);
+        return Found<QByteArray>::notThere();
+    }
+    if (!e.plainFile()) return Found<QByteArray>::failure(EPERM, ownershipReason(ownershipOf(e)));
     if (e.size > kMaxSettingsFileBytes) {
         // Read for every key, such a file would hold up every window that
         // opens: say it once and read it as empty.
@@ -169,17 +184,25 @@ std::optional<QByteArray> readSettingsBytes(const QString& path) {
             showNotice(QStringLiteral("設定ファイル [ ") + path +
                        QStringLiteral(" ] は大きすぎるため読み込みません。\r\n\r\n") +
                        QStringLiteral("1MB 以下の設定ファイルに置き換えてください。"));
-        return std::nullopt;
+        return Found<QByteArray>::failure(EFBIG, QStringLiteral("ファイルが大きすぎます。"));
     }
     return folder.readFile(name, kMaxSettingsFileBytes);
 }
 
 QString settingsValue(const QString& path, const QString& key) {
     // A file we cannot read (locked, no permission) reads as if the key were
-    // missing rather than ending the caller.
-    const auto bytes = readSettingsBytes(path);
-    if (!bytes) return QString();
-    return settingsValueIn(*bytes, key);
+    // missing rather than ending the caller; it is then not written over
+    // (readFailedAt).
+    const Found<QByteArray> bytes = readSettingsBytes(path);
+    if (!bytes.found()) return QString();
+    return settingsValueIn(bytes.value(), key);
+}
+
+Found<QString> settingsValueLook(const QString& path, const QString& key) {
+    const Found<QByteArray> bytes = readSettingsBytes(path);
+    if (bytes.absent()) return Found<QString>::notThere();
+    if (!bytes.found()) return Found<QString>::failureOf(bytes);
+    return Found<QString>::of(settingsValueIn(bytes.value(), key));
 }
 
 QString settingsValueIn(const QByteArray& bytes, const QString& key) {

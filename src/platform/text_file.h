@@ -14,11 +14,12 @@ namespace platform {
 
 // The whole of one of the program's files (settings, lists, the postal
 // dictionary, window files) in the settings folder or the share, through
-// the folder's one door (readPlainFileOf): nothing when it is missing,
-// cannot be read, or is no file of the program's own (see
-// Entry::plainFile: a link or a file with a second name is not), which then reads as
-// missing and takes the defaults.
-std::optional<QByteArray> readFileBytes(const QString& path);
+// the folder's one door (readPlainFileOf): not there when it is missing;
+// a failure when it cannot be read, or is no file of the program's own
+// (see Entry::plainFile: a link or a file with a second name is not; its
+// error EPERM), which a reader of settings takes as missing (the
+// defaults). A file whose read failed is not written over (readFailedAt).
+Found<QByteArray> readFileBytes(const QString& path);
 // The whole of a file a person chose to bring in (a conversion's source, a
 // logo), wherever it is and whatever links lead to it, at most maxBytes;
 // nothing when it cannot be read or is no regular file: a pipe or a device
@@ -43,8 +44,8 @@ private:
     qsizetype at_ = 0;
 };
 
-// The file's lines decoded from CP932, or nothing when it cannot be read.
-std::optional<QStringList> readLinesCp932(const QString& path);
+// The file's lines decoded from CP932, as readFileBytes finds the file.
+Found<QStringList> readLinesCp932(const QString& path);
 
 // Rewrites the file with these bytes, through the folder's one door
 // (OpenFolder::writeFile): written beside the file and moved over it, so a
@@ -63,14 +64,16 @@ bool isProgramFileName(const QString& name);
 // program's own (see Ownership): they are not read (they read as missing),
 // a write replaces the name with a new file, and no backup holds them. In
 // name order.
-QList<ForeignEntry> foreignProgramFiles(const QString& folder);
+Found<QList<ForeignEntry>> foreignProgramFiles(const QString& folder);
 // The one notice of a start naming such entries, each with its reason
 // (ForeignEntry::line); "" when there are none.
 QString foreignFilesNotice(const QList<ForeignEntry>& entries);
 
 // What a write of a CP932 text file did.
 struct LinesWrite {
-    enum class Status { Written, Unencodable, Failed };
+    // Unread: not written, as the last read of the file failed: what the
+    // program would write is not what the file holds.
+    enum class Status { Written, Unencodable, Failed, Unread };
     Status status = Status::Written;
     QString path;
     // Unencodable: the first line holding a character CP932 cannot hold,
@@ -110,10 +113,11 @@ constexpr int kSettingsValueBytes = 200;
 // and is not read.
 constexpr qint64 kMaxSettingsFileBytes = 1024 * 1024;
 
-// The bytes of a settings file; nothing when it is missing, cannot be read
-// or is larger than kMaxSettingsFileBytes. The first refusal of a file
-// (per path, size and time stamp) shows a notice naming it.
-std::optional<QByteArray> readSettingsBytes(const QString& path);
+// The bytes of a settings file; not there when it is missing, a failure
+// when it cannot be read, is no file of the program's own (EPERM) or is
+// larger than kMaxSettingsFileBytes (EFBIG). The first refusal of a large
+// file (per path, size and time stamp) shows a notice naming it.
+Found<QByteArray> readSettingsBytes(const QString& path);
 
 // The value of a key in a settings file: the first line that contains the
 // key text anywhere gives up to 200 bytes (CP932) that follow the key; ""
@@ -121,6 +125,10 @@ std::optional<QByteArray> readSettingsBytes(const QString& path);
 // refused (readSettingsBytes). Not trimmed. No cache: every read opens and
 // scans the file again.
 QString settingsValue(const QString& path, const QString& key);
+// The same, where a read that failed must not read as a missing key: not
+// there when the file is missing, a failure with its cause when it could
+// not be read.
+Found<QString> settingsValueLook(const QString& path, const QString& key);
 // The same over the bytes of a settings file already read.
 QString settingsValueIn(const QByteArray& bytes, const QString& key);
 

@@ -4,6 +4,7 @@
 #include "platform/text_file.h"
 
 #include <QtEndian>
+#include <cerrno>
 #include <algorithm>
 
 namespace platform {
@@ -29,11 +30,11 @@ QStringList geometryLines(const WindowGeometry& g, const QStringList& extraLines
 }
 
 bool geometryDiffers(const QString& path, const WindowGeometry& g, const QStringList& extraLines) {
-    const std::optional<QByteArray> bytes = readFileBytes(path);
-    if (!bytes) return true;
+    const Found<QByteArray> bytes = readFileBytes(path);
+    if (!bytes.found()) return true;
     for (const QString& line : geometryLines(g, extraLines)) {
         const int end = static_cast<int>(line.indexOf(QLatin1Char('='))) + 1;
-        if (settingsValueIn(*bytes, line.left(end)) != line.mid(end)) return true;
+        if (settingsValueIn(bytes.value(), line.left(end)) != line.mid(end)) return true;
     }
     return false;
 }
@@ -50,7 +51,7 @@ WindowGeometry readGeometryFile(const QString& path, const WindowGeometry& desig
                                 const GeometryReadRules& rules, GeometryGiven* given) {
     WindowGeometry g = design;
     GeometryGiven read;
-    const QByteArray bytes = readFileBytes(path).value_or(QByteArray());
+    const QByteArray bytes = readFileBytes(path).valueOrDefaults(QByteArray());
     auto value = [&bytes](const char* key) { return settingsValueIn(bytes, QString::fromLatin1(key)); };
 
     const QString top = value("[TOP]=");
@@ -97,9 +98,11 @@ bool writeCellWidthFile(const QString& path, const QVector<int>& widths) {
 
 CellWidthRead readCellWidthFile(const QString& path, int columnCount, int maxWidth) {
     CellWidthRead read;
-    if (!isOwnFile(path)) return read;
-    // A file that exists but cannot be read gives no values: the defaults stay.
-    const QByteArray bytes = readFileBytes(path).value_or(QByteArray());
+    // A file that exists but cannot be read gives no values: the defaults
+    // stay, and the file is not written over.
+    const Found<QByteArray> found = readFileBytes(path);
+    if (found.absent() || (found.failed() && found.error() == EPERM)) return read;
+    const QByteArray bytes = found.valueOrDefaults(QByteArray());
     read.status = CellWidthRead::Status::Applied;
     // A last value cut short is no value.
     const int available = static_cast<int>(std::min<qsizetype>(bytes.size() / 4, columnCount));

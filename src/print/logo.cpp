@@ -36,7 +36,8 @@ PicturePath picturePath(const QString& settingsFolder, const QString& pathText) 
 bool pictureFileThere(const QString& settingsFolder, const QString& pathText) {
     if (pathText.trimmed().isEmpty()) return false;
     const PicturePath at = picturePath(settingsFolder, pathText);
-    if (at.inSettings) return platform::isOwnFile(at.path);
+    // One that could not be looked at is not there to print.
+    if (at.inSettings) return platform::isOwnFile(at.path).valueOrDefaults(false);
     struct stat st {};
     return ::stat(QFile::encodeName(at.path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -45,9 +46,16 @@ QImage loadLogo(const QString& settingsFolder, const QString& pathText) {
     if (pathText.trimmed().isEmpty()) return QImage();
     const PicturePath at = picturePath(settingsFolder, pathText);
     const qint64 limit = qint64(kAllocationLimitMb) << 20;
-    const std::optional<QByteArray> bytes =
-        at.inSettings ? platform::openFolderOf(at.path).readFile(platform::fileNameOf(at.path), limit)
-                      : platform::readChosenFileBytes(at.path, limit);
+    std::optional<QByteArray> bytes;
+    if (at.inSettings) {
+        // A picture that could not be read prints no picture, as one that
+        // is not there.
+        const platform::Found<QByteArray> read =
+            platform::openFolderOf(at.path).readFile(platform::fileNameOf(at.path), limit);
+        if (read.found()) bytes = read.value();
+    } else {
+        bytes = platform::readChosenFileBytes(at.path, limit);
+    }
     if (!bytes) return QImage();
     QBuffer buffer;
     buffer.setData(*bytes);

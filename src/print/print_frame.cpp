@@ -56,7 +56,10 @@ PrinterStepResult PrinterSetup(platform::PrinterWrapper& printer, const QString&
     }
     // Without a choice file the run starts from its own orientation and
     // paper, not from the defaults of an empty file.
-    const bool firstRun = !platform::isOwnFile(path);
+    // A file that could not be looked at is no first run: its choice is
+    // not replaced by the run's own (nor written over, as it was not read).
+    const platform::Found<bool> own = platform::isOwnFile(path);
+    const bool firstRun = own.found() && !own.value();
     platform::PrinterChoice choice = platform::readPrinterChoice(path, options.keyPrefix);
     if ((firstRun && options.startOrientation) ||
         (options.fileTurnsLandscapeOnly && choice.orientation != platform::PageOrientation::Landscape))

@@ -13,7 +13,9 @@ namespace print {
 
 PrintIni PrintIni::load(const QString& path) {
     PrintIni ini;
-    if (auto bytes = platform::readSettingsBytes(path)) ini.bytes_ = std::move(*bytes);
+    // Missing or unreadable reads as empty; an unreadable one is then not
+    // written over.
+    ini.bytes_ = platform::readSettingsBytes(path).valueOrDefaults(QByteArray());
     return ini;
 }
 

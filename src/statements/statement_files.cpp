@@ -79,10 +79,10 @@ QStringList stateLines(const SavedState& s) {
 }
 
 std::optional<QList<StateLine>> readStateLines(const QString& path) {
-    const std::optional<QByteArray> bytes = platform::readSettingsBytes(path);
-    if (!bytes) return std::nullopt;
+    const platform::Found<QByteArray> bytes = platform::readSettingsBytes(path);
+    if (!bytes.found()) return std::nullopt;
     QList<StateLine> out;
-    for (const QByteArray& line : platform::splitLines(*bytes)) {
+    for (const QByteArray& line : platform::splitLines(bytes.value())) {
         for (const StateKey key : kStateOrder) {
             if (const std::optional<QString> value = valueIn(line, stateKeyText(key))) {
                 out.append({key, *value});
@@ -108,9 +108,9 @@ QStringList boxStateLines(bool noCarry, bool noPaymentDate) {
 
 BoxState readBoxState(const QString& path) {
     BoxState b;
-    const std::optional<QByteArray> bytes = platform::readSettingsBytes(path);
-    if (!bytes) return b;
-    for (const QByteArray& line : platform::splitLines(*bytes)) {
+    const platform::Found<QByteArray> bytes = platform::readSettingsBytes(path);
+    if (!bytes.found()) return b;
+    for (const QByteArray& line : platform::splitLines(bytes.value())) {
         if (const auto v = valueIn(line, stateKeyText(StateKey::Carry))) b.noCarry = *v == QLatin1String("1");
         if (const auto v = valueIn(line, stateKeyText(StateKey::NoPaymentDate)))
             b.noPaymentDate = *v == QLatin1String("1");
@@ -126,9 +126,11 @@ QString statementNumberFile(const QString& settingsFolder) {
 
 std::optional<QString> storedStatementNumber(const QString& settingsFolder) {
     const QString path = statementNumberFile(settingsFolder);
-    if (!platform::isOwnFile(path)) return std::nullopt;
-    const std::optional<QStringList> lines = platform::readLinesCp932(path);
-    return lines && !lines->isEmpty() ? lines->first() : QString();
+    // Numbering is on while the file is there; one that could not be read
+    // gives no number, and is not written over (platform::readFailedAt).
+    if (!platform::isOwnFile(path).valueOrDefaults(true)) return std::nullopt;
+    const QStringList lines = platform::readLinesCp932(path).valueOrDefaults({});
+    return lines.isEmpty() ? QString() : lines.first();
 }
 
 std::optional<QString> takeStatementNumber(const QString& settingsFolder, const QString& shown,

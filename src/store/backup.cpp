@@ -1,6 +1,7 @@
 #include "store/backup.h"
 
 #include "platform/dialog_hook.h"
+#include "platform/file_faults.h"
 #include "platform/file_lock.h"
 #include "platform/folders.h"
 #include "platform/open_folder.h"
@@ -38,22 +39,44 @@ platform::OpenFolder openFolder(const QString& folder) {
     return platform::openFolderOf(platform::withTrailingSlash(folder));
 }
 
+// Why a look a backup needed could not tell, as its notice names it.
+QString unreadLine(const QString& path, const QString& cause) {
+    return QStringLiteral("[ ") + path + QStringLiteral(" ] を確認できませんでした。\r\n") + cause;
+}
+
+// A file of a backup's members with its size, as one look saw it.
+struct OwnFile {
+    QString name;
+    qint64 size = 0;
+};
+
 // The program's own files of a folder whose names kind accepts and that
 // hold anything, in name order, case folded: an archive lists its members
 // in the same order whatever order the file system keeps. An entry of that
 // kind that is not the program's own (a link, a file with a second name
 // elsewhere, a name that is no text) stays out, into foreign when given:
-// what it reaches is not this folder's.
-QStringList filesOf(const platform::OpenFolder& folder, const std::function<bool(const QString&)>& kind,
-                    QList<platform::ForeignEntry>* foreign = nullptr) {
+// what it reaches is not this folder's. A failure, with the path and why,
+// when the folder could not be listed or one of its files looked at: a
+// backup without it would be said saved without a file it should hold.
+platform::Found<QList<OwnFile>> filesOf(const platform::OpenFolder& folder,
+                                        const std::function<bool(const QString&)>& kind,
+                                        QList<platform::ForeignEntry>* foreign = nullptr) {
+    using Files = platform::Found<QList<OwnFile>>;
     QStringList own;
-    const QList<platform::ForeignEntry> others = platform::foreignEntries(folder, kind, &own);
-    if (foreign) foreign->append(others);
-    QStringList files;
-    for (const QString& name : std::as_const(own))
-        if (folder.entry(name).size > 0) files << name;
-    std::sort(files.begin(), files.end(), listedBefore);
-    return files;
+    const platform::Found<QList<platform::ForeignEntry>> others = platform::foreignEntries(folder, kind, &own);
+    if (!others.found()) return Files::failure(others.error(), unreadLine(folder.path(), others.cause()));
+    if (foreign) foreign->append(others.value());
+    QList<OwnFile> files;
+    for (const QString& name : std::as_const(own)) {
+        const platform::Entry e = folder.entry(name);
+        if (e.kind == platform::EntryKind::Unreadable)
+            return Files::failure(e.error, unreadLine(folder.pathOf(name), e.cause()));
+        // Gone since the listing: no file to hold.
+        if (e.plainFile() && e.size > 0) files.append({name, e.size});
+    }
+    std::sort(files.begin(), files.end(),
+              [](const OwnFile& a, const OwnFile& b) { return listedBefore(a.name, b.name); });
+    return Files::of(files);
 }
 
 bool isDatabaseName(const QString& name) {
@@ -76,16 +99,26 @@ bool isCopyName(const QString& name, bool databases, bool partsLists) {
     return database || parts;
 }
 
-bool isSqliteFile(const QString& path) {
-    QFile f;
-    const int fd = platform::openFolderOf(path).openPlainFile(platform::fileNameOf(path));
-    return fd >= 0 && f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) &&
-           f.read(16) == QByteArray("SQLite format 3\0", 16);
+// Whether the file at path begins as a database; a failure when it could
+// not be opened or read.
+platform::Found<bool> isSqliteFile(const platform::OpenFolder& folder, const QString& name) {
+    const int fd = folder.openPlainFile(name);
+    if (fd < 0) return platform::Found<bool>::failure(errno, unreadLine(folder.pathOf(name), platform::errnoWords(errno)));
+    char head[16] = {};
+    ssize_t n = -1;
+    do
+        n = platform::fileOpGoesOn(platform::FileOp::Read) ? ::pread(fd, head, sizeof head, 0) : -1;
+    while (n < 0 && errno == EINTR);
+    const int error = errno;
+    ::close(fd);
+    if (n < 0) return platform::Found<bool>::failure(error, unreadLine(folder.pathOf(name), platform::errnoWords(error)));
+    return platform::Found<bool>::of(n == 16 && QByteArray(head, 16) == QByteArray("SQLite format 3\0", 16));
 }
 
 // A member that is a database: copied through the engine, never as bytes.
-bool isDatabaseMember(const QString& path) {
-    return isDatabaseName(QFileInfo(path).fileName()) && isSqliteFile(path);
+platform::Found<bool> isDatabaseMember(const platform::OpenFolder& folder, const QString& name) {
+    if (!isDatabaseName(name)) return platform::Found<bool>::of(false);
+    return isSqliteFile(folder, name);
 }
 
 // Copies every page of source into target in one step, under one read lock
@@ -155,7 +188,7 @@ bool isCopyFolderEntry(const QString& name) {
 // this user, whose lock no backup holds; the copies in it, then the
 // folder. A folder holding anything else stays.
 void removeUnheldCopyFolders(const platform::OpenFolder& folder) {
-    for (const QString& name : folder.names().value_or(QStringList())) {
+    for (const QString& name : folder.names().valueOrDefaults(QStringList())) {
         if (!isCopyFolderName(name) || folder.entry(name).kind != platform::EntryKind::Folder) continue;
         const platform::OpenFolder copies = folder.folder(name);
         struct stat st {};
@@ -235,7 +268,12 @@ QString copyMember(const QString& from, const QString& shownName, CopyFolder& co
     const platform::OpenFolder& folder = copies.folder();
     bool ok = true;
     QString cause;
-    if (isDatabaseMember(from)) {
+    const platform::OpenFolder source = platform::openFolderOf(from);
+    const platform::Found<bool> database = isDatabaseMember(source, platform::fileNameOf(from));
+    if (database.failed()) {
+        ok = false;
+        cause = database.cause();
+    } else if (database.value()) {
         try {
             copyToScratchFile(from, folder.pathOf(name));
         } catch (const SqliteError& e) {
@@ -243,8 +281,10 @@ QString copyMember(const QString& from, const QString& shownName, CopyFolder& co
             cause = e.cause();
         }
     } else {
-        ok = platform::copyPlainFile(platform::openFolderOf(from), platform::fileNameOf(from), folder, name,
+        errno = 0;
+        ok = platform::copyPlainFile(source, platform::fileNameOf(from), folder, name,
                                      platform::FileAccess::OwnerOnly);
+        if (!ok && errno != 0) cause = platform::errnoWords(errno);
     }
     if (ok) return folder.pathOf(name);
     folder.removeFile(name);
@@ -265,22 +305,27 @@ struct Candidate {
 
 // What a backup would take, before the member rule has spoken, and the
 // entries of the kinds it takes that it leaves out as not the program's
-// own.
+// own; failure says why a look it needed could not tell (then it takes
+// nothing).
 struct Gathered {
     QList<Candidate> candidates;
     QList<platform::ForeignEntry> foreign;
+    QString failure;
 };
 
 // The files of source that pass, as "net_" + name, copied.
-void addShared(const QString& source, bool (*passes)(const QString&), bool skipCopyNames,
+void addShared(const platform::OpenFolder& at, bool (*passes)(const QString&), bool skipCopyNames,
                Gathered& gathered) {
-    const platform::OpenFolder at = openFolder(source);
     const auto kind = [&](const QString& name) {
         return passes(name) && !(skipCopyNames && isCopyName(name, true, true));
     };
-    for (const QString& name : filesOf(at, kind, &gathered.foreign))
-        gathered.candidates.append(
-            {QStringLiteral("net_") + name, at.pathOf(name), at.entry(name).size, true});
+    const platform::Found<QList<OwnFile>> files = filesOf(at, kind, &gathered.foreign);
+    if (!files.found()) {
+        gathered.failure = files.cause();
+        return;
+    }
+    for (const OwnFile& f : files.value())
+        gathered.candidates.append({QStringLiteral("net_") + f.name, at.pathOf(f.name), f.size, true});
 }
 
 // A name of the kinds a backup takes from the settings folder (see
@@ -299,42 +344,76 @@ bool isMemberKind(const QString& name, bool shared) {
 // case (the archive's names are told apart case folded). The folders are
 // known by what they are, however their paths are spelled: "Parts/" and
 // "parts/" are two folders here.
-bool isSharedBackup(const BackupSources& sources) {
-    return platform::fileNameOf(sources.databasePath)
-                   .compare(QStringLiteral("Tamv.tvd"), Qt::CaseInsensitive) != 0 ||
-           !platform::sameFolder(platform::folderOf(sources.databasePath), sources.folder);
+// A failure when the folders could not be told apart.
+platform::Found<bool> isSharedBackup(const BackupSources& sources) {
+    if (platform::fileNameOf(sources.databasePath).compare(QStringLiteral("Tamv.tvd"), Qt::CaseInsensitive) != 0)
+        return platform::Found<bool>::of(true);
+    const platform::Sameness same = platform::sameFolder(platform::folderOf(sources.databasePath), sources.folder);
+    if (same.unknown()) return platform::Found<bool>::failure(EIO, same.cause);
+    return platform::Found<bool>::of(same.different());
 }
 
 // The parts folder "[BUHIN_PATH]=" names when it is another than the
-// settings folder, else "".
-QString otherPartsFolder(const BackupSources& sources) {
-    if (sources.partsPath.isEmpty() || platform::sameFolder(sources.partsPath, sources.folder))
-        return QString();
-    return platform::withTrailingSlash(sources.partsPath);
+// settings folder, else not there; a failure when that could not be told.
+platform::Found<QString> otherPartsFolder(const BackupSources& sources) {
+    if (sources.partsPath.isEmpty()) return platform::Found<QString>::notThere();
+    const platform::Sameness same = platform::sameFolder(sources.partsPath, sources.folder);
+    if (same.unknown()) return platform::Found<QString>::failure(EIO, same.cause);
+    if (same.same()) return platform::Found<QString>::notThere();
+    return platform::Found<QString>::of(platform::withTrailingSlash(sources.partsPath));
 }
 
 // The settings folder's members, the shared database's folder's databases
 // and the other parts folder's lists, each folder in name order.
 Gathered gather(const BackupSources& sources) {
+    Gathered gathered;
     const QString folder = platform::withTrailingSlash(sources.folder);
-    const bool shared = isSharedBackup(sources);
+    const platform::Found<bool> sharedLook = isSharedBackup(sources);
     // The parts lists live where "[BUHIN_PATH]=" says, as the parts window
     // reads them, whether or not the database is shared.
-    const QString partsFolder = otherPartsFolder(sources);
-    const bool partsLists = !partsFolder.isEmpty();
-    Gathered gathered;
+    const platform::Found<QString> partsFolder = otherPartsFolder(sources);
+    for (const QString& cause : {sharedLook.cause(), partsFolder.cause()})
+        if (!cause.isEmpty()) {
+            gathered.failure = cause;
+            return gathered;
+        }
+    const bool shared = sharedLook.value();
+    const bool partsLists = partsFolder.found();
+    // Each folder is opened once, and every look of the backup goes
+    // through that opening.
     const platform::OpenFolder settings = openFolder(folder);
     const auto kind = [&](const QString& name) {
         return isMemberKind(name, shared) && !(shared && isCopyName(name, true, partsLists));
     };
-    for (const QString& name : filesOf(settings, kind, &gathered.foreign)) {
-        const QString path = settings.pathOf(name);
-        gathered.candidates.append({name, path, settings.entry(name).size, isDatabaseMember(path)});
+    const platform::Found<QList<OwnFile>> files = filesOf(settings, kind, &gathered.foreign);
+    if (!files.found()) {
+        gathered.failure = files.cause();
+        return gathered;
+    }
+    for (const OwnFile& f : files.value()) {
+        const platform::Found<bool> database = isDatabaseMember(settings, f.name);
+        if (database.failed()) {
+            gathered.failure = database.cause();
+            return gathered;
+        }
+        gathered.candidates.append({f.name, settings.pathOf(f.name), f.size, database.value()});
     }
     const QString databaseFolder = platform::folderOf(sources.databasePath);
-    if (shared)
-        addShared(databaseFolder, isDatabaseName, platform::sameFolder(databaseFolder, folder), gathered);
-    if (partsLists) addShared(partsFolder, isPartsListFile, false, gathered);
+    if (shared) {
+        const platform::Sameness same = platform::sameFolder(databaseFolder, folder);
+        if (same.unknown()) {
+            gathered.failure = same.cause;
+            return gathered;
+        }
+        addShared(same.same() ? settings.folderAlong(QString()) : openFolder(databaseFolder), isDatabaseName,
+                  same.same(), gathered);
+    }
+    if (partsLists && gathered.failure.isEmpty())
+        addShared(openFolder(partsFolder.value()), isPartsListFile, false, gathered);
+    if (!gathered.failure.isEmpty()) {
+        gathered.candidates.clear();
+        return gathered;
+    }
     // The shared database's folder may be the settings folder itself.
     QStringList seen;
     gathered.foreign.removeIf([&seen](const platform::ForeignEntry& e) {
@@ -469,28 +548,40 @@ bool isPartsListFile(const QString& name) {
            (upper.startsWith(QStringLiteral("BUMON")) || upper.startsWith(QStringLiteral("BUHIN")));
 }
 
-QStringList backupMembers(const QString& folder, bool shared) {
+platform::Found<QStringList> backupMembers(const QString& folder, bool shared) {
     QStringList members;
     const platform::OpenFolder at = openFolder(folder);
-    for (const QString& name : filesOf(at, [shared](const QString& n) { return isMemberKind(n, shared); }))
-        members << at.pathOf(name);
-    return members;
+    const platform::Found<QList<OwnFile>> files =
+        filesOf(at, [shared](const QString& n) { return isMemberKind(n, shared); });
+    if (!files.found()) return platform::Found<QStringList>::failureOf(files);
+    for (const OwnFile& f : files.value())
+        members << at.pathOf(f.name);
+    return platform::Found<QStringList>::of(members);
 }
 
-QList<platform::ForeignEntry> foreignMembers(const BackupSources& sources) {
-    return gather(sources).foreign;
+platform::Found<QList<platform::ForeignEntry>> foreignMembers(const BackupSources& sources) {
+    const Gathered gathered = gather(sources);
+    if (!gathered.failure.isEmpty())
+        return platform::Found<QList<platform::ForeignEntry>>::failure(EIO, gathered.failure);
+    return platform::Found<QList<platform::ForeignEntry>>::of(gathered.foreign);
 }
 
 BackupResult ADD_COMP_FILES(const BackupSources& sources, const ArchiveNames& names, QString* written) {
     const QString folder = platform::withTrailingSlash(sources.folder);
-    const bool shared = isSharedBackup(sources);
     platform::setWaitCursor();
     const auto cursor = qScopeGuard([] { platform::restoreCursor(); });
     const QString archiveFolder = names(0).isEmpty() ? QString() : platform::folderOf(names(0));
     if (!archiveFolder.isEmpty()) removeUnheldCopyFolders(openFolder(archiveFolder));
     // What the restore would refuse stays out, decided before anything is
     // copied; what is not the program's own stays out too, named with it.
+    // A look that could not tell writes no backup: one without a file it
+    // should hold is never said saved.
     Gathered gathered = gather(sources);
+    if (!gathered.failure.isEmpty()) {
+        platform::showNotice(QStringLiteral("バックアップできませんでした。\r\n\r\n") + gathered.failure);
+        return BackupResult::Failed;
+    }
+    const bool shared = isSharedBackup(sources).value();
     QList<Candidate>& candidates = gathered.candidates;
     const QString inUse =
         (shared ? QStringLiteral("net_") : QString()) + platform::fileNameOf(sources.databasePath);

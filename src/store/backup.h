@@ -35,7 +35,9 @@ bool isPartsListFile(const QString& name);
 // name holds ".bmp", ".ixi", ".lst", ".ls2", ".set" or ".tvd", or that are
 // "KIDOU_CHK"; names beginning with "net_" only when shared; never the
 // engine's files beside a database (isDatabaseSideFile). In name order.
-QStringList backupMembers(const QString& folder, bool shared);
+// A failure, with the path and why, when the folder could not be listed or
+// one of its files looked at.
+platform::Found<QStringList> backupMembers(const QString& folder, bool shared);
 
 struct BackupSources {
     QString folder;       // the settings folder, where the members are
@@ -47,7 +49,8 @@ struct BackupSources {
 // it leaves out as not the program's own, with their paths and reasons:
 // the settings folder's, then the shared database's folder's, then the
 // parts folder's, each in name order.
-QList<platform::ForeignEntry> foreignMembers(const BackupSources& sources);
+// A failure, with the cause in words, when a look it needed could not tell.
+platform::Found<QList<platform::ForeignEntry>> foreignMembers(const BackupSources& sources);
 
 enum class BackupResult { Written, NothingToWrite, Failed };
 
@@ -70,7 +73,10 @@ enum class BackupResult { Written, NothingToWrite, Failed };
 // they are. Copy
 // folders and archive temporaries of backups that ended abruptly beside
 // the archive go first, those whose lock no backup holds. The caller has
-// closed its connection. Nothing is left under any of the names when it
+// closed its connection. A look it needs that cannot tell (a folder that
+// cannot be listed or told apart from another, a member that cannot be
+// looked at or opened) fails it with a notice naming the path and why,
+// before anything is written. Nothing is left under any of the names when it
 // fails.
 BackupResult ADD_COMP_FILES(const BackupSources& sources, const ArchiveNames& names,
                             QString* written = nullptr);

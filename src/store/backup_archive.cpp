@@ -189,7 +189,8 @@ bool isArchiveTemporaryName(const QString& name) {
 // folder: plain files of the temporary's form whose lock no backup holds.
 // A link or a folder of such a name stays.
 void removeUnheldArchiveTemporaries(const platform::OpenFolder& folder) {
-    for (const QString& name : folder.names().value_or(QStringList()))
+    // A folder that could not be listed keeps them for the next backup.
+    for (const QString& name : folder.names().valueOrDefaults(QStringList()))
         if (isArchiveTemporaryName(name)) folder.removeUnheldFile(name);
 }
 

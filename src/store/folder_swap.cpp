@@ -213,9 +213,9 @@ bool writeJournal(const OpenFolder& folder, const OpenFolder& stage, const Journ
 // Only a journal a replace writes: a plain file with a staging folder of
 // ours, plain names, and moves among the names it lists.
 bool readJournal(const OpenFolder& folder, Journal& j) {
-    const std::optional<QByteArray> text = folder.readFile(kJournalName, kMaxJournalBytes);
-    if (!text) return false;
-    const QJsonDocument doc = QJsonDocument::fromJson(*text);
+    const platform::Found<QByteArray> text = folder.readFile(kJournalName, kMaxJournalBytes);
+    if (!text.found()) return false;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.value());
     if (!doc.isObject()) return false;
     const QJsonObject o = doc.object();
     j.staging = o.value(QStringLiteral("staging")).toString();
@@ -297,7 +297,7 @@ struct Staging {
     OpenFolder stage, old, fresh;
     EntryKind oldKind = EntryKind::Missing, freshKind = EntryKind::Missing;
     // What "old" holds, as the disk names it.
-    std::optional<QList<QByteArray>> oldEntries;
+    platform::Found<QList<QByteArray>> oldEntries = platform::Found<QList<QByteArray>>::notThere();
 
     Staging() = default;
     Staging(const OpenFolder& folder, const QString& name) : stage(folder.folder(name)) {
@@ -314,7 +314,7 @@ struct Staging {
             return kind == EntryKind::Folder ? f.isOpen() : mayLack && kind == EntryKind::Missing;
         };
         return stage.isOpen() && fine(oldKind, old) && fine(freshKind, fresh) &&
-               (!old.isOpen() || oldEntries);
+               (!old.isOpen() || oldEntries.found());
     }
 };
 
@@ -328,7 +328,7 @@ bool holdsOnlyItsOwn(const Staging& s) {
     // name is no text.
     auto namesIn = [](const OpenFolder& f) -> std::optional<QStringList> {
         const auto entries = f.nameBytes();
-        return entries ? plainNames(*entries) : std::nullopt;
+        return entries.found() ? plainNames(entries.value()) : std::nullopt;
     };
     const std::optional<QStringList> names = namesIn(s.stage);
     if (!names) return false;
@@ -443,7 +443,7 @@ std::optional<std::vector<Undo>> planRollBack(const OpenFolder& folder, const St
     if (!s.consistent(false)) return std::nullopt;
     // What "old" holds beyond the recorded moves is no old file of ours,
     // and a name that is not even text is none either.
-    const std::optional<QStringList> oldNames = plainNames(*s.oldEntries);
+    const std::optional<QStringList> oldNames = plainNames(s.oldEntries.value());
     if (!oldNames) return std::nullopt;
     DiskModel disk;
     std::vector<Undo> plan;
@@ -488,8 +488,8 @@ std::optional<QStringList> checkPlaced(const OpenFolder& folder, const Staging& 
             (s.fresh.isOpen() && s.fresh.entry(name).kind != EntryKind::Missing))
             return std::nullopt;
     }
-    if (!s.oldEntries) return QStringList();
-    const std::optional<QStringList> oldNames = plainNames(*s.oldEntries);
+    if (!s.oldEntries.found()) return QStringList();
+    const std::optional<QStringList> oldNames = plainNames(s.oldEntries.value());
     if (!oldNames) return std::nullopt;
     for (const QString& name : *oldNames)
         if (!isRecorded(movedOut, name, s.old.entry(name))) return std::nullopt;
@@ -568,9 +568,9 @@ const QString kUnreadable = QStringLiteral("?");
 QString listStateOf(const OpenFolder& parts, const QString& name) {
     const Entry e = parts.entry(name);
     if (e.kind == EntryKind::Missing) return kNothingThere;
-    const std::optional<QByteArray> bytes =
-        e.plainFile() ? parts.readFile(name, kMaxListBytes) : std::nullopt;
-    return bytes ? digestOf(*bytes) : kUnreadable;
+    if (!e.plainFile()) return kUnreadable;
+    const platform::Found<QByteArray> bytes = parts.readFile(name, kMaxListBytes);
+    return bytes.found() ? digestOf(bytes.value()) : kUnreadable;
 }
 
 // The marks of the share's half, recorded before any of it is written:
@@ -645,8 +645,9 @@ bool writePartsAgain(const ShareRecord& r, const OpenFolder& fresh, QStringList&
     if (!parts.isOpen() || !fresh.isOpen()) return false;
     for (qsizetype i = 0; i < r.parts.size(); ++i) {
         const QString target = r.parts.at(i).mid(kSharePrefix.size());
-        const std::optional<QByteArray> bytes = fresh.readFile(r.parts.at(i), kMaxListBytes);
-        if (!bytes) return false;
+        const platform::Found<QByteArray> read = fresh.readFile(r.parts.at(i), kMaxListBytes);
+        if (!read.found()) return false;
+        const std::optional<QByteArray> bytes = read.value();
         const std::optional<LockSettings> lockSettings = listLockOf(parts.path(), target);
         std::optional<LockDirectory> lock;
         if (lockSettings) {
@@ -843,7 +844,7 @@ SwapResult swapFiles(const FolderSwap& swap, QString* failedName, const std::fun
     if (!s.stage.makeFolder(kOldFolder, true)) return drop(QString());
     s.old = s.stage.folder(kOldFolder);
     s.oldKind = EntryKind::Folder;
-    s.oldEntries = QList<QByteArray>();
+    s.oldEntries = platform::Found<QList<QByteArray>>::of({});
     if (!s.old.isOpen() || !s.fresh.sync() || !s.stage.sync() || !writeJournal(folder, s.stage, j)) {
         folder.removeFile(kJournalName);
         return drop(QString());
@@ -897,20 +898,24 @@ SwapResult swapFiles(const FolderSwap& swap, QString* failedName, const std::fun
     return SwapResult::Done;
 }
 
-bool swapPending(const QString& dir) {
+platform::Found<bool> swapPending(const QString& dir) {
+    using Pending = platform::Found<bool>;
     const QString folderPath = platform::withTrailingSlash(dir);
     const OpenFolder folder(folderPath);
-    if (!folder.isOpen()) {
-        // Not listed, but perhaps still looked into by name.
-        const QFileInfo journal(folderPath + kJournalName);
-        return journal.exists() || journal.isSymLink();
-    }
-    if (folder.entry(kJournalName).exists()) return true;
+    if (folder.missing()) return Pending::of(false);
+    const auto cannotTell = [&](int error, const QString& cause) {
+        return Pending::failure(error, QStringLiteral("フォルダ [ ") + folderPath +
+                                           QStringLiteral(" ] を確認できません。\r\n") + cause);
+    };
+    if (!folder.isOpen()) return cannotTell(folder.openError(), folder.openCause());
+    const Entry journal = folder.entry(kJournalName);
+    if (journal.kind == EntryKind::Unreadable) return cannotTell(journal.error, journal.cause());
+    if (journal.exists()) return Pending::of(true);
     const auto names = folder.nameBytes();
-    if (!names) return false;
+    if (!names.found()) return cannotTell(names.error(), names.cause());
     const QByteArray prefix = QFile::encodeName(kSwapPrefix);
-    return std::any_of(names->cbegin(), names->cend(),
-                       [&](const QByteArray& name) { return name.startsWith(prefix); });
+    return Pending::of(std::any_of(names.value().cbegin(), names.value().cend(),
+                                   [&](const QByteArray& name) { return name.startsWith(prefix); }));
 }
 
 SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* shareStop,
@@ -921,13 +926,16 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
         return SwapRecovery::Stuck;
     };
     const OpenFolder folder(folderPath);
-    const std::optional<QStringList> names = folder.names();
-    if (!names) return SwapRecovery::Nothing;
+    // A folder that could not be opened or listed is not a folder without
+    // a restore to settle; one that is not there has none.
+    if (folder.missing()) return SwapRecovery::Nothing;
+    const platform::Found<QStringList> names = folder.names();
+    if (!names.found()) return stop(QString());
 
     // Everything is checked before anything changes.
     bool hasJournal = false;
     QStringList stagings;
-    for (const QString& name : *names) {
+    for (const QString& name : names.value()) {
         if (!name.startsWith(kSwapPrefix)) continue;
         const Entry e = folder.entry(name);
         if (name == kJournalName && e.kind == EntryKind::File)
@@ -1019,7 +1027,7 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
     // a person removed the journal of one that was moving.
     for (const QString& name : stagings) {
         const Staging s(folder, name);
-        if (!s.consistent(true) || (s.oldEntries && !s.oldEntries->isEmpty()) || !holdsOnlyItsOwn(s))
+        if (!s.consistent(true) || (s.oldEntries.found() && !s.oldEntries.value().isEmpty()) || !holdsOnlyItsOwn(s))
             return stop(name);
     }
 
@@ -1071,9 +1079,9 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
 
 std::optional<SettledRestore> settledRestore(const QString& dir) {
     const OpenFolder folder(platform::withTrailingSlash(dir));
-    const std::optional<QByteArray> text = folder.readFile(kSettledName, 1 << 20);
-    if (!text) return std::nullopt;
-    const QJsonObject o = QJsonDocument::fromJson(*text).object();
+    const platform::Found<QByteArray> text = folder.readFile(kSettledName, 1 << 20);
+    if (!text.found()) return std::nullopt;
+    const QJsonObject o = QJsonDocument::fromJson(text.value()).object();
     const QJsonValue database = o.value(QStringLiteral("database"));
     const QJsonValue undone = o.value(QStringLiteral("undone"));
     const QJsonValue kept = o.value(QStringLiteral("kept"));
@@ -1093,17 +1101,17 @@ SwapPlaces swapPlaces(const QString& dir) {
     SwapPlaces places;
     const QString folderPath = platform::withTrailingSlash(dir);
     const OpenFolder folder(folderPath);
-    const std::optional<QStringList> names = folder.names();
-    if (!names) return places;
+    const platform::Found<QStringList> names = folder.names();
+    if (!names.found()) return places;
     QStringList stagings;
-    for (const QString& name : *names)
+    for (const QString& name : names.value())
         if (isSwapStagingName(name)) stagings << name;
     stagings.sort();
     for (const QString& name : std::as_const(stagings)) {
         const Staging s(folder, name);
         auto add = [&](QStringList& to, const OpenFolder& at, const QString& sub) {
             const auto entries = at.nameBytes();
-            if (entries && !entries->isEmpty())
+            if (entries.found() && !entries.value().isEmpty())
                 to << folderPath + name + QLatin1Char('/') + sub + QLatin1Char('/');
         };
         add(places.old, s.old, kOldFolder);

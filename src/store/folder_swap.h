@@ -14,6 +14,8 @@
 // records it and the disk shows it. Only a regular file of one link is
 // moved, put back or kept: a second link could lie outside. No file found
 // there is written through; the journal is always a new file renamed in.
+#include "platform/look.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -174,8 +176,10 @@ SwapPlaces swapPlaces(const QString& folder);
 // whose name begins with kSwapPrefix (a staging folder, finished or not, or
 // what only looks like one). No database there is opened or made then: the
 // files a replace moves may be aside. A folder that cannot be listed is
-// looked at for the journal alone.
-bool swapPending(const QString& folder);
+// looked at for the journal alone. A failure, with the folder and why,
+// when the folder or the journal's name could not be looked at: never
+// "nothing there", never "a restore under way".
+platform::Found<bool> swapPending(const QString& folder);
 
 // Removes a staging folder that no replace took over, entry by entry as a
 // finished replace does: never recursive, so whatever else is in it stays,

@@ -252,10 +252,10 @@ LockContents contentsOf(const platform::OpenFolder& folder, const QString& name)
     c.entry = folder.entry(name);
     if (c.entry.kind != platform::EntryKind::Folder) return c;
     const platform::OpenFolder lock = folder.folder(name);
-    const std::optional<QStringList> names = lock.isOpen() ? lock.names() : std::nullopt;
-    if (!names) return c;
+    const platform::Found<QStringList> names = lock.names();
+    if (!names.found()) return c;
     c.listed = true;
-    for (const QString& n : *names) {
+    for (const QString& n : names.value()) {
         const InLock what = inLock(n);
         if (what.kind == InLock::Foreign || lock.entry(n).kind != platform::EntryKind::File) {
             c.foreign << n;
@@ -281,8 +281,9 @@ LockContents contentsOf(const platform::OpenFolder& folder, const QString& name)
 // and the releases, then the folder, when nothing else is left in it.
 bool removeLockFolder(const platform::OpenFolder& folder, const QString& name) {
     const platform::OpenFolder lock = folder.folder(name);
-    if (lock.isOpen())
-        for (const QString& n : lock.names().value_or(QStringList()))
+    // A lock that could not be listed stays whole, aside.
+    if (const platform::Found<QStringList> names = lock.names(); names.found())
+        for (const QString& n : names.value())
             switch (inLock(n).kind) {
             case InLock::Mark:
             case InLock::Placing:
@@ -479,7 +480,9 @@ bool LockDirectory::removeIfEnded() {
 
 void removeEndedLocks(const QString& folder) {
     const platform::OpenFolder open(folder);
-    for (const QString& name : open.names().value_or(QStringList())) {
+    const platform::Found<QStringList> names = open.names();
+    if (!names.found()) return;
+    for (const QString& name : names.value()) {
         if (const std::optional<MadeAside> aside = madeAsideOf(name)) {
             // Only this user's, made on this computer by a process that has
             // ended: a taker or a holder cut on its way.
@@ -575,8 +578,8 @@ bool LockDirectory::takeOverStale(const QDateTime& watched, bool inPlace) {
     if (!DEAD_LOCK_CHK() && !stillWatched && !found.ended()) return false;
     // What a taker killed on the way left aside: folders of ours, empty
     // but for marks nobody holds.
-    if (const std::optional<QStringList> names = folder_.names())
-        for (const QString& n : *names)
+    if (const platform::Found<QStringList> names = folder_.names(); names.found())
+        for (const QString& n : names.value())
             if (n.startsWith(name_ + QLatin1Char('.') + kStaleTag + QLatin1Char('-')) &&
                 folder_.entry(n).kind == platform::EntryKind::Folder)
                 removeLockFolder(folder_, n);
@@ -626,9 +629,9 @@ bool LockDirectory::takeInPlace() {
     // goes on: each withdraws its own and waits again.
     bool won = lock.renameNoReplace(placing, markName_) == platform::NoReplace::Placed;
     if (won) {
-        const std::optional<QStringList> names = lock.names();
-        won = names.has_value();
-        for (const QString& n : names.value_or(QStringList()))
+        const platform::Found<QStringList> names = lock.names();
+        won = names.found();
+        for (const QString& n : names.valueOrDefaults(QStringList()))
             if (n != markName_ && inLock(n).kind == InLock::Mark) won = false;
     }
     const QString mine = standsAt(lock, markName_, mark->descriptor()) ? markName_ : placing;
@@ -737,7 +740,7 @@ void LockDirectory::release() {
     }
     const platform::OpenFolder lock = folder_.folder(gone);
     const bool ours = mark ? standsAt(lock, markName_, mark->descriptor())
-                           : lock.names().value_or(QStringList{name_}).isEmpty();
+                           : lock.names().valueOrDefaults(QStringList{name_}).isEmpty();
     // Another's lock (this one was taken over meanwhile) goes back, as
     // it was.
     if (!ours) {
@@ -764,8 +767,8 @@ bool folderTakesEntries(const QString& folder) {
     // Probes a killed start left behind: empty real folders of that name,
     // old enough that no start is still busy with them.
     const QDateTime old = QDateTime::currentDateTime().addSecs(-60);
-    if (const std::optional<QStringList> names = dir.names())
-        for (const QString& n : *names) {
+    if (const platform::Found<QStringList> names = dir.names(); names.found())
+        for (const QString& n : names.value()) {
             if (!n.startsWith(prefix)) continue;
             const platform::Entry e = dir.entry(n);
             if (e.kind == platform::EntryKind::Folder && e.modified < old) dir.removeEmptyFolder(n);
@@ -898,7 +901,7 @@ struct Registration {
 };
 
 void readWhatItSays(const platform::OpenFolder& run, const QString& name, Registration& r) {
-    const QString said = QString::fromUtf8(run.readFile(name, 4096).value_or(QByteArray()))
+    const QString said = QString::fromUtf8(run.readFile(name, 4096).valueOrDefaults(QByteArray()))
                              .section(QLatin1Char('\n'), 0, 0)
                              .trimmed();
     if (said.startsWith(kUserKey)) {
@@ -1135,11 +1138,11 @@ UsedFolderLock::CopyScan UsedFolderLock::scan(const platform::OpenFolder& home, 
     platform::OpenFolder run =
         at.kind == platform::EntryKind::Folder ? home.folder(kRunName) : platform::OpenFolder();
     const int openError = errno;
-    const std::optional<QStringList> names = run.isOpen() ? run.names() : std::nullopt;
-    if (!names) {
-        cannotRead(runPath, at.kind == platform::EntryKind::Unreadable ? EACCES
+    const platform::Found<QStringList> names = run.names();
+    if (!names.found()) {
+        cannotRead(runPath, at.kind == platform::EntryKind::Unreadable ? (at.error ? at.error : EACCES)
                             : at.kind != platform::EntryKind::Folder   ? ENOTDIR
-                            : run.isOpen()                             ? errno
+                            : run.isOpen()                             ? names.error()
                                                                        : openError);
         return scan;
     }
@@ -1161,7 +1164,7 @@ UsedFolderLock::CopyScan UsedFolderLock::scan(const platform::OpenFolder& home, 
     }
     if (!folderNow.isValid()) folderNow = clock_.now();
 
-    for (const QString& name : *names) {
+    for (const QString& name : names.value()) {
         if (!isCopyFileName(name)) continue;
         Registration r{identityOf(name), QString()};
         const QByteArray native = QFile::encodeName(name);

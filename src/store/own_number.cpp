@@ -24,15 +24,19 @@ QString ownNumberFile(const QString& settingsFolder) {
     return platform::withTrailingSlash(settingsFolder) + QStringLiteral("BANGO.ixi");
 }
 
-bool ownNumberOn(const QString& settingsFolder) {
+platform::Found<bool> ownNumberOn(const QString& settingsFolder) {
     return platform::isOwnFile(ownNumberFile(settingsFolder));
 }
 
-std::optional<QString> nextOwnNumber(const QString& settingsFolder, const QString& prefix) {
-    if (!ownNumberOn(settingsFolder)) return std::nullopt;
-    const std::optional<QStringList> lines = platform::readLinesCp932(ownNumberFile(settingsFolder));
-    if (!lines || lines->isEmpty() || lines->first().isEmpty()) return std::nullopt;
-    return prefix + lines->first();
+platform::Found<QString> nextOwnNumber(const QString& settingsFolder, const QString& prefix) {
+    const platform::Found<bool> on = ownNumberOn(settingsFolder);
+    if (on.failed()) return platform::Found<QString>::failureOf(on);
+    if (!on.value()) return platform::Found<QString>::notThere();
+    const platform::Found<QStringList> lines = platform::readLinesCp932(ownNumberFile(settingsFolder));
+    if (lines.failed()) return platform::Found<QString>::failureOf(lines);
+    if (lines.absent() || lines.value().isEmpty() || lines.value().first().isEmpty())
+        return platform::Found<QString>::notThere();
+    return platform::Found<QString>::of(prefix + lines.value().first());
 }
 
 int ownNumberValue(const QString& shown, const QString& prefix) {
@@ -45,7 +49,10 @@ int ownNumberValue(const QString& shown, const QString& prefix) {
 
 OwnNumberAdvance advanceOwnNumber(const QString& settingsFolder, const QString& shown, const QString& prefix,
                                   bool quiet) {
-    if (!ownNumberOn(settingsFolder)) return OwnNumberAdvance::Written;
+    const platform::Found<bool> on = ownNumberOn(settingsFolder);
+    // Whether numbering is on could not be told: the number is not moved.
+    if (on.failed()) return OwnNumberAdvance::Failed;
+    if (!on.value()) return OwnNumberAdvance::Written;
     int n = ownNumberValue(shown, prefix);
     if (n == 0) {
         if (!quiet) informationBox(QStringLiteral("10001より開始します。\r\n"));

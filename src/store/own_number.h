@@ -2,6 +2,8 @@
 // The own slip number of the user's numbering: "BANGO.ixi" in the settings
 // folder holds the next number, and its existence switches automatic
 // numbering on. The number is shown behind a prefix of the user's choice.
+#include "platform/look.h"
+
 #include <QString>
 #include <limits>
 #include <optional>
@@ -12,11 +14,13 @@ namespace store {
 inline constexpr int kLargestOwnNumber = std::numeric_limits<int>::max();
 
 QString ownNumberFile(const QString& settingsFolder);
-bool ownNumberOn(const QString& settingsFolder);
+// Whether numbering is on; a failure when the file could not be looked at.
+platform::Found<bool> ownNumberOn(const QString& settingsFolder);
 
-// What a new slip shows: prefix + the file's first line; nothing while
-// numbering is off or the line is empty.
-std::optional<QString> nextOwnNumber(const QString& settingsFolder, const QString& prefix);
+// What a new slip shows: prefix + the file's first line; not there while
+// numbering is off or the line is empty, a failure when the file could not
+// be read.
+platform::Found<QString> nextOwnNumber(const QString& settingsFolder, const QString& prefix);
 
 // The number in a shown own number: every occurrence of the prefix
 // removed, then read as an integer (0 when it is none).
@@ -25,7 +29,7 @@ int ownNumberValue(const QString& shown, const QString& prefix);
 enum class OwnNumberAdvance {
     Written,   // the file holds the next number, or numbering is off
     AtLargest, // the number saved was the largest: the file holds it again
-    Failed,    // the file could not be written
+    Failed,    // the file could not be written, or not be looked at
 };
 
 // After a new slip was saved with the own number shown: the file holds

@@ -8,6 +8,7 @@
 #include <QByteArrayMatcher>
 #include <QByteArrayView>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace store {
@@ -59,13 +60,14 @@ bool holdsAtCharacter(QByteArrayView line, QByteArrayView key) {
 
 ZipDictionary ZipDictionary::read(const QString& path) {
     ZipDictionary d;
-    if (!platform::isOwnFile(path)) return d;
-    const auto bytes = platform::readFileBytes(path);
-    if (!bytes) {
+    const platform::Found<QByteArray> bytes = platform::readFileBytes(path);
+    // Something at the name that is not the program's own file is not read.
+    if (bytes.absent() || (bytes.failed() && bytes.error() == EPERM)) return d;
+    if (bytes.failed()) {
         d.state_ = State::Unreadable;
         return d;
     }
-    d.bytes_ = *bytes;
+    d.bytes_ = bytes.value();
     int number = 0;
     for (const QByteArrayView line : platform::splitLineViews(d.bytes_)) {
         ++number;

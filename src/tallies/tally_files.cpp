@@ -54,9 +54,9 @@ QByteArray periodBytes(double start, double end) {
 }
 
 std::optional<std::pair<double, double>> readPeriodFile(const QString& path) {
-    const std::optional<QByteArray> bytes = platform::readFileBytes(path);
-    if (!bytes) return std::nullopt;
-    return periodFromBytes(*bytes);
+    const platform::Found<QByteArray> bytes = platform::readFileBytes(path);
+    if (!bytes.found()) return std::nullopt;
+    return periodFromBytes(bytes.value());
 }
 
 bool writePeriodFile(const QString& path, double start, double end) {
@@ -77,9 +77,9 @@ TextWidths textWidthsFromBytes(const QByteArray& bytes, int columnCount, int max
 }
 
 TextWidths readTextWidths(const QString& path, int columnCount, int maxWidth) {
-    const std::optional<QByteArray> bytes = platform::readFileBytes(path);
-    if (!bytes) return {};
-    return textWidthsFromBytes(*bytes, columnCount, maxWidth);
+    const platform::Found<QByteArray> bytes = platform::readFileBytes(path);
+    if (!bytes.found()) return {};
+    return textWidthsFromBytes(bytes.value(), columnCount, maxWidth);
 }
 
 QByteArray textWidthBytes(const QVector<int>& widths) {

@@ -45,7 +45,9 @@ QStatusBar* panelledStatusBar(QWidget* window, int panels, QList<QLabel*>& out) 
 
 bool readTallyGeometry(QWidget* window, QWidget* grid, const QString& path, platform::GeometryGiven* given) {
     if (given) *given = {};
-    if (!platform::isOwnFile(path)) {
+    // One that could not be looked at is read as the file (its read says
+    // no, and it is not written over).
+    if (!platform::isOwnFile(path).valueOrDefaults(true)) {
         window->move(0, 0);
         window->resize(controls::workAreaSize() - controls::frameExtent(window));
         // A work area that does not start at 0, 0 (a panel above or left).

@@ -151,7 +151,7 @@ bool doubleClickTitleBar(const QRect& frame) {
 
 // A value a geometry file holds, by key; -1 when it holds none.
 int storedValue(const QString& path, const QString& key) {
-    for (const QString& line : platform::readLinesCp932(path).value_or(QStringList()))
+    for (const QString& line : platform::readLinesCp932(path).valueOrDefaults(QStringList()))
         if (line.startsWith(key)) return line.mid(key.size()).toInt();
     return -1;
 }

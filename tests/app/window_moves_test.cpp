@@ -187,7 +187,7 @@ TEST_P(PersonsPlace, EveryWindowComesBackWhereAndAsLargeAsThePersonLeftIt) {
         SCOPED_TRACE("after a restart");
         if (placesTold) {
             const QStringList stored =
-                platform::readLinesCp932(w.folder + window.file).value_or(QStringList());
+                platform::readLinesCp932(w.folder + window.file).valueOrDefaults(QStringList());
             EXPECT_TRUE(stored.contains("[LEFT]=" + QString::number(left.left())));
             EXPECT_TRUE(stored.contains("[TOP]=" + QString::number(left.top())));
         }
@@ -233,7 +233,7 @@ protected:
 };
 
 QRect storedRect(const QString& path) {
-    const QStringList lines = platform::readLinesCp932(path).value_or(QStringList());
+    const QStringList lines = platform::readLinesCp932(path).valueOrDefaults(QStringList());
     auto value = [&](const QString& key) {
         for (const QString& line : lines)
             if (line.startsWith(key)) return line.mid(key.size()).toInt();

@@ -362,7 +362,7 @@ protected:
 
 // The geometry file's lines.
 QStringList geometryIn(const QString& path) {
-    return platform::readLinesCp932(path).value_or(QStringList());
+    return platform::readLinesCp932(path).valueOrDefaults(QStringList());
 }
 
 // Every window that keeps its size in a file, opened and closed ten times

@@ -523,7 +523,7 @@ TEST(FrameCounted, AStoredSizeTakenWithAGuessedFrameIsTakenAnewOnceFramed) {
         testing_support::ScriptedDialogs dialogs;
         ASSERT_TRUE(controls::writeWindowGeometry(&window, grid, path));
         // Its sizes; its place is where the window manager put its frame.
-        EXPECT_EQ(platform::readLinesCp932(path).value_or(QStringList()).mid(2), stored.mid(2));
+        EXPECT_EQ(platform::readLinesCp932(path).valueOrDefaults(QStringList()).mid(2), stored.mid(2));
     }
 }
 

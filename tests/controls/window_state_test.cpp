@@ -45,7 +45,7 @@ TEST(WindowStateFiles, OuterSizeIsWrittenAndRestored) {
     ASSERT_NE(shown.frame(), QSize(0, 0)) << "the platform draws no frame: nothing to tell apart";
     ScriptedDialogs dialogs;
     ASSERT_TRUE(controls::writeWindowGeometry(&shown.window, shown.grid, path));
-    EXPECT_EQ(platform::readLinesCp932(path).value_or(QStringList()),
+    EXPECT_EQ(platform::readLinesCp932(path).valueOrDefaults(QStringList()),
               (QStringList{"[TOP]=30", "[LEFT]=40", "[WIDTH]=" + QString::number(300 + shown.frame().width()),
                            "[HEIGHT]=" + QString::number(200 + shown.frame().height()), "[SG_WIDTH]=280",
                            "[SG_HEIGHT]=180"}));
@@ -71,7 +71,7 @@ TEST(WindowStateFiles, OuterSizeIsWrittenAndRestored) {
     EXPECT_LT(QFileInfo(path).lastModified(), anHourAgo.addSecs(60));
     next.window.resize(301, 200);
     EXPECT_TRUE(controls::writeWindowGeometryIfChanged(&next.window, next.grid, path));
-    EXPECT_EQ(platform::readLinesCp932(path).value_or(QStringList()).value(2),
+    EXPECT_EQ(platform::readLinesCp932(path).valueOrDefaults(QStringList()).value(2),
               "[WIDTH]=" + QString::number(301 + shown.frame().width()));
 }
 

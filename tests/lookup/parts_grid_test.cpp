@@ -544,7 +544,7 @@ TEST(PartsGridWidthPreset, RoundTripKeepsWideWidths) {
             dialogs.messages(),
             QStringList({"現在表示の部品セル幅設定を保存します。\r\nよろしいですか？", "登録しました。"}));
     }
-    const auto lines = platform::readLinesCp932(f.main.folder + "SEL_WIDTH3.ixi");
+    const auto lines = testing_support::fileLines(f.main.folder + "SEL_WIDTH3.ixi");
     ASSERT_TRUE(lines);
     EXPECT_EQ(*lines, QStringList({"[品名幅]=1024", "[寸法幅]=-1", "[単位幅]=41", "[単価幅]=77",
                                    "[原単価幅]=66", "[原価率幅]=45"}));

@@ -455,7 +455,7 @@ TEST(ItemSearchFiles, GeometryReadWithClampsAndWrittenAtEveryClose) {
     EXPECT_EQ(s.window->height(), 300 - frame.height());
     // Closed before its first activation: nothing is written.
     s.window->close();
-    EXPECT_EQ(platform::readLinesCp932(geometry).value_or(QStringList()).value(0), "[TOP]=-40");
+    EXPECT_EQ(platform::readLinesCp932(geometry).valueOrDefaults(QStringList()).value(0), "[TOP]=-40");
     EXPECT_FALSE(QFile::exists(widths));
     QFile::remove(geometry);
 
@@ -463,7 +463,7 @@ TEST(ItemSearchFiles, GeometryReadWithClampsAndWrittenAtEveryClose) {
     s.window->resize(500, 250);
     s.window->close();
     ASSERT_TRUE(QFile::exists(geometry));
-    EXPECT_EQ(platform::readLinesCp932(geometry).value_or(QStringList()).value(3),
+    EXPECT_EQ(platform::readLinesCp932(geometry).valueOrDefaults(QStringList()).value(3),
               "[HEIGHT]=" + QString::number(250 + frame.height()));
     ASSERT_TRUE(QFile::exists(widths));
     EXPECT_EQ(testing_support::readBytes(widths).size(), 9 * 4);
@@ -475,7 +475,7 @@ TEST(ItemSearchFiles, GeometryReadWithClampsAndWrittenAtEveryClose) {
     s.window->resize(520, 260);
     s.grid().setColWidth(4, 44);
     s.window->close();
-    EXPECT_EQ(platform::readLinesCp932(geometry).value_or(QStringList()).value(3),
+    EXPECT_EQ(platform::readLinesCp932(geometry).valueOrDefaults(QStringList()).value(3),
               "[HEIGHT]=" + QString::number(260 + frame.height()));
     const platform::CellWidthRead read = platform::readCellWidthFile(widths, 9, 10000);
     ASSERT_EQ(read.widths.size(), 9);

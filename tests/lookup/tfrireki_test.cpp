@@ -446,7 +446,7 @@ TEST(CustomerHistory, FilesWrittenAtCloseAfterTheFirstActivation) {
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(p.h->SGR, &esc);
     EXPECT_FALSE(p.h->isVisible());
-    const QStringList lines = platform::readLinesCp932(geometry).value_or(QStringList());
+    const QStringList lines = platform::readLinesCp932(geometry).valueOrDefaults(QStringList());
     EXPECT_EQ(lines.value(0), "[TOP]=" + QString::number(moved.y()));
     EXPECT_EQ(lines.value(1), "[LEFT]=" + QString::number(moved.x()));
     EXPECT_EQ(platform::readCellWidthFile(widths, TFRIREKI::kColumns, 4000).widths.at(5), 77);

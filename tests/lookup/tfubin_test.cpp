@@ -152,7 +152,7 @@ TEST(Tfubin, ALeftNearTheRightEdgeComesBack) {
         }
         EXPECT_EQ(p.frameGeometry().left(), left);
         p.reject();
-        const QStringList lines = platform::readLinesCp932(main.folder + "UBIN.ixi").value_or(QStringList());
+        const QStringList lines = testing_support::fileLines(main.folder + "UBIN.ixi").value_or(QStringList());
         EXPECT_TRUE(lines.contains("[LEFT]=" + QString::number(left))) << lines.join(' ').toStdString();
     }
 }
@@ -188,7 +188,7 @@ TEST(Tfubin, ClosingWritesTheGeometryFileOnce) {
     p.fill(kTwo);
     p.show();
     QTest::keyClick(p.SGU, Qt::Key_Escape);
-    const auto lines = platform::readLinesCp932(file);
+    const auto lines = testing_support::fileLines(file);
     ASSERT_TRUE(lines);
     EXPECT_EQ(*lines, QStringList({"[TOP]=" + QString::number(p.y()), "[LEFT]=" + QString::number(p.x()),
                                    // The outer size, frame included.

@@ -432,7 +432,7 @@ TEST(PersonsFiles, ProgramFilesWithAnotherNameAreNamedOnceAtEachStart) {
         EXPECT_EQ(messages, expected[start]);
         EXPECT_EQ(w.NOUHIN->text(), "納品書");
         w.close();
-        EXPECT_TRUE(platform::isOwnFile(at.folder + "Tanto.LST"));
+        EXPECT_TRUE(platform::isOwnFile(at.folder + "Tanto.LST").value());
     }
     EXPECT_EQ(snapshot(outside.path()), before);
 }

@@ -298,7 +298,7 @@ TEST(SettingsSave, WhatStandsAtThePrintFileOrItsCopyIsReplaced) {
                 EXPECT_TRUE(QFileInfo(w.file(name)).isDir());
             } else {
                 EXPECT_EQ(dialogs.shown()[1], kSaved);
-                EXPECT_TRUE(platform::isOwnFile(w.file("PRINT.ixi")));
+                EXPECT_TRUE(platform::isOwnFile(w.file("PRINT.ixi")).value());
                 EXPECT_EQ(readBytes(w.file("PRINT.ixi")), screenBytes(w));
                 EXPECT_FALSE(QFileInfo::exists(w.file("PRINT.BAK")) ||
                              QFileInfo(w.file("PRINT.BAK")).isSymLink());

@@ -125,7 +125,7 @@ TEST(FunctionKeyLines, RoundTripThroughSet2) {
         file.hints = hints;
         ASSERT_TRUE(mainwindow::writeSet2(dir.file("SET2.ixi"), file));
         QStringList written;
-        const auto lines = platform::readLinesCp932(dir.file("SET2.ixi"));
+        const auto lines = testing_support::fileLines(dir.file("SET2.ixi"));
         ASSERT_TRUE(lines);
         for (const QString& line : *lines)
             if (line.size() > 2 && line.startsWith("[F") && line.at(2).isDigit()) written << line;

@@ -77,7 +77,7 @@ TEST(WindowSettings, TypedHonorificIsNoSelection) {
         w.RUN_COUNTER = -2;
         EXPECT_TRUE(w.COUNTER_KAKIDASI());
     }
-    EXPECT_TRUE(platform::readLinesCp932(folder + "SEIKYUU.ixi")->contains("[敬称]=-1"));
+    EXPECT_TRUE(testing_support::fileLines(folder + "SEIKYUU.ixi")->contains("[敬称]=-1"));
     EXPECT_FALSE(QFile::exists(folder + "CNT.ixi"));
     mainwindow::TMIRUSOKA w;
     EXPECT_EQ(w.KEISYOU->currentIndex(), -1);

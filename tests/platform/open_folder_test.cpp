@@ -136,12 +136,15 @@ TEST(OpenFolder, NothingIsEnteredReadOrRemovedThroughALink) {
     EXPECT_FALSE(folder.folder("__BUSY__").isOpen());
     EXPECT_FALSE(folder.removeOwnFolder("__BUSY__", [](const QString&) { return true; }));
     EXPECT_FALSE(folder.removeEmptyFolder("__BUSY__"));
-    EXPECT_FALSE(folder.readFile("SET.ixi"));
+    // Something not the program's own is neither read nor "not there".
+    EXPECT_TRUE(folder.readFile("SET.ixi").failed());
+    EXPECT_EQ(folder.readFile("SET.ixi").error(), EPERM);
     // A second name of a file reaches wherever the other name lies.
     EXPECT_FALSE(folder.entry("hard.ixi").plainFile());
-    EXPECT_FALSE(folder.readFile("hard.ixi"));
+    EXPECT_TRUE(folder.readFile("hard.ixi").failed());
     EXPECT_EQ(folder.openForLock("SET.ixi", true), -1);
-    EXPECT_EQ(*folder.readFile("plain.txt"), "mine");
+    EXPECT_EQ(folder.readFile("plain.txt").value(), "mine");
+    EXPECT_TRUE(folder.readFile("none.txt").absent());
     // A link is removed as itself.
     EXPECT_TRUE(folder.removeFile("__BUSY__"));
     EXPECT_FALSE(folder.entry("__BUSY__").exists());
@@ -411,10 +414,10 @@ TEST(Ownership, OneRuleForWhatIsTheProgramsOwn) {
         const QString name = QString::fromUtf8(c.name);
         EXPECT_EQ(folder.ownership(name), c.ownership);
         EXPECT_EQ(folder.entry(name).plainFile(), own);
-        EXPECT_EQ(folder.readFile(name).has_value(), own);
-        EXPECT_EQ(platform::isOwnFile(home.file(name)), own);
+        EXPECT_EQ(folder.readFile(name).found(), own);
+        EXPECT_EQ(platform::isOwnFile(home.file(name)).value(), own);
         EXPECT_EQ(platform::entryAtPath(home.file(name)).kind, folder.entry(name).kind);
-        EXPECT_EQ(platform::ownFileSize(home.file(name)), own ? 4 : 0);
+        EXPECT_EQ(platform::ownFileSize(home.file(name)).value(), own ? 4 : 0);
         const int fd = folder.openPlainFile(name);
         EXPECT_EQ(fd >= 0, own);
         if (fd >= 0) ::close(fd);
@@ -441,7 +444,8 @@ TEST(Ownership, OneRuleForWhatIsTheProgramsOwn) {
     QStringList own;
     QStringList lines;
     for (const ForeignEntry& e : foreignEntries(
-             folder, [](const QString&) { return true; }, &own))
+                                     folder, [](const QString&) { return true; }, &own)
+                                     .value())
         lines << e.line().mid(withTrailingSlash(home.path()).size());
     EXPECT_EQ(own, QStringList{"SET.ixi"});
     EXPECT_EQ(lines, (QStringList{"CNT.ixi（別の場所へのリンク）",
@@ -451,7 +455,7 @@ TEST(Ownership, OneRuleForWhatIsTheProgramsOwn) {
                                   "logo.bmp（別の場所へのリンク）",
                                   "x\\xFF.ixi（名前が文字として読めないファイル）"}));
     // kind sees a name that is no text as it decodes: its ".ixi" shows.
-    EXPECT_EQ(foreignEntries(folder, [](const QString& n) { return n.startsWith("x"); }).size(), 1);
+    EXPECT_EQ(foreignEntries(folder, [](const QString& n) { return n.startsWith("x"); }).value().size(), 1);
 }
 
 TEST(Ownership, ANameIsShownWithTheBytesThatAreNoTextEscaped) {
@@ -734,9 +738,11 @@ TEST_P(SameFolder, IsTheFolderItselfNotHowItsPathIsSpelled) {
     writeBytes(root.file("plain"), "a file");
     const QString a = root.path() + GetParam().a;
     const QString b = root.path() + GetParam().b;
-    EXPECT_EQ(sameFolder(a, b), GetParam().same);
-    EXPECT_EQ(sameFolder(b, a), GetParam().same);
-    EXPECT_EQ(folderIdentity(a).has_value() && folderIdentity(a) == folderIdentity(b), GetParam().same);
+    EXPECT_EQ(sameFolder(a, b).same(), GetParam().same);
+    EXPECT_EQ(sameFolder(b, a).same(), GetParam().same);
+    EXPECT_FALSE(sameFolder(a, b).unknown());
+    EXPECT_EQ(folderIdentity(a).found() && folderIdentity(b).found() && folderIdentity(a).value() == folderIdentity(b).value(),
+              GetParam().same);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SameFolder,

@@ -66,24 +66,26 @@ TEST(TextFile, ReadsLinesBackFromCp932) {
     const QString path = dir.file("a.ixi");
     writeBytes(path, QByteArray::fromHex("8f948cfb0d0a0d0abcaeb8c10a41"));
     const auto lines = readLinesCp932(path);
-    ASSERT_TRUE(lines.has_value());
-    EXPECT_EQ(*lines, QStringList({QString::fromUtf8("諸口"), "", QString::fromUtf8("ｼｮｸﾁ"), "A"}));
+    ASSERT_TRUE(lines.found());
+    EXPECT_EQ(lines.value(), QStringList({QString::fromUtf8("諸口"), "", QString::fromUtf8("ｼｮｸﾁ"), "A"}));
 
     const QStringList written = {QString::fromUtf8("一行目"), "", QString::fromUtf8("〒100-0001 ﾃｽﾄ")};
     ASSERT_TRUE(writeLinesCp932(path, written));
-    EXPECT_EQ(readLinesCp932(path), std::optional<QStringList>(written));
+    EXPECT_EQ(readLinesCp932(path).value(), written);
 }
 
-TEST(TextFile, MissingFilesAndFoldersReadAsNothing) {
+TEST(TextFile, MissingFilesAreNotThereAndFoldersNoFile) {
     TempFolder dir;
-    EXPECT_FALSE(readFileBytes(dir.file("none.txt")).has_value());
-    EXPECT_FALSE(readLinesCp932(dir.file("none.txt")).has_value());
-    EXPECT_FALSE(readFileBytes(dir.path()).has_value());
+    EXPECT_TRUE(readFileBytes(dir.file("none.txt")).absent());
+    EXPECT_TRUE(readLinesCp932(dir.file("none.txt")).absent());
+    EXPECT_TRUE(readFileBytes(dir.file("nowhere/none.txt")).absent());
+    // A folder stands there: no file to read, and no "nothing there".
+    EXPECT_TRUE(readFileBytes(dir.path()).failed());
 
     writeBytes(dir.file("empty.txt"), {});
     const auto empty = readFileBytes(dir.file("empty.txt"));
-    ASSERT_TRUE(empty.has_value());
-    EXPECT_TRUE(empty->isEmpty());
+    ASSERT_TRUE(empty.found());
+    EXPECT_TRUE(empty.value().isEmpty());
 }
 
 TEST(TextFile, WriteUnderARegularFileFails) {
@@ -174,7 +176,7 @@ TEST(TextFile, FailedWriteLeavesTheOldFileWhole) {
               QStringList{"settings.ixi"});
 
     ASSERT_TRUE(writeLinesCp932(path, longLines));
-    EXPECT_EQ(readLinesCp932(path), std::optional<QStringList>(longLines));
+    EXPECT_EQ(readLinesCp932(path).value(), longLines);
 }
 
 // A program file's name that is a link, or a file with a second name, is
@@ -201,10 +203,10 @@ TEST(TextFile, AProgramFileWithAnotherNameReadsAsMissing) {
                           Case{"Tanto.LST", false}, Case{"none.ixi", false}}) {
         SCOPED_TRACE(c.name);
         const QString path = dir.file(c.name);
-        EXPECT_EQ(platform::isOwnFile(path), c.own);
-        EXPECT_EQ(readFileBytes(path).has_value(), c.own);
-        EXPECT_EQ(readLinesCp932(path).has_value(), c.own);
-        EXPECT_EQ(platform::readSettingsBytes(path).has_value(), c.own);
+        EXPECT_EQ(platform::isOwnFile(path).value(), c.own);
+        EXPECT_EQ(readFileBytes(path).found(), c.own);
+        EXPECT_EQ(readLinesCp932(path).found(), c.own);
+        EXPECT_EQ(platform::readSettingsBytes(path).found(), c.own);
         EXPECT_EQ(platform::settingsValue(path, "[N]="), c.own ? "mine" : "");
     }
     ASSERT_TRUE(QDir(dir.path()).mkdir("B.set"));
@@ -212,7 +214,7 @@ TEST(TextFile, AProgramFileWithAnotherNameReadsAsMissing) {
     const testing_support::NotTextFile notText(dir.path(), "x\xff.ixi", "");
     const auto lines = [&dir] {
         QStringList out;
-        for (const platform::ForeignEntry& e : platform::foreignProgramFiles(dir.path()))
+        for (const platform::ForeignEntry& e : platform::foreignProgramFiles(dir.path()).value())
             out << e.line().mid(platform::withTrailingSlash(dir.path()).size());
         return out;
     };
@@ -226,7 +228,7 @@ TEST(TextFile, AProgramFileWithAnotherNameReadsAsMissing) {
 
     // A write gives the name a file of its own.
     ASSERT_TRUE(writeLinesCp932(dir.file("Tanto.LST"), {"山田"}));
-    EXPECT_TRUE(platform::isOwnFile(dir.file("Tanto.LST")));
+    EXPECT_TRUE(platform::isOwnFile(dir.file("Tanto.LST")).value());
     EXPECT_EQ(readBytes(outside.file("theirs.ixi")), QByteArray("[N]=theirs\r\n"));
     QStringList left = named;
     left.removeAt(3);

@@ -38,7 +38,7 @@ struct Hooks {
         statements::TKVO::today = [today] { return today; };
         const QString sender = w.main.folder + "PREV_SENDER.ixi";
         statements::TKVO::openPreviewWindow = [this, sender](statements::TKVO& shown) {
-            const auto lines = platform::readLinesCp932(sender);
+            const auto lines = testing_support::fileLines(sender);
             previews << QStringLiteral("%1 %2 %3")
                             .arg(lines ? lines->join('|') : QString())
                             .arg(shown.RYOSYUU_PREV)
@@ -65,7 +65,7 @@ QString numbers(Window& w) {
 }
 
 QString senderFile(Window& w) {
-    const auto lines = platform::readLinesCp932(w.main.folder + "PREV_SENDER.ixi");
+    const auto lines = testing_support::fileLines(w.main.folder + "PREV_SENDER.ixi");
     return lines ? lines->join('|') : QString("(none)");
 }
 

@@ -83,10 +83,10 @@ TEST(BackupMembers, SettingsFilesOnly) {
     // The engine's files beside a database are its state, never members.
     for (const char* side : {"Tamv.tvd-journal", "Tamv.tvd-wal", "Tamv.tvd-shm", "net_Tamv.tvd-JOURNAL"})
         writeBytes(dir.file(side), "side file");
-    EXPECT_EQ(names(store::backupMembers(dir.path(), false)),
+    EXPECT_EQ(names(store::backupMembers(dir.path(), false).value()),
               (QStringList{"a.ls2", "b.set", "KEISYOU.LST", "KIDOU_CHK", "logo.BMP", "PRINT.ixi", "SET2.ixi",
                            "Tamv.tvd"}));
-    EXPECT_TRUE(names(store::backupMembers(dir.path(), true)).contains("net_Tamv.tvd"));
+    EXPECT_TRUE(names(store::backupMembers(dir.path(), true).value()).contains("net_Tamv.tvd"));
 }
 
 TEST(ClosingBackup, NameAndFolder) {
@@ -186,7 +186,7 @@ TEST(AddCompFiles, NamesEveryEntryOfItsKindsThatIsNotTheProgramsOwn) {
     // The start's notice names them by the same rule.
     QStringList lines;
     for (const platform::ForeignEntry& e :
-         store::foreignMembers({dir.path(), share.file("Tamv.tvd"), share.path()}))
+         store::foreignMembers({dir.path(), share.file("Tamv.tvd"), share.path()}).value())
         lines << e.line();
     EXPECT_EQ(lines.size(), 9);
     EXPECT_TRUE(lines.contains(dir.file("LOGO.bmp") + "（別の場所へのリンク）"));

@@ -44,7 +44,9 @@ TEST(OwnNumber, NextNumberShown) {
         TempFolder f;
         setNumberFile(f, c.file);
         ScriptedDialogs none;
-        EXPECT_EQ(store::nextOwnNumber(f.path(), c.prefix), c.shown);
+        const platform::Found<QString> next = store::nextOwnNumber(f.path(), c.prefix);
+        EXPECT_FALSE(next.failed());
+        EXPECT_EQ(next.found() ? std::optional<QString>(next.value()) : std::nullopt, c.shown);
     }
 }
 
@@ -127,13 +129,12 @@ TEST(OwnNumber, StartAndStop) {
         ScriptedDialogs none;
         ASSERT_EQ(store::advanceOwnNumber(f.path(), c.field, c.prefix, false),
                   store::OwnNumberAdvance::Written);
-        EXPECT_EQ(
-            store::nextOwnNumber(f.path(), c.prefix),
-            std::optional<QString>(c.prefix + QString::number(store::ownNumberValue(c.field, c.prefix) + 1)));
+        EXPECT_EQ(store::nextOwnNumber(f.path(), c.prefix).value(),
+                  c.prefix + QString::number(store::ownNumberValue(c.field, c.prefix) + 1));
 
         EXPECT_TRUE(store::stopOwnNumber(f.path()));
-        EXPECT_FALSE(store::ownNumberOn(f.path()));
-        EXPECT_EQ(store::nextOwnNumber(f.path(), c.prefix), std::nullopt);
+        EXPECT_FALSE(store::ownNumberOn(f.path()).value());
+        EXPECT_TRUE(store::nextOwnNumber(f.path(), c.prefix).absent());
         ASSERT_EQ(store::advanceOwnNumber(f.path(), c.field, c.prefix, false),
                   store::OwnNumberAdvance::Written);
         EXPECT_EQ(numberFile(f), std::nullopt) << "no save touches the file once stopped";
@@ -148,8 +149,8 @@ TEST(OwnNumber, IsOnOnlyWithTheProgramsOwnFile) {
         SCOPED_TRACE(testing_support::shapeName(shape));
         TempFolder f, outside;
         testing_support::makeShape(shape, store::ownNumberFile(f.path()), "7\r\n", outside);
-        EXPECT_EQ(store::ownNumberOn(f.path()), shape == Shape::File);
-        EXPECT_EQ(store::nextOwnNumber(f.path(), "A").has_value(), shape == Shape::File);
+        EXPECT_EQ(store::ownNumberOn(f.path()).value(), shape == Shape::File);
+        EXPECT_EQ(store::nextOwnNumber(f.path(), "A").found(), shape == Shape::File);
     }
 }
 

@@ -284,7 +284,7 @@ TEST(SlipListWindow, OldNumberColumnHiddenIsRememberedAsTheLastLine) {
         w.close();
         EXPECT_FALSE(w.isVisible());
     }
-    const auto lines = platform::readLinesCp932(main.folder + "URIAGE.ixi");
+    const auto lines = testing_support::fileLines(main.folder + "URIAGE.ixi");
     ASSERT_TRUE(lines);
     EXPECT_EQ(lines->size(), 7);
     EXPECT_EQ(lines->last(), "[OLD_NUM]=1");
@@ -296,7 +296,7 @@ TEST(SlipListWindow, OldNumberColumnHiddenIsRememberedAsTheLastLine) {
     again.N2Click();
     EXPECT_EQ(again.SGG->colWidth(6), 80);
     again.close();
-    EXPECT_EQ(platform::readLinesCp932(main.folder + "URIAGE.ixi")->size(), 6);
+    EXPECT_EQ(testing_support::fileLines(main.folder + "URIAGE.ixi")->size(), 6);
 }
 
 TEST(SlipListWindow, ClosedBeforeItsFirstActivationWritesNothing) {

@@ -70,7 +70,7 @@ struct Tally {
         };
         TSYUUKEI2::openPreviewWindow = [this](TSYUUKEI2& t) {
             events << "preview " +
-                          platform::readLinesCp932(main.folder + "PREV_SENDER.ixi")
+                          testing_support::fileLines(main.folder + "PREV_SENDER.ixi")
                               .value_or(QStringList())
                               .join("") +
                           QString(" pages %1").arg(t.PP1().PageCount());
@@ -280,7 +280,7 @@ TEST(PeriodTallyWindow, ClosingWritesTheFilesOfTheListsBuilt) {
             if (QFile::exists(t.file(f))) written << f;
         EXPECT_EQ(written, c.widthFiles);
         for (const QString& f : written)
-            EXPECT_EQ(platform::readLinesCp932(t.file(f))->size(), 19);
+            EXPECT_EQ(testing_support::fileLines(t.file(f))->size(), 19);
     }
 }
 
@@ -352,7 +352,7 @@ TEST(PeriodTallyWindow, PrintAndPreviewFollowTheListButton) {
     // Before any list the preview opens on nothing.
     t.w->SpeedButton15Click();
     EXPECT_EQ(t.events.last(), "preview []=SYUUKEI2 pages 0");
-    EXPECT_EQ(platform::readLinesCp932(t.file("PREV_SENDER.ixi"))->join(""), "[]=ROOT");
+    EXPECT_EQ(testing_support::fileLines(t.file("PREV_SENDER.ixi"))->join(""), "[]=ROOT");
 
     t.w->URI_BTN->click();
     t.w->SpeedButton15Click();
@@ -390,7 +390,7 @@ TEST(PeriodTallyWindow, CancelledPrinterDialogOpensNoPreviewAndLeavesTheFiles) {
     EXPECT_EQ(t.w->PRN_CANCEL, 1);
     EXPECT_EQ(int(t.events.size()), previews);
     EXPECT_EQ(t.w->PP1().PageCount(), recorded);
-    EXPECT_EQ(platform::readLinesCp932(t.file("PREV_SENDER.ixi"))->join(""), "[]=KVO");
+    EXPECT_EQ(testing_support::fileLines(t.file("PREV_SENDER.ixi"))->join(""), "[]=KVO");
     t.w->SpeedButton6Click();
     EXPECT_EQ(t.printer->log().count("endDoc"), 0);
 }

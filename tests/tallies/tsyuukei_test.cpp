@@ -89,7 +89,7 @@ struct Annual {
         };
         TSYUUKEI::openPreviewWindow = [this](TSYUUKEI& t) {
             events << "preview " +
-                          platform::readLinesCp932(main.folder + "PREV_SENDER.ixi")
+                          testing_support::fileLines(main.folder + "PREV_SENDER.ixi")
                               .value_or(QStringList())
                               .join("") +
                           QString(" pages %1").arg(t.PP1().PageCount());
@@ -364,7 +364,7 @@ TEST(AnnualTallyWindow, GeometryFileAtCloseAndGarbageRead) {
     EXPECT_EQ(a.w->width() + frame, std::min(1024 + frame, controls::workAreaSize().width()));
     a.open();
     a.w->close();
-    const QStringList lines = platform::readLinesCp932(a.file("NENKAN.ixi")).value();
+    const QStringList lines = testing_support::fileLines(a.file("NENKAN.ixi")).value();
     ASSERT_EQ(lines.size(), 6);
     const QStringList keys = {"[TOP]=", "[LEFT]=", "[WIDTH]=", "[HEIGHT]=", "[SG_WIDTH]=", "[SG_HEIGHT]="};
     for (int i = 0; i < 6; ++i)
@@ -403,7 +403,7 @@ TEST(AnnualTallyWindow, MonthPanelPreviewAndPrint) {
     EXPECT_FALSE(a.w->Panel1->isVisibleTo(a.w.get()));
     EXPECT_EQ(a.w->PRN_COL, 17);
     EXPECT_EQ(a.events.last(), "preview []=SYUUKEI pages 1");
-    EXPECT_EQ(platform::readLinesCp932(a.file("PREV_SENDER.ixi"))->join(""), "[]=ROOT");
+    EXPECT_EQ(testing_support::fileLines(a.file("PREV_SENDER.ixi"))->join(""), "[]=ROOT");
     QStringList texts;
     for (const auto& op : a.w->PP1().GetPage(0).texts())
         texts << op.text;

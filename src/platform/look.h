@@ -1,0 +1,81 @@
+#pragma once
+// What a look at the disk found. A look has three answers: the thing it
+// found, nothing there, or no answer (an error, a refusal), and the last is
+// never either of the others: a folder that could not be listed is not
+// empty, a file that could not be read is not missing, a folder whose
+// identity could not be read is not another folder. The type keeps them
+// apart, so that a caller acts on what was found or on "not there", and
+// says the cause of a look that could not tell.
+#include <QString>
+#include <optional>
+#include <utility>
+
+namespace platform {
+
+// Why a call on the file system failed, as a person reads it (writing: the
+// call was to write, which a refusal then names).
+QString errnoWords(int error, bool writing = false);
+
+template <typename T> class Found {
+public:
+    static Found of(T value) {
+        Found f;
+        f.value_ = std::move(value);
+        return f;
+    }
+    static Found notThere() {
+        Found f;
+        f.absent_ = true;
+        return f;
+    }
+    // Could not tell: the errno of the call that failed, or a cause in
+    // words where no call failed (a link at the name, a file too large).
+    static Found failure(int error, QString cause = QString()) {
+        Found f;
+        f.error_ = error;
+        f.cause_ = std::move(cause);
+        return f;
+    }
+    template <typename U> static Found failureOf(const Found<U>& other) {
+        return failure(other.error(), other.cause());
+    }
+
+    bool found() const { return value_.has_value(); }
+    bool absent() const { return !found() && absent_; }
+    bool failed() const { return !found() && !absent_; }
+
+    // Only of a look that found.
+    const T& value() const { return *value_; }
+    T& value() { return *value_; }
+
+    // The value, else fallback, whether nothing was there or the look
+    // failed: only for a reader of the program's own files that takes its
+    // defaults either way, where the door keeps a file whose read failed
+    // from being written over (readFailedAt) and a failure needs no word.
+    T valueOrDefaults(T fallback) const { return found() ? *value_ : std::move(fallback); }
+
+    int error() const { return error_; }
+    // Why the look could not tell, in words; "" when it could.
+    QString cause() const {
+        if (!failed()) return QString();
+        return cause_.isEmpty() ? errnoWords(error_) : cause_;
+    }
+
+private:
+    std::optional<T> value_;
+    bool absent_ = false;
+    int error_ = 0;
+    QString cause_;
+};
+
+// Two paths reach one folder, two folders, or no answer with its cause.
+struct Sameness {
+    enum class Answer { Same, Different, Unknown };
+    Answer answer = Answer::Unknown;
+    QString cause; // Unknown: which path could not be looked at, and why
+    bool same() const { return answer == Answer::Same; }
+    bool different() const { return answer == Answer::Different; }
+    bool unknown() const { return answer == Answer::Unknown; }
+};
+
+} // namespace platform
