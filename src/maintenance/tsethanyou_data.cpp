@@ -80,7 +80,8 @@ bool TSetHanyou::writeMaintenanceBackup(const QString& kind, QString* written) {
     const store::BackupResult r =
         links_.writeBackup ? links_.writeBackup(store::backupNames(folder, kind, backupClock()), written)
                            : store::BackupResult::Failed;
-    return r != store::BackupResult::Failed;
+    // Nothing written is no backup: what is replaced next would have none.
+    return r == store::BackupResult::Written;
 }
 
 void TSetHanyou::endWith(const QString& message, bool changed) {
@@ -208,8 +209,21 @@ void TSetHanyou::SpeedButton23Click() {
     // itself be restored; without that backup nothing is replaced.
     if (!ask(QStringLiteral("最初にバックアップを作成します。"))) return;
     if (links_.closeDatabase) links_.closeDatabase();
-    if (!writeMaintenanceBackup(QStringLiteral("restore_"))) {
-        endWith(QStringLiteral("バックアップができませんでした。\r\n\r\n終了します。"), false);
+    // Only a backup the restore itself would take back is one: the state
+    // it replaces must be had again.
+    QString written;
+    const bool backedUp = writeMaintenanceBackup(QStringLiteral("restore_"), &written);
+    const QString refusal =
+        backedUp ? restoreRefusal(written, SettingsFolder,
+                                  store::sharedDatabaseName(SettingsFolder, main_.CALL_DB_PATH()),
+                                  QString::fromLatin1(kOwnerTag))
+                 : QString();
+    if (!backedUp || !refusal.isEmpty()) {
+        if (!refusal.isEmpty()) platform::removeFileOf(written);
+        endWith(QStringLiteral("バックアップができませんでした。") +
+                    (refusal.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + refusal) +
+                    QStringLiteral("\r\n\r\n終了します。"),
+                false);
         return;
     }
     // Whatever the restore did, the program ends: the next start opens the

@@ -202,7 +202,17 @@ Found<QList<ForeignEntry>> foreignEntries(const OpenFolder& folder,
     QList<ForeignEntry> foreign;
     for (const QByteArray& name : std::as_const(names)) {
         if (!kind(QFile::decodeName(name))) continue;
-        const Ownership o = folder.ownership(name);
+        Ownership o = Ownership::NameNotText;
+        if (isTextName(name)) {
+            // An entry that could not be looked at is neither the program's
+            // own nor another's: the listing gives no answer then.
+            const Entry e = folder.entry(QFile::decodeName(name));
+            if (e.kind == EntryKind::Unreadable)
+                return Found<QList<ForeignEntry>>::failure(
+                    e.error, QStringLiteral("[ ") + folder.pathOf(shownName(name)) +
+                                 QStringLiteral(" ] を確認できません。\r\n") + e.cause());
+            o = ownershipOf(e);
+        }
         if (o == Ownership::Own && own) *own << QFile::decodeName(name);
         // Missing: gone since the listing.
         if (o != Ownership::Own && o != Ownership::Missing)

@@ -288,7 +288,7 @@ struct ForeignEntry {
 // program's own, in name order; the names of those that are, into own when
 // given. A name that is no text is given to kind as QFile::decodeName reads
 // it, so that "x\xFF.ixi" is of the kind ".ixi" is. A failure when the
-// folder could not be listed.
+// folder could not be listed or one of those entries looked at.
 Found<QList<ForeignEntry>> foreignEntries(const OpenFolder& folder,
                                           const std::function<bool(const QString&)>& kind,
                                           QStringList* own = nullptr);
