@@ -754,13 +754,14 @@ bool withEachCall(long reaching, const std::function<int(long)>& hook, const std
 // As the engine's authors test theirs: one system call on the database's
 // files fails, the first of a save and a read on a connection of the
 // program's, then the second, and so on until both go through with none
-// failed: every open, read, write, sync, look and removal of the
+// failed: every open, read, write, sync, look, lock and removal of the
 // database, its journal, its log and their folder, whatever the layer
 // makes itself or passes on. Whatever failed, every save said stored is
 // stored and every one said failed is not, and the database is whole.
 TEST(AFailedSystemCall, LeavesEverySaveAsItWasSaid) {
-    // A disk's error, descriptors used up, and a network share refusing.
-    for (const int error : {EIO, EMFILE, EACCES}) {
+    // A disk's error, descriptors used up, a network share refusing, and
+    // its lock service out of locks.
+    for (const int error : {EIO, EMFILE, EACCES, ENOLCK}) {
         TempFolder dir;
         const QString database = dir.file("Tamv.tvd");
         makeSlips(database, 3);
