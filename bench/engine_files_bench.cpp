@@ -152,6 +152,10 @@ int main(int argc, char** argv) {
             for (int i = 0; i < 100; ++i)
                 work.saveNew(base);
         };
+        const auto saveRows = [](Work& work, qint64 base) {
+            for (int i = 0; i < 100; ++i)
+                work.saveRow(base);
+        };
         walk(mine);
         walk(theirs);
         timeAfterSetup(
@@ -171,15 +175,7 @@ int main(int argc, char** argv) {
             });
         const auto rows = timeAfterSetup(
             "100 saves of one row (program's layer)", "the same (\"unix\")", runs, layers,
-            [&] {
-                for (int i = 0; i < 100; ++i)
-                    mine.saveRow(50000000);
-            },
-            bare,
-            [&] {
-                for (int i = 0; i < 100; ++i)
-                    theirs.saveRow(60000000);
-            });
+            [&] { saveRows(mine, 50000000); }, bare, [&] { saveRows(theirs, 60000000); });
         const auto saves = timeAfterSetup(
             "100 saves of 20 lines (program's layer)", "the same (\"unix\")", runs, layers,
             [&] { save(mine, 10000000); }, bare, [&] { save(theirs, 20000000); });
@@ -193,15 +189,7 @@ int main(int argc, char** argv) {
             [&] { save(mine, 30000000); }, bare, [&] { save(theirs, 40000000); });
         const auto unsyncedRows = timeAfterSetup(
             "one row, no sync (program's layer)", "the same (\"unix\")", runs, layers,
-            [&] {
-                for (int i = 0; i < 100; ++i)
-                    mine.saveRow(70000000);
-            },
-            bare,
-            [&] {
-                for (int i = 0; i < 100; ++i)
-                    theirs.saveRow(80000000);
-            });
+            [&] { saveRows(mine, 70000000); }, bare, [&] { saveRows(theirs, 80000000); });
         calls.layers();
 #ifdef MIRUSOKA_TEST_HOOKS
         const char* hooks = "test hooks built in, no fault injected";

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <sqlite3.h>
 #include <string>
 #include <unistd.h>
@@ -73,6 +74,29 @@ int readBeside(const QString& path) {
     sqlite3_busy_timeout(h, 0);
     return sqlite3_exec(h, "SELECT COUNT(*) FROM kvo1", nullptr, nullptr, nullptr);
 }
+
+// A read of the connection's left open, as a list read row by row is: its
+// read transaction outlasts a commit made meanwhile, until it is finished.
+class ReadLeftOpen {
+public:
+    explicit ReadLeftOpen(sqlite3* h) {
+        if (sqlite3_prepare_v2(h, "SELECT name FROM sqlite_master", -1, &statement_, nullptr) == SQLITE_OK)
+            open_ = sqlite3_step(statement_) == SQLITE_ROW;
+    }
+    ~ReadLeftOpen() { finish(); }
+    ReadLeftOpen(const ReadLeftOpen&) = delete;
+    ReadLeftOpen& operator=(const ReadLeftOpen&) = delete;
+
+    bool open() const { return open_; }
+    void finish() {
+        sqlite3_finalize(std::exchange(statement_, nullptr));
+        open_ = false;
+    }
+
+private:
+    sqlite3_stmt* statement_ = nullptr;
+    bool open_ = false;
+};
 
 // Which lock calls on the engine's files fail once the save's journal is
 // retired (its name removed), counted from 1: the k-th (a take, a test or
@@ -153,14 +177,12 @@ TEST_P(AFailedLockCall, LeavesTheSaveStoredAndSaidStored) {
         {
             store::SqliteDatabase db(database, store::OpenMode::ExistingOnly);
             sqlite3* h = db.handle();
-            sqlite3_stmt* read = nullptr;
+            std::optional<ReadLeftOpen> read;
             if (c.through == Through::InsertBesideARead) {
-                ASSERT_EQ(sqlite3_prepare_v2(h, "SELECT name FROM sqlite_master", -1, &read, nullptr),
-                          SQLITE_OK);
-                ASSERT_EQ(sqlite3_step(read), SQLITE_ROW);
+                ASSERT_TRUE(read.emplace(h).open());
             }
             platform::setSystemCallHook([&](SystemCall call) { return faults(call); });
-            auto unhook = qScopeGuard([] { platform::setSystemCallHook({}); });
+            const auto unhook = qScopeGuard([] { platform::setSystemCallHook({}); });
             if (c.through == Through::SlipSave) {
                 store::SlipToSave slip;
                 slip.header.date = 45000;
@@ -186,15 +208,16 @@ TEST_P(AFailedLockCall, LeavesTheSaveStoredAndSaidStored) {
                 if (!said) sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
             }
             EXPECT_TRUE(faults.retired) << at;
-            if (read != nullptr) {
+            if (read) {
                 if (c.failing != Failing::FromThen) {
-                    // The read still open holds SHARED: others read beside it.
+                    // The read still open holds no more than SHARED: others
+                    // read beside it.
                     faults.paused = true;
                     EXPECT_NE(probe.heldAgainst(F_RDLCK), F_WRLCK) << at;
                     EXPECT_EQ(readBeside(database), SQLITE_OK) << at;
                     faults.paused = false;
                 }
-                sqlite3_finalize(read);
+                read->finish();
             }
             platform::setSystemCallHook({});
             if (c.failing == Failing::FromThen) {
@@ -243,10 +266,8 @@ TEST(ALockNotHadAgain, IsNeitherReadNorWrittenOn) {
     testing_support::makeSlips(database, 5);
     store::SqliteDatabase db(database, store::OpenMode::ExistingOnly);
     sqlite3* h = db.handle();
-    sqlite3_stmt* read = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(h, "SELECT name FROM sqlite_master", -1, &read, nullptr), SQLITE_OK);
-    const auto finalize = qScopeGuard([&] { sqlite3_finalize(read); });
-    ASSERT_EQ(sqlite3_step(read), SQLITE_ROW);
+    ReadLeftOpen read(h);
+    ASSERT_TRUE(read.open());
     {
         LockFaults faults{EACCES, 1, Failing::TakesFromThen};
         platform::setSystemCallHook([&](SystemCall call) { return faults(call); });
@@ -268,7 +289,7 @@ TEST(ALockNotHadAgain, IsNeitherReadNorWrittenOn) {
     EXPECT_NE(
         sqlite3_exec(h, "INSERT INTO kvo1(num, name1) VALUES(101, 'refused')", nullptr, nullptr, nullptr),
         SQLITE_OK);
-    sqlite3_finalize(std::exchange(read, nullptr));
+    read.finish();
     EXPECT_EQ(db.getTable("SELECT COUNT(*) FROM kvo2").fieldAsString(0), "0");
     const store::SqliteTable nums = db.getTable("SELECT group_concat(num) FROM kvo1");
     EXPECT_EQ(nums.fieldAsString(0), "1,100");
@@ -287,10 +308,8 @@ TEST(ALockTakenAnew, IsNotTrustedWhereAnotherSavedMeanwhile) {
     const LockProbe probe(database);
     store::SqliteDatabase db(database, store::OpenMode::ExistingOnly);
     sqlite3* h = db.handle();
-    sqlite3_stmt* read = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(h, "SELECT name FROM sqlite_master", -1, &read, nullptr), SQLITE_OK);
-    const auto finalize = qScopeGuard([&] { sqlite3_finalize(read); });
-    ASSERT_EQ(sqlite3_step(read), SQLITE_ROW);
+    ReadLeftOpen read(h);
+    ASSERT_TRUE(read.open());
     int saver = -1;
     {
         LockFaults faults{EIO, 1, Failing::Once};
@@ -311,7 +330,7 @@ TEST(ALockTakenAnew, IsNotTrustedWhereAnotherSavedMeanwhile) {
     EXPECT_NE(
         sqlite3_exec(h, "INSERT INTO kvo1(num, name1) VALUES(101, 'refused')", nullptr, nullptr, nullptr),
         SQLITE_OK);
-    sqlite3_finalize(std::exchange(read, nullptr));
+    read.finish();
     EXPECT_EQ(db.getTable("PRAGMA integrity_check").fieldAsString(0), "ok");
     EXPECT_EQ(db.getTable("SELECT group_concat(name1, '/') FROM (SELECT name1 FROM kvo1 ORDER BY name1)")
                   .fieldAsString(0),
