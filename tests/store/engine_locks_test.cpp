@@ -5,7 +5,6 @@
 // believes it holds, so that every other installation can read and write
 // as soon as this one is idle.
 #include "platform/file_faults.h"
-#include "store/engine_files.h"
 #include "store/planted_files.h"
 #include "store/query_helpers.h"
 #include "store/schema.h"
@@ -16,9 +15,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <functional>
 #include <optional>
 #include <sqlite3.h>
 #include <string>
