@@ -12,7 +12,11 @@
 // A read is what 次 does: the next slip's header, then its lines; a run
 // walks to the next slip 1000 times. A save is a new slip of 20 lines in
 // one transaction, its journal made, judged and removed as every save's
-// is; a run makes 100, also once more without waiting for the disk.
+// is; a run makes 100, also once more without waiting for the disk. A
+// save of one row is a new slip's header alone in its transaction; a run
+// makes 100, also once more without waiting for the disk. A start opens the database and reads what a start
+// reads first (the tables, the last slip and its lines), then closes it; a run starts 100 times, each on a
+// connection of its own.
 //
 //   engine_files_bench [slips] [runs]   (20000, 7)
 #include "bench_timer.h"
@@ -51,6 +55,12 @@ struct Work {
         at = selects.nextSlip.field(0);
         selects.slipLines.run({at});
     }
+    void saveRow(qint64 base) {
+        const qint64 num = base + saved++;
+        bench::check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+        header.i(1, num).i(2, 45000).run();
+        bench::check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    }
     void saveNew(qint64 base) {
         const qint64 num = base + saved++;
         bench::check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
@@ -83,6 +93,23 @@ private:
     sqlite3_vfs* unix_;
     std::vector<std::pair<std::string, sqlite3_syscall_ptr>> layers_;
 };
+
+// A start's first work on the database at path, through the layer named
+// vfs: opened, its tables and the last slip with its lines read, closed.
+void start(const QByteArray& path, const char* vfs) {
+    sqlite3* db = nullptr;
+    bench::check(sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, vfs), db);
+    sqlite3_busy_timeout(db, 10000);
+    bench::check(sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr), db);
+    {
+        bench::SlipSelects selects(db);
+        bench::Select last(db, "SELECT MAX(num) FROM kvo1");
+        last.run({});
+        selects.byNumber.run({last.field(0)});
+        selects.slipLines.run({last.field(0)});
+    }
+    sqlite3_close(db);
+}
 
 } // namespace
 
@@ -125,11 +152,30 @@ int main(int argc, char** argv) {
             for (int i = 0; i < 100; ++i)
                 work.saveNew(base);
         };
+        const auto saveRows = [](Work& work, qint64 base) {
+            for (int i = 0; i < 100; ++i)
+                work.saveRow(base);
+        };
         walk(mine);
         walk(theirs);
         timeAfterSetup(
             "次 x1000 (program's layer)", "the same (\"unix\")", runs, layers, [&] { walk(mine); }, bare,
             [&] { walk(theirs); });
+        const QByteArray native = QFile::encodeName(path);
+        timeAfterSetup(
+            "100 starts (program's layer)", "the same (\"unix\")", runs, layers,
+            [&] {
+                for (int i = 0; i < 100; ++i)
+                    start(native, store::engineFileLayer());
+            },
+            bare,
+            [&] {
+                for (int i = 0; i < 100; ++i)
+                    start(native, "unix");
+            });
+        const auto rows = timeAfterSetup(
+            "100 saves of one row (program's layer)", "the same (\"unix\")", runs, layers,
+            [&] { saveRows(mine, 50000000); }, bare, [&] { saveRows(theirs, 60000000); });
         const auto saves = timeAfterSetup(
             "100 saves of 20 lines (program's layer)", "the same (\"unix\")", runs, layers,
             [&] { save(mine, 10000000); }, bare, [&] { save(theirs, 20000000); });
@@ -141,6 +187,9 @@ int main(int argc, char** argv) {
         const auto unsynced = timeAfterSetup(
             "the same, no sync (program's layer)", "the same (\"unix\")", runs, layers,
             [&] { save(mine, 30000000); }, bare, [&] { save(theirs, 40000000); });
+        const auto unsyncedRows = timeAfterSetup(
+            "one row, no sync (program's layer)", "the same (\"unix\")", runs, layers,
+            [&] { saveRows(mine, 70000000); }, bare, [&] { saveRows(theirs, 80000000); });
         calls.layers();
 #ifdef MIRUSOKA_TEST_HOOKS
         const char* hooks = "test hooks built in, no fault injected";
@@ -151,6 +200,10 @@ int main(int argc, char** argv) {
                     "without sync %.3f ms and %.3f ms\n",
                     hooks, saves.first / 100, saves.second / 100, unsynced.first / 100,
                     unsynced.second / 100);
+        std::printf("one save of one row (%s): %.3f ms through the program's layer, %.3f ms through \"unix\" "
+                    "alone; without sync %.3f ms and %.3f ms\n",
+                    hooks, rows.first / 100, rows.second / 100, unsyncedRows.first / 100,
+                    unsyncedRows.second / 100);
     }
     sqlite3_close(usual);
     return 0;

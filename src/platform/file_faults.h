@@ -16,8 +16,9 @@ enum class FileOp { Create, Write, Rename, Remove, Truncate, Look, Open, Read, L
 // The system calls on the database engine's files that its file layer
 // makes or passes on (store/engine_files.h): Look is a status of a file or a
 // name, an existence test among them; Close the end of a descriptor, the
-// folder's after its sync too.
-enum class SystemCall { Open, Read, Write, Sync, Truncate, Look, Remove, Close, MakeFolder };
+// folder's after its sync too; Lock the taking or testing of a lock on a
+// range of a file (fcntl), Unlock its letting go.
+enum class SystemCall { Open, Read, Write, Sync, Truncate, Look, Remove, Close, MakeFolder, Lock, Unlock };
 
 #ifdef MIRUSOKA_TEST_HOOKS
 // True lets the operation go on; false makes it fail (errno EIO).

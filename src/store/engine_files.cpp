@@ -5,7 +5,9 @@
 
 #include <QFile>
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdarg>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -68,6 +70,10 @@ struct LayerFile {
     const char* path;  // the engine keeps it until the file is closed
     Identity identity; // the database file that was judged and opened
     bool database;     // else a journal or log
+    // The engine believes it has held SHARED on the database throughout,
+    // where a step down that failed let go of it for a moment (stepDown):
+    // not had again, or had again after the database changed.
+    bool sharedBroken;
 };
 
 // The database files the engine has open, for the files beside them.
@@ -482,6 +488,25 @@ struct Injected<Slot, Kind, R (*)(A...)> {
         return call::goesOn(Kind) ? usual(a...) : R(-1);
     }
 };
+
+// The usual layer's locks on a range of a file (fcntl), each passed on
+// through the test hook as a take (or a test) or a letting go; any other
+// use of fcntl passes unasked. The third argument is taken on as the C
+// library takes it, whatever its type.
+using FcntlCall = int (*)(int, int, ...);
+FcntlCall usualFcntl = nullptr;
+int passFcntl(int fd, int command, ...) {
+    va_list rest;
+    va_start(rest, command);
+    void* argument = va_arg(rest, void*);
+    va_end(rest);
+    if (command == F_SETLK || command == F_SETLKW || command == F_GETLK) {
+        const bool letGo =
+            command != F_GETLK && static_cast<const struct flock*>(argument)->l_type == F_UNLCK;
+        if (!call::goesOn(letGo ? platform::SystemCall::Unlock : platform::SystemCall::Lock)) return -1;
+    }
+    return usualFcntl(fd, command, argument);
+}
 #endif
 
 // ------------------------------------------------------------ the files
@@ -521,6 +546,9 @@ int fileClose(sqlite3_file* f) {
 }
 int fileRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
     forgetLook();
+    // Another installation may have written meanwhile what the engine
+    // takes for the state it holds its lock on: nothing of it is mixed in.
+    if (asLayerFile(f)->sharedBroken) return SQLITE_IOERR_READ;
     return realOf(f)->pMethods->xRead(realOf(f), buffer, amount, offset);
 }
 int fileWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
@@ -545,11 +573,74 @@ int fileSize(sqlite3_file* f, sqlite3_int64* size) {
 }
 int fileLock(sqlite3_file* f, int level) {
     forgetLook();
-    return realOf(f)->pMethods->xLock(realOf(f), level);
+    LayerFile* file = asLayerFile(f);
+    // Nothing is written on what the engine read under a lock that broke
+    // meanwhile: it lets go of that lock first, and reads anew.
+    if (file->sharedBroken && level > SQLITE_LOCK_SHARED) return SQLITE_IOERR_LOCK;
+    return file->real->pMethods->xLock(file->real, level);
 }
+
+// How often a lock the usual layer failed to step down is dropped and
+// taken anew before the layer leaves it to the engine's next step.
+constexpr int kLockTries = 3;
+
+// Steps the database's lock down to level (SHARED or none) where the usual
+// layer failed to (a network file system's lock service may fail any
+// call), so that the file holds no stronger lock than the engine believes
+// and the usual layer counts what the system holds.
+//
+// The step to SHARED ends a commit or a rollback whose journal is settled
+// already: a save it ends is stored, and is said stored; its failure is no
+// failure of the save. The lock is dropped whole instead (every byte let
+// go; the usual layer counts it dropped even where the system failed that)
+// and SHARED taken anew, a few times over. A step to none that failed is
+// taken again, after SHARED is taken anew where the usual layer counts the
+// lock dropped, so that the system is asked to let go once more.
+//
+// Where the system keeps failing, a write lock the usual layer still
+// counts held stays held as it knows it (so that the engine's next step
+// down, at the end of its read, asks again; the close lets go of all).
+// Between the drop and the new SHARED another installation may have
+// written: a SHARED lock not had again, or had again over a database whose
+// version bytes (its change counter among them) differ from the commit's,
+// or cannot be read, is remembered as broken (sharedBroken). Nothing is
+// read from the file or written on it until the engine lets go of it; its
+// next read takes a new lock and finds the database changed.
+int stepDown(LayerFile* file, int level) {
+    sqlite3_file* real = file->real;
+    const auto unlock = [real](int to) { return real->pMethods->xUnlock(real, to); };
+    const auto lock = [real](int to) { return real->pMethods->xLock(real, to); };
+    int rc = unlock(level);
+    if (rc == SQLITE_OK || !file->database) return rc;
+    if (level == SQLITE_LOCK_NONE) {
+        for (int attempt = 0; attempt < kLockTries && rc != SQLITE_OK; ++attempt) {
+            lock(SQLITE_LOCK_SHARED);
+            rc = unlock(SQLITE_LOCK_NONE);
+        }
+        return rc;
+    }
+    const auto version = [real](std::array<char, 16>& bytes) {
+        const int read = real->pMethods->xRead(real, bytes.data(), int(bytes.size()), 24);
+        return read == SQLITE_OK || read == SQLITE_IOERR_SHORT_READ;
+    };
+    std::array<char, 16> before{};
+    std::array<char, 16> after{};
+    const bool known = version(before);
+    bool taken = false;
+    for (int attempt = 0; attempt < kLockTries; ++attempt) {
+        const bool dropped = unlock(SQLITE_LOCK_NONE) == SQLITE_OK;
+        taken = lock(SQLITE_LOCK_SHARED) == SQLITE_OK;
+        if (dropped && taken) break;
+    }
+    file->sharedBroken = !taken || !known || !version(after) || after != before;
+    return SQLITE_OK;
+}
+
 int fileUnlock(sqlite3_file* f, int level) {
     forgetLook();
-    return realOf(f)->pMethods->xUnlock(realOf(f), level);
+    LayerFile* file = asLayerFile(f);
+    if (level == SQLITE_LOCK_NONE) file->sharedBroken = false;
+    return stepDown(file, level);
 }
 int fileCheckReservedLock(sqlite3_file* f, int* out) {
     return realOf(f)->pMethods->xCheckReservedLock(realOf(f), out);
@@ -610,6 +701,11 @@ int dbShmUnmap(sqlite3_file* f, int deleteFlag) {
     return db->real->pMethods->xShmUnmap(db->real, deleteFlag);
 }
 int dbFetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
+    if (asLayerFile(f)->sharedBroken) {
+        // Read as a read would be: refused.
+        *out = nullptr;
+        return SQLITE_OK;
+    }
     return realOf(f)->pMethods->xFetch(realOf(f), offset, amount, out);
 }
 int dbUnfetch(sqlite3_file* f, sqlite3_int64 offset, void* page) {
@@ -635,6 +731,7 @@ int openWrapped(const char* path, sqlite3_file* file, int flags, int* outFlags, 
     mine->path = path;
     mine->identity = Identity{};
     mine->database = database;
+    mine->sharedBroken = false;
     int rc;
     {
         const OpeningScope scope(o);
@@ -908,6 +1005,7 @@ void injectSystemCalls() {
     inject<10, SystemCall::Write, WriteAtCall>("pwrite");
     inject<11, SystemCall::Write, WriteAtCall>("pwrite64");
     inject<12, SystemCall::MakeFolder, int (*)(const char*, mode_t)>("mkdir");
+    usualFcntl = replaceSystemCall<FcntlCall>("fcntl", passFcntl);
 }
 #endif
 

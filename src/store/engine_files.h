@@ -30,7 +30,12 @@
 // name went. Any other removal of a journal or log is judged the same way
 // as an open first, and a refused one stays. A journal or log the layer
 // makes takes the database's group on its descriptor, so that every
-// writer of the database may play it back.
+// writer of the database may play it back. And once its journal can no
+// longer be played back, a commit is said done: where the system then
+// fails the step down of the database's lock (as a network file system's
+// lock service may), the layer drops the lock and takes SHARED anew, so
+// that the file holds no more than the engine believes, and a read that
+// lost its lock meanwhile reads and writes nothing more on it.
 #include "platform/open_folder.h"
 
 #include <QString>

@@ -487,6 +487,34 @@ TEST(AnIdleJournal, StaysWhereItIsNotIdleOrNotOwn) {
     EXPECT_TRUE(QFileInfo::exists(database + "-journal"));
 }
 
+// Under the write lock, a journal that would be played back is never taken
+// for an idle one, whenever it came: the save it undoes was cut half-way
+// into the database, and the journal alone makes that whole again.
+TEST(AnIdleJournal, IsNeverOneThatWouldBePlayedBack) {
+    TempFolder dir;
+    const QString database = dir.file("Tamv.tvd");
+    makeSlips(database, 5);
+    const testing_support::CutSave cut = crashOf(database);
+    ASSERT_FALSE(cut.journal.isEmpty());
+    ASSERT_NE(cut.journal.at(0), '\0');
+    ASSERT_NE(cut.database, readBytes(database));
+    {
+        store::SqliteDatabase db(database, store::OpenMode::ExistingOnly);
+        ASSERT_EQ(readSlip(db), 5);
+        db.execSQL("BEGIN IMMEDIATE");
+        writeBytes(database + "-journal", cut.journal);
+        EXPECT_FALSE(store::removeIdleJournalOf(sqlite3_db_filename(db.handle(), "main")));
+        EXPECT_EQ(readBytes(database + "-journal"), cut.journal);
+        db.execSQL("ROLLBACK");
+    }
+    // What the cut left in the database itself, beside the journal.
+    writeBytes(database, cut.database);
+    store::SqliteDatabase again(database, store::OpenMode::ExistingOnly);
+    EXPECT_EQ(readSlip(again), 5);
+    EXPECT_EQ(again.getTable("PRAGMA integrity_check").fieldAsString(0), "ok");
+    EXPECT_FALSE(QFileInfo::exists(database + "-journal"));
+}
+
 // ------------------------------------------------------------ narrowed files
 
 namespace {
@@ -726,13 +754,14 @@ bool withEachCall(long reaching, const std::function<int(long)>& hook, const std
 // As the engine's authors test theirs: one system call on the database's
 // files fails, the first of a save and a read on a connection of the
 // program's, then the second, and so on until both go through with none
-// failed: every open, read, write, sync, look and removal of the
+// failed: every open, read, write, sync, look, lock and removal of the
 // database, its journal, its log and their folder, whatever the layer
 // makes itself or passes on. Whatever failed, every save said stored is
 // stored and every one said failed is not, and the database is whole.
 TEST(AFailedSystemCall, LeavesEverySaveAsItWasSaid) {
-    // A disk's error, descriptors used up, and a network share refusing.
-    for (const int error : {EIO, EMFILE, EACCES}) {
+    // A disk's error, descriptors used up, a network share refusing, and
+    // its lock service out of locks.
+    for (const int error : {EIO, EMFILE, EACCES, ENOLCK}) {
         TempFolder dir;
         const QString database = dir.file("Tamv.tvd");
         makeSlips(database, 3);
