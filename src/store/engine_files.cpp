@@ -351,8 +351,16 @@ int judgedOpen(Opening& o, const char* path, int flags, int mode) {
     }
     if (fd < 0) {
         const int error = errno;
-        const QString words =
+        QString words =
             error == EEXIST ? unreadableWords() : failedOpenWords(folder.fd(), place.name.constData(), error);
+        // The engine opens read-only what it could not open to write; only
+        // a refusal of writing says that the file is one to read only. A
+        // read error, a full disk or descriptors used up are said as they
+        // are, never taken for a read-only file.
+        if (words.isEmpty() && writing && error != EACCES && error != EPERM && error != EROFS && error != ENOENT) {
+            words = platform::errnoWords(error);
+            if (words.endsWith(QStringLiteral("。"))) words.chop(1);
+        }
         if (words.isEmpty()) {
             errno = error;
             return -1;

@@ -1,6 +1,7 @@
 #include "store/locked_transaction.h"
 
 #include "platform/dialog_hook.h"
+#include "store/query_helpers.h"
 
 #include <QScopeGuard>
 #include <sqlite3.h>
@@ -34,7 +35,7 @@ void Transaction::exec(const QString& sql, const SqlParams& params, const QStrin
     try {
         db_.execSQL(sql, params);
     } catch (const SqliteError& e) {
-        failed(false, stepText, e.cause());
+        failed(false, stepText, failureCause(e, db_.path()));
     }
 }
 
@@ -42,7 +43,7 @@ SqliteTable Transaction::query(const QString& sql, const SqlParams& params, cons
     try {
         return db_.getTable(sql, params);
     } catch (const SqliteError& e) {
-        failed(true, stepText, e.cause());
+        failed(true, stepText, failureCause(e, db_.path()));
     }
 }
 

@@ -62,7 +62,7 @@ int QueryHelper::SQL_EXE(const QString& sql, const SqlParams& params) {
         } catch (const SqliteError& e) {
             noteError(e, db);
             SQL_TABLE.reset();
-            platform::showNotice(sqlErrorNotice(QStringLiteral("SQL Error(001)"), e.cause()),
+            platform::showNotice(sqlErrorNotice(QStringLiteral("SQL Error(001)"), lastCause_),
                                  QStringLiteral("確認"), ownerTag_);
             return -1;
         }
@@ -77,7 +77,7 @@ int QueryHelper::SQL_EXE(const QString& sql, const SqlParams& params) {
     } catch (const SqliteError& e) {
         noteError(e, db);
         SQL_TABLE.reset();
-        platform::showNotice(sqlErrorNotice(QStringLiteral("SQL Error(002)"), e.cause()),
+        platform::showNotice(sqlErrorNotice(QStringLiteral("SQL Error(002)"), lastCause_),
                              QStringLiteral("確認"), ownerTag_);
         return -1;
     }
@@ -93,7 +93,7 @@ int QueryHelper::SQL_VISIT(const QString& sql, const SqlParams& params,
         return db->visitRows(sql, params, visit) > 0 ? 1 : 0;
     } catch (const SqliteError& e) {
         noteError(e, db);
-        platform::showNotice(sqlErrorNotice(QStringLiteral("SQL Error(001)"), e.cause()),
+        platform::showNotice(sqlErrorNotice(QStringLiteral("SQL Error(001)"), lastCause_),
                              QStringLiteral("確認"), ownerTag_);
         return -1;
     }

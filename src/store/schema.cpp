@@ -699,8 +699,13 @@ bool ZEI_8_CHK(QueryHelper& q, QStringList* notices) {
     if (SqliteDatabase* db = q.connection()) {
         try {
             present = tableColumns(*db, QStringLiteral("kvo1"));
-        } catch (const SqliteError&) {
-            // unreadable: the steps below fail and say so
+        } catch (const SqliteError& e) {
+            // Columns that could not be read are not missing ones: nothing
+            // is added, and the start ends with what the read met.
+            Voice{q, notices}.notice(QStringLiteral("Error(157) 伝票明細の列を確認できませんでした。\r\n") +
+                                         failureCause(e, db->path()) + QStringLiteral("\r\n終了します。"),
+                                     QStringLiteral("警告"));
+            return false;
         }
     }
     // Only the columns the table lacks are added and filled: an older
