@@ -184,10 +184,10 @@ QString shareOf(const QString& folder) {
 }
 
 // The one notice of a start that found a share's restore cut off before
-// the share held the archive's data: both folders went back.
+// the share took the archive's data: both folders went back.
 QString undoneNotice(const QString& folder) {
     return "前回のリストアが途中で終わっています。\r\n\r\nネットワークのデータ [ " + shareOf(folder) +
-           "Tamv.tvd ] はリストア前のままでしたので、\r\n設定フォルダ [ " + folder +
+           "Tamv.tvd ] にはバックアップの内容が書き込まれていませんでしたので、\r\n設定フォルダ [ " + folder +
            " ] のファイルもリストア前に戻しました。\r\n\r\nリストアする場合は、もう一度リストアを実行して"
            "ください。";
 }
@@ -969,7 +969,8 @@ TEST(RestoreKilled, AShareFileReplacedSinceTheCutIsLeftToThePerson) {
                       "new/net_BUHIN1_1.LST ]\r\n\r\n設定フォルダ [ " + folder +
                       " ] のファイルをバックアップの内容にしますか？\r\n"
                       "\r\n「はい」を選ぶと、共有の部品リストも、リストア前のままのものはバックアップの内容に"
-                      "します（その後に保存されたものはそのまま残します）。\r\n\r\n共有の部品リスト:\r\n" +
+                      "します（その後に保存または削除されたものはそのまま残します）。\r\n\r\n共有の部品リスト"
+                      ":\r\n" +
                       shareOf(folder) +
                       "BUHIN1_1.LST\r\n\r\n「いいえ」を選ぶと、設定フォルダのファイルはリストア前に戻します"
                       "（共有の部品リストは今のまま残します）。");
@@ -982,7 +983,9 @@ TEST(RestoreKilled, AShareFileReplacedSinceTheCutIsLeftToThePerson) {
 }
 
 // A start that undid a share's restore and was cut off before it told so
-// (its journal gone): the next start tells it, once.
+// (its journal gone): the next start tells it, once; and its record is
+// gone by the time the notice shows, so that a start cut off once the
+// person has seen it never tells it again.
 TEST(RestoreKilled, AStartCutBeforeItToldTheRestoreUndoneLeavesItToTheNext) {
     TempFolder home;
     const QString folder = copyOfOld(home);
@@ -993,12 +996,26 @@ TEST(RestoreKilled, AStartCutBeforeItToldTheRestoreUndoneLeavesItToTheNext) {
     ASSERT_EQ(store::recoverSwap(folder, nullptr, &share), store::SwapRecovery::RolledBack);
     EXPECT_TRUE(share.old);
     ASSERT_FALSE(QFileInfo::exists(store::swapJournalPath(folder)));
-    Told told;
-    EXPECT_EQ(quietStart(&told), QString());
-    EXPECT_EQ(told.undone, 1);
+    ASSERT_TRUE(QFileInfo::exists(folder + store::kSettledRecordName));
+    QStringList shown;
+    bool recordWhileShown = false;
+    platform::DialogScript::stop();
+    platform::setDialogPresenter([&](const platform::DialogRequest& box) {
+        shown << box.message;
+        recordWhileShown = recordWhileShown || QFileInfo::exists(folder + store::kSettledRecordName);
+        return 6;
+    });
+    {
+        mainwindow::TMIRUSOKA w;
+        w.FormActivate();
+        EXPECT_NE(w.DB_CALL(), nullptr);
+    }
+    platform::setDialogPresenter({});
+    EXPECT_EQ(shown, QStringList{undoneNotice(folder)});
+    EXPECT_FALSE(recordWhileShown);
     expectTheOldDataWhole(folder);
     EXPECT_EQ(operationLeftovers(folder), QStringList());
-    told = {};
+    Told told;
     EXPECT_EQ(quietStart(&told), QString());
     EXPECT_EQ(told.undone, 0);
 }
