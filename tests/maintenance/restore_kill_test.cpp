@@ -925,6 +925,20 @@ void cutBeforeTheShareIsWritten(const QString& folder) {
     ASSERT_EQ(value(shareOf(folder) + "Tamv.tvd", "SELECT COUNT(*) FROM kvo1").toInt(), kOldShared);
 }
 
+// The old generation in a settings folder of home, which the next start
+// uses, its share's restore cut off before the share was written, and then
+// a file of three slips put in the shared database's place.
+QString cutWithTheShareFileReplaced(const TempFolder& home) {
+    const QString folder = copyOfOld(home);
+    qputenv("MIRUSOKA_HOME", folder.toUtf8());
+    cutBeforeTheShareIsWritten(folder);
+    const QString shared = shareOf(folder) + "Tamv.tvd";
+    EXPECT_TRUE(QFile::rename(shared, home.file("moved-aside.tvd")));
+    window_fixture::createCurrentSchema(shared);
+    fillDatabase(shared, 3);
+    return folder;
+}
+
 // A file put in the shared database's place after the cut, as a start of
 // another installation makes one anew after moving a damaged database
 // aside: it carries neither the copy's mark nor the share's of before, so
@@ -936,13 +950,9 @@ TEST(RestoreKilled, AShareFileReplacedSinceTheCutIsLeftToThePerson) {
     for (const int answer : {6, 7}) {
         SCOPED_TRACE(answer == 6 ? "the archive's" : "the data of before");
         TempFolder home;
-        const QString folder = copyOfOld(home);
-        qputenv("MIRUSOKA_HOME", folder.toUtf8());
-        cutBeforeTheShareIsWritten(folder);
+        const QString folder = cutWithTheShareFileReplaced(home);
+        if (::testing::Test::HasFatalFailure()) return;
         const QString shared = shareOf(folder) + "Tamv.tvd";
-        ASSERT_TRUE(QFile::rename(shared, home.file("moved-aside.tvd")));
-        window_fixture::createCurrentSchema(shared);
-        fillDatabase(shared, 3);
         const QString stage = stagingOf(folder);
         ScriptedDialogs dialogs({answer});
         {
@@ -980,6 +990,41 @@ TEST(RestoreKilled, AShareFileReplacedSinceTheCutIsLeftToThePerson) {
         EXPECT_EQ(readBytes(shareOf(folder) + "BUHIN1_1.LST"), answer == 6 ? kNewParts : kOldParts);
         EXPECT_EQ(operationLeftovers(folder), QStringList());
     }
+}
+
+// The person chose the archive's side for a share whose file was replaced
+// since the cut, and the settings folder's files could then not come in (a
+// staged file gained a second name): the start ends saying the shared
+// database stayed as it is, never that it was put back to the archive's,
+// which nobody knows.
+TEST(RestoreKilled, AChoiceOfTheArchiveThatCannotBeMadeSaysTheShareStayedAsItIs) {
+    TempFolder home;
+    const QString folder = cutWithTheShareFileReplaced(home);
+    if (::testing::Test::HasFatalFailure()) return;
+    const QString shared = shareOf(folder) + "Tamv.tvd";
+    const QString stage = stagingOf(folder);
+    ASSERT_EQ(::link(QFile::encodeName(stage + "new/SET2.ixi").constData(),
+                     QFile::encodeName(home.file("second")).constData()),
+              0);
+    ScriptedDialogs dialogs({6, 6});
+    {
+        mainwindow::TMIRUSOKA w;
+        w.FormActivate();
+        EXPECT_EQ(w.DB_CALL(), nullptr);
+        EXPECT_TRUE(w.endsWithoutClosing());
+    }
+    const QStringList said = dialogs.messages();
+    ASSERT_EQ(said.size(), 2) << said.join("|").toStdString();
+    EXPECT_TRUE(said.first().contains(" ] のファイルをバックアップの内容にしますか？"))
+        << said.first().toStdString();
+    EXPECT_TRUE(
+        said.last().startsWith("前回のリストアが途中で終わっています。\r\n\r\nネットワークのデータ [ " +
+                               shared + " ] は今のまま残しましたが、\r\n設定フォルダ [ " + folder +
+                               " ] のファイルをバックアップの内容にできませんでした。\r\n\r\n[ " + folder +
+                               ".restore-journal ] を確認してください。"))
+        << said.last().toStdString();
+    EXPECT_FALSE(said.last().contains("バックアップの内容に戻しました")) << said.last().toStdString();
+    EXPECT_EQ(value(shared, "SELECT COUNT(*) FROM kvo1").toInt(), 3);
 }
 
 // A start that undid a share's restore and was cut off before it told so
