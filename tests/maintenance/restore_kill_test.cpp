@@ -992,6 +992,37 @@ TEST(RestoreKilled, AShareFileReplacedSinceTheCutIsLeftToThePerson) {
     }
 }
 
+// The share's restore cut off once the database's copy was in and before
+// the journal said so or the parts list was written; then another
+// installation removes the shared parts list. The start finishes the
+// restore, leaves the list removed and names it as removed, not as saved.
+TEST(RestoreKilled, AListRemovedSinceTheCutIsNamedAsRemoved) {
+    TempFolder home;
+    const QString folder = copyOfOld(home);
+    qputenv("MIRUSOKA_HOME", folder.toUtf8());
+    cutShareWhere(folder, [](const QString& at) {
+        return readBytes(store::swapJournalPath(at)).contains("\"copying\"") &&
+               value(shareOf(at) + "Tamv.tvd", "SELECT COUNT(*) FROM kvo1").toInt() == kNewShared;
+    });
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_EQ(readBytes(shareOf(folder) + "BUHIN1_1.LST"), kOldParts);
+    ASSERT_TRUE(QFile::remove(shareOf(folder) + "BUHIN1_1.LST"));
+    ScriptedDialogs dialogs({6});
+    {
+        mainwindow::TMIRUSOKA w;
+        w.FormActivate();
+        EXPECT_NE(w.DB_CALL(), nullptr);
+    }
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{"前回のリストアが途中で終わっていましたので、バックアップの内容にしました。\r\n\r\n"
+                          "次の共有の部品リストは、その後に削除されていたため、"
+                          "バックアップの内容にせず、削除されたままにしました。\r\n\r\n" +
+                          shareOf(folder) + "BUHIN1_1.LST"});
+    EXPECT_EQ(expectOneGenerationWhole(folder), Found::New);
+    EXPECT_FALSE(QFileInfo::exists(shareOf(folder) + "BUHIN1_1.LST"));
+    EXPECT_EQ(operationLeftovers(folder), QStringList());
+}
+
 // The person chose the archive's side for a share whose file was replaced
 // since the cut, and the settings folder's files could then not come in (a
 // staged file gained a second name): the start ends saying the shared
