@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 
 namespace controls {
 
@@ -36,6 +37,10 @@ constexpr int kButtonWidth = 80;
 constexpr int kButtonHeight = 28;
 constexpr int kButtonTop = 9;
 constexpr int kButtonGap = 20;
+// What the window manager adds around the box (title bar and borders),
+// kept free inside the work area.
+constexpr int kFrameWidth = 16;
+constexpr int kFrameHeight = 40;
 
 const QColor kBlue(0, 0, 255);
 const QColor kYellow(255, 255, 0);
@@ -297,8 +302,22 @@ void TFDLG::FormShow() {
     }
 
     MSG_TXT->setGeometry(kTextShownLeft, MSG_TXT->y(), MSG_TXT->width() + kTextExtraWidth, MSG_TXT->height());
-    const int w = MSG_TXT->width() + kWindowExtraWidth;
-    const int h = std::max(height(), MSG_TXT->height() + kButtonHeight + kWindowExtraHeight);
+    QWidget* over = platform::ownerWindow(OWNER_TAG);
+    if (over == nullptr || !over->isVisible()) over = platform::ownerWindow(QString());
+    const QScreen* screen = over != nullptr && over->isVisible() && over->screen() != nullptr
+                                ? over->screen()
+                                : QGuiApplication::primaryScreen();
+    const QRect area = screen != nullptr ? screen->availableGeometry() : QRect();
+    int w = MSG_TXT->width() + kWindowExtraWidth;
+    int h = std::max(height(), MSG_TXT->height() + kButtonHeight + kWindowExtraHeight);
+    // A text taller or wider than the work area scrolls inside a box that
+    // fits it, buttons and all.
+    const int roomW = area.width() - kFrameWidth, roomH = area.height() - kFrameHeight;
+    const bool scrolls = !area.isEmpty() && (w > roomW || h > roomH);
+    if (scrolls) {
+        w = std::min(w, roomW);
+        h = std::min(h, roomH);
+    }
     setFixedSize(w, h);
     alignPanels();
 
@@ -312,7 +331,19 @@ void TFDLG::FormShow() {
 
     const int pictureTop = (Panel3->height() - kPictureSize) / 2;
     picture->move(picture->x(), pictureTop);
-    MSG_TXT->move(MSG_TXT->x(), pictureTop + (kPictureSize - MSG_TXT->height()) / 2);
+    if (scrolls) {
+        auto* scroller = new QScrollArea(Panel3);
+        scroller->setFrameShape(QFrame::NoFrame);
+        scroller->setBackgroundRole(QPalette::Base);
+        scroller->setFocusPolicy(Qt::NoFocus);
+        const int left = MSG_TXT->x();
+        scroller->setGeometry(left, kTextDesignTop, w - left - kTextDesignTop,
+                              Panel3->height() - 2 * kTextDesignTop);
+        scroller->setWidget(MSG_TXT);
+        MSG_TXT->show();
+    } else {
+        MSG_TXT->move(MSG_TXT->x(), pictureTop + (kPictureSize - MSG_TXT->height()) / 2);
+    }
 
     // A box under a window that stays on top would be hidden behind it
     // while it holds the input: it stays on top as well then.
@@ -322,14 +353,17 @@ void TFDLG::FormShow() {
         }))
         setWindowFlag(Qt::WindowStaysOnTopHint, true);
 
-    QWidget* over = platform::ownerWindow(OWNER_TAG);
-    if (over == nullptr || !over->isVisible()) over = platform::ownerWindow(QString());
     if (over != nullptr && over->isVisible()) {
+        // Over its window, but never past the work area's edges.
         const QRect r = over->frameGeometry();
-        move(r.left() + (r.width() - w) / 2, r.top() + (r.height() - h) / 2);
-    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        int x = r.left() + (r.width() - w) / 2, y = r.top() + (r.height() - h) / 2;
+        if (!area.isEmpty()) {
+            x = std::max(area.left(), std::min(x, area.left() + area.width() - kFrameWidth - w));
+            y = std::max(area.top(), std::min(y, area.top() + area.height() - kFrameHeight - h));
+        }
+        move(x, y);
+    } else if (!area.isEmpty()) {
         // Only the work area's size counts, not its left and top.
-        const QRect area = screen->availableGeometry();
         move((area.width() - w) / 2, (area.height() - h) / 2);
     }
 }

@@ -113,7 +113,14 @@ PartsWrite writePartsList(const QString& partsFolder, int department, int catego
     const QString path = partsFolder + partsListFileName(department, category);
     const int last = lastPartsRow(rows);
     if (last == 0) {
-        if (platform::removeFileOf(path)) return PartsWrite::Deleted;
+        // Removed under the list's lock as it is written under it: a
+        // restore's start that writes the list again where it holds what
+        // it held before reads it under the lock too.
+        store::LockDirectory lock(store::partsLock(partsFolder, department, category), clock);
+        if (lock.take(ownerTag) == store::LockResult::TimedOut) return PartsWrite::TimedOut;
+        const bool removed = platform::removeFileOf(path);
+        lock.release();
+        if (removed) return PartsWrite::Deleted;
         platform::showNotice(unsavedListNotice(path), QStringLiteral("確認"), ownerTag);
         return PartsWrite::Failed;
     }

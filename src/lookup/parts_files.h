@@ -60,7 +60,7 @@ PartsWrite writeListUnderLock(const store::LockSettings& lock, const QString& pa
                               const QString& ownerTag = QString());
 
 // Writes rows as the list of the pair, at most kPartsListMaxRows of them,
-// under the pair's lock; an empty list deletes the file without it.
+// under the pair's lock; an empty list deletes the file under it.
 PartsWrite writePartsList(const QString& partsFolder, int department, int category,
                           const QList<QStringList>& rows, const store::LockClock& clock = {},
                           const QString& ownerTag = QString());

@@ -409,6 +409,13 @@ RestoreStaging::MoveIn RestoreStaging::moveIn(const std::function<void()>& after
     case store::SwapResult::Done:
         return MoveIn::Done;
     case store::SwapResult::RolledBack:
+        // The share could not be read or marked before its copy: that is
+        // its copy failing, the share as it was.
+        if (swapShare && !swapShare->copy.isEmpty() && failed == swapShare->copy && !out.databaseFailed &&
+            out.done.isEmpty()) {
+            out.databaseFailed = true;
+            out.failed = store::classifyMember(swapShare->copy, platform::fileNameOf(share->database)).target;
+        }
         return failed == kDatabase ? MoveIn::DatabaseStays : MoveIn::RolledBack;
     case store::SwapResult::Stuck:
         break;
@@ -458,9 +465,16 @@ ShareWritten writeIntoShare(const ShareWrite& share, const RestoreStaging& stagi
             }
         } else if (!share.partsFolder.isEmpty() && member.role == store::MemberRole::SharedPartsList) {
             const platform::Found<QByteArray> bytes = platform::readPlainFileOf(staging.stagedPath(member.name));
+            // Under the list's lock, as every writer of the list there.
+            std::optional<store::LockDirectory> lock;
+            if (const auto settings = store::partsListLock(share.partsFolder, member.target))
+                lock.emplace(*settings);
+            const bool locked = !lock || lock->take() != store::LockResult::TimedOut;
             errno = 0;
-            copied = bytes.found() && platform::writeFileBytes(share.partsFolder + member.target, bytes.value(), true);
+            copied = bytes.found() && locked &&
+                     platform::writeFileBytes(share.partsFolder + member.target, bytes.value(), true);
             if (!copied && (errno == ENOSPC || errno == EDQUOT)) full(share.partsFolder);
+            if (lock) lock->release();
         } else {
             continue;
         }

@@ -3,11 +3,14 @@
 #include "platform/folders.h"
 #include "platform/open_folder.h"
 #include "platform/text_codec.h"
+#include "store/archive_members.h"
 #include "store/backup.h"
+#include "store/lock_directory.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <optional>
 #include <unistd.h>
 
 namespace maintenance {
@@ -67,11 +70,25 @@ PartsListsCopy copyPartsLists(const QString& partsFolder, const QString& folder)
             out.refused.append({name, from.pathOf(name) + QStringLiteral("（") +
                                           (bytes.failed() ? bytes.cause() : QStringLiteral("ありません")) +
                                           QStringLiteral("）")});
-        } else if (!into.writeFile(name, bytes.value(), platform::FileAccess::Usual, true)) {
-            out.refused.append({name, into.pathOf(name) + QStringLiteral("（書き込めませんでした）"), true});
-        } else {
-            out.copied << name;
+            continue;
         }
+        // Written under the list's lock, as every writer of a list there
+        // writes it.
+        std::optional<store::LockDirectory> lock;
+        if (const std::optional<store::LockSettings> settings = store::partsListLock(into.path(), name)) {
+            lock.emplace(*settings);
+            if (lock->take() == store::LockResult::TimedOut) {
+                out.refused.append(
+                    {name, into.pathOf(name) + QStringLiteral("（他のユーザーが書き込み中です）"), true});
+                continue;
+            }
+        }
+        const bool written = into.writeFile(name, bytes.value(), platform::FileAccess::Usual, true);
+        if (lock) lock->release();
+        if (!written)
+            out.refused.append({name, into.pathOf(name) + QStringLiteral("（書き込めませんでした）"), true});
+        else
+            out.copied << name;
     }
     std::sort(out.refused.begin(), out.refused.end(),
               [](const RefusedList& a, const RefusedList& b) { return a.name < b.name; });

@@ -9,6 +9,7 @@
 #include "platform/text_file.h"
 #include "platform/ui_services.h"
 #include "store/backup.h"
+#include "store/lock_directory.h"
 #include "store/sqlite_db.h"
 
 #include <QDir>
@@ -140,9 +141,11 @@ void TFSHELL::copyData(bool withParts) {
         return;
     }
     // What a copy into this folder cut off before left (a list or a probe
-    // under a temporary name of the program's own, no longer held) goes:
-    // no start may ever look into this folder.
+    // under a temporary name of the program's own, the folders a list's
+    // lock made on its way, no longer held) goes: no start may ever look
+    // into this folder.
     platform::removeWriteLeftovers(platform::withTrailingSlash(folder));
+    store::removeEndedLocks(platform::withTrailingSlash(folder));
     // What stands at the name, and beside it, is judged as the engine's
     // file layer will judge it, before anything is asked: a database with
     // a second name or a link is another file's.

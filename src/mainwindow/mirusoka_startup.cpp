@@ -104,7 +104,11 @@ void showStuckRestore(const QString& folder, const QString& blocking, const stor
         return;
     }
     QString what = QStringLiteral("[ ") + folder + QStringLiteral(" ] のファイルを元に戻せませんでした。");
-    if (!share.database.isEmpty() && share.copied)
+    if (!share.database.isEmpty() && share.chosen)
+        what = QStringLiteral("ネットワークのデータ [ ") + share.database +
+               QStringLiteral(" ] は今のまま残しましたが、\r\n設定フォルダ [ ") + folder +
+               QStringLiteral(" ] のファイルをバックアップの内容にできませんでした。");
+    else if (!share.database.isEmpty() && share.copied)
         what = QStringLiteral("ネットワークのデータ [ ") + platform::folderOf(share.database) +
                QStringLiteral(" ] はバックアップの内容に戻しましたが、\r\n設定フォルダ [ ") + folder +
                QStringLiteral(" ] のファイルをリストアできませんでした。");
@@ -128,7 +132,7 @@ bool askRestoreSide(const QString& folder, const store::SwapShareStop& share) {
     if (!share.parts.isEmpty())
         lists = QStringLiteral(
                     "\r\n「はい」を選ぶと、共有の部品リストも、リストア前のままのものはバックアップの内容に"
-                    "します（その後に保存されたものはそのまま残します）。") +
+                    "します（その後に保存または削除されたものはそのまま残します）。") +
                 QStringLiteral("\r\n\r\n共有の部品リスト:\r\n") + share.parts.join(QStringLiteral("\r\n"));
     return platform::askYesNo(
         QStringLiteral("前回のリストアが途中で終わっています。\r\n\r\nネットワークのデータ [ ") +
@@ -145,24 +149,32 @@ bool askRestoreSide(const QString& folder, const store::SwapShareStop& share) {
 }
 
 // What the recovery of a share's restore settled, told once: both folders
-// back to their data of before, or the shared parts lists that stayed as
-// they were saved since the cut.
+// back to their data of before (the share never took the archive's copy,
+// whatever others did there since), or the shared parts lists that stayed
+// as they were saved or removed since the cut.
 void showSettledRestore(const QString& folder, const store::SettledRestore& settled) {
     if (settled.undone) {
         platform::showNotice(
             QStringLiteral("前回のリストアが途中で終わっています。\r\n\r\nネットワークのデータ [ ") +
-            settled.database + QStringLiteral(" ] はリストア前のままでしたので、\r\n設定フォルダ [ ") +
+            settled.database +
+            QStringLiteral(" ] にはバックアップの内容が書き込まれていませんでしたので、\r\n設定フォルダ [ ") +
             folder +
             QStringLiteral(" ] のファイルもリストア前に戻しました。\r\n\r\n"
                            "リストアする場合は、もう一度リストアを実行してください。"));
         return;
     }
-    if (settled.keptLists.isEmpty()) return;
-    platform::showNotice(
-        QStringLiteral("前回のリストアが途中で終わっていましたので、バックアップの内容にしました。\r\n\r\n"
-                       "次の共有の部品リストは、その後に保存されていたため、バックアップの内容にせず、"
-                       "そのまま残しました。\r\n\r\n") +
-        settled.keptLists.join(QStringLiteral("\r\n")));
+    if (settled.keptLists.isEmpty() && settled.removedLists.isEmpty()) return;
+    QString text =
+        QStringLiteral("前回のリストアが途中で終わっていましたので、バックアップの内容にしました。");
+    if (!settled.keptLists.isEmpty())
+        text += QStringLiteral("\r\n\r\n次の共有の部品リストは、その後に保存されていたため、"
+                               "バックアップの内容にせず、そのまま残しました。\r\n\r\n") +
+                settled.keptLists.join(QStringLiteral("\r\n"));
+    if (!settled.removedLists.isEmpty())
+        text += QStringLiteral("\r\n\r\n次の共有の部品リストは、その後に削除されていたため、"
+                               "バックアップの内容にせず、削除されたままにしました。\r\n\r\n") +
+                settled.removedLists.join(QStringLiteral("\r\n"));
+    platform::showNotice(text);
 }
 
 // Why the database at path is not to be opened, in the words of the start's
@@ -344,12 +356,13 @@ void TMIRUSOKA::FormCreate() {
                 store::recoverSwap(SettingsFolder, &blocking, &share, [&](const store::SwapShareStop& s) {
                     return askRestoreSide(SettingsFolder, s);
                 });
-            // Told under the lock, and forgotten only once told: of two
-            // starts one tells it, and a start cut off tells it next time.
+            // Told under the lock, so that of two starts one tells it, and
+            // forgotten as it is told: a start cut off before it tells it
+            // next time, one cut off once the person saw it never again.
             if (recovered == store::SwapRecovery::Stuck) return;
             if (const auto settled = store::settledRestore(SettingsFolder)) {
-                showSettledRestore(SettingsFolder, *settled);
                 store::forgetSettledRestore(SettingsFolder);
+                showSettledRestore(SettingsFolder, *settled);
             }
         },
         unfinishedRestoreWaitMs);

@@ -109,7 +109,9 @@ ArchiveMember classifyMember(const QString& name, const QString& sharedDatabaseN
     // database; the locks' files belong to the copies running now.
     if (isDatabaseSideFile(name) || isRunTimeLockName(name)) {
         m.role = MemberRole::Dropped;
-    } else if (name.startsWith(kSwapPrefix)) {
+    } else if (name.startsWith(kSwapPrefix) || name == kSettledRecordName) {
+        // The replace's journal and staging, and the start's record of a
+        // settled restore: a member there would speak for a restore.
         m.role = MemberRole::Reserved;
     } else if (name == QStringLiteral("Tamv.tvd")) {
         m.role = MemberRole::Database;
@@ -144,6 +146,18 @@ QString programSpelling(const QString& name) {
     for (const QString& n : programNames())
         if (n.compare(name, Qt::CaseInsensitive) == 0) return n;
     return isNumberedPartsList(name) ? name.toUpper() : QString();
+}
+
+std::optional<LockSettings> partsListLock(const QString& partsFolder, const QString& name) {
+    static const QRegularExpression parts(QStringLiteral("^BUHIN(\\d{1,9})_(\\d{1,9})\\.LST$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression classes(QStringLiteral("^BUMON(\\d{1,9})\\.LST$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch m = parts.match(name); m.hasMatch())
+        return partsLock(partsFolder, m.captured(1).toInt(), m.captured(2).toInt());
+    if (const QRegularExpressionMatch m = classes.match(name); m.hasMatch())
+        return classListLock(partsFolder, m.captured(1).toInt());
+    return std::nullopt;
 }
 
 QString memberSizeProblem(const QString& name, qint64 size) {

@@ -4,9 +4,12 @@
 // that reads it, so that the program writes no archive its restore refuses.
 // The check of what comes in, the move into the settings folder and the
 // copy into the shared folder all ask it.
+#include "store/lock_directory.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace store {
 
@@ -48,6 +51,11 @@ QString sharedDatabaseName(const QString& settingsFolder, const QString& databas
 // settings and list files, the parts lists) that name matches in any
 // letter case; "" for a name the program does not use.
 QString programSpelling(const QString& name);
+
+// The lock every writer of the parts list or class-name list of that name
+// in partsFolder takes ("BUHIN<d>_<c>.LST": partsLock, "BUMON<n>.LST":
+// classListLock); nothing for a name the program locks no list by.
+std::optional<LockSettings> partsListLock(const QString& partsFolder, const QString& name);
 
 // A settings or list file holds a few kilobytes, the largest a parts list
 // of 301 rows of twelve cells; a member beyond this is none of them.

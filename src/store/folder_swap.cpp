@@ -2,6 +2,7 @@
 
 #include "platform/folders.h"
 #include "platform/open_folder.h"
+#include "store/archive_members.h"
 #include "store/backup.h"
 #include "store/backup_archive.h"
 #include "store/lock_directory.h"
@@ -16,7 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
+#include <QRandomGenerator>
 #include <QSet>
 #include <algorithm>
 #include <cstring>
@@ -37,12 +38,9 @@ const QString kJournalName = kSwapPrefix + QStringLiteral("journal");
 const QString kNewFolder = QStringLiteral("new");
 const QString kOldFolder = QStringLiteral("old");
 const QString kJournalDraft = QStringLiteral("journal");
-// Beside them, what an earlier edition recorded of the share before its
-// copy went in: the staging folder's own still.
+// Beside them, a count of the share's rows a restore may leave there: the
+// staging folder's own, removed with it and never read.
 const QString kShareRows = QStringLiteral("share-rows");
-// In the folder: what a start settled of a restore's share and has still
-// to tell, kept until it was told.
-const QString kSettledName = QStringLiteral(".mirusoka-restore-settled");
 // Far above any journal a replace writes (an archive's members at most,
 // each with its longest name, in both lists).
 constexpr qint64 kMaxJournalBytes = 64 << 20;
@@ -68,10 +66,36 @@ bool mayBeRewritten(const QString& name) {
 // device number is left out, as it may change when the disk is mounted
 // again. Every move of a replace is recorded at once, so that the journal
 // is written a fixed number of times however many files move.
+// An outgoing file that holds no database carries the digest of its bytes
+// as well: one saved again since with the same bytes (a new file, as an
+// editor writes one) is still the file that was to go.
 struct Moved {
     QString name;
     quint64 ino = 0;
+    QString digest; // "" where none was recorded
 };
+
+QString digestOf(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// A settings or list file is far smaller; a larger one gets no digest.
+constexpr qint64 kMaxDigestBytes = qint64(16) << 20;
+
+// The digest of an outgoing file that holds no database, as it is when
+// the replace is recorded; "" for a database or what cannot be read.
+QString outgoingDigest(const OpenFolder& folder, const QString& name, const Entry& e) {
+    if (!mayBeRewritten(name) || !e.plainFile()) return QString();
+    const platform::Found<QByteArray> bytes = folder.readFile(name, kMaxDigestBytes);
+    return bytes.found() ? digestOf(bytes.value()) : QString();
+}
+
+// A replace's own id, which no other replace has.
+QString freshJournalId() {
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex());
+}
 
 QStringList namesOf(const QList<Moved>& moves) {
     QStringList names;
@@ -97,10 +121,12 @@ struct ShareRecord {
     QStringList parts, partsBefore;
     bool marked = false;
     qint32 markBefore = 0, mark = 0;
+    qint32 markFound = 0; // the share's mark when the restore began (not journaled)
     quint64 ino = 0;
 };
 
 struct Journal {
+    QString id;      // fresh for each replace: its settling's record carries it
     QString staging; // its name in the folder
     QString state;
     QStringList outgoing, incoming;
@@ -134,9 +160,11 @@ std::optional<QStringList> namesFromJson(const QJsonValue& v) {
 
 QJsonArray toJson(const QList<Moved>& moves) {
     QJsonArray a;
-    for (const Moved& m : moves)
-        a.append(
-            QJsonObject{{QStringLiteral("name"), m.name}, {QStringLiteral("ino"), QString::number(m.ino)}});
+    for (const Moved& m : moves) {
+        QJsonObject o{{QStringLiteral("name"), m.name}, {QStringLiteral("ino"), QString::number(m.ino)}};
+        if (!m.digest.isEmpty()) o.insert(QStringLiteral("digest"), m.digest);
+        a.append(o);
+    }
     return a;
 }
 
@@ -154,7 +182,7 @@ std::optional<QList<Moved>> movesFromJson(const QJsonValue& v) {
         if (!name.isString() || !isMovedName(name.toString()) || !ok || seen.contains(name.toString()))
             return std::nullopt;
         seen.insert(name.toString());
-        moves.append({name.toString(), ino});
+        moves.append({name.toString(), ino, e.toObject().value(QStringLiteral("digest")).toString()});
     }
     return moves;
 }
@@ -186,10 +214,13 @@ bool moveEntry(const OpenFolder& from, const OpenFolder& to, const QString& name
 // is always a file made new: whatever has its name is unlinked first, never
 // opened, as a name found there may be a second link to someone else's file.
 bool writeJournal(const OpenFolder& folder, const OpenFolder& stage, const Journal& j) {
-    QJsonObject o{
-        {QStringLiteral("staging"), j.staging},           {QStringLiteral("state"), j.state},
-        {QStringLiteral("out"), toJson(j.outgoing)},      {QStringLiteral("in"), toJson(j.incoming)},
-        {QStringLiteral("movedOut"), toJson(j.movedOut)}, {QStringLiteral("movedIn"), toJson(j.movedIn)}};
+    QJsonObject o{{QStringLiteral("id"), j.id},
+                  {QStringLiteral("staging"), j.staging},
+                  {QStringLiteral("state"), j.state},
+                  {QStringLiteral("out"), toJson(j.outgoing)},
+                  {QStringLiteral("in"), toJson(j.incoming)},
+                  {QStringLiteral("movedOut"), toJson(j.movedOut)},
+                  {QStringLiteral("movedIn"), toJson(j.movedIn)}};
     if (j.share)
         o.insert(QStringLiteral("share"),
                  QJsonObject{{QStringLiteral("database"), j.share->database},
@@ -218,6 +249,7 @@ bool readJournal(const OpenFolder& folder, Journal& j) {
     const QJsonDocument doc = QJsonDocument::fromJson(text.value());
     if (!doc.isObject()) return false;
     const QJsonObject o = doc.object();
+    j.id = o.value(QStringLiteral("id")).toString();
     j.staging = o.value(QStringLiteral("staging")).toString();
     j.state = o.value(QStringLiteral("state")).toString();
     const auto outgoing = namesFromJson(o.value(QStringLiteral("out")));
@@ -249,8 +281,10 @@ bool readJournal(const OpenFolder& folder, Journal& j) {
         if (r.marked) {
             r.mark = qint32(mark.toInteger());
             r.markBefore = qint32(markBefore.toInteger());
-            r.marked = r.mark != 0 && r.mark != r.markBefore && r.mark == mark.toInteger() &&
-                       r.markBefore == markBefore.toInteger();
+            // Both marks the restore's own: never 0, which every file
+            // that was never marked carries.
+            r.marked = r.mark != 0 && r.markBefore != 0 && r.mark != r.markBefore &&
+                       r.mark == mark.toInteger() && r.markBefore == markBefore.toInteger();
         }
         const QJsonValue before = share.value(QStringLiteral("partsBefore"));
         for (const QJsonValue& digest : before.toArray())
@@ -319,8 +353,8 @@ struct Staging {
 };
 
 // A staging folder holds nothing but what a replace puts there: "new" and
-// "old", the journal's draft, an earlier edition's record of the share's
-// rows, and in "new" files (or links) of the names a replace moves. Only
+// "old", the journal's draft, a count of the share's rows ("share-rows"),
+// and in "new" files (or links) of the names a replace moves. Only
 // such entries are ever removed, one by one; a folder holding anything
 // else is no staging folder of ours to take away.
 bool holdsOnlyItsOwn(const Staging& s) {
@@ -351,8 +385,8 @@ bool holdsOnlyItsOwn(const Staging& s) {
 }
 
 // Removes a staging folder entry by entry: what "new" holds of the names a
-// replace moves (a link as itself), the journal's draft and an earlier
-// edition's record of the share's rows, then "new", an empty "old" and the
+// replace moves (a link as itself), the journal's draft and a count of
+// the share's rows, then "new", an empty "old" and the
 // folder itself. Never recursive: whatever else is in it stays, and so
 // does the folder. True when it is gone.
 bool removeStaging(const OpenFolder& folder, const QString& name) {
@@ -555,10 +589,6 @@ bool finish(const OpenFolder& folder, const Staging& s, const QStringList& oldNa
 // How long the recovery waits for the share's other connections.
 constexpr int kShareWaitMs = 1500;
 
-QString digestOf(const QByteArray& bytes) {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
-
 constexpr qint64 kMaxListBytes = qint64(64) << 20;
 const QString kNothingThere = QString();
 const QString kUnreadable = QStringLiteral("?");
@@ -573,24 +603,48 @@ QString listStateOf(const OpenFolder& parts, const QString& name) {
     return bytes.found() ? digestOf(bytes.value()) : kUnreadable;
 }
 
-// The marks of the share's half, recorded before any of it is written:
-// the share's mark and file number, and a fresh mark set in the staged
-// copy, which its copy carries into the share in its commit. False when
-// the share or the copy cannot be read or marked.
-bool markShare(ShareRecord& r, const OpenFolder& fresh) {
+// The share's mark as it was before the restore marked it, where it still
+// holds the restore's mark of before; what fails leaves it so.
+void unmarkShare(const ShareRecord& r) {
     try {
-        const Entry before = platform::entryAtPath(r.database);
-        if (!before.plainFile()) return false;
-        r.markBefore = shareMarkOf(r.database, kShareWaitMs);
-        if (!platform::entryAtPath(r.database).sameFileAs(before)) return false;
-        r.ino = before.inode;
-        r.mark = freshShareMark(r.markBefore);
-        setShareMark(fresh.pathOf(r.copy), r.mark, kShareWaitMs);
-        r.marked = true;
-        return true;
+        if (shareMarkOf(r.database, kShareWaitMs) == r.markBefore)
+            setShareMark(r.database, r.markFound, kShareWaitMs);
+    } catch (const SqliteError&) {
+    }
+}
+
+// The marks of the share's half, recorded before any of it is written:
+// a fresh mark of before, set in the share in a commit of its own first,
+// and the share's file number; and a fresh mark set in the staged copy,
+// which its copy carries into the share in its commit. A share never
+// restored into carries 0, as every database does, and so does a file
+// that another copy or an emptying put there since: only a mark of the
+// restore's own making tells that the file still holds what it held. False
+// when the share or the copy cannot be read or marked.
+bool markShare(ShareRecord& r, const OpenFolder& fresh) {
+    const Entry before = platform::entryAtPath(r.database);
+    if (!before.plainFile()) return false;
+    try {
+        r.markFound = shareMarkOf(r.database, kShareWaitMs);
+        r.markBefore = freshShareMark(r.markFound);
+        setShareMark(r.database, r.markBefore, kShareWaitMs);
     } catch (const SqliteError&) {
         return false;
     }
+    try {
+        const bool same = shareMarkOf(r.database, kShareWaitMs) == r.markBefore &&
+                          platform::entryAtPath(r.database).sameFileAs(before);
+        if (same) {
+            r.ino = before.inode;
+            r.mark = freshShareMark(r.markBefore);
+            setShareMark(fresh.pathOf(r.copy), r.mark, kShareWaitMs);
+            r.marked = true;
+            return true;
+        }
+    } catch (const SqliteError&) {
+    }
+    unmarkShare(r);
+    return false;
 }
 
 enum class ShareFound { Copied, Untouched, Unknown, Unreachable };
@@ -598,10 +652,12 @@ enum class ShareFound { Copied, Untouched, Unknown, Unreachable };
 // What the share holds after a cut while its copy was written, told by
 // its mark, read through the engine: a copy cut off half-way is played
 // back first, as by any connection. The copy's mark: it went in, whatever
-// was saved, deleted or emptied since. The mark of before in the same
-// file: it never did. Anything else (another file in the database's
-// place, another restore's copy, a journal that records no marks) cannot
-// be told. Unreachable: the share could not be read (cause says why).
+// was saved, deleted or emptied since. The restore's mark of before in
+// the same file: it never did. Anything else (another file in the
+// database's place, another restore's copy or another copy written into
+// the file, a file emptied to nothing, a journal that records no marks of
+// the restore's making) cannot be told. Unreachable: the share could not
+// be read (cause says why).
 ShareFound shareFound(const ShareRecord& r, QString* cause) {
     const QString problem = databaseFileProblem(r.database);
     if (!problem.isEmpty()) {
@@ -622,24 +678,12 @@ ShareFound shareFound(const ShareRecord& r, QString* cause) {
     return ShareFound::Unknown;
 }
 
-// The lock a saver of that list takes, where the program saves it under one.
-std::optional<LockSettings> listLockOf(const QString& partsFolder, const QString& name) {
-    static const QRegularExpression parts(QStringLiteral("^BUHIN(\\d{1,9})_(\\d{1,9})\\.LST$"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression classes(QStringLiteral("^BUMON(\\d{1,9})\\.LST$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    if (const QRegularExpressionMatch m = parts.match(name); m.hasMatch())
-        return partsLock(partsFolder, m.captured(1).toInt(), m.captured(2).toInt());
-    if (const QRegularExpressionMatch m = classes.match(name); m.hasMatch())
-        return classListLock(partsFolder, m.captured(1).toInt());
-    return std::nullopt;
-}
-
 // The shared parts lists a cut may have left unwritten go in from their
 // copies, each under its lock, and only where the list still holds what
-// it held before the restore: one saved (or removed) since stays as it is,
-// its path in kept. False when one cannot be read, locked or written.
-bool writePartsAgain(const ShareRecord& r, const OpenFolder& fresh, QStringList& kept) {
+// it held before the restore: one saved or removed since stays as it is,
+// its path in the record's keptLists or removedLists. False when one
+// cannot be read, locked or written.
+bool writePartsAgain(const ShareRecord& r, const OpenFolder& fresh, SettledRestore& told) {
     if (r.parts.isEmpty()) return true;
     const OpenFolder parts(platform::withTrailingSlash(r.partsFolder));
     if (!parts.isOpen() || !fresh.isOpen()) return false;
@@ -648,7 +692,7 @@ bool writePartsAgain(const ShareRecord& r, const OpenFolder& fresh, QStringList&
         const platform::Found<QByteArray> read = fresh.readFile(r.parts.at(i), kMaxListBytes);
         if (!read.found()) return false;
         const std::optional<QByteArray> bytes = read.value();
-        const std::optional<LockSettings> lockSettings = listLockOf(parts.path(), target);
+        const std::optional<LockSettings> lockSettings = partsListLock(parts.path(), target);
         std::optional<LockDirectory> lock;
         if (lockSettings) {
             lock.emplace(*lockSettings);
@@ -660,8 +704,10 @@ bool writePartsAgain(const ShareRecord& r, const OpenFolder& fresh, QStringList&
             // In already.
         } else if (!r.partsBefore.isEmpty() && now == r.partsBefore.at(i) && now != kUnreadable) {
             written = parts.writeFile(target, *bytes, platform::FileAccess::Usual);
+        } else if (now == kNothingThere) {
+            told.removedLists << parts.pathOf(target);
         } else {
-            kept << parts.pathOf(target);
+            told.keptLists << parts.pathOf(target);
         }
         if (lock) lock->release();
         if (!written) return false;
@@ -670,12 +716,16 @@ bool writePartsAgain(const ShareRecord& r, const OpenFolder& fresh, QStringList&
 }
 
 // What the start settled and has still to tell, written before the
-// journal goes: a start cut off before it told it tells it next time.
+// journal goes, with the journal's id: a start cut off before it told it
+// tells it next time, and a start that settles the same journal again
+// puts its own word in its place.
 bool recordSettled(const OpenFolder& folder, const SettledRestore& settled) {
-    QJsonObject o{{QStringLiteral("database"), settled.database},
+    QJsonObject o{{QStringLiteral("id"), settled.journalId},
+                  {QStringLiteral("database"), settled.database},
                   {QStringLiteral("undone"), settled.undone},
-                  {QStringLiteral("kept"), QJsonArray::fromStringList(settled.keptLists)}};
-    return folder.writeFile(kSettledName, QJsonDocument(o).toJson(QJsonDocument::Compact),
+                  {QStringLiteral("kept"), QJsonArray::fromStringList(settled.keptLists)},
+                  {QStringLiteral("removed"), QJsonArray::fromStringList(settled.removedLists)}};
+    return folder.writeFile(kSettledRecordName, QJsonDocument(o).toJson(QJsonDocument::Compact),
                             platform::FileAccess::Usual) &&
            folder.sync();
 }
@@ -712,20 +762,52 @@ std::optional<Forward::Action> forwardOf(DiskModel& disk, const OpenFolder& from
 
 // The old files out, then the new in, as the replace would have made them.
 // Only where every move was recorded, and every recorded file is where a
-// move leaves it.
-std::optional<std::vector<Forward>> planRollForward(const OpenFolder& folder, const Staging& s,
-                                                    const Journal& j) {
+// move leaves it, or, for a file that holds no database, was written anew
+// or removed since the cut (by hand, by another program): an outgoing one
+// the folder holds as another file with the bytes the recorded one held
+// is that file to all who read it, and goes aside in its place (its
+// number taken into j, adopted true: the journal records it before it
+// moves); any other file the folder holds under the name of an incoming
+// one is the newest and stays, and the archive's file of that name goes
+// with the staging folder; an incoming one no longer staged was moved in,
+// whatever the folder holds under its name now.
+std::optional<std::vector<Forward>> planRollForward(const OpenFolder& folder, const Staging& s, Journal& j,
+                                                    bool& adopted) {
+    adopted = false;
     if (!s.consistent(false) || j.movedIn.size() != j.incoming.size() || !holdsOnlyItsOwn(s))
         return std::nullopt;
     DiskModel disk;
     std::vector<Forward> plan;
-    for (const Moved& m : j.movedOut) {
-        const auto action = forwardOf(disk, folder, s.old, m);
+    for (Moved& m : j.movedOut) {
+        auto action = forwardOf(disk, folder, s.old, m);
+        const Entry here = disk.at(folder, m.name), aside = disk.at(s.old, m.name);
+        if (!action && mayBeRewritten(m.name) && aside.kind == EntryKind::Missing) {
+            if (here.plainFile() && !m.digest.isEmpty() && outgoingDigest(folder, m.name, here) == m.digest) {
+                m.ino = here.inode;
+                adopted = true;
+                disk.move(folder, s.old, m.name);
+                action = Forward::Move;
+            } else if (here.kind == EntryKind::File || here.kind == EntryKind::Missing) {
+                action = Forward::Nothing;
+            }
+        }
         if (!action) return std::nullopt;
         plan.push_back({*action, false, m.name});
     }
     for (const Moved& m : j.movedIn) {
-        const auto action = forwardOf(disk, s.fresh, folder, m);
+        auto action = forwardOf(disk, s.fresh, folder, m);
+        const Entry staged = disk.at(s.fresh, m.name), here = disk.at(folder, m.name);
+        if (!action && mayBeRewritten(m.name) && here.kind == EntryKind::File) {
+            if (staged.plainFile() && staged.inode == m.ino) {
+                disk.drop(s.fresh, m.name);
+                action = Forward::DropSource;
+            } else if (staged.kind == EntryKind::Missing) {
+                action = Forward::Nothing;
+            }
+        }
+        if (!action && mayBeRewritten(m.name) && staged.kind == EntryKind::Missing &&
+            here.kind == EntryKind::Missing)
+            action = Forward::Nothing;
         if (!action) return std::nullopt;
         plan.push_back({*action, true, m.name});
     }
@@ -788,7 +870,7 @@ SwapResult swapFiles(const FolderSwap& swap, QString* failedName, const std::fun
         removeStaging(folder, stagingName);
         return refuse(name);
     };
-    Journal j{stagingName, kMoving, swap.outgoing, swap.incoming, {}, {}, std::nullopt};
+    Journal j{freshJournalId(), stagingName, kMoving, swap.outgoing, swap.incoming, {}, {}, std::nullopt};
     for (const QStringList* names : {&j.outgoing, &j.incoming}) {
         QSet<QString> seen;
         seen.reserve(names->size());
@@ -805,14 +887,14 @@ SwapResult swapFiles(const FolderSwap& swap, QString* failedName, const std::fun
     for (const QString& name : j.outgoing) {
         const Entry e = folder.entry(name);
         if (e.exists() && !e.plainFile()) return drop(name);
-        if (e.exists()) j.movedOut.append({name, e.inode});
+        if (e.exists()) j.movedOut.append({name, e.inode, outgoingDigest(folder, name, e)});
     }
     // The new files are on the disk before the journal names them: the
     // file system they are on is made durable once, not file by file.
     for (const QString& name : j.incoming) {
         const Entry e = s.fresh.entry(name);
         if (!e.plainFile()) return drop(name);
-        j.movedIn.append({name, e.inode});
+        j.movedIn.append({name, e.inode, QString()});
     }
     if (shareCopy) {
         // The share's half is recorded whole before any of it is written:
@@ -840,14 +922,20 @@ SwapResult swapFiles(const FolderSwap& swap, QString* failedName, const std::fun
         }
         j.share = r;
     }
-    if ((!j.incoming.isEmpty() || j.share) && ::syncfs(s.fresh.descriptor()) != 0) return drop(QString());
-    if (!s.stage.makeFolder(kOldFolder, true)) return drop(QString());
+    // From here a refusal gives the share its own mark back.
+    auto dropMarked = [&] {
+        if (j.share && j.share->marked) unmarkShare(*j.share);
+        return drop(QString());
+    };
+    if ((!j.incoming.isEmpty() || j.share) && ::syncfs(s.fresh.descriptor()) != 0) return dropMarked();
+    if (!s.stage.makeFolder(kOldFolder, true)) return dropMarked();
     s.old = s.stage.folder(kOldFolder);
     s.oldKind = EntryKind::Folder;
     s.oldEntries = platform::Found<QList<QByteArray>>::of({});
     if (!s.old.isOpen() || !s.fresh.sync() || !s.stage.sync() || !writeJournal(folder, s.stage, j)) {
+        // A journal that stays speaks of the marks: they stay with it.
         folder.removeFile(kJournalName);
-        return drop(QString());
+        return folder.entry(kJournalName).kind == EntryKind::Missing ? dropMarked() : drop(QString());
     }
     step();
 
@@ -858,14 +946,18 @@ SwapResult swapFiles(const FolderSwap& swap, QString* failedName, const std::fun
     };
     if (shareCopy) {
         const std::optional<QStringList> kept = shareCopy->run ? shareCopy->run() : QStringList();
-        if (!kept) return fail(shareCopy->copy);
+        if (!kept) {
+            // The copy failed whole: the share gets its own mark back.
+            if (j.share->marked) unmarkShare(*j.share);
+            return fail(shareCopy->copy);
+        }
         // The copies kept for another try move in with the rest.
         for (const QString& name : *kept) {
             const Entry e = s.fresh.entry(name);
             if (j.incoming.contains(name)) continue;
             if (!isMovedName(name) || !e.plainFile()) return fail(name);
             j.incoming << name;
-            j.movedIn.append({name, e.inode});
+            j.movedIn.append({name, e.inode, QString()});
         }
         j.share->state = kCopied;
         if (!writeJournal(folder, s.stage, j)) return fail(QString());
@@ -950,7 +1042,10 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
     std::optional<std::vector<Undo>> plan;
     std::optional<std::vector<Forward>> forward;
     std::optional<QStringList> oldNames;
-    bool partsAgain = false, shareOld = false;
+    bool partsAgain = false, shareOld = false, adopted = false;
+    // The person chose the archive's side: the share is not known to hold
+    // its copy.
+    bool chosen = false;
     // A share written with the archive's copy is not undone under it: what
     // lies where is said instead when the folder's part cannot follow.
     SwapShareStop unused;
@@ -972,7 +1067,8 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
         }
     };
     auto stopBesideShare = [&](bool copied, const QString& name) {
-        describeShare(copied);
+        describeShare(copied && !chosen);
+        report.chosen = chosen;
         if (blocking && !copied) {
             *blocking = name;
             return SwapRecovery::Stuck;
@@ -1001,7 +1097,7 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
                     // Only the person can say which; the share stays as it is.
                     describeShare(false);
                     if (!ask) return stopBesideShare(false, j.share->database);
-                    copied = ask(report);
+                    copied = chosen = ask(report);
                 } else {
                     copied = found == ShareFound::Copied;
                     shareOld = !copied;
@@ -1009,7 +1105,7 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
                 partsAgain = copied;
             }
             if (copied) {
-                forward = planRollForward(folder, named, j);
+                forward = planRollForward(folder, named, j, adopted);
                 if (!forward) return stopBesideShare(true, kJournalName);
             }
         }
@@ -1031,21 +1127,32 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
             return stop(name);
     }
 
+    // A record of this journal's settling is an earlier start's, cut off
+    // before the journal went: this settling speaks for itself.
+    if (hasJournal) {
+        const std::optional<SettledRestore> earlier = settledRestore(folderPath);
+        if (earlier && earlier->journalId == j.id &&
+            (!folder.removeFile(kSettledRecordName) || !folder.sync()))
+            return stop(kSettledRecordName);
+    }
+
     SwapRecovery result = SwapRecovery::Nothing;
     // What is to be told of the share once settled is recorded before the
     // journal goes, and dropped again where the settling stops.
     std::optional<SettledRestore> settled;
     auto stopSettling = [&](bool copied, const QString& name) {
-        if (settled) folder.removeFile(kSettledName);
+        if (settled) folder.removeFile(kSettledRecordName);
         return stopBesideShare(copied, name);
     };
     if (forward) {
         // Made as the replace would have, then finished as a placed one.
-        QStringList kept;
-        if (partsAgain && !writePartsAgain(*j.share, named.fresh, kept))
+        // A file taken for one moved aside is recorded before it moves.
+        if (adopted && !writeJournal(folder, named.stage, j)) return stopBesideShare(true, kJournalName);
+        SettledRestore told{j.share->database, false, {}, {}, j.id};
+        if (partsAgain && !writePartsAgain(*j.share, named.fresh, told))
             return stopBesideShare(true, kJournalName);
-        if (!kept.isEmpty()) {
-            settled = SettledRestore{j.share->database, false, kept};
+        if (!told.keptLists.isEmpty() || !told.removedLists.isEmpty()) {
+            settled = told;
             if (!recordSettled(folder, *settled)) return stopSettling(true, kJournalName);
         }
         if (!rollForward(folder, named, j, *forward)) return stopSettling(true, kJournalName);
@@ -1056,13 +1163,13 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
     }
     if (hasJournal) {
         if (shareOld) {
-            settled = SettledRestore{j.share->database, true, {}};
+            settled = SettledRestore{j.share->database, true, {}, {}, j.id};
             if (!recordSettled(folder, *settled)) return stop(kJournalName);
         }
         const bool done =
             plan ? rollBack(folder, named, j, *plan) : finish(folder, named, *oldNames, j.staging, [] {});
         if (!done) {
-            if (settled) folder.removeFile(kSettledName);
+            if (settled) folder.removeFile(kSettledRecordName);
             return forward ? stopBesideShare(true, kJournalName) : stop(kJournalName);
         }
         result = plan ? SwapRecovery::RolledBack : SwapRecovery::Finished;
@@ -1079,22 +1186,25 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
 
 std::optional<SettledRestore> settledRestore(const QString& dir) {
     const OpenFolder folder(platform::withTrailingSlash(dir));
-    const platform::Found<QByteArray> text = folder.readFile(kSettledName, 1 << 20);
+    const platform::Found<QByteArray> text = folder.readFile(kSettledRecordName, 1 << 20);
     if (!text.found()) return std::nullopt;
     const QJsonObject o = QJsonDocument::fromJson(text.value()).object();
     const QJsonValue database = o.value(QStringLiteral("database"));
     const QJsonValue undone = o.value(QStringLiteral("undone"));
     const QJsonValue kept = o.value(QStringLiteral("kept"));
     if (!database.isString() || !undone.isBool() || !kept.isArray()) return std::nullopt;
-    SettledRestore settled{database.toString(), undone.toBool(), {}};
+    SettledRestore settled{
+        database.toString(), undone.toBool(), {}, {}, o.value(QStringLiteral("id")).toString()};
     for (const QJsonValue& path : kept.toArray())
         if (path.isString()) settled.keptLists << path.toString();
+    for (const QJsonValue& path : o.value(QStringLiteral("removed")).toArray())
+        if (path.isString()) settled.removedLists << path.toString();
     return settled;
 }
 
 bool forgetSettledRestore(const QString& dir) {
     const OpenFolder folder(platform::withTrailingSlash(dir));
-    return folder.removeFile(kSettledName) && folder.sync();
+    return folder.removeFile(kSettledRecordName) && folder.sync();
 }
 
 SwapPlaces swapPlaces(const QString& dir) {

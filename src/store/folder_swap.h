@@ -27,6 +27,10 @@ namespace store {
 // the journal and the staging folders.
 inline const QString kSwapPrefix = QStringLiteral(".restore-");
 
+// In the folder, beside them: what a start settled of a restore's share
+// and has still to tell (settledRestore).
+inline const QString kSettledRecordName = QStringLiteral(".mirusoka-restore-settled");
+
 // The journal of the folder (with a trailing "/").
 QString swapJournalPath(const QString& folder);
 
@@ -39,10 +43,11 @@ bool isSwapStagingName(const QString& name);
 // the shared parts lists. The journal records it all before the share is
 // touched and again once it is in, so that a start after a cut between the
 // halves finishes the folder's part instead of undoing it under a share
-// that already holds the archive. Before the share is touched, the copy
-// gets a fresh mark of its own that its copy carries into the share in its
-// commit (see share_content.h), and the journal records it with the
-// share's mark and file then, and what each parts list's name holds.
+// that already holds the archive. Before the share is touched, the share
+// gets a fresh mark of before in a commit of its own, and the copy a fresh
+// mark of its own that its copy carries into the share in its commit (see
+// share_content.h); the journal records both with the share's file then,
+// and what each parts list's name holds.
 struct SwapShare {
     QString database;    // the shared database in use, written in place
     QString copy;        // its copy, a name in staging + "new/"; empty when
@@ -77,12 +82,13 @@ enum class SwapResult {
 // fails its move. The staging folder is removed at the end, whatever the
 // result but Stuck, entry by entry and never recursively: what it holds
 // beyond the files of the names a replace moves (in "new"), an empty
-// "old", the journal's draft and an earlier edition's record of the
-// share's rows stays, and the folder with it. failedName gets the name of
-// the file whose move failed. afterStep is called after each step that
-// changed the folder. With a share, the journal names it before
-// share->run, with the share's mark and the copy's (set in the copy then)
-// and what each parts list's name holds; a share that cannot be read, or
+// "old", the journal's draft and a count of the share's rows stays, and
+// the folder with it. failedName gets the name of the file whose move
+// failed. afterStep is called after each step that changed the folder.
+// With a share, the journal names it before share->run, with the marks of
+// before (set in the share then) and of the copy (set in the copy then)
+// and what each parts list's name holds; a share that cannot be read or
+// marked, or
 // a failed copy there, moves nothing (RolledBack, failedName the copy's
 // name); once it is in, a swap that cannot finish leaves the share as it
 // is.
@@ -98,6 +104,7 @@ struct SwapShareStop {
     bool copied = false;      // it holds the archive's copy; else that cannot be told
     bool unreachable = false; // it could not be read (cause): nothing changed
     bool old = false;         // it held its data of before: the folder went back too
+    bool chosen = false;      // the person chose the archive's side: what the share holds is not known
     QString cause;
     QStringList copies; // full paths of the archive's copies for the share
     QStringList parts;  // full paths of the shared parts lists the restore writes
@@ -117,7 +124,9 @@ using ShareQuestion = std::function<bool(const SwapShareStop&)>;
 // folders no journal names. A file that holds no database (no ".tvd" in
 // its name) may have been written anew or removed since the crash: what
 // the folder holds under its name stays, and its recorded copy goes with
-// the staging folder. Stuck: something it finds is not what a replace
+// the staging folder; only where the replace is finished and such a file
+// still to go holds the very bytes it held (saved again as it was), it is
+// that file, and goes. Stuck: something it finds is not what a replace
 // leaves (a journal it cannot read or that names a foreign name, a link or
 // anything but a real folder under the prefix, a journal that does not
 // record the moves it made, a move of a database the journal records but
@@ -126,39 +135,49 @@ using ShareQuestion = std::function<bool(const SwapShareStop&)>;
 // as the bytes the disk holds, a leftover staging folder still holding
 // files moved aside, a staging folder holding anything a replace does not
 // put there: a folder in "new", a name beside "new", "old", the
-// journal's draft and an earlier edition's record of the share's rows)
-// and nothing was changed; or a file could not be put back and the journal stays. blocking then gets the
-// full path of what a person has to look at; swapPlaces says where the
-// files lie. The caller holds the folder lock a replace takes
+// journal's draft and a count of the share's rows) and nothing was
+// changed; or a file could not be put back and the journal stays.
+// blocking then gets the full path of what a person has to look at;
+// swapPlaces says where the files lie. The caller holds the folder lock a replace takes
 // (UsedFolderLock::whileLocked), so that no replace is under way and no
 // other start recovers at the same time.
 // A replace whose share was written is finished, not undone: its files
 // were all staged before the share was touched. One cut while the share
 // was written is settled by the share's mark, read through the engine
 // (never its rows, bytes or size): the copy's mark is finished, whatever
-// other installations saved, deleted or emptied since; the mark of before
-// in the same file is undone (share->old). Anything else is asked; without
-// ask, or when the share cannot be read (share->unreachable) or the
-// replace cannot be finished, it stops (Stuck) with share filled in and
-// nothing of the folder changed. A cut while parts lists alone were
+// other installations saved, deleted or emptied since; the restore's mark
+// of before in the same file is undone (share->old). Anything else (a
+// file put in the database's place, content written over it since, a
+// journal without marks of the restore's making) is asked; without ask,
+// or when the share cannot be read (share->unreachable) or the replace
+// cannot be finished, it stops (Stuck) with share filled in (chosen where
+// the person had chosen the archive's side) and nothing of the folder
+// changed. A cut while parts lists alone were
 // written is finished. Finished, each shared parts list gets the archive's
 // copy again under its lock where it still holds what it held before the
 // restore; one saved or removed since stays. What was settled of a share
 // (undone, or lists that stayed) is recorded in the folder before the
-// journal goes, for settledRestore.
+// journal goes, for settledRestore; a record of an earlier settling of
+// the same journal, cut off before the journal went, goes first (Stuck,
+// naming it, where it cannot).
 SwapRecovery recoverSwap(const QString& folder, QString* blocking = nullptr, SwapShareStop* share = nullptr,
                          const ShareQuestion& ask = {});
 
 // What a recovery settled of a restore's share and the start has still to
 // tell: the shared database, whether both folders went back to their data
-// of before, and the shared parts lists that stayed as saved since the cut
-// (full paths). Recorded before the recovery's journal goes, so that a
-// start cut off before it told it tells it next time; nothing when there
-// is nothing to tell. forgetSettledRestore, once told.
+// of before, and the shared parts lists that stayed as saved or removed
+// since the cut (full paths). Recorded before the recovery's journal goes,
+// with the journal's own id, so that a start cut off before it told it
+// tells it next time; a recovery that settles that journal again first
+// drops it, and records its own word, if any. Nothing when there is
+// nothing to tell. forgetSettledRestore before it is told: a start cut
+// off once it was told never tells it again.
 struct SettledRestore {
     QString database;
     bool undone = false;
-    QStringList keptLists;
+    QStringList keptLists;    // saved since the cut
+    QStringList removedLists; // removed since the cut
+    QString journalId;        // of the replace whose settling it speaks for
 };
 std::optional<SettledRestore> settledRestore(const QString& folder);
 bool forgetSettledRestore(const QString& folder);

@@ -5,10 +5,15 @@
 // or writes nowhere else and which the engine and every edition pass over.
 // It is set in the staged copy before the copy is written, and the
 // engine's online backup carries the first page, header and all, in the
-// copy's own commit. Saves and deletes leave it as it is, and so does 初期化,
-// which empties the file in place: the engine's compaction keeps the
-// header's application id. Only a file put in the database's place (or
-// another restore's copy) carries another.
+// copy's own commit. Before that, the restore sets a fresh mark of its own
+// in the share as its mark of before: a database never restored into
+// carries 0, as every database does, and so does one whose content
+// another copy replaced in place or that was emptied to nothing. Saves
+// and deletes leave a mark as it is, and so does 初期化, which empties the
+// file in place: the engine's compaction keeps the header's application
+// id. Only a file put in the database's place, or content written over
+// it (another restore's copy, another installation's data copied in),
+// carries another.
 #include <QString>
 #include <QtGlobal>
 

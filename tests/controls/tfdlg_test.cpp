@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
@@ -214,6 +215,55 @@ TEST_F(TfdlgTest, WindowSizeFollowsText) {
     const auto shortBox = preparedBox(notice(QStringLiteral("保存しました。\r\n次へ進みます。")));
     shortBox->applyShowLayout();
     EXPECT_EQ(shortBox->width(), 307);
+}
+
+// A text taller or wider than the work area (a question naming many shared
+// lists, a notice naming long paths) scrolls inside a box that fits the
+// area with its buttons, over its window or not; every line stays in the
+// text.
+TEST_F(TfdlgTest, ATextLargerThanTheWorkAreaScrollsInABoxThatFits) {
+    QWidget main;
+    main.setGeometry(20, 20, 600, 400);
+    platform::registerOwnerWindow(QString(), &main);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QStringList many;
+    for (int i = 1; i <= 120; ++i)
+        many << QStringLiteral("/共有/部品/BUHIN%1_1.LST").arg(i);
+    const QString tall = QStringLiteral("前回のリストアが途中で終わっています。\r\n\r\n") + many.join("\r\n");
+    const QString wide = QString(200, QChar(u'長')) + "\r\nA";
+    for (const bool overMain : {true, false}) {
+        main.setVisible(overMain);
+        for (const QString& message : {tall, wide}) {
+            for (const QString& no : {QString(), kNo}) {
+                const auto box = preparedBox(makeRequest(kNotice, message, kYes, no));
+                box->applyShowLayout();
+                const std::string label =
+                    message.left(8).toStdString() + (no.isEmpty() ? " notice" : " question");
+                // Inside the work area with room for the window's frame.
+                EXPECT_LE(box->width(), area.width() - 16) << label;
+                EXPECT_LE(box->height(), area.height() - 40) << label;
+                EXPECT_TRUE(area.contains(QRect(box->pos(), box->size()))) << label;
+                for (const QPushButton* button : {box->b1(), box->b2()}) {
+                    if (button->isHidden()) continue;
+                    const QRect inBox(button->mapTo(box.get(), QPoint(0, 0)), button->size());
+                    EXPECT_TRUE(box->rect().contains(inBox)) << label;
+                }
+                // The whole text, in a scrolled view the box holds.
+                const auto* view = box->findChild<QScrollArea*>();
+                ASSERT_NE(view, nullptr) << label;
+                EXPECT_EQ(view->widget(), box->msgTxt()) << label;
+                EXPECT_TRUE(box->panel3()->rect().contains(view->geometry())) << label;
+                EXPECT_EQ(box->msgTxt()->lines(), controls::splitMessageLines(message)) << label;
+                EXPECT_EQ(box->msgTxt()->height(),
+                          int(controls::splitMessageLines(message).size()) * textMetrics().height())
+                    << label;
+            }
+        }
+    }
+    // A text that fits scrolls nowhere.
+    const auto fits = preparedBox(notice(many.mid(0, 10).join("\r\n")));
+    fits->applyShowLayout();
+    EXPECT_EQ(fits->findChild<QScrollArea*>(), nullptr);
 }
 
 TEST_F(TfdlgTest, ShowLayoutRunsOnceEvenWhenShownAfterwards) {

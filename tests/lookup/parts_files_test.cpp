@@ -150,19 +150,21 @@ TEST(PartsListFile, TextTheFileCannotHoldIsNamedAndNothingIsWritten) {
     EXPECT_EQ(lookup::readPartsList(parts.file("BUHIN3_4.LST")).rows.size(), 301);
 }
 
-TEST(PartsListFile, AnEmptyListDeletesItsFileWithoutTheLock) {
+// Saved empty, a list is removed under its lock, as it is written under it
+// (a lock held by another: see PartsListLock), and the lock goes with it.
+TEST(PartsListFile, AnEmptyListDeletesItsFileUnderTheLock) {
     ScriptedDialogs dialogs;
     TempFolder parts;
     writeBytes(parts.file("BUHIN2_5.LST"), "1,,old,,,,,,,,,\r\n");
-    // A lock held by someone else does not matter: deleting takes none.
-    QDir().mkdir(parts.file("__BHN_BUSY__2_5"));
     FakeClock fake;
     EXPECT_EQ(lookup::writePartsList(parts.path(), 2, 5, {row({"1"}), row({"2"})}, fake.clock()),
               lookup::PartsWrite::Deleted);
     EXPECT_FALSE(QFile::exists(parts.file("BUHIN2_5.LST")));
     EXPECT_EQ(fake.pauses, 0);
+    EXPECT_FALSE(QFileInfo::exists(parts.file("__BHN_BUSY__2_5")));
     EXPECT_EQ(lookup::writePartsList(parts.path(), 2, 5, {}), lookup::PartsWrite::Deleted)
         << "nothing to delete";
+    EXPECT_EQ(QDir(parts.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 TEST(PartsListFile, LastLineAnEmptyRowMarksTheListChanged) {
@@ -277,7 +279,8 @@ TEST(ClassNameListFile, TwentyNamesAtMost) {
     EXPECT_TRUE(lookup::readClassNames(parts.file("BUMON1.LST")).isEmpty());
 }
 
-// The lock round a write, with time and pauses faked.
+// The lock round a write, and round the removal of a list saved empty,
+// with time and pauses faked.
 TEST(PartsListLock, FreshStaleAndTimeOut) {
     struct Case {
         const char* what;
@@ -303,33 +306,40 @@ TEST(PartsListLock, FreshStaleAndTimeOut) {
         {"another computer's, an hour old: taken over", true, 3600, lookup::PartsWrite::Written, 61, true,
          true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempFolder parts;
-        const QString lockDir = parts.file("__BHN_BUSY__4_7");
-        if (c.heldBefore) {
-            ASSERT_TRUE(QDir().mkdir(lockDir));
+    for (const Case& c : cases)
+        for (const bool empty : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (empty ? ", saved empty" : ""));
+            TempFolder parts;
+            const QString lockDir = parts.file("__BHN_BUSY__4_7");
+            if (c.heldBefore) {
+                ASSERT_TRUE(QDir().mkdir(lockDir));
+            }
+            if (c.marked)
+                writeBytes(lockDir + "/4242@another-computer.invalid", "4242@another-computer.invalid");
+            writeBytes(parts.file("BUHIN4_7.LST"), "1,,old,,,,,,,,,\r\n");
+            ScriptedDialogs dialogs(c.written ? QList<int>{} : QList<int>{6});
+            FakeClock fake;
+            fake.lockAgeSeconds = c.ageSeconds;
+            const QList<QStringList> rows =
+                empty ? QList<QStringList>{} : QList<QStringList>{row({"1", "", "new"})};
+            EXPECT_EQ(lookup::writePartsList(parts.path(), 4, 7, rows, fake.clock()),
+                      c.written && empty ? lookup::PartsWrite::Deleted : c.result);
+            EXPECT_EQ(fake.pauses, c.pauses);
+            EXPECT_EQ(fake.pausedMs, c.pauses * 34);
+            EXPECT_EQ(QFileInfo::exists(parts.file("BUHIN4_7.LST")), !(c.written && empty));
+            if (!(c.written && empty)) {
+                EXPECT_EQ(readBytes(parts.file("BUHIN4_7.LST")),
+                          c.written ? QByteArray("1,,new,,,,,,,,,\r\n") : QByteArray("1,,old,,,,,,,,,\r\n"));
+            }
+            // Ours is removed after the write; another's stays where it is.
+            EXPECT_EQ(QFileInfo(lockDir).isDir(), !c.written);
+            // Another computer's holder is named as its mark says.
+            EXPECT_EQ(dialogs.shown(),
+                      c.written  ? QStringList()
+                      : c.marked ? QStringList{"確認|" + testing_support::timeOutHeldBy(
+                                                             lockDir, "4242@another-computer.invalid")}
+                                 : QStringList{kTimeout});
         }
-        if (c.marked) writeBytes(lockDir + "/4242@another-computer.invalid", "4242@another-computer.invalid");
-        writeBytes(parts.file("BUHIN4_7.LST"), "1,,old,,,,,,,,,\r\n");
-        ScriptedDialogs dialogs(c.written ? QList<int>{} : QList<int>{6});
-        FakeClock fake;
-        fake.lockAgeSeconds = c.ageSeconds;
-        EXPECT_EQ(lookup::writePartsList(parts.path(), 4, 7, {row({"1", "", "new"})}, fake.clock()),
-                  c.result);
-        EXPECT_EQ(fake.pauses, c.pauses);
-        EXPECT_EQ(fake.pausedMs, c.pauses * 34);
-        EXPECT_EQ(readBytes(parts.file("BUHIN4_7.LST")),
-                  c.written ? QByteArray("1,,new,,,,,,,,,\r\n") : QByteArray("1,,old,,,,,,,,,\r\n"));
-        // Ours is removed after the write; another's stays where it is.
-        EXPECT_EQ(QFileInfo(lockDir).isDir(), !c.written);
-        // Another computer's holder is named as its mark says.
-        EXPECT_EQ(dialogs.shown(), c.written ? QStringList()
-                                   : c.marked
-                                       ? QStringList{"確認|" + testing_support::timeOutHeldBy(
-                                                                   lockDir, "4242@another-computer.invalid")}
-                                       : QStringList{kTimeout});
-    }
 }
 
 TEST(PartsListLock, MissingPartsFolderTimesOut) {
@@ -369,10 +379,11 @@ TEST(PartsListLock, ReadOnlyFolderWritesNothing) {
     FakeClock fake;
     EXPECT_EQ(lookup::writePartsList(parts.path(), 1, 1, {row({"1", "", "new"})}, fake.clock()),
               lookup::PartsWrite::TimedOut);
-    EXPECT_EQ(lookup::writePartsList(parts.path(), 1, 1, {}, fake.clock()), lookup::PartsWrite::Failed);
+    // Saved empty: the list is removed under its lock, which cannot be had.
+    EXPECT_EQ(lookup::writePartsList(parts.path(), 1, 1, {}, fake.clock()), lookup::PartsWrite::TimedOut);
     QFile::setPermissions(parts.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_EQ(dialogs.shown(), (QStringList{kTimeout, notSaved(parts.file("BUHIN1_1.LST") + " ]")}));
+    EXPECT_EQ(dialogs.shown(), (QStringList{kTimeout, kTimeout}));
     EXPECT_EQ(readBytes(parts.file("BUHIN1_1.LST")), "1,,old,,,,,,,,,\r\n");
 }
 

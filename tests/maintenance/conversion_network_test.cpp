@@ -10,6 +10,7 @@
 #include "mainwindow/window_fixture.h"
 #include "platform/file_faults.h"
 #include "platform/text_codec.h"
+#include "store/lock_directory.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -498,6 +499,35 @@ TEST(CopyData, EveryListGoesAndEachRefusedOneIsNamedOnceAtTheEnd) {
     // Nothing of the copy's own is left beside what it made.
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
               (QStringList{"BUHIN1_1.LST", "BUHIN3_1.LST", "BUMON0.LST", "BUMON2.LST", "Tamv.tvd"}));
+}
+
+// A list there that another installation is saving (its lock held) is
+// not written under it: named with the advice, the others copied.
+TEST(CopyData, AListWhoseLockIsHeldThereIsNotWrittenUnderIt) {
+    TempFolder share;
+    const QString folder = QDir::cleanPath(share.path());
+    writeBytes(share.file("BUHIN1_1.LST"), cp932Lines({"1,,保存中の部品"}));
+    store::LockDirectory saving(store::partsLock(share.path(), 1, 1));
+    ASSERT_EQ(saving.take(), store::LockResult::Taken);
+    ScriptedDialogs dialogs({6, 6, 6});
+    Browsing b([](const QString& f) {
+        writeBytes(f + "BUHIN1_1.LST", cp932Lines({"1,,品"}));
+        writeBytes(f + "BUHIN1_2.LST", cp932Lines({"1,,別の品"}));
+    });
+    b->selectFolder(folder);
+    b->PATH2Click();
+    const QStringList said = dialogs.messages();
+    ASSERT_EQ(said.size(), 3) << said.join("|").toStdString();
+    EXPECT_EQ(said.first(), copyQuestion(folder, true));
+    EXPECT_TRUE(said.at(1).startsWith("タイムアウトしました。")) << said.at(1).toStdString();
+    EXPECT_EQ(said.last(), "ネットワークの[ BUHIN1_1.LST ]をコピーきませんでした。\r\n" + folder +
+                               "/BUHIN1_1.LST（他のユーザーが書き込み中です）\r\n\r\n"
+                               "『 他のユーザーが接続 』していないか、確認してください。\r\n\r\n"
+                               "データベースと部品データ 1 件はコピーしました。");
+    EXPECT_EQ(readBytes(share.file("BUHIN1_1.LST")), cp932Lines({"1,,保存中の部品"}));
+    EXPECT_EQ(readBytes(share.file("BUHIN1_2.LST")), cp932Lines({"1,,別の品"}));
+    EXPECT_TRUE(saving.held());
+    saving.release();
 }
 
 // Refused for what stands in the parts folder alone, without a failed

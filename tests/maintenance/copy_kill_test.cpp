@@ -6,6 +6,7 @@
 #include "mainwindow/window_fixture.h"
 #include "platform/open_folder.h"
 #include "store/backup.h"
+#include "store/lock_directory.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -76,11 +77,13 @@ bool expectWholeOrNothing(const CopyRun& run, const QString& source, bool sweep 
         } else if (kLists.contains(name)) {
             EXPECT_EQ(readBytes(share + name), readBytes(run.folder + name));
         } else {
-            EXPECT_TRUE(platform::isWriteTemporaryName(name));
+            // A write's temporary, or what a list's lock made on its way.
+            EXPECT_TRUE(platform::isWriteTemporaryName(name) || store::isRunTimeLockName(name));
         }
     }
     if (!sweep) return whole;
     platform::removeWriteLeftovers(share);
+    store::removeEndedLocks(share);
     for (const QString& name : entriesOf(share))
         EXPECT_TRUE(name == "Tamv.tvd" || kLists.contains(name)) << name.toStdString();
     return whole;

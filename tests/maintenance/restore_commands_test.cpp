@@ -12,6 +12,7 @@
 #include "store/archive_members.h"
 #include "store/backup.h"
 #include "store/backup_archive.h"
+#include "store/lock_directory.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -922,6 +923,34 @@ TEST(RestoreShared, APartsListThatCannotGoBackLeavesTheRestoreNotWhole) {
     EXPECT_EQ(readBytes(w.folder + "net_BUHIN1_1.LST"), cp932Lines({"1,,昨日の部品"}));
 }
 
+// A parts list another installation is saving (its lock held) is not
+// written under it: the restore is not whole, as for a list that cannot
+// go back, and the list keeps what that installation saves.
+TEST(RestoreShared, APartsListWhoseLockIsHeldIsNotWrittenUnderIt) {
+    SharedSetup shared;
+    StartedWindow w(shared.prepare(true));
+    writeBytes(shared.share.file("BUHIN1_1.LST"), cp932Lines({"1,,昨日の部品"}));
+    const QString archive = backupNow(w, "shared.Tamvbak");
+    writeBytes(shared.share.file("BUHIN1_1.LST"), cp932Lines({"1,,保存中の部品"}));
+    store::LockDirectory saving(store::partsLock(shared.share.path(), 1, 1));
+    ASSERT_EQ(saving.take(), store::LockResult::Taken);
+
+    ScriptedDialogs dialogs({6, 6, 6, 6, 6, 6, 6, 6});
+    restoreFrom(w, archive);
+    const QStringList said = dialogs.messages();
+    EXPECT_EQ(std::count_if(said.cbegin(), said.cend(),
+                            [](const QString& m) { return m.startsWith("タイムアウトしました。"); }),
+              1)
+        << said.join("|").toStdString();
+    EXPECT_TRUE(std::any_of(said.cbegin(), said.cend(), [](const QString& m) {
+        return m.startsWith(
+            "リストアは完了していません。\r\n\r\nネットワークの[ BUHIN1_1.LST ]をリストアできませんでした。");
+    })) << said.join("|").toStdString();
+    EXPECT_EQ(readBytes(shared.share.file("BUHIN1_1.LST")), cp932Lines({"1,,保存中の部品"}));
+    EXPECT_EQ(readBytes(w.folder + "net_BUHIN1_1.LST"), cp932Lines({"1,,昨日の部品"}));
+    saving.release();
+}
+
 // The local files that cannot move in after the share's database went
 // back: the restore says so, naming both folders and the archive.
 TEST(RestoreShared, LocalFilesThatCannotMoveInAfterTheShareLeaveTheRestoreNotWhole) {
@@ -1006,7 +1035,9 @@ QStringList shareState(const QString& share) {
 
 // A share too full for the archive's database, or made read-only after
 // the backup: the copy there fails before the local files move, and both
-// folders are as they were. Never 完了.
+// folders are as they were, the shared database's data and mark included
+// (the restore's mark of before, set and taken back, leaves the engine's
+// count of changes in its header moved on). Never 完了.
 TEST(RestoreShared, AFullOrReadOnlyShareChangesNothingAnywhere) {
     for (const bool full : {true, false}) {
         SCOPED_TRACE(full ? "full" : "read-only");
@@ -1040,6 +1071,7 @@ TEST(RestoreShared, AFullOrReadOnlyShareChangesNothingAnywhere) {
         ScriptedDialogs dialogs({6, 6, 6, 6, 6, 6, 6});
         auto s = settingsPicking(w, archive);
         QStringList before, shareBefore;
+        QString dataBefore, markBefore;
         s->OpenDialog1 = [&](const QString&, QString& path) {
             before = folderState(w.folder);
             // The database was closed for the restore's backup: nothing of
@@ -1048,6 +1080,8 @@ TEST(RestoreShared, AFullOrReadOnlyShareChangesNothingAnywhere) {
                 EXPECT_TRUE(share.databaseReadOnly(true)) << std::strerror(errno);
             }
             shareBefore = shareState(share.path());
+            dataBefore = value(share.dbPath(), "SELECT group_concat(num || name1) FROM kvo1");
+            markBefore = value(share.dbPath(), "PRAGMA application_id");
             path = archive;
             return true;
         };
@@ -1063,7 +1097,14 @@ TEST(RestoreShared, AFullOrReadOnlyShareChangesNothingAnywhere) {
                       "ネットワークの[ Tamv.tvd ]をリストアできませんでした。\r\n\r\n[ " + share.path() +
                           " ] ディスクに空きがありません。\r\n\r\nデータは変更していません。");
         }
-        EXPECT_EQ(shareState(share.path()), shareBefore);
+        // The share's entries as they were, the database's by what it holds.
+        const auto withoutTheDatabase = [](QStringList state) {
+            state.removeIf([](const QString& entry) { return entry.startsWith("Tamv.tvd "); });
+            return state;
+        };
+        EXPECT_EQ(withoutTheDatabase(shareState(share.path())), withoutTheDatabase(shareBefore));
+        EXPECT_EQ(value(share.dbPath(), "SELECT group_concat(num || name1) FROM kvo1"), dataBefore);
+        EXPECT_EQ(value(share.dbPath(), "PRAGMA application_id"), markBefore);
         EXPECT_EQ(folderState(w.folder), before);
         if (!full) {
             EXPECT_TRUE(share.databaseReadOnly(false));

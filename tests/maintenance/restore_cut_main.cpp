@@ -144,7 +144,8 @@ int start(const QString& folder) {
         mainwindow::TMIRUSOKA w;
         w.FormActivate();
         for (const platform::DialogRecord& box : platform::DialogScript::records()) {
-            if (box.request.message.contains(QStringLiteral(" ] はリストア前のままでしたので、"))) {
+            if (box.request.message.contains(
+                    QStringLiteral(" ] にはバックアップの内容が書き込まれていませんでしたので、"))) {
                 std::printf("undone\n");
                 continue;
             }

@@ -184,10 +184,10 @@ QString shareOf(const QString& folder) {
 }
 
 // The one notice of a start that found a share's restore cut off before
-// the share held the archive's data: both folders went back.
+// the share took the archive's data: both folders went back.
 QString undoneNotice(const QString& folder) {
     return "前回のリストアが途中で終わっています。\r\n\r\nネットワークのデータ [ " + shareOf(folder) +
-           "Tamv.tvd ] はリストア前のままでしたので、\r\n設定フォルダ [ " + folder +
+           "Tamv.tvd ] にはバックアップの内容が書き込まれていませんでしたので、\r\n設定フォルダ [ " + folder +
            " ] のファイルもリストア前に戻しました。\r\n\r\nリストアする場合は、もう一度リストアを実行して"
            "ください。";
 }
@@ -925,6 +925,20 @@ void cutBeforeTheShareIsWritten(const QString& folder) {
     ASSERT_EQ(value(shareOf(folder) + "Tamv.tvd", "SELECT COUNT(*) FROM kvo1").toInt(), kOldShared);
 }
 
+// The old generation in a settings folder of home, which the next start
+// uses, its share's restore cut off before the share was written, and then
+// a file of three slips put in the shared database's place.
+QString cutWithTheShareFileReplaced(const TempFolder& home) {
+    const QString folder = copyOfOld(home);
+    qputenv("MIRUSOKA_HOME", folder.toUtf8());
+    cutBeforeTheShareIsWritten(folder);
+    const QString shared = shareOf(folder) + "Tamv.tvd";
+    EXPECT_TRUE(QFile::rename(shared, home.file("moved-aside.tvd")));
+    window_fixture::createCurrentSchema(shared);
+    fillDatabase(shared, 3);
+    return folder;
+}
+
 // A file put in the shared database's place after the cut, as a start of
 // another installation makes one anew after moving a damaged database
 // aside: it carries neither the copy's mark nor the share's of before, so
@@ -936,13 +950,9 @@ TEST(RestoreKilled, AShareFileReplacedSinceTheCutIsLeftToThePerson) {
     for (const int answer : {6, 7}) {
         SCOPED_TRACE(answer == 6 ? "the archive's" : "the data of before");
         TempFolder home;
-        const QString folder = copyOfOld(home);
-        qputenv("MIRUSOKA_HOME", folder.toUtf8());
-        cutBeforeTheShareIsWritten(folder);
+        const QString folder = cutWithTheShareFileReplaced(home);
+        if (::testing::Test::HasFatalFailure()) return;
         const QString shared = shareOf(folder) + "Tamv.tvd";
-        ASSERT_TRUE(QFile::rename(shared, home.file("moved-aside.tvd")));
-        window_fixture::createCurrentSchema(shared);
-        fillDatabase(shared, 3);
         const QString stage = stagingOf(folder);
         ScriptedDialogs dialogs({answer});
         {
@@ -969,7 +979,8 @@ TEST(RestoreKilled, AShareFileReplacedSinceTheCutIsLeftToThePerson) {
                       "new/net_BUHIN1_1.LST ]\r\n\r\n設定フォルダ [ " + folder +
                       " ] のファイルをバックアップの内容にしますか？\r\n"
                       "\r\n「はい」を選ぶと、共有の部品リストも、リストア前のままのものはバックアップの内容に"
-                      "します（その後に保存されたものはそのまま残します）。\r\n\r\n共有の部品リスト:\r\n" +
+                      "します（その後に保存または削除されたものはそのまま残します）。\r\n\r\n共有の部品リスト"
+                      ":\r\n" +
                       shareOf(folder) +
                       "BUHIN1_1.LST\r\n\r\n「いいえ」を選ぶと、設定フォルダのファイルはリストア前に戻します"
                       "（共有の部品リストは今のまま残します）。");
@@ -981,8 +992,76 @@ TEST(RestoreKilled, AShareFileReplacedSinceTheCutIsLeftToThePerson) {
     }
 }
 
+// The share's restore cut off once the database's copy was in and before
+// the journal said so or the parts list was written; then another
+// installation removes the shared parts list. The start finishes the
+// restore, leaves the list removed and names it as removed, not as saved.
+TEST(RestoreKilled, AListRemovedSinceTheCutIsNamedAsRemoved) {
+    TempFolder home;
+    const QString folder = copyOfOld(home);
+    qputenv("MIRUSOKA_HOME", folder.toUtf8());
+    cutShareWhere(folder, [](const QString& at) {
+        return readBytes(store::swapJournalPath(at)).contains("\"copying\"") &&
+               value(shareOf(at) + "Tamv.tvd", "SELECT COUNT(*) FROM kvo1").toInt() == kNewShared;
+    });
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_EQ(readBytes(shareOf(folder) + "BUHIN1_1.LST"), kOldParts);
+    ASSERT_TRUE(QFile::remove(shareOf(folder) + "BUHIN1_1.LST"));
+    ScriptedDialogs dialogs({6});
+    {
+        mainwindow::TMIRUSOKA w;
+        w.FormActivate();
+        EXPECT_NE(w.DB_CALL(), nullptr);
+    }
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{"前回のリストアが途中で終わっていましたので、バックアップの内容にしました。\r\n\r\n"
+                          "次の共有の部品リストは、その後に削除されていたため、"
+                          "バックアップの内容にせず、削除されたままにしました。\r\n\r\n" +
+                          shareOf(folder) + "BUHIN1_1.LST"});
+    EXPECT_EQ(expectOneGenerationWhole(folder), Found::New);
+    EXPECT_FALSE(QFileInfo::exists(shareOf(folder) + "BUHIN1_1.LST"));
+    EXPECT_EQ(operationLeftovers(folder), QStringList());
+}
+
+// The person chose the archive's side for a share whose file was replaced
+// since the cut, and the settings folder's files could then not come in (a
+// staged file gained a second name): the start ends saying the shared
+// database stayed as it is, never that it was put back to the archive's,
+// which nobody knows.
+TEST(RestoreKilled, AChoiceOfTheArchiveThatCannotBeMadeSaysTheShareStayedAsItIs) {
+    TempFolder home;
+    const QString folder = cutWithTheShareFileReplaced(home);
+    if (::testing::Test::HasFatalFailure()) return;
+    const QString shared = shareOf(folder) + "Tamv.tvd";
+    const QString stage = stagingOf(folder);
+    ASSERT_EQ(::link(QFile::encodeName(stage + "new/SET2.ixi").constData(),
+                     QFile::encodeName(home.file("second")).constData()),
+              0);
+    ScriptedDialogs dialogs({6, 6});
+    {
+        mainwindow::TMIRUSOKA w;
+        w.FormActivate();
+        EXPECT_EQ(w.DB_CALL(), nullptr);
+        EXPECT_TRUE(w.endsWithoutClosing());
+    }
+    const QStringList said = dialogs.messages();
+    ASSERT_EQ(said.size(), 2) << said.join("|").toStdString();
+    EXPECT_TRUE(said.first().contains(" ] のファイルをバックアップの内容にしますか？"))
+        << said.first().toStdString();
+    EXPECT_TRUE(
+        said.last().startsWith("前回のリストアが途中で終わっています。\r\n\r\nネットワークのデータ [ " +
+                               shared + " ] は今のまま残しましたが、\r\n設定フォルダ [ " + folder +
+                               " ] のファイルをバックアップの内容にできませんでした。\r\n\r\n[ " + folder +
+                               ".restore-journal ] を確認してください。"))
+        << said.last().toStdString();
+    EXPECT_FALSE(said.last().contains("バックアップの内容に戻しました")) << said.last().toStdString();
+    EXPECT_EQ(value(shared, "SELECT COUNT(*) FROM kvo1").toInt(), 3);
+}
+
 // A start that undid a share's restore and was cut off before it told so
-// (its journal gone): the next start tells it, once.
+// (its journal gone): the next start tells it, once; and its record is
+// gone by the time the notice shows, so that a start cut off once the
+// person has seen it never tells it again.
 TEST(RestoreKilled, AStartCutBeforeItToldTheRestoreUndoneLeavesItToTheNext) {
     TempFolder home;
     const QString folder = copyOfOld(home);
@@ -993,12 +1072,26 @@ TEST(RestoreKilled, AStartCutBeforeItToldTheRestoreUndoneLeavesItToTheNext) {
     ASSERT_EQ(store::recoverSwap(folder, nullptr, &share), store::SwapRecovery::RolledBack);
     EXPECT_TRUE(share.old);
     ASSERT_FALSE(QFileInfo::exists(store::swapJournalPath(folder)));
-    Told told;
-    EXPECT_EQ(quietStart(&told), QString());
-    EXPECT_EQ(told.undone, 1);
+    ASSERT_TRUE(QFileInfo::exists(folder + store::kSettledRecordName));
+    QStringList shown;
+    bool recordWhileShown = false;
+    platform::DialogScript::stop();
+    platform::setDialogPresenter([&](const platform::DialogRequest& box) {
+        shown << box.message;
+        recordWhileShown = recordWhileShown || QFileInfo::exists(folder + store::kSettledRecordName);
+        return 6;
+    });
+    {
+        mainwindow::TMIRUSOKA w;
+        w.FormActivate();
+        EXPECT_NE(w.DB_CALL(), nullptr);
+    }
+    platform::setDialogPresenter({});
+    EXPECT_EQ(shown, QStringList{undoneNotice(folder)});
+    EXPECT_FALSE(recordWhileShown);
     expectTheOldDataWhole(folder);
     EXPECT_EQ(operationLeftovers(folder), QStringList());
-    told = {};
+    Told told;
     EXPECT_EQ(quietStart(&told), QString());
     EXPECT_EQ(told.undone, 0);
 }
