@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <algorithm>
 
 namespace maintenance {
 namespace {
@@ -99,6 +100,21 @@ const QString kOtherCopyRuns = QStringLiteral(
     "他の『 MIRUSOKA請求書 』が同じ設定フォルダで起動しています。\r\n\r\n終了してからリストアしてください。");
 const QString kLocalDatabase = QStringLiteral("Tamv.tvd");
 const QString kRestoreAction = QStringLiteral("リストア");
+
+// Whether the archive at path holds the database at databasePath, as a
+// backup names it (by its name, or "net_" and its name when shared); an
+// archive that cannot be read whole holds nothing.
+bool holdsDatabase(const QString& archivePath, const QString& databasePath) {
+    const QString name = platform::fileNameOf(databasePath);
+    try {
+        const QList<store::MemberEntry> members = store::archiveMembers(archivePath, platform::folderOf(archivePath));
+        return std::any_of(members.cbegin(), members.cend(), [&](const store::MemberEntry& m) {
+            return m.size > 0 && (m.name == name || m.name == QStringLiteral("net_") + name);
+        });
+    } catch (const store::ArchiveError&) {
+        return false;
+    }
+}
 
 } // namespace
 
@@ -209,21 +225,11 @@ void TSetHanyou::SpeedButton23Click() {
     // itself be restored; without that backup nothing is replaced.
     if (!ask(QStringLiteral("最初にバックアップを作成します。"))) return;
     if (links_.closeDatabase) links_.closeDatabase();
-    // Only a backup the restore itself would take back is one: the state
-    // it replaces must be had again.
+    // Only a backup that holds the database the restore replaces is one.
     QString written;
-    const bool backedUp = writeMaintenanceBackup(QStringLiteral("restore_"), &written);
-    const QString refusal =
-        backedUp ? restoreRefusal(written, SettingsFolder,
-                                  store::sharedDatabaseName(SettingsFolder, main_.CALL_DB_PATH()),
-                                  QString::fromLatin1(kOwnerTag))
-                 : QString();
-    if (!backedUp || !refusal.isEmpty()) {
-        if (!refusal.isEmpty()) platform::removeFileOf(written);
-        endWith(QStringLiteral("バックアップができませんでした。") +
-                    (refusal.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + refusal) +
-                    QStringLiteral("\r\n\r\n終了します。"),
-                false);
+    if (!writeMaintenanceBackup(QStringLiteral("restore_"), &written) ||
+        !holdsDatabase(written, main_.CALL_DB_PATH())) {
+        endWith(QStringLiteral("バックアップができませんでした。\r\n\r\n終了します。"), false);
         return;
     }
     // Whatever the restore did, the program ends: the next start opens the

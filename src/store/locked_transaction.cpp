@@ -35,7 +35,7 @@ void Transaction::exec(const QString& sql, const SqlParams& params, const QStrin
     try {
         db_.execSQL(sql, params);
     } catch (const SqliteError& e) {
-        failed(false, stepText, failureCause(e, db_.path()));
+        failed(false, stepText, diskFailureCause(e, db_.path()));
     }
 }
 
@@ -43,7 +43,7 @@ SqliteTable Transaction::query(const QString& sql, const SqlParams& params, cons
     try {
         return db_.getTable(sql, params);
     } catch (const SqliteError& e) {
-        failed(true, stepText, failureCause(e, db_.path()));
+        failed(true, stepText, diskFailureCause(e, db_.path()));
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <sqlite3.h>
 
 namespace store {
 bool isPlainIdentifier(const QString& name) {
@@ -27,6 +28,22 @@ bool tellRefusedRead(const SqliteError& e, const QString& ownerTag) {
 
 QString failureCause(const SqliteError& e, const QString& path) {
     return e.cause().isEmpty() ? describeSqliteError(e.code(), path) : e.cause();
+}
+
+QString diskFailureCause(const SqliteError& e, const QString& path) {
+    if (!e.cause().isEmpty()) return e.cause();
+    switch (e.code() & 0xFF) {
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return describeSqliteError(e.code(), path);
+    default:
+        return QString();
+    }
 }
 
 void QueryHelper::noteError(const SqliteError& e, const SqliteDatabase* db) {
@@ -62,7 +79,7 @@ int QueryHelper::SQL_EXE(const QString& sql, const SqlParams& params) {
         } catch (const SqliteError& e) {
             noteError(e, db);
             SQL_TABLE.reset();
-            platform::showNotice(sqlErrorNotice(QStringLiteral("SQL Error(001)"), lastCause_),
+            platform::showNotice(sqlErrorNotice(QStringLiteral("SQL Error(001)"), db ? diskFailureCause(e, db->path()) : QString()),
                                  QStringLiteral("確認"), ownerTag_);
             return -1;
         }
@@ -77,7 +94,7 @@ int QueryHelper::SQL_EXE(const QString& sql, const SqlParams& params) {
     } catch (const SqliteError& e) {
         noteError(e, db);
         SQL_TABLE.reset();
-        platform::showNotice(sqlErrorNotice(QStringLiteral("SQL Error(002)"), lastCause_),
+        platform::showNotice(sqlErrorNotice(QStringLiteral("SQL Error(002)"), db ? diskFailureCause(e, db->path()) : QString()),
                              QStringLiteral("確認"), ownerTag_);
         return -1;
     }
@@ -93,7 +110,7 @@ int QueryHelper::SQL_VISIT(const QString& sql, const SqlParams& params,
         return db->visitRows(sql, params, visit) > 0 ? 1 : 0;
     } catch (const SqliteError& e) {
         noteError(e, db);
-        platform::showNotice(sqlErrorNotice(QStringLiteral("SQL Error(001)"), lastCause_),
+        platform::showNotice(sqlErrorNotice(QStringLiteral("SQL Error(001)"), db ? diskFailureCause(e, db->path()) : QString()),
                              QStringLiteral("確認"), ownerTag_);
         return -1;
     }

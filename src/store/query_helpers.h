@@ -31,6 +31,11 @@ bool tellRefusedRead(const SqliteError& e, const QString& ownerTag);
 // notices: the file the program's file layer refused to the engine when
 // one did, else what the code (and what stands at the path) says.
 QString failureCause(const SqliteError& e, const QString& path);
+// The same where the disk or the file made the statement fail (a read or
+// write error, a full disk, a file that cannot be opened, written or read
+// as a database); "" where the statement itself failed (a constraint, a
+// busy database), which its notice names enough.
+QString diskFailureCause(const SqliteError& e, const QString& path);
 
 // What a look at the database found: yes or no when the engine answered;
 // nothing when the look itself failed, and cause then says why (empty

@@ -124,7 +124,8 @@ TEST(FiscalYearFailure, ADropThatFailsKeepsTheStart) {
     w->DB_CALL()->execSQL("PRAGMA query_only=0");
     EXPECT_EQ(storedStart(w), QString::number(day(2019, 4, 1)));
     EXPECT_EQ(dialogs.messages(),
-              (QStringList{kChangeQuestion, "SQL Error(002)", "登録できませんでした。(01)"}));
+              (QStringList{kChangeQuestion, "SQL Error(002)\r\n\r\n読み取り専用のため書き込めません。",
+                           "登録できませんでした。(01)"}));
 }
 
 // Refuses the insert into kaisi_date, after the old table was dropped.

@@ -428,8 +428,9 @@ INSTANTIATE_TEST_SUITE_P(
                      testing_support::writeBytes(folder + "Tamv.tvd", QByteArray(4096, 'x'));
                  },
                  {6, 6},
-                 {"SQL Error(001)", "起動に失敗しました。\r\n\r\n終了します。\r\n\r\n{folder}Tamv.tvd\r\n"
-                                    "データベースのファイルではないか、壊れています。"},
+                 {"SQL Error(001)\r\n\r\nデータベースのファイルではないか、壊れています。",
+                  "起動に失敗しました。\r\n\r\n終了します。\r\n\r\n{folder}Tamv.tvd\r\n"
+                  "データベースのファイルではないか、壊れています。"},
                  false,
                  [](const QString& folder, mainwindow::TMIRUSOKA&) {
                      EXPECT_EQ(testing_support::readBytes(folder + "Tamv.tvd"), QByteArray(4096, 'x'));
