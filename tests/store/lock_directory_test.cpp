@@ -1,4 +1,4 @@
-#include "store/lock_directory.h"
+#include "store/copy_registration.h"
 
 #include "aged_entry.h"
 #include "lock_notice.h"
@@ -541,6 +541,15 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    false, 344},
         HolderCase{"ended_here", endedHolderHere, true, 0},
+        // Its number now another program's (after a restart): a written
+        // mark no one holds is an ended holder's, however old.
+        HolderCase{"ended_here_its_number_now_another_programs",
+                   [](const QString& folder) {
+                       markedLock(folder + "__BUSY__", 1, QSysInfo::machineHostName());
+                       EXPECT_TRUE(testing_support::ageEntry(folder + "__BUSY__", 7200));
+                       return std::unique_ptr<QProcess>();
+                   },
+                   true, 0},
         // A holder of this very process that went without releasing it.
         HolderCase{"left_by_this_process",
                    [](const QString& folder) {
@@ -580,6 +589,17 @@ INSTANTIATE_TEST_SUITE_P(
                        return std::unique_ptr<QProcess>();
                    },
                    false, 344},
+        // Unwritten long past the moment its maker locks and writes it:
+        // its maker ended, whatever runs under its number.
+        HolderCase{"unwritten_mark_here_long_past",
+                   [](const QString& folder) {
+                       EXPECT_TRUE(QDir().mkdir(folder + "__BUSY__"));
+                       const QString mark = folder + "__BUSY__/1@" + QSysInfo::machineHostName();
+                       writeBytes(mark, "");
+                       EXPECT_TRUE(testing_support::ageEntry(mark, 120));
+                       return std::unique_ptr<QProcess>();
+                   },
+                   true, 0},
         // A mark of this computer beside what someone put there tells nothing.
         HolderCase{"killed_here_with_a_file_put_beside_its_mark",
                    [](const QString& folder) {
@@ -601,6 +621,10 @@ TEST(BusyHolder, TheStartRemovesOnlyTheLocksWhoseHolderHereEnded) {
     killedHolder(dir.path());
     ASSERT_TRUE(QDir(dir.path()).rename("__BUSY__", "__BHN_BUSY__1_2"));
     endedHolderHere(dir.path());
+    ASSERT_TRUE(QDir(dir.path()).rename("__BUSY__", "__BMON_BUSY__2"));
+    // Its holder's number now another program's, two hours on.
+    markedLock(dir.file("__BUSY__"), 1, QSysInfo::machineHostName());
+    ASSERT_TRUE(testing_support::ageEntry(dir.file("__BUSY__"), 7200));
     // An older installation's, left empty past the limit.
     ASSERT_TRUE(QDir().mkdir(dir.file("__BMON_BUSY__1")));
     ASSERT_TRUE(testing_support::ageEntry(dir.file("__BMON_BUSY__1"), 11));

@@ -9,7 +9,7 @@
 #include "lock_notice.h"
 #include "platform/file_faults.h"
 #include "store/acting_as.h"
-#include "store/lock_directory.h"
+#include "store/copy_registration.h"
 #include "store/other_user.h"
 #include "store/system_accounts.h"
 #include "test_support.h"
