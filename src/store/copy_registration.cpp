@@ -7,7 +7,6 @@
 #include "platform/single_instance.h"
 #include "platform/text_file.h"
 #include "platform/ui_services.h"
-#include "store/ini_reader.h"
 #include "store/lock_support.h"
 
 #include <QCoreApplication>
@@ -59,6 +58,9 @@ QString setAside(const platform::OpenFolder& folder, const QString& name, const 
     return folder.rename(name, aside) ? aside : QString();
 }
 
+// Ends the start's look when something could not be told.
+struct CannotTell {};
+
 const QString kUsedName = QStringLiteral("__USED__");
 const QString kRunName = QStringLiteral("__USED__.run");
 // What a copy's file says: the database it uses (its name when it lies in
@@ -99,6 +101,11 @@ QString ownerOf(const platform::OpenFolder& folder) {
     return userName(st.st_uid);
 }
 
+// A look at path that could not tell, and why.
+QString cannotReadWords(const QString& path, int error) {
+    return QStringLiteral("[ ") + path + QStringLiteral(" ] を読み取れません。\r\n") + causeOf(error, false);
+}
+
 QString registrationFailure(const QString& path, const QString& cause) {
     return QStringLiteral("[ ") + path + QStringLiteral(" ] に使用中の登録ができませんでした。\r\n") + cause;
 }
@@ -124,6 +131,9 @@ mode_t runFolderMode(mode_t home) {
 struct Registration {
     RegisteredCopy who;
     QString database; // empty: not said
+    // Unjudged because a look failed (an error of the system), not because
+    // the entry is nothing a copy makes.
+    bool lookFailed = false;
 };
 
 void readWhatItSays(const platform::OpenFolder& run, const QString& name, Registration& r) {
@@ -171,6 +181,25 @@ platform::OpenFolder enterRunFolder(const platform::OpenFolder& home, QString* f
 }
 
 } // namespace
+
+std::optional<QString> UsedFolderLock::recordedStamp() {
+    const QString name = QStringLiteral("USED_TIME.ixi");
+    errno = 0;
+    const platform::Entry e = dir_.entry(name);
+    if (e.kind == platform::EntryKind::Unreadable) {
+        recordedStampFailure_ = cannotReadWords(folder_ + name, errno ? errno : EIO);
+        return std::nullopt;
+    }
+    // None recorded: missing, or nothing the program wrote there.
+    if (!e.plainFile() || e.size > platform::kMaxSettingsFileBytes) return QString();
+    errno = 0;
+    const std::optional<QByteArray> bytes = dir_.readFile(name, platform::kMaxSettingsFileBytes);
+    if (!bytes) {
+        recordedStampFailure_ = cannotReadWords(folder_ + name, errno ? errno : EIO);
+        return std::nullopt;
+    }
+    return platform::settingsValueIn(*bytes, QStringLiteral("[DT]=")).trimmed();
+}
 
 CopyIdentity thisCopy() {
     return {QSysInfo::machineHostName(), platform::desktopSessionTag()};
@@ -347,8 +376,8 @@ UsedFolderLock::CopyScan UsedFolderLock::scan(const platform::OpenFolder& home, 
         Registration r;
         r.who.host = path;
         r.who.process = QStringLiteral("不明");
-        r.who.unreadable =
-            QStringLiteral("[ ") + path + QStringLiteral(" ] を読み取れません。\r\n") + causeOf(error, false);
+        r.who.unreadable = cannotReadWords(path, error);
+        r.lookFailed = true;
         scan.unjudged << r;
     };
     if (!home.isOpen()) {
@@ -370,6 +399,9 @@ UsedFolderLock::CopyScan UsedFolderLock::scan(const platform::OpenFolder& home, 
                             : at.kind != platform::EntryKind::Folder   ? ENOTDIR
                             : run.isOpen()                             ? errno
                                                                        : openError);
+        // A link or a file at its name holds no registration a copy made.
+        scan.unjudged.last().lookFailed =
+            at.kind == platform::EntryKind::Unreadable || at.kind == platform::EntryKind::Folder;
         return scan;
     }
 
@@ -397,8 +429,8 @@ UsedFolderLock::CopyScan UsedFolderLock::scan(const platform::OpenFolder& home, 
         struct stat st {};
         if (::fstatat(run.descriptor(), native.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT) continue; // gone meanwhile
-            r.who.unreadable = QStringLiteral("[ ") + run.pathOf(name) +
-                               QStringLiteral(" ] を読み取れません。\r\n") + causeOf(errno, false);
+            r.who.unreadable = cannotReadWords(run.pathOf(name), errno);
+            r.lookFailed = true;
             scan.unjudged << r;
             continue;
         }
@@ -419,6 +451,7 @@ UsedFolderLock::CopyScan UsedFolderLock::scan(const platform::OpenFolder& home, 
             const int probeError = errno;
             if (!probe.isOpen()) {
                 judged = false;
+                r.lookFailed = true;
                 r.who.unreadable = QStringLiteral("[ ") + run.pathOf(name) +
                                    QStringLiteral(" ] を開けません。\r\n") + causeOf(probeError, false);
             } else {
@@ -428,6 +461,7 @@ UsedFolderLock::CopyScan UsedFolderLock::scan(const platform::OpenFolder& home, 
             const QDateTime changed = clock_.changed ? clock_.changed(run.pathOf(name)) : changeTimeOf(st);
             if (!changed.isValid()) {
                 judged = false;
+                r.lookFailed = true;
                 r.who.unreadable = QStringLiteral("[ ") + run.pathOf(name) +
                                    QStringLiteral(" ] の更新時刻を読み取れません。");
             } else {
@@ -573,10 +607,23 @@ UsedLockResult UsedFolderLock::take() {
                               QStringLiteral(" ] に書き込めませんでした。");
         } else if (dir_.entry(kUsedName).kind == platform::EntryKind::Folder) {
             const double t = TIME_CHK(usedPath, clock_);
-            const QString recorded =
-                INI_IN(folder_, QStringLiteral("USED_TIME.ixi"), QStringLiteral("[DT]=")).trimmed();
-            const bool ours = recorded == usedTimeText(t);
+            // What could not be looked at is said, never taken for another
+            // user's copy nor let past by a yes.
+            QStringList unreadable;
+            if (t == 0)
+                unreadable << QStringLiteral("[ ") + usedPath + QStringLiteral(" ] の時刻を読み取れません。");
+            const std::optional<QString> recorded = recordedStamp();
+            if (!recorded) unreadable << recordedStampFailure_;
+            const bool ours = recorded && *recorded == usedTimeText(t);
             const CopyScan found = scan(dir_, true);
+            // What is there but no copy made (a link, a second name) is
+            // not a look that failed: the question stays for it.
+            for (const Registration& r : found.unjudged)
+                if (r.lookFailed) unreadable << r.who.unreadable;
+            if (!unreadable.isEmpty()) {
+                failed << unreadable;
+                throw CannotTell{};
+            }
             const int live = found.liveCopies();
             int liveElsewhere = 0;
             for (const Registration& r : found.live)

@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace store {
 
@@ -23,7 +24,9 @@ bool USED_TIME_KAKIDASI(const QString& folder, double dayNumber);
 
 // Error: after the notice "ロックチェックエラー" with what failed and where,
 // this copy registered (start-up goes on). Unregistered: after that notice,
-// this copy could not register, holds nothing and must not work there.
+// this copy could not register, or could not tell whether other copies use
+// the folder (a registration, the recorded stamp or the lock's stamp that
+// cannot be read); it holds nothing and must not work there.
 enum class UsedLockResult { Taken, Adopted, Shared, Declined, Error, Unregistered };
 
 // Who a running copy is: its machine and its desktop session.
@@ -134,6 +137,10 @@ public:
     bool whileLocked(const std::function<void()>& work, int waitMs) const;
 
 private:
+    // The stamp "USED_TIME.ixi" records ("" when none is), or nothing when
+    // it could not be read (why in recordedStampFailure_).
+    std::optional<QString> recordedStamp();
+    QString recordedStampFailure_;
     struct CopyScan;
     // The copies registered in the registration folder of home, judged:
     // on this machine by their files' locks, on another by the file
