@@ -2,19 +2,13 @@
 
 #include "store/lock_support.h"
 
-#include "platform/day_number.h"
 #include "platform/dialog_hook.h"
 #include "platform/file_lock.h"
 #include "platform/folders.h"
-#include "platform/picture_format.h"
-#include "platform/single_instance.h"
 #include "platform/text_file.h"
 #include "platform/ui_services.h"
-#include "store/ini_reader.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QThread>
@@ -23,19 +17,13 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <pthread.h>
-#include <pwd.h>
 #include <signal.h>
-#include <stop_token>
 #include <sys/stat.h>
-#include <thread>
 #include <time.h>
 #include <unistd.h>
-#include <vector>
 
 namespace store {
 
@@ -129,8 +117,9 @@ QString inLockName(const QString& tag) {
 
 enum class Holder { Live, Ended, Unknown };
 
-// How long a mark may stand unwritten: its maker locks and writes it at once.
-constexpr int kUnwrittenMarkSeconds = 60;
+// Far longer than a holder or a taker leaves what it makes unheld: it locks
+// the mark it makes at once, and has its folder marked or removed at once.
+constexpr int kUnheldSeconds = 60;
 
 // The holder (or taker) a mark in an open lock folder names. On this
 // computer it runs while it holds its mark: a holder locks its mark before
@@ -151,7 +140,7 @@ Holder holderOf(const platform::OpenFolder& lock, const QString& name, const InL
     // unless its maker is gone or it has stood so far longer than that
     // takes.
     const QDateTime made = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec);
-    return processGone(what.process) || made.secsTo(QDateTime::currentDateTime()) > kUnwrittenMarkSeconds
+    return processGone(what.process) || made.secsTo(QDateTime::currentDateTime()) > kUnheldSeconds
                ? Holder::Ended
                : Holder::Live;
 }
@@ -242,7 +231,6 @@ LockSettings classListLock(const QString& partsFolder, int listNumber) {
 // window that waits for a person). A thread blocked in a read or stopped
 // shows neither.
 struct LockDirectory::Renewal {
-    Ticker ticker;
     clockid_t workClock{};
     bool hasWorkClock = false;
     qint64 workSeen = -1;
@@ -265,6 +253,8 @@ struct LockDirectory::Renewal {
         beatsSeen = b;
         return moved;
     }
+    // Last, so that it stops first: no tick runs on what goes before.
+    Ticker ticker;
 };
 
 // A lock made and marked under a name of its holder's own, not yet in
@@ -401,12 +391,18 @@ void removeEndedLocks(const QString& folder) {
     const platform::OpenFolder open(folder);
     for (const QString& name : open.names().value_or(QStringList())) {
         if (const std::optional<MadeAside> aside = madeAsideOf(name)) {
-            // Only this user's, made on this computer by a process that has
-            // ended: a taker or a holder cut on its way.
+            // Only this user's, made on this computer by a taker or a holder
+            // cut on its way: its process is gone, or nothing in it is held
+            // and it has stood far longer than a step takes (after a
+            // restart its number may be another program's).
             const platform::Entry e = open.entry(name);
             if (aside->computer != thisComputer() || aside->process == QCoreApplication::applicationPid() ||
-                !processGone(aside->process) || e.owner != ::geteuid())
+                e.owner != ::geteuid())
                 continue;
+            const bool makerEnded =
+                processGone(aside->process) ||
+                (!contentsOf(open, name).live && e.modified.secsTo(QDateTime::currentDateTime()) > kUnheldSeconds);
+            if (!makerEnded) continue;
             if (e.kind == platform::EntryKind::Folder)
                 removeLockFolder(open, name);
             else if (e.kind == platform::EntryKind::File || e.kind == platform::EntryKind::Link)
@@ -654,7 +650,7 @@ void LockDirectory::keepFresh() {
     // At least twice within the time this holder trusts its lock.
     const int period = std::max(50, std::min(settings_.renewMs, trustMs() / 2));
     if (r.beat) r.beat->start(period / 2);
-    r.ticker.start(std::chrono::milliseconds(period), [this] { renewalTick(); });
+    r.ticker.start(std::chrono::milliseconds(period), [this, &r] { renewalTick(r); });
 }
 
 namespace {
@@ -708,11 +704,11 @@ void LockDirectory::giveUpLocked(const QString& cause, bool ours) {
     mark_.reset();
 }
 
-void LockDirectory::renewalTick() {
+void LockDirectory::renewalTick(Renewal& renewal) {
     std::lock_guard guard(state_);
     if (!held_) return;
     const QString path = folder_.pathOf(name_);
-    if (!renewal_->progressed()) {
+    if (!renewal.progressed()) {
         if (msSince(renewed_) >= trustMs())
             giveUpLocked(QStringLiteral("[ ") + path +
                              QStringLiteral(" ] を使う処理が止まっていたため、ロックを手放しました。"),

@@ -195,7 +195,8 @@ private:
     // Moves this holder's lock aside and removes it; false where it
     // cannot.
     bool releaseLocked();
-    void renewalTick();
+    struct Renewal;
+    void renewalTick(Renewal& renewal);
     // The lock made and marked under its own name beside the lock, ready to
     // be renamed into place (kept between attempts); false when it cannot
     // be made.
@@ -226,7 +227,6 @@ private:
     QString markName_;
     struct Staged;
     std::unique_ptr<Staged> staged_;
-    struct Renewal;
     std::unique_ptr<Renewal> renewal_;
 };
 

@@ -958,6 +958,15 @@ INSTANTIATE_TEST_SUITE_P(
                   true},
         AsideCase{"of_a_process_that_runs",
                   [](const QString& f) { return asideFolder(f, "__BUSY__", "new", 1, here(), true); }, false},
+        // Its number another program's now (after a restart): nothing in it
+        // is held, and it has stood for hours.
+        AsideCase{"of_a_number_now_another_programs",
+                  [](const QString& f) {
+                      const QString name = asideFolder(f, "__BUSY__", "gone", 1, here(), true);
+                      EXPECT_TRUE(testing_support::ageEntry(f + name, 7200));
+                      return name;
+                  },
+                  true},
         AsideCase{"of_this_process",
                   [](const QString& f) {
                       return asideFolder(f, "__BUSY__", "gone", QCoreApplication::applicationPid(), here(),

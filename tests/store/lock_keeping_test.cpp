@@ -59,8 +59,14 @@ TEST(LockKeeping, AHolderThatCannotRenewGivesItUpBeforeAnotherMayTakeIt) {
     QElapsedTimer working;
     working.start();
     bool twoHolders = false;
-    while (holder.held() && working.elapsed() < 4000)
-        twoHolders = twoHolders || taker.DEAD_LOCK_CHK() || taker.holderEnded();
+    while (working.elapsed() < 4000) {
+        const bool takeable = taker.DEAD_LOCK_CHK() || taker.holderEnded();
+        // Counted only where the holder held it still once the taker had
+        // judged it: what it judged while the holder gave it up is no
+        // second holder.
+        if (!holder.held()) break;
+        twoHolders = twoHolders || takeable;
+    }
     EXPECT_FALSE(holder.held());
     EXPECT_FALSE(twoHolders);
     EXPECT_GT(refused.load(), 0);
