@@ -399,9 +399,9 @@ void removeEndedLocks(const QString& folder) {
             if (aside->computer != thisComputer() || aside->process == QCoreApplication::applicationPid() ||
                 e.owner != ::geteuid())
                 continue;
-            const bool makerEnded =
-                processGone(aside->process) ||
-                (!contentsOf(open, name).live && e.modified.secsTo(QDateTime::currentDateTime()) > kUnheldSeconds);
+            const bool makerEnded = processGone(aside->process) ||
+                                    (!contentsOf(open, name).live &&
+                                     e.modified.secsTo(QDateTime::currentDateTime()) > kUnheldSeconds);
             if (!makerEnded) continue;
             if (e.kind == platform::EntryKind::Folder)
                 removeLockFolder(open, name);
@@ -610,8 +610,8 @@ QString LockDirectory::whoHoldsIt() const {
                             QStringLiteral(" ]、プロセス [ ") + QString::number(what.process) +
                             QStringLiteral(" ]）");
         if (holderOf(lock, n, what) != Holder::Ended) {
-            // A holder whose work stands still (stopped, or waiting on
-            // something that does not come) keeps it until it ends.
+            // Trying again cannot succeed while such a holder is stopped:
+            // it keeps its mark, and so the lock, until it goes on or ends.
             holders += paragraph + QStringLiteral("[ ") + path + QStringLiteral(" ] は使用中です") + who +
                        QStringLiteral("。\r\nそのプログラムの処理が終わってから、再度、登録してください。") +
                        QStringLiteral("\r\n応答のない場合は、コンピュータ [ ") + what.computer +

@@ -2,15 +2,18 @@
 // Locks between installations that share a database or parts folder: a
 // directory of a fixed name, there while the lock is held. Its holder marks
 // it as made on this computer: a file in it named "<process>@<computer>"
-// that the holder keeps locked by the operating system, which drops that
-// lock however the holder ends. The lock appears whole or not at all: it is
+// that the holder locks by the operating system before it writes it and
+// keeps locked, the system dropping that lock however the holder ends: a
+// written mark that no one holds is an ended holder's, whatever process
+// has its number now. The lock appears whole or not at all: it is
 // made and marked under a name of its holder's own beside the lock
 // ("<lock>.new-<process>-<time>-<n>@<computer>"), then renamed into place
 // only while the lock's name is free; it is released by a rename aside
 // ("<lock>.gone-…") first, then emptied and removed there, so the name is
 // free at once and never holds an empty folder of this program. What a cut
 // leaves under those names is removed by the next start of its maker (the
-// same user on the same computer, its process gone).
+// same user on the same computer, its process gone, or nothing in it held
+// for far longer than a step takes).
 //
 // A lock belongs to a live holder only. Its holder keeps it fresh (its
 // stamp and its mark's) while its work goes on, and a holder on this
@@ -160,7 +163,7 @@ public:
     bool DEAD_LOCK_CHK() const;
     // The lock is a real folder that holds only what the program puts
     // there (marks, releases), and every holder and taker it names is of
-    // this computer and has ended (its mark unlocked, its process gone), or
+    // this computer and has ended (its written mark unlocked), or
     // it was released where it stands: it is free now.
     bool holderEnded() const;
     // The lock is a real folder that holds nothing and is at least the limit
@@ -234,9 +237,11 @@ private:
 // "__BMON_BUSY__…") whose holder on this computer has ended, that were
 // left empty, or that another user freed where they stand
 // (LockDirectory::removeIfEnded) and this user may move: a cut left them,
-// and where others may not move them only their owner removes them. So go the folders this user's copies on
-// this computer made beside a lock on their way ("<lock>.new-…", ".gone-…",
-// ".stale-…@<computer>") when the process named in them is gone: only
+// and where others may not move them only their owner removes them. So go
+// the folders this user's copies on this computer made beside a lock on
+// their way ("<lock>.new-…", ".gone-…", ".stale-…@<computer>") when the
+// process named in them is gone or nothing in them has been held for far
+// longer than a step takes: only
 // such a folder itself (never through a link), the marks in it that no
 // one holds, nothing else it holds. Every other lock stays.
 void removeEndedLocks(const QString& folder);
