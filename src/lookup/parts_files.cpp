@@ -97,7 +97,14 @@ PartsWrite writeListUnderLock(const store::LockSettings& lockSettings, const QSt
         return PartsWrite::Failed;
     }
     store::LockDirectory lock(lockSettings, clock);
-    if (lock.take(ownerTag) == store::LockResult::TimedOut) return PartsWrite::TimedOut;
+    if (!store::lockTaken(lock.take(ownerTag))) return PartsWrite::TimedOut;
+    // Written only while the lock is surely still this one's.
+    QString why;
+    if (!lock.stillHeld(&why)) {
+        lock.release();
+        platform::showNotice(why + QStringLiteral("\r\n\r\n") + failed, QStringLiteral("確認"), ownerTag);
+        return PartsWrite::Failed;
+    }
     // Written beside the list and moved over it: a failed write leaves the
     // old list whole, never a cut one.
     const bool ok = platform::writeLinesCp932(path, lines, true);

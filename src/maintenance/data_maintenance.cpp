@@ -54,7 +54,7 @@ EmptyResult emptyDatabase(const QString& path, int busyWaitMs, const store::Lock
     if (cause) cause->clear();
     store::LockDirectory lock(store::busyLock(platform::folderOf(path)), clock);
     // Taken again by its holder, the lock would wait for itself.
-    if (!lockHeld && lock.take() == store::LockResult::TimedOut) return EmptyResult::Busy;
+    if (!lockHeld && !store::lockTaken(lock.take())) return EmptyResult::Busy;
     struct Release {
         store::LockDirectory& lock;
         ~Release() { lock.release(); }
@@ -74,6 +74,14 @@ EmptyResult emptyDatabase(const QString& path, int busyWaitMs, const store::Lock
                 for (; !t.eof(); t.next())
                     db.execSQL(QStringLiteral("DROP ") + QString::fromLatin1(kind).toUpper() +
                                QLatin1Char(' ') + store::quotedIdentifier(t.fieldAsString(0)));
+            }
+            // Committed only while the lock this call took is surely still
+            // its own.
+            QString lost;
+            if (!lockHeld && !lock.stillHeld(&lost)) {
+                db.execSQL(QStringLiteral("ROLLBACK"));
+                if (cause) *cause = lost;
+                return EmptyResult::Failed;
             }
             db.execSQL(QStringLiteral("COMMIT"));
         } catch (const store::SqliteError&) {
@@ -102,7 +110,7 @@ Initialised initialiseDatabase(const QString& path, const WhileSoleUser& whileSo
     Initialised out;
     // Saves take this lock: from here none comes in until the file is empty.
     store::LockDirectory lock(store::busyLock(platform::folderOf(path)), clock);
-    if (lock.take() == store::LockResult::TimedOut) {
+    if (!store::lockTaken(lock.take())) {
         out.result = InitialiseResult::LockTimedOut;
         return out;
     }
@@ -111,6 +119,12 @@ Initialised initialiseDatabase(const QString& path, const WhileSoleUser& whileSo
     const auto work = [&] {
         if (!backup()) {
             out.result = InitialiseResult::BackupFailed;
+            return;
+        }
+        // Emptied only while the lock is surely still this one's, after a
+        // backup that may have taken long.
+        if (!lock.stillHeld(&out.cause)) {
+            out.result = InitialiseResult::Failed;
             return;
         }
         switch (emptyDatabase(path, busyWaitMs, clock, true, &out.cause)) {

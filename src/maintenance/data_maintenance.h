@@ -3,7 +3,7 @@
 // a new start, and the pieces of a restore from a backup archive. No
 // widgets: the settings window asks the questions and shows the notices.
 #include "store/archive_members.h"
-#include "store/lock_directory.h"
+#include "store/copy_registration.h"
 
 #include <QString>
 #include <QStringList>

@@ -19,7 +19,7 @@
 #include "slip/subtotals.h"
 #include "store/backup.h"
 #include "store/customer_record.h"
-#include "store/lock_directory.h"
+#include "store/copy_registration.h"
 #include "store/query_helpers.h"
 #include "store/schema.h"
 #include "store/slip_record.h"

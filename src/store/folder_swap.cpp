@@ -696,14 +696,15 @@ bool writePartsAgain(const ShareRecord& r, const OpenFolder& fresh, SettledResto
         std::optional<LockDirectory> lock;
         if (lockSettings) {
             lock.emplace(*lockSettings);
-            if (lock->take() == LockResult::TimedOut) return false;
+            if (!lockTaken(lock->take())) return false;
         }
         const QString now = listStateOf(parts, target);
         bool written = true;
         if (now == digestOf(*bytes)) {
             // In already.
         } else if (!r.partsBefore.isEmpty() && now == r.partsBefore.at(i) && now != kUnreadable) {
-            written = parts.writeFile(target, *bytes, platform::FileAccess::Usual);
+            written =
+                (!lock || lock->stillHeld()) && parts.writeFile(target, *bytes, platform::FileAccess::Usual);
         } else if (now == kNothingThere) {
             told.removedLists << parts.pathOf(target);
         } else {

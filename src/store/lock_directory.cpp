@@ -1,66 +1,35 @@
 #include "store/lock_directory.h"
 
-#include "platform/day_number.h"
+#include "store/lock_support.h"
+
 #include "platform/dialog_hook.h"
 #include "platform/file_lock.h"
 #include "platform/folders.h"
-#include "platform/picture_format.h"
-#include "platform/single_instance.h"
 #include "platform/text_file.h"
 #include "platform/ui_services.h"
-#include "store/ini_reader.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <pwd.h>
+#include <pthread.h>
 #include <signal.h>
-#include <stop_token>
 #include <sys/stat.h>
-#include <thread>
+#include <time.h>
 #include <unistd.h>
-#include <vector>
 
 namespace store {
+
+using namespace locks;
+
 namespace {
-
-// The old directory search reported times in a packed form with two-second
-// resolution; the recorded stamps in USED_TIME.ixi were made from it.
-QDateTime evenSeconds(QDateTime t) {
-    const QTime tm = t.time();
-    t.setTime(QTime(tm.hour(), tm.minute(), tm.second() - tm.second() % 2));
-    return t;
-}
-
-// The stamp of the entry itself: a link's own, never its target's.
-QDateTime entryStamp(const platform::OpenFolder& folder, const QString& name) {
-    const platform::Entry e = folder.entry(name);
-    if (!e.exists() || e.kind == platform::EntryKind::Unreadable) return QDateTime();
-    return evenSeconds(e.modified.toLocalTime());
-}
-
-QString fileNameOf(const QString& path) {
-    QString p = path;
-    while (p.endsWith(QLatin1Char('/')))
-        p.chop(1);
-    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-LockClock completed(LockClock c) {
-    if (!c.now) c.now = [] { return QDateTime::currentDateTime(); };
-    if (!c.sleepMs) c.sleepMs = [](int ms) { platform::sleepMs(ms); };
-    return c;
-}
 
 LockSettings makeSettings(const QString& folder, const QString& name, int retries, int staleSeconds) {
     LockSettings s;
@@ -69,32 +38,6 @@ LockSettings makeSettings(const QString& folder, const QString& name, int retrie
     s.pauseMs = 34;
     s.staleSeconds = staleSeconds;
     return s;
-}
-
-QString sharedFolderQuestion(const QString& folder) {
-    return QStringLiteral("設定フォルダ [ ") + folder + QStringLiteral(" ] は") + QStringLiteral("\r\n\r\n") +
-           QStringLiteral("他のユーザーが使用中です。共有は許可できません。") + QStringLiteral("\r\n\r\n") +
-           QStringLiteral("このメッセージは前回異常終了した場合にも表示されます。") +
-           QStringLiteral("\r\n\r\n") +
-           QStringLiteral("他のユーザーがアクセス中でない場合は 『 はい 』 を選択してください。");
-}
-
-// A name of this process and start alone: its number, the time and a
-// counter, so that a leftover of an earlier process that had the same
-// number is never taken for this one's.
-QString uniqueTail() {
-    static std::atomic<int> sequence{0};
-    return QStringLiteral("%1-%2-%3")
-        .arg(QCoreApplication::applicationPid())
-        .arg(QDateTime::currentMSecsSinceEpoch())
-        .arg(sequence++);
-}
-
-// Moves whatever stands at name out of the way, as it is: a link moves as
-// a link, a folder with all it holds. The new name, empty when it failed.
-QString setAside(const platform::OpenFolder& folder, const QString& name, const QString& why) {
-    const QString aside = name + QLatin1Char('.') + why + QLatin1Char('-') + uniqueTail();
-    return folder.rename(name, aside) ? aside : QString();
 }
 
 QString thisComputer() {
@@ -172,66 +115,34 @@ QString inLockName(const QString& tag) {
     return tag + uniqueTail() + QLatin1Char('@') + thisComputer();
 }
 
-QString userName(uid_t user) {
-    std::vector<char> buffer(16384);
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        return QString::fromLocal8Bit(entry.pw_name);
-    return QString::number(user);
-}
-
-// What stands at the name of a lock or a registration folder when it is
-// no folder, as a person reads it; empty for a folder or nothing.
-QString notAFolderWords(const platform::Entry& e) {
-    switch (e.kind) {
-    case platform::EntryKind::Missing:
-    case platform::EntryKind::Folder:
-        return QString();
-    case platform::EntryKind::File:
-        return QStringLiteral("ファイル");
-    case platform::EntryKind::Link:
-        return QStringLiteral("別の場所へのリンク");
-    case platform::EntryKind::Other:
-    case platform::EntryKind::Unreadable:
-        break;
-    }
-    return QStringLiteral("通常のフォルダではないもの");
-}
-
-// Something at the name of a lock or a registration folder, or in a lock,
-// that the program did not make there: what it is (sentence), whose, and
-// what to do (then).
-QString notMadeHere(const QString& sentence, const QStringList& owners, const QString& then) {
-    return sentence + QStringLiteral("\r\n[ 所有者 : ") + owners.join(QStringLiteral("、")) +
-           QStringLiteral(" ]\r\n所有者がこれを取り除いてから、") + then;
-}
-
-// The same for the entry at path itself, of that kind (what).
-QString entryNotMade(const QString& path, const QString& what, uid_t owner, const QString& then) {
-    return notMadeHere(QStringLiteral("[ ") + path + QStringLiteral(" ] は") + what +
-                           QStringLiteral("で、このプログラムが作ったものではありません。"),
-                       {userName(owner)}, then);
-}
-
 enum class Holder { Live, Ended, Unknown };
 
+// Far longer than a holder or a taker leaves what it makes unheld: it locks
+// the mark it makes at once, and has its folder marked or removed at once.
+constexpr int kUnheldSeconds = 60;
+
 // The holder (or taker) a mark in an open lock folder names. On this
-// computer it runs while it holds its mark or its process runs, and has
-// ended when neither; another computer's cannot be asked.
+// computer it runs while it holds its mark: a holder locks its mark before
+// it writes it and keeps it locked until it is gone, so a written mark that
+// no one holds is an ended holder's, whatever process has its number now
+// (after a restart another program may). Another computer's cannot be
+// asked.
 Holder holderOf(const platform::OpenFolder& lock, const QString& name, const InLock& what) {
     if (what.computer != thisComputer()) return Holder::Unknown;
     platform::FileLock probe(lock, name, false);
-    if (probe.isOpen() && !probe.tryLock()) return Holder::Live;
-    // A mark of this very process, written, that no one holds: its holder
-    // here went without releasing it. Of another process that runs, one
-    // not written yet may be one its holder is about to lock.
-    struct stat st {};
-    const bool written = probe.isOpen() && ::fstat(probe.descriptor(), &st) == 0 && st.st_size > 0;
-    if (what.process == QCoreApplication::applicationPid() && written) return Holder::Ended;
-    if (!processGone(what.process)) return Holder::Live;
     // A mark this user may not open for the probe tells nothing.
-    return probe.isOpen() ? Holder::Ended : Holder::Unknown;
+    if (!probe.isOpen()) return Holder::Unknown;
+    if (!probe.tryLock()) return Holder::Live;
+    struct stat st {};
+    if (::fstat(probe.descriptor(), &st) != 0) return Holder::Unknown;
+    if (st.st_size > 0) return Holder::Ended;
+    // Not written: one its maker has just created and is about to lock,
+    // unless its maker is gone or it has stood so far longer than that
+    // takes.
+    const QDateTime made = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec);
+    return processGone(what.process) || made.secsTo(QDateTime::currentDateTime()) > kUnheldSeconds
+               ? Holder::Ended
+               : Holder::Live;
 }
 
 // What stands at a lock's name, judged entry by entry.
@@ -298,53 +209,6 @@ bool removeLockFolder(const platform::OpenFolder& folder, const QString& name) {
     return folder.removeEmptyFolder(name);
 }
 
-// The access a folder this user made in home gets: the write access home
-// gives, and home's group, so that every user
-// who may make entries in home may make them in it too. A group this user
-// is not in is refused, and the folder keeps its own.
-void giveAccessOfHome(const platform::OpenFolder& home, const platform::OpenFolder& made, mode_t mode) {
-    struct stat homeStat {};
-    struct stat madeStat {};
-    if (::fstat(home.descriptor(), &homeStat) != 0 || ::fstat(made.descriptor(), &madeStat) != 0 ||
-        madeStat.st_uid != ::geteuid())
-        return;
-    // The group first: a change of group may drop set-group-ID.
-    if (madeStat.st_gid != homeStat.st_gid && ::fchown(made.descriptor(), uid_t(-1), homeStat.st_gid) == 0)
-        ::fstat(made.descriptor(), &madeStat);
-    if ((madeStat.st_mode & 07777) != mode) ::fchmod(made.descriptor(), mode);
-}
-
-mode_t modeOf(const platform::OpenFolder& folder) {
-    struct stat st {};
-    return ::fstat(folder.descriptor(), &st) == 0 ? st.st_mode : 0755;
-}
-
-// A lock folder: the users who may write its folder may put their mark in
-// it, so that a lock whose holder ended is taken over where it stands
-// where they may not move another's folder (a folder with the sticky bit).
-// Never sticky itself: a taker removes the mark of a holder that ended.
-mode_t lockFolderMode(mode_t home) {
-    return 0755 | (home & 0022);
-}
-
-// Calls tick every period until stopped; the wait ends at once on stop.
-class Ticker {
-public:
-    void start(std::chrono::milliseconds period, std::function<void()> tick) {
-        thread_ = std::jthread([period, tick = std::move(tick)](std::stop_token stop) {
-            std::mutex m;
-            std::condition_variable_any wake;
-            std::unique_lock hold(m);
-            while (!wake.wait_for(hold, stop, period, [] { return false; }) && !stop.stop_requested())
-                tick();
-        });
-    }
-    void stop() { thread_ = {}; }
-
-private:
-    std::jthread thread_;
-};
-
 } // namespace
 
 LockSettings busyLock(const QString& databaseFolder) {
@@ -362,8 +226,35 @@ LockSettings classListLock(const QString& partsFolder, int listNumber) {
     return makeSettings(partsFolder, QStringLiteral("__BMON_BUSY__") + QString::number(listNumber), 61, 3);
 }
 
-// Renews the stamp of a held lock from a thread of its own.
+// Renews the stamps of a held lock from a thread of its own while the
+// thread that took it shows that its work goes on: its processor time
+// moves (a work that computes, reads or writes), or its event loop runs (a
+// window that waits for a person). A thread blocked in a read or stopped
+// shows neither.
 struct LockDirectory::Renewal {
+    clockid_t workClock{};
+    bool hasWorkClock = false;
+    qint64 workSeen = -1;
+    std::atomic<quint64> beats{0};
+    quint64 beatsSeen = 0;
+    // Lives and dies on the taking thread.
+    std::unique_ptr<QTimer> beat;
+
+    qint64 workTime() const {
+        timespec t{};
+        if (!hasWorkClock || ::clock_gettime(workClock, &t) != 0) return -1;
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+    // The work went on since the last look.
+    bool progressed() {
+        const qint64 work = workTime();
+        const quint64 b = beats.load();
+        const bool moved = (work >= 0 && work != workSeen) || b != beatsSeen;
+        workSeen = work;
+        beatsSeen = b;
+        return moved;
+    }
+    // Last, so that it stops first: no tick runs on what goes before.
     Ticker ticker;
 };
 
@@ -388,7 +279,9 @@ std::unique_ptr<platform::FileLock> makeMark(const platform::OpenFolder& folder,
     ::fchmod(made, 0644);
     auto mark = std::make_unique<platform::FileLock>(made);
     if (mark->tryLock() && platform::writeAll(made, says.toUtf8()) && ::fsync(made) == 0) return mark;
+    const int error = errno;
     folder.removeFile(name);
+    errno = error;
     return nullptr;
 }
 
@@ -405,7 +298,13 @@ bool standsAt(const platform::OpenFolder& folder, const QString& name, int fd) {
 LockDirectory::LockDirectory(LockSettings settings, LockClock clock)
     : settings_(std::move(settings)), clock_(completed(std::move(clock))),
       folder_(platform::openFolderOf(settings_.path)), name_(fileNameOf(settings_.path)),
-      markName_(QString::number(QCoreApplication::applicationPid()) + QLatin1Char('@') + thisComputer()) {}
+      markName_(QString::number(QCoreApplication::applicationPid()) + QLatin1Char('@') + thisComputer()) {
+    if (folder_.isOpen()) return;
+    // Opened again to learn why it did not open.
+    errno = 0;
+    folder_ = platform::openFolderOf(settings_.path);
+    if (!folder_.isOpen()) openError_ = errno ? errno : folderError(platform::folderOf(settings_.path));
+}
 
 LockDirectory::~LockDirectory() {
     renewal_.reset();
@@ -421,15 +320,25 @@ bool LockDirectory::stage() {
     if (staged_) return true;
     auto staged = std::make_unique<Staged>();
     staged->name = madeAsideName(name_, kNewTag);
-    if (!folder_.makeFolder(staged->name)) return false;
+    if (!folder_.isOpen()) {
+        makeError_ = openError_ ? openError_ : ENOENT;
+        return false;
+    }
+    errno = 0;
+    if (!folder_.makeFolder(staged->name)) {
+        makeError_ = errno ? errno : EIO;
+        return false;
+    }
     staged_ = std::move(staged);
     Staged& s = *staged_;
     s.folder = folder_.folder(s.name);
     if (s.folder.isOpen()) giveAccessOfHome(folder_, s.folder, lockFolderMode(modeOf(folder_)));
     // Made durable with its name before the lock appears: a lock stands
     // only with its mark.
+    errno = 0;
     s.mark = makeMark(s.folder, markName_, markName_);
     if (s.mark && s.folder.sync()) return true;
+    makeError_ = errno ? errno : EIO;
     dropStaged();
     return false;
 }
@@ -447,6 +356,7 @@ bool LockDirectory::placeStaged() {
         // Kept for the next attempt.
         return false;
     case platform::NoReplace::Failed:
+        makeError_ = errno ? errno : EIO;
         break;
     }
     dropStaged();
@@ -484,12 +394,18 @@ void removeEndedLocks(const QString& folder) {
     if (!names.found()) return;
     for (const QString& name : names.value()) {
         if (const std::optional<MadeAside> aside = madeAsideOf(name)) {
-            // Only this user's, made on this computer by a process that has
-            // ended: a taker or a holder cut on its way.
+            // Only this user's, made on this computer by a taker or a holder
+            // cut on its way: its process is gone, or nothing in it is held
+            // and it has stood far longer than a step takes (after a
+            // restart its number may be another program's).
             const platform::Entry e = open.entry(name);
             if (aside->computer != thisComputer() || aside->process == QCoreApplication::applicationPid() ||
-                !processGone(aside->process) || e.owner != ::geteuid())
+                e.owner != ::geteuid())
                 continue;
+            const bool makerEnded = processGone(aside->process) ||
+                                    (!contentsOf(open, name).live &&
+                                     e.modified.secsTo(QDateTime::currentDateTime()) > kUnheldSeconds);
+            if (!makerEnded) continue;
             if (e.kind == platform::EntryKind::Folder)
                 removeLockFolder(open, name);
             else if (e.kind == platform::EntryKind::File || e.kind == platform::EntryKind::Link)
@@ -521,9 +437,10 @@ LockResult LockDirectory::take(const QString& ownerTag) {
             seenSince = clock_.now();
         }
     };
+    makeError_ = 0;
     bool taken = makeLock();
     bool adopted = false;
-    for (int i = 0; !taken && i < settings_.retries; ++i) {
+    for (int i = 0; !taken && !makeError_ && i < settings_.retries; ++i) {
         // A lock whose holders on this computer have ended is known at
         // once, as is a lock an older installation left empty: the
         // program's own leftover, taken over without a wait.
@@ -538,7 +455,7 @@ LockResult LockDirectory::take(const QString& ownerTag) {
         taken = makeLock();
     }
     platform::restoreCursor();
-    if (!taken && !adopted) {
+    if (!taken && !adopted && !makeError_) {
         // The last chance below makes its lock anew.
         dropStaged();
         watch();
@@ -552,6 +469,18 @@ LockResult LockDirectory::take(const QString& ownerTag) {
                   takeOverStale(watchedLongEnough ? seenStamp : QDateTime());
         dropStaged();
     }
+    if (!taken && !adopted && makeError_) {
+        // No holder keeps it out: waiting would not help.
+        dropStaged();
+        platform::showNotice(folder_.isOpen() ? QStringLiteral("[ ") + settings_.path +
+                                                    QStringLiteral(" ] を作成できませんでした。\r\n") +
+                                                    causeOf(makeError_, true)
+                                              : QStringLiteral("[ ") + platform::folderOf(settings_.path) +
+                                                    QStringLiteral(" ] を開けませんでした。\r\n") +
+                                                    causeOf(makeError_, false),
+                             QStringLiteral("確認"), ownerTag);
+        return LockResult::Failed;
+    }
     if (!taken && !adopted) {
         platform::showNotice(QStringLiteral("タイムアウトしました。\r\n\r\n再度、登録してください。") +
                                  whoHoldsIt(),
@@ -561,6 +490,8 @@ LockResult LockDirectory::take(const QString& ownerTag) {
     // A lock taken over where it stands leaves this taker's own unplaced.
     dropStaged();
     held_ = true;
+    lost_.clear();
+    renewed_ = std::chrono::steady_clock::now();
     keepFresh();
     return taken ? LockResult::Taken : LockResult::Adopted;
 }
@@ -682,8 +613,12 @@ QString LockDirectory::whoHoldsIt() const {
                             QStringLiteral(" ]、プロセス [ ") + QString::number(what.process) +
                             QStringLiteral(" ]）");
         if (holderOf(lock, n, what) != Holder::Ended) {
+            // Trying again cannot succeed while such a holder is stopped:
+            // it keeps its mark, and so the lock, until it goes on or ends.
             holders += paragraph + QStringLiteral("[ ") + path + QStringLiteral(" ] は使用中です") + who +
-                       QStringLiteral("。");
+                       QStringLiteral("。\r\nそのプログラムの処理が終わってから、再度、登録してください。") +
+                       QStringLiteral("\r\n応答のない場合は、コンピュータ [ ") + what.computer +
+                       QStringLiteral(" ] でそのプログラムを終了してください。");
             continue;
         }
         // Its holder ended, and this user could take it over neither by
@@ -701,21 +636,136 @@ QString LockDirectory::whoHoldsIt() const {
     return QString();
 }
 
+int LockDirectory::trustMs() const {
+    return std::max(200, (settings_.staleSeconds * 1000 - 2000) / 2);
+}
+
 void LockDirectory::keepFresh() {
     if (!held_ || renewal_) return;
     renewal_ = std::make_unique<Renewal>();
-    // Well inside the limit, also as the stamp is read (in even seconds).
-    const int period = std::max(100, std::min(settings_.renewMs, settings_.staleSeconds * 1000 / 5));
+    Renewal& r = *renewal_;
+    r.hasWorkClock = ::pthread_getcpuclockid(::pthread_self(), &r.workClock) == 0;
+    r.workSeen = r.workTime();
+    if (QThread::currentThread()->eventDispatcher()) {
+        r.beat = std::make_unique<QTimer>();
+        QObject::connect(r.beat.get(), &QTimer::timeout, [&r] { ++r.beats; });
+    }
+    // At least twice within the time this holder trusts its lock.
+    const int period = std::max(50, std::min(settings_.renewMs, trustMs() / 2));
+    if (r.beat) r.beat->start(period / 2);
+    r.ticker.start(std::chrono::milliseconds(period), [this, &r] { renewalTick(r); });
+}
+
+namespace {
+
+int msSince(std::chrono::steady_clock::time_point t) {
+    return int(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count());
+}
+
+int renewStampsOf(int lockFd, int markFd) {
+    if (::futimens(lockFd, nullptr) != 0) return errno;
+    if (markFd >= 0 && ::futimens(markFd, nullptr) != 0) return errno;
+    return 0;
+}
+
+} // namespace
+
+LockDirectory::Renewed LockDirectory::renewLocked() {
+    const QString path = folder_.pathOf(name_);
+    const auto failed = [&](int error) {
+        renewFailure_ = QStringLiteral("[ ") + path +
+                        QStringLiteral(" ] の時刻を更新できませんでした。\r\n") + causeOf(error, true);
+        return Renewed::Failed;
+    };
+    const platform::Entry at = folder_.entry(name_);
+    if (at.kind == platform::EntryKind::Missing) return Renewed::NotOurs;
+    errno = 0;
+    const platform::OpenFolder lock = folder_.folder(name_);
+    if (!lock.isOpen())
+        return at.kind == platform::EntryKind::Unreadable || at.kind == platform::EntryKind::Folder
+                   ? failed(errno ? errno : EIO)
+                   : Renewed::NotOurs;
+    // Its mark still stands in it: not taken over meanwhile.
     const int markFd = mark_ ? mark_->descriptor() : -1;
-    renewal_->ticker.start(std::chrono::milliseconds(period), [this, markFd] {
-        folder_.touch(name_);
-        if (markFd >= 0) ::futimens(markFd, nullptr);
-    });
+    if (mark_ && !standsAt(lock, markName_, markFd)) return Renewed::NotOurs;
+    const int error = clock_.renewStamps ? clock_.renewStamps(lock.descriptor(), markFd)
+                                         : renewStampsOf(lock.descriptor(), markFd);
+    if (error != 0) return failed(error);
+    renewed_ = std::chrono::steady_clock::now();
+    return Renewed::Yes;
+}
+
+void LockDirectory::giveUpLocked(const QString& cause, bool ours) {
+    lost_ = cause;
+    if (ours) {
+        releaseLocked();
+        return;
+    }
+    // Another's now: nothing of it is touched.
+    held_ = false;
+    mark_.reset();
+}
+
+void LockDirectory::renewalTick(Renewal& renewal) {
+    std::lock_guard guard(state_);
+    if (!held_) return;
+    const QString path = folder_.pathOf(name_);
+    if (!renewal.progressed()) {
+        if (msSince(renewed_) >= trustMs())
+            giveUpLocked(QStringLiteral("[ ") + path +
+                             QStringLiteral(" ] を使う処理が止まっていたため、ロックを手放しました。"),
+                         true);
+        return;
+    }
+    switch (renewLocked()) {
+    case Renewed::Yes:
+        break;
+    case Renewed::NotOurs:
+        giveUpLocked(QStringLiteral("[ ") + path +
+                         QStringLiteral(" ] は他のプログラムに引き継がれていました。"),
+                     false);
+        break;
+    case Renewed::Failed:
+        if (msSince(renewed_) >= trustMs())
+            giveUpLocked(renewFailure_ + QStringLiteral("\r\nロックを保てないため、手放しました。"), true);
+        break;
+    }
+}
+
+bool LockDirectory::stillHeld(QString* why) {
+    std::lock_guard guard(state_);
+    if (held_) {
+        switch (renewLocked()) {
+        case Renewed::Yes:
+            return true;
+        case Renewed::NotOurs:
+            giveUpLocked(QStringLiteral("[ ") + folder_.pathOf(name_) +
+                             QStringLiteral(" ] は他のプログラムに引き継がれていました。"),
+                         false);
+            break;
+        case Renewed::Failed:
+            // Renewed recently enough that no other may have taken it yet.
+            if (msSince(renewed_) < trustMs()) return true;
+            giveUpLocked(renewFailure_ + QStringLiteral("\r\nロックを保てないため、手放しました。"), true);
+            break;
+        }
+    }
+    if (why)
+        *why = lost_.isEmpty()
+                   ? QStringLiteral("[ ") + folder_.pathOf(name_) + QStringLiteral(" ] を保持していません。")
+                   : lost_;
+    return false;
 }
 
 void LockDirectory::release() {
     renewal_.reset();
+    std::lock_guard guard(state_);
     if (!held_) return;
+    if (!releaseLocked()) platform::beep();
+}
+
+bool LockDirectory::releaseLocked() {
     held_ = false;
     // Kept locked until the folder is gone, so that the lock is never
     // taken for a leftover while this holder releases it.
@@ -725,18 +775,13 @@ void LockDirectory::release() {
     // there is this holder's to remove. A link or a file in its place is no
     // lock of ours.
     const QString gone = madeAsideName(name_, kGoneTag);
-    if (folder_.entry(name_).kind != platform::EntryKind::Folder) {
-        platform::beep();
-        return;
-    }
+    if (folder_.entry(name_).kind != platform::EntryKind::Folder) return false;
     if (folder_.renameNoReplace(name_, gone) != platform::NoReplace::Placed) {
         // Another's folder this user may not move: freed where it stands,
         // its mark turned into the word that it is free, in one rename.
         const platform::OpenFolder lock = folder_.folder(name_);
-        if (!mark || !standsAt(lock, markName_, mark->descriptor()) ||
-            lock.renameNoReplace(markName_, inLockName(kReleasedTag)) != platform::NoReplace::Placed)
-            platform::beep();
-        return;
+        return mark && standsAt(lock, markName_, mark->descriptor()) &&
+               lock.renameNoReplace(markName_, inLockName(kReleasedTag)) == platform::NoReplace::Placed;
     }
     const platform::OpenFolder lock = folder_.folder(gone);
     const bool ours = mark ? standsAt(lock, markName_, mark->descriptor())
@@ -745,13 +790,12 @@ void LockDirectory::release() {
     // it was.
     if (!ours) {
         folder_.renameNoReplace(gone, name_);
-        platform::beep();
-        return;
+        return false;
     }
     if (mark) lock.removeFile(markName_);
     // A folder we cannot remove stays aside, whole, with whatever someone
     // put into it.
-    if (!folder_.removeEmptyFolder(gone)) platform::beep();
+    return folder_.removeEmptyFolder(gone);
 }
 
 bool LockDirectory::DEAD_LOCK_CHK() const {
@@ -779,646 +823,11 @@ bool folderTakesEntries(const QString& folder) {
     return true;
 }
 
-double TIME_CHK(const QString& path, const LockClock& clock) {
-    const QDateTime stamp =
-        clock.stamp ? clock.stamp(path) : entryStamp(platform::openFolderOf(path), fileNameOf(path));
-    return stamp.isValid() ? platform::toDayNumber(stamp) : 0.0;
-}
-
-QString usedTimeText(double dayNumber) {
-    return platform::formatFloat(QStringLiteral("###.######"), dayNumber);
-}
-
-bool USED_TIME_KAKIDASI(const QString& folder, double dayNumber) {
-    return platform::writeLinesCp932(platform::withTrailingSlash(folder) + QStringLiteral("USED_TIME.ixi"),
-                                     {QStringLiteral("[DT]=") + usedTimeText(dayNumber)});
-}
-
 bool isRunTimeLockName(const QString& name) {
     for (const char* exact : {"USED_TIME.ixi", "__USED__", "__USED__.run", "__BUSY__"})
         if (name.compare(QLatin1String(exact), Qt::CaseInsensitive) == 0) return true;
     return name.startsWith(QStringLiteral("__BHN_BUSY__"), Qt::CaseInsensitive) ||
            name.startsWith(QStringLiteral("__BMON_BUSY__"), Qt::CaseInsensitive);
-}
-
-namespace {
-
-const QString kUsedName = QStringLiteral("__USED__");
-const QString kRunName = QStringLiteral("__USED__.run");
-// What a copy's file says: the database it uses (its name when it lies in
-// that folder, else its path; an empty file says nothing), or, in the
-// folder of a database, that the copy registered there only as its user.
-const QString kDatabaseKey = QStringLiteral("[DB]=");
-const QString kUserKey = QStringLiteral("[SHARED_DB]=");
-// Names a copy passes over, taken by something else, before it gives up.
-constexpr int kNameAttempts = 1000;
-
-// A copy's file is named "<pid>_<n>_<session>@<host>"; n is never used
-// twice by one process.
-QString copyFileName(const CopyIdentity& who) {
-    static std::atomic<int> sequence{0};
-    return QStringLiteral("%1_%2_%3@%4")
-        .arg(QCoreApplication::applicationPid())
-        .arg(sequence++)
-        .arg(who.session, who.host);
-}
-
-bool isCopyFileName(const QString& name) {
-    static const QRegularExpression shape(QStringLiteral("^[0-9]+_[0-9]+(_.*)?@.+$"));
-    return shape.match(name).hasMatch();
-}
-
-// An unreadable name is another machine's copy of another session.
-RegisteredCopy identityOf(const QString& fileName) {
-    const qsizetype at = fileName.lastIndexOf(QLatin1Char('@'));
-    if (at < 0) return {};
-    const QStringList parts = fileName.left(at).split(QLatin1Char('_'));
-    return {fileName.mid(at + 1), parts.size() >= 3 ? parts[2] : QString(), parts.value(0), false, QString()};
-}
-
-// Why a call on the file system failed, as a person reads it.
-QString causeOf(int error, bool writing) {
-    switch (error) {
-    case EACCES:
-    case EPERM:
-        return writing ? QStringLiteral("書き込みが許可されていません。")
-                       : QStringLiteral("読み取りが許可されていません。");
-    case EROFS:
-        return QStringLiteral("読み取り専用のため書き込めません。");
-    case ENOENT:
-        return QStringLiteral("フォルダがありません。");
-    case ENOTDIR:
-        return QStringLiteral("フォルダではありません。");
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("ディスクに空きがありません。");
-    default:
-        return QStringLiteral("エラー番号 %1（%2）")
-            .arg(error)
-            .arg(QString::fromLocal8Bit(std::strerror(error)));
-    }
-}
-
-// Why a folder could not be opened: ENOENT when it is not there.
-int folderError(const QString& path) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return errno;
-    return S_ISDIR(st.st_mode) ? EACCES : ENOTDIR;
-}
-
-// The user who owns a folder, by name where the system knows it.
-QString ownerOf(const platform::OpenFolder& folder) {
-    struct stat st {};
-    if (::fstat(folder.descriptor(), &st) != 0) return QString();
-    return userName(st.st_uid);
-}
-
-QString registrationFailure(const QString& path, const QString& cause) {
-    return QStringLiteral("[ ") + path + QStringLiteral(" ] に使用中の登録ができませんでした。\r\n") + cause;
-}
-
-QDateTime changeTimeOf(const struct stat& st) {
-    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_ctim.tv_sec) * 1000 + st.st_ctim.tv_nsec / 1000000);
-}
-
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// The access a registration folder gives: every user who may make entries
-// in the folder it is in may register in it. Where its group may, each
-// file takes the folder's group, whatever the registering user's own;
-// the members may then clear away each other's dead files. Where every
-// user may, each file is removed only by its owner or the folder's (as in
-// /tmp).
-mode_t runFolderMode(mode_t home) {
-    return lockFolderMode(home) | ((home & 0020) ? S_ISGID : 0) | ((home & 0002) ? S_ISVTX : 0);
-}
-
-struct Registration {
-    RegisteredCopy who;
-    QString database; // empty: not said
-};
-
-void readWhatItSays(const platform::OpenFolder& run, const QString& name, Registration& r) {
-    const QString said = QString::fromUtf8(run.readFile(name, 4096).valueOrDefaults(QByteArray()))
-                             .section(QLatin1Char('\n'), 0, 0)
-                             .trimmed();
-    if (said.startsWith(kUserKey)) {
-        r.who.databaseOnly = true;
-        r.database = said.mid(kUserKey.size());
-    } else if (said.startsWith(kDatabaseKey)) {
-        r.database = said.mid(kDatabaseKey.size());
-    }
-}
-
-// The registration folder, made when missing with the access and the group
-// of the folder it is in, and given them again when this user made it
-// otherwise.
-// Entered only when it is a real folder: a link or anything else of its
-// name is set aside first. Not open, and failure said, when it cannot be.
-platform::OpenFolder enterRunFolder(const platform::OpenFolder& home, QString* failure) {
-    const QString path = home.pathOf(kRunName);
-    const platform::Entry at = home.entry(kRunName);
-    const QString notAFolder = notAFolderWords(at);
-    // Another user's, where this one may not move it (the sticky bit).
-    if (!notAFolder.isEmpty() && at.kind != platform::EntryKind::Unreadable &&
-        setAside(home, kRunName, QStringLiteral("aside")).isEmpty() && home.entry(kRunName).exists()) {
-        if (failure)
-            *failure = registrationFailure(
-                path, entryNotMade(path, notAFolder, at.owner, QStringLiteral("再度、起動してください。")));
-        return platform::OpenFolder();
-    }
-    if (!home.isOpen()) {
-        if (failure) *failure = registrationFailure(path, causeOf(folderError(home.path()), false));
-        return platform::OpenFolder();
-    }
-    int error = 0;
-    if (!home.makeFolder(kRunName) && errno != EEXIST) error = errno;
-    platform::OpenFolder run = home.folder(kRunName);
-    if (!run.isOpen()) {
-        if (failure) *failure = registrationFailure(path, causeOf(error ? error : errno, error != 0));
-        return run;
-    }
-    giveAccessOfHome(home, run, runFolderMode(modeOf(home)));
-    return run;
-}
-
-} // namespace
-
-CopyIdentity thisCopy() {
-    return {QSysInfo::machineHostName(), platform::desktopSessionTag()};
-}
-
-// This copy's file in one registration folder, held locked and refreshed
-// for copies on other machines, and made anew when it is gone (one of them
-// took it for dead while this machine slept, or someone removed it).
-struct UsedFolderLock::Presence {
-    platform::OpenFolder home; // the folder the registration is in
-    platform::OpenFolder run;
-    CopyIdentity who;
-    QString name;
-    QByteArray content;
-    std::mutex mutex;
-    // Holds the file's descriptor, through which alone it is written.
-    std::unique_ptr<platform::FileLock> lock;
-    QString failure; // why the file could not be made; empty while it holds
-    Ticker ticker;
-
-    int fd() const { return lock ? lock->descriptor() : -1; }
-
-    // The file made under the name it was made with is still there.
-    bool holdsLocked() const {
-        struct stat mine {};
-        struct stat there {};
-        return lock && ::fstat(fd(), &mine) == 0 && mine.st_nlink > 0 &&
-               ::fstatat(run.descriptor(), QFile::encodeName(name).constData(), &there,
-                         AT_SYMLINK_NOFOLLOW) == 0 &&
-               sameFile(mine, there);
-    }
-
-    // A new file under the next name that nothing has: created here and
-    // now (never an entry that was there), locked, then written through
-    // its own descriptor.
-    bool makeLocked() {
-        lock.reset();
-        const QString runPath = run.path().chopped(1);
-        if (!run.isOpen()) {
-            failure = registrationFailure(runPath, causeOf(ENOENT, true));
-            return false;
-        }
-        for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-            const QString candidate = copyFileName(who);
-            const int made = run.createFile(candidate, platform::FileAccess::Usual);
-            if (made < 0) {
-                // A name taken by anything (a link too) is passed over.
-                const int error = errno;
-                if (error == EEXIST) continue;
-                failure = registrationFailure(runPath, causeOf(error, true));
-                // Another user's folder is mended by that user alone: named.
-                struct stat st {};
-                if ((error == EACCES || error == EPERM) && ::fstat(run.descriptor(), &st) == 0 &&
-                    st.st_uid != ::geteuid())
-                    failure += QStringLiteral("\r\n[ フォルダの所有者 : ") + ownerOf(run) +
-                               QStringLiteral(" ]\r\nユーザー [ ") + ownerOf(run) +
-                               QStringLiteral(" ] でこのプログラムを起動すると直ります。");
-                return false;
-            }
-            // Every copy reads and probes it, whatever the umask.
-            ::fchmod(made, 0644);
-            auto held = std::make_unique<platform::FileLock>(made);
-            const bool ready = held->tryLock() && (content.isEmpty() || platform::writeAll(made, content));
-            if (!ready) {
-                failure = registrationFailure(runPath, causeOf(errno, true));
-                run.removeFile(candidate);
-                return false;
-            }
-            name = candidate;
-            lock = std::move(held);
-            failure.clear();
-            return true;
-        }
-        failure = registrationFailure(runPath, QStringLiteral("使える名前がありません。"));
-        return false;
-    }
-    bool make() {
-        std::lock_guard guard(mutex);
-        return makeLocked();
-    }
-    // Refreshed through its descriptor, or made anew when it is gone.
-    bool renewLocked() {
-        if (holdsLocked()) {
-            ::futimens(fd(), nullptr);
-            return true;
-        }
-        return makeLocked();
-    }
-    bool renew(QString* why) {
-        std::lock_guard guard(mutex);
-        const bool held = renewLocked();
-        if (!held && why) *why = failure;
-        return held;
-    }
-    void say(const QByteArray& bytes) {
-        std::lock_guard guard(mutex);
-        content = bytes;
-        if (!holdsLocked()) {
-            makeLocked();
-            return;
-        }
-        if (::ftruncate(fd(), 0) == 0 && ::lseek(fd(), 0, SEEK_SET) == 0) platform::writeAll(fd(), content);
-    }
-    // The file system's clock now: the change time this refresh gave the
-    // file. Invalid when the file is not held.
-    QDateTime refreshedAt(const LockClock& clock) {
-        std::lock_guard guard(mutex);
-        if (!renewLocked()) return QDateTime();
-        if (clock.changed) return clock.changed(run.pathOf(name));
-        struct stat st {};
-        return ::fstat(fd(), &st) == 0 ? changeTimeOf(st) : QDateTime();
-    }
-    // This file, by what it is rather than by its name.
-    bool isThis(const struct stat& st) {
-        std::lock_guard guard(mutex);
-        struct stat mine {};
-        return lock && ::fstat(fd(), &mine) == 0 && sameFile(mine, st);
-    }
-    bool inFolder(const platform::OpenFolder& folder) const {
-        struct stat a {};
-        struct stat b {};
-        return run.isOpen() && folder.isOpen() && ::fstat(run.descriptor(), &a) == 0 &&
-               ::fstat(folder.descriptor(), &b) == 0 && sameFile(a, b);
-    }
-    void startRefreshing(int seconds) {
-        ticker.start(std::chrono::seconds(seconds), [this] {
-            std::lock_guard guard(mutex);
-            renewLocked();
-        });
-    }
-    ~Presence() {
-        ticker.stop();
-        std::lock_guard guard(mutex);
-        // Only the file this copy made: whatever stands at its name now
-        // that is not that file stays.
-        if (holdsLocked()) run.removeFile(name);
-        lock.reset();
-    }
-};
-
-struct UsedFolderLock::CopyScan {
-    QList<Registration> live;
-    // Entries that could not be judged: counted as running by whatever
-    // replaces or empties data, never removed.
-    QList<Registration> unjudged;
-    bool deadSeen = false; // a file of a copy of the folder itself
-    int liveCopies() const {
-        int n = 0;
-        for (const Registration& r : live)
-            n += r.who.databaseOnly ? 0 : 1;
-        return n;
-    }
-    // The running copies, and what could not be judged, copies of the
-    // folder itself first (they are what the user knows).
-    QList<Registration> counted() const {
-        QList<Registration> all = live + unjudged;
-        std::stable_partition(all.begin(), all.end(),
-                              [](const Registration& r) { return !r.who.databaseOnly; });
-        return all;
-    }
-};
-
-UsedFolderLock::UsedFolderLock(QString folder, LockClock clock, CopyIdentity identity, CopyLiveness liveness)
-    : folder_(platform::withTrailingSlash(folder)), dir_(folder_), clock_(completed(std::move(clock))),
-      identity_(std::move(identity)), liveness_(liveness) {}
-
-UsedFolderLock::~UsedFolderLock() {
-    release();
-}
-
-UsedFolderLock::CopyScan UsedFolderLock::scan(const platform::OpenFolder& home, bool removeDead) const {
-    CopyScan scan;
-    const auto cannotRead = [&](const QString& path, int error) {
-        Registration r;
-        r.who.host = path;
-        r.who.process = QStringLiteral("不明");
-        r.who.unreadable =
-            QStringLiteral("[ ") + path + QStringLiteral(" ] を読み取れません。\r\n") + causeOf(error, false);
-        scan.unjudged << r;
-    };
-    if (!home.isOpen()) {
-        // A folder that is not there holds no copy; one that cannot be
-        // opened may.
-        const int error = folderError(home.path());
-        if (error != ENOENT) cannotRead(home.path(), error);
-        return scan;
-    }
-    const QString runPath = home.pathOf(kRunName);
-    const platform::Entry at = home.entry(kRunName);
-    if (at.kind == platform::EntryKind::Missing) return scan;
-    platform::OpenFolder run =
-        at.kind == platform::EntryKind::Folder ? home.folder(kRunName) : platform::OpenFolder();
-    const int openError = errno;
-    const platform::Found<QStringList> names = run.names();
-    if (!names.found()) {
-        cannotRead(runPath, at.kind == platform::EntryKind::Unreadable ? (at.error ? at.error : EACCES)
-                            : at.kind != platform::EntryKind::Folder   ? ENOTDIR
-                            : run.isOpen()                             ? names.error()
-                                                                       : openError);
-        return scan;
-    }
-
-    // The clock copies on other machines are judged by: the file system's
-    // own, read from the change time a refresh gives this copy's file there
-    // (or the folder itself), never this computer's or theirs.
-    QDateTime folderNow;
-    std::vector<Presence*> own;
-    for (Presence* p : {presence_.get(), databasePresence_.get()})
-        if (p) own.push_back(p);
-    for (Presence* p : own)
-        if (!folderNow.isValid() && p->inFolder(run)) folderNow = p->refreshedAt(clock_);
-    if (!folderNow.isValid() && ::futimens(run.descriptor(), nullptr) == 0) {
-        struct stat st {};
-        folderNow = clock_.changed                        ? clock_.changed(run.path())
-                    : ::fstat(run.descriptor(), &st) == 0 ? changeTimeOf(st)
-                                                          : QDateTime();
-    }
-    if (!folderNow.isValid()) folderNow = clock_.now();
-
-    for (const QString& name : names.value()) {
-        if (!isCopyFileName(name)) continue;
-        Registration r{identityOf(name), QString()};
-        const QByteArray native = QFile::encodeName(name);
-        struct stat st {};
-        if (::fstatat(run.descriptor(), native.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT) continue; // gone meanwhile
-            r.who.unreadable = QStringLiteral("[ ") + run.pathOf(name) +
-                               QStringLiteral(" ] を読み取れません。\r\n") + causeOf(errno, false);
-            scan.unjudged << r;
-            continue;
-        }
-        if (std::any_of(own.begin(), own.end(), [&](Presence* p) { return p->isThis(st); })) continue;
-        if (platform::ownershipOf(platform::entryOf(st)) != platform::Ownership::Own) {
-            // A link, a folder, a file with a second name: no copy made it
-            // so, and what it stands for cannot be told.
-            r.who.unreadable = QStringLiteral("[ ") + run.pathOf(name) +
-                               QStringLiteral(" ] は起動中の登録として確かめられません。");
-            scan.unjudged << r;
-            continue;
-        }
-        readWhatItSays(run, name, r);
-        bool judged = true;
-        bool live = false;
-        if (r.who.host == identity_.host) {
-            platform::FileLock probe(run, name, false);
-            const int probeError = errno;
-            if (!probe.isOpen()) {
-                judged = false;
-                r.who.unreadable = QStringLiteral("[ ") + run.pathOf(name) +
-                                   QStringLiteral(" ] を開けません。\r\n") + causeOf(probeError, false);
-            } else {
-                live = !probe.tryLock();
-            }
-        } else {
-            const QDateTime changed = clock_.changed ? clock_.changed(run.pathOf(name)) : changeTimeOf(st);
-            if (!changed.isValid()) {
-                judged = false;
-                r.who.unreadable = QStringLiteral("[ ") + run.pathOf(name) +
-                                   QStringLiteral(" ] の更新時刻を読み取れません。");
-            } else {
-                live = changed.secsTo(folderNow) < liveness_.staleSeconds;
-            }
-        }
-        if (!judged) {
-            scan.unjudged << r;
-            continue;
-        }
-        if (live) {
-            scan.live << r;
-            continue;
-        }
-        if (!r.who.databaseOnly) scan.deadSeen = true;
-        if (removeDead) run.removeFile(name);
-    }
-    return scan;
-}
-
-int UsedFolderLock::otherLiveCopies() const {
-    return scan(dir_, false).liveCopies();
-}
-
-bool UsedFolderLock::whileAlone(const std::function<void()>& work, RegisteredCopy* other) const {
-    // The gate every start takes before it counts and joins the copies.
-    platform::FileLock gate(dir_);
-    gate.lock();
-    const QList<Registration> running = scan(dir_, false).counted();
-    if (!running.isEmpty()) {
-        if (other) *other = running.first().who;
-        return false;
-    }
-    work();
-    return true;
-}
-
-bool UsedFolderLock::whileLocked(const std::function<void()>& work, int waitMs) const {
-    constexpr int kPauseMs = 50;
-    platform::FileLock gate(dir_);
-    for (int waited = 0; !gate.tryLock(); waited += kPauseMs) {
-        if (!gate.isOpen() || waited >= waitMs) return false;
-        clock_.sleepMs(kPauseMs);
-    }
-    work();
-    return true;
-}
-
-bool UsedFolderLock::whileSoleUser(const QString& databasePath, const std::function<void()>& work,
-                                   RegisteredCopy* other) const {
-    const QString name = fileNameOf(databasePath);
-    const platform::OpenFolder home = platform::openFolderOf(databasePath);
-    // The gate a copy takes to register there: none registers meanwhile.
-    platform::FileLock gate(home);
-    gate.lock();
-    for (const Registration& r : scan(home, false).counted()) {
-        // A copy that did not say which database it uses may use this one.
-        if (!r.database.isEmpty() && r.database != name) continue;
-        if (other) *other = r.who;
-        return false;
-    }
-    work();
-    return true;
-}
-
-bool UsedFolderLock::joinDatabase(const QString& databasePath, QString* failure) {
-    const QString folder = platform::withTrailingSlash(platform::folderOf(databasePath));
-    const QString name = fileNameOf(databasePath);
-    const bool here = folder == folder_;
-    if (presence_)
-        presence_->say((kDatabaseKey + (here ? name : databasePath) + QStringLiteral("\r\n")).toUtf8());
-    if (here) {
-        if (!presence_ && failure) *failure = registrationFailure(folder_ + kRunName, QString()).trimmed();
-        return presence_ != nullptr;
-    }
-    if (databasePresence_ && databaseFolder_ == folder) return true;
-    databasePresence_.reset();
-    databaseFolder_ = folder;
-    auto p = std::make_unique<Presence>();
-    p->home = platform::openFolderOf(databasePath);
-    if (!p->home.isOpen()) {
-        if (failure) *failure = registrationFailure(folder + kRunName, causeOf(folderError(folder), false));
-        return false;
-    }
-    platform::FileLock gate(p->home);
-    gate.lock();
-    p->run = enterRunFolder(p->home, failure);
-    if (!p->run.isOpen()) return false;
-    p->who = identity_;
-    p->content = (kUserKey + name + QStringLiteral("\r\n")).toUtf8();
-    if (!p->make()) {
-        if (failure) *failure = p->failure;
-        return false;
-    }
-    p->startRefreshing(liveness_.refreshSeconds);
-    databasePresence_ = std::move(p);
-    return true;
-}
-
-bool UsedFolderLock::stillRegistered(QString* failure) {
-    for (Presence* p : {presence_.get(), databasePresence_.get()})
-        if (p && !p->renew(failure)) return false;
-    return presence_ != nullptr;
-}
-
-UsedLockResult UsedFolderLock::take() {
-    const QString usedPath = folder_ + kUsedName;
-    QStringList failed; // what failed, and where
-    auto join = [&] {
-        if (presence_) return true;
-        auto p = std::make_unique<Presence>();
-        QString why;
-        p->run = enterRunFolder(dir_, &why);
-        p->who = identity_;
-        if (p->run.isOpen() && !p->make()) why = p->failure;
-        if (!why.isEmpty()) {
-            failed << why;
-            return false;
-        }
-        p->startRefreshing(liveness_.refreshSeconds);
-        presence_ = std::move(p);
-        return true;
-    };
-    auto makeUsed = [&] { return clock_.makeDir ? clock_.makeDir(usedPath) : dir_.makeFolder(kUsedName); };
-    // Two copies started at the same moment decide one after the other.
-    platform::FileLock gate(dir_);
-    gate.lock();
-    try {
-        // Only a real folder is the lock: a link or a file of its name is
-        // set aside, its target never looked at.
-        const platform::EntryKind kind = dir_.entry(kUsedName).kind;
-        if (kind == platform::EntryKind::Link || kind == platform::EntryKind::File ||
-            kind == platform::EntryKind::Other)
-            setAside(dir_, kUsedName, QStringLiteral("aside"));
-        const bool made = makeUsed();
-        const int makeError = dir_.isOpen() ? errno : folderError(folder_);
-        if (made) {
-            owner_ = true;
-            if (join() && USED_TIME_KAKIDASI(folder_, TIME_CHK(usedPath, clock_)))
-                return UsedLockResult::Taken;
-            if (presence_)
-                failed << QStringLiteral("[ ") + folder_ + QStringLiteral("USED_TIME.ixi") +
-                              QStringLiteral(" ] に書き込めませんでした。");
-        } else if (dir_.entry(kUsedName).kind == platform::EntryKind::Folder) {
-            const double t = TIME_CHK(usedPath, clock_);
-            const QString recorded =
-                INI_IN(folder_, QStringLiteral("USED_TIME.ixi"), QStringLiteral("[DT]=")).trimmed();
-            const bool ours = recorded == usedTimeText(t);
-            const CopyScan found = scan(dir_, true);
-            const int live = found.liveCopies();
-            int liveElsewhere = 0;
-            for (const Registration& r : found.live)
-                if (!r.who.databaseOnly &&
-                    (r.who.host != identity_.host || r.who.session != identity_.session))
-                    ++liveElsewhere;
-            if (live > 0 && ours && liveElsewhere == 0) {
-                // A second copy in this session, which its guard has asked about.
-                if (join()) return UsedLockResult::Shared;
-            } else if (live == 0 && (ours || found.deadSeen)) {
-                // Every copy that used the folder has ended.
-                owner_ = true;
-                if (join()) {
-                    if (ours || USED_TIME_KAKIDASI(folder_, t)) return UsedLockResult::Adopted;
-                    failed << QStringLiteral("[ ") + folder_ + QStringLiteral("USED_TIME.ixi") +
-                                  QStringLiteral(" ] に書き込めませんでした。");
-                }
-            } else {
-                // The question waits for a person: other starts must not wait on it.
-                gate.unlock();
-                if (!platform::askYesNo(sharedFolderQuestion(folder_))) return UsedLockResult::Declined;
-                // A copy that works alone meanwhile is let finish first.
-                gate.lock();
-                owner_ = live == 0;
-                if (join()) return owner_ ? UsedLockResult::Adopted : UsedLockResult::Shared;
-            }
-        } else {
-            failed << QStringLiteral("[ ") + usedPath + QStringLiteral(" ] を作成できませんでした。\r\n") +
-                          causeOf(makeError, true);
-            join();
-        }
-    } catch (...) {
-    }
-    gate.unlock();
-    const bool registered = presence_ != nullptr;
-    platform::showNotice(QStringLiteral("ロックチェックエラー\r\n\r\n") +
-                         failed.join(QStringLiteral("\r\n")) +
-                         (registered ? QString() : QStringLiteral("\r\n\r\n終了します。")));
-    return registered ? UsedLockResult::Error : UsedLockResult::Unregistered;
-}
-
-void UsedFolderLock::release() {
-    if (databasePresence_) {
-        platform::FileLock gate(databasePresence_->home);
-        gate.lock();
-        const platform::OpenFolder home = std::move(databasePresence_->home);
-        databasePresence_.reset();
-        // Left only when no copy is registered there any more.
-        home.removeEmptyFolder(kRunName);
-    }
-    if (!presence_ && !owner_) return;
-    platform::FileLock gate(dir_);
-    gate.lock();
-    presence_.reset();
-    if (owner_) {
-        const CopyScan found = scan(dir_, true);
-        // What cannot be judged may be a copy that still runs.
-        const bool othersLeft =
-            found.liveCopies() > 0 || std::any_of(found.unjudged.begin(), found.unjudged.end(),
-                                                  [](const Registration& r) { return !r.who.databaseOnly; });
-        if (!othersLeft) {
-            if (dir_.entry(kUsedName).kind != platform::EntryKind::Folder ||
-                !dir_.removeEmptyFolder(kUsedName))
-                platform::beep();
-            dir_.removeEmptyFolder(kRunName);
-        }
-    }
-    owner_ = false;
 }
 
 } // namespace store

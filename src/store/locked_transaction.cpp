@@ -103,7 +103,7 @@ TransactionResult runLockedTransaction(SqliteDatabase* db, const QString& databa
                                        const QString& ownerTag, const LockClock& clock,
                                        const QString& endText) {
     LockDirectory lock(busyLock(databaseFolder), clock);
-    if (lock.take(ownerTag) == LockResult::TimedOut) return TransactionResult::TimedOut;
+    if (!lockTaken(lock.take(ownerTag))) return TransactionResult::TimedOut;
     struct Release {
         LockDirectory& lock;
         ~Release() { lock.release(); }
@@ -112,7 +112,14 @@ TransactionResult runLockedTransaction(SqliteDatabase* db, const QString& databa
         pending << QStringLiteral("SQL Error(002)");
         return TransactionResult::Failed;
     }
-    return runTransaction(*db, work, pending, endText);
+    // Committed only while the lock is surely still this one's: a lock
+    // given up or taken over meanwhile may be another's by now.
+    const TransactionWork checked = [&](Transaction& tx) {
+        work(tx);
+        QString why;
+        if (!lock.stillHeld(&why)) tx.abort(why + QStringLiteral("\r\n\r\n保存しませんでした。"));
+    };
+    return runTransaction(*db, checked, pending, endText);
 }
 
 void showNotices(const QStringList& texts, const QString& ownerTag) {

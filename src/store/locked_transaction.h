@@ -52,7 +52,9 @@ TransactionResult runTransaction(SqliteDatabase& db, const TransactionWork& work
 bool rehearseTransaction(SqliteDatabase& db, const TransactionWork& work, QStringList& pending);
 
 // The same inside "__BUSY__" of databaseFolder: TimedOut after the lock's
-// own notice, nothing run. The lock is released before this returns, also
+// own notice (it was held, or could not be made), nothing run. The COMMIT
+// is made only while the lock is still surely held (LockDirectory::
+// stillHeld); else the work is rolled back, Failed, and why is queued. The lock is released before this returns, also
 // when an exception leaves. A null connection fails with "SQL Error(002)".
 TransactionResult runLockedTransaction(SqliteDatabase* db, const QString& databaseFolder,
                                        const TransactionWork& work, QStringList& pending,

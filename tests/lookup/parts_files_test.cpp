@@ -9,7 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <chrono>
 #include <initializer_list>
+#include <thread>
 
 using testing_support::readBytes;
 using testing_support::ScriptedDialogs;
@@ -342,14 +345,39 @@ TEST(PartsListLock, FreshStaleAndTimeOut) {
         }
 }
 
-TEST(PartsListLock, MissingPartsFolderTimesOut) {
+// No holder keeps it out: said at once, with the cause, and no wait.
+TEST(PartsListLock, MissingPartsFolderIsSaidAtOnce) {
     TempFolder home;
     ScriptedDialogs dialogs({6});
     FakeClock fake;
     EXPECT_EQ(lookup::writePartsList(home.file("gone/"), 1, 1, {row({"1", "", "a"})}, fake.clock()),
               lookup::PartsWrite::TimedOut);
-    EXPECT_EQ(dialogs.shown(), QStringList{kTimeout});
+    EXPECT_EQ(fake.pauses, 0);
+    EXPECT_EQ(dialogs.shown(), QStringList{"確認|[ " + home.file("gone/") +
+                                           " ] を開けませんでした。\r\nフォルダがありません。"});
     EXPECT_FALSE(QFileInfo::exists(home.file("gone")));
+}
+
+// The share refuses the lock's time stamps and the write comes too late
+// for the lock to be sure: the list is not written, and the notice says why.
+TEST(PartsListLock, AListWhoseLockCannotBeKeptIsNotWritten) {
+    ScriptedDialogs dialogs({6});
+    TempFolder parts;
+    writeBytes(parts.file("BUHIN1_2.LST"), "1,,old,,,,,,,,,\r\n");
+    store::LockClock refusing;
+    refusing.renewStamps = [](int, int) {
+        // Longer than the list's lock is trusted without a renewal.
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        return EACCES;
+    };
+    EXPECT_EQ(lookup::writePartsList(parts.path(), 1, 2, {row({"1", "", "new"})}, refusing),
+              lookup::PartsWrite::Failed);
+    EXPECT_EQ(readBytes(parts.file("BUHIN1_2.LST")), "1,,old,,,,,,,,,\r\n");
+    EXPECT_EQ(dialogs.shown(),
+              QStringList{"確認|[ " + parts.file("__BHN_BUSY__1_2") +
+                          " ] の時刻を更新できませんでした。\r\n書き込みが許可されていません。"
+                          "\r\nロックを保てないため、手放しました。\r\n\r\n変更を保存できませんでした。"});
+    EXPECT_FALSE(QFileInfo::exists(parts.file("__BHN_BUSY__1_2")));
 }
 
 TEST(PartsListLock, FailedWriteKeepsTheOldListAndReleasesTheLock) {
@@ -383,7 +411,10 @@ TEST(PartsListLock, ReadOnlyFolderWritesNothing) {
     EXPECT_EQ(lookup::writePartsList(parts.path(), 1, 1, {}, fake.clock()), lookup::PartsWrite::TimedOut);
     QFile::setPermissions(parts.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_EQ(dialogs.shown(), (QStringList{kTimeout, kTimeout}));
+    EXPECT_EQ(dialogs.shown(),
+              (QStringList{"確認|[ " + parts.file("__BHN_BUSY__1_1") +
+                               " ] を作成できませんでした。\r\n書き込みが許可されていません。",
+                           notSaved(parts.file("BUHIN1_1.LST") + " ]")}));
     EXPECT_EQ(readBytes(parts.file("BUHIN1_1.LST")), "1,,old,,,,,,,,,\r\n");
 }
 

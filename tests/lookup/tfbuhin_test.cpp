@@ -346,7 +346,9 @@ TEST(PartsWindow, MissingPartsFolderShowsEmptyListsAndKeepsEdits) {
     {
         ScriptedDialogs dialogs({6});
         f.category(2);
-        EXPECT_EQ(dialogs.shown(), QStringList{kTimeout});
+        // No holder keeps it out: said at once, with the cause.
+        EXPECT_EQ(dialogs.shown(), QStringList{"確認|[ " + w.PartsFolder +
+                                               " ] を開けませんでした。\r\nフォルダがありません。"});
     }
     EXPECT_EQ(w.BUNRUI_NO, 1);
     EXPECT_EQ(f.item(1), "x");

@@ -1,7 +1,7 @@
 // A second installation in a process of its own, for the class-name list
 // tests:
 //   hold <parts folder> <list> <ms>   takes the list's lock, says "held",
-//                                     keeps it for ms and releases it;
+//                                     keeps it for ms, awake, and releases it;
 //   write <parts folder> <list> <go file> <name> <hold ms>
 //                                     says "ready", waits for the go file,
 //                                     writes the list "<name>1" .. "<name>20"
@@ -38,7 +38,12 @@ int main(int argc, char** argv) {
         store::LockDirectory lock(store::classListLock(folder, list));
         if (lock.take() == store::LockResult::TimedOut) return 3;
         say("held");
-        QThread::msleep(args[4].toULong());
+        // Awake all the while, as a holder at work is: one that stands
+        // still lets its lock go.
+        QElapsedTimer holding;
+        holding.start();
+        while (holding.elapsed() < qint64(args[4].toULong()))
+            QThread::msleep(50);
         lock.release();
         return 0;
     }

@@ -184,7 +184,14 @@ TEST(ClassListLock, MissingOrReadOnlyPartsFolder) {
         int pauses = 0;
         EXPECT_EQ(maintenance::writeClassList(parts, 0, {"new"}, noPauses(pauses)),
                   lookup::PartsWrite::TimedOut);
-        EXPECT_EQ(dialogs.shown(), QStringList{kTimeout});
+        // No holder keeps it out: said at once, with the cause.
+        EXPECT_EQ(
+            dialogs.shown(),
+            QStringList{
+                missing ? "確認|[ " + parts + " ] を開けませんでした。\r\nフォルダがありません。"
+                        : "確認|[ " + parts +
+                              "__BMON_BUSY__0 ] を作成できませんでした。\r\n書き込みが許可されていません。"});
+        EXPECT_EQ(pauses, 0);
         seal.reset();
         EXPECT_EQ(QFileInfo::exists(parts), !missing);
         if (!missing) {

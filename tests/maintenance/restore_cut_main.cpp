@@ -46,7 +46,7 @@
 #include "store/backup_archive.h"
 #include "store/folder_swap.h"
 #include "store/ini_reader.h"
-#include "store/lock_directory.h"
+#include "store/copy_registration.h"
 
 #include <QApplication>
 #include <QDateTime>

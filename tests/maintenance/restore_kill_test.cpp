@@ -12,7 +12,7 @@
 #include "store/backup.h"
 #include "store/backup_archive.h"
 #include "store/folder_swap.h"
-#include "store/lock_directory.h"
+#include "store/copy_registration.h"
 #include "store/slip_record.h"
 
 #include <QDir>

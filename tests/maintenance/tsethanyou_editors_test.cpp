@@ -417,8 +417,10 @@ TEST(SettingsClassNames, MissingPartsFolderIsToldAtOpening) {
     SettingsWindow w([](const QString& folder) {
         writeBytes(folder + "NETWORK.ixi", cp932Lines({"[BUHIN_PATH]=" + folder + "gone/"}));
     });
-    EXPECT_EQ(dialogs.shown(), QStringList{kTimeout});
-    EXPECT_EQ(w.quick.pauses, 61);
+    // No holder keeps it out: said at once, with the cause.
+    EXPECT_EQ(dialogs.shown(),
+              QStringList{"確認|[ " + w->PartsFolder + " ] を開けませんでした。\r\nフォルダがありません。"});
+    EXPECT_EQ(w.quick.pauses, 0);
     EXPECT_EQ(w->BUMON_NO, 0);
     EXPECT_FALSE(w->BUMON_MEMO->isHidden());
     EXPECT_FALSE(QFileInfo::exists(w.file("gone")));

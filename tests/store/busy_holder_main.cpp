@@ -2,8 +2,8 @@
 // of its own:
 //
 //   busy_holder <database folder>
-//     Takes "__BUSY__" there as a save does, prints "held", and keeps it
-//     until its input ends; then releases it. Killed meanwhile, it leaves
+//     Takes "__BUSY__" there as a save does, prints "held", and keeps it,
+//     awake, until its input ends; then releases it. Killed meanwhile, it leaves
 //     the lock as a kill leaves it.
 //   busy_holder cut <take|release> <busy|list> <folder> <k>
 //     Takes the lock ("__BUSY__", or the class list's "__BMON_BUSY__0") and
@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -50,8 +51,13 @@ int main(int argc, char** argv) {
     if (lock.take() != store::LockResult::Taken) return 1;
     std::printf("held\n");
     std::fflush(stdout);
-    char buffer[64];
-    while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+    // Awake while it holds the lock, as a holder at work is: one that
+    // stands still lets its lock go.
+    for (;;) {
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&input, 1, 200) == 0) continue;
+        char buffer[64];
+        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) break;
     }
     lock.release();
     return 0;

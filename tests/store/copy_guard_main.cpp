@@ -14,7 +14,7 @@
 //     Takes the settings-folder lock as a start does, answering yes to a
 //     question, prints the result's number, and releases it.
 #include "platform/dialog_hook.h"
-#include "store/lock_directory.h"
+#include "store/copy_registration.h"
 
 #include <QCoreApplication>
 #include <cstdio>

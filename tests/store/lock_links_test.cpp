@@ -5,7 +5,7 @@
 #include "aged_entry.h"
 #include "lock_notice.h"
 #include "platform/dialog_hook.h"
-#include "store/lock_directory.h"
+#include "store/copy_registration.h"
 #include "test_support.h"
 
 #include <QCoreApplication>

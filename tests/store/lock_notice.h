@@ -16,12 +16,15 @@ inline QString userNameOf(uid_t user) {
 }
 
 // The notice that names the holder of the lock at path as its mark
-// "<process>@<computer>" and the mark's owner say.
+// "<process>@<computer>" and the mark's owner say, and what to do.
 inline QString timeOutHeldBy(const QString& path, const QString& mark, uid_t owner = ::geteuid()) {
     return kLockTimeout + QString::fromUtf8("\r\n\r\n[ ") + path +
            QString::fromUtf8(" ] は使用中です（コンピュータ [ ") + mark.section('@', 1) +
            QString::fromUtf8(" ]、ユーザー [ ") + userNameOf(owner) + QString::fromUtf8(" ]、プロセス [ ") +
-           mark.section('@', 0, 0) + QString::fromUtf8(" ]）。");
+           mark.section('@', 0, 0) +
+           QString::fromUtf8(" ]）。\r\nそのプログラムの処理が終わってから、再度、登録してください。") +
+           QString::fromUtf8("\r\n応答のない場合は、コンピュータ [ ") + mark.section('@', 1) +
+           QString::fromUtf8(" ] でそのプログラムを終了してください。");
 }
 
 } // namespace testing_support

@@ -9,7 +9,7 @@
 #include "lock_notice.h"
 #include "platform/file_faults.h"
 #include "store/acting_as.h"
-#include "store/lock_directory.h"
+#include "store/copy_registration.h"
 #include "store/other_user.h"
 #include "store/system_accounts.h"
 #include "test_support.h"
@@ -347,6 +347,52 @@ TEST(WhatAnotherUserReads, ARunningCopyOfAnotherUser) {
     EXPECT_EQ(verdict[3], QString::number(QCoreApplication::applicationPid()));
     EXPECT_TRUE(verdict[4].isEmpty());
 }
+
+struct StartLookCase {
+    const char* name;
+    std::function<void(const QString& folder)> prepare;
+};
+void PrintTo(const StartLookCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AStartThatCannotLook : public ::testing::TestWithParam<StartLookCase> {};
+
+// What tells a start whether other copies use the folder (the stamp the
+// lock recorded, a copy's registration) cannot be read by this user: the
+// start ends with the cause, neither asking whether another user uses the
+// folder nor going on at a yes, and registers nothing.
+TEST_P(AStartThatCannotLook, EndsWithoutTheQuestion) {
+    if (!testing_support::otherUserPossible()) GTEST_SKIP() << "needs a second user";
+    TempFolder share;
+    setMode(share.path(), 0777);
+    ASSERT_TRUE(QDir().mkdir(share.file("__USED__")));
+    GetParam().prepare(share.path());
+    const QStringList before = testing_support::entriesUnder(share.path());
+    OtherUser other;
+    EXPECT_EQ(QString::fromUtf8(other.run(COPY_GUARD, {"start", share.path()})).trimmed(),
+              QString::number(int(store::UsedLockResult::Unregistered)));
+    EXPECT_EQ(testing_support::entriesUnder(share.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, AStartThatCannotLook,
+                         ::testing::Values(StartLookCase{"recorded_stamp_unreadable",
+                                                         [](const QString& folder) {
+                                                             writeBytes(folder + "USED_TIME.ixi",
+                                                                        "[DT]=43936.512338\r\n");
+                                                             setMode(folder + "USED_TIME.ixi", 0600);
+                                                         }},
+                                           StartLookCase{"registration_unreadable",
+                                                         [](const QString& folder) {
+                                                             const QString run = folder + "__USED__.run/";
+                                                             ASSERT_TRUE(QDir().mkdir(run));
+                                                             setMode(run, 01777);
+                                                             writeBytes(run + "4242_0_s@" + kHost, "");
+                                                             setMode(run + "4242_0_s@" + kHost, 0600);
+                                                         }}),
+                         [](const ::testing::TestParamInfo<StartLookCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---------------------------------------------------------------- the save lock in a sticky share
 
