@@ -47,6 +47,22 @@ void setFileFaultHook(FileFaultHook h) {
     faultHook() = std::move(h);
 }
 
+namespace {
+thread_local QString currentFaultName;
+}
+
+QString faultName() {
+    return currentFaultName;
+}
+
+FaultNameScope::FaultNameScope(const QString& name) : previous_(currentFaultName) {
+    currentFaultName = name;
+}
+
+FaultNameScope::~FaultNameScope() {
+    currentFaultName = previous_;
+}
+
 bool fileOpGoesOn(FileOp op) {
     if (faultHook()) {
         const int error = faultHook()(op);

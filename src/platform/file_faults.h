@@ -4,6 +4,7 @@
 // the disk would, or end the process there as a kill would. Built without
 // the tests, the point lets everything through and no outside setting
 // reaches it.
+#include <QString>
 #include <functional>
 
 namespace platform {
@@ -32,6 +33,20 @@ bool fileOpGoesOn(FileOp op);
 // sweep fails the k-th of an action for every k.
 using FileFaultHook = std::function<int(FileOp)>;
 void setFileFaultHook(FileFaultHook hook);
+// The name inside its folder that the operation asked of the hook is on,
+// where the door knows it (a look, an open, a read); "" elsewhere.
+QString faultName();
+// Names the operations of this thread's door call while it lives.
+class FaultNameScope {
+public:
+    explicit FaultNameScope(const QString& name);
+    ~FaultNameScope();
+    FaultNameScope(const FaultNameScope&) = delete;
+    FaultNameScope& operator=(const FaultNameScope&) = delete;
+
+private:
+    QString previous_;
+};
 // Answers 0 to let a system call go on, or the errno it fails with.
 using SystemCallHook = std::function<int(SystemCall)>;
 // Installs the hook for every later system call on the engine's files of
@@ -49,6 +64,10 @@ void slowRenamesFromEnvironment();
 void setNoReplaceRenameMissing(bool missing);
 bool noReplaceRenameMissing();
 #else
+class FaultNameScope {
+public:
+    explicit FaultNameScope(const QString&) {}
+};
 inline bool fileOpGoesOn(FileOp) {
     return true;
 }

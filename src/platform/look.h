@@ -44,9 +44,12 @@ public:
     bool absent() const { return !found() && absent_; }
     bool failed() const { return !found() && !absent_; }
 
-    // Only of a look that found.
-    const T& value() const { return *value_; }
-    T& value() { return *value_; }
+    // Only of a look that found (std::bad_optional_access otherwise). Of
+    // a look's answer that is itself a temporary, the value is moved out,
+    // so that a loop over it outlives the answer.
+    const T& value() const& { return value_.value(); }
+    T& value() & { return value_.value(); }
+    T value() && { return std::move(value_.value()); }
 
     // The value, else fallback, whether nothing was there or the look
     // failed: only for a reader of the program's own files that takes its

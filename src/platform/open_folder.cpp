@@ -311,6 +311,7 @@ Entry OpenFolder::entry(const QString& name) const {
         return e;
     }
     struct stat st {};
+    const FaultNameScope named(name);
     if (!fileOpGoesOn(FileOp::Look) || ::fstatat(fd_, native(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         e.kind = errno == ENOENT || errno == ENOTDIR ? EntryKind::Missing : EntryKind::Unreadable;
         e.error = errno;
@@ -386,6 +387,7 @@ int OpenFolder::createFile(const QString& name, FileAccess access) const {
 }
 
 Found<QByteArray> OpenFolder::readFile(const QString& name, qint64 maxBytes) const {
+    const FaultNameScope named(name);
     Found<QByteArray> read = readFileOnce(name, maxBytes);
     // What stands there that is not the program's own (EPERM) or is too
     // large is not the file's content either, but no read failed at it.
@@ -635,6 +637,7 @@ Found<FolderIdentity> folderIdentity(const QString& path) {
     if (path.isEmpty()) return Found<FolderIdentity>::notThere();
     // Only looked at, never read: a folder this user may pass through but
     // not list is a folder too.
+    const FaultNameScope named(path);
     const int fd = fileOpGoesOn(FileOp::Look) ? ::open(native(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC)
                                                 : -1;
     if (fd < 0) {

@@ -2,6 +2,7 @@
 // questions come, which files are written, and where the backup goes.
 #include "controls/string_grid.h"
 #include "mainwindow/tmirusoka.h"
+#include "platform/file_faults.h"
 #include "platform/picture_format.h"
 #include "platform/shell_open.h"
 #include "platform/text_codec.h"
@@ -11,12 +12,14 @@
 #include "test_support.h"
 #include "window_fixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QTest>
+#include <cerrno>
 #include <functional>
 
 using testing_support::readBytes;
@@ -353,6 +356,36 @@ TEST(Shutdown, DestructionRemovesTheBusyLock) {
     w->BUSY_LOCK = true;
     w.w.reset();
     EXPECT_FALSE(QDir(w.folder + "__BUSY__").exists());
+}
+
+// A settings file whose read failed at the start keeps what it holds: the
+// close writes no defaults over it, and says which file it left and why.
+TEST(ShutdownAfterAFailedRead, LeavesTheFileThatCouldNotBeRead) {
+    const QByteArray seikyuu = platform::toCp932(QStringLiteral("[納品書]=1\r\n[請求書]=1\r\n"));
+    for (const int error : {EIO, ESTALE, EMFILE, EACCES}) {
+        SCOPED_TRACE(error);
+        int failed = 0;
+        platform::setFileFaultHook([&failed, error](platform::FileOp op) {
+            if (op != platform::FileOp::Read || platform::faultName() != "SEIKYUU.ixi" || failed > 0) return 0;
+            ++failed;
+            return error;
+        });
+        const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
+        StartedWindow w([&](const QString& folder) {
+            writeBytes(folder + "Joken.LST", kTitles);
+            writeBytes(folder + "SEIKYUU.ixi", seikyuu);
+        });
+        EXPECT_EQ(failed, 1);
+        EXPECT_FALSE(w->NOUHIN->isChecked());
+        ScriptedDialogs dialogs({6, 6, 7});
+        EXPECT_TRUE(w->close());
+        EXPECT_EQ(readBytes(w.folder + "SEIKYUU.ixi"), seikyuu);
+        EXPECT_EQ(dialogs.messages(),
+                  (QStringList{kClose,
+                               "[ " + w.folder + "SEIKYUU.ixi ]（読み込めなかったため、上書きしません）\r\n\r\n" +
+                                   kSettingsFailed,
+                               QString(kToBackup).replace("{folder}", w.folder)}));
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // the folder hold afterwards, and whether the program goes on or ends.
 #include "controls/string_grid.h"
 #include "mainwindow/tmirusoka.h"
+#include "platform/file_faults.h"
 #include "platform/folders.h"
 #include "platform/text_file.h"
 #include "store/engine_moment.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -30,6 +32,7 @@
 #include <sqlite3.h>
 #include <thread>
 #include <unistd.h>
+#include <cerrno>
 
 using testing_support::ScriptedDialogs;
 using testing_support::TempFolder;
@@ -917,6 +920,39 @@ TEST(StartupDatabase, AShareRefusedAsItOpensIsNamedInTheQuestion) {
         }
         EXPECT_EQ(testing_support::readBytes(shared), before);
         EXPECT_EQ(QFileInfo::exists(folder + "NETWORK.ixi"), answer == 6);
+    }
+}
+
+// A NETWORK.ixi that names the share and cannot be read is no "no share":
+// the start ends with its cause, opens no database of the settings folder
+// in its place, asks nothing about 初期化 and leaves the file as it is.
+TEST(StartupDatabase, ANetworkFileThatCannotBeReadEndsTheStartWithItsCause) {
+    for (const int error : {EIO, ESTALE, EMFILE, EACCES}) {
+        SCOPED_TRACE(error);
+        TempFolder home;
+        const QString folder = home.path() + "settings/";
+        qputenv("MIRUSOKA_HOME", folder.toUtf8());
+        QDir().mkpath(folder);
+        const QString shared = sharedDatabase(folder);
+        const QByteArray network = testing_support::readBytes(folder + "NETWORK.ixi");
+        const QByteArray before = testing_support::readBytes(shared);
+        platform::setFileFaultHook([error](platform::FileOp op) {
+            return op == platform::FileOp::Read && platform::faultName() == "NETWORK.ixi" ? error : 0;
+        });
+        const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
+        {
+            ScriptedDialogs dialogs({6});
+            mainwindow::TMIRUSOKA w;
+            w.FormActivate();
+            EXPECT_EQ(dialogs.messages(), QStringList{"起動に失敗しました。終了します。\r\n\r\n[ " + folder +
+                                                      "NETWORK.ixi ] を読み込めませんでした。\r\n" +
+                                                      platform::errnoWords(error)});
+            EXPECT_TRUE(w.KIDOU_ERR);
+            EXPECT_TRUE(w.endsWithoutClosing());
+        }
+        EXPECT_FALSE(QFileInfo::exists(folder + "Tamv.tvd"));
+        EXPECT_EQ(testing_support::readBytes(folder + "NETWORK.ixi"), network);
+        EXPECT_EQ(testing_support::readBytes(shared), before);
     }
 }
 

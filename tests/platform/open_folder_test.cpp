@@ -781,3 +781,120 @@ TEST(TestsFolder, GoesWholeAndLeavesWhatALinkLeadsTo) {
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(readBytes(outside.file("kept/file.ixi")), "outside");
 }
+
+namespace {
+
+using namespace platform;
+using testing_support::readBytes;
+using testing_support::TempFolder;
+using testing_support::writeBytes;
+
+// Fails every door operation of one kind with one errno while it lives.
+struct FailingOp {
+    FailingOp(FileOp failing, int error) {
+        setFileFaultHook([failing, error](FileOp op) { return op == failing ? error : 0; });
+    }
+    ~FailingOp() { setFileFaultHook({}); }
+    FailingOp(const FailingOp&) = delete;
+    FailingOp& operator=(const FailingOp&) = delete;
+};
+
+const int kErrors[] = {EIO, EMFILE, ESTALE, EACCES};
+
+// A look that fails answers "could not tell" with its cause, never "not
+// there", "empty" or "another folder".
+TEST(DoorLooks, AFailedLookIsNeitherNothingNorAnother) {
+    for (const int error : kErrors) {
+        SCOPED_TRACE(error);
+        TempFolder dir;
+        writeBytes(dir.file("SET.ixi"), "[N]=1\r\n");
+        const OpenFolder folder(dir.path());
+        {
+            const FailingOp look(FileOp::Look, error);
+            const Entry e = folder.entry("SET.ixi");
+            EXPECT_EQ(e.kind, EntryKind::Unreadable);
+            EXPECT_EQ(e.error, error);
+            EXPECT_EQ(folder.entry("none.ixi").kind, EntryKind::Unreadable);
+            EXPECT_TRUE(isOwnFile(dir.file("SET.ixi")).failed());
+            EXPECT_TRUE(ownFileSize(dir.file("SET.ixi")).failed());
+            EXPECT_TRUE(folderIdentity(dir.path()).failed());
+            const Sameness same = sameFolder(dir.path(), dir.path());
+            EXPECT_TRUE(same.unknown());
+            EXPECT_TRUE(same.cause.contains(dir.path())) << same.cause.toStdString();
+            EXPECT_TRUE(same.cause.contains(errnoWords(error)));
+            EXPECT_TRUE(foreignEntries(folder, [](const QString&) { return true; }).failed());
+        }
+        {
+            const FailingOp list(FileOp::List, error);
+            const Found<QStringList> names = folder.names();
+            EXPECT_TRUE(names.failed());
+            EXPECT_EQ(names.error(), error);
+            EXPECT_EQ(names.cause(), errnoWords(error));
+        }
+        {
+            const FailingOp open(FileOp::OpenFolder, error);
+            const OpenFolder again(dir.path());
+            EXPECT_FALSE(again.isOpen());
+            EXPECT_TRUE(again.failed());
+            EXPECT_FALSE(again.missing());
+            EXPECT_EQ(again.entry("SET.ixi").kind, EntryKind::Unreadable);
+            EXPECT_TRUE(again.readFile("SET.ixi").failed());
+            EXPECT_TRUE(again.names().failed());
+        }
+        // What is really not there is said so, and a folder that is not
+        // there holds nothing.
+        EXPECT_TRUE(folder.readFile("none.ixi").absent());
+        EXPECT_TRUE(OpenFolder(dir.file("nowhere")).missing());
+        EXPECT_TRUE(readPlainFileOf(dir.file("nowhere/SET.ixi")).absent());
+        EXPECT_TRUE(folderIdentity(dir.file("nowhere")).absent());
+        EXPECT_TRUE(sameFolder(dir.path(), dir.file("nowhere")).different());
+    }
+}
+
+// A file whose read failed is written over by nothing, removed by nothing,
+// until a read of it succeeds.
+TEST(DoorLooks, AFileWhoseReadFailedIsNotWrittenOver) {
+    for (const FileOp failing : {FileOp::Look, FileOp::Open, FileOp::Read})
+        for (const int error : kErrors) {
+            SCOPED_TRACE(std::to_string(int(failing)) + " " + std::to_string(error));
+            TempFolder dir;
+            const QString path = dir.file("SEIKYUU.ixi");
+            writeBytes(path, "[納品書]=1\r\n");
+            const OpenFolder folder(dir.path());
+            {
+                const FailingOp fail(failing, error);
+                const Found<QByteArray> read = folder.readFile("SEIKYUU.ixi");
+                ASSERT_TRUE(read.failed());
+                EXPECT_EQ(read.error(), error);
+            }
+            EXPECT_TRUE(readFailedAt(path));
+            EXPECT_FALSE(folder.writeFile("SEIKYUU.ixi", "[納品書]=0\r\n", FileAccess::Usual));
+            const LinesWrite lines = writeLinesCp932Checked(path, {QStringLiteral("[納品書]=0")});
+            EXPECT_EQ(lines.status, LinesWrite::Status::Unread);
+            EXPECT_TRUE(writeFailureNotice(lines).contains(QStringLiteral("読み込めなかった")));
+            EXPECT_FALSE(removeFileOf(path));
+            EXPECT_EQ(readBytes(path), "[納品書]=1\r\n");
+            // Read whole again: the program's own to write once more.
+            EXPECT_EQ(folder.readFile("SEIKYUU.ixi").value(), "[納品書]=1\r\n");
+            EXPECT_FALSE(readFailedAt(path));
+            EXPECT_TRUE(folder.writeFile("SEIKYUU.ixi", "[納品書]=0\r\n", FileAccess::Usual));
+            EXPECT_EQ(readBytes(path), "[納品書]=0\r\n");
+        }
+}
+
+// A settings value read as a look: a failure is not a missing key.
+TEST(DoorLooks, ASettingsValueThatCouldNotBeReadIsNoMissingKey) {
+    TempFolder dir;
+    const QString path = dir.file("NETWORK.ixi");
+    writeBytes(path, "[NETWORK]=/srv/share/Tamv.tvd\r\n");
+    {
+        const FailingOp read(FileOp::Read, EIO);
+        const Found<QString> value = settingsValueLook(path, QStringLiteral("[NETWORK]="));
+        EXPECT_TRUE(value.failed());
+        EXPECT_EQ(value.cause(), errnoWords(EIO));
+    }
+    EXPECT_EQ(settingsValueLook(path, QStringLiteral("[NETWORK]=")).value(), "/srv/share/Tamv.tvd");
+    EXPECT_TRUE(settingsValueLook(dir.file("none.ixi"), QStringLiteral("[NETWORK]=")).absent());
+}
+
+} // namespace

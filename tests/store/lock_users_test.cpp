@@ -319,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
                                          writeBytes(run + "4242_0_s@" + kHost, "");
                                          setMode(run + "4242_0_s@" + kHost, 0600);
                                      },
-                                     true, kHost, "4242", "を開けません"},
+                                     true, kHost, "4242", "を読み取れません"},
                       UnreadableCase{"file_of_an_ended_copy",
                                      [](const QString& run) {
                                          writeBytes(run + "4242_0_s@" + kHost, "[SHARED_DB]=Tamv.tvd\r\n");
