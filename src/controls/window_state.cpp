@@ -465,13 +465,11 @@ ListPlacing& listPlacing(QWidget* list) {
 // The list's own size: in each direction it was made smaller in, the one
 // it had before, as long as that side kept the length it was given (the
 // window may still change the other one itself, as a list does that
-// follows its columns) and the list stands where it was made smaller. One
-// the person moved since has the size it shows.
+// follows its columns). A move of the person's keeps it: only their resize
+// gives the list another size of its own.
 QSize ownSizeOf(const QWidget* window) {
     const ListPlacing* placing = listPlacingOf(window);
-    if (!placing || !placing->madeSmaller.isValid() ||
-        !personsPlaceWhileAt(window, frameTopLeft(window, frameMargins(window))))
-        return window->size();
+    if (!placing || !placing->madeSmaller.isValid()) return window->size();
     const QSize now = window->size(), smaller = placing->madeSmaller, own = placing->ownSize;
     return {now.width() == smaller.width() ? own.width() : now.width(),
             now.height() == smaller.height() ? own.height() : now.height()};
@@ -851,10 +849,7 @@ void keepFrameInWorkArea(QWidget* window) {
     // Placed from where the person left it: the place it stands at, unless
     // the program put it there, away from the person's.
     QPoint place = frameTopLeft(window, margins);
-    if (const std::optional<QPoint> persons = personsPlaceWhileAt(window, place))
-        place = *persons;
-    else if (placing)
-        placing->madeSmaller = QSize();
+    if (const std::optional<QPoint> persons = personsPlaceWhileAt(window, place)) place = *persons;
     recountFrame(window, margins, placing);
     // A list made smaller earlier is placed from its own size again: the
     // room beside its window may have grown since.
@@ -939,7 +934,8 @@ namespace {
 // manager framing it is done with it, so it was the person.
 bool movedSincePlacedWithItsFrame(const QWidget* window) {
     const CountedFrame* counted = countedFrameOf(window);
-    if (!counted || !counted->margins || counted->placePending || !counted->placedOuter.isValid()) return false;
+    if (!counted || !counted->margins || counted->placePending || !counted->placedOuter.isValid())
+        return false;
     const bool framed = assumedMargins() || !platformFramesWindows() || !reportedMargins(window).isNull();
     const QMargins margins = frameMargins(window);
     if (!framed || *counted->margins != margins) return false;

@@ -1,0 +1,169 @@
+// Under a real window manager (openbox on a display of the test's own):
+// what the program does to a window to fit it (lower at the work area's
+// bottom, beside the slip's line) is never taken for the person's, and
+// what the person gave comes back when there is room again.
+#include "app/list_openers.h"
+#include "app/program_windows.h"
+#include "controls/string_grid.h"
+#include "mainwindow/window_fixture.h"
+#include "managed_window_tools.h"
+#include "statements/statement_fixture.h"
+#include "test_support.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <memory>
+
+using window_fixture::StartedWindow;
+using namespace managed_windows;
+
+namespace {
+
+class PersonsWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const QString missing = whatIsMissing(); !missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString();
+    }
+};
+
+// The program's last looks for a late window manager are over.
+void waitForTheLastLooks() {
+    QTest::qWait(2600);
+}
+
+struct List {
+    const char* what;
+    const char* file;
+    list_openers::Open (*open)(mainwindow::TMIRUSOKA&);
+};
+
+const List kLowerLists[] = {
+    {"品名検索", "KENSAKU.ixi", list_openers::itemSearch},
+    {"部品", "BUHIN.ixi", list_openers::partsWindow},
+};
+
+// A list dragged down past the work area's bottom is made lower to end
+// there, opening after opening, in the run and after restarts; its file
+// keeps the height the person gave, and dragged back up it has that
+// height again.
+TEST_F(PersonsWindows, AListMadeLowerAtTheBottomKeepsThePersonsHeight) {
+    StartedWindow w(statement_fixture::addCustomersForLists);
+    w->show();
+    ASSERT_TRUE(settled(w.w.get())) << "the main window is never framed";
+    testing_support::ScriptedDialogs dialogs;
+    w->to_MIRUSOKA("1001");
+    w->SG1->setCurrentCell(2, 1);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const List& list : kLowerLists) {
+        SCOPED_TRACE(list.what);
+        const QString path = w.folder + list.file;
+        auto others = std::make_unique<app::ProgramWindows>(*w.w);
+        QWidget* opened = list.open(*w.w)(*others);
+        ASSERT_NE(opened, nullptr);
+        const std::optional<QRect> was = settled(opened);
+        ASSERT_TRUE(was);
+        // Its own size, which the program may have made smaller beside the
+        // line: what its file keeps (with the place the program took it from).
+        opened->close();
+        const QSize own = stored(path).size();
+        EXPECT_GE(own.height(), was->height());
+        opened = list.open(*w.w)(*others);
+        ASSERT_EQ(settled(opened), was);
+        // Its bottom past the work area's (the window manager holds it at
+        // the edge for the first pixels).
+        ASSERT_TRUE(drag(*was, QPoint(0, area.bottom() + 40 - was->bottom())));
+        const std::optional<QRect> dragged = settled(opened);
+        ASSERT_TRUE(dragged);
+        ASSERT_GT(dragged->bottom(), area.bottom()) << text(*dragged);
+        waitForTheLastLooks();
+        opened->close();
+        const QRect persons(dragged->topLeft(), own);
+        EXPECT_EQ(text(stored(path)), text(persons));
+        // Opened again, it stands there made lower, its rows whole.
+        others.reset();
+        others = std::make_unique<app::ProgramWindows>(*w.w);
+        opened = list.open(*w.w)(*others);
+        const std::optional<QRect> lower = settled(opened);
+        ASSERT_TRUE(lower);
+        EXPECT_EQ(lower->topLeft(), persons.topLeft()) << text(*lower);
+        EXPECT_LE(lower->bottom(), area.bottom()) << text(*lower);
+        EXPECT_GT(lower->bottom(), area.bottom() - 40) << text(*lower);
+        opened->close();
+        EXPECT_EQ(text(stored(path)), text(persons));
+
+        for (int restart = 0; restart < 3; ++restart) {
+            SCOPED_TRACE(restart);
+            others.reset();
+            others = std::make_unique<app::ProgramWindows>(*w.w);
+            for (int opening = 0; opening < 2; ++opening) {
+                opened = list.open(*w.w)(*others);
+                const std::optional<QRect> now = settled(opened);
+                ASSERT_TRUE(now);
+                EXPECT_EQ(text(*now), text(*lower));
+                opened->close();
+                EXPECT_EQ(text(stored(path)), text(persons));
+            }
+        }
+        // Dragged back up, it has room for the height the person gave.
+        opened = list.open(*w.w)(*others);
+        ASSERT_TRUE(settled(opened));
+        ASSERT_TRUE(drag(*lower, QPoint(0, was->top() - lower->top())));
+        ASSERT_TRUE(settled(opened));
+        waitForTheLastLooks();
+        opened->close();
+        EXPECT_EQ(text(stored(path)), text(QRect(was->topLeft(), own)));
+        for (int restart = 0; restart < 2; ++restart) {
+            if (restart > 0) {
+                others.reset();
+                others = std::make_unique<app::ProgramWindows>(*w.w);
+            }
+            opened = list.open(*w.w)(*others);
+            const std::optional<QRect> now = settled(opened);
+            ASSERT_TRUE(now);
+            EXPECT_EQ(text(*now), text(*was));
+            opened->close();
+        }
+    }
+}
+
+// The parts list widened by its edge keeps that width, in its file and
+// when it opens again, in the run and after a restart.
+TEST_F(PersonsWindows, ThePartsListWidenedByThePersonKeepsItsWidth) {
+    StartedWindow w(statement_fixture::addCustomersForLists);
+    w->show();
+    ASSERT_TRUE(settled(w.w.get())) << "the main window is never framed";
+    testing_support::ScriptedDialogs dialogs;
+    w->to_MIRUSOKA("1001");
+    w->SG1->setCurrentCell(2, 1);
+    const QString path = w.folder + "BUHIN.ixi";
+    auto others = std::make_unique<app::ProgramWindows>(*w.w);
+    QWidget* opened = list_openers::partsWindow(*w.w)(*others);
+    ASSERT_NE(opened, nullptr);
+    const std::optional<QRect> was = settled(opened);
+    ASSERT_TRUE(was);
+    ASSERT_TRUE(dragRightEdge(*was, 30));
+    const std::optional<QRect> wider = settled(opened);
+    ASSERT_TRUE(wider);
+    waitForTheLastLooks();
+    ASSERT_EQ(settled(opened), wider);
+    EXPECT_EQ(wider->width(), was->width() + 30) << text(*wider);
+    opened->close();
+    EXPECT_EQ(stored(path).width(), wider->width()) << text(stored(path));
+    for (int restart = 0; restart < 2; ++restart) {
+        SCOPED_TRACE(restart);
+        if (restart > 0) {
+            others.reset();
+            others = std::make_unique<app::ProgramWindows>(*w.w);
+        }
+        opened = list_openers::partsWindow(*w.w)(*others);
+        const std::optional<QRect> now = settled(opened);
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->width(), wider->width()) << text(*now);
+        opened->close();
+        EXPECT_EQ(stored(path).width(), wider->width()) << text(stored(path));
+    }
+}
+
+} // namespace
