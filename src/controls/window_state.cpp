@@ -79,6 +79,7 @@ QSize extentOf(const QMargins& m) {
 }
 
 void settlePersonsPlace(const QWidget* window);
+bool placeIsPersons(const QWidget* window);
 
 // What the window manager really gave the window, and where its frame
 // stands while the window manager does not frame it (hidden, or shown and
@@ -125,6 +126,9 @@ public:
     int programsHeight = -1;
     // The frame the program last placed the window in.
     QRect placedOuter;
+    // The window's place is the person's: its file gave one, or the person
+    // moved it. Until then the place it opened at is the one it keeps.
+    bool placeGiven = false;
     // The client areas the program's placings replaced since the window was
     // last shown. A window manager that answers late may still apply one
     // of them after the last placing: that is no move of the person's.
@@ -157,6 +161,10 @@ protected:
         // Hidden, it may lose its platform window before its file is
         // written (at program end): whether the person moved it is told now.
         if (type == QEvent::Hide) settlePersonsPlace(window_);
+        // Moved on the screen by someone else than the program: the place is
+        // the person's from then on.
+        if (type == QEvent::Move && !placeGiven && window_->isVisible() && placeIsPersons(window_))
+            placeGiven = true;
         if (type != QEvent::Move && type != QEvent::Resize && type != QEvent::Show &&
             type != QEvent::WindowStateChange)
             return false;
@@ -374,9 +382,11 @@ platform::WindowGeometry windowGeometry(const QWidget* window, const QWidget* gr
                 grid ? grid->height() - (window->height() - normal.height()) : 0};
     }
     const QSize outer = own + extentOf(margins);
-    // Where the person left it, while it stands where the program put it.
+    // Where the person left it, while it stands where the program put it;
+    // where it opened, while no one gave it a place.
     QPoint place = frameTopLeft(window, margins);
-    if (const std::optional<QPoint> persons = personsPlaceWhileAt(window, place)) place = *persons;
+    if (placeIsPersons(window))
+        if (const std::optional<QPoint> persons = personsPlaceWhileAt(window, place)) place = *persons;
     return {place.y(),
             place.x(),
             outer.width(),
@@ -394,6 +404,7 @@ platform::GeometryGiven restoreWindowGeometry(QWidget* window, QWidget* grid, co
     const QSize outer(g.width, g.height);
     const QRect fitted = fitInto(place, outer, workAreaFor(boundedRect(place, outer)));
     countedFrame(window).contentWidth.reset();
+    countedFrame(window).placeGiven = given.place;
     placeOuter(window, fitted, frameMargins(window));
     // A top that only passes the area's bottom stays the person's: a list
     // is made lower there when it is placed.
@@ -402,6 +413,10 @@ platform::GeometryGiven restoreWindowGeometry(QWidget* window, QWidget* grid, co
     notePlacing(window, QPoint(fitted.left(), onlyLow ? place.y() : fitted.top()), fitted.topLeft(), false);
     grid->resize(g.gridWidth, grid->height());
     return given;
+}
+
+void notePlaceGiven(QWidget* window, bool given) {
+    countedFrame(window).placeGiven = given;
 }
 
 void applyStoredGridHeight(const QWidget* window, QWidget* grid, const QString& stored) {
@@ -506,7 +521,7 @@ QVector<QRect> roomsClearOf(const QVector<QRect>& obstacles, const QRect& area, 
 } // namespace
 
 QRect placeBeside(const QRect& list, const ServedWindow& served, const QRect& area, const QSize& smallest,
-                  const QRect& standing) {
+                  const QRect& standing, bool personsPlace) {
     // Where it stands is the person's, or a place chosen before: clear of
     // the fields and the windows in front, it stays.
     if (coveredFields(list, served.inFront) == 0 && coveredFields(list, served.fields) == 0) return list;
@@ -527,10 +542,12 @@ QRect placeBeside(const QRect& list, const ServedWindow& served, const QRect& ar
         xs << f.right() + 1 << f.left() - width;
         ys << f.bottom() + 1 << f.top() - height;
     }
+    // A place the person gave is left by the least move; one the program
+    // chose goes where it covers least of the rest of the window too.
     auto score = [&](const QRect& r) {
         const qint64 away = qAbs(qint64(r.left()) - list.left()) + qAbs(qint64(r.top()) - list.top());
         return std::tuple(coveredFields(r, served.inFront), coveredFields(r, served.fields),
-                          coveredFields(r, served.related), covered(r, w), away);
+                          personsPlace ? away : 0, coveredFields(r, served.related), covered(r, w), away);
     };
     QRect best = list;
     auto bestScore = score(best);
@@ -850,6 +867,7 @@ void keepFrameInWorkArea(QWidget* window) {
     // the program put it there, away from the person's.
     QPoint place = frameTopLeft(window, margins);
     if (const std::optional<QPoint> persons = personsPlaceWhileAt(window, place)) place = *persons;
+    if (placeIsPersons(window)) countedFrame(window).placeGiven = true;
     recountFrame(window, margins, placing);
     // A list made smaller earlier is placed from its own size again: the
     // room beside its window may have grown since.
@@ -886,7 +904,7 @@ void keepFrameInWorkArea(QWidget* window) {
             const QRect standing = window->isVisible() ? outerRect(window) : QRect();
             QRect placed =
                 placeBeside(fitted, *served, area, smallest.isValid() ? smallest + extent : QSize(),
-                            area.contains(standing) ? standing : QRect());
+                            area.contains(standing) ? standing : QRect(), placeIsPersons(window));
             madeSmaller = madeSmaller || placed.size() != fitted.size();
             // Lower, at a height where no row of its list is cut.
             if (madeSmaller && placed.height() < fitted.height())
@@ -965,6 +983,13 @@ bool replayedLate(const QWidget* window) {
         if (before.size() == now.size() && (now.size() != placed || near(before.topLeft(), now.topLeft())))
             return true;
     return false;
+}
+
+// The place the window stands at, or was left at, is the person's: its
+// file gave one, or the person moved it since the program placed it.
+bool placeIsPersons(const QWidget* window) {
+    const CountedFrame* counted = countedFrameOf(window);
+    return !counted || counted->placeGiven || (movedSincePlacedWithItsFrame(window) && !replayedLate(window));
 }
 
 } // namespace

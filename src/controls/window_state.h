@@ -63,6 +63,9 @@ platform::WindowGeometry windowGeometry(const QWidget* window, const QWidget* gr
 // values the file gave: those are the person's, which the window keeps.
 platform::GeometryGiven restoreWindowGeometry(QWidget* window, QWidget* grid, const QString& path,
                                               const platform::GeometryReadRules& rules = {});
+// For a window that reads its place itself: whether its file gave one (the
+// person's); until the person gives one, it keeps the place it opens at.
+void notePlaceGiven(QWidget* window, bool given);
 // A stored grid height as the statement and annual tally windows take it:
 // only above 50, and one beyond the work area's height becomes that height
 // less the window's.
@@ -94,8 +97,11 @@ struct ServedWindow {
 // clear of them; only where even smallest finds no such room does it keep its size where it covers least, and
 // never where it covers more of the fields than where it stands (standing, when the list on the screen is not
 // list: made smaller), where it then stays.
+// A place the person gave (personsPlace) that covers the fields is left by
+// the least move that clears them, whatever else of the window it covers.
 QRect placeBeside(const QRect& list, const ServedWindow& served, const QRect& area,
-                  const QSize& smallest = QSize(), const QRect& standing = QRect());
+                  const QSize& smallest = QSize(), const QRect& standing = QRect(),
+                  bool personsPlace = false);
 
 // The frame of window and the rectangles of its fields on the screen.
 ServedWindow servedWindow(const QWidget* window, const QList<const QWidget*>& fields);

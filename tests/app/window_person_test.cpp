@@ -166,4 +166,77 @@ TEST_F(PersonsWindows, ThePartsListWidenedByThePersonKeepsItsWidth) {
     }
 }
 
+// A list the person left over the line now being filled opens clear of it
+// by the least move from where they left it: straight below the line, where
+// it fits there.
+TEST_F(PersonsWindows, AListLeftOverTheLineMovesTheLeastToClearIt) {
+    StartedWindow w(statement_fixture::addCustomersForLists);
+    w->show();
+    ASSERT_TRUE(settled(w.w.get())) << "the main window is never framed";
+    testing_support::ScriptedDialogs dialogs;
+    w->to_MIRUSOKA("1001");
+    w->SG1->setCurrentCell(2, 1);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect line = w->currentLineOnScreen();
+    const List lists[] = {
+        {"伝票検索", "SERCHFORM.ixi", list_openers::slipSearch},
+        {"品名検索", "KENSAKU.ixi", list_openers::itemSearch},
+    };
+    for (const List& list : lists) {
+        SCOPED_TRACE(list.what);
+        auto others = std::make_unique<app::ProgramWindows>(*w.w);
+        QWidget* opened = list.open(*w.w)(*others);
+        ASSERT_NE(opened, nullptr);
+        ASSERT_TRUE(settled(opened));
+        waitForTheLastLooks();
+        const QRect was = *settled(opened);
+        // Its top just above the line's, a little to the right.
+        const int x = std::min(300, area.right() + 1 - was.width());
+        ASSERT_TRUE(drag(was, QPoint(x, line.top() - 10) - was.topLeft()));
+        const std::optional<QRect> left = settled(opened);
+        ASSERT_TRUE(left);
+        ASSERT_TRUE(left->intersects(line)) << text(*left) << " line " << text(line);
+        opened->close();
+        ASSERT_EQ(stored(w.folder + list.file).topLeft(), left->topLeft());
+
+        others.reset();
+        others = std::make_unique<app::ProgramWindows>(*w.w);
+        opened = list.open(*w.w)(*others);
+        const std::optional<QRect> now = settled(opened);
+        ASSERT_TRUE(now);
+        EXPECT_FALSE(now->intersects(line)) << text(*now) << " line " << text(line);
+        const QRect below(QPoint(left->left(), line.bottom() + 1), left->size());
+        ASSERT_TRUE(area.contains(below)) << "no room below the line at this screen: " << text(below);
+        const int moved = (now->topLeft() - left->topLeft()).manhattanLength();
+        EXPECT_LE(moved, below.top() - left->top()) << text(*now) << " left at " << text(*left);
+        opened->close();
+    }
+}
+
+// The slip search the person never moved opens where it opened first, at
+// every start.
+TEST_F(PersonsWindows, AListNeverMovedOpensWhereItOpenedBefore) {
+    StartedWindow w(statement_fixture::addCustomersForLists);
+    w->show();
+    ASSERT_TRUE(settled(w.w.get())) << "the main window is never framed";
+    testing_support::ScriptedDialogs dialogs;
+    w->to_MIRUSOKA("1001");
+    w->SG1->setCurrentCell(2, 1);
+    std::optional<QRect> first;
+    for (int restart = 0; restart < 5; ++restart) {
+        SCOPED_TRACE(restart);
+        app::ProgramWindows others(*w.w);
+        for (int opening = 0; opening < 2; ++opening) {
+            QWidget* opened = list_openers::slipSearch(*w.w)(others);
+            ASSERT_NE(opened, nullptr);
+            const std::optional<QRect> now = settled(opened);
+            ASSERT_TRUE(now);
+            if (!first) first = now;
+            EXPECT_EQ(text(*now), text(*first));
+            opened->close();
+            EXPECT_EQ(stored(w.folder + "SERCHFORM.ixi").topLeft(), first->topLeft());
+        }
+    }
+}
+
 } // namespace
