@@ -129,6 +129,9 @@ public:
     // The window's place is the person's: its file gave one, or the person
     // moved it. Until then the place it opened at is the one it keeps.
     bool placeGiven = false;
+    // Its size is the client's (not taken from an outer size): another
+    // frame leaves it as it is, and it is placed only with the frame it got.
+    bool clientSized = false;
     // The client areas the program's placings replaced since the window was
     // last shown. A window manager that answers late may still apply one
     // of them after the last placing: that is no move of the person's.
@@ -174,7 +177,7 @@ protected:
         // tell that old place until the window manager answers), and
         // placed again once framed.
         if (type == QEvent::Show) replaced.clear();
-        if (type == QEvent::Show && platformFramesWindows() && !assumedMargins() &&
+        if (type == QEvent::Show && !clientSized && platformFramesWindows() && !assumedMargins() &&
             reportedMargins(window_).isNull() &&
             !(window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
             moveFrameTo(window_, outerRect(window_).topLeft());
@@ -413,6 +416,10 @@ platform::GeometryGiven restoreWindowGeometry(QWidget* window, QWidget* grid, co
     notePlacing(window, QPoint(fitted.left(), onlyLow ? place.y() : fitted.top()), fitted.topLeft(), false);
     grid->resize(g.gridWidth, grid->height());
     return given;
+}
+
+void keepClientSize(QWidget* window) {
+    countedFrame(window).clientSized = true;
 }
 
 void notePlaceGiven(QWidget* window, bool given) {
@@ -826,6 +833,7 @@ void recountFrame(QWidget* window, const QMargins& margins, ListPlacing* placing
     if (!counted || !counted->margins || *counted->margins == margins) return;
     QSize grown = extentOf(*counted->margins) - extentOf(margins);
     counted->margins = margins;
+    if (counted->clientSized) return;
     if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
     // Its own width, taken anew: cut to the work area with the frame it
     // has now, as at an opening where that frame is known at once.
@@ -861,6 +869,14 @@ void keepFrameInWorkArea(QWidget* window) {
     // A window as large as the screen is the window manager's to place.
     if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
     const QMargins margins = frameMargins(window);
+    // A window sized by its client, not framed yet: a frame guessed would
+    // cut or move it for nothing. Placed once framed.
+    if (CountedFrame& counted = countedFrame(window); counted.clientSized && platformFramesWindows() &&
+                                                      !assumedMargins() && reportedMargins(window).isNull()) {
+        counted.place = frameTopLeft(window, margins);
+        counted.placePending = true;
+        return;
+    }
     const QSize extent = extentOf(margins);
     ListPlacing* placing = listPlacingOf(window);
     // Placed from where the person left it: the place it stands at, unless

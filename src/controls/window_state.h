@@ -63,6 +63,10 @@ platform::WindowGeometry windowGeometry(const QWidget* window, const QWidget* gr
 // values the file gave: those are the person's, which the window keeps.
 platform::GeometryGiven restoreWindowGeometry(QWidget* window, QWidget* grid, const QString& path,
                                               const platform::GeometryReadRules& rules = {});
+// For a window whose file keeps its client's size (not the outer one): a
+// frame the window manager gives it never changes that size, and it is put
+// in the work area only once it is framed, with the frame it got.
+void keepClientSize(QWidget* window);
 // For a window that reads its place itself: whether its file gave one (the
 // person's); until the person gives one, it keeps the place it opens at.
 void notePlaceGiven(QWidget* window, bool given);

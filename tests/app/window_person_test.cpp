@@ -7,6 +7,7 @@
 #include "controls/string_grid.h"
 #include "mainwindow/window_fixture.h"
 #include "managed_window_tools.h"
+#include "platform/text_file.h"
 #include "statements/statement_fixture.h"
 #include "test_support.h"
 
@@ -236,6 +237,59 @@ TEST_F(PersonsWindows, AListNeverMovedOpensWhereItOpenedBefore) {
             opened->close();
             EXPECT_EQ(stored(w.folder + "SERCHFORM.ixi").topLeft(), first->topLeft());
         }
+    }
+}
+
+// The main window opens with its frame where its settings file says and
+// its client as large as the file says, and a list put away through the
+// window manager changes neither; the file keeps them. Without the file it
+// opens whole inside the work area.
+TEST_F(PersonsWindows, TheMainWindowOpensWhereItWasLeftAndKeepsItsSize) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const int height = area.height() - 60;
+    const struct {
+        const char* what;
+        QStringList set2;
+        std::optional<QRect> client; // the place and client height it must have, or none
+    } cases[] = {
+        {"stored place and size",
+         {"[Top]=0", "[Left]=0", "[Height]=" + QString::number(height)},
+         QRect(0, 0, 0, height)},
+        {"no file", {}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartedWindow w([&c](const QString& folder) {
+            if (!c.set2.isEmpty()) {
+                ASSERT_TRUE(platform::writeLinesCp932(folder + "SET2.ixi", c.set2));
+            }
+        });
+        w->show();
+        const std::optional<QRect> frame = settled(w.w.get());
+        ASSERT_TRUE(frame) << "the main window is never framed";
+        waitForTheLastLooks();
+        ASSERT_EQ(settled(w.w.get()), frame);
+        EXPECT_TRUE(area.contains(*frame)) << text(*frame);
+        if (c.client) {
+            EXPECT_EQ(frame->topLeft(), c.client->topLeft()) << text(*frame);
+            EXPECT_EQ(w->height(), c.client->height());
+        }
+        const QRect client = w->geometry();
+        testing_support::ScriptedDialogs dialogs;
+        app::ProgramWindows others(*w.w);
+        QWidget* list = list_openers::slipSearch(*w.w)(others);
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(settled(list));
+        ASSERT_TRUE(run(QStringLiteral("xdotool"),
+                        {QStringLiteral("windowminimize"), QString::number(list->winId())}));
+        QTest::qWait(1500);
+        EXPECT_EQ(settled(w.w.get()), frame);
+        EXPECT_EQ(w->geometry(), client);
+        ASSERT_EQ(w->SET2_KAKIDASI().status, platform::LinesWrite::Status::Written);
+        const QString set2 = w.folder + "SET2.ixi";
+        EXPECT_EQ(QRect(storedValue(set2, "[Left]="), storedValue(set2, "[Top]="),
+                        storedValue(set2, "[Width]="), storedValue(set2, "[Height]=")),
+                  QRect(frame->topLeft(), client.size()));
     }
 }
 
