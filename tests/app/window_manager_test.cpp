@@ -417,9 +417,9 @@ TEST_F(WindowManagerAndLists, AMaximisedCustomerListOpensMaximisedAndItsFileKeep
 
 // The statement window, a new window at every opening, closed as large as
 // the screen (a double click on its title bar) opens so again in the same
-// run; its file keeps its own size, and its grid the width it has at that
-// size; after a restart it opens at that size.
-TEST_F(WindowManagerAndLists, AMaximisedStatementWindowOpensMaximisedInTheSameRun) {
+// run and after a restart; its file keeps its own size, and its grid the
+// width it has at that size; closed at its own size, it opens so.
+TEST_F(WindowManagerAndLists, AMaximisedStatementWindowOpensMaximisedAgainAfterARestartToo) {
     StartedWindow w(statement_fixture::addCustomersForLists);
     w->show();
     ASSERT_TRUE(settled(w.w.get())) << "the main window is never framed";
@@ -457,7 +457,28 @@ TEST_F(WindowManagerAndLists, AMaximisedStatementWindowOpensMaximisedInTheSameRu
         EXPECT_EQ(text(stored(path)), text(*normal));
         EXPECT_EQ(storedValue(path, "[SG_WIDTH]="), normalGrid);
     }
-    // After a restart it opens at its own size.
+    // After a restart too; made its own size again there and closed, it
+    // opens at that size after the next.
+    others.reset();
+    others = std::make_unique<app::ProgramWindows>(*w.w);
+    w->SpeedButton111Click();
+    statements = others->statementWindow();
+    ASSERT_NE(statements, nullptr);
+    t.restart();
+    while (!(statements->isVisible() && statements->isMaximized()) && t.elapsed() < 5000)
+        QTest::qWait(30);
+    QTest::qWait(300);
+    ASSERT_TRUE(statements->isMaximized());
+    const std::optional<QRect> large = settled(statements);
+    ASSERT_TRUE(large);
+    ASSERT_TRUE(doubleClickTitleBar(*large));
+    t.restart();
+    while (statements->isMaximized() && t.elapsed() < 10000)
+        QTest::qWait(30);
+    ASSERT_FALSE(statements->isMaximized());
+    ASSERT_TRUE(settled(statements));
+    statements->close();
+    EXPECT_EQ(text(stored(path)), text(*normal));
     others.reset();
     others = std::make_unique<app::ProgramWindows>(*w.w);
     w->SpeedButton111Click();
