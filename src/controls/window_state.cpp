@@ -770,10 +770,16 @@ protected:
     }
 
 private:
+    // In front of a window that stands in front of no other, the window is
+    // one of the program's group, kept above it by the window manager: a
+    // window manager minimises a window with the one it is transient for,
+    // and the program's main window never goes. In front of another
+    // window of that kind, it is that window's.
     void apply() {
         QWindow* own = window_->windowHandle();
-        QWindow* by = owner_ ? owner_->windowHandle() : nullptr;
-        if (own && by && own->transientParent() != by) own->setTransientParent(by);
+        if (!own) return;
+        QWindow* by = owner_ && ownerOf(owner_) ? owner_->windowHandle() : nullptr;
+        if (own->transientParent() != by) own->setTransientParent(by);
     }
 
     // A window manager minimises a window together with every window it is

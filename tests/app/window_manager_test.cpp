@@ -327,7 +327,7 @@ TEST_F(WindowManagerAndLists, AListMovedALittleComesBackThereAfterARestart) {
 }
 
 TEST_F(WindowManagerAndLists, MinimisingAListNeverTakesTheMainWindowWithIt) {
-    StartedWindow w;
+    StartedWindow w(statement_fixture::addCustomersForLists);
     w->show();
     ASSERT_TRUE(settled(w.w.get())) << "the main window is never framed";
     testing_support::ScriptedDialogs dialogs;
@@ -344,12 +344,30 @@ TEST_F(WindowManagerAndLists, MinimisingAListNeverTakesTheMainWindowWithIt) {
              w->SpeedButton23Click();
              return static_cast<QWidget*>(others.partsWindow());
          }},
+        {"売上一覧",
+         [&] {
+             w->SpeedButton45Click();
+             return static_cast<QWidget*>(others.slipList());
+         }},
     };
+    // Whatever the main window went through, not only how it ends.
+    struct WentAway : QObject {
+        bool went = false;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            const auto* window = static_cast<QWidget*>(watched);
+            if (event->type() == QEvent::Hide ||
+                (event->type() == QEvent::WindowStateChange && window->isMinimized()))
+                went = true;
+            return false;
+        }
+    } watch;
+    w->installEventFilter(&watch);
     for (const auto& [what, open] : lists) {
         SCOPED_TRACE(what);
         QWidget* list = open();
         ASSERT_NE(list, nullptr);
         ASSERT_TRUE(settled(list));
+        watch.went = false;
         // Whatever button or menu the window manager offers: the request
         // it acts on (WM_CHANGE_STATE to iconic).
         ASSERT_TRUE(run(QStringLiteral("xdotool"),
@@ -361,6 +379,7 @@ TEST_F(WindowManagerAndLists, MinimisingAListNeverTakesTheMainWindowWithIt) {
         QTest::qWait(300);
         EXPECT_TRUE(viewable(w.w.get())) << "the main window went with the list";
         EXPECT_FALSE(w->isMinimized());
+        EXPECT_FALSE(watch.went) << "the main window went away for a moment";
         // The list is put away as its close box does: opened again, it comes back.
         EXPECT_FALSE(list->isVisible());
         list = open();
