@@ -53,8 +53,10 @@ void moveFrameTo(QWidget* window, const QPoint& place);
 // (0 without one): the geometry file's values. A window as large as the
 // screen gives the ones it has when it is not. One the program put away
 // from the place the person gave it (beside the line a list serves, into
-// the work area, made smaller there) gives that place and its own size
-// until the person moves or resizes it; then what the screen shows.
+// the work area, made smaller there) gives that place until the person
+// moves it, and its own size until the person resizes it; then what the
+// screen shows. One no one gave a place (its file had none and the person
+// never moved it) gives the place it stands at.
 platform::WindowGeometry windowGeometry(const QWidget* window, const QWidget* grid);
 
 // Reads the file over the window's present place and size (the design

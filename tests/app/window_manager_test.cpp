@@ -461,16 +461,23 @@ TEST_F(WindowManagerAndLists, AMaximisedStatementWindowOpensMaximisedAgainAfterA
     const QString path = w.folder + "KVO.ixi";
     EXPECT_EQ(text(stored(path)), text(*normal));
     EXPECT_EQ(storedValue(path, "[SG_WIDTH]="), normalGrid);
+    // Opened again, it is made as large as the screen as it opens.
+    auto openAsLargeAsTheScreen = [&]() -> QWidget* {
+        w->SpeedButton111Click();
+        QWidget* opened = others->statementWindow();
+        if (!opened) return nullptr;
+        QElapsedTimer waited;
+        waited.start();
+        while (!(opened->isVisible() && opened->isMaximized()) && waited.elapsed() < 5000)
+            QTest::qWait(30);
+        QTest::qWait(300);
+        return opened;
+    };
 
     for (int opening = 0; opening < 2; ++opening) {
         SCOPED_TRACE(opening);
-        w->SpeedButton111Click();
-        statements = others->statementWindow();
+        statements = openAsLargeAsTheScreen();
         ASSERT_NE(statements, nullptr);
-        t.restart();
-        while (!(statements->isVisible() && statements->isMaximized()) && t.elapsed() < 5000)
-            QTest::qWait(30);
-        QTest::qWait(300);
         EXPECT_TRUE(statements->isMaximized());
         statements->close();
         EXPECT_EQ(text(stored(path)), text(*normal));
@@ -480,13 +487,8 @@ TEST_F(WindowManagerAndLists, AMaximisedStatementWindowOpensMaximisedAgainAfterA
     // opens at that size after the next.
     others.reset();
     others = std::make_unique<app::ProgramWindows>(*w.w);
-    w->SpeedButton111Click();
-    statements = others->statementWindow();
+    statements = openAsLargeAsTheScreen();
     ASSERT_NE(statements, nullptr);
-    t.restart();
-    while (!(statements->isVisible() && statements->isMaximized()) && t.elapsed() < 5000)
-        QTest::qWait(30);
-    QTest::qWait(300);
     ASSERT_TRUE(statements->isMaximized());
     const std::optional<QRect> large = settled(statements);
     ASSERT_TRUE(large);

@@ -29,6 +29,24 @@ protected:
     }
 };
 
+// The main window on the screen, a customer's slip in it at its first line.
+struct SlipAtItsFirstLine : StartedWindow {
+    testing_support::ScriptedDialogs dialogs;
+    bool shown = false;
+    SlipAtItsFirstLine() : StartedWindow(statement_fixture::addCustomersForLists) {
+        w->show();
+        shown = settled(w.get()).has_value();
+        w->to_MIRUSOKA("1001");
+        w->SG1->setCurrentCell(2, 1);
+    }
+};
+
+// Another start of the program's windows: the ones before go first.
+void startAgain(std::unique_ptr<app::ProgramWindows>& others, mainwindow::TMIRUSOKA& main) {
+    others.reset();
+    others = std::make_unique<app::ProgramWindows>(main);
+}
+
 // The program's last looks for a late window manager are over.
 void waitForTheLastLooks() {
     QTest::qWait(2600);
@@ -50,12 +68,8 @@ const List kLowerLists[] = {
 // keeps the height the person gave, and dragged back up it has that
 // height again.
 TEST_F(PersonsWindows, AListMadeLowerAtTheBottomKeepsThePersonsHeight) {
-    StartedWindow w(statement_fixture::addCustomersForLists);
-    w->show();
-    ASSERT_TRUE(settled(w.w.get())) << "the main window is never framed";
-    testing_support::ScriptedDialogs dialogs;
-    w->to_MIRUSOKA("1001");
-    w->SG1->setCurrentCell(2, 1);
+    SlipAtItsFirstLine w;
+    ASSERT_TRUE(w.shown) << "the main window is never framed";
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     for (const List& list : kLowerLists) {
         SCOPED_TRACE(list.what);
@@ -83,8 +97,7 @@ TEST_F(PersonsWindows, AListMadeLowerAtTheBottomKeepsThePersonsHeight) {
         const QRect persons(dragged->topLeft(), own);
         EXPECT_EQ(text(stored(path)), text(persons));
         // Opened again, it stands there made lower, its rows whole.
-        others.reset();
-        others = std::make_unique<app::ProgramWindows>(*w.w);
+        startAgain(others, *w.w);
         opened = list.open(*w.w)(*others);
         const std::optional<QRect> lower = settled(opened);
         ASSERT_TRUE(lower);
@@ -96,8 +109,7 @@ TEST_F(PersonsWindows, AListMadeLowerAtTheBottomKeepsThePersonsHeight) {
 
         for (int restart = 0; restart < 3; ++restart) {
             SCOPED_TRACE(restart);
-            others.reset();
-            others = std::make_unique<app::ProgramWindows>(*w.w);
+            startAgain(others, *w.w);
             for (int opening = 0; opening < 2; ++opening) {
                 opened = list.open(*w.w)(*others);
                 const std::optional<QRect> now = settled(opened);
@@ -116,10 +128,7 @@ TEST_F(PersonsWindows, AListMadeLowerAtTheBottomKeepsThePersonsHeight) {
         opened->close();
         EXPECT_EQ(text(stored(path)), text(QRect(was->topLeft(), own)));
         for (int restart = 0; restart < 2; ++restart) {
-            if (restart > 0) {
-                others.reset();
-                others = std::make_unique<app::ProgramWindows>(*w.w);
-            }
+            if (restart > 0) startAgain(others, *w.w);
             opened = list.open(*w.w)(*others);
             const std::optional<QRect> now = settled(opened);
             ASSERT_TRUE(now);
@@ -132,12 +141,8 @@ TEST_F(PersonsWindows, AListMadeLowerAtTheBottomKeepsThePersonsHeight) {
 // The parts list widened by its edge keeps that width, in its file and
 // when it opens again, in the run and after a restart.
 TEST_F(PersonsWindows, ThePartsListWidenedByThePersonKeepsItsWidth) {
-    StartedWindow w(statement_fixture::addCustomersForLists);
-    w->show();
-    ASSERT_TRUE(settled(w.w.get())) << "the main window is never framed";
-    testing_support::ScriptedDialogs dialogs;
-    w->to_MIRUSOKA("1001");
-    w->SG1->setCurrentCell(2, 1);
+    SlipAtItsFirstLine w;
+    ASSERT_TRUE(w.shown) << "the main window is never framed";
     const QString path = w.folder + "BUHIN.ixi";
     auto others = std::make_unique<app::ProgramWindows>(*w.w);
     QWidget* opened = list_openers::partsWindow(*w.w)(*others);
@@ -154,10 +159,7 @@ TEST_F(PersonsWindows, ThePartsListWidenedByThePersonKeepsItsWidth) {
     EXPECT_EQ(stored(path).width(), wider->width()) << text(stored(path));
     for (int restart = 0; restart < 2; ++restart) {
         SCOPED_TRACE(restart);
-        if (restart > 0) {
-            others.reset();
-            others = std::make_unique<app::ProgramWindows>(*w.w);
-        }
+        if (restart > 0) startAgain(others, *w.w);
         opened = list_openers::partsWindow(*w.w)(*others);
         const std::optional<QRect> now = settled(opened);
         ASSERT_TRUE(now);
@@ -171,12 +173,8 @@ TEST_F(PersonsWindows, ThePartsListWidenedByThePersonKeepsItsWidth) {
 // by the least move from where they left it: straight below the line, where
 // it fits there.
 TEST_F(PersonsWindows, AListLeftOverTheLineMovesTheLeastToClearIt) {
-    StartedWindow w(statement_fixture::addCustomersForLists);
-    w->show();
-    ASSERT_TRUE(settled(w.w.get())) << "the main window is never framed";
-    testing_support::ScriptedDialogs dialogs;
-    w->to_MIRUSOKA("1001");
-    w->SG1->setCurrentCell(2, 1);
+    SlipAtItsFirstLine w;
+    ASSERT_TRUE(w.shown) << "the main window is never framed";
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const QRect line = w->currentLineOnScreen();
     const List lists[] = {
@@ -200,8 +198,7 @@ TEST_F(PersonsWindows, AListLeftOverTheLineMovesTheLeastToClearIt) {
         opened->close();
         ASSERT_EQ(stored(w.folder + list.file).topLeft(), left->topLeft());
 
-        others.reset();
-        others = std::make_unique<app::ProgramWindows>(*w.w);
+        startAgain(others, *w.w);
         opened = list.open(*w.w)(*others);
         const std::optional<QRect> now = settled(opened);
         ASSERT_TRUE(now);
@@ -217,12 +214,8 @@ TEST_F(PersonsWindows, AListLeftOverTheLineMovesTheLeastToClearIt) {
 // The slip search the person never moved opens where it opened first, at
 // every start.
 TEST_F(PersonsWindows, AListNeverMovedOpensWhereItOpenedBefore) {
-    StartedWindow w(statement_fixture::addCustomersForLists);
-    w->show();
-    ASSERT_TRUE(settled(w.w.get())) << "the main window is never framed";
-    testing_support::ScriptedDialogs dialogs;
-    w->to_MIRUSOKA("1001");
-    w->SG1->setCurrentCell(2, 1);
+    SlipAtItsFirstLine w;
+    ASSERT_TRUE(w.shown) << "the main window is never framed";
     std::optional<QRect> first;
     for (int restart = 0; restart < 5; ++restart) {
         SCOPED_TRACE(restart);
