@@ -79,7 +79,6 @@ QSize extentOf(const QMargins& m) {
 }
 
 void settlePersonsPlace(const QWidget* window);
-bool placeIsPersons(const QWidget* window);
 
 // What the window manager really gave the window, and where its frame
 // stands while the window manager does not frame it (hidden, or shown and
@@ -126,8 +125,9 @@ public:
     int programsHeight = -1;
     // The frame the program last placed the window in.
     QRect placedOuter;
-    // The window's place is the person's: its file gave one, or the person
-    // moved it. Until then the place it opened at is the one it keeps.
+    // The window's place is the person's: its file gave one other than the
+    // window's own. Placed beside what it serves, it moves the least from
+    // there; from its own place it goes where it covers least.
     bool placeGiven = false;
     // Its size is the client's (not taken from an outer size): another
     // frame leaves it as it is, and it is placed only with the frame it got.
@@ -164,10 +164,6 @@ protected:
         // Hidden, it may lose its platform window before its file is
         // written (at program end): whether the person moved it is told now.
         if (type == QEvent::Hide) settlePersonsPlace(window_);
-        // Moved on the screen by someone else than the program: the place is
-        // the person's from then on.
-        if (type == QEvent::Move && !placeGiven && window_->isVisible() && placeIsPersons(window_))
-            placeGiven = true;
         if (type != QEvent::Move && type != QEvent::Resize && type != QEvent::Show &&
             type != QEvent::WindowStateChange)
             return false;
@@ -385,11 +381,9 @@ platform::WindowGeometry windowGeometry(const QWidget* window, const QWidget* gr
                 grid ? grid->height() - (window->height() - normal.height()) : 0};
     }
     const QSize outer = own + extentOf(margins);
-    // Where the person left it, while it stands where the program put it;
-    // where it opened, while no one gave it a place.
+    // Where the person left it, while it stands where the program put it.
     QPoint place = frameTopLeft(window, margins);
-    if (placeIsPersons(window))
-        if (const std::optional<QPoint> persons = personsPlaceWhileAt(window, place)) place = *persons;
+    if (const std::optional<QPoint> persons = personsPlaceWhileAt(window, place)) place = *persons;
     return {place.y(),
             place.x(),
             outer.width(),
@@ -401,13 +395,14 @@ platform::WindowGeometry windowGeometry(const QWidget* window, const QWidget* gr
 platform::GeometryGiven restoreWindowGeometry(QWidget* window, QWidget* grid, const QString& path,
                                               const platform::GeometryReadRules& rules) {
     platform::GeometryGiven given;
+    const platform::WindowGeometry design = windowGeometry(window, grid);
     const platform::WindowGeometry g =
-        platform::readGeometryFile(path, windowGeometry(window, grid), workAreaSize(), rules, &given);
+        platform::readGeometryFile(path, design, workAreaSize(), rules, &given);
     const QPoint place(g.left, g.top);
     const QSize outer(g.width, g.height);
     const QRect fitted = fitInto(place, outer, workAreaFor(boundedRect(place, outer)));
     countedFrame(window).contentWidth.reset();
-    countedFrame(window).placeGiven = given.place;
+    countedFrame(window).placeGiven = given.place && place != QPoint(design.left, design.top);
     placeOuter(window, fitted, frameMargins(window));
     // A top that only passes the area's bottom stays the person's: a list
     // is made lower there when it is placed.
@@ -889,7 +884,6 @@ void keepFrameInWorkArea(QWidget* window) {
     // the program put it there, away from the person's.
     QPoint place = frameTopLeft(window, margins);
     if (const std::optional<QPoint> persons = personsPlaceWhileAt(window, place)) place = *persons;
-    if (placeIsPersons(window)) countedFrame(window).placeGiven = true;
     recountFrame(window, margins, placing);
     // A list made smaller earlier is placed from its own size again: the
     // room beside its window may have grown since.
@@ -926,7 +920,7 @@ void keepFrameInWorkArea(QWidget* window) {
             const QRect standing = window->isVisible() ? outerRect(window) : QRect();
             QRect placed =
                 placeBeside(fitted, *served, area, smallest.isValid() ? smallest + extent : QSize(),
-                            area.contains(standing) ? standing : QRect(), placeIsPersons(window));
+                            area.contains(standing) ? standing : QRect(), countedFrame(window).placeGiven);
             madeSmaller = madeSmaller || placed.size() != fitted.size();
             // Lower, at a height where no row of its list is cut.
             if (madeSmaller && placed.height() < fitted.height())
@@ -1005,13 +999,6 @@ bool replayedLate(const QWidget* window) {
         if (before.size() == now.size() && (now.size() != placed || near(before.topLeft(), now.topLeft())))
             return true;
     return false;
-}
-
-// The place the window stands at, or was left at, is the person's: its
-// file gave one, or the person moved it since the program placed it.
-bool placeIsPersons(const QWidget* window) {
-    const CountedFrame* counted = countedFrameOf(window);
-    return !counted || counted->placeGiven || (movedSincePlacedWithItsFrame(window) && !replayedLate(window));
 }
 
 } // namespace

@@ -55,22 +55,23 @@ void moveFrameTo(QWidget* window, const QPoint& place);
 // from the place the person gave it (beside the line a list serves, into
 // the work area, made smaller there) gives that place until the person
 // moves it, and its own size until the person resizes it; then what the
-// screen shows. One no one gave a place (its file had none and the person
-// never moved it) gives the place it stands at.
+// screen shows.
 platform::WindowGeometry windowGeometry(const QWidget* window, const QWidget* grid);
 
 // Reads the file over the window's present place and size (the design
 // ones) and applies it, the stored size being the outer one, fitted into
 // the work area; the grid height stays for the window to set. Says which
-// values the file gave: those are the person's, which the window keeps.
+// values the file gave: those are the person's, which the window keeps (a
+// place that is the window's own is not).
 platform::GeometryGiven restoreWindowGeometry(QWidget* window, QWidget* grid, const QString& path,
                                               const platform::GeometryReadRules& rules = {});
 // For a window whose file keeps its client's size (not the outer one): a
 // frame the window manager gives it never changes that size, and it is put
 // in the work area only once it is framed, with the frame it got.
 void keepClientSize(QWidget* window);
-// For a window that reads its place itself: whether its file gave one (the
-// person's); until the person gives one, it keeps the place it opens at.
+// For a window that reads its place itself: whether its file gave one of
+// the person's (other than the window's own), which a list placed beside
+// what it serves leaves by the least move.
 void notePlaceGiven(QWidget* window, bool given);
 // A stored grid height as the statement and annual tally windows take it:
 // only above 50, and one beyond the work area's height becomes that height

@@ -171,7 +171,7 @@ void TSERCH::readPosition() {
     const platform::WindowGeometry g =
         platform::readGeometryFile(path, design, controls::workAreaSize(), {}, &given);
     move(g.left, g.top);
-    controls::notePlaceGiven(this, given.place);
+    controls::notePlaceGiven(this, given.place && QPoint(g.left, g.top) != QPoint(design.left, design.top));
     controls::keepFrameInWorkArea(this);
 }
 

@@ -228,7 +228,6 @@ TEST_F(PersonsWindows, AListNeverMovedOpensWhereItOpenedBefore) {
             if (!first) first = now;
             EXPECT_EQ(text(*now), text(*first));
             opened->close();
-            EXPECT_EQ(stored(w.folder + "SERCHFORM.ixi").topLeft(), first->topLeft());
         }
     }
 }
