@@ -297,7 +297,8 @@ void ProgramWindows::linkStatements() {
         n.reloadCustomers = [this](const QString& table) {
             if (customerList_) customerList_->QKYAKU_ITIRAN(table);
         };
-        // Closed as large as the screen, it opens so again in this run.
+        // Closed as large as the screen, it opens so again, in this run and
+        // (its file says so) after a restart.
         n.closed = [this] {
             statementsMaximised_ = statements_ && statements_->isMaximized();
             main_.show();
@@ -308,7 +309,7 @@ void ProgramWindows::linkStatements() {
             return;
         }
         ownedByMain(statements_.get(), main_);
-        if (statementsMaximised_)
+        if (statementsMaximised_.value_or(statements_->closedMaximised()))
             statements_->setWindowState(statements_->windowState() | Qt::WindowMaximized);
         statements_->show();
     };

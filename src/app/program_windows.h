@@ -5,6 +5,7 @@
 #include "lookup/tfbuhin.h"
 
 #include <memory>
+#include <optional>
 
 namespace mainwindow {
 class TMIRUSOKA;
@@ -76,7 +77,8 @@ private:
     std::unique_ptr<lookup::TSERCH> slipSearch_;
     std::unique_ptr<lookup::TFRIREKI> history_;
     std::unique_ptr<statements::TKVO> statements_;
-    bool statementsMaximised_ = false;
+    // How it was closed in this run; its file tells before that.
+    std::optional<bool> statementsMaximised_;
     std::unique_ptr<tallies::TFURIAGE> slipList_;
     std::unique_ptr<tallies::TSYUUKEI2> salesTally_;
     std::unique_ptr<tallies::TSYUUKEI> annualTally_;

@@ -125,6 +125,13 @@ public:
     int programsHeight = -1;
     // The frame the program last placed the window in.
     QRect placedOuter;
+    // The window's place is the person's: its file gave one other than the
+    // window's own. Placed beside what it serves, it moves the least from
+    // there; from its own place it goes where it covers least.
+    bool placeGiven = false;
+    // Its size is the client's (not taken from an outer size): another
+    // frame leaves it as it is, and it is placed only with the frame it got.
+    bool clientSized = false;
     // The client areas the program's placings replaced since the window was
     // last shown. A window manager that answers late may still apply one
     // of them after the last placing: that is no move of the person's.
@@ -166,7 +173,7 @@ protected:
         // tell that old place until the window manager answers), and
         // placed again once framed.
         if (type == QEvent::Show) replaced.clear();
-        if (type == QEvent::Show && platformFramesWindows() && !assumedMargins() &&
+        if (type == QEvent::Show && !clientSized && platformFramesWindows() && !assumedMargins() &&
             reportedMargins(window_).isNull() &&
             !(window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
             moveFrameTo(window_, outerRect(window_).topLeft());
@@ -388,12 +395,14 @@ platform::WindowGeometry windowGeometry(const QWidget* window, const QWidget* gr
 platform::GeometryGiven restoreWindowGeometry(QWidget* window, QWidget* grid, const QString& path,
                                               const platform::GeometryReadRules& rules) {
     platform::GeometryGiven given;
+    const platform::WindowGeometry design = windowGeometry(window, grid);
     const platform::WindowGeometry g =
-        platform::readGeometryFile(path, windowGeometry(window, grid), workAreaSize(), rules, &given);
+        platform::readGeometryFile(path, design, workAreaSize(), rules, &given);
     const QPoint place(g.left, g.top);
     const QSize outer(g.width, g.height);
     const QRect fitted = fitInto(place, outer, workAreaFor(boundedRect(place, outer)));
     countedFrame(window).contentWidth.reset();
+    countedFrame(window).placeGiven = given.place && place != QPoint(design.left, design.top);
     placeOuter(window, fitted, frameMargins(window));
     // A top that only passes the area's bottom stays the person's: a list
     // is made lower there when it is placed.
@@ -402,6 +411,14 @@ platform::GeometryGiven restoreWindowGeometry(QWidget* window, QWidget* grid, co
     notePlacing(window, QPoint(fitted.left(), onlyLow ? place.y() : fitted.top()), fitted.topLeft(), false);
     grid->resize(g.gridWidth, grid->height());
     return given;
+}
+
+void keepClientSize(QWidget* window) {
+    countedFrame(window).clientSized = true;
+}
+
+void notePlaceGiven(QWidget* window, bool given) {
+    countedFrame(window).placeGiven = given;
 }
 
 void applyStoredGridHeight(const QWidget* window, QWidget* grid, const QString& stored) {
@@ -465,13 +482,11 @@ ListPlacing& listPlacing(QWidget* list) {
 // The list's own size: in each direction it was made smaller in, the one
 // it had before, as long as that side kept the length it was given (the
 // window may still change the other one itself, as a list does that
-// follows its columns) and the list stands where it was made smaller. One
-// the person moved since has the size it shows.
+// follows its columns). A move of the person's keeps it: only their resize
+// gives the list another size of its own.
 QSize ownSizeOf(const QWidget* window) {
     const ListPlacing* placing = listPlacingOf(window);
-    if (!placing || !placing->madeSmaller.isValid() ||
-        !personsPlaceWhileAt(window, frameTopLeft(window, frameMargins(window))))
-        return window->size();
+    if (!placing || !placing->madeSmaller.isValid()) return window->size();
     const QSize now = window->size(), smaller = placing->madeSmaller, own = placing->ownSize;
     return {now.width() == smaller.width() ? own.width() : now.width(),
             now.height() == smaller.height() ? own.height() : now.height()};
@@ -508,7 +523,7 @@ QVector<QRect> roomsClearOf(const QVector<QRect>& obstacles, const QRect& area, 
 } // namespace
 
 QRect placeBeside(const QRect& list, const ServedWindow& served, const QRect& area, const QSize& smallest,
-                  const QRect& standing) {
+                  const QRect& standing, bool personsPlace) {
     // Where it stands is the person's, or a place chosen before: clear of
     // the fields and the windows in front, it stays.
     if (coveredFields(list, served.inFront) == 0 && coveredFields(list, served.fields) == 0) return list;
@@ -529,10 +544,12 @@ QRect placeBeside(const QRect& list, const ServedWindow& served, const QRect& ar
         xs << f.right() + 1 << f.left() - width;
         ys << f.bottom() + 1 << f.top() - height;
     }
+    // A place the person gave is left by the least move; one the program
+    // chose goes where it covers least of the rest of the window too.
     auto score = [&](const QRect& r) {
         const qint64 away = qAbs(qint64(r.left()) - list.left()) + qAbs(qint64(r.top()) - list.top());
         return std::tuple(coveredFields(r, served.inFront), coveredFields(r, served.fields),
-                          coveredFields(r, served.related), covered(r, w), away);
+                          personsPlace ? away : 0, coveredFields(r, served.related), covered(r, w), away);
     };
     QRect best = list;
     auto bestScore = score(best);
@@ -748,10 +765,16 @@ protected:
     }
 
 private:
+    // In front of a window that stands in front of no other, the window is
+    // one of the program's group, kept above it by the window manager: a
+    // window manager minimises a window with the one it is transient for,
+    // and the program's main window never goes. In front of another
+    // window of that kind, it is that window's.
     void apply() {
         QWindow* own = window_->windowHandle();
-        QWindow* by = owner_ ? owner_->windowHandle() : nullptr;
-        if (own && by && own->transientParent() != by) own->setTransientParent(by);
+        if (!own) return;
+        QWindow* by = owner_ && ownerOf(owner_) ? owner_->windowHandle() : nullptr;
+        if (own->transientParent() != by) own->setTransientParent(by);
     }
 
     // A window manager minimises a window together with every window it is
@@ -811,6 +834,7 @@ void recountFrame(QWidget* window, const QMargins& margins, ListPlacing* placing
     if (!counted || !counted->margins || *counted->margins == margins) return;
     QSize grown = extentOf(*counted->margins) - extentOf(margins);
     counted->margins = margins;
+    if (counted->clientSized) return;
     if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
     // Its own width, taken anew: cut to the work area with the frame it
     // has now, as at an opening where that frame is known at once.
@@ -846,15 +870,20 @@ void keepFrameInWorkArea(QWidget* window) {
     // A window as large as the screen is the window manager's to place.
     if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
     const QMargins margins = frameMargins(window);
+    // A window sized by its client, not framed yet: a frame guessed would
+    // cut or move it for nothing. Placed once framed.
+    if (CountedFrame& counted = countedFrame(window); counted.clientSized && platformFramesWindows() &&
+                                                      !assumedMargins() && reportedMargins(window).isNull()) {
+        counted.place = frameTopLeft(window, margins);
+        counted.placePending = true;
+        return;
+    }
     const QSize extent = extentOf(margins);
     ListPlacing* placing = listPlacingOf(window);
     // Placed from where the person left it: the place it stands at, unless
     // the program put it there, away from the person's.
     QPoint place = frameTopLeft(window, margins);
-    if (const std::optional<QPoint> persons = personsPlaceWhileAt(window, place))
-        place = *persons;
-    else if (placing)
-        placing->madeSmaller = QSize();
+    if (const std::optional<QPoint> persons = personsPlaceWhileAt(window, place)) place = *persons;
     recountFrame(window, margins, placing);
     // A list made smaller earlier is placed from its own size again: the
     // room beside its window may have grown since.
@@ -891,7 +920,7 @@ void keepFrameInWorkArea(QWidget* window) {
             const QRect standing = window->isVisible() ? outerRect(window) : QRect();
             QRect placed =
                 placeBeside(fitted, *served, area, smallest.isValid() ? smallest + extent : QSize(),
-                            area.contains(standing) ? standing : QRect());
+                            area.contains(standing) ? standing : QRect(), countedFrame(window).placeGiven);
             madeSmaller = madeSmaller || placed.size() != fitted.size();
             // Lower, at a height where no row of its list is cut.
             if (madeSmaller && placed.height() < fitted.height())
@@ -939,7 +968,8 @@ namespace {
 // manager framing it is done with it, so it was the person.
 bool movedSincePlacedWithItsFrame(const QWidget* window) {
     const CountedFrame* counted = countedFrameOf(window);
-    if (!counted || !counted->margins || counted->placePending || !counted->placedOuter.isValid()) return false;
+    if (!counted || !counted->margins || counted->placePending || !counted->placedOuter.isValid())
+        return false;
     const bool framed = assumedMargins() || !platformFramesWindows() || !reportedMargins(window).isNull();
     const QMargins margins = frameMargins(window);
     if (!framed || *counted->margins != margins) return false;

@@ -53,16 +53,26 @@ void moveFrameTo(QWidget* window, const QPoint& place);
 // (0 without one): the geometry file's values. A window as large as the
 // screen gives the ones it has when it is not. One the program put away
 // from the place the person gave it (beside the line a list serves, into
-// the work area, made smaller there) gives that place and its own size
-// until the person moves or resizes it; then what the screen shows.
+// the work area, made smaller there) gives that place until the person
+// moves it, and its own size until the person resizes it; then what the
+// screen shows.
 platform::WindowGeometry windowGeometry(const QWidget* window, const QWidget* grid);
 
 // Reads the file over the window's present place and size (the design
 // ones) and applies it, the stored size being the outer one, fitted into
 // the work area; the grid height stays for the window to set. Says which
-// values the file gave: those are the person's, which the window keeps.
+// values the file gave: those are the person's, which the window keeps (a
+// place that is the window's own is not).
 platform::GeometryGiven restoreWindowGeometry(QWidget* window, QWidget* grid, const QString& path,
                                               const platform::GeometryReadRules& rules = {});
+// For a window whose file keeps its client's size (not the outer one): a
+// frame the window manager gives it never changes that size, and it is put
+// in the work area only once it is framed, with the frame it got.
+void keepClientSize(QWidget* window);
+// For a window that reads its place itself: whether its file gave one of
+// the person's (other than the window's own), which a list placed beside
+// what it serves leaves by the least move.
+void notePlaceGiven(QWidget* window, bool given);
 // A stored grid height as the statement and annual tally windows take it:
 // only above 50, and one beyond the work area's height becomes that height
 // less the window's.
@@ -94,8 +104,11 @@ struct ServedWindow {
 // clear of them; only where even smallest finds no such room does it keep its size where it covers least, and
 // never where it covers more of the fields than where it stands (standing, when the list on the screen is not
 // list: made smaller), where it then stays.
+// A place the person gave (personsPlace) that covers the fields is left by
+// the least move that clears them, whatever else of the window it covers.
 QRect placeBeside(const QRect& list, const ServedWindow& served, const QRect& area,
-                  const QSize& smallest = QSize(), const QRect& standing = QRect());
+                  const QSize& smallest = QSize(), const QRect& standing = QRect(),
+                  bool personsPlace = false);
 
 // The frame of window and the rectangles of its fields on the screen.
 ServedWindow servedWindow(const QWidget* window, const QList<const QWidget*>& fields);

@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <utility>
 
 namespace lookup {
 namespace {
@@ -85,7 +86,8 @@ TFBUHIN::TFBUHIN(mainwindow::SlipWindow& main) : QWidget(nullptr, Qt::Window), m
     CELL_WIDTH_SET();
 
     const QString geometry = settingsFile(kGeometryFile);
-    controls::restoreWindowGeometry(this, SG2, geometry);
+    storedWidth_ = controls::restoreWindowGeometry(this, SG2, geometry).width;
+    columnsWidth_ = SG2->width();
     // These replace what the main window read from its own settings.
     main_.setPinMode(platform::settingsValue(geometry, QStringLiteral("[AUTO_MODE]=")) ==
                      QStringLiteral("1"));
@@ -374,20 +376,33 @@ void TFBUHIN::FormResize() {
     resizing_ = true;
     // A window made lower shows fewer rows of parts, never fewer classes.
     showBars(chosenBar_);
-    SG2->resize(SG2->width(), std::max(0, height() - SG2->y()));
+    // As wide as the grid's columns, and never narrower than the bars: every
+    // class button stays whole beside a grid of few columns. Made wider by
+    // the person, the grid fills it.
+    // Before the first activation the widths are still the design's.
+    int gridWidth = SG2->width();
+    if (!KIDOU_FLG) {
+        const int least = std::min(leastWidth(), controls::workAreaSize().width());
+        if (width() < least) resize(least, height());
+        gridWidth = width() > least ? width() : columnsWidth_;
+    }
+    SG2->resize(gridWidth, std::max(0, height() - SG2->y()));
     controls::growRowsToHeight(*SG2, 0, true);
-    // As wide as the grid, and never narrower than the bars: every class
-    // button stays whole beside a grid of few columns.
-    const int bars = std::max(BUMON_Bar->geometry().right(), BUHIN_Bar->geometry().right()) + 1;
-    const int fitted = std::min(std::max(SG2->width(), bars), controls::workAreaSize().width());
-    if (width() != fitted) resize(fitted, height());
     resizing_ = false;
+}
+
+int TFBUHIN::leastWidth() const {
+    return std::max(columnsWidth_,
+                    std::max(BUMON_Bar->geometry().right(), BUHIN_Bar->geometry().right()) + 1);
 }
 
 void TFBUHIN::fitToColumns() {
     if (KIDOU_FLG) return;
-    const int fitted = controls::gridWidthForShownColumns(*SG2);
-    if (SG2->width() != fitted) SG2->resize(fitted, SG2->height());
+    columnsWidth_ = controls::gridWidthForShownColumns(*SG2);
+    // The columns set the window's width, but for the first fitting of a
+    // window whose file gave it one: that width is the person's.
+    const bool keep = std::exchange(storedWidth_, false) && width() >= leastWidth();
+    if (!keep) resize(std::min(leastWidth(), controls::workAreaSize().width()), height());
     FormResize();
 }
 

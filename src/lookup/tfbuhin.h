@@ -121,10 +121,17 @@ private:
     // After the first activation the grid is as wide as its shown columns
     // and the window as wide as the grid.
     void fitToColumns();
+    // The width of the shown columns or of the bars, the wider.
+    int leastWidth() const;
 
     mainwindow::SlipWindow& main_;
     int chosenBar_ = kFullBar;
     bool resizing_ = false;
+    // The width its shown columns take; the window is never narrower (nor
+    // narrower than its bars), and the grid fills one the person made wider.
+    int columnsWidth_ = 0;
+    // The file gave the window a width: its first fitting keeps it.
+    bool storedWidth_ = false;
 };
 
 // The parts window as the main window reaches it: made on first use and

@@ -167,8 +167,11 @@ QPushButton* TSERCH::addButton(const QString& caption, const QColor& colour) {
 void TSERCH::readPosition() {
     const QString path = settingsFolder_ + kPositionFile;
     const platform::WindowGeometry design = controls::windowGeometry(this, nullptr);
-    const platform::WindowGeometry g = platform::readGeometryFile(path, design, controls::workAreaSize());
+    platform::GeometryGiven given;
+    const platform::WindowGeometry g =
+        platform::readGeometryFile(path, design, controls::workAreaSize(), {}, &given);
     move(g.left, g.top);
+    controls::notePlaceGiven(this, given.place && QPoint(g.left, g.top) != QPoint(design.left, design.top));
     controls::keepFrameInWorkArea(this);
 }
 

@@ -1,6 +1,7 @@
 // The main window's own settings and list files, read at creation and
 // written at closing.
 #include "controls/string_grid.h"
+#include "controls/window_state.h"
 #include "mainwindow/main_settings.h"
 #include "mainwindow/tmirusoka.h"
 
@@ -22,6 +23,8 @@ QRect workArea(const QWidget* w) {
 } // namespace
 
 void TMIRUSOKA::SET2_YOMIKOMI() {
+    // Its file keeps the client's size, its place the frame's.
+    controls::keepClientSize(this);
     // Defaults first; the file then overrides what it holds.
     gridColours() = GridColours();
     MARUME->setText(QStringLiteral("0"));

@@ -777,7 +777,7 @@ void TMIRUSOKA::FormActivate() {
         if (left < 10) left = 0;
         resize(w, h);
         move(left, top);
-        controls::keepFrameInWorkArea(this);
+        controls::keepFrameInWorkAreaWhenFramed(this);
     }
     FormResize();
     NAME1->setFocus();

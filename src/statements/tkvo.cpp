@@ -45,6 +45,9 @@ void TKVO::paintBase(QWidget* w, const QColor& colour) {
 namespace {
 
 const QString kGeometryFile = QStringLiteral("KVO.ixi");
+// Written only for a window closed as large as the screen, after the six
+// lines; a file without it opens at the size it keeps.
+const QString kMaximisedKey = QStringLiteral("[MAXIMIZED]=");
 constexpr int kStatusBarHeight = 22;
 
 // Controls are made here and placed by the layout (kvo_layout.cpp); each
@@ -151,6 +154,7 @@ bool TKVO::FormCreate() {
         controls::restoreWindowGeometry(this, SG0, settingsFile(kGeometryFile), rules);
     storedPlace_ = given.place;
     storedWidth_ = given.width;
+    closedMaximised_ = main_.INI_IN(kGeometryFile, kMaximisedKey) == QStringLiteral("1");
     normalWidth_ = width();
     const int gridHeight =
         platform::geometryNumber(main_.INI_IN(kGeometryFile, QStringLiteral("[SG_HEIGHT]=")));
@@ -447,8 +451,11 @@ bool TKVO::KVO_INI_WRITE() {
     platform::WindowGeometry g = controls::windowGeometry(this, SG0);
     // As large as the screen, the window keeps its own size in the file; its
     // grid, which stops at its columns, the width it has at that size.
-    if (isMaximized() || isFullScreen()) g.gridWidth = gridWidthAt(normalWidth_);
-    return controls::writeWindowGeometry(g, settingsFile(kGeometryFile));
+    const bool maximised = isMaximized() || isFullScreen();
+    if (maximised) g.gridWidth = gridWidthAt(normalWidth_);
+    return controls::writeWindowGeometry(g, settingsFile(kGeometryFile),
+                                         maximised ? QStringList{kMaximisedKey + QStringLiteral("1")}
+                                                   : QStringList());
 }
 
 // ---------------------------------------------------------------- closing

@@ -75,6 +75,8 @@ public:
     // No fiscal-year start could be read: the window said so, closed
     // itself at once and must not be shown.
     bool creationFailed() const { return creationFailed_; }
+    // Its file says it was closed as large as the screen.
+    bool closedMaximised() const { return closedMaximised_; }
 
     // ---- controls
     QToolButton *SpeedButton4 = nullptr, *SpeedButton6 = nullptr, *SpeedButton30 = nullptr,
@@ -296,6 +298,7 @@ private:
     bool CREATE_FLG = true;
     bool RESIZE_FLG = false;
     bool creationFailed_ = false;
+    bool closedMaximised_ = false;
     bool fitting_ = false;
 };
 

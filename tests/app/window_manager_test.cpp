@@ -4,8 +4,8 @@
 // and closed as a person does many times and again after restarts (new
 // windows reading the files), stands with its real frame exactly where the
 // person left it, and its file holds exactly that frame after every close.
-#include "app/program_windows.h"
 #include "app/list_openers.h"
+#include "app/program_windows.h"
 #include "controls/string_grid.h"
 #include "controls/window_state.h"
 #include "lookup/tf50on.h"
@@ -16,6 +16,7 @@
 #include "lookup/tfubin.h"
 #include "lookup/tserch.h"
 #include "mainwindow/window_fixture.h"
+#include "managed_window_tools.h"
 #include "platform/text_file.h"
 #include "statements/statement_fixture.h"
 #include "statements/tkvo.h"
@@ -43,124 +44,9 @@
 #include <optional>
 
 using window_fixture::StartedWindow;
+using namespace managed_windows;
 
 namespace {
-
-std::string text(const QRect& r) {
-    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
-           std::to_string(r.height());
-}
-
-// What a tool printed, when it ran to its end and said it succeeded.
-std::optional<QString> run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    if (!testing_support::finish(p, 20000)) {
-        testing_support::stop(p);
-        return std::nullopt;
-    }
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return std::nullopt;
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
-}
-
-int field(const QString& told, const QString& name) {
-    const QRegularExpression re(QRegularExpression::escape(name) + QStringLiteral(":\\s*(-?\\d+)"));
-    const QRegularExpressionMatch m = re.match(told);
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
-
-// The window's frame on the screen as the X server and the window manager
-// tell it (the client's place and size and the frame extents the window
-// manager set on it), not as the program counts it; nothing while it is
-// not framed on the screen.
-std::optional<QRect> realFrame(const QWidget* window) {
-    const QString id = QString::number(window->winId());
-    const std::optional<QString> info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
-    if (!info || !info->contains(QStringLiteral("IsViewable"))) return std::nullopt;
-    const std::optional<QString> extents =
-        run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")});
-    if (!extents) return std::nullopt;
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("=\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+)")).match(*extents);
-    if (!m.hasMatch()) return std::nullopt;
-    const int left = m.captured(1).toInt(), right = m.captured(2).toInt(), top = m.captured(3).toInt(),
-              bottom = m.captured(4).toInt();
-    const QRect client(field(*info, QStringLiteral("Absolute upper-left X")),
-                       field(*info, QStringLiteral("Absolute upper-left Y")),
-                       field(*info, QStringLiteral("Width")), field(*info, QStringLiteral("Height")));
-    return client.adjusted(-left, -top, right, bottom);
-}
-
-// Waits until the window manager framed the window and it stopped moving:
-// the same real frame for a while, and the program counting its frame
-// there too. Gives that frame; nothing when it never settles.
-std::optional<QRect> settled(const QWidget* window) {
-    std::optional<QRect> last;
-    int same = 0;
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 15000) {
-        QTest::qWait(30);
-        const std::optional<QRect> now = realFrame(window);
-        if (now && now == last && controls::outerRect(window) == *now) {
-            if (++same >= 6) return now;
-        } else {
-            same = 0;
-        }
-        last = now;
-    }
-    ADD_FAILURE() << "never settled: the window manager tells "
-                  << (last ? text(*last) : std::string("no frame")) << ", the program counts "
-                  << text(controls::outerRect(window));
-    return std::nullopt;
-}
-
-// A person drags the window's title bar through the window manager, from
-// its middle, by the given distance.
-bool drag(const QRect& frame, const QPoint& by) {
-    const QPoint from = frame.topLeft() + QPoint(frame.width() / 2, 8);
-    const QPoint to = from + by;
-    const QString x = QString::number(from.x()), y = QString::number(from.y());
-    return run(QStringLiteral("xdotool"),
-               {QStringLiteral("mousemove"), x, y, QStringLiteral("sleep"), QStringLiteral("0.2"),
-                QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
-                QString::number(from.x() + by.x() / 2), QString::number(from.y() + by.y() / 2),
-                QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mousemove"),
-                QString::number(to.x()), QString::number(to.y()), QStringLiteral("sleep"),
-                QStringLiteral("0.2"), QStringLiteral("mouseup"), QStringLiteral("1")})
-        .has_value();
-}
-
-// The window manager gives the window another size (the client's).
-bool resizeThroughManager(const QWidget* window, const QSize& size) {
-    return run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), QString::number(window->winId()),
-                                           QString::number(size.width()), QString::number(size.height())})
-        .has_value();
-}
-
-// A person double-clicks the title bar of the window framed there.
-bool doubleClickTitleBar(const QRect& frame) {
-    const QPoint title = frame.topLeft() + QPoint(frame.width() / 2, 8);
-    return run(QStringLiteral("xdotool"),
-               {QStringLiteral("mousemove"), QString::number(title.x()), QString::number(title.y()),
-                QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("click"),
-                QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
-                QStringLiteral("80"), QStringLiteral("1")})
-        .has_value();
-}
-
-// A value a geometry file holds, by key; -1 when it holds none.
-int storedValue(const QString& path, const QString& key) {
-    for (const QString& line : platform::readLinesCp932(path).valueOrDefaults(QStringList()))
-        if (line.startsWith(key)) return line.mid(key.size()).toInt();
-    return -1;
-}
-
-// The place and size a geometry file holds.
-QRect stored(const QString& path) {
-    return {storedValue(path, "[LEFT]="), storedValue(path, "[TOP]="), storedValue(path, "[WIDTH]="),
-            storedValue(path, "[HEIGHT]=")};
-}
 
 struct Window {
     const char* what;
@@ -196,11 +82,8 @@ QList<store::ZipEntry> postalHits() {
 class UnderWindowManager : public ::testing::TestWithParam<Window> {
 protected:
     void SetUp() override {
-        if (!testing_support::windowManagerMissing().isEmpty())
-            GTEST_SKIP() << testing_support::windowManagerMissing().toStdString();
-        for (const char* tool : {"xdotool", "xwininfo", "xprop"})
-            if (QStandardPaths::findExecutable(tool).isEmpty())
-                GTEST_SKIP() << tool << " is not installed (Debian packages xdotool, x11-utils)";
+        if (const QString missing = whatIsMissing(); !missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString();
     }
 };
 
@@ -315,15 +198,6 @@ TEST_P(UnderWindowManager, TheWindowComesBackExactlyWhereThePersonLeftIt) {
     }
 }
 
-// The window manager's word on a window: an atom list property of it, or
-// of the screen's root window.
-QString property(const QWidget* window, const char* name) {
-    QStringList args = window ? QStringList{QStringLiteral("-id"), QString::number(window->winId())}
-                              : QStringList{QStringLiteral("-root")};
-    args << QString::fromLatin1(name);
-    return run(QStringLiteral("xprop"), args).value_or(QString());
-}
-
 // The functions and title-bar buttons the window asks of the window
 // manager (flags, functions, decorations, ...), as the window manager reads
 // them.
@@ -409,15 +283,9 @@ TEST_F(WindowManagerAndLists, AListMovedALittleComesBackThereAfterARestart) {
         OpenList open;
         QSize smaller;
     } lists[] = {
-        {"品名検索", "KENSAKU.ixi",
-         list_openers::itemSearch(*w.w),
-         QSize()},
-        {"部品", "BUHIN.ixi",
-         list_openers::partsWindow(*w.w),
-         QSize()},
-        {"伝票検索", "SERCHFORM.ixi",
-         list_openers::slipSearch(*w.w),
-         QSize(0, 50)},
+        {"品名検索", "KENSAKU.ixi", list_openers::itemSearch(*w.w), QSize()},
+        {"部品", "BUHIN.ixi", list_openers::partsWindow(*w.w), QSize()},
+        {"伝票検索", "SERCHFORM.ixi", list_openers::slipSearch(*w.w), QSize(0, 50)},
     };
     for (const auto& list : lists) {
         SCOPED_TRACE(list.what);
@@ -458,15 +326,8 @@ TEST_F(WindowManagerAndLists, AListMovedALittleComesBackThereAfterARestart) {
     }
 }
 
-// Whether the X server shows the window (mapped, not iconified with it).
-bool viewable(const QWidget* window) {
-    const std::optional<QString> info =
-        run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window->winId())});
-    return info && info->contains(QStringLiteral("IsViewable"));
-}
-
 TEST_F(WindowManagerAndLists, MinimisingAListNeverTakesTheMainWindowWithIt) {
-    StartedWindow w;
+    StartedWindow w(statement_fixture::addCustomersForLists);
     w->show();
     ASSERT_TRUE(settled(w.w.get())) << "the main window is never framed";
     testing_support::ScriptedDialogs dialogs;
@@ -483,12 +344,30 @@ TEST_F(WindowManagerAndLists, MinimisingAListNeverTakesTheMainWindowWithIt) {
              w->SpeedButton23Click();
              return static_cast<QWidget*>(others.partsWindow());
          }},
+        {"売上一覧",
+         [&] {
+             w->SpeedButton45Click();
+             return static_cast<QWidget*>(others.slipList());
+         }},
     };
+    // Whatever the main window went through, not only how it ends.
+    struct WentAway : QObject {
+        bool went = false;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            const auto* window = static_cast<QWidget*>(watched);
+            if (event->type() == QEvent::Hide ||
+                (event->type() == QEvent::WindowStateChange && window->isMinimized()))
+                went = true;
+            return false;
+        }
+    } watch;
+    w->installEventFilter(&watch);
     for (const auto& [what, open] : lists) {
         SCOPED_TRACE(what);
         QWidget* list = open();
         ASSERT_NE(list, nullptr);
         ASSERT_TRUE(settled(list));
+        watch.went = false;
         // Whatever button or menu the window manager offers: the request
         // it acts on (WM_CHANGE_STATE to iconic).
         ASSERT_TRUE(run(QStringLiteral("xdotool"),
@@ -500,6 +379,7 @@ TEST_F(WindowManagerAndLists, MinimisingAListNeverTakesTheMainWindowWithIt) {
         QTest::qWait(300);
         EXPECT_TRUE(viewable(w.w.get())) << "the main window went with the list";
         EXPECT_FALSE(w->isMinimized());
+        EXPECT_FALSE(watch.went) << "the main window went away for a moment";
         // The list is put away as its close box does: opened again, it comes back.
         EXPECT_FALSE(list->isVisible());
         list = open();
@@ -556,9 +436,9 @@ TEST_F(WindowManagerAndLists, AMaximisedCustomerListOpensMaximisedAndItsFileKeep
 
 // The statement window, a new window at every opening, closed as large as
 // the screen (a double click on its title bar) opens so again in the same
-// run; its file keeps its own size, and its grid the width it has at that
-// size; after a restart it opens at that size.
-TEST_F(WindowManagerAndLists, AMaximisedStatementWindowOpensMaximisedInTheSameRun) {
+// run and after a restart; its file keeps its own size, and its grid the
+// width it has at that size; closed at its own size, it opens so.
+TEST_F(WindowManagerAndLists, AMaximisedStatementWindowOpensMaximisedAgainAfterARestartToo) {
     StartedWindow w(statement_fixture::addCustomersForLists);
     w->show();
     ASSERT_TRUE(settled(w.w.get())) << "the main window is never framed";
@@ -581,22 +461,45 @@ TEST_F(WindowManagerAndLists, AMaximisedStatementWindowOpensMaximisedInTheSameRu
     const QString path = w.folder + "KVO.ixi";
     EXPECT_EQ(text(stored(path)), text(*normal));
     EXPECT_EQ(storedValue(path, "[SG_WIDTH]="), normalGrid);
+    // Opened again, it is made as large as the screen as it opens.
+    auto openAsLargeAsTheScreen = [&]() -> QWidget* {
+        w->SpeedButton111Click();
+        QWidget* opened = others->statementWindow();
+        if (!opened) return nullptr;
+        QElapsedTimer waited;
+        waited.start();
+        while (!(opened->isVisible() && opened->isMaximized()) && waited.elapsed() < 5000)
+            QTest::qWait(30);
+        QTest::qWait(300);
+        return opened;
+    };
 
     for (int opening = 0; opening < 2; ++opening) {
         SCOPED_TRACE(opening);
-        w->SpeedButton111Click();
-        statements = others->statementWindow();
+        statements = openAsLargeAsTheScreen();
         ASSERT_NE(statements, nullptr);
-        t.restart();
-        while (!(statements->isVisible() && statements->isMaximized()) && t.elapsed() < 5000)
-            QTest::qWait(30);
-        QTest::qWait(300);
         EXPECT_TRUE(statements->isMaximized());
         statements->close();
         EXPECT_EQ(text(stored(path)), text(*normal));
         EXPECT_EQ(storedValue(path, "[SG_WIDTH]="), normalGrid);
     }
-    // After a restart it opens at its own size.
+    // After a restart too; made its own size again there and closed, it
+    // opens at that size after the next.
+    others.reset();
+    others = std::make_unique<app::ProgramWindows>(*w.w);
+    statements = openAsLargeAsTheScreen();
+    ASSERT_NE(statements, nullptr);
+    ASSERT_TRUE(statements->isMaximized());
+    const std::optional<QRect> large = settled(statements);
+    ASSERT_TRUE(large);
+    ASSERT_TRUE(doubleClickTitleBar(*large));
+    t.restart();
+    while (statements->isMaximized() && t.elapsed() < 10000)
+        QTest::qWait(30);
+    ASSERT_FALSE(statements->isMaximized());
+    ASSERT_TRUE(settled(statements));
+    statements->close();
+    EXPECT_EQ(text(stored(path)), text(*normal));
     others.reset();
     others = std::make_unique<app::ProgramWindows>(*w.w);
     w->SpeedButton111Click();

@@ -276,7 +276,8 @@ TEST_F(ListsMovedALittle, ComeBackWhereThePersonLeftThemToThePixel) {
             QTest::qWait(300);
             const QRect was = controls::outerRect(opened);
             ASSERT_TRUE(area.contains(was)) << text(was);
-            EXPECT_LT(was.height(), controls::windowGeometry(opened, nullptr).height) << "made lower";
+            const platform::WindowGeometry own = controls::windowGeometry(opened, nullptr);
+            EXPECT_LT(was.height(), own.height) << "made lower";
             const QRect left = personPlaces(opened, was.translated(by));
             ASSERT_EQ(text(left), text(was.translated(by)));
             QTest::qWait(2700);
@@ -286,8 +287,10 @@ TEST_F(ListsMovedALittle, ComeBackWhereThePersonLeftThemToThePixel) {
             const QString path = w.folder + list.file;
             const QRect stored = storedRect(path);
             EXPECT_EQ(stored.topLeft(), left.topLeft()) << text(stored) << " for " << text(left);
+            // Its own size, which the program made lower: the person only moved it.
             if (!list.placeOnly) {
-                EXPECT_EQ(stored.size(), left.size()) << text(stored) << " for " << text(left);
+                EXPECT_EQ(stored.size(), QSize(own.width, own.height))
+                    << text(stored) << " for " << text(left);
             }
             for (int opening = 0; opening < 3; ++opening) {
                 opened = list.open(*others);

@@ -134,12 +134,14 @@ void expectWholeAndClear(const QWidget* window, const Keep& keep) {
 }
 
 // A window the slip opens stays in front of the main window: the window
-// manager keeps it above the window it is transient for, which it does for
-// a window of a dialog's kind. Its modality stays its own.
+// manager keeps a window of a dialog's kind that is transient for none of
+// the program's windows above the program's group, and one transient for
+// another kept window above that one. Its modality stays its own.
 void expectInFrontOf(const QWidget* window, const QWidget* main, Qt::WindowModality modality = Qt::NonModal) {
     const std::string title = window->windowTitle().toStdString();
     ASSERT_NE(window->windowHandle(), nullptr) << title;
-    EXPECT_EQ(window->windowHandle()->transientParent(), main->windowHandle()) << title;
+    const QWindow* owner = main->windowType() == Qt::Dialog ? main->windowHandle() : nullptr;
+    EXPECT_EQ(window->windowHandle()->transientParent(), owner) << title;
     EXPECT_EQ(window->windowType(), Qt::Dialog) << title;
     EXPECT_EQ(window->windowModality(), modality) << title;
 }

@@ -529,13 +529,21 @@ TEST(FrameCounted, AStoredSizeTakenWithAGuessedFrameIsTakenAnewOnceFramed) {
 
 // ---------------------------------------------------------------- in front of the window that opened it
 
-// A window kept in front of its owner is transient for it each time it is
-// shown, of a dialog's kind, with its own hints, modality and title-bar
-// buttons but a minimise button; the owner may be shown after it.
-TEST(InFrontOfItsOwner, TransientForTheOwnerWheneverShown) {
+// A window kept in front of its owner is of a dialog's kind, with its own
+// hints, modality and title-bar buttons but a minimise button. In front of
+// the main window (one kept in front of no other) it is transient for none
+// of the program's windows: the window manager keeps it above the program's
+// group, and minimising it never takes the main window. In front of another
+// kept window, it is transient for that one each time it is shown; the
+// owner may be shown after it.
+TEST(InFrontOfItsOwner, TransientForAKeptOwnerWheneverShown) {
     for (const bool ownerFirst : {true, false}) {
         SCOPED_TRACE(ownerFirst ? "owner shown first" : "window shown first");
+        QWidget main;
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
         QWidget owner;
+        controls::keepInFrontOf(&owner, &main);
         QWidget window(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
         owner.resize(300, 200);
         window.resize(200, 100);
@@ -563,9 +571,12 @@ TEST(InFrontOfItsOwner, TransientForTheOwnerWheneverShown) {
         EXPECT_EQ(window.windowHandle()->transientParent(), owner.windowHandle());
         EXPECT_EQ(window.windowModality(), Qt::NonModal);
         EXPECT_EQ(window.parentWidget(), nullptr) << "no widget parent: fonts and children stay its own";
+        EXPECT_EQ(owner.windowHandle()->transientParent(), nullptr) << "in front of the main window";
 
-        // Opened for another window, it stays in front of that one, at once.
+        // Opened for another kept window, it stays in front of that one, at
+        // once; opened for the main window, it is of the group again.
         QWidget other;
+        controls::keepInFrontOf(&other, &main);
         other.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
         controls::keepInFrontOf(&window, &other);
@@ -574,6 +585,8 @@ TEST(InFrontOfItsOwner, TransientForTheOwnerWheneverShown) {
         window.hide();
         window.show();
         EXPECT_EQ(window.windowHandle()->transientParent(), other.windowHandle());
+        controls::keepInFrontOf(&window, &main);
+        EXPECT_EQ(window.windowHandle()->transientParent(), nullptr);
     }
 }
 
