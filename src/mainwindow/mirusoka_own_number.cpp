@@ -41,7 +41,9 @@ void TMIRUSOKA::BANGOU_CALL_ORG() {
 }
 
 bool TMIRUSOKA::BANGOU_KOUSIN() {
-    switch (store::advanceOwnNumber(SettingsFolder, OLD_NUM->text(), ownNumberPrefix(), CONVERT_FLG)) {
+    QString cause;
+    switch (
+        store::advanceOwnNumber(SettingsFolder, OLD_NUM->text(), ownNumberPrefix(), CONVERT_FLG, &cause)) {
     case store::OwnNumberAdvance::Written:
         return true;
     case store::OwnNumberAdvance::AtLargest:
@@ -51,7 +53,7 @@ bool TMIRUSOKA::BANGOU_KOUSIN() {
                              QStringLiteral("『 独自伝票番号保存 』で番号を設定し直してください。"));
         return false;
     case store::OwnNumberAdvance::Failed:
-        reportNumberFile(SettingsFolder, QStringLiteral("を保存できませんでした。"));
+        reportNumberFile(SettingsFolder, QStringLiteral("を保存できませんでした。\r\n") + cause);
         return false;
     }
     return false;

@@ -298,7 +298,8 @@ void writeCustomer(Transaction& tx, QueryHelper& q, const QString& code, const C
         written = key.toInt();
     } else {
         const int drawn = q.GET_ID_SQL(QStringLiteral("kokyaku_bangou"), true);
-        if (drawn < 1) tx.abort(QStringLiteral("新規顧客№を取得できませんでした。"));
+        if (drawn < 1)
+            tx.abort(sqlErrorNotice(QStringLiteral("新規顧客№を取得できませんでした。"), q.lastErrorCause()));
         key = qint64(drawn);
         written = drawn;
     }

@@ -151,8 +151,15 @@ QString notTheOpenedDatabase(const QByteArray& databaseName) {
                        QStringLiteral(" ] が開いたときのファイルではありません"));
 }
 
-QString unreadableWords() {
-    return platform::ownershipReason(platform::Ownership::Unreadable) + QStringLiteral("です");
+QString unreadableWords(int error) {
+    if (error == 0)
+        return platform::ownershipReason(platform::Ownership::Unreadable) + QStringLiteral("です");
+    // A call that failed says nothing of what stands there: the notice says
+    // why it failed, so that a full disk or a share gone is not taken for
+    // a file no one can read.
+    QString cause = platform::errnoWords(error);
+    if (cause.endsWith(QStringLiteral("。"))) cause.chop(1);
+    return QStringLiteral("読み取れません：") + cause;
 }
 
 QString entryWords(const platform::Entry& e) {
@@ -268,7 +275,7 @@ QString judgeDatabaseBeside(int folder, const QByteArray& databaseName, Side sid
     if (call::statusAt(folder, databaseName.constData(), &status) != 0) {
         // Without a database to judge it by, no writer of one left it.
         if (errno == ENOENT && !mustBe) return sideProblem(side, sideName, kForeignJournal);
-        if (errno != ENOENT) return sideProblem(side, sideName, unreadableWords());
+        if (errno != ENOENT) return sideProblem(side, sideName, unreadableWords(errno));
     } else {
         // Nothing is written beside a database that reaches another file:
         // its journal would be played into that file too.

@@ -143,7 +143,10 @@ QString fileProblem(const QString& problem);
 // The database at the name is not the file the engine opened there, in
 // the words of the notices.
 QString notTheOpenedDatabase(const QByteArray& databaseName);
-QString unreadableWords();
+// What stands there could not be read: of a file the system would not let
+// this user read (error 0), or, with the errno of a call that failed, why
+// it failed.
+QString unreadableWords(int error = 0);
 // Why what stands at a name is not the program's own, in the notices'
 // words; empty when it is (or is missing).
 QString entryWords(const platform::Entry& e);

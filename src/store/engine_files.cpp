@@ -338,8 +338,9 @@ int judgedOpen(Opening& o, const char* path, int flags, int mode) {
             continue;
         }
         if (call::status(fd, &st) != 0) {
+            const int error = errno;
             ::close(fd);
-            return refusedCall(o, problemOf(unreadableWords()));
+            return refusedCall(o, problemOf(unreadableWords(error)));
         }
         if (!nameless(st)) {
             created = make;
@@ -383,7 +384,7 @@ int judgedOpen(Opening& o, const char* path, int flags, int mode) {
     // Taken: reads and writes wait as the engine expects.
     const int status = ::fcntl(fd, F_GETFL);
     if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
-        return refusedCall(o, problemOf(unreadableWords()));
+        return refusedCall(o, problemOf(unreadableWords(errno)));
     if (!o.side) return opened.release();
     return accept(o, opened.release(), writing);
 }
@@ -413,13 +414,14 @@ Removal judgedRemove(int folder, const QByteArray& name, Side side,
     if (fd.get() < 0) {
         if (errno == ENOENT) return Removal::Missing;
         // A look that failed tells nothing of what stands there.
-        const QString words = failedOpenWords(folder, name.constData(), errno);
-        refuse(sideProblem(side, shown, words.isEmpty() ? unreadableWords() : words));
+        const int error = errno;
+        const QString words = failedOpenWords(folder, name.constData(), error);
+        refuse(sideProblem(side, shown, words.isEmpty() ? unreadableWords(error) : words));
         return words.isEmpty() ? Removal::Failed : Removal::NotOurs;
     }
     struct stat st {};
     if (call::status(fd.get(), &st) != 0) {
-        refuse(sideProblem(side, shown, unreadableWords()));
+        refuse(sideProblem(side, shown, unreadableWords(errno)));
         return Removal::Failed;
     }
     if (nameless(st)) return Removal::Missing;
@@ -768,7 +770,10 @@ int openDatabase(const char* path, sqlite3_file* file, int flags, int* outFlags)
         // a connection closed before (judged at its own open): the file at
         // the name, which it has just found there.
         const platform::Entry e = entryAt(path);
-        const QString problem = e.exists() ? entryWords(e) : unreadableWords();
+        // An entry that could not be looked at is no file found there.
+        const QString problem = e.kind == platform::EntryKind::Unreadable ? unreadableWords(e.error)
+                                : e.exists()                              ? entryWords(e)
+                                                                          : unreadableWords();
         if (!problem.isEmpty()) {
             refuse(fileProblem(problem));
             return fail(SQLITE_CANTOPEN);
@@ -1133,10 +1138,10 @@ QString sideFileProblem(int folder, const QString& database, const QString& side
         // One this user may not read is named by what its entry says; the
         // engine cannot open it either.
         if (error != EACCES || ::fstatat(folder, sideName.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            return sideProblem(kind, side, unreadableWords());
+            return sideProblem(kind, side, unreadableWords(error != EACCES ? error : errno));
         if (hot != nullptr) *hot = true;
     } else if (::fstat(fd.get(), &st) != 0) {
-        return sideProblem(kind, side, unreadableWords());
+        return sideProblem(kind, side, unreadableWords(errno));
     } else if (nameless(st)) {
         // Gone from the name since it was opened: as a missing one.
         return QString();

@@ -6,6 +6,7 @@
 #include "platform/text_file.h"
 
 #include <QFile>
+#include <cerrno>
 
 namespace store {
 namespace {
@@ -48,10 +49,15 @@ int ownNumberValue(const QString& shown, const QString& prefix) {
 }
 
 OwnNumberAdvance advanceOwnNumber(const QString& settingsFolder, const QString& shown, const QString& prefix,
-                                  bool quiet) {
+                                  bool quiet, QString* cause) {
     const platform::Found<bool> on = ownNumberOn(settingsFolder);
-    // Whether numbering is on could not be told: the number is not moved.
-    if (on.failed()) return OwnNumberAdvance::Failed;
+    // Whether numbering is on could not be told: the number is not moved,
+    // and the notice says why, so that a look that failed is not taken for
+    // a file that refused the number.
+    if (on.failed()) {
+        if (cause) *cause = on.cause();
+        return OwnNumberAdvance::Failed;
+    }
     if (!on.value()) return OwnNumberAdvance::Written;
     int n = ownNumberValue(shown, prefix);
     if (n == 0) {
@@ -59,7 +65,10 @@ OwnNumberAdvance advanceOwnNumber(const QString& settingsFolder, const QString& 
         n = 10000;
     }
     const bool atLargest = n == kLargestOwnNumber;
-    if (!writeNumber(ownNumberFile(settingsFolder), atLargest ? n : n + 1)) return OwnNumberAdvance::Failed;
+    if (!writeNumber(ownNumberFile(settingsFolder), atLargest ? n : n + 1)) {
+        if (cause) *cause = platform::errnoWords(errno, true);
+        return OwnNumberAdvance::Failed;
+    }
     return atLargest ? OwnNumberAdvance::AtLargest : OwnNumberAdvance::Written;
 }
 

@@ -35,9 +35,10 @@ enum class OwnNumberAdvance {
 // After a new slip was saved with the own number shown: the file holds
 // that number + 1. A shown text that is no number starts the sequence at
 // 10001 with the information box "10001より開始します。\r\n" (no box when
-// quiet). Nothing while numbering is off.
+// quiet). Nothing while numbering is off. Failed: cause, when given, says
+// why in words (errnoWords).
 OwnNumberAdvance advanceOwnNumber(const QString& settingsFolder, const QString& shown, const QString& prefix,
-                                  bool quiet);
+                                  bool quiet, QString* cause = nullptr);
 
 // Starts numbering at the number shown (10000, after the information box
 // "10000より開始します。\r\n", when it is none); returns prefix + that number

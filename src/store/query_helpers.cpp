@@ -137,6 +137,8 @@ Look QueryHelper::TABLE_CHK(const QString& name) {
 int QueryHelper::GET_ID_SQL(const QString& table, bool reserve) {
     // The name goes into the SQL text, so only a listed table is accepted.
     if (!isPlainIdentifier(table)) return -2;
+    lastError_ = 0;
+    lastCause_.clear();
     try {
         SqliteDatabase* db = connection_();
         if (db == nullptr || !db->tableExists(table)) return -2;
@@ -148,7 +150,9 @@ int QueryHelper::GET_ID_SQL(const QString& table, bool reserve) {
         if (!reserve) return id;
         db->execSQL(insertInto(table) + QStringLiteral("(null, 'dummy')"));
         return id;
-    } catch (const SqliteError&) {
+    } catch (const SqliteError& e) {
+        // Kept for the caller's notice: a number not drawn says why.
+        noteError(e, connection_());
         return -2;
     }
 }

@@ -88,10 +88,10 @@ public:
     // Number of rows of a query; -2 on error, no message.
     int SQL_COUNT_2(const QString& sql, const SqlParams& params = {});
 
-    // SQLite result code of the last SQL_EXE, SQL_VISIT or TABLE_CHK that
-    // failed on the database; 0 after one that succeeded.
+    // SQLite result code of the last SQL_EXE, SQL_VISIT, TABLE_CHK or
+    // GET_ID_SQL that failed on the database; 0 after one that succeeded.
     int lastErrorCode() const { return lastError_; }
-    // Why the last SQL_EXE, SQL_VISIT or TABLE_CHK that failed did
+    // Why the last SQL_EXE, SQL_VISIT, TABLE_CHK or GET_ID_SQL that failed did
     // (failureCause); empty after one that succeeded.
     const QString& lastErrorCause() const { return lastCause_; }
 

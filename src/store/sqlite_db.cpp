@@ -37,12 +37,33 @@ QString pathWithoutLinks(const QString& path) {
     return platform::withTrailingSlash(folder) + platform::fileNameOf(path);
 }
 
-// The engine's failure, or the file its file layer refused for it.
+// The engine's failure, or the file its file layer refused for it. A call
+// on the database's files that failed (a disk's error, a full disk, a share
+// gone or refusing) is a cause too: a notice that only said "SQL Error"
+// would leave a person guessing at a failure the system named. It is said
+// in the engine's words for its code and, where the engine kept the
+// system's error, in the words for that error.
 SqliteError engineFailure(int rc, sqlite3* db) {
-    const QString cause = refusedFileCause(rc);
+    QString cause = refusedFileCause(rc);
     if (!cause.isEmpty()) return SqliteError(rc, cause, cause);
-    return SqliteError(rc,
-                       db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("cannot open database"));
+    const QString message =
+        db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("cannot open database");
+    const int primary = rc & 0xFF;
+    // A journal the system would not let the engine open for writing
+    // leaves it reading only: READONLY is such a call's failure too.
+    if (primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN ||
+        primary == SQLITE_READONLY) {
+        const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
+        const QString path = file ? QFile::decodeName(file) : QString();
+        const QString problem = databaseFileProblem(path);
+        if (!problem.isEmpty()) return SqliteError(rc, message, problem);
+        cause = describeSqliteError(rc);
+        const int error = db ? sqlite3_system_errno(db) : 0;
+        if (error != 0 && primary != SQLITE_FULL)
+            cause += QStringLiteral("\r\n") + platform::errnoWords(error);
+        return SqliteError(rc, message, cause);
+    }
+    return SqliteError(rc, message);
 }
 
 // Statements kept per connection; the program runs a few dozen distinct

@@ -18,8 +18,9 @@ namespace store {
 class SqliteError : public std::runtime_error {
 public:
     // cause: the file the program's file layer refused to the engine, and
-    // why, in the words of the notices (see engine_files.h); empty for any
-    // other failure.
+    // why, in the words of the notices (see engine_files.h); or why a call
+    // on the database's files failed (the engine's words for its code and
+    // the system's error); empty for any other failure.
     SqliteError(int code, const QString& message, QString cause = QString())
         : std::runtime_error(message.toStdString()), code_(code), cause_(std::move(cause)) {}
     int code() const { return code_; }

@@ -327,7 +327,12 @@ TEST(OwnNumberWindow, TheLargestNumberAndAnUnwritableFileAreReported) {
     } cases[] = {
         {"saved at the largest", false, "A-2147483647", false, {slipSaved, largest}, "2147483647\r\n"},
         {"saved one below", false, "A-2147483646", false, {slipSaved}, "2147483647\r\n"},
-        {"saved, the file cannot be written", true, "A-10005", false, {slipSaved, notSaved}, "10005\r\n"},
+        {"saved, the file cannot be written",
+         true,
+         "A-10005",
+         false,
+         {slipSaved, notSaved + "\r\n書き込みが許可されていません。"},
+         "10005\r\n"},
         {"started, the file cannot be written", true, "A-300", true, {notSaved}, "10005\r\n"},
     };
     for (const auto& c : cases) {

@@ -212,7 +212,11 @@ TEST(CustomerRegistration, FailuresRollBackAndReportAfterTheLockWent) {
         {"delete", SQLITE_DELETE, "kokyaku", "1001", {kSqlError, "顧客登録エラー(K005)", kK057}},
         {"insert of a known code", SQLITE_INSERT, "kokyaku", "1001", {kSqlError, kK057}},
         {"insert of a new code", SQLITE_INSERT, "kokyaku", "", {kSqlError, kK057}},
-        {"no new code", SQLITE_READ, "kokyaku_bangou", "", {"新規顧客№を取得できませんでした。", kK057}},
+        {"no new code",
+         SQLITE_READ,
+         "kokyaku_bangou",
+         "",
+         {"新規顧客№を取得できませんでした。\r\n\r\nファイルへのアクセスが許可されていません。", kK057}},
         {"commit", SQLITE_TRANSACTION, "COMMIT", "", {kSqlError, kK057}},
         {"commit of a known code", SQLITE_TRANSACTION, "COMMIT", "1001", {kSqlError, kK057}},
     };
