@@ -22,9 +22,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <ftw.h>
-#include <time.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <utility>
 
@@ -154,8 +154,10 @@ TempFolder::TempFolder() {
 namespace {
 
 int removeEntry(const char* path, const struct stat*, int type, FTW*) {
-    if (type == FTW_DP) ::rmdir(path);
-    else ::unlink(path);
+    if (type == FTW_DP)
+        ::rmdir(path);
+    else
+        ::unlink(path);
     return 0;
 }
 

@@ -6,7 +6,6 @@
 #include <QProcess>
 #include <QRect>
 #include <QStringList>
-#include <optional>
 #include <QTemporaryDir>
 #include <QVector>
 #include <atomic>

@@ -52,7 +52,8 @@ PartsListRead readPartsList(const QString& path) {
     PartsListRead read;
     const platform::Found<QByteArray> bytes = platform::readFileBytes(path);
     if (bytes.failed() && bytes.error() != EPERM)
-        read.failure = QStringLiteral("[ ") + path + QStringLiteral(" ] を読み込めませんでした。\r\n") + bytes.cause();
+        read.failure =
+            QStringLiteral("[ ") + path + QStringLiteral(" ] を読み込めませんでした。\r\n") + bytes.cause();
     if (!bytes.found()) return read;
     QString line;
     for (const QByteArrayView view : platform::splitLineViews(bytes.value())) {

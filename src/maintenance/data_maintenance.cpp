@@ -161,7 +161,8 @@ bool whileNoOtherUser(const WhileAlone& whileAlone, const WhileSoleUser& whileSo
     const auto cannotTell = [&](const QString& folder, const QString& cause) {
         if (other) {
             *other = store::RegisteredCopy();
-            other->unreadable = QStringLiteral("フォルダ [ ") + folder + QStringLiteral(" ] を確認できません。\r\n") + cause;
+            other->unreadable =
+                QStringLiteral("フォルダ [ ") + folder + QStringLiteral(" ] を確認できません。\r\n") + cause;
         }
         return false;
     };
@@ -478,7 +479,8 @@ ShareWritten writeIntoShare(const ShareWrite& share, const RestoreStaging& stagi
                 if ((e.code() & 0xff) == SQLITE_FULL) full(shareFolder);
             }
         } else if (!share.partsFolder.isEmpty() && member.role == store::MemberRole::SharedPartsList) {
-            const platform::Found<QByteArray> bytes = platform::readPlainFileOf(staging.stagedPath(member.name));
+            const platform::Found<QByteArray> bytes =
+                platform::readPlainFileOf(staging.stagedPath(member.name));
             // Under the list's lock, as every writer of the list there.
             std::optional<store::LockDirectory> lock;
             if (const auto settings = store::partsListLock(share.partsFolder, member.target))

@@ -59,7 +59,8 @@ PartsListsCopy copyPartsLists(const QString& partsFolder, const QString& folder)
     const platform::Found<QList<platform::ForeignEntry>> foreign =
         platform::foreignEntries(from, store::isPartsListFile, &own);
     if (!foreign.found()) {
-        out.refused.append({from.path(), from.path() + QStringLiteral("（") + foreign.cause() + QStringLiteral("）")});
+        out.refused.append(
+            {from.path(), from.path() + QStringLiteral("（") + foreign.cause() + QStringLiteral("）")});
         return out;
     }
     for (const platform::ForeignEntry& e : foreign.value())

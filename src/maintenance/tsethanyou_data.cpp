@@ -107,7 +107,8 @@ const QString kRestoreAction = QStringLiteral("リストア");
 bool holdsDatabase(const QString& archivePath, const QString& databasePath) {
     const QString name = platform::fileNameOf(databasePath);
     try {
-        const QList<store::MemberEntry> members = store::archiveMembers(archivePath, platform::folderOf(archivePath));
+        const QList<store::MemberEntry> members =
+            store::archiveMembers(archivePath, platform::folderOf(archivePath));
         return std::any_of(members.cbegin(), members.cend(), [&](const store::MemberEntry& m) {
             return m.size > 0 && (m.name == name || m.name == QStringLiteral("net_") + name);
         });

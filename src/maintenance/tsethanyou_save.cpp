@@ -185,7 +185,8 @@ void TSetHanyou::HENKOU_CHK() {
     // offered for saving too.
     if (SELECT_BTN <= 0) return;
     const QString profile = SettingsFolder + profileFileName(SELECT_BTN);
-    if (platform::isOwnFile(profile).valueOrDefaults(false) && fileHoldsLines(profile, settingsBytes(screen())))
+    if (platform::isOwnFile(profile).valueOrDefaults(false) &&
+        fileHoldsLines(profile, settingsBytes(screen())))
         return;
     if (ask(QStringLiteral("『 設定") + QString::number(SELECT_BTN) +
             QStringLiteral(" 』 の変更を登録しますか？")))

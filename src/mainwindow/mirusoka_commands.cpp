@@ -349,8 +349,8 @@ void TMIRUSOKA::SpeedButton26Click() {
     const QString manual = SettingsFolder + QStringLiteral("kvo_2020_manual.html");
     const platform::Found<bool> own = platform::isOwnFile(manual);
     if (own.failed()) {
-        platform::showNotice(QStringLiteral("[ ") + manual + QStringLiteral(" ] を確認できませんでした。\r\n") +
-                             own.cause());
+        platform::showNotice(QStringLiteral("[ ") + manual +
+                             QStringLiteral(" ] を確認できませんでした。\r\n") + own.cause());
         return;
     }
     if (!own.value()) {

@@ -27,10 +27,10 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QStyle>
+#include <cerrno>
 #include <cmath>
 #include <optional>
 #include <stdexcept>
-#include <cerrno>
 
 namespace mainwindow {
 namespace {

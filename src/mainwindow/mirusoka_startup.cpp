@@ -31,8 +31,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
-#include <sqlite3.h>
 #include <cerrno>
+#include <sqlite3.h>
 
 namespace mainwindow {
 namespace {
@@ -187,8 +187,8 @@ QString refusedDatabase(const QString& path) {
     if (!pending.value()) return store::databaseFileProblem(path);
     const platform::Found<QStringList> listed = platform::OpenFolder(folder).names();
     if (listed.failed())
-        return QStringLiteral("ファイルを開けません（フォルダ [ ") + folder + QStringLiteral(" ] を確認できません）。\r\n") +
-               listed.cause();
+        return QStringLiteral("ファイルを開けません（フォルダ [ ") + folder +
+               QStringLiteral(" ] を確認できません）。\r\n") + listed.cause();
     QStringList names;
     for (const QString& name : listed.value())
         if (name.startsWith(store::kSwapPrefix)) names << name;
@@ -456,7 +456,8 @@ bool TMIRUSOKA::openDatabase() {
     // start ends with its cause, never on the settings folder's own
     // database.
     const QString networkFile = SettingsFolder + QStringLiteral("NETWORK.ixi");
-    const platform::Found<QString> named = platform::settingsValueLook(networkFile, QStringLiteral("[NETWORK]="));
+    const platform::Found<QString> named =
+        platform::settingsValueLook(networkFile, QStringLiteral("[NETWORK]="));
     if (named.failed() && named.error() != EPERM) {
         platform::showNotice(QStringLiteral("起動に失敗しました。終了します。\r\n\r\n[ ") + networkFile +
                              QStringLiteral(" ] を読み込めませんでした。\r\n") + named.cause());
@@ -477,11 +478,11 @@ bool TMIRUSOKA::openDatabase() {
         // met it and as for the local database; a folder that could not be
         // looked at, with what the look met.
         const QString unreachable = QStringLiteral("ネットワーク接続ができませんでした。");
-        const QString cause = reached               ? openCause_
-                              : shareFolder.failed() ? QStringLiteral("フォルダ [ ") + platform::folderOf(DB_PATH) +
-                                                          QStringLiteral(" ] を確認できません。\r\n") +
-                                                          shareFolder.cause()
-                                                    : QString();
+        const QString cause = reached ? openCause_
+                              : shareFolder.failed()
+                                  ? QStringLiteral("フォルダ [ ") + platform::folderOf(DB_PATH) +
+                                        QStringLiteral(" ] を確認できません。\r\n") + shareFolder.cause()
+                                  : QString();
         if (platform::askYesNo((cause.isEmpty() ? unreachable : withDatabaseCause(unreachable, cause)) +
                                QStringLiteral("\r\n\r\n終了しますか？"))) {
             failStart();

@@ -12,7 +12,21 @@ namespace platform {
 // Truncate: the database engine's cut of a file to its size. The ops from
 // Look on are the door's looks, reads and locks: a cut is never counted at
 // them (setFileOpHook), a fault can be (setFileFaultHook).
-enum class FileOp { Create, Write, Rename, Remove, Truncate, Look, Open, Read, List, OpenFolder, Lock, Sync, Touch };
+enum class FileOp {
+    Create,
+    Write,
+    Rename,
+    Remove,
+    Truncate,
+    Look,
+    Open,
+    Read,
+    List,
+    OpenFolder,
+    Lock,
+    Sync,
+    Touch
+};
 
 // The system calls on the database engine's files that its file layer
 // makes or passes on (store/engine_files.h): Look is a status of a file or a

@@ -28,9 +28,12 @@ QString errnoWords(int error, bool writing) {
     case ENFILE:
         return QStringLiteral("開いているファイルが多すぎます（エラー番号 %1）。").arg(error);
     case ESTALE:
-        return QStringLiteral("ネットワーク上のファイルが見つからなくなりました（エラー番号 %1）。").arg(error);
+        return QStringLiteral("ネットワーク上のファイルが見つからなくなりました（エラー番号 %1）。")
+            .arg(error);
     default:
-        return QStringLiteral("エラー番号 %1（%2）").arg(error).arg(QString::fromLocal8Bit(std::strerror(error)));
+        return QStringLiteral("エラー番号 %1（%2）")
+            .arg(error)
+            .arg(QString::fromLocal8Bit(std::strerror(error)));
     }
 }
 

@@ -267,7 +267,8 @@ OpenFolder::OpenFolder(const QString& path) : path_(withTrailingSlash(path)) {
         openError_ = ENOENT;
         return;
     }
-    if (fileOpGoesOn(FileOp::OpenFolder)) fd_ = ::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fileOpGoesOn(FileOp::OpenFolder))
+        fd_ = ::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) openError_ = errno;
 }
 
@@ -312,7 +313,8 @@ Entry OpenFolder::entry(const QString& name) const {
     }
     struct stat st {};
     const FaultNameScope named(name);
-    if (!fileOpGoesOn(FileOp::Look) || ::fstatat(fd_, native(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (!fileOpGoesOn(FileOp::Look) ||
+        ::fstatat(fd_, native(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         e.kind = errno == ENOENT || errno == ENOTDIR ? EntryKind::Missing : EntryKind::Unreadable;
         e.error = errno;
         return e;
@@ -391,7 +393,8 @@ Found<QByteArray> OpenFolder::readFile(const QString& name, qint64 maxBytes) con
     Found<QByteArray> read = readFileOnce(name, maxBytes);
     // What stands there that is not the program's own (EPERM) or is too
     // large is not the file's content either, but no read failed at it.
-    if (isPlainName(name)) noteRead(pathOf(name), read.failed() && read.error() != EPERM && read.error() != EFBIG);
+    if (isPlainName(name))
+        noteRead(pathOf(name), read.failed() && read.error() != EPERM && read.error() != EFBIG);
     return read;
 }
 
@@ -419,11 +422,14 @@ Found<QByteArray> OpenFolder::readFileOnce(const QString& name, qint64 maxBytes)
 }
 
 Found<QByteArray> readRegularFile(int fd, qint64 maxBytes) {
-    const auto tooLarge = [] { return Found<QByteArray>::failure(EFBIG, QStringLiteral("ファイルが大きすぎます。")); };
+    const auto tooLarge = [] {
+        return Found<QByteArray>::failure(EFBIG, QStringLiteral("ファイルが大きすぎます。"));
+    };
     struct stat st {};
     if (::fstat(fd, &st) != 0) return Found<QByteArray>::failure(errno);
     if (!S_ISREG(st.st_mode))
-        return Found<QByteArray>::failure(EPERM, ownershipReason(Ownership::NotAFile) + QStringLiteral("です。"));
+        return Found<QByteArray>::failure(EPERM,
+                                          ownershipReason(Ownership::NotAFile) + QStringLiteral("です。"));
     if (st.st_size > maxBytes) return tooLarge();
     QByteArray bytes;
     char buffer[65536];
@@ -638,8 +644,8 @@ Found<FolderIdentity> folderIdentity(const QString& path) {
     // Only looked at, never read: a folder this user may pass through but
     // not list is a folder too.
     const FaultNameScope named(path);
-    const int fd = fileOpGoesOn(FileOp::Look) ? ::open(native(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC)
-                                                : -1;
+    const int fd =
+        fileOpGoesOn(FileOp::Look) ? ::open(native(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
     if (fd < 0) {
         // Nothing there, or something that is no folder: an answer.
         if (errno == ENOENT || errno == ENOTDIR) return Found<FolderIdentity>::notThere();
@@ -659,9 +665,9 @@ Sameness sameFolder(const QString& a, const QString& b) {
     const Found<FolderIdentity> second = folderIdentity(b);
     for (const auto& [look, path] : {std::pair{&first, &a}, std::pair{&second, &b}})
         if (look->failed())
-            return {Sameness::Answer::Unknown,
-                    QStringLiteral("フォルダ [ ") + *path + QStringLiteral(" ] を確認できません。\r\n") +
-                        look->cause()};
+            return {Sameness::Answer::Unknown, QStringLiteral("フォルダ [ ") + *path +
+                                                   QStringLiteral(" ] を確認できません。\r\n") +
+                                                   look->cause()};
     const bool same = first.found() && second.found() && first.value() == second.value();
     return {same ? Sameness::Answer::Same : Sameness::Answer::Different, QString()};
 }

@@ -61,7 +61,8 @@ QList<QByteArray> splitLines(const QByteArray& bytes) {
 
 Found<QStringList> readLinesCp932(const QString& path) {
     const Found<QByteArray> bytes = readFileBytes(path);
-    if (!bytes.found()) return bytes.absent() ? Found<QStringList>::notThere() : Found<QStringList>::failureOf(bytes);
+    if (!bytes.found())
+        return bytes.absent() ? Found<QStringList>::notThere() : Found<QStringList>::failureOf(bytes);
     QStringList out;
     for (const QByteArray& line : splitLines(bytes.value()))
         out.append(fromCp932(line));

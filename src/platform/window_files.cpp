@@ -4,8 +4,8 @@
 #include "platform/text_file.h"
 
 #include <QtEndian>
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 
 namespace platform {
 namespace {

@@ -63,7 +63,8 @@ platform::Found<QList<OwnFile>> filesOf(const platform::OpenFolder& folder,
                                         QList<platform::ForeignEntry>* foreign = nullptr) {
     using Files = platform::Found<QList<OwnFile>>;
     QStringList own;
-    const platform::Found<QList<platform::ForeignEntry>> others = platform::foreignEntries(folder, kind, &own);
+    const platform::Found<QList<platform::ForeignEntry>> others =
+        platform::foreignEntries(folder, kind, &own);
     if (!others.found()) return Files::failure(others.error(), unreadLine(folder.path(), others.cause()));
     if (foreign) foreign->append(others.value());
     QList<OwnFile> files;
@@ -103,7 +104,9 @@ bool isCopyName(const QString& name, bool databases, bool partsLists) {
 // not be opened or read.
 platform::Found<bool> isSqliteFile(const platform::OpenFolder& folder, const QString& name) {
     const int fd = folder.openPlainFile(name);
-    if (fd < 0) return platform::Found<bool>::failure(errno, unreadLine(folder.pathOf(name), platform::errnoWords(errno)));
+    if (fd < 0)
+        return platform::Found<bool>::failure(errno,
+                                              unreadLine(folder.pathOf(name), platform::errnoWords(errno)));
     char head[16] = {};
     ssize_t n = -1;
     do
@@ -111,7 +114,9 @@ platform::Found<bool> isSqliteFile(const platform::OpenFolder& folder, const QSt
     while (n < 0 && errno == EINTR);
     const int error = errno;
     ::close(fd);
-    if (n < 0) return platform::Found<bool>::failure(error, unreadLine(folder.pathOf(name), platform::errnoWords(error)));
+    if (n < 0)
+        return platform::Found<bool>::failure(error,
+                                              unreadLine(folder.pathOf(name), platform::errnoWords(error)));
     return platform::Found<bool>::of(n == 16 && QByteArray(head, 16) == QByteArray("SQLite format 3\0", 16));
 }
 
@@ -346,9 +351,11 @@ bool isMemberKind(const QString& name, bool shared) {
 // "parts/" are two folders here.
 // A failure when the folders could not be told apart.
 platform::Found<bool> isSharedBackup(const BackupSources& sources) {
-    if (platform::fileNameOf(sources.databasePath).compare(QStringLiteral("Tamv.tvd"), Qt::CaseInsensitive) != 0)
+    if (platform::fileNameOf(sources.databasePath).compare(QStringLiteral("Tamv.tvd"), Qt::CaseInsensitive) !=
+        0)
         return platform::Found<bool>::of(true);
-    const platform::Sameness same = platform::sameFolder(platform::folderOf(sources.databasePath), sources.folder);
+    const platform::Sameness same =
+        platform::sameFolder(platform::folderOf(sources.databasePath), sources.folder);
     if (same.unknown()) return platform::Found<bool>::failure(EIO, same.cause);
     return platform::Found<bool>::of(same.different());
 }

@@ -142,13 +142,12 @@ bool readWhatItSays(const platform::OpenFolder& run, const QString& name, Regist
     const platform::Found<QByteArray> read = run.readFile(name, 4096);
     if (read.failed()) {
         r.lookFailed = true;
-        r.who.unreadable =
-            QStringLiteral("[ ") + run.pathOf(name) + QStringLiteral(" ] を読み取れません。\r\n") + read.cause();
+        r.who.unreadable = QStringLiteral("[ ") + run.pathOf(name) +
+                           QStringLiteral(" ] を読み取れません。\r\n") + read.cause();
         return false;
     }
-    const QString said = QString::fromUtf8(read.valueOrDefaults(QByteArray()))
-                             .section(QLatin1Char('\n'), 0, 0)
-                             .trimmed();
+    const QString said =
+        QString::fromUtf8(read.valueOrDefaults(QByteArray())).section(QLatin1Char('\n'), 0, 0).trimmed();
     if (said.startsWith(kUserKey)) {
         r.who.databaseOnly = true;
         r.database = said.mid(kUserKey.size());

@@ -45,6 +45,16 @@ UnlinkCall systemUnlink = nullptr;
 // back (said only once the engine has failed over it).
 thread_local QString refused;
 thread_local QString notPlayable;
+// The errno of the last read, write, sync or cut of the engine's files that
+// failed on this thread since forgetRefusedFile: the engine may report
+// such a failure as another code (a page it could not read as damaged).
+thread_local int failedCall = 0;
+
+// rc as the engine's file gave it, the call's errno noted where it failed.
+int noted(int rc) {
+    if ((rc & 0xFF) == SQLITE_IOERR && rc != SQLITE_IOERR_SHORT_READ && errno != 0) failedCall = errno;
+    return rc;
+}
 
 #ifdef MIRUSOKA_TEST_HOOKS
 thread_local int countedScopes = 0;
@@ -358,7 +368,8 @@ int judgedOpen(Opening& o, const char* path, int flags, int mode) {
         // a refusal of writing says that the file is one to read only. A
         // read error, a full disk or descriptors used up are said as they
         // are, never taken for a read-only file.
-        if (words.isEmpty() && writing && error != EACCES && error != EPERM && error != EROFS && error != ENOENT) {
+        if (words.isEmpty() && writing && error != EACCES && error != EPERM && error != EROFS &&
+            error != ENOENT) {
             words = platform::errnoWords(error);
             if (words.endsWith(QStringLiteral("。"))) words.chop(1);
         }
@@ -559,12 +570,14 @@ int fileRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
     // Another installation may have written meanwhile what the engine
     // takes for the state it holds its lock on: nothing of it is mixed in.
     if (asLayerFile(f)->sharedBroken) return SQLITE_IOERR_READ;
-    return realOf(f)->pMethods->xRead(realOf(f), buffer, amount, offset);
+    errno = 0;
+    return noted(realOf(f)->pMethods->xRead(realOf(f), buffer, amount, offset));
 }
 int fileWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
     forgetLook();
     if (asLayerFile(f)->database && !engineOpGoesOn(platform::FileOp::Write)) return SQLITE_IOERR_WRITE;
-    return realOf(f)->pMethods->xWrite(realOf(f), buffer, amount, offset);
+    errno = 0;
+    return noted(realOf(f)->pMethods->xWrite(realOf(f), buffer, amount, offset));
 }
 int fileTruncate(sqlite3_file* f, sqlite3_int64 size) {
     forgetLook();
@@ -1176,9 +1189,14 @@ QString refusedFileCause(int code) {
     return (code & 0xFF) == SQLITE_CANTOPEN ? notPlayable : QString();
 }
 
+int failedCallError() {
+    return failedCall;
+}
+
 void forgetRefusedFile() {
     if (!refused.isEmpty()) refused.clear();
     if (!notPlayable.isEmpty()) notPlayable.clear();
+    failedCall = 0;
 }
 
 } // namespace store

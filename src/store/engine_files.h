@@ -76,6 +76,9 @@ bool removeIdleJournalOf(const char* databasePath);
 // empty when nothing. A crash journal this user cannot play back is the
 // cause only where the engine could not open it (SQLITE_CANTOPEN).
 QString refusedFileCause(int code);
+// The errno of the last read or write of the engine's files that failed on
+// this thread since forgetRefusedFile; 0 when none did.
+int failedCallError();
 void forgetRefusedFile();
 
 #ifdef MIRUSOKA_TEST_HOOKS

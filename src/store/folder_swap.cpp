@@ -1124,7 +1124,8 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
     // a person removed the journal of one that was moving.
     for (const QString& name : stagings) {
         const Staging s(folder, name);
-        if (!s.consistent(true) || (s.oldEntries.found() && !s.oldEntries.value().isEmpty()) || !holdsOnlyItsOwn(s))
+        if (!s.consistent(true) || (s.oldEntries.found() && !s.oldEntries.value().isEmpty()) ||
+            !holdsOnlyItsOwn(s))
             return stop(name);
     }
 

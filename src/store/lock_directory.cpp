@@ -332,7 +332,12 @@ bool LockDirectory::stage() {
     staged_ = std::move(staged);
     Staged& s = *staged_;
     s.folder = folder_.folder(s.name);
-    if (s.folder.isOpen()) giveAccessOfHome(folder_, s.folder, lockFolderMode(modeOf(folder_)));
+    if (!s.folder.isOpen()) {
+        makeError_ = s.folder.openError() ? s.folder.openError() : EIO;
+        dropStaged();
+        return false;
+    }
+    giveAccessOfHome(folder_, s.folder, lockFolderMode(modeOf(folder_)));
     // Made durable with its name before the lock appears: a lock stands
     // only with its mark.
     errno = 0;
@@ -684,11 +689,19 @@ LockDirectory::Renewed LockDirectory::renewLocked() {
     const platform::OpenFolder lock = folder_.folder(name_);
     if (!lock.isOpen())
         return at.kind == platform::EntryKind::Unreadable || at.kind == platform::EntryKind::Folder
-                   ? failed(errno ? errno : EIO)
+                   ? failed(lock.openError() ? lock.openError() : EIO)
                    : Renewed::NotOurs;
-    // Its mark still stands in it: not taken over meanwhile.
+    // Its mark still stands in it: not taken over meanwhile. A look at the
+    // mark that could not tell is no sign that another took it.
     const int markFd = mark_ ? mark_->descriptor() : -1;
-    if (mark_ && !standsAt(lock, markName_, markFd)) return Renewed::NotOurs;
+    if (mark_) {
+        const platform::Entry mark = lock.entry(markName_);
+        if (mark.kind == platform::EntryKind::Unreadable) return failed(mark.error ? mark.error : EIO);
+        struct stat mine {};
+        if (::fstat(markFd, &mine) != 0) return failed(errno);
+        if (mark.kind != platform::EntryKind::File || mark.device != mine.st_dev || mark.inode != mine.st_ino)
+            return Renewed::NotOurs;
+    }
     const int error = clock_.renewStamps ? clock_.renewStamps(lock.descriptor(), markFd)
                                          : renewStampsOf(lock.descriptor(), markFd);
     if (error != 0) return failed(error);

@@ -11,9 +11,9 @@
 #include <QStringList>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <stop_token>
-#include <functional>
 #include <sys/types.h>
 #include <thread>
 

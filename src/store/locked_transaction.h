@@ -54,8 +54,8 @@ bool rehearseTransaction(SqliteDatabase& db, const TransactionWork& work, QStrin
 // The same inside "__BUSY__" of databaseFolder: TimedOut after the lock's
 // own notice (it was held, or could not be made), nothing run. The COMMIT
 // is made only while the lock is still surely held (LockDirectory::
-// stillHeld); else the work is rolled back, Failed, and why is queued. The lock is released before this returns, also
-// when an exception leaves. A null connection fails with "SQL Error(002)".
+// stillHeld); else the work is rolled back, Failed, and why is queued. The lock is released before this
+// returns, also when an exception leaves. A null connection fails with "SQL Error(002)".
 TransactionResult runLockedTransaction(SqliteDatabase* db, const QString& databaseFolder,
                                        const TransactionWork& work, QStringList& pending,
                                        const QString& ownerTag = QString(), const LockClock& clock = {},

@@ -79,7 +79,8 @@ int QueryHelper::SQL_EXE(const QString& sql, const SqlParams& params) {
         } catch (const SqliteError& e) {
             noteError(e, db);
             SQL_TABLE.reset();
-            platform::showNotice(sqlErrorNotice(QStringLiteral("SQL Error(001)"), db ? diskFailureCause(e, db->path()) : QString()),
+            platform::showNotice(sqlErrorNotice(QStringLiteral("SQL Error(001)"),
+                                                db ? diskFailureCause(e, db->path()) : QString()),
                                  QStringLiteral("確認"), ownerTag_);
             return -1;
         }
@@ -94,7 +95,8 @@ int QueryHelper::SQL_EXE(const QString& sql, const SqlParams& params) {
     } catch (const SqliteError& e) {
         noteError(e, db);
         SQL_TABLE.reset();
-        platform::showNotice(sqlErrorNotice(QStringLiteral("SQL Error(002)"), db ? diskFailureCause(e, db->path()) : QString()),
+        platform::showNotice(sqlErrorNotice(QStringLiteral("SQL Error(002)"),
+                                            db ? diskFailureCause(e, db->path()) : QString()),
                              QStringLiteral("確認"), ownerTag_);
         return -1;
     }
@@ -110,7 +112,8 @@ int QueryHelper::SQL_VISIT(const QString& sql, const SqlParams& params,
         return db->visitRows(sql, params, visit) > 0 ? 1 : 0;
     } catch (const SqliteError& e) {
         noteError(e, db);
-        platform::showNotice(sqlErrorNotice(QStringLiteral("SQL Error(001)"), db ? diskFailureCause(e, db->path()) : QString()),
+        platform::showNotice(sqlErrorNotice(QStringLiteral("SQL Error(001)"),
+                                            db ? diskFailureCause(e, db->path()) : QString()),
                              QStringLiteral("確認"), ownerTag_);
         return -1;
     }

@@ -425,7 +425,8 @@ QString replacementDatabaseProblem(const QString& path, const QString& shownName
     try {
         SqliteDatabase db(path, OpenMode::ExistingOnly);
         // A size that could not be read bounds the work as a large file.
-        WorkBound bound(db, WorkBound::forDatabaseOf(platform::ownFileSize(path).valueOrDefaults(qint64(1) << 32)));
+        WorkBound bound(
+            db, WorkBound::forDatabaseOf(platform::ownFileSize(path).valueOrDefaults(qint64(1) << 32)));
         const QString tooLong = named + QStringLiteral("の確認を打ち切りました。\r\n") +
                                 QStringLiteral("データベースの大きさに見合わない処理が続きます。");
         QString problem;

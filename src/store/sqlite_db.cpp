@@ -49,6 +49,12 @@ SqliteError engineFailure(int rc, sqlite3* db) {
     const QString message =
         db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("cannot open database");
     const int primary = rc & 0xFF;
+    // A page the disk would not give is no damaged file: said as the read
+    // or write that failed.
+    if ((primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) && failedCallError() != 0)
+        return SqliteError(rc, message,
+                           describeSqliteError(SQLITE_IOERR) + QStringLiteral("\r\n") +
+                               platform::errnoWords(failedCallError()));
     // A journal the system would not let the engine open for writing
     // leaves it reading only: READONLY is such a call's failure too.
     if (primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN ||

@@ -1,7 +1,7 @@
 // The real program, started as a user would, with its boxes answered
 // through MIRUSOKA_ANSWERS and recorded through MIRUSOKA_DIALOG_LOG.
-#include "store/folder_swap.h"
 #include "store/copy_registration.h"
+#include "store/folder_swap.h"
 #include "store/query_helpers.h"
 #include "store/schema.h"
 #include "store/sqlite_db.h"

@@ -351,23 +351,9 @@ QString afterwards(const QString& db, const QString& sql, const std::string& whe
     return value(db, sql);
 }
 
-// The save's lock: its folder (the database's) could not be opened, at the
-// first or second look. The lock is not taken on any retry, the save
-// times out and says "タイムアウトしました。\r\n\r\n再度、登録してください。"
-// without the cause; nothing is stored, as said.
-const Known kLockFolderUnopened1{1, 0, "the save's lock folder not opened: a time-out without its cause"};
-const Known kLockFolderUnopened2{2, 0, "the save's lock folder not opened: a time-out without its cause"};
-
 Action newSlipSave() {
     Action a;
     a.name = "a new slip's save";
-    // 10: the first read of the database fails with EIO; the engine then
-    // answers the save's statement SQLITE_CORRUPT with no system error,
-    // and the notices "SQL Error(002)", "登録エラー(R202)" name no cause
-    // (the database is whole, the slip not stored, as said).
-    a.known = {kLockFolderUnopened1,
-               kLockFolderUnopened2,
-               {10, EIO, "a failed first read of the database told as SQLITE_CORRUPT, without a cause"}};
     a.quiet = {kSaved};
     a.prepare = [] { return std::make_shared<SlipWorld>(false); };
     a.home = [](void* p) { return slipWorld(p).w->home.path(); };
@@ -404,9 +390,6 @@ Action newSlipSave() {
 Action saveOverASlip() {
     Action a;
     a.name = "a save over a stored slip";
-    a.known = {kLockFolderUnopened1,
-               kLockFolderUnopened2,
-               {10, EIO, "a failed first read of the database told as SQLITE_CORRUPT, without a cause"}};
     a.quiet = {QStringLiteral("上書きしますか？"), kSaved};
     a.answers = {6};
     a.prepare = [] { return std::make_shared<SlipWorld>(true); };
@@ -437,7 +420,6 @@ Action slipDelete() {
     Action a;
     a.name = "a slip's delete";
     // The delete takes no lock: its first read of the database is at 2.
-    a.known = {{2, EIO, "a failed first read of the database told as SQLITE_CORRUPT, without a cause"}};
     a.quiet = {QStringLiteral("請求№ [ 12 ] 十二\r\n\r\nの『 売上げ伝票 』を削除します。"), kDeleted};
     a.answers = {6};
     a.prepare = [] { return std::make_shared<SlipWorld>(true); };
@@ -465,9 +447,6 @@ const QString kCustomerSaved = QStringLiteral("登録しました。");
 Action customerSave() {
     Action a;
     a.name = "a customer's save";
-    a.known = {kLockFolderUnopened1,
-               kLockFolderUnopened2,
-               {10, EIO, "a failed first read of the database told as SQLITE_CORRUPT, without a cause"}};
     a.quiet = {QStringLiteral("顧客名 [ 山田商店 ] を登録します。\r\n\r\n課税方法 [ 伝票毎課税 ]\r\n\r\n"
                               "税 処 理 [ 外税 ]\r\n\r\n端数処理 [ 切り捨て ]\r\n\r\n締め日 [ 20 日 ]"),
                kCustomerSaved};

@@ -152,7 +152,8 @@ TEST(Tfubin, ALeftNearTheRightEdgeComesBack) {
         }
         EXPECT_EQ(p.frameGeometry().left(), left);
         p.reject();
-        const QStringList lines = testing_support::fileLines(main.folder + "UBIN.ixi").value_or(QStringList());
+        const QStringList lines =
+            testing_support::fileLines(main.folder + "UBIN.ixi").value_or(QStringList());
         EXPECT_TRUE(lines.contains("[LEFT]=" + QString::number(left))) << lines.join(' ').toStdString();
     }
 }

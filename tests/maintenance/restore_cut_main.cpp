@@ -44,9 +44,9 @@
 #include "store/archive_members.h"
 #include "store/backup.h"
 #include "store/backup_archive.h"
+#include "store/copy_registration.h"
 #include "store/folder_swap.h"
 #include "store/ini_reader.h"
-#include "store/copy_registration.h"
 
 #include <QApplication>
 #include <QDateTime>

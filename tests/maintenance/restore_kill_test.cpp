@@ -11,8 +11,8 @@
 #include "platform/file_lock.h"
 #include "store/backup.h"
 #include "store/backup_archive.h"
-#include "store/folder_swap.h"
 #include "store/copy_registration.h"
+#include "store/folder_swap.h"
 #include "store/slip_record.h"
 
 #include <QDir>

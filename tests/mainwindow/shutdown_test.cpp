@@ -366,7 +366,8 @@ TEST(ShutdownAfterAFailedRead, LeavesTheFileThatCouldNotBeRead) {
         SCOPED_TRACE(error);
         int failed = 0;
         platform::setFileFaultHook([&failed, error](platform::FileOp op) {
-            if (op != platform::FileOp::Read || platform::faultName() != "SEIKYUU.ixi" || failed > 0) return 0;
+            if (op != platform::FileOp::Read || platform::faultName() != "SEIKYUU.ixi" || failed > 0)
+                return 0;
             ++failed;
             return error;
         });
@@ -380,11 +381,12 @@ TEST(ShutdownAfterAFailedRead, LeavesTheFileThatCouldNotBeRead) {
         ScriptedDialogs dialogs({6, 6, 7});
         EXPECT_TRUE(w->close());
         EXPECT_EQ(readBytes(w.folder + "SEIKYUU.ixi"), seikyuu);
-        EXPECT_EQ(dialogs.messages(),
-                  (QStringList{kClose,
-                               "[ " + w.folder + "SEIKYUU.ixi ]（読み込めなかったため、上書きしません）\r\n\r\n" +
-                                   kSettingsFailed,
-                               QString(kToBackup).replace("{folder}", w.folder)}));
+        EXPECT_EQ(
+            dialogs.messages(),
+            (QStringList{kClose,
+                         "[ " + w.folder + "SEIKYUU.ixi ]（読み込めなかったため、上書きしません）\r\n\r\n" +
+                             kSettingsFailed,
+                         QString(kToBackup).replace("{folder}", w.folder)}));
     }
 }
 

@@ -20,19 +20,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <sqlite3.h>
 #include <thread>
 #include <unistd.h>
-#include <cerrno>
 
 using testing_support::ScriptedDialogs;
 using testing_support::TempFolder;

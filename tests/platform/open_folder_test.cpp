@@ -741,7 +741,8 @@ TEST_P(SameFolder, IsTheFolderItselfNotHowItsPathIsSpelled) {
     EXPECT_EQ(sameFolder(a, b).same(), GetParam().same);
     EXPECT_EQ(sameFolder(b, a).same(), GetParam().same);
     EXPECT_FALSE(sameFolder(a, b).unknown());
-    EXPECT_EQ(folderIdentity(a).found() && folderIdentity(b).found() && folderIdentity(a).value() == folderIdentity(b).value(),
+    EXPECT_EQ(folderIdentity(a).found() && folderIdentity(b).found() &&
+                  folderIdentity(a).value() == folderIdentity(b).value(),
               GetParam().same);
 }
 

@@ -53,7 +53,8 @@ TEST(StatementClose, WritesItsFilesShowsTheMainWindowAndHidesTheList) {
                     "\r\n[繰越]=0\r\n[支払日]=1\r\n[支払日_1]=44002\r\n[発行日]=1\r\n[発行日_1]=43983\r\n"
                     "[年度]=2020/04/01\r\n"));
     EXPECT_EQ(fileBytes(w, "KVO2.SET"), cp932("[繰越]=0\r\n[支払日]=1\r\n"));
-    const QStringList geometry = platform::readLinesCp932(w.main.folder + "KVO.ixi").valueOrDefaults(QStringList());
+    const QStringList geometry =
+        platform::readLinesCp932(w.main.folder + "KVO.ixi").valueOrDefaults(QStringList());
     ASSERT_EQ(geometry.size(), 6);
     EXPECT_EQ(geometry[4], "[SG_WIDTH]=" + QString::number(w->SG0->width()));
     EXPECT_EQ(geometry[5], "[SG_HEIGHT]=" + QString::number(w->SG0->height()));

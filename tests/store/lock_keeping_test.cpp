@@ -197,12 +197,11 @@ TEST_P(ALockThatCannotBeMade, SaysWhyAtOnce) {
     EXPECT_EQ(lock.take(), store::LockResult::Failed);
     EXPECT_FALSE(lock.held());
     EXPECT_EQ(pauses, 0);
-    const QString expected = c.missing
-                                 ? QString::fromUtf8("[ ") + folder +
-                                       QString::fromUtf8(" ] を開けませんでした。\r\nフォルダがありません。")
-                                 : QString::fromUtf8("[ ") + settings.path +
-                                       QString::fromUtf8(" ] を作成できませんでした。\r\n") +
-                                       platform::errnoWords(EIO);
+    const QString expected =
+        c.missing ? QString::fromUtf8("[ ") + folder +
+                        QString::fromUtf8(" ] を開けませんでした。\r\nフォルダがありません。")
+                  : QString::fromUtf8("[ ") + settings.path +
+                        QString::fromUtf8(" ] を作成できませんでした。\r\n") + platform::errnoWords(EIO);
     EXPECT_EQ(dialogs.messages(), QStringList{expected});
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList());
