@@ -12,6 +12,7 @@
 #include <QScopeGuard>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -65,7 +66,8 @@ SqliteError engineFailure(int rc, sqlite3* db) {
         if (!problem.isEmpty()) return SqliteError(rc, message, problem);
         cause = describeSqliteError(rc);
         const int error = db ? sqlite3_system_errno(db) : 0;
-        if (error != 0 && primary != SQLITE_FULL)
+        // A file not there is what the engine's own words say already.
+        if (error != 0 && primary != SQLITE_FULL && !(primary == SQLITE_CANTOPEN && error == ENOENT))
             cause += QStringLiteral("\r\n") + platform::errnoWords(error);
         return SqliteError(rc, message, cause);
     }
