@@ -161,8 +161,8 @@ bool whileNoOtherUser(const WhileAlone& whileAlone, const WhileSoleUser& whileSo
     const auto cannotTell = [&](const QString& folder, const QString& cause) {
         if (other) {
             *other = store::RegisteredCopy();
-            other->unreadable =
-                QStringLiteral("フォルダ [ ") + folder + QStringLiteral(" ] を確認できません。\r\n") + cause;
+            other->unreadable = platform::cannotTellLine(
+                QStringLiteral("フォルダ [ ") + folder + QStringLiteral(" ]"), cause);
         }
         return false;
     };

@@ -478,11 +478,13 @@ bool TMIRUSOKA::openDatabase() {
         // met it and as for the local database; a folder that could not be
         // looked at, with what the look met.
         const QString unreachable = QStringLiteral("ネットワーク接続ができませんでした。");
-        const QString cause = reached ? openCause_
-                              : shareFolder.failed()
-                                  ? QStringLiteral("フォルダ [ ") + platform::folderOf(DB_PATH) +
-                                        QStringLiteral(" ] を確認できません。\r\n") + shareFolder.cause()
-                                  : QString();
+        const QString cause =
+            reached ? openCause_
+            : shareFolder.failed()
+                ? platform::cannotTellLine(QStringLiteral("フォルダ [ ") + platform::folderOf(DB_PATH) +
+                                               QStringLiteral(" ]"),
+                                           shareFolder.cause())
+                : QString();
         if (platform::askYesNo((cause.isEmpty() ? unreachable : withDatabaseCause(unreachable, cause)) +
                                QStringLiteral("\r\n\r\n終了しますか？"))) {
             failStart();

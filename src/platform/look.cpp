@@ -5,6 +5,10 @@
 
 namespace platform {
 
+QString cannotTellLine(const QString& lookedAt, const QString& cause) {
+    return lookedAt + QStringLiteral(" を確認できません。\r\n") + cause;
+}
+
 QString errnoWords(int error, bool writing) {
     switch (error) {
     case 0:

@@ -16,6 +16,10 @@ namespace platform {
 // call was to write, which a refusal then names).
 QString errnoWords(int error, bool writing = false);
 
+// A look that could not tell, as every notice says it: what was looked at
+// ("[ path ]", "フォルダ [ path ]"), then why.
+QString cannotTellLine(const QString& lookedAt, const QString& cause);
+
 template <typename T> class Found {
 public:
     static Found of(T value) {

@@ -209,8 +209,9 @@ Found<QList<ForeignEntry>> foreignEntries(const OpenFolder& folder,
             const Entry e = folder.entry(QFile::decodeName(name));
             if (e.kind == EntryKind::Unreadable)
                 return Found<QList<ForeignEntry>>::failure(
-                    e.error, QStringLiteral("[ ") + folder.pathOf(shownName(name)) +
-                                 QStringLiteral(" ] を確認できません。\r\n") + e.cause());
+                    e.error, cannotTellLine(QStringLiteral("[ ") + folder.pathOf(shownName(name)) +
+                                                QStringLiteral(" ]"),
+                                            e.cause()));
             o = ownershipOf(e);
         }
         if (o == Ownership::Own && own) *own << QFile::decodeName(name);
@@ -665,9 +666,9 @@ Sameness sameFolder(const QString& a, const QString& b) {
     const Found<FolderIdentity> second = folderIdentity(b);
     for (const auto& [look, path] : {std::pair{&first, &a}, std::pair{&second, &b}})
         if (look->failed())
-            return {Sameness::Answer::Unknown, QStringLiteral("フォルダ [ ") + *path +
-                                                   QStringLiteral(" ] を確認できません。\r\n") +
-                                                   look->cause()};
+            return {
+                Sameness::Answer::Unknown,
+                cannotTellLine(QStringLiteral("フォルダ [ ") + *path + QStringLiteral(" ]"), look->cause())};
     const bool same = first.found() && second.found() && first.value() == second.value();
     return {same ? Sameness::Answer::Same : Sameness::Answer::Different, QString()};
 }

@@ -41,7 +41,7 @@ platform::OpenFolder openFolder(const QString& folder) {
 
 // Why a look a backup needed could not tell, as its notice names it.
 QString unreadLine(const QString& path, const QString& cause) {
-    return QStringLiteral("[ ") + path + QStringLiteral(" ] を確認できませんでした。\r\n") + cause;
+    return platform::cannotTellLine(QStringLiteral("[ ") + path + QStringLiteral(" ]"), cause);
 }
 
 // A file of a backup's members with its size, as one look saw it.

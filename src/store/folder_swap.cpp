@@ -997,8 +997,9 @@ platform::Found<bool> swapPending(const QString& dir) {
     const OpenFolder folder(folderPath);
     if (folder.missing()) return Pending::of(false);
     const auto cannotTell = [&](int error, const QString& cause) {
-        return Pending::failure(error, QStringLiteral("フォルダ [ ") + folderPath +
-                                           QStringLiteral(" ] を確認できません。\r\n") + cause);
+        return Pending::failure(
+            error, platform::cannotTellLine(QStringLiteral("フォルダ [ ") + folderPath + QStringLiteral(" ]"),
+                                            cause));
     };
     if (!folder.isOpen()) return cannotTell(folder.openError(), folder.openCause());
     const Entry journal = folder.entry(kJournalName);
