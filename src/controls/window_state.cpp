@@ -1007,7 +1007,7 @@ void keepFrameInWorkAreaWhenFramed(QWidget* window) {
     keepFrameInWorkArea(window);
     // The later looks wait for a window manager that frames the window
     // late; a place the person gave the window in the meantime is theirs.
-    for (int ms : {100, 400, 1200, 2500})
+    for (int ms : {100, 400, 1200, kLastFramedLookMs})
         QTimer::singleShot(ms, window, [window] {
             // Undone first: the place and size the program gave it last.
             if (replayedLate(window)) {

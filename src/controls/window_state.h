@@ -165,6 +165,8 @@ void keepFrameInWorkArea(QWidget* window);
 // busier the machine. Once placed with the frame it got, a window moved or
 // made another height since is the person's and is left where it stands.
 void keepFrameInWorkAreaWhenFramed(QWidget* window);
+// The last of those looks, in milliseconds after the window was shown.
+inline constexpr int kLastFramedLookMs = 2500;
 
 // Keeps window in front of owner, as a window that owner opened: the
 // window manager stacks it above owner (it stands for owner's dialog-like

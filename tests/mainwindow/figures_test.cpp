@@ -336,6 +336,7 @@ TEST(GridWidth, FollowsTheColumnsAndScrollsWhenWiderThanTheWindow) {
     ActiveWindow w;
     ASSERT_TRUE(w.active);
     controls::StringGrid* g = w.grid();
+    w.letTheFirstLooksPass();
     const struct {
         int windowWidth, itemWidth;
         bool scrolls;

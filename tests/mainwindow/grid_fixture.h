@@ -5,6 +5,7 @@
 #include "controls/aligned_edits.h"
 #include "controls/string_grid.h"
 #include "controls/tsanumedit.h"
+#include "controls/window_state.h"
 #include "window_fixture.h"
 
 #include <QApplication>
@@ -23,6 +24,11 @@ struct ActiveWindow : window_fixture::StartedWindow {
         active = QTest::qWaitForWindowActive(w.get());
     }
     controls::StringGrid* grid() const { return w->SG1; }
+    // The looks over the first seconds that keep a window just shown inside
+    // the work area: a test that makes the window wider than the test's
+    // screen waits them out, or a look that comes late on a busy machine
+    // takes its size back.
+    void letTheFirstLooksPass() const { QTest::qWait(controls::kLastFramedLookMs + 100); }
     bool active = false;
 };
 

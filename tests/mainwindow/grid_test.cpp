@@ -1028,6 +1028,7 @@ TEST(GridResize, RowsFollowTheWindowHeight) {
     ActiveWindow w;
     ASSERT_TRUE(w.active);
     Grid* g = w.grid();
+    w.letTheFirstLooksPass();
     // Wide enough for every column: no horizontal scroll bar.
     w->resize(1400, w->height());
     // The function-key bar sits below the grid, above the status bar.
@@ -1064,6 +1065,7 @@ TEST(GridResize, WidthFitsTheColumnsOnceTheWindowIsUp) {
     ActiveWindow w;
     ASSERT_TRUE(w.active);
     Grid* g = w.grid();
+    w.letTheFirstLooksPass();
     // Wide enough for every column.
     w->resize(1400, 900);
     g->setColWidth(5, 150);
