@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     platform::writeLinesCp932(folder + "SET2.ixi", {"[TOP]=0"});
     const QString backups = folder + "BACKUP/";
     QDir().mkpath(backups);
-    const QStringList members = store::backupMembers(folder, false);
+    const QStringList members = store::backupMembers(folder, false).value();
     std::printf("database: %.1f MB, %d slips of 10 lines; %lld members\n",
                 QFileInfo(folder + "Tamv.tvd").size() / 1048576.0, slips,
                 static_cast<long long>(members.size()));

@@ -26,6 +26,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <cstdio>
+#include <sqlite3.h>
 #include <string>
 #include <sys/stat.h>
 #include <utility>

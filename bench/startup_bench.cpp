@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
         store::QueryHelper q([&db] { return &db; });
         platform::DialogScript::start({6, 6, 6, 6});
 
-        std::printf("SQLite %s, %d slips, %d lines\n", qPrintable(store::SqliteDatabase::libraryVersion()),
+        std::printf("SQLite %s, %d slips, %d lines\n", sqlite3_libversion(),
                     slips, slips * linesPerSlip);
         const double build = timed([&] { bench::buildOldDatabase(db, slips, linesPerSlip); });
         std::printf("%-34s %10.1f ms  (%.1f MB)\n", "build (one transaction)", build,

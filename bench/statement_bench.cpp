@@ -25,6 +25,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <sqlite3.h>
 #include <memory>
 #include <stdexcept>
 #include <tuple>
@@ -159,7 +160,7 @@ int main(int argc, char** argv) {
         store::SqliteDatabase& db = *w.DB_CALL();
         db.execSQL("UPDATE kaisi_date SET date=?", {platform::dayNumber(QDate(2021, 4, 1))});
         std::printf("SQLite %s, %d slips of %d lines and three customers' slips in May 2021\n",
-                    qPrintable(store::SqliteDatabase::libraryVersion()), slips, kLines);
+                    sqlite3_libversion(), slips, kLines);
         const QString indexes = db.getTable("SELECT group_concat(name, ', ') AS i FROM sqlite_master WHERE "
                                             "type='index' AND tbl_name='kvo2'")
                                     .fieldAsString(0);

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
+#include <sqlite3.h>
 #include <memory>
 #include <vector>
 
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
             store::SqliteDatabase db(path);
             store::QueryHelper q([&db] { return &db; });
             std::printf("SQLite %s, %d slips of 10 lines\n",
-                        qPrintable(store::SqliteDatabase::libraryVersion()), slips);
+                        sqlite3_libversion(), slips);
             const double build = timed([&] { bench::buildOldDatabase(db, slips, 10); });
             store::ensureStatementIndexes(q);
             store::SetRec rec;
