@@ -3,6 +3,7 @@
 // copies into the shared folder, and two installations saving on it.
 #include "app/conversion_link.h"
 #include "controls/window_state.h"
+#include "lock_held_elsewhere.h"
 #include "lookup/fake_slip_window.h"
 #include "maintenance/data_maintenance.h"
 #include "maintenance/network_path.h"
@@ -507,8 +508,8 @@ TEST(CopyData, AListWhoseLockIsHeldThereIsNotWrittenUnderIt) {
     TempFolder share;
     const QString folder = QDir::cleanPath(share.path());
     writeBytes(share.file("BUHIN1_1.LST"), cp932Lines({"1,,保存中の部品"}));
-    store::LockDirectory saving(store::partsLock(share.path(), 1, 1));
-    ASSERT_EQ(saving.take(), store::LockResult::Taken);
+    testing_support::LockHeldElsewhere saving(store::partsLock(share.path(), 1, 1));
+    ASSERT_EQ(saving.taken(), store::LockResult::Taken);
     ScriptedDialogs dialogs({6, 6, 6});
     Browsing b([](const QString& f) {
         writeBytes(f + "BUHIN1_1.LST", cp932Lines({"1,,品"}));

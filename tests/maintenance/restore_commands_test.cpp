@@ -2,6 +2,7 @@
 // program wrote itself, archives it refuses whole, also on a shared folder.
 #include "app/settings_link.h"
 #include "controls/string_grid.h"
+#include "lock_held_elsewhere.h"
 #include "maintenance/archive_bytes.h"
 #include "maintenance/data_commands_fixture.h"
 #include "maintenance/db_holder.h"
@@ -932,8 +933,8 @@ TEST(RestoreShared, APartsListWhoseLockIsHeldIsNotWrittenUnderIt) {
     writeBytes(shared.share.file("BUHIN1_1.LST"), cp932Lines({"1,,昨日の部品"}));
     const QString archive = backupNow(w, "shared.Tamvbak");
     writeBytes(shared.share.file("BUHIN1_1.LST"), cp932Lines({"1,,保存中の部品"}));
-    store::LockDirectory saving(store::partsLock(shared.share.path(), 1, 1));
-    ASSERT_EQ(saving.take(), store::LockResult::Taken);
+    testing_support::LockHeldElsewhere saving(store::partsLock(shared.share.path(), 1, 1));
+    ASSERT_EQ(saving.taken(), store::LockResult::Taken);
 
     ScriptedDialogs dialogs({6, 6, 6, 6, 6, 6, 6, 6});
     restoreFrom(w, archive);
