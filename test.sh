@@ -5,7 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh --tests xvfb xauth openbox xdotool x11-utils
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRUSOKA_BUILD_TESTS=ON
+# The benchmarks are built too (never run here), so that none falls behind
+# the code it times.
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRUSOKA_BUILD_TESTS=ON -DMIRUSOKA_BUILD_BENCH=ON
 cmake --build build-test
 cd build-test
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300 -j "$(nproc)"

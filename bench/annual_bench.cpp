@@ -11,6 +11,7 @@
 // tally is timed once and multiplied.
 //
 //   annual_bench [runs]   (3)
+#include "fake_printer_wrapper.h"
 #include "annual_peer.h"
 #include "bench_timer.h"
 #include "controls/string_grid.h"

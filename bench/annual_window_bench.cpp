@@ -16,6 +16,7 @@
 //   annual_window_bench keep <customers>   builds the database, keeps it and
 //                                          says where (for a profiler's run of
 //                                          "child program" or "child peer")
+#include "fake_printer_wrapper.h"
 #include "annual_peer.h"
 #include "bench_timer.h"
 #include "controls/string_grid.h"

@@ -5,6 +5,7 @@
 // envelope page in the preview at zoom 1, beside the same sheet with an
 // empty page and a plain QPainter drawing the sheet and the texts on a
 // picture of the same size.
+#include "fake_printer_wrapper.h"
 #include "platform/printer_choice.h"
 #include "platform/printer_wrapper.h"
 #include "platform/text_codec.h"

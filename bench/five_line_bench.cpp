@@ -1,6 +1,7 @@
 // Times the 5-line layout into the page recorder (a slip of 5 lines: one
 // A4 sheet; of 200 lines: 20 sheets), then one recorded sheet in the preview
 // at zoom 1 and its WMF and JPEG exports.
+#include "fake_printer_wrapper.h"
 #include "platform/printer_wrapper.h"
 #include "preview/page_export.h"
 #include "preview/page_recorder.h"

@@ -1,6 +1,7 @@
 // Times recording Form No. 2 of a 1,000-line slip (kind 1: 35 pages) and
 // the 36-line layout of a slip of 36 lines (one page) into the page
 // recorder, the printer step included (its dialog answered at once).
+#include "fake_printer_wrapper.h"
 #include "platform/printer_wrapper.h"
 #include "preview/page_recorder.h"
 #include "print/page_sink.h"

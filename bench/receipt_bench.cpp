@@ -2,6 +2,7 @@
 // printer: the receipt on an A4 sheet, the receipt on two A5 pages and the
 // small receipt, then one recorded receipt page in the preview at zoom 1
 // beside its bare peer, the same texts drawn straight with QPainter.
+#include "fake_printer_wrapper.h"
 #include "platform/printer_wrapper.h"
 #include "platform/text_codec.h"
 #include "preview/page_export.h"

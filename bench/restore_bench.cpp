@@ -395,7 +395,7 @@ int main(int argc, char** argv) {
         const auto cut = [&] {
             runChild(argv[0],
                      {"restore-share", shareArchive.toStdString(), settle.toStdString(), settleDb, "1"});
-            if (!store::swapPending(settle)) throw std::runtime_error("the restore was not cut");
+            if (!store::swapPending(settle).value()) throw std::runtime_error("the restore was not cut");
         };
         // Each timed start comes after one that did whatever a first start
         // on that data does once.
@@ -403,7 +403,7 @@ int main(int argc, char** argv) {
         const ChildRun plain = runChild(argv[0], {"start", settle.toStdString()});
         cut();
         const ChildRun undone = runChild(argv[0], {"start", settle.toStdString()});
-        if (store::swapPending(settle)) throw std::runtime_error("the start did not settle");
+        if (store::swapPending(settle).value()) throw std::runtime_error("the start did not settle");
         // The settle alone: the recovery, with no start around it.
         cut();
         const ChildRun undoneSettle = runChild(argv[0], {"settle", settle.toStdString()});
@@ -417,11 +417,11 @@ int main(int argc, char** argv) {
         };
         cutAfterTheCommit();
         const ChildRun finished = runChild(argv[0], {"start", settle.toStdString()});
-        if (store::swapPending(settle)) throw std::runtime_error("the start did not settle");
+        if (store::swapPending(settle).value()) throw std::runtime_error("the start did not settle");
         const ChildRun plainAfter = runChild(argv[0], {"start", settle.toStdString()});
         cutAfterTheCommit();
         const ChildRun finishedSettle = runChild(argv[0], {"settle", settle.toStdString()});
-        if (store::swapPending(settle)) throw std::runtime_error("the settle did not settle");
+        if (store::swapPending(settle).value()) throw std::runtime_error("the settle did not settle");
         const ChildRun bare = runChild(argv[0], {"rows", settleDb});
         std::printf("the start after that restore was cut, the share of %d slips (%.1f MB):\n", slips,
                     QFileInfo(settleShare + "Tamv.tvd").size() / 1048576.0);

@@ -7,6 +7,7 @@
 // straight with QPainter; and written straight into a PDF.
 //
 //   statement_print_bench [runs]   (5; the PDF figures take their median)
+#include "fake_printer_wrapper.h"
 #include "bare_page.h"
 #include "bench_timer.h"
 #include "platform/day_number.h"

@@ -6,6 +6,7 @@
 // lines), and the recording of a sales list sheet of 3,000 pages.
 //
 //   tallies_bench [runs]   (3)
+#include "fake_printer_wrapper.h"
 #include "bench_timer.h"
 #include "controls/string_grid.h"
 #include "mainwindow/tmirusoka.h"
