@@ -5,6 +5,7 @@
 #include "app/list_openers.h"
 #include "app/program_windows.h"
 #include "controls/string_grid.h"
+#include "controls/window_state.h"
 #include "mainwindow/window_fixture.h"
 #include "managed_window_tools.h"
 #include "platform/shell_open.h"
@@ -52,7 +53,7 @@ void startAgain(std::unique_ptr<app::ProgramWindows>& others, mainwindow::TMIRUS
 
 // The program's last looks for a late window manager are over.
 void waitForTheLastLooks() {
-    QTest::qWait(2600);
+    QTest::qWait(controls::kLastFramedLookMs + 100);
 }
 
 struct List {
