@@ -286,6 +286,16 @@ void placeOuter(QWidget* window, const QRect& outer, const QMargins& margins) {
     if (outer.topLeft() != window->pos()) window->move(outer.topLeft());
 }
 
+// The person's place for a window fitted into area at fitted from place: a
+// left inside the area stays the person's, as the window passes the area's
+// side there only by its width, which may be the program's for a moment
+// (before its entries narrow it, or one a window manager that answers late
+// tells again); its height once placed is the person's, its top where it
+// stands. A left beyond the area is taken where the window stands.
+QPoint personsPlaceIn(const QPoint& place, const QRect& fitted, const QRect& area) {
+    return {place.x() >= area.left() && place.x() <= area.right() ? place.x() : fitted.left(), fitted.top()};
+}
+
 void settlePersonsPlace(const QWidget* window) {
     CountedFrame* counted = countedFrameOf(window);
     if (counted && counted->personsPlace &&
@@ -408,7 +418,8 @@ platform::GeometryGiven restoreWindowGeometry(QWidget* window, QWidget* grid, co
     // is made lower there when it is placed.
     const QRect area = workAreaFor(boundedRect(place, outer));
     const bool onlyLow = place.y() > fitted.top() && place.y() <= area.bottom();
-    notePlacing(window, QPoint(fitted.left(), onlyLow ? place.y() : fitted.top()), fitted.topLeft(), false);
+    notePlacing(window, QPoint(personsPlaceIn(place, fitted, area).x(), onlyLow ? place.y() : fitted.top()),
+                fitted.topLeft(), false);
     grid->resize(g.gridWidth, grid->height());
     return given;
 }
@@ -907,8 +918,9 @@ void keepFrameInWorkArea(QWidget* window) {
             }
         }
     }
-    // The person's place, inside the work area.
-    const QPoint persons = fitted.topLeft();
+    // The person's place, inside the work area but for a left that the
+    // window passes the area's side from only by its width.
+    const QPoint persons = personsPlaceIn(place, fitted, area);
     if (placing) {
         if (std::optional<ServedWindow> served = placing->served()) {
             // A palette that drives the list leaves in view what it fills.

@@ -304,7 +304,7 @@ TEST_F(WindowManagerAndLists, AListMovedALittleComesBackThereAfterARestart) {
         ASSERT_TRUE(left);
         ASSERT_EQ(left->topLeft(), before.topLeft() + QPoint(0, 15)) << text(*left);
         // The program's last looks for a late frame leave the person's place.
-        QTest::qWait(2600);
+        QTest::qWait(controls::kLastFramedLookMs + 100);
         EXPECT_EQ(realFrame(opened), left) << text(realFrame(opened).value_or(QRect()));
         opened->close();
         EXPECT_EQ(stored(w.folder + list.file).topLeft(), left->topLeft())

@@ -280,7 +280,7 @@ TEST_F(ListsMovedALittle, ComeBackWhereThePersonLeftThemToThePixel) {
             EXPECT_LT(was.height(), own.height) << "made lower";
             const QRect left = personPlaces(opened, was.translated(by));
             ASSERT_EQ(text(left), text(was.translated(by)));
-            QTest::qWait(2700);
+            QTest::qWait(controls::kLastFramedLookMs + 200);
             ASSERT_EQ(text(controls::outerRect(opened)), text(left)) << "where the person left it";
             ASSERT_EQ(testing_support::coveredArea(left, fields), 0);
             opened->close();
@@ -366,7 +366,7 @@ TEST_F(ListsMovedALittle, AnOldPlaceAWindowManagerAppliesLateIsPutRight) {
             ASSERT_EQ(testing_support::coveredArea(placed, fields), 0) << text(placed);
             QTest::qWait(100);
             opened->setGeometry(asShown.translated(chosen));
-            QTest::qWait(2700);
+            QTest::qWait(controls::kLastFramedLookMs + 200);
             EXPECT_EQ(text(controls::outerRect(opened)), text(placed));
             opened->close();
         }

@@ -5,13 +5,17 @@
 #include "app/list_openers.h"
 #include "app/program_windows.h"
 #include "controls/string_grid.h"
+#include "controls/window_state.h"
 #include "mainwindow/window_fixture.h"
 #include "managed_window_tools.h"
+#include "platform/shell_open.h"
 #include "platform/text_file.h"
 #include "statements/statement_fixture.h"
 #include "test_support.h"
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <memory>
@@ -49,7 +53,7 @@ void startAgain(std::unique_ptr<app::ProgramWindows>& others, mainwindow::TMIRUS
 
 // The program's last looks for a late window manager are over.
 void waitForTheLastLooks() {
-    QTest::qWait(2600);
+    QTest::qWait(controls::kLastFramedLookMs + 100);
 }
 
 struct List {
@@ -229,6 +233,50 @@ TEST_F(PersonsWindows, AListNeverMovedOpensWhereItOpenedBefore) {
             EXPECT_EQ(text(*now), text(*first));
             opened->close();
         }
+    }
+}
+
+// The program as a person runs it, again and again in one settings folder:
+// the main window shown and activated, the slip search opened and closed,
+// the main window closed (its questions answered, the files written), and
+// started anew. The search, never moved by the person, opens where it
+// opened first at every start, and its file keeps the same place run after
+// run.
+TEST_F(PersonsWindows, AListNeverMovedOpensWhereItOpenedBeforeAfterEveryRun) {
+    testing_support::TempFolder home;
+    const QString folder = window_fixture::settingsFolderWithDatabase(home);
+    platform::setShellOpenHandler([](const QString&) { return true; });
+    const auto handler = qScopeGuard([] { platform::setShellOpenHandler(nullptr); });
+    const QString path = folder + "SERCHFORM.ixi";
+    std::optional<QRect> first;
+    std::optional<QPoint> kept;
+    for (int run = 0; run < 5; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        auto main = std::make_unique<mainwindow::TMIRUSOKA>();
+        app::ProgramWindows others(*main);
+        // As the program's start does: shown, then activated.
+        main->show();
+        main->FormActivate();
+        ASSERT_TRUE(settled(main.get())) << "the main window is never framed";
+        QWidget* opened = list_openers::slipSearch(*main)(others);
+        ASSERT_NE(opened, nullptr);
+        const std::optional<QRect> now = settled(opened);
+        ASSERT_TRUE(now);
+        if (!first) first = now;
+        EXPECT_EQ(text(*now), text(*first));
+        opened->close();
+        {
+            // 終了します, the backup and its notice.
+            testing_support::ScriptedDialogs dialogs({6, 6, 6});
+            ASSERT_TRUE(main->close());
+        }
+        const QPoint stored(storedValue(path, "[LEFT]="), storedValue(path, "[TOP]="));
+        ASSERT_TRUE(QFile::exists(path));
+        // Its own place lies over the customer fields: where it opened is
+        // the program's, never written as the person's.
+        EXPECT_NE(stored, now->topLeft());
+        if (!kept) kept = stored;
+        EXPECT_EQ(stored, *kept);
     }
 }
 

@@ -110,6 +110,48 @@ TEST(WindowStateFiles, StoredSizesPastTheWorkAreaFitWithTheirFrame) {
     }
 }
 
+// A window the person left near the work area's right edge that is wider
+// for a moment (before its entries narrow it, or while a window manager
+// that answers late tells a width it had before) is moved into the area
+// from there, and goes back there once it has its width again: its file
+// keeps the person's place all the while, and again when the window is
+// given its width while it stands moved.
+TEST(WindowStateFiles, ThePersonsPlaceOutlastsAWidthTheWindowHasForAMoment) {
+    const QRect area = controls::workAreaFor(QRect(0, 0, 10, 10));
+    const QSize narrow(290, 200);
+    const int wider = 240;
+    const QPoint persons(area.right() + 1 - narrow.width() - 40, area.top() + 50);
+    ASSERT_GT(persons.x() + narrow.width() + wider, area.left() + area.width())
+        << "wider, it passes the edge";
+    QWidget window;
+    window.resize(narrow);
+    controls::moveFrameTo(&window, persons);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    controls::keepFrameInWorkArea(&window);
+    ASSERT_EQ(controls::outerRect(&window).topLeft(), persons);
+    // The place its file gets, as "left,top".
+    auto filed = [&window] {
+        const platform::WindowGeometry g = controls::windowGeometry(&window, nullptr);
+        return std::to_string(g.left) + "," + std::to_string(g.top);
+    };
+    const std::string left = std::to_string(persons.x()) + "," + std::to_string(persons.y());
+    for (int moment = 0; moment < 3; ++moment) {
+        SCOPED_TRACE(moment);
+        window.resize(narrow + QSize(wider, 0));
+        controls::keepFrameInWorkArea(&window);
+        const QRect fitted = controls::outerRect(&window);
+        EXPECT_TRUE(area.contains(fitted)) << fitted.x() << "," << fitted.y() << " wider";
+        EXPECT_EQ(fitted.top(), persons.y());
+        EXPECT_EQ(filed(), left);
+        window.resize(narrow);
+        EXPECT_EQ(filed(), left) << "narrow again where it was moved to";
+        controls::keepFrameInWorkArea(&window);
+        EXPECT_EQ(controls::outerRect(&window).topLeft(), persons);
+        EXPECT_EQ(filed(), left);
+    }
+}
+
 // Every writer of a window's files reports a file it cannot write, naming
 // it, and says so to its caller; the caller goes on.
 TEST(WindowStateFiles, FileThatCannotBeWrittenIsReported) {

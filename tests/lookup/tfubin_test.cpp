@@ -1,5 +1,6 @@
 // The postal-code picker offscreen: filling, sizing, picking, Esc and its
 // geometry file.
+#include "controls/window_state.h"
 #include "lookup/fake_slip_window.h"
 #include "lookup/tfubin.h"
 #include "mainwindow/window_fixture.h"
@@ -156,6 +157,37 @@ TEST(Tfubin, ALeftNearTheRightEdgeComesBack) {
             testing_support::fileLines(main.folder + "UBIN.ixi").value_or(QStringList());
         EXPECT_TRUE(lines.contains("[LEFT]=" + QString::number(left))) << lines.join(' ').toStdString();
     }
+}
+
+// A window manager that answers late may tell the picker's width before
+// its entries narrowed it once more, while the program's first looks at
+// it still come: moved into the work area for that moment, the picker goes
+// back to the left the person gave it once narrow again, and its file
+// keeps that left.
+TEST(Tfubin, ALeftNearTheRightEdgeOutlastsTheDesignWidthToldLate) {
+    FakeSlipWindow main;
+    TFUBIN first(main);
+    first.fill(kTwo);
+    first.show();
+    const QRect area = first.screen()->availableGeometry();
+    const int left = area.right() + 1 - first.frameGeometry().width() - 20;
+    ASSERT_GT(left + TFUBIN::kDesignWidth, area.right()) << "a left its design width would not fit";
+    first.move(left, first.y());
+    first.reject();
+    TFUBIN p(main);
+    p.fill(kTwo);
+    p.show();
+    ASSERT_EQ(p.frameGeometry().left(), left);
+    const QSize narrow = p.size();
+    p.resize(TFUBIN::kDesignWidth, narrow.height());
+    QTest::qWait(250);
+    EXPECT_LT(p.frameGeometry().left(), left) << "moved into the work area while that wide";
+    p.resize(narrow);
+    QTest::qWait(controls::kLastFramedLookMs + 100);
+    EXPECT_EQ(p.frameGeometry().left(), left);
+    p.reject();
+    const QStringList lines = testing_support::fileLines(main.folder + "UBIN.ixi").value_or(QStringList());
+    EXPECT_TRUE(lines.contains("[LEFT]=" + QString::number(left))) << lines.join(' ').toStdString();
 }
 
 TEST(Tfubin, ListTallerThanTheWorkAreaFillsItsHeight) {
