@@ -359,7 +359,7 @@ void TMIRUSOKA::FormCreate() {
             // Told under the lock, so that of two starts one tells it, and
             // forgotten as it is told: a start cut off before it tells it
             // next time, one cut off once the person saw it never again.
-            if (recovered == store::SwapRecovery::Stuck) return;
+            if (recovered == store::SwapRecovery::Stuck || recovered == store::SwapRecovery::Unread) return;
             if (const auto settled = store::settledRestore(SettingsFolder)) {
                 store::forgetSettledRestore(SettingsFolder);
                 showSettledRestore(SettingsFolder, *settled);
@@ -367,6 +367,11 @@ void TMIRUSOKA::FormCreate() {
         },
         unfinishedRestoreWaitMs);
     if (!recoveryRan && restoreLeftStands()) return;
+    if (recovered == store::SwapRecovery::Unread) {
+        showUnreadRestoreLook(blocking);
+        failStart();
+        return;
+    }
     if (recovered == store::SwapRecovery::Stuck) {
         showStuckRestore(SettingsFolder, blocking, share);
         failStart();
