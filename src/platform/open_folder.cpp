@@ -500,9 +500,14 @@ bool OpenFolder::writeFile(const QString& name, const QByteArray& bytes, FileAcc
     }
     if (onlyByRename) return false;
     // A share that takes no new name: only a plain file already there is
-    // written over, never through a link.
+    // written over, never through a link. With none there, why the new
+    // one could not be made is what the write met.
+    const int createError = errno;
     fd = openOwnEntry(fd_, native(name), O_WRONLY, false);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        if (errno == ENOENT) errno = createError;
+        return false;
+    }
     bool ok = (access != FileAccess::OwnerOnly || ::fchmod(fd, mode) == 0) && ::ftruncate(fd, 0) == 0 &&
               writeAll(fd, bytes) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;

@@ -36,8 +36,8 @@ QString usedTimeText(double dayNumber) {
     return platform::formatFloat(QStringLiteral("###.######"), dayNumber);
 }
 
-bool USED_TIME_KAKIDASI(const QString& folder, double dayNumber) {
-    return platform::writeLinesCp932(platform::withTrailingSlash(folder) + QStringLiteral("USED_TIME.ixi"),
+platform::LinesWrite USED_TIME_KAKIDASI(const QString& folder, double dayNumber) {
+    return platform::writeLinesCp932Checked(platform::withTrailingSlash(folder) + QStringLiteral("USED_TIME.ixi"),
                                      {QStringLiteral("[DT]=") + usedTimeText(dayNumber)});
 }
 
@@ -582,6 +582,15 @@ bool UsedFolderLock::stillRegistered(QString* failure) {
 UsedLockResult UsedFolderLock::take() {
     const QString usedPath = folder_ + kUsedName;
     QStringList failed; // what failed, and where
+    // The lock's stamp written, or why not among what failed.
+    const auto stampWritten = [&](double dayNumber) {
+        const platform::LinesWrite written = USED_TIME_KAKIDASI(folder_, dayNumber);
+        if (!written)
+            failed << QStringLiteral("[ ") + folder_ + QStringLiteral("USED_TIME.ixi") +
+                          QStringLiteral(" ] に書き込めませんでした。") +
+                          (written.error ? QStringLiteral("\r\n") + causeOf(written.error, true) : QString());
+        return bool(written);
+    };
     auto join = [&] {
         if (presence_) return true;
         auto p = std::make_unique<Presence>();
@@ -612,11 +621,7 @@ UsedLockResult UsedFolderLock::take() {
         const int makeError = dir_.isOpen() ? errno : folderError(dir_);
         if (made) {
             owner_ = true;
-            if (join() && USED_TIME_KAKIDASI(folder_, TIME_CHK(usedPath, clock_)))
-                return UsedLockResult::Taken;
-            if (presence_)
-                failed << QStringLiteral("[ ") + folder_ + QStringLiteral("USED_TIME.ixi") +
-                              QStringLiteral(" ] に書き込めませんでした。");
+            if (join() && stampWritten(TIME_CHK(usedPath, clock_))) return UsedLockResult::Taken;
         } else if (dir_.entry(kUsedName).kind == platform::EntryKind::Folder) {
             const double t = TIME_CHK(usedPath, clock_);
             // What could not be looked at is said, never taken for another
@@ -649,9 +654,7 @@ UsedLockResult UsedFolderLock::take() {
                 // Every copy that used the folder has ended.
                 owner_ = true;
                 if (join()) {
-                    if (ours || USED_TIME_KAKIDASI(folder_, t)) return UsedLockResult::Adopted;
-                    failed << QStringLiteral("[ ") + folder_ + QStringLiteral("USED_TIME.ixi") +
-                                  QStringLiteral(" ] に書き込めませんでした。");
+                    if (ours || stampWritten(t)) return UsedLockResult::Adopted;
                 }
             } else {
                 // The question waits for a person: other starts must not wait on it.
