@@ -500,7 +500,11 @@ bool TMIRUSOKA::openDatabase() {
                            "ネットワークの再設定を行う場合は起動後『 変換 』で再設定してください。"));
     }
     DB_PATH = SettingsFolder + QStringLiteral("Tamv.tvd");
-    if (!openConnection(DB_PATH, false)) {
+    // In place of a share only a database that is there serves: a new,
+    // empty one would be offered to initialise while the data lies on the
+    // share, and the share be forgotten.
+    if (!openConnection(DB_PATH, false,
+                        networkFallback ? store::OpenMode::ExistingOnly : store::OpenMode::CreateIfMissing)) {
         // Creation stops with CREATE_FLG on: the first activation ends the
         // program. The shared database stays named for the next start.
         platform::showNotice(
@@ -548,9 +552,11 @@ bool TMIRUSOKA::checkDatabase() {
         return fail(withDatabaseCause(failed, QStringLiteral("読み取り専用のため伝票を保存できません。")));
     // A folder that takes no new file has no room for the journal or the
     // save's lock: every save would fail or time out.
-    if (r != -1 && DB && !store::folderTakesEntries(platform::folderOf(DB_PATH)))
-        return fail(withDatabaseCause(
-            failed, QStringLiteral("データベースのフォルダに書き込めないため伝票を保存できません。")));
+    if (int error = 0; r != -1 && DB && !store::folderTakesEntries(platform::folderOf(DB_PATH), &error))
+        return fail(withDatabaseCause(failed,
+                                      QStringLiteral("データベースのフォルダに書き込めないため伝票を保存できません。") +
+                                          (error ? QStringLiteral("\r\n") + platform::errnoWords(error, true)
+                                                 : QString())));
     auto initialise = [this]() {
         if (!DB && !openConnection(DB_PATH, networkDatabase_)) return false;
         waitForBusyDatabase(true);
