@@ -549,7 +549,10 @@ bool TMIRUSOKA::checkDatabase() {
     };
     // Said now, not at the first slip that cannot be saved.
     if (r != -1 && DB && DB->isReadOnly())
-        return fail(withDatabaseCause(failed, QStringLiteral("読み取り専用のため伝票を保存できません。")));
+        return fail(withDatabaseCause(
+            failed, QStringLiteral("読み取り専用のため伝票を保存できません。") +
+                        (DB->readOnlyError() ? QStringLiteral("\r\n") + platform::errnoWords(DB->readOnlyError(), true)
+                                             : QString())));
     // A folder that takes no new file has no room for the journal or the
     // save's lock: every save would fail or time out.
     if (int error = 0; r != -1 && DB && !store::folderTakesEntries(platform::folderOf(DB_PATH), &error))

@@ -305,7 +305,7 @@ int judgedOpen(Opening& o, const char* path, int flags, int mode) {
         if (!o.looked->refusal().isEmpty()) return refusedCall(o, o.looked->refusal());
         if (writing && !o.looked->writable()) {
             // The engine tries again read-only.
-            errno = EACCES;
+            errno = failedCall = EACCES;
             return -1;
         }
         o.acceptedGroup = o.looked->group();
@@ -383,6 +383,8 @@ int judgedOpen(Opening& o, const char* path, int flags, int mode) {
             if (words.endsWith(QStringLiteral("。"))) words.chop(1);
         }
         if (words.isEmpty()) {
+            // A refusal of writing is why the file opens read-only.
+            if (writing && error != ENOENT) failedCall = error;
             errno = error;
             return -1;
         }
