@@ -131,7 +131,11 @@ QString unwrittenFileNotice(const QString& path) {
 
 QString unwrittenFileLine(const QString& path) {
     const QString line = QStringLiteral("[ ") + path + QStringLiteral(" ]");
-    if (readFailedAt(path)) return line + QStringLiteral("（読み込めなかったため、上書きしません）");
+    if (readFailedAt(path)) {
+        const int error = readFailureAt(path);
+        return line + QStringLiteral("（読み込めなかったため、上書きしません）") +
+               (error ? QStringLiteral("\r\n") + errnoWords(error) : QString());
+    }
     const Ownership what = ownershipOf(openFolderOf(path).entry(fileNameOf(path)));
     if (what == Ownership::Own || what == Ownership::Missing) return line;
     return line + QStringLiteral("（") + ownershipReason(what) + QStringLiteral("）");
@@ -172,7 +176,7 @@ Found<QByteArray> readSettingsBytes(const QString& path) {
     const QString name = fileNameOf(path);
     const Entry e = folder.entry(name);
     if (e.kind == EntryKind::Unreadable) {
-        noteRead(path, true);
+        noteRead(path, true, e.error);
         return Found<QByteArray>::failure(e.error);
     }
     if (e.kind == EntryKind::Missing) {

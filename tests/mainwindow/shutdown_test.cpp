@@ -384,8 +384,8 @@ TEST(ShutdownAfterAFailedRead, LeavesTheFileThatCouldNotBeRead) {
         EXPECT_EQ(
             dialogs.messages(),
             (QStringList{kClose,
-                         "[ " + w.folder + "SEIKYUU.ixi ]（読み込めなかったため、上書きしません）\r\n\r\n" +
-                             kSettingsFailed,
+                         "[ " + w.folder + "SEIKYUU.ixi ]（読み込めなかったため、上書きしません）\r\n" +
+                             platform::errnoWords(error) + "\r\n\r\n" + kSettingsFailed,
                          QString(kToBackup).replace("{folder}", w.folder)}));
     }
 }
