@@ -551,15 +551,15 @@ bool TMIRUSOKA::checkDatabase() {
     if (r != -1 && DB && DB->isReadOnly())
         return fail(withDatabaseCause(
             failed, QStringLiteral("読み取り専用のため伝票を保存できません。") +
-                        (DB->readOnlyError() ? QStringLiteral("\r\n") + platform::errnoWords(DB->readOnlyError(), true)
-                                             : QString())));
+                        (DB->readOnlyError()
+                             ? QStringLiteral("\r\n") + platform::errnoWords(DB->readOnlyError(), true)
+                             : QString())));
     // A folder that takes no new file has no room for the journal or the
     // save's lock: every save would fail or time out.
     if (int error = 0; r != -1 && DB && !store::folderTakesEntries(platform::folderOf(DB_PATH), &error))
-        return fail(withDatabaseCause(failed,
-                                      QStringLiteral("データベースのフォルダに書き込めないため伝票を保存できません。") +
-                                          (error ? QStringLiteral("\r\n") + platform::errnoWords(error, true)
-                                                 : QString())));
+        return fail(withDatabaseCause(
+            failed, QStringLiteral("データベースのフォルダに書き込めないため伝票を保存できません。") +
+                        (error ? QStringLiteral("\r\n") + platform::errnoWords(error, true) : QString())));
     auto initialise = [this]() {
         if (!DB && !openConnection(DB_PATH, networkDatabase_)) return false;
         waitForBusyDatabase(true);

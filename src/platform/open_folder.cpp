@@ -5,8 +5,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QMutex>
 #include <QHash>
+#include <QMutex>
 #include <QSet>
 #include <algorithm>
 #include <atomic>

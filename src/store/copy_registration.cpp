@@ -37,8 +37,9 @@ QString usedTimeText(double dayNumber) {
 }
 
 platform::LinesWrite USED_TIME_KAKIDASI(const QString& folder, double dayNumber) {
-    return platform::writeLinesCp932Checked(platform::withTrailingSlash(folder) + QStringLiteral("USED_TIME.ixi"),
-                                     {QStringLiteral("[DT]=") + usedTimeText(dayNumber)});
+    return platform::writeLinesCp932Checked(platform::withTrailingSlash(folder) +
+                                                QStringLiteral("USED_TIME.ixi"),
+                                            {QStringLiteral("[DT]=") + usedTimeText(dayNumber)});
 }
 
 namespace {

@@ -1026,8 +1026,8 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
     const platform::Found<QStringList> names = folder.names();
     if (!names.found()) {
         if (blocking)
-            *blocking = platform::cannotTellLine(QStringLiteral("フォルダ [ ") + folderPath + QStringLiteral(" ]"),
-                                                 names.cause());
+            *blocking = platform::cannotTellLine(
+                QStringLiteral("フォルダ [ ") + folderPath + QStringLiteral(" ]"), names.cause());
         return SwapRecovery::Unread;
     }
 

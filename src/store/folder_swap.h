@@ -141,7 +141,8 @@ using ShareQuestion = std::function<bool(const SwapShareStop&)>;
 // changed; or a file could not be put back and the journal stays.
 // blocking then gets the full path of what a person has to look at;
 // swapPlaces says where the files lie. A folder that could not be opened
-// or listed is Unread, blocking getting the line that says why. The caller holds the folder lock a replace takes
+// or listed is Unread, blocking getting the line that says why.
+// The caller holds the folder lock a replace takes
 // (UsedFolderLock::whileLocked), so that no replace is under way and no
 // other start recovers at the same time.
 // A replace whose share was written is finished, not undone: its files
