@@ -586,11 +586,15 @@ UsedLockResult UsedFolderLock::take() {
     // The lock's stamp written, or why not among what failed.
     const auto stampWritten = [&](double dayNumber) {
         const platform::LinesWrite written = USED_TIME_KAKIDASI(folder_, dayNumber);
-        if (!written)
-            failed << QStringLiteral("[ ") + folder_ + QStringLiteral("USED_TIME.ixi") +
-                          QStringLiteral(" ] に書き込めませんでした。") +
-                          (written.error ? QStringLiteral("\r\n") + causeOf(written.error, true) : QString());
-        return bool(written);
+        if (written) return true;
+        // The cause line a notice of the file gives, where nothing at its
+        // name already says why.
+        const QString line = platform::unwrittenFileLine(written);
+        const qsizetype cause = line.indexOf(QStringLiteral("\r\n"));
+        failed << QStringLiteral("[ ") + folder_ + QStringLiteral("USED_TIME.ixi") +
+                      QStringLiteral(" ] に書き込めませんでした。") +
+                      (cause < 0 ? QString() : line.mid(cause));
+        return false;
     };
     auto join = [&] {
         if (presence_) return true;
