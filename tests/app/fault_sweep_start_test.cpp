@@ -48,20 +48,8 @@ private:
         window_fixture::StartedWindow w([](const QString& folder) {
             platform::writeLinesCp932(folder + "KIDOU_CHK", {QString()});
             store::SqliteDatabase file(folder + "Tamv.tvd");
-            for (const QString& n : kSlips) {
-                store::SlipToSave s;
-                s.header.date = 44972;
-                s.header.kcode = 1001;
-                s.header.name1 = QStringLiteral("山田商店");
-                s.header.zeiritu = QStringLiteral("2");
-                store::SlipLineCells c;
-                c[1] = QStringLiteral("品") + n;
-                c[4] = QStringLiteral("1");
-                c[6] = c[8] = n + "00";
-                s.lines.append(c);
-                s.header.zeinuki = slip::moneyFromWhole(n.toInt() * 100);
-                ASSERT_TRUE(store::saveSlip(file, s, false, n.toInt()).saved);
-            }
+            for (const QString& n : kSlips)
+                storeSlip(file, n.toInt(), 1001, QStringLiteral("山田商店"), n.toInt() * 100);
             file.execSQL("INSERT INTO kvo_bangou VALUES(15, 'd')");
             file.execSQL(
                 "INSERT INTO kokyaku(kcode, kname1, keisyou, hasuu, zeisyori, sime, kzan, szan, kaisi) "
