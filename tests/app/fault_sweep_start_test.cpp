@@ -138,7 +138,8 @@ StartWorld& startWorld(void* p) {
     return *static_cast<StartWorld*>(p);
 }
 
-// Every database file under the folder, but those of the backups.
+// Every database file under the folder, its backups' folder included: a
+// database moved aside counts as much as one made.
 QStringList databasesUnder(const QString& root) {
     QStringList found;
     QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -151,7 +152,6 @@ QStringList databasesUnder(const QString& root) {
 }
 
 const QString kClose = QStringLiteral("終了します。");
-const QString kStartFailed = QStringLiteral("起動に失敗しました。");
 
 void checkStart(StartWorld& s, const Said& said, const std::string& when) {
     // Nothing offers to initialise a database that is there.
