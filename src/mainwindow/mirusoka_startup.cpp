@@ -359,7 +359,7 @@ void TMIRUSOKA::FormCreate() {
             // Told under the lock, so that of two starts one tells it, and
             // forgotten as it is told: a start cut off before it tells it
             // next time, one cut off once the person saw it never again.
-            if (recovered == store::SwapRecovery::Stuck) return;
+            if (recovered == store::SwapRecovery::Stuck || recovered == store::SwapRecovery::Unread) return;
             if (const auto settled = store::settledRestore(SettingsFolder)) {
                 store::forgetSettledRestore(SettingsFolder);
                 showSettledRestore(SettingsFolder, *settled);
@@ -367,6 +367,11 @@ void TMIRUSOKA::FormCreate() {
         },
         unfinishedRestoreWaitMs);
     if (!recoveryRan && restoreLeftStands()) return;
+    if (recovered == store::SwapRecovery::Unread) {
+        showUnreadRestoreLook(blocking);
+        failStart();
+        return;
+    }
     if (recovered == store::SwapRecovery::Stuck) {
         showStuckRestore(SettingsFolder, blocking, share);
         failStart();
@@ -495,7 +500,11 @@ bool TMIRUSOKA::openDatabase() {
                            "ネットワークの再設定を行う場合は起動後『 変換 』で再設定してください。"));
     }
     DB_PATH = SettingsFolder + QStringLiteral("Tamv.tvd");
-    if (!openConnection(DB_PATH, false)) {
+    // In place of a share only a database that is there serves: a new,
+    // empty one would be offered to initialise while the data lies on the
+    // share, and the share be forgotten.
+    if (!openConnection(DB_PATH, false,
+                        networkFallback ? store::OpenMode::ExistingOnly : store::OpenMode::CreateIfMissing)) {
         // Creation stops with CREATE_FLG on: the first activation ends the
         // program. The shared database stays named for the next start.
         platform::showNotice(
@@ -540,12 +549,17 @@ bool TMIRUSOKA::checkDatabase() {
     };
     // Said now, not at the first slip that cannot be saved.
     if (r != -1 && DB && DB->isReadOnly())
-        return fail(withDatabaseCause(failed, QStringLiteral("読み取り専用のため伝票を保存できません。")));
+        return fail(withDatabaseCause(
+            failed, QStringLiteral("読み取り専用のため伝票を保存できません。") +
+                        (DB->readOnlyError()
+                             ? QStringLiteral("\r\n") + platform::errnoWords(DB->readOnlyError(), true)
+                             : QString())));
     // A folder that takes no new file has no room for the journal or the
     // save's lock: every save would fail or time out.
-    if (r != -1 && DB && !store::folderTakesEntries(platform::folderOf(DB_PATH)))
+    if (int error = 0; r != -1 && DB && !store::folderTakesEntries(platform::folderOf(DB_PATH), &error))
         return fail(withDatabaseCause(
-            failed, QStringLiteral("データベースのフォルダに書き込めないため伝票を保存できません。")));
+            failed, QStringLiteral("データベースのフォルダに書き込めないため伝票を保存できません。") +
+                        (error ? QStringLiteral("\r\n") + platform::errnoWords(error, true) : QString())));
     auto initialise = [this]() {
         if (!DB && !openConnection(DB_PATH, networkDatabase_)) return false;
         waitForBusyDatabase(true);

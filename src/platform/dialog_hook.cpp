@@ -173,6 +173,10 @@ void DialogScript::queueTexts(const QList<std::optional<QString>>& texts) {
     script().texts.append(texts);
 }
 
+void DialogScript::queueAnswers(const QList<int>& answers) {
+    script().answers.append(answers);
+}
+
 void DialogScript::stop() {
     ScriptState& s = script();
     s.active = false;

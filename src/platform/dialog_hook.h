@@ -82,6 +82,8 @@ public:
     // Answers for the next text boxes, in order: a text confirms it,
     // nullopt cancels.
     static void queueTexts(const QList<std::optional<QString>>& texts);
+    // More answers after those queued, the boxes shown so far kept.
+    static void queueAnswers(const QList<int>& answers);
 #ifdef MIRUSOKA_TEST_HOOKS
     // Reads MIRUSOKA_ANSWERS and MIRUSOKA_DIALOG_LOG; scripting starts only
     // when MIRUSOKA_ANSWERS is set. Only a build with the tests has it.

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QMutex>
 #include <QSet>
 #include <algorithm>
@@ -73,20 +74,27 @@ bool lockAtOnce(int fd) {
 // there), by path, until a read of them succeeds or finds nothing: none is
 // written over with what the program did not read from it.
 QMutex unreadMutex;
-QSet<QString>& unreadFiles() {
-    static QSet<QString> files;
+// Each file whose last read failed, with the errno it met.
+QHash<QString, int>& unreadFiles() {
+    static QHash<QString, int> files;
     return files;
 }
 
 } // namespace
 
-void noteRead(const QString& path, bool failed) {
+void noteRead(const QString& path, bool failed, int error) {
     const QString key = QDir::cleanPath(path);
     const QMutexLocker lock(&unreadMutex);
     if (failed)
-        unreadFiles().insert(key);
+        unreadFiles().insert(key, error);
     else
         unreadFiles().remove(key);
+}
+
+int readFailureAt(const QString& path) {
+    const QString key = QDir::cleanPath(path);
+    const QMutexLocker lock(&unreadMutex);
+    return unreadFiles().value(key, 0);
 }
 
 bool readFailedAt(const QString& path) {
@@ -395,7 +403,8 @@ Found<QByteArray> OpenFolder::readFile(const QString& name, qint64 maxBytes) con
     // What stands there that is not the program's own (EPERM) or is too
     // large is not the file's content either, but no read failed at it.
     if (isPlainName(name))
-        noteRead(pathOf(name), read.failed() && read.error() != EPERM && read.error() != EFBIG);
+        noteRead(pathOf(name), read.failed() && read.error() != EPERM && read.error() != EFBIG,
+                 read.failed() ? read.error() : 0);
     return read;
 }
 
@@ -500,9 +509,14 @@ bool OpenFolder::writeFile(const QString& name, const QByteArray& bytes, FileAcc
     }
     if (onlyByRename) return false;
     // A share that takes no new name: only a plain file already there is
-    // written over, never through a link.
+    // written over, never through a link. With none there, why the new
+    // one could not be made is what the write met.
+    const int createError = errno;
     fd = openOwnEntry(fd_, native(name), O_WRONLY, false);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        if (errno == ENOENT) errno = createError;
+        return false;
+    }
     bool ok = (access != FileAccess::OwnerOnly || ::fchmod(fd, mode) == 0) && ::ftruncate(fd, 0) == 0 &&
               writeAll(fd, bytes) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;

@@ -238,8 +238,12 @@ private:
 // that no file is replaced by what the program did not read from it.
 // OpenFolder::readFile notes every read of its own; a reader that looks
 // another way notes its own failures.
-void noteRead(const QString& path, bool failed);
+// error: the errno the failed read met, for the notices that name it.
+void noteRead(const QString& path, bool failed, int error = 0);
 bool readFailedAt(const QString& path);
+// The errno the last failed read at path met; 0 when none failed or it is
+// not known.
+int readFailureAt(const QString& path);
 
 // The settings folder's own path is trusted as it was given; every name
 // inside it is not. Where a path lies inside the settings folder, the

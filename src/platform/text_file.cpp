@@ -114,8 +114,10 @@ LinesWrite writeLinesCp932Checked(const QString& path, const QStringList& lines,
     }
     if (readFailedAt(path))
         result.status = LinesWrite::Status::Unread;
-    else if (!writeFileBytes(path, data, onlyByRename, access))
+    else if (errno = 0; !writeFileBytes(path, data, onlyByRename, access)) {
         result.status = LinesWrite::Status::Failed;
+        result.error = errno;
+    }
     return result;
 }
 
@@ -129,10 +131,24 @@ QString unwrittenFileNotice(const QString& path) {
 
 QString unwrittenFileLine(const QString& path) {
     const QString line = QStringLiteral("[ ") + path + QStringLiteral(" ]");
-    if (readFailedAt(path)) return line + QStringLiteral("（読み込めなかったため、上書きしません）");
+    if (readFailedAt(path)) {
+        const int error = readFailureAt(path);
+        return line + QStringLiteral("（読み込めなかったため、上書きしません）") +
+               (error ? QStringLiteral("\r\n") + errnoWords(error) : QString());
+    }
     const Ownership what = ownershipOf(openFolderOf(path).entry(fileNameOf(path)));
     if (what == Ownership::Own || what == Ownership::Missing) return line;
     return line + QStringLiteral("（") + ownershipReason(what) + QStringLiteral("）");
+}
+
+QString unwrittenFileLine(const LinesWrite& written) {
+    const QString line = unwrittenFileLine(written.path);
+    // What stands at the name, when it is no file of the program's own,
+    // already says why.
+    if (written.status != LinesWrite::Status::Failed || written.error == 0 ||
+        line != QStringLiteral("[ ") + written.path + QStringLiteral(" ]"))
+        return line;
+    return line + QStringLiteral("\r\n") + errnoWords(written.error, true);
 }
 
 QString unencodableTextNotice(const QString& text, const QString& character) {
@@ -160,7 +176,7 @@ Found<QByteArray> readSettingsBytes(const QString& path) {
     const QString name = fileNameOf(path);
     const Entry e = folder.entry(name);
     if (e.kind == EntryKind::Unreadable) {
-        noteRead(path, true);
+        noteRead(path, true, e.error);
         return Found<QByteArray>::failure(e.error);
     }
     if (e.kind == EntryKind::Missing) {

@@ -80,6 +80,8 @@ struct LinesWrite {
     // and that character.
     QString line;
     QString character;
+    // Failed: the errno the write met (0 when none was left).
+    int error = 0;
     explicit operator bool() const { return status == Status::Written; }
 };
 
@@ -97,6 +99,9 @@ QString unwrittenFileNotice(const QString& path);
 // followed by what stands at its name when that is no file of the program's
 // own and so kept the write out ("[ path ]（フォルダなど、通常のファイルではないもの）").
 QString unwrittenFileLine(const QString& path);
+// The same for a write that failed, with the cause it met on a line of its
+// own when nothing at the name says why.
+QString unwrittenFileLine(const LinesWrite& written);
 // Text that holds a character CP932 cannot hold, named with that character.
 QString unencodableTextNotice(const QString& text, const QString& character);
 // The same for a write refused for such text: of a "[KEY]=value" line the

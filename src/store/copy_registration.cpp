@@ -36,9 +36,10 @@ QString usedTimeText(double dayNumber) {
     return platform::formatFloat(QStringLiteral("###.######"), dayNumber);
 }
 
-bool USED_TIME_KAKIDASI(const QString& folder, double dayNumber) {
-    return platform::writeLinesCp932(platform::withTrailingSlash(folder) + QStringLiteral("USED_TIME.ixi"),
-                                     {QStringLiteral("[DT]=") + usedTimeText(dayNumber)});
+platform::LinesWrite USED_TIME_KAKIDASI(const QString& folder, double dayNumber) {
+    return platform::writeLinesCp932Checked(platform::withTrailingSlash(folder) +
+                                                QStringLiteral("USED_TIME.ixi"),
+                                            {QStringLiteral("[DT]=") + usedTimeText(dayNumber)});
 }
 
 namespace {
@@ -175,7 +176,7 @@ platform::OpenFolder enterRunFolder(const platform::OpenFolder& home, QString* f
         return platform::OpenFolder();
     }
     if (!home.isOpen()) {
-        if (failure) *failure = registrationFailure(path, causeOf(folderError(home.path()), false));
+        if (failure) *failure = registrationFailure(path, causeOf(folderError(home), false));
         return platform::OpenFolder();
     }
     int error = 0;
@@ -392,7 +393,7 @@ UsedFolderLock::CopyScan UsedFolderLock::scan(const platform::OpenFolder& home, 
     if (!home.isOpen()) {
         // A folder that is not there holds no copy; one that cannot be
         // opened may.
-        const int error = folderError(home.path());
+        const int error = folderError(home);
         if (error != ENOENT) cannotRead(home.path(), error);
         return scan;
     }
@@ -555,7 +556,7 @@ bool UsedFolderLock::joinDatabase(const QString& databasePath, QString* failure)
     auto p = std::make_unique<Presence>();
     p->home = platform::openFolderOf(databasePath);
     if (!p->home.isOpen()) {
-        if (failure) *failure = registrationFailure(folder + kRunName, causeOf(folderError(folder), false));
+        if (failure) *failure = registrationFailure(folder + kRunName, causeOf(folderError(p->home), false));
         return false;
     }
     platform::FileLock gate(p->home);
@@ -582,6 +583,19 @@ bool UsedFolderLock::stillRegistered(QString* failure) {
 UsedLockResult UsedFolderLock::take() {
     const QString usedPath = folder_ + kUsedName;
     QStringList failed; // what failed, and where
+    // The lock's stamp written, or why not among what failed.
+    const auto stampWritten = [&](double dayNumber) {
+        const platform::LinesWrite written = USED_TIME_KAKIDASI(folder_, dayNumber);
+        if (written) return true;
+        // The cause line a notice of the file gives, where nothing at its
+        // name already says why.
+        const QString line = platform::unwrittenFileLine(written);
+        const qsizetype cause = line.indexOf(QStringLiteral("\r\n"));
+        failed << QStringLiteral("[ ") + folder_ + QStringLiteral("USED_TIME.ixi") +
+                      QStringLiteral(" ] に書き込めませんでした。") +
+                      (cause < 0 ? QString() : line.mid(cause));
+        return false;
+    };
     auto join = [&] {
         if (presence_) return true;
         auto p = std::make_unique<Presence>();
@@ -609,14 +623,10 @@ UsedLockResult UsedFolderLock::take() {
             kind == platform::EntryKind::Other)
             setAside(dir_, kUsedName, QStringLiteral("aside"));
         const bool made = makeUsed();
-        const int makeError = dir_.isOpen() ? errno : folderError(folder_);
+        const int makeError = dir_.isOpen() ? errno : folderError(dir_);
         if (made) {
             owner_ = true;
-            if (join() && USED_TIME_KAKIDASI(folder_, TIME_CHK(usedPath, clock_)))
-                return UsedLockResult::Taken;
-            if (presence_)
-                failed << QStringLiteral("[ ") + folder_ + QStringLiteral("USED_TIME.ixi") +
-                              QStringLiteral(" ] に書き込めませんでした。");
+            if (join() && stampWritten(TIME_CHK(usedPath, clock_))) return UsedLockResult::Taken;
         } else if (dir_.entry(kUsedName).kind == platform::EntryKind::Folder) {
             const double t = TIME_CHK(usedPath, clock_);
             // What could not be looked at is said, never taken for another
@@ -649,9 +659,7 @@ UsedLockResult UsedFolderLock::take() {
                 // Every copy that used the folder has ended.
                 owner_ = true;
                 if (join()) {
-                    if (ours || USED_TIME_KAKIDASI(folder_, t)) return UsedLockResult::Adopted;
-                    failed << QStringLiteral("[ ") + folder_ + QStringLiteral("USED_TIME.ixi") +
-                                  QStringLiteral(" ] に書き込めませんでした。");
+                    if (ours || stampWritten(t)) return UsedLockResult::Adopted;
                 }
             } else {
                 // The question waits for a person: other starts must not wait on it.

@@ -3,6 +3,7 @@
 // its recorded stamp in "USED_TIME.ixi", and one file per running copy in
 // "__USED__.run/" there and in the folder of the database a copy uses.
 #include "platform/open_folder.h"
+#include "platform/text_file.h"
 #include "store/lock_directory.h"
 
 #include <QDateTime>
@@ -20,7 +21,7 @@ double TIME_CHK(const QString& path, const LockClock& clock = {});
 QString usedTimeText(double dayNumber);
 
 // Rewrites folder + "USED_TIME.ixi" with "[DT]=" + the time stamp.
-bool USED_TIME_KAKIDASI(const QString& folder, double dayNumber);
+platform::LinesWrite USED_TIME_KAKIDASI(const QString& folder, double dayNumber);
 
 // Error: after the notice "ロックチェックエラー" with what failed and where,
 // this copy registered (start-up goes on). Unregistered: after that notice,

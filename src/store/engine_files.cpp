@@ -305,7 +305,7 @@ int judgedOpen(Opening& o, const char* path, int flags, int mode) {
         if (!o.looked->refusal().isEmpty()) return refusedCall(o, o.looked->refusal());
         if (writing && !o.looked->writable()) {
             // The engine tries again read-only.
-            errno = EACCES;
+            errno = failedCall = EACCES;
             return -1;
         }
         o.acceptedGroup = o.looked->group();
@@ -317,11 +317,20 @@ int judgedOpen(Opening& o, const char* path, int flags, int mode) {
     if (o.afterLook) flags &= ~O_CREAT;
     const Place place = placeOf(path);
     const Folder folder(place.folder.constData());
-    if (folder.fd() < 0) return -1;
     const QString name = QFile::decodeName(place.name);
     const auto problemOf = [&](const QString& words) {
         return o.side ? sideProblem(*o.side, name, words) : fileProblem(words);
     };
+    if (folder.fd() < 0) {
+        // A folder that could not be opened says nothing of the file's
+        // write access: the engine is told why, never left to open the file
+        // read-only at a second try.
+        const int error = errno;
+        if (error == ENOENT) return -1;
+        QString words = platform::errnoWords(error);
+        if (words.endsWith(QStringLiteral("。"))) words.chop(1);
+        return refusedCall(o, problemOf(words));
+    }
     struct stat database {};
     if (o.side) {
         const QByteArray databaseName = place.name.chopped(qsizetype(std::strlen(suffixOf(*o.side))));
@@ -374,6 +383,8 @@ int judgedOpen(Opening& o, const char* path, int flags, int mode) {
             if (words.endsWith(QStringLiteral("。"))) words.chop(1);
         }
         if (words.isEmpty()) {
+            // A refusal of writing is why the file opens read-only.
+            if (writing && error != ENOENT) failedCall = error;
             errno = error;
             return -1;
         }

@@ -77,7 +77,8 @@ bool removeIdleJournalOf(const char* databasePath);
 // cause only where the engine could not open it (SQLITE_CANTOPEN).
 QString refusedFileCause(int code);
 // The errno of the last read or write of the engine's files that failed on
-// this thread since forgetRefusedFile; 0 when none did.
+// this thread since forgetRefusedFile, or of the refused open for writing
+// after which the engine opened a file read-only; 0 when none did.
 int failedCallError();
 void forgetRefusedFile();
 

@@ -1024,7 +1024,12 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
     // a restore to settle; one that is not there has none.
     if (folder.missing()) return SwapRecovery::Nothing;
     const platform::Found<QStringList> names = folder.names();
-    if (!names.found()) return stop(QString());
+    if (!names.found()) {
+        if (blocking)
+            *blocking = platform::cannotTellLine(
+                QStringLiteral("フォルダ [ ") + folderPath + QStringLiteral(" ]"), names.cause());
+        return SwapRecovery::Unread;
+    }
 
     // Everything is checked before anything changes.
     bool hasJournal = false;

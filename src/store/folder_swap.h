@@ -95,7 +95,9 @@ enum class SwapResult {
 SwapResult swapFiles(const FolderSwap& swap, QString* failedName = nullptr,
                      const std::function<void()>& afterStep = {}, const SwapShare* share = nullptr);
 
-enum class SwapRecovery { Nothing, Finished, RolledBack, Stuck };
+// Unread: the folder could not be opened or listed, so whether a replace
+// was cut off there cannot be told; nothing was changed.
+enum class SwapRecovery { Nothing, Finished, RolledBack, Stuck, Unread };
 
 // The share of a replace the recovery settled or could not settle, for the
 // notices and the question.
@@ -138,7 +140,9 @@ using ShareQuestion = std::function<bool(const SwapShareStop&)>;
 // journal's draft and a count of the share's rows) and nothing was
 // changed; or a file could not be put back and the journal stays.
 // blocking then gets the full path of what a person has to look at;
-// swapPlaces says where the files lie. The caller holds the folder lock a replace takes
+// swapPlaces says where the files lie. A folder that could not be opened
+// or listed is Unread, blocking getting the line that says why.
+// The caller holds the folder lock a replace takes
 // (UsedFolderLock::whileLocked), so that no replace is under way and no
 // other start recovers at the same time.
 // A replace whose share was written is finished, not undone: its files

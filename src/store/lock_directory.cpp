@@ -817,9 +817,12 @@ bool LockDirectory::DEAD_LOCK_CHK() const {
     return seen <= clock_.now().addSecs(-settings_.staleSeconds);
 }
 
-bool folderTakesEntries(const QString& folder) {
+bool folderTakesEntries(const QString& folder, int* error) {
     const platform::OpenFolder dir(folder);
-    if (!dir.isOpen()) return false;
+    if (!dir.isOpen()) {
+        if (error) *error = locks::folderError(dir);
+        return false;
+    }
     const QString prefix = QStringLiteral(".write-probe-");
     // Probes a killed start left behind: empty real folders of that name,
     // old enough that no start is still busy with them.
@@ -831,7 +834,10 @@ bool folderTakesEntries(const QString& folder) {
             if (e.kind == platform::EntryKind::Folder && e.modified < old) dir.removeEmptyFolder(n);
         }
     const QString probe = prefix + uniqueTail();
-    if (!dir.makeFolder(probe)) return false;
+    if (!dir.makeFolder(probe)) {
+        if (error) *error = errno;
+        return false;
+    }
     dir.removeEmptyFolder(probe);
     return true;
 }

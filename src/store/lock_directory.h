@@ -249,8 +249,9 @@ void removeEndedLocks(const QString& folder);
 // New entries can be made in folder: a probe directory is made and removed
 // (a database there needs its journal beside it, a save its "__BUSY__").
 // The probe's name is this start's own; probes that a killed copy left
-// (empty folders older than a minute) are removed on the way.
-bool folderTakesEntries(const QString& folder);
+// (empty folders older than a minute) are removed on the way. error, when
+// given, gets the errno of what failed.
+bool folderTakesEntries(const QString& folder, int* error = nullptr);
 
 // A name the locks of running copies take in a folder, in any case:
 // "USED_TIME.ixi", "__USED__", "__USED__.run" and the lock directories

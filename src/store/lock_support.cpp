@@ -115,4 +115,10 @@ int folderError(const QString& path) {
     return S_ISDIR(st.st_mode) ? EACCES : ENOTDIR;
 }
 
+int folderError(const platform::OpenFolder& folder) {
+    // EBADF: never opened, so nothing was met.
+    if (const int error = folder.openError(); error != 0 && error != EBADF) return error;
+    return folderError(folder.path());
+}
+
 } // namespace store::locks

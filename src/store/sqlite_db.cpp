@@ -175,6 +175,7 @@ SqliteDatabase::SqliteDatabase(const QString& path, OpenMode mode) : path_(path)
         db_ = nullptr;
         throw failed;
     }
+    if (isReadOnly()) readOnlyError_ = failedCallError();
     // A shared database lives in a network folder, where WAL's shared
     // memory does not work: keep the rollback journal. Failing here (a
     // locked or foreign file) is reported by the first query instead.

@@ -135,6 +135,9 @@ public:
     // Nothing can be written: a write-protected file, or a file SQLite will
     // only read. Known once the file was read.
     bool isReadOnly() const;
+    // Why the file opened read-only: the errno that refused its open for
+    // writing, 0 when that is not known.
+    int readOnlyError() const { return readOnlyError_; }
 
     // Runs one statement. Throws SqliteError. Outside a transaction a
     // statement refused as busy is run again until the wait is over: SQLite
@@ -183,6 +186,7 @@ private:
     SqliteTable readTable(const QString& sql, const SqlParams& params);
 
     QString path_;
+    int readOnlyError_ = 0;
     sqlite3* db_ = nullptr;
     int busyWaitMs_ = 0;
     qint64 busySince_ = 0;

@@ -195,23 +195,27 @@ void sweep(const Action& a) {
 extern const QString kSaved = QStringLiteral("『 売上げ伝票 』 を登録しました。");
 extern const QString kDeleted = QStringLiteral("削除しました。");
 
+void storeSlip(store::SqliteDatabase& db, int num, int kcode, const QString& name, int amount) {
+    store::SlipToSave s;
+    s.header.date = 44972;
+    s.header.kcode = kcode;
+    s.header.name1 = name;
+    s.header.zeiritu = QStringLiteral("2");
+    store::SlipLineCells c;
+    c[1] = QStringLiteral("品");
+    c[4] = QStringLiteral("1");
+    c[6] = c[8] = QString::number(amount);
+    s.lines.append(c);
+    s.header.zeinuki = slip::moneyFromWhole(amount);
+    ASSERT_TRUE(store::saveSlip(db, s, false, num).saved);
+}
+
 SlipWorld::SlipWorld(bool stored) {
     w = std::make_unique<StartedWindow>([stored](const QString& folder) {
         platform::writeLinesCp932(folder + "KIDOU_CHK", {QString()});
         if (!stored) return;
         store::SqliteDatabase file(folder + "Tamv.tvd");
-        store::SlipToSave s;
-        s.header.date = 44972;
-        s.header.kcode = 999;
-        s.header.name1 = QStringLiteral("十二");
-        s.header.zeiritu = QStringLiteral("2");
-        store::SlipLineCells c;
-        c[1] = QStringLiteral("品");
-        c[4] = QStringLiteral("1");
-        c[6] = c[8] = QStringLiteral("1200");
-        s.lines.append(c);
-        s.header.zeinuki = slip::moneyFromWhole(1200);
-        ASSERT_TRUE(store::saveSlip(file, s, false, 12).saved);
+        storeSlip(file, 12, 999, QStringLiteral("十二"), 1200);
         file.execSQL("INSERT INTO kvo_bangou VALUES(13, 'd')");
     });
     db = w->folder + "Tamv.tvd";

@@ -157,6 +157,10 @@ void sweep(const Action& a);
 extern const QString kSaved;
 extern const QString kDeleted;
 
+// Stores slip num for the customer kcode named name: one line of one item
+// at amount.
+void storeSlip(store::SqliteDatabase& db, int num, int kcode, const QString& name, int amount);
+
 // A main window in a settings folder of its own, its read test done, with
 // slip 12 stored (one line of 1200) when stored.
 struct SlipWorld {

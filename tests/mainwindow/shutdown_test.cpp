@@ -381,12 +381,11 @@ TEST(ShutdownAfterAFailedRead, LeavesTheFileThatCouldNotBeRead) {
         ScriptedDialogs dialogs({6, 6, 7});
         EXPECT_TRUE(w->close());
         EXPECT_EQ(readBytes(w.folder + "SEIKYUU.ixi"), seikyuu);
-        EXPECT_EQ(
-            dialogs.messages(),
-            (QStringList{kClose,
-                         "[ " + w.folder + "SEIKYUU.ixi ]（読み込めなかったため、上書きしません）\r\n\r\n" +
-                             kSettingsFailed,
-                         QString(kToBackup).replace("{folder}", w.folder)}));
+        EXPECT_EQ(dialogs.messages(),
+                  (QStringList{kClose,
+                               "[ " + w.folder + "SEIKYUU.ixi ]（読み込めなかったため、上書きしません）\r\n" +
+                                   platform::errnoWords(error) + "\r\n\r\n" + kSettingsFailed,
+                               QString(kToBackup).replace("{folder}", w.folder)}));
     }
 }
 

@@ -261,6 +261,22 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_TRUE(QDir(folder + "../share").isEmpty());
                      EXPECT_TRUE(QFileInfo::exists(folder + "NETWORK.ixi"));
                  }},
+        // No database of its own to fall back on: none is made, and the
+        // share stays named for the next start.
+        Scenario{"NetworkKeptWhenNoLocalDatabase",
+                 [](const QString& folder) {
+                     platform::writeLinesCp932(folder + "NETWORK.ixi", {"[NETWORK]=" + folder + "nowhere/Tamv.tvd"});
+                 },
+                 {7, 6, 6},
+                 {"ネットワーク接続ができませんでした。\r\n\r\n終了しますか？",
+                  "自PCのデータベースに接続します。\r\n\r\nネットワークの再設定を行う場合は起動後『 変換 』で再設定してください。",
+                  "データベースを開けませんでした。\r\n\r\n{folder}Tamv.tvd\r\n"
+                  "ファイルを開けません（ファイルまたはフォルダがありません）。"},
+                 false,
+                 [](const QString& folder, mainwindow::TMIRUSOKA&) {
+                     EXPECT_FALSE(QFileInfo::exists(folder + "Tamv.tvd"));
+                     EXPECT_TRUE(QFileInfo::exists(folder + "NETWORK.ixi"));
+                 }},
         Scenario{"NetworkKeptWhenLocalCannotOpen",
                  [](const QString& folder) {
                      platform::writeLinesCp932(folder + "NETWORK.ixi", {"[NETWORK]=" + folder + "nowhere/Tamv.tvd"});

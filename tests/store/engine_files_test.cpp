@@ -926,3 +926,30 @@ TEST(ADatabaseReplacedWhileOpen, IsNamedAtEverySave) {
     EXPECT_EQ(causeOf([&] { saveLine(db); }), expected);
     EXPECT_EQ(readBytes(database), second);
 }
+
+// A database's folder that could not be opened says nothing of whether the
+// file may be written: the open fails naming why, never handing the engine
+// a second try that would take the file for one to read only.
+TEST(AFolderThatCannotBeOpened, FailsTheOpenNamingWhyNeverReadOnly) {
+    for (const int error : {EIO, EMFILE, ESTALE}) {
+        SCOPED_TRACE(error);
+        TempFolder dir;
+        const QString database = dir.file("Tamv.tvd");
+        makeSlips(database, 1);
+        bool failed = false;
+        platform::setSystemCallHook([&](platform::SystemCall call) {
+            if (call != platform::SystemCall::Open || failed) return 0;
+            failed = true;
+            return error;
+        });
+        const auto unhook = qScopeGuard([] { platform::setSystemCallHook({}); });
+        QString words = platform::errnoWords(error);
+        words.chop(1);
+        const QString cause = causeOf([&] {
+            store::SqliteDatabase db(database, store::OpenMode::ExistingOnly);
+            EXPECT_FALSE(db.isReadOnly());
+        });
+        EXPECT_TRUE(cause.contains(words)) << cause.toStdString();
+        EXPECT_TRUE(failed);
+    }
+}

@@ -5,6 +5,7 @@
 // the folder, and names what a person has to remove.
 #include "store/folder_swap.h"
 
+#include "platform/file_faults.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
@@ -678,3 +680,29 @@ TEST(SwapRecovery, ALargeJournalIsHandledInLinearTime) {
 }
 
 } // namespace
+
+// A folder that could not be opened or listed is no folder free of a
+// restore, nor one a restore was cut off in: the start learns why it
+// cannot tell, and nothing is changed.
+TEST(SwapRecovery, AFolderThatCannotBeReadIsUnreadAndChangesNothing) {
+    for (const platform::FileOp failing : {platform::FileOp::OpenFolder, platform::FileOp::List}) {
+        for (const int error : {EIO, EACCES, ESTALE}) {
+            SCOPED_TRACE(error);
+            Sandbox s;
+            s.databaseJournal("moving", {}, {});
+            const auto before = snapshot(s.root.path());
+            bool failed = false;
+            platform::setFileFaultHook([&](platform::FileOp op) {
+                if (op != failing || failed) return 0;
+                failed = true;
+                return error;
+            });
+            const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
+            QString blocking;
+            EXPECT_EQ(store::recoverSwap(s.folder, &blocking), store::SwapRecovery::Unread);
+            EXPECT_TRUE(failed);
+            EXPECT_TRUE(blocking.contains(platform::errnoWords(error))) << blocking.toStdString();
+            EXPECT_EQ(snapshot(s.root.path()), before);
+        }
+    }
+}

@@ -1,0 +1,230 @@
+// The program's start and close, each with one file operation failed at a
+// time: in a settings folder holding its database, and in one whose
+// NETWORK.ixi names a database on a share.
+#include "fault_sweep.h"
+
+#include "platform/dialog_hook.h"
+#include "platform/text_file.h"
+#include "store/slip_record.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using testing_support::TempFolder;
+using window_fixture::value;
+using namespace fault_sweep;
+
+namespace {
+
+const QStringList kSlips = {"12", "13", "14"};
+
+// A settings folder as the program leaves it at its close (its settings
+// and list files as the close writes them, the read test done), with its
+// database holding three slips and two customers besides 諸口: made once by
+// a real start and close, copied for every run.
+class Template {
+public:
+    static const Template& get() {
+        static const Template made;
+        return made;
+    }
+    // Copies the folder into folder, the database to database.
+    void copyTo(const QString& folder, const QString& database) const {
+        for (const QString& d : folders_)
+            QDir().mkpath(folder + d);
+        for (auto it = files_.begin(); it != files_.end(); ++it) {
+            QFile f(it.key() == "Tamv.tvd" ? database : folder + it.key());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << f.fileName().toStdString();
+            f.write(it.value());
+        }
+    }
+
+private:
+    Template() {
+        TempFolder home;
+        window_fixture::StartedWindow w([](const QString& folder) {
+            platform::writeLinesCp932(folder + "KIDOU_CHK", {QString()});
+            store::SqliteDatabase file(folder + "Tamv.tvd");
+            for (const QString& n : kSlips)
+                storeSlip(file, n.toInt(), 1001, QStringLiteral("山田商店"), n.toInt() * 100);
+            file.execSQL("INSERT INTO kvo_bangou VALUES(15, 'd')");
+            file.execSQL(
+                "INSERT INTO kokyaku(kcode, kname1, keisyou, hasuu, zeisyori, sime, kzan, szan, kaisi) "
+                "VALUES(1001, '山田商店', '様', 0, 0, 20, 0, 0, 0), "
+                "(1002, '鈴木工業', '御中', 0, 0, 31, 0, 0, 0)");
+            file.execSQL("INSERT INTO kokyaku_bangou VALUES(1003, 'd')");
+        });
+        {
+            const testing_support::ScriptedDialogs closing({6, 7});
+            EXPECT_TRUE(w->close());
+        }
+        w.w.reset();
+        QDirIterator it(w.folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString name = path.mid(w.folder.size());
+            if (it.fileInfo().isDir()) {
+                folders_ << name;
+                continue;
+            }
+            QFile f(path);
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+            files_.insert(name, f.readAll());
+        }
+        EXPECT_TRUE(files_.contains("Tamv.tvd"));
+        EXPECT_TRUE(files_.contains("SET2.ixi"));
+        EXPECT_TRUE(files_.contains("SEIKYUU.ixi"));
+    }
+    QStringList folders_;
+    QMap<QString, QByteArray> files_;
+};
+
+// A start and its close, with what the start left to be checked.
+// Every run's world lies in the same folder, so that the notices that
+// name it read the same in every run.
+struct StartWorld {
+    struct Home {
+        QString root;
+        QString path() const { return root; }
+    } home;
+    QString folder;
+    QString db; // where the database lies
+    bool shared = false;
+    bool wentOn = false;
+    bool closed = false;
+    QString dbPath; // the database the start worked on
+
+    StartWorld(const QString& root, bool onShare) : home{root}, folder(root + "s/"), shared(onShare) {
+        QDir(root).removeRecursively();
+        const Template& made = Template::get();
+        qputenv("MIRUSOKA_HOME", folder.toUtf8());
+        QDir().mkpath(folder);
+        db = folder + "Tamv.tvd";
+        if (shared) {
+            QDir().mkpath(home.path() + "share");
+            db = home.path() + "share/Tamv.tvd";
+        }
+        made.copyTo(folder, db);
+        if (shared) platform::writeLinesCp932(folder + "NETWORK.ixi", {"[NETWORK]=" + db});
+        // A wait for a lock or a busy database is not what fails: the fault
+        // fails one operation, and the next try is the one after it.
+        mainwindow::TMIRUSOKA::startupBusyWaitMs = 200;
+        mainwindow::TMIRUSOKA::unfinishedRestoreWaitMs = 200;
+    }
+    ~StartWorld() {
+        mainwindow::TMIRUSOKA::startupBusyWaitMs = 30000;
+        mainwindow::TMIRUSOKA::unfinishedRestoreWaitMs = 30000;
+        QDir(home.root).removeRecursively();
+    }
+
+    // The start as the program makes it, then the close as a person makes
+    // it: yes to 終了します, no to the backup.
+    void startAndClose() {
+        auto w = std::make_unique<mainwindow::TMIRUSOKA>();
+        w->FormActivate();
+        wentOn = !w->endsWithoutClosing() && !w->CREATE_FLG && !w->KIDOU_ERR;
+        dbPath = w->DB_PATH;
+        if (wentOn) platform::DialogScript::queueAnswers({6});
+        closed = w->close();
+        w.reset();
+    }
+};
+
+StartWorld& startWorld(void* p) {
+    return *static_cast<StartWorld*>(p);
+}
+
+// Every database file under the folder, its backups' folder included: a
+// database moved aside counts as much as one made.
+QStringList databasesUnder(const QString& root) {
+    QStringList found;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.endsWith(".tvd") || path.contains("Tamv")) found << path.mid(root.size());
+    }
+    found.sort();
+    return found;
+}
+
+const QString kClose = QStringLiteral("終了します。");
+
+void checkStart(StartWorld& s, const Said& said, const std::string& when) {
+    // Nothing offers to initialise a database that is there.
+    for (const QString& n : said.notices) {
+        EXPECT_FALSE(n.startsWith(QStringLiteral("データが存在しません！")) ||
+                     n.startsWith(QStringLiteral("初期化します。")) ||
+                     n.contains(QStringLiteral("初期化しますか？")))
+            << when << ": " << n.toStdString();
+    }
+    // No database made, moved or removed, wherever it was looked for.
+    const QString where = s.db.mid(s.home.path().size());
+    EXPECT_EQ(databasesUnder(s.home.path()), QStringList{where}) << when;
+    EXPECT_EQ(
+        afterwards(s.db, "SELECT group_concat(num, ',') FROM (SELECT num FROM kvo1 ORDER BY num)", when),
+        kSlips.join(','))
+        << when;
+    EXPECT_EQ(
+        value(s.db, "SELECT group_concat(num || ':' || skin, ',') FROM (SELECT * FROM kvo2 ORDER BY num)"),
+        "12:1200,13:1300,14:1400")
+        << when;
+    EXPECT_EQ(value(s.db, "SELECT group_concat(kcode, ',') FROM (SELECT kcode FROM kokyaku ORDER BY kcode)"),
+              "999,1001,1002")
+        << when;
+    // The share stays named whatever became of the start.
+    if (s.shared) {
+        EXPECT_TRUE(QFile::exists(s.folder + "NETWORK.ixi")) << when;
+    }
+    if (s.wentOn) {
+        EXPECT_EQ(s.dbPath, s.db) << when;
+        EXPECT_TRUE(said.says(kClose)) << when;
+        EXPECT_TRUE(s.closed) << when;
+    } else {
+        // A start that ended said why.
+        EXPECT_FALSE(said.notices.isEmpty()) << when << ": the start ended saying nothing";
+        EXPECT_TRUE(s.closed) << when;
+    }
+}
+
+Action start(bool onShare) {
+    static const TempFolder base;
+    const QString root = base.path() + (onShare ? "network/" : "local/");
+    Action a;
+    a.name = onShare ? "a start on a share" : "a start";
+    a.quiet = {kClose, QStringLiteral("バックアップを開始します。\r\n\r\n『 ") + root +
+                           QStringLiteral("s/ 』 → 『 BACKUP 』 フォルダに保存します。")};
+    a.prepare = [root, onShare] {
+        return std::shared_ptr<void>(std::make_shared<StartWorld>(root, onShare));
+    };
+    a.home = [](void* p) { return startWorld(p).home.path(); };
+    a.act = [](void* p) { startWorld(p).startAndClose(); };
+    a.check = [](void* p, const Said& said, const std::string& when) {
+        checkStart(startWorld(p), said, when);
+    };
+    return a;
+}
+
+Action localStart() {
+    return start(false);
+}
+Action shareStart() {
+    return start(true);
+}
+
+} // namespace
+
+class TheStartSweep : public ::testing::TestWithParam<Action (*)()> {};
+
+TEST_P(TheStartSweep, KeepsTheDatabaseAndNamesTheCause) {
+    sweep(GetParam()());
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, TheStartSweep, ::testing::Values(&localStart, &shareStart),
+                         [](const ::testing::TestParamInfo<Action (*)()>& info) {
+                             const Action a = info.param();
+                             return testing_support::testNameOf(a.name);
+                         });
