@@ -430,7 +430,8 @@ void TMIRUSOKA::FormCreate() {
     // The parts folder another folder holds is written by the program too
     // (the parts lists, a restore's copies of them).
     const QString partsPath =
-        INI_IN(QStringLiteral("NETWORK.ixi"), QStringLiteral("[BUHIN_PATH]=")).trimmed();
+        forgetShare_ ? QString()
+                     : INI_IN(QStringLiteral("NETWORK.ixi"), QStringLiteral("[BUHIN_PATH]=")).trimmed();
     const QString partsFolder = partsPath.isEmpty() ? QString() : platform::withTrailingSlash(partsPath);
     if (!partsFolder.isEmpty() && partsFolder != SettingsFolder && partsFolder != shareFolder) {
         platform::removeWriteLeftovers(partsFolder);
@@ -452,6 +453,10 @@ void TMIRUSOKA::FormCreate() {
                 foreign << e;
     if (!foreign.isEmpty()) platform::showNotice(platform::foreignFilesNotice(foreign));
     if (!probeDatabase()) return;
+    // Only now does this computer's own database serve in the share's
+    // place: a person who declined to initialise a new one keeps the share
+    // named for the next start.
+    if (forgetShare_) platform::removeFileOf(SettingsFolder + QStringLiteral("NETWORK.ixi"));
     setupControls();
     CREATE_FLG = false;
 }
@@ -500,19 +505,17 @@ bool TMIRUSOKA::openDatabase() {
                            "ネットワークの再設定を行う場合は起動後『 変換 』で再設定してください。"));
     }
     DB_PATH = SettingsFolder + QStringLiteral("Tamv.tvd");
-    // In place of a share only a database that is there serves: a new,
-    // empty one would be offered to initialise while the data lies on the
-    // share, and the share be forgotten.
-    if (!openConnection(DB_PATH, false,
-                        networkFallback ? store::OpenMode::ExistingOnly : store::OpenMode::CreateIfMissing)) {
+    // The person chose, told why the share was not reached, to work on
+    // this computer's own data: a folder without a database gets a new one,
+    // which the start then offers to initialise, as in a new folder.
+    if (!openConnection(DB_PATH, false)) {
         // Creation stops with CREATE_FLG on: the first activation ends the
         // program. The shared database stays named for the next start.
         platform::showNotice(
             withDatabaseCause(QStringLiteral("データベースを開けませんでした。"), openCause_));
         return false;
     }
-    // Only now is the local database certain to serve.
-    if (networkFallback) platform::removeFileOf(SettingsFolder + QStringLiteral("NETWORK.ixi"));
+    forgetShare_ = networkFallback;
     return true;
 }
 

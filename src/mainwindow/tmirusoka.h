@@ -1045,6 +1045,9 @@ private:
     store::QueryHelper query_;
     std::unique_ptr<store::UsedFolderLock> usedLock_;
     bool networkDatabase_ = false;
+    // The share was not reached and the person chose this computer's own
+    // database: the share is named no more once that database serves.
+    bool forgetShare_ = false;
     // Why the last openConnection failed, as it failed (what the file layer
     // refused then), in the words of the notices.
     QString openCause_;

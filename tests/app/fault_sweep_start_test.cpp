@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using testing_support::TempFolder;
@@ -154,16 +155,31 @@ QStringList databasesUnder(const QString& root) {
 const QString kClose = QStringLiteral("終了します。");
 
 void checkStart(StartWorld& s, const Said& said, const std::string& when) {
-    // Nothing offers to initialise a database that is there.
+    // Told why the share was not reached, the person chose (every box is
+    // answered no) to work on this computer's own data: a folder without
+    // a database is then offered a new one, which they decline.
+    const bool choseLocal = std::any_of(said.notices.cbegin(), said.notices.cend(), [](const QString& n) {
+        return n.startsWith(QStringLiteral("ネットワーク接続ができませんでした。"));
+    });
+    // Nothing else offers to initialise a database that is there.
     for (const QString& n : said.notices) {
+        if (choseLocal) break;
         EXPECT_FALSE(n.startsWith(QStringLiteral("データが存在しません！")) ||
                      n.startsWith(QStringLiteral("初期化します。")) ||
                      n.contains(QStringLiteral("初期化しますか？")))
             << when << ": " << n.toStdString();
     }
     // No database made, moved or removed, wherever it was looked for.
+    // One made in the settings folder for the person who chose it, left
+    // empty when they declined to initialise it, is theirs.
     const QString where = s.db.mid(s.home.path().size());
-    EXPECT_EQ(databasesUnder(s.home.path()), QStringList{where}) << when;
+    QStringList databases = databasesUnder(s.home.path());
+    const QString local = s.folder.mid(s.home.path().size()) + QStringLiteral("Tamv.tvd");
+    if (choseLocal && databases.contains(local) && local != where) {
+        EXPECT_EQ(value(s.folder + "Tamv.tvd", "SELECT COUNT(*) FROM sqlite_master"), "0") << when;
+        databases.removeAll(local);
+    }
+    EXPECT_EQ(databases, QStringList{where}) << when;
     EXPECT_EQ(
         afterwards(s.db, "SELECT group_concat(num, ',') FROM (SELECT num FROM kvo1 ORDER BY num)", when),
         kSlips.join(','))

@@ -261,20 +261,35 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_TRUE(QDir(folder + "../share").isEmpty());
                      EXPECT_TRUE(QFileInfo::exists(folder + "NETWORK.ixi"));
                  }},
-        // No database of its own to fall back on: none is made, and the
-        // share stays named for the next start.
-        Scenario{"NetworkKeptWhenNoLocalDatabase",
+        // No database of its own to fall back on: a new one is made there
+        // and offered to initialise, as in a new folder, and the share is
+        // named no more once it serves.
+        Scenario{"NetworkFallbackWithoutLocalDatabaseInitialisesOne",
                  [](const QString& folder) {
                      platform::writeLinesCp932(folder + "NETWORK.ixi", {"[NETWORK]=" + folder + "nowhere/Tamv.tvd"});
                  },
-                 {7, 6, 6},
-                 {"ネットワーク接続ができませんでした。\r\n\r\n終了しますか？",
-                  "自PCのデータベースに接続します。\r\n\r\nネットワークの再設定を行う場合は起動後『 変換 』で再設定してください。",
-                  "データベースを開けませんでした。\r\n\r\n{folder}Tamv.tvd\r\n"
-                  "ファイルを開けません（ファイルまたはフォルダがありません）。"},
+                 {7, 6, 6, 6},
+                 QStringList{"ネットワーク接続ができませんでした。\r\n\r\n終了しますか？",
+                             "自PCのデータベースに接続します。\r\n\r\nネットワークの再設定を行う場合は起動後『 変換 』で再設定してください。"} +
+                     kEmptyDb,
+                 true,
+                 [](const QString& folder, mainwindow::TMIRUSOKA& w) {
+                     EXPECT_EQ(w.DB_PATH, folder + "Tamv.tvd");
+                     EXPECT_EQ(value(folder + "Tamv.tvd", "SELECT kname1 FROM kokyaku WHERE kcode=999"), "諸口");
+                     EXPECT_FALSE(QFileInfo::exists(folder + "NETWORK.ixi"));
+                     EXPECT_FALSE(QDir(folder + "nowhere").exists());
+                 }},
+        // ... and declined: the share stays named for the next start.
+        Scenario{"NetworkKeptWhenTheNewLocalDatabaseIsDeclined",
+                 [](const QString& folder) {
+                     platform::writeLinesCp932(folder + "NETWORK.ixi", {"[NETWORK]=" + folder + "nowhere/Tamv.tvd"});
+                 },
+                 {7, 6, 6, 7, 6},
+                 QStringList{"ネットワーク接続ができませんでした。\r\n\r\n終了しますか？",
+                             "自PCのデータベースに接続します。\r\n\r\nネットワークの再設定を行う場合は起動後『 変換 』で再設定してください。"} +
+                     kEmptyDb + QStringList{"終了します。"},
                  false,
                  [](const QString& folder, mainwindow::TMIRUSOKA&) {
-                     EXPECT_FALSE(QFileInfo::exists(folder + "Tamv.tvd"));
                      EXPECT_TRUE(QFileInfo::exists(folder + "NETWORK.ixi"));
                  }},
         Scenario{"NetworkKeptWhenLocalCannotOpen",
