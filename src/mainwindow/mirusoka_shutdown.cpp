@@ -70,7 +70,7 @@ bool TMIRUSOKA::FormClose() {
             platform::showNotice(platform::unencodableTextNotice(written) + QStringLiteral("\r\n\r\n") +
                                  notWritten);
         else if (!written)
-            platform::showNotice(platform::unwrittenFileLine(written.path) + QStringLiteral("\r\n\r\n") +
+            platform::showNotice(platform::unwrittenFileLine(written) + QStringLiteral("\r\n\r\n") +
                                  notWritten);
     }
     if (!platform::askYesNo(QStringLiteral("バックアップを開始します。\r\n\r\n") + destination +

@@ -474,7 +474,10 @@ int OpenFolder::createWriteTemporary(QString* name, mode_t mode, bool whateverTh
 
 bool OpenFolder::writeFile(const QString& name, const QByteArray& bytes, FileAccess access,
                            bool onlyByRename) const {
-    if (fd_ < 0 || !isPlainName(name)) return false;
+    if (fd_ < 0 || !isPlainName(name)) {
+        errno = fd_ < 0 ? openError_ : EINVAL;
+        return false;
+    }
     if (readFailedAt(pathOf(name))) {
         errno = EIO;
         return false;
@@ -499,10 +502,16 @@ bool OpenFolder::writeFile(const QString& name, const QByteArray& bytes, FileAcc
         return ok;
     }
     if (onlyByRename) return false;
+    const int createError = errno;
     // A share that takes no new name: only a plain file already there is
     // written over, never through a link.
     fd = openOwnEntry(fd_, native(name), O_WRONLY, false);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        // Nothing there to write over: why the new name was not made is
+        // why nothing was written.
+        if (errno == ENOENT) errno = createError;
+        return false;
+    }
     bool ok = (access != FileAccess::OwnerOnly || ::fchmod(fd, mode) == 0) && ::ftruncate(fd, 0) == 0 &&
               writeAll(fd, bytes) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;

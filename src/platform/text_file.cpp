@@ -2,6 +2,7 @@
 
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
+#include "platform/look.h"
 #include "platform/text_codec.h"
 
 #include <QDateTime>
@@ -114,8 +115,10 @@ LinesWrite writeLinesCp932Checked(const QString& path, const QStringList& lines,
     }
     if (readFailedAt(path))
         result.status = LinesWrite::Status::Unread;
-    else if (!writeFileBytes(path, data, onlyByRename, access))
+    else if (!writeFileBytes(path, data, onlyByRename, access)) {
         result.status = LinesWrite::Status::Failed;
+        result.error = errno;
+    }
     return result;
 }
 
@@ -133,6 +136,12 @@ QString unwrittenFileLine(const QString& path) {
     const Ownership what = ownershipOf(openFolderOf(path).entry(fileNameOf(path)));
     if (what == Ownership::Own || what == Ownership::Missing) return line;
     return line + QStringLiteral("（") + ownershipReason(what) + QStringLiteral("）");
+}
+
+QString unwrittenFileLine(const LinesWrite& write) {
+    const QString line = unwrittenFileLine(write.path);
+    if (write.status != LinesWrite::Status::Failed || write.error == 0) return line;
+    return line + QStringLiteral("\r\n") + errnoWords(write.error, true);
 }
 
 QString unencodableTextNotice(const QString& text, const QString& character) {

@@ -80,6 +80,8 @@ struct LinesWrite {
     // and that character.
     QString line;
     QString character;
+    // Failed: the errno of the call that failed (0 where none said).
+    int error = 0;
     explicit operator bool() const { return status == Status::Written; }
 };
 
@@ -97,6 +99,9 @@ QString unwrittenFileNotice(const QString& path);
 // followed by what stands at its name when that is no file of the program's
 // own and so kept the write out ("[ path ]（フォルダなど、通常のファイルではないもの）").
 QString unwrittenFileLine(const QString& path);
+// The same of a write that failed, with why on a line of its own where the
+// system said.
+QString unwrittenFileLine(const LinesWrite& write);
 // Text that holds a character CP932 cannot hold, named with that character.
 QString unencodableTextNotice(const QString& text, const QString& character);
 // The same for a write refused for such text: of a "[KEY]=value" line the
