@@ -175,7 +175,7 @@ platform::OpenFolder enterRunFolder(const platform::OpenFolder& home, QString* f
         return platform::OpenFolder();
     }
     if (!home.isOpen()) {
-        if (failure) *failure = registrationFailure(path, causeOf(folderError(home.path()), false));
+        if (failure) *failure = registrationFailure(path, causeOf(folderError(home), false));
         return platform::OpenFolder();
     }
     int error = 0;
@@ -392,7 +392,7 @@ UsedFolderLock::CopyScan UsedFolderLock::scan(const platform::OpenFolder& home, 
     if (!home.isOpen()) {
         // A folder that is not there holds no copy; one that cannot be
         // opened may.
-        const int error = folderError(home.path());
+        const int error = folderError(home);
         if (error != ENOENT) cannotRead(home.path(), error);
         return scan;
     }
@@ -555,7 +555,7 @@ bool UsedFolderLock::joinDatabase(const QString& databasePath, QString* failure)
     auto p = std::make_unique<Presence>();
     p->home = platform::openFolderOf(databasePath);
     if (!p->home.isOpen()) {
-        if (failure) *failure = registrationFailure(folder + kRunName, causeOf(folderError(folder), false));
+        if (failure) *failure = registrationFailure(folder + kRunName, causeOf(folderError(p->home), false));
         return false;
     }
     platform::FileLock gate(p->home);
@@ -609,7 +609,7 @@ UsedLockResult UsedFolderLock::take() {
             kind == platform::EntryKind::Other)
             setAside(dir_, kUsedName, QStringLiteral("aside"));
         const bool made = makeUsed();
-        const int makeError = dir_.isOpen() ? errno : folderError(folder_);
+        const int makeError = dir_.isOpen() ? errno : folderError(dir_);
         if (made) {
             owner_ = true;
             if (join() && USED_TIME_KAKIDASI(folder_, TIME_CHK(usedPath, clock_)))

@@ -115,4 +115,9 @@ int folderError(const QString& path) {
     return S_ISDIR(st.st_mode) ? EACCES : ENOTDIR;
 }
 
+int folderError(const platform::OpenFolder& folder) {
+    const int error = folder.openError();
+    return error != 0 ? error : folderError(folder.path());
+}
+
 } // namespace store::locks

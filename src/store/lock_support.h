@@ -60,6 +60,9 @@ mode_t lockFolderMode(mode_t home);
 QString causeOf(int error, bool writing);
 // Why a folder could not be opened: ENOENT when it is not there.
 int folderError(const QString& path);
+// Why the folder did not open: the error of that open itself, which a
+// look taken later cannot tell (the disk may answer it by then).
+int folderError(const platform::OpenFolder& folder);
 
 // Calls tick every period until stopped; the wait ends at once on stop.
 class Ticker {
