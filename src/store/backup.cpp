@@ -316,6 +316,8 @@ struct Gathered {
     QList<Candidate> candidates;
     QList<platform::ForeignEntry> foreign;
     QString failure;
+    // The database is shared (isSharedBackup), as the one look told.
+    bool shared = false;
 };
 
 // The files of source that pass, as "net_" + name, copied.
@@ -385,6 +387,7 @@ Gathered gather(const BackupSources& sources) {
             return gathered;
         }
     const bool shared = sharedLook.value();
+    gathered.shared = shared;
     const bool partsLists = partsFolder.found();
     // Each folder is opened once, and every look of the backup goes
     // through that opening.
@@ -588,7 +591,8 @@ BackupResult ADD_COMP_FILES(const BackupSources& sources, const ArchiveNames& na
         platform::showNotice(QStringLiteral("バックアップできませんでした。\r\n\r\n") + gathered.failure);
         return BackupResult::Failed;
     }
-    const bool shared = isSharedBackup(sources).value();
+    // Asked once: a second look could answer otherwise, or not at all.
+    const bool shared = gathered.shared;
     QList<Candidate>& candidates = gathered.candidates;
     const QString inUse =
         (shared ? QStringLiteral("net_") : QString()) + platform::fileNameOf(sources.databasePath);
