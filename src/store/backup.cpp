@@ -4,6 +4,7 @@
 #include "platform/file_faults.h"
 #include "platform/file_lock.h"
 #include "platform/folders.h"
+#include "platform/look.h"
 #include "platform/open_folder.h"
 #include "platform/picture_format.h"
 #include "platform/ui_services.h"
@@ -229,17 +230,23 @@ public:
     const platform::OpenFolder& folder() {
         if (name_.isEmpty() && !beside_.isEmpty()) {
             archives_ = openFolder(beside_);
-            for (int attempt = 0; attempt < 16 && name_.isEmpty(); ++attempt) {
+            error_ = archives_.openError();
+            for (int attempt = 0; attempt < 16 && name_.isEmpty() && archives_.isOpen(); ++attempt) {
                 const QString name = kCopyFolderPrefix + platform::uniqueSuffix();
                 // Readable by its owner only, as the archive: it holds the
                 // whole business.
-                if (!archives_.makeFolder(name, true)) continue;
+                if (!archives_.makeFolder(name, true)) {
+                    error_ = errno;
+                    continue;
+                }
                 platform::OpenFolder copies = archives_.folder(name);
+                error_ = copies.openError();
                 auto lock = std::make_unique<platform::FileLock>(copies);
                 // Another backup's sweep may have taken the new, empty
                 // folder for a leftover before the lock was had: then it
                 // is gone, and another name is tried.
                 const bool locked = lock->lock();
+                if (!locked && error_ == 0) error_ = errno;
                 struct stat st {};
                 const bool there = ::fstat(copies.descriptor(), &st) == 0 && st.st_nlink > 0;
                 if (!locked || !there) {
@@ -253,7 +260,8 @@ public:
         }
         if (!copies_.isOpen())
             throw ArchiveError(QStringLiteral("[ ") + beside_ +
-                               QStringLiteral(" ] に書き込めませんでした。"));
+                               QStringLiteral(" ] に書き込めませんでした。") + QStringLiteral("\r\n\r\n") +
+                               platform::errnoWords(error_, true));
         return copies_;
     }
     QString path() { return folder().path(); }
@@ -264,6 +272,8 @@ private:
     QString name_;
     platform::OpenFolder copies_;
     std::unique_ptr<platform::FileLock> lock_;
+    // Why the folder could not be made, as the system said.
+    int error_ = 0;
 };
 
 // A copy of from in the backup's copy folder under name: a database
@@ -619,7 +629,9 @@ BackupResult ADD_COMP_FILES(const BackupSources& sources, const ArchiveNames& na
         });
         const QString path = CompressFiles(members, names);
         if (written) *written = path;
-    } catch (const ArchiveError&) {
+    } catch (const ArchiveError& e) {
+        // Nothing was left under any name; what stopped it is said.
+        platform::showNotice(QStringLiteral("バックアップできませんでした。\r\n\r\n") + e.message());
         return BackupResult::Failed;
     }
     return BackupResult::Written;
