@@ -147,10 +147,18 @@ void backupPages(SqliteDatabase& source, SqliteDatabase& target, int waitMs) {
         sqlite3_sleep(10);
     }
     const int finished = sqlite3_backup_finish(backup);
-    const auto failure = [](int code) {
-        const QString cause = refusedFileCause(code);
-        return cause.isEmpty() ? SqliteError(code, QString::fromUtf8(sqlite3_errstr(code)))
-                               : SqliteError(code, cause, cause);
+    // What stopped the copy is its cause: the file the layer refused, or
+    // the engine's words for its code and, where a call on either file
+    // failed, the system's words for that.
+    const auto failure = [&](int code) {
+        const QString refused = refusedFileCause(code);
+        if (!refused.isEmpty()) return SqliteError(code, refused, refused);
+        QString cause = describeSqliteError(code);
+        int error = failedCallError();
+        for (sqlite3* db : {target.handle(), source.handle()})
+            if (error == 0) error = sqlite3_system_errno(db);
+        if (error != 0) cause += QStringLiteral("\r\n") + platform::errnoWords(error);
+        return SqliteError(code, QString::fromUtf8(sqlite3_errstr(code)), cause);
     };
     if (rc != SQLITE_DONE) throw failure(rc);
     if (finished != SQLITE_OK) throw failure(finished);
