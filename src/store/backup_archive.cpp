@@ -252,6 +252,11 @@ QString memberTargetProblem(const QString& folder, const QString& name) {
     // As the entry itself stands: a link, even to a file, is not replaced
     // by a member.
     const platform::Entry target = platform::openFolderOf(platform::withTrailingSlash(folder)).entry(name);
+    // A look that could not tell is no "not a file": it says why.
+    if (target.kind == platform::EntryKind::Unreadable)
+        return platform::cannotTellLine(QStringLiteral("[ ") + platform::withTrailingSlash(folder) + name +
+                                            QStringLiteral(" ]"),
+                                        target.cause());
     if (target.exists() && target.kind != platform::EntryKind::File)
         return QStringLiteral("[ ") + platform::withTrailingSlash(folder) + name +
                QStringLiteral(" ] はファイルではないため書き込めません。");
