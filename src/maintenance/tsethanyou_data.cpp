@@ -8,6 +8,7 @@
 #include "platform/day_number.h"
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
+#include "platform/look.h"
 #include "platform/open_folder.h"
 #include "platform/picture_format.h"
 #include "platform/text_file.h"
@@ -103,17 +104,18 @@ const QString kRestoreAction = QStringLiteral("リストア");
 
 // Whether the archive at path holds the database at databasePath, as a
 // backup names it (by its name, or "net_" and its name when shared); an
-// archive that cannot be read whole holds nothing.
-bool holdsDatabase(const QString& archivePath, const QString& databasePath) {
+// archive that cannot be read whole holds nothing, and why is said.
+platform::Found<bool> holdsDatabase(const QString& archivePath, const QString& databasePath) {
     const QString name = platform::fileNameOf(databasePath);
     try {
         const QList<store::MemberEntry> members =
             store::archiveMembers(archivePath, platform::folderOf(archivePath));
-        return std::any_of(members.cbegin(), members.cend(), [&](const store::MemberEntry& m) {
-            return m.size > 0 && (m.name == name || m.name == QStringLiteral("net_") + name);
-        });
-    } catch (const store::ArchiveError&) {
-        return false;
+        return platform::Found<bool>::of(
+            std::any_of(members.cbegin(), members.cend(), [&](const store::MemberEntry& m) {
+                return m.size > 0 && (m.name == name || m.name == QStringLiteral("net_") + name);
+            }));
+    } catch (const store::ArchiveError& e) {
+        return platform::Found<bool>::failure(EIO, e.message());
     }
 }
 
@@ -228,9 +230,15 @@ void TSetHanyou::SpeedButton23Click() {
     if (links_.closeDatabase) links_.closeDatabase();
     // Only a backup that holds the database the restore replaces is one.
     QString written;
-    if (!writeMaintenanceBackup(QStringLiteral("restore_"), &written) ||
-        !holdsDatabase(written, main_.CALL_DB_PATH())) {
-        endWith(QStringLiteral("バックアップができませんでした。\r\n\r\n終了します。"), false);
+    const bool backedUp = writeMaintenanceBackup(QStringLiteral("restore_"), &written);
+    const platform::Found<bool> holds =
+        backedUp ? holdsDatabase(written, main_.CALL_DB_PATH()) : platform::Found<bool>::of(false);
+    if (!holds.found() || !holds.value()) {
+        // An archive that could not be read back says why.
+        endWith(QStringLiteral("バックアップができませんでした。\r\n\r\n") +
+                    (holds.failed() ? holds.cause() + QStringLiteral("\r\n\r\n") : QString()) +
+                    QStringLiteral("終了します。"),
+                false);
         return;
     }
     // Whatever the restore did, the program ends: the next start opens the
