@@ -135,7 +135,10 @@ QString TSetHanyou::otherCopyNotice(const QStringList& databases, const QString&
     if (whileNoOtherUser(links_.whileAlone, links_.whileSoleUser, SettingsFolder, databases, work, &other,
                          &ofThisFolder))
         return QString();
-    return ofThisFolder && action == kRestoreAction ? kOtherCopyRuns : databaseInUseNotice(other, action);
+    if (!ofThisFolder || action != kRestoreAction) return databaseInUseNotice(other, action);
+    // A look that could not tell counts as a copy at work, and says why.
+    return other.unreadable.isEmpty() ? kOtherCopyRuns
+                                      : kOtherCopyRuns + QStringLiteral("\r\n\r\n") + other.unreadable;
 }
 
 // ---------------------------------------------------------------- initialise
