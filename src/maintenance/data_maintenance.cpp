@@ -432,7 +432,9 @@ RestoreStaging::MoveIn RestoreStaging::moveIn(const std::function<void()>& after
     // the next start.
     handedOver_ = true;
     QString failed;
-    const store::SwapResult r = store::swapFiles(swap, &failed, afterStep, swapShare ? &*swapShare : nullptr);
+    moveError_ = 0;
+    const store::SwapResult r =
+        store::swapFiles(swap, &failed, afterStep, swapShare ? &*swapShare : nullptr, &moveError_);
     switch (r) {
     case store::SwapResult::Done:
         return MoveIn::Done;

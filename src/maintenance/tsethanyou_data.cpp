@@ -359,6 +359,10 @@ int TSetHanyou::RESTORE() {
         notice(QStringLiteral("リストアは完了していません。\r\n\r\n") + what);
         return -1;
     };
+    // Why the files could not move, where the system said.
+    const QString moveCause = staging.moveError() == 0
+                                  ? QString()
+                                  : QStringLiteral("\r\n\r\n") + platform::errnoWords(staging.moveError());
     switch (moved) {
     case RestoreStaging::MoveIn::Done:
         break;
@@ -371,14 +375,14 @@ int TSetHanyou::RESTORE() {
                             QStringLiteral("バックアップファイル [ ") + archive +
                             QStringLiteral(" ] からもう一度リストアしてください。"));
         if (moved == RestoreStaging::MoveIn::DatabaseStays) {
-            notice(QStringLiteral("データベースを削除できませんでした。"));
+            notice(QStringLiteral("データベースを削除できませんでした。") + moveCause);
             return -1;
         }
-        notice(unpackFailed + QStringLiteral("\r\n\r\n") + nothingChanged);
+        notice(unpackFailed + moveCause + QStringLiteral("\r\n\r\n") + nothingChanged);
         return -1;
     case RestoreStaging::MoveIn::Stuck:
         restoreChanged_ = true;
-        notice(unpackFailed);
+        notice(unpackFailed + moveCause);
         return -1;
     }
     restoreChanged_ = true;

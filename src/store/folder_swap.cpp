@@ -849,7 +849,11 @@ bool isSwapStagingName(const QString& name) {
 }
 
 SwapResult swapFiles(const FolderSwap& swap, QString* failedName, const std::function<void()>& afterStep,
-                     const SwapShare* shareCopy) {
+                     const SwapShare* shareCopy, int* failedError) {
+    // Why a step failed, taken before what undoes it calls the system again.
+    const auto noteError = [&] {
+        if (failedError) *failedError = errno;
+    };
     auto step = [&] {
         if (afterStep) afterStep();
     };
@@ -925,6 +929,7 @@ SwapResult swapFiles(const FolderSwap& swap, QString* failedName, const std::fun
     }
     // From here a refusal gives the share its own mark back.
     auto dropMarked = [&] {
+        noteError();
         if (j.share && j.share->marked) unmarkShare(*j.share);
         return drop(QString());
     };
@@ -941,6 +946,7 @@ SwapResult swapFiles(const FolderSwap& swap, QString* failedName, const std::fun
     step();
 
     auto fail = [&](const QString& name) {
+        noteError();
         if (failedName) *failedName = name;
         const auto plan = planRollBack(folder, s, j);
         return plan && rollBack(folder, s, j, *plan) ? SwapResult::RolledBack : SwapResult::Stuck;
