@@ -140,7 +140,10 @@ QString unwrittenFileLine(const QString& path) {
 
 QString unwrittenFileLine(const LinesWrite& write) {
     const QString line = unwrittenFileLine(write.path);
-    if (write.status != LinesWrite::Status::Failed || write.error == 0) return line;
+    // What stands at the name, said already, is why.
+    if (write.status != LinesWrite::Status::Failed || write.error == 0 ||
+        line != QStringLiteral("[ ") + write.path + QStringLiteral(" ]"))
+        return line;
     return line + QStringLiteral("\r\n") + errnoWords(write.error, true);
 }
 
