@@ -3,6 +3,7 @@
 #include "maintenance/proxy_settings.h"
 #include "platform/day_number.h"
 #include "platform/folders.h"
+#include "platform/look.h"
 #include "platform/open_folder.h"
 #include "platform/text_file.h"
 #include "store/archive_members.h"
@@ -246,12 +247,24 @@ void RestoreStaging::unpack(const QString& archivePath, const QString& sharedDat
     // A folder of the form a start knows as a replace's own: a cut at any
     // point of the unpacking leaves nothing that start cannot clear.
     const platform::OpenFolder target = platform::openFolderOf(target_);
+    // Why it could not be written, as the system said.
+    int error = target.openError();
     for (int attempt = 0; attempt < 16 && staging_.isEmpty() && target.isOpen(); ++attempt) {
         const QString name = store::kSwapPrefix + platform::uniqueSuffix();
-        if (target.makeFolder(name, true)) staging_ = name;
+        if (target.makeFolder(name, true))
+            staging_ = name;
+        else
+            error = errno;
     }
-    if (staging_.isEmpty() || !target.folder(staging_).makeFolder(QStringLiteral("new")))
-        throw store::ArchiveError(cannotWrite);
+    if (!staging_.isEmpty()) {
+        const platform::OpenFolder staging = target.folder(staging_);
+        if (staging.makeFolder(QStringLiteral("new")))
+            error = 0;
+        else
+            error = staging.isOpen() ? errno : staging.openError();
+    }
+    if (staging_.isEmpty() || error != 0)
+        throw store::ArchiveError(cannotWrite + QStringLiteral("\r\n") + platform::errnoWords(error, true));
     // The rule every backup follows: what it would leave out is refused,
     // from the members' headers, before a byte of them is written.
     store::DecompressFiles(
@@ -419,7 +432,9 @@ RestoreStaging::MoveIn RestoreStaging::moveIn(const std::function<void()>& after
     // the next start.
     handedOver_ = true;
     QString failed;
-    const store::SwapResult r = store::swapFiles(swap, &failed, afterStep, swapShare ? &*swapShare : nullptr);
+    moveError_ = 0;
+    const store::SwapResult r =
+        store::swapFiles(swap, &failed, afterStep, swapShare ? &*swapShare : nullptr, &moveError_);
     switch (r) {
     case store::SwapResult::Done:
         return MoveIn::Done;

@@ -173,6 +173,9 @@ public:
     // share not written whole move in for another try.
     MoveIn moveIn(const std::function<void()>& afterStep = {}, const QStringList& staysStaged = {},
                   const ShareWrite* share = nullptr, ShareWritten* written = nullptr);
+    // Why the last moveIn that did not finish stopped, as the system said
+    // (0 when it did not say).
+    int moveError() const { return moveError_; }
 
 private:
     QString newFolder() const;
@@ -184,6 +187,7 @@ private:
     QString staging_; // its name in the target folder, "" until made
     // The swap took the staging folder: it removes it, or the next start.
     bool handedOver_ = false;
+    int moveError_ = 0;
 };
 
 // Why the restore would refuse the archive, checked as RestoreStaging

@@ -8,6 +8,7 @@
 #include "platform/day_number.h"
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
+#include "platform/look.h"
 #include "platform/open_folder.h"
 #include "platform/picture_format.h"
 #include "platform/text_file.h"
@@ -103,17 +104,18 @@ const QString kRestoreAction = QStringLiteral("リストア");
 
 // Whether the archive at path holds the database at databasePath, as a
 // backup names it (by its name, or "net_" and its name when shared); an
-// archive that cannot be read whole holds nothing.
-bool holdsDatabase(const QString& archivePath, const QString& databasePath) {
+// archive that cannot be read whole holds nothing, and why is said.
+platform::Found<bool> holdsDatabase(const QString& archivePath, const QString& databasePath) {
     const QString name = platform::fileNameOf(databasePath);
     try {
         const QList<store::MemberEntry> members =
             store::archiveMembers(archivePath, platform::folderOf(archivePath));
-        return std::any_of(members.cbegin(), members.cend(), [&](const store::MemberEntry& m) {
-            return m.size > 0 && (m.name == name || m.name == QStringLiteral("net_") + name);
-        });
-    } catch (const store::ArchiveError&) {
-        return false;
+        return platform::Found<bool>::of(
+            std::any_of(members.cbegin(), members.cend(), [&](const store::MemberEntry& m) {
+                return m.size > 0 && (m.name == name || m.name == QStringLiteral("net_") + name);
+            }));
+    } catch (const store::ArchiveError& e) {
+        return platform::Found<bool>::failure(EIO, e.message());
     }
 }
 
@@ -133,7 +135,10 @@ QString TSetHanyou::otherCopyNotice(const QStringList& databases, const QString&
     if (whileNoOtherUser(links_.whileAlone, links_.whileSoleUser, SettingsFolder, databases, work, &other,
                          &ofThisFolder))
         return QString();
-    return ofThisFolder && action == kRestoreAction ? kOtherCopyRuns : databaseInUseNotice(other, action);
+    if (!ofThisFolder || action != kRestoreAction) return databaseInUseNotice(other, action);
+    // A look that could not tell counts as a copy at work, and says why.
+    return other.unreadable.isEmpty() ? kOtherCopyRuns
+                                      : kOtherCopyRuns + QStringLiteral("\r\n\r\n") + other.unreadable;
 }
 
 // ---------------------------------------------------------------- initialise
@@ -228,9 +233,15 @@ void TSetHanyou::SpeedButton23Click() {
     if (links_.closeDatabase) links_.closeDatabase();
     // Only a backup that holds the database the restore replaces is one.
     QString written;
-    if (!writeMaintenanceBackup(QStringLiteral("restore_"), &written) ||
-        !holdsDatabase(written, main_.CALL_DB_PATH())) {
-        endWith(QStringLiteral("バックアップができませんでした。\r\n\r\n終了します。"), false);
+    const bool backedUp = writeMaintenanceBackup(QStringLiteral("restore_"), &written);
+    const platform::Found<bool> holds =
+        backedUp ? holdsDatabase(written, main_.CALL_DB_PATH()) : platform::Found<bool>::of(false);
+    if (!holds.found() || !holds.value()) {
+        // An archive that could not be read back says why.
+        endWith(QStringLiteral("バックアップができませんでした。\r\n\r\n") +
+                    (holds.failed() ? holds.cause() + QStringLiteral("\r\n\r\n") : QString()) +
+                    QStringLiteral("終了します。"),
+                false);
         return;
     }
     // Whatever the restore did, the program ends: the next start opens the
@@ -348,6 +359,10 @@ int TSetHanyou::RESTORE() {
         notice(QStringLiteral("リストアは完了していません。\r\n\r\n") + what);
         return -1;
     };
+    // Why the files could not move, where the system said.
+    const QString moveCause = staging.moveError() == 0
+                                  ? QString()
+                                  : QStringLiteral("\r\n\r\n") + platform::errnoWords(staging.moveError());
     switch (moved) {
     case RestoreStaging::MoveIn::Done:
         break;
@@ -360,14 +375,14 @@ int TSetHanyou::RESTORE() {
                             QStringLiteral("バックアップファイル [ ") + archive +
                             QStringLiteral(" ] からもう一度リストアしてください。"));
         if (moved == RestoreStaging::MoveIn::DatabaseStays) {
-            notice(QStringLiteral("データベースを削除できませんでした。"));
+            notice(QStringLiteral("データベースを削除できませんでした。") + moveCause);
             return -1;
         }
-        notice(unpackFailed + QStringLiteral("\r\n\r\n") + nothingChanged);
+        notice(unpackFailed + moveCause + QStringLiteral("\r\n\r\n") + nothingChanged);
         return -1;
     case RestoreStaging::MoveIn::Stuck:
         restoreChanged_ = true;
-        notice(unpackFailed);
+        notice(unpackFailed + moveCause);
         return -1;
     }
     restoreChanged_ = true;

@@ -483,7 +483,10 @@ int OpenFolder::createWriteTemporary(QString* name, mode_t mode, bool whateverTh
 
 bool OpenFolder::writeFile(const QString& name, const QByteArray& bytes, FileAccess access,
                            bool onlyByRename) const {
-    if (fd_ < 0 || !isPlainName(name)) return false;
+    if (fd_ < 0 || !isPlainName(name)) {
+        errno = fd_ < 0 ? openError_ : EINVAL;
+        return false;
+    }
     if (readFailedAt(pathOf(name))) {
         errno = EIO;
         return false;

@@ -4,6 +4,7 @@
 #include "platform/file_faults.h"
 #include "platform/file_lock.h"
 #include "platform/folders.h"
+#include "platform/look.h"
 #include "platform/open_folder.h"
 #include "platform/picture_format.h"
 #include "platform/ui_services.h"
@@ -146,10 +147,18 @@ void backupPages(SqliteDatabase& source, SqliteDatabase& target, int waitMs) {
         sqlite3_sleep(10);
     }
     const int finished = sqlite3_backup_finish(backup);
-    const auto failure = [](int code) {
-        const QString cause = refusedFileCause(code);
-        return cause.isEmpty() ? SqliteError(code, QString::fromUtf8(sqlite3_errstr(code)))
-                               : SqliteError(code, cause, cause);
+    // What stopped the copy is its cause: the file the layer refused, or
+    // the engine's words for its code and, where a call on either file
+    // failed, the system's words for that.
+    const auto failure = [&](int code) {
+        const QString refused = refusedFileCause(code);
+        if (!refused.isEmpty()) return SqliteError(code, refused, refused);
+        QString cause = describeSqliteError(code);
+        int error = failedCallError();
+        for (sqlite3* db : {target.handle(), source.handle()})
+            if (error == 0) error = sqlite3_system_errno(db);
+        if (error != 0) cause += QStringLiteral("\r\n") + platform::errnoWords(error);
+        return SqliteError(code, QString::fromUtf8(sqlite3_errstr(code)), cause);
     };
     if (rc != SQLITE_DONE) throw failure(rc);
     if (finished != SQLITE_OK) throw failure(finished);
@@ -229,17 +238,23 @@ public:
     const platform::OpenFolder& folder() {
         if (name_.isEmpty() && !beside_.isEmpty()) {
             archives_ = openFolder(beside_);
-            for (int attempt = 0; attempt < 16 && name_.isEmpty(); ++attempt) {
+            error_ = archives_.openError();
+            for (int attempt = 0; attempt < 16 && name_.isEmpty() && archives_.isOpen(); ++attempt) {
                 const QString name = kCopyFolderPrefix + platform::uniqueSuffix();
                 // Readable by its owner only, as the archive: it holds the
                 // whole business.
-                if (!archives_.makeFolder(name, true)) continue;
+                if (!archives_.makeFolder(name, true)) {
+                    error_ = errno;
+                    continue;
+                }
                 platform::OpenFolder copies = archives_.folder(name);
+                error_ = copies.openError();
                 auto lock = std::make_unique<platform::FileLock>(copies);
                 // Another backup's sweep may have taken the new, empty
                 // folder for a leftover before the lock was had: then it
                 // is gone, and another name is tried.
                 const bool locked = lock->lock();
+                if (!locked && error_ == 0) error_ = errno;
                 struct stat st {};
                 const bool there = ::fstat(copies.descriptor(), &st) == 0 && st.st_nlink > 0;
                 if (!locked || !there) {
@@ -253,7 +268,8 @@ public:
         }
         if (!copies_.isOpen())
             throw ArchiveError(QStringLiteral("[ ") + beside_ +
-                               QStringLiteral(" ] に書き込めませんでした。"));
+                               QStringLiteral(" ] に書き込めませんでした。") + QStringLiteral("\r\n\r\n") +
+                               platform::errnoWords(error_, true));
         return copies_;
     }
     QString path() { return folder().path(); }
@@ -264,6 +280,8 @@ private:
     QString name_;
     platform::OpenFolder copies_;
     std::unique_ptr<platform::FileLock> lock_;
+    // Why the folder could not be made, as the system said.
+    int error_ = 0;
 };
 
 // A copy of from in the backup's copy folder under name: a database
@@ -316,6 +334,8 @@ struct Gathered {
     QList<Candidate> candidates;
     QList<platform::ForeignEntry> foreign;
     QString failure;
+    // The database is shared (isSharedBackup), as the one look told.
+    bool shared = false;
 };
 
 // The files of source that pass, as "net_" + name, copied.
@@ -385,6 +405,7 @@ Gathered gather(const BackupSources& sources) {
             return gathered;
         }
     const bool shared = sharedLook.value();
+    gathered.shared = shared;
     const bool partsLists = partsFolder.found();
     // Each folder is opened once, and every look of the backup goes
     // through that opening.
@@ -588,7 +609,8 @@ BackupResult ADD_COMP_FILES(const BackupSources& sources, const ArchiveNames& na
         platform::showNotice(QStringLiteral("バックアップできませんでした。\r\n\r\n") + gathered.failure);
         return BackupResult::Failed;
     }
-    const bool shared = isSharedBackup(sources).value();
+    // Asked once: a second look could answer otherwise, or not at all.
+    const bool shared = gathered.shared;
     QList<Candidate>& candidates = gathered.candidates;
     const QString inUse =
         (shared ? QStringLiteral("net_") : QString()) + platform::fileNameOf(sources.databasePath);
@@ -615,7 +637,9 @@ BackupResult ADD_COMP_FILES(const BackupSources& sources, const ArchiveNames& na
         });
         const QString path = CompressFiles(members, names);
         if (written) *written = path;
-    } catch (const ArchiveError&) {
+    } catch (const ArchiveError& e) {
+        // Nothing was left under any name; what stopped it is said.
+        platform::showNotice(QStringLiteral("バックアップできませんでした。\r\n\r\n") + e.message());
         return BackupResult::Failed;
     }
     return BackupResult::Written;

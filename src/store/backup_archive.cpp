@@ -3,6 +3,7 @@
 #include "platform/file_faults.h"
 #include "platform/file_lock.h"
 #include "platform/folders.h"
+#include "platform/look.h"
 #include "platform/open_folder.h"
 #include "platform/text_codec.h"
 #include "store/archive_members.h"
@@ -35,10 +36,33 @@ const QString kDamaged = QStringLiteral("バックアップファイルが壊れ
     throw ArchiveError(detail.isEmpty() ? message : message + QStringLiteral("\r\n\r\n") + detail);
 }
 
-void writeInt32(QIODevice& out, qint64 value) {
+// The archive at archive could not be written: where, and why, as the
+// system said it just now.
+[[noreturn]] void failWriting(const QString& archive) {
+    const int error = errno;
+    fail(QStringLiteral("バックアップファイルを書き込めませんでした。"),
+         QStringLiteral("[ ") + archive + QStringLiteral(" ]\r\n") + platform::errnoWords(error, true));
+}
+
+// The file at path could not be written from the archive, and why, as the
+// system said it just now.
+[[noreturn]] void failWritingFile(const QString& path) {
+    const int error = errno;
+    fail(QStringLiteral("ファイルを書き込めませんでした。"),
+         QStringLiteral("[ ") + path + QStringLiteral(" ]\r\n") + platform::errnoWords(error, true));
+}
+
+// The file at path could not be read into the archive, and why.
+[[noreturn]] void failReading(const QString& path) {
+    const int error = errno;
+    fail(QStringLiteral("[ ") + path + QStringLiteral(" ] を読み込めませんでした。"),
+         platform::errnoWords(error));
+}
+
+void writeInt32(QIODevice& out, qint64 value, const QString& archive) {
     char bytes[4];
     qToLittleEndian<qint32>(static_cast<qint32>(value), bytes);
-    if (out.write(bytes, 4) != 4) fail(QStringLiteral("バックアップファイルを書き込めませんでした。"));
+    if (out.write(bytes, 4) != 4) failWriting(archive);
 }
 
 // Ends a deflate or inflate stream however its user leaves.
@@ -50,7 +74,7 @@ struct ZStream {
     }
 };
 
-void writeMember(QIODevice& out, const QString& path) {
+void writeMember(QIODevice& out, const QString& path, const QString& archive) {
     const QString writeError = QStringLiteral("バックアップファイルを書き込めませんでした。");
     // Only a plain file: a link, or a file with another name elsewhere,
     // would put what it reaches into the archive.
@@ -58,16 +82,16 @@ void writeMember(QIODevice& out, const QString& path) {
     const int fd = platform::openFolderOf(path).openPlainFile(platform::fileNameOf(path));
     if (fd < 0 || !in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         if (fd >= 0) ::close(fd);
-        fail(QStringLiteral("[ ") + path + QStringLiteral(" ] を読み込めませんでした。"));
+        failReading(path);
     }
     const qint64 size = in.size();
     if (size > kMaxArchiveMemberBytes)
         fail(QStringLiteral("[ ") + path + QStringLiteral(" ] は大きすぎるため保存できません。"));
     const QByteArray name = platform::toCp932(QFileInfo(path).fileName());
-    if (!platform::fileOpGoesOn(platform::FileOp::Write)) fail(writeError);
-    writeInt32(out, name.size());
-    if (out.write(name) != name.size()) fail(writeError);
-    writeInt32(out, size);
+    if (!platform::fileOpGoesOn(platform::FileOp::Write)) failWriting(archive);
+    writeInt32(out, name.size(), archive);
+    if (out.write(name) != name.size()) failWriting(archive);
+    writeInt32(out, size, archive);
 
     ZStream s;
     if (deflateInit(&s.z, Z_DEFAULT_COMPRESSION) != Z_OK) fail(writeError);
@@ -78,8 +102,7 @@ void writeMember(QIODevice& out, const QString& path) {
     while (flush != Z_FINISH) {
         // Exactly the size stored in the header, however the file changes.
         const QByteArray chunk = in.read(std::min(left, kChunk));
-        if (chunk.isEmpty() && left > 0)
-            fail(QStringLiteral("[ ") + path + QStringLiteral(" ] を読み込めませんでした。"));
+        if (chunk.isEmpty() && left > 0) failReading(path);
         left -= chunk.size();
         flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
         s.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.constData()));
@@ -92,7 +115,7 @@ void writeMember(QIODevice& out, const QString& path) {
             if (rc == Z_STREAM_ERROR) fail(writeError);
             const qint64 produced = static_cast<qint64>(outBuf.size()) - s.z.avail_out;
             if (out.write(reinterpret_cast<const char*>(outBuf.data()), produced) != produced)
-                fail(writeError);
+                failWriting(archive);
         } while (s.z.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
     }
 }
@@ -229,6 +252,11 @@ QString memberTargetProblem(const QString& folder, const QString& name) {
     // As the entry itself stands: a link, even to a file, is not replaced
     // by a member.
     const platform::Entry target = platform::openFolderOf(platform::withTrailingSlash(folder)).entry(name);
+    // A look that could not tell is no "not a file": it says why.
+    if (target.kind == platform::EntryKind::Unreadable)
+        return platform::cannotTellLine(QStringLiteral("[ ") + platform::withTrailingSlash(folder) + name +
+                                            QStringLiteral(" ]"),
+                                        target.cause());
     if (target.exists() && target.kind != platform::EntryKind::File)
         return QStringLiteral("[ ") + platform::withTrailingSlash(folder) + name +
                QStringLiteral(" ] はファイルではないため書き込めません。");
@@ -245,7 +273,6 @@ bool isSafeMemberName(const QString& name) {
 QString CompressFiles(const QStringList& files, const ArchiveNames& names) {
     if (files.isEmpty()) return QString();
     const QString first = names(0);
-    const QString writeError = QStringLiteral("バックアップファイルを書き込めませんでした。");
     const platform::OpenFolder folder =
         first.isEmpty() ? platform::OpenFolder() : platform::openFolderOf(first);
     removeUnheldArchiveTemporaries(folder);
@@ -254,16 +281,20 @@ QString CompressFiles(const QStringList& files, const ArchiveNames& names) {
     // backup's sweep leaves it.
     QString temporary;
     int fd = -1;
+    // Why no archive could be made there, as the system said.
+    int error = folder.openError();
     std::unique_ptr<platform::FileLock> held;
     for (int attempt = 0; attempt < 16 && fd < 0 && folder.isOpen(); ++attempt) {
         temporary = kArchiveTemporaryPrefix + platform::uniqueSuffix();
         fd = folder.createFile(temporary, platform::FileAccess::OwnerOnly);
+        error = errno;
         if (fd < 0) continue;
         held = std::make_unique<platform::FileLock>(folder, temporary, false);
         // Another backup's sweep may have taken the new file for a
         // leftover before the lock was had: then it is gone, and another
         // name is tried.
         const bool locked = held->lock();
+        error = errno;
         struct stat st {};
         const bool there = ::fstat(fd, &st) == 0 && st.st_nlink > 0;
         if (!locked || !there) {
@@ -277,13 +308,14 @@ QString CompressFiles(const QStringList& files, const ArchiveNames& names) {
     if (fd < 0 || !out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         if (fd >= 0) ::close(fd);
         if (fd >= 0) folder.removeFile(temporary);
-        fail(QStringLiteral("[ ") + first + QStringLiteral(" ] を作成できませんでした。"));
+        fail(QStringLiteral("[ ") + first + QStringLiteral(" ] を作成できませんでした。"),
+             platform::errnoWords(error, true));
     }
     auto removeTemporary = qScopeGuard([&] { folder.removeFile(temporary); });
-    writeInt32(out, files.size());
+    writeInt32(out, files.size(), first);
     for (const QString& path : files)
-        writeMember(out, path);
-    if (!out.flush() || ::fsync(out.handle()) != 0) fail(writeError);
+        writeMember(out, path, first);
+    if (!out.flush() || ::fsync(out.handle()) != 0) failWriting(first);
     out.close();
     for (int attempt = 0;; ++attempt) {
         const QString path = attempt == 0 ? first : names(attempt);
@@ -298,7 +330,7 @@ QString CompressFiles(const QStringList& files, const ArchiveNames& names) {
         case platform::NoReplace::Taken:
             continue;
         case platform::NoReplace::Failed:
-            fail(writeError);
+            failWriting(path);
         }
     }
 }
@@ -366,7 +398,9 @@ void DecompressFiles(const QString& archivePath, const QString& targetFolder, co
     const QString folder = platform::withTrailingSlash(targetFolder);
     // Every name below is taken in this one folder, never through a link.
     const platform::OpenFolder at = platform::openFolderOf(folder);
-    if (!at.isOpen()) fail(QStringLiteral("[ ") + folder + QStringLiteral(" ] に書き込めませんでした。"));
+    if (!at.isOpen())
+        fail(QStringLiteral("[ ") + folder + QStringLiteral(" ] に書き込めませんでした。"),
+             platform::errnoWords(at.openError(), true));
 
     // The whole archive is read through once, writing nothing, so that a
     // refused one never fills the disk.
@@ -402,25 +436,30 @@ void DecompressFiles(const QString& archivePath, const QString& targetFolder, co
         const platform::Entry existing = at.entry(name);
         const QString stagedName = existing.exists() ? stagingName(at, "new") : name;
         const int fd = at.createFile(stagedName, platform::FileAccess::OwnerOnly);
-        if (fd < 0) fail(QStringLiteral("[ ") + folder + QStringLiteral(" ] に書き込めませんでした。"));
+        if (fd < 0)
+            fail(QStringLiteral("[ ") + folder + QStringLiteral(" ] に書き込めませんでした。"),
+                 platform::errnoWords(errno, true));
         staging.names << stagedName;
         // A restored file gets the access the file it replaces has, or the
         // usual one.
         if (::fchmod(fd, existing.exists() ? existing.permissions : 0644) != 0) {
+            const int error = errno;
             ::close(fd);
-            fail(QStringLiteral("ファイルを書き込めませんでした。"));
+            errno = error;
+            failWritingFile(folder + stagedName);
         }
         QFile file;
         if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            const int error = errno;
             ::close(fd);
-            fail(QStringLiteral("ファイルを書き込めませんでした。"));
+            errno = error;
+            failWritingFile(folder + stagedName);
         }
-        if (!platform::fileOpGoesOn(platform::FileOp::Write))
-            fail(QStringLiteral("ファイルを書き込めませんでした。"));
+        if (!platform::fileOpGoesOn(platform::FileOp::Write)) failWritingFile(folder + stagedName);
         in.inflateMember(header.size, file);
-        if (!file.flush()) fail(QStringLiteral("ファイルを書き込めませんでした。"));
+        if (!file.flush()) failWritingFile(folder + stagedName);
         file.close();
-        if (file.error() != QFileDevice::NoError) fail(QStringLiteral("ファイルを書き込めませんでした。"));
+        if (file.error() != QFileDevice::NoError) failWritingFile(folder + stagedName);
         if (existing.exists()) staged.push_back({stagedName, name});
     }
     if (in.fill()) fail(kDamaged, QStringLiteral("最後のファイルの後に余分なデータがあります。"));
@@ -434,14 +473,18 @@ void DecompressFiles(const QString& archivePath, const QString& targetFolder, co
     };
     std::vector<Placed> placed;
     auto giveUp = [&](const QString& name) {
+        // Why the step failed, before the steps that put all back.
+        const int error = errno;
         for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
             at.removeFile(it->name);
             if (!it->aside.isEmpty()) at.rename(it->aside, it->name);
         }
-        fail(QStringLiteral("[ ") + folder + name + QStringLiteral(" ] を書き込めませんでした。"));
+        fail(QStringLiteral("[ ") + folder + name + QStringLiteral(" ] を書き込めませんでした。"),
+             platform::errnoWords(error, true));
     };
     for (const StagedMember& m : staged) {
         const platform::Entry existing = at.entry(m.name);
+        if (existing.kind == platform::EntryKind::Unreadable) errno = existing.error;
         if (existing.exists() && existing.kind != platform::EntryKind::File) giveUp(m.name);
         Placed p{m.name, QString()};
         if (existing.exists()) {

@@ -849,7 +849,11 @@ bool isSwapStagingName(const QString& name) {
 }
 
 SwapResult swapFiles(const FolderSwap& swap, QString* failedName, const std::function<void()>& afterStep,
-                     const SwapShare* shareCopy) {
+                     const SwapShare* shareCopy, int* failedError) {
+    // Why a step failed, taken before what undoes it calls the system again.
+    const auto noteError = [&] {
+        if (failedError) *failedError = errno;
+    };
     auto step = [&] {
         if (afterStep) afterStep();
     };
@@ -867,10 +871,13 @@ SwapResult swapFiles(const FolderSwap& swap, QString* failedName, const std::fun
     if (!s.stage.isOpen()) return refuse(QString());
     // From here the staging folder is ours: what it holds of a replace goes
     // with it.
-    auto drop = [&](const QString& name) {
+    // error: why a look at name could not tell, where that refused it.
+    auto drop = [&](const QString& name, int error = 0) {
+        if (failedError && error != 0) *failedError = error;
         removeStaging(folder, stagingName);
         return refuse(name);
     };
+    const auto unread = [](const Entry& e) { return e.kind == EntryKind::Unreadable ? e.error : 0; };
     Journal j{freshJournalId(), stagingName, kMoving, swap.outgoing, swap.incoming, {}, {}, std::nullopt};
     for (const QStringList* names : {&j.outgoing, &j.incoming}) {
         QSet<QString> seen;
@@ -881,20 +888,21 @@ SwapResult swapFiles(const FolderSwap& swap, QString* failedName, const std::fun
         }
     }
     // Another replace's journal is the next start's to read.
-    if (folder.entry(kJournalName).exists()) return drop(kJournalName);
+    if (const Entry journal = folder.entry(kJournalName); journal.exists())
+        return drop(kJournalName, unread(journal));
     if (!s.fresh.isOpen() || s.oldKind != EntryKind::Missing) return drop(QString());
     // Only what a roll back may put back goes aside. Every move is
     // recorded before the first is made.
     for (const QString& name : j.outgoing) {
         const Entry e = folder.entry(name);
-        if (e.exists() && !e.plainFile()) return drop(name);
+        if (e.exists() && !e.plainFile()) return drop(name, unread(e));
         if (e.exists()) j.movedOut.append({name, e.inode, outgoingDigest(folder, name, e)});
     }
     // The new files are on the disk before the journal names them: the
     // file system they are on is made durable once, not file by file.
     for (const QString& name : j.incoming) {
         const Entry e = s.fresh.entry(name);
-        if (!e.plainFile()) return drop(name);
+        if (!e.plainFile()) return drop(name, unread(e));
         j.movedIn.append({name, e.inode, QString()});
     }
     if (shareCopy) {
@@ -925,6 +933,7 @@ SwapResult swapFiles(const FolderSwap& swap, QString* failedName, const std::fun
     }
     // From here a refusal gives the share its own mark back.
     auto dropMarked = [&] {
+        noteError();
         if (j.share && j.share->marked) unmarkShare(*j.share);
         return drop(QString());
     };
@@ -941,6 +950,7 @@ SwapResult swapFiles(const FolderSwap& swap, QString* failedName, const std::fun
     step();
 
     auto fail = [&](const QString& name) {
+        noteError();
         if (failedName) *failedName = name;
         const auto plan = planRollBack(folder, s, j);
         return plan && rollBack(folder, s, j, *plan) ? SwapResult::RolledBack : SwapResult::Stuck;
@@ -968,6 +978,8 @@ SwapResult swapFiles(const FolderSwap& swap, QString* failedName, const std::fun
     // that failed was not made, which the roll back reads from the disk.
     auto move = [&](const Moved& m, const OpenFolder& from, const OpenFolder& to) {
         const Entry e = from.entry(m.name);
+        // A look that could not tell says why the move was not made.
+        if (e.kind == EntryKind::Unreadable) errno = e.error;
         if (!e.plainFile() || e.inode != m.ino || !moveEntry(from, to, m.name)) return false;
         step();
         return true;

@@ -92,8 +92,11 @@ enum class SwapResult {
 // a failed copy there, moves nothing (RolledBack, failedName the copy's
 // name); once it is in, a swap that cannot finish leaves the share as it
 // is.
+// failedError gets the errno of the step that failed once the staging
+// folder was taken over (0 when none said).
 SwapResult swapFiles(const FolderSwap& swap, QString* failedName = nullptr,
-                     const std::function<void()>& afterStep = {}, const SwapShare* share = nullptr);
+                     const std::function<void()>& afterStep = {}, const SwapShare* share = nullptr,
+                     int* failedError = nullptr);
 
 // Unread: the folder could not be opened or listed, so whether a replace
 // was cut off there cannot be told; nothing was changed.

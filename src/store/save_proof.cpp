@@ -78,6 +78,9 @@ QString rehearse(SqliteDatabase& db, const QString& what, const TransactionWork&
     const QString table = tableOf(failure.sql);
     QString cause = failure.message.isEmpty() ? pending.join(QStringLiteral(" ")) : failure.message;
     cause = StripControlChars(cause).left(200);
+    // A call on the file that failed is said too: the disk, not the file,
+    // may be what stopped it.
+    if (!failure.cause.isEmpty()) cause += QStringLiteral("\r\n") + failure.cause;
     return what + QStringLiteral("を登録できません。\r\n") +
            (table.isEmpty() ? QString() : QStringLiteral("「") + table + QStringLiteral("」テーブル: ")) +
            cause;

@@ -3,7 +3,9 @@
 #include "platform/day_number.h"
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
+#include "platform/look.h"
 #include "platform/open_folder.h"
+#include "store/engine_files.h"
 #include "store/save_proof.h"
 #include "store/work_bound.h"
 
@@ -316,6 +318,12 @@ namespace {
 QString fileProblem(SqliteDatabase& db, const QString& named) {
     // One finding is enough to refuse the file.
     SqliteTable check = db.getTable(QStringLiteral("PRAGMA integrity_check(1)"));
+    // A page the disk would not give is no damaged file: the check could
+    // not read it, and says why.
+    if (const int error = failedCallError(); error != 0)
+        throw SqliteError(SQLITE_IOERR, QStringLiteral("the check could not read the file"),
+                          describeSqliteError(SQLITE_IOERR) + QStringLiteral("\r\n") +
+                              platform::errnoWords(error));
     if (check.eof() || check.fieldAsString(0) != QStringLiteral("ok"))
         return named + QStringLiteral("は壊れています。") +
                (check.eof() ? QString() : QStringLiteral("\r\n") + check.fieldAsString(0));

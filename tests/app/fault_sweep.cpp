@@ -37,8 +37,14 @@ bool onlyReads(platform::SystemCall call) {
 } // namespace
 
 CountedOperations::CountedOperations(long failAt, int error) : failAt_(failAt), error_(error) {
-    platform::setFileFaultHook([this](platform::FileOp op) { return next(onlyReads(op)); });
-    platform::setSystemCallHook([this](platform::SystemCall call) { return next(onlyReads(call)); });
+    platform::setFileFaultHook([this](platform::FileOp op) { return next({onlyReads(op), false}); });
+    platform::setSystemCallHook([this](platform::SystemCall call) {
+        using platform::SystemCall;
+        const bool pageWork = call == SystemCall::Read || call == SystemCall::Write ||
+                              call == SystemCall::Look || call == SystemCall::Close ||
+                              call == SystemCall::Lock || call == SystemCall::Unlock;
+        return next({onlyReads(call), pageWork});
+    });
 }
 
 CountedOperations::~CountedOperations() {
@@ -149,7 +155,7 @@ RunResult runOnce(const Action& a, long k, int error) {
     // (a failed save says first why, then what it did not do).
     QStringList notices;
     for (const QString& notice : std::as_const(said.notices))
-        if (!a.quiet.contains(notice)) notices << notice;
+        if (!a.quiet.contains(notice) && !(a.quietShape && a.quietShape(notice))) notices << notice;
     if (!notices.isEmpty()) {
         EXPECT_TRUE(result.failed) << when
                                    << ": notices where nothing failed: " << notices.join(" / ").toStdString();
@@ -168,7 +174,7 @@ void sweep(const Action& a) {
     const Clock::time_point start = Clock::now();
     const RunResult counting = runOnce(a, 0, 0);
     ASSERT_FALSE(::testing::Test::HasFailure()) << a.name << " fails with nothing failed";
-    const std::vector<long> ks = operationsToFail(counting.seen);
+    const std::vector<long> ks = a.toFail ? a.toFail(counting.seen) : operationsToFail(counting.seen);
     long runs = 1;
     // After a run that failed a check, the sweep goes on with the next
     // error: the same fault at the following k says nothing new.

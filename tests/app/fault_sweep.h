@@ -61,9 +61,14 @@ private:
     std::thread thread_;
 };
 
-// One operation of a run, as the hooks saw it: whether it only reads.
+// One operation of a run, as the hooks saw it: whether it only reads,
+// and whether it is a system call on the engine's files that the engine
+// repeats page by page or statement by statement (a read, a write, a
+// look, a close, a lock taken or let go), not an open, a sync, a
+// truncation or a removal.
 struct Operation {
     bool reads = false;
+    bool enginePageWork = false;
 };
 
 // While one lives, every operation of the door and every system call on
@@ -80,9 +85,9 @@ public:
     bool failed() const { return failAt_ > 0 && long(seen_.size()) >= failAt_; }
 
 private:
-    int next(bool reads) {
+    int next(Operation op) {
         const std::lock_guard<std::mutex> lock(mutex_);
-        seen_.push_back({reads});
+        seen_.push_back(op);
         return long(seen_.size()) == failAt_ ? error_ : 0;
     }
     std::mutex mutex_;
@@ -125,11 +130,15 @@ struct Known {
 // act runs it, boxes answered from its script; check looks at what became
 // of the data against what was said, with the hooks gone. quiet: the
 // boxes of a run where nothing failed (no cause asked of them); known:
-// the runs left out.
+// the runs left out. toFail: the k to fail of the counting run's
+// operations, when not operationsToFail's. quietShape: the quiet boxes that name what differs
+// from world to world (its folder, the name of an archive written now).
 struct Action {
     const char* name;
     std::vector<Known> known;
     QStringList quiet;
+    std::function<bool(const QString&)> quietShape;
+    std::function<std::vector<long>(const std::vector<Operation>&)> toFail;
     std::function<std::shared_ptr<void>()> prepare;
     std::function<void(void*)> act;
     std::function<void(void*, const Said&, const std::string&)> check;

@@ -162,11 +162,15 @@ const Flow kFlows[] = {
      {"KEISYOU.LST", "Tanto.LST"},
      "",
      ""},
+    // Why first, then what was not done.
     {"the backup cannot be written",
      [](const QString& folder) { writeBytes(folder + "BACKUP", "a file where the folder belongs"); },
      nullptr,
-     {6, 6, 6},
-     {kClose, kToBackup, kBackupFailed},
+     {6, 6, 6, 6},
+     {kClose, kToBackup,
+      "バックアップできませんでした。\r\n\r\n[ {folder}BACKUP/ ] に書き込めませんでした。\r\n\r\n"
+      "フォルダではありません。",
+      kBackupFailed},
      true,
      kClosingFiles,
      "",

@@ -1,5 +1,7 @@
 #include "platform/text_file.h"
 
+#include "platform/file_faults.h"
+#include "platform/look.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -135,6 +137,34 @@ TEST(TextFile, FailedWriteIsTold) {
     EXPECT_EQ(platform::writeFailureNotice(w), QString::fromUtf8("ファイル [ ") + dir.file("plain/list.LST") +
                                                    QString::fromUtf8(" ] を保存できませんでした。"));
     EXPECT_TRUE(platform::writeLinesCp932Checked(dir.file("list.LST"), {"a"}));
+}
+
+// A write the system refused keeps its error: the line that names the
+// file says why, whether the new name or the write failed, and where
+// nothing stood at the name to write over in place.
+TEST(TextFile, AFailedWriteSaysWhy) {
+    const struct {
+        platform::FileOp failing;
+        bool there;
+    } cases[] = {{platform::FileOp::Create, false},
+                 {platform::FileOp::Rename, true},
+                 {platform::FileOp::Rename, false}};
+    for (const auto& c : cases) {
+        for (const int error : {ENOSPC, EIO, EACCES}) {
+            SCOPED_TRACE(testing::Message() << int(c.failing) << " " << c.there << " " << error);
+            TempFolder dir;
+            const QString path = dir.file("KEISYOU.LST");
+            if (c.there) writeBytes(path, "old\r\n");
+            platform::setFileFaultHook([&](platform::FileOp op) { return op == c.failing ? error : 0; });
+            const platform::LinesWrite w = platform::writeLinesCp932Checked(path, {"new"});
+            platform::setFileFaultHook({});
+            EXPECT_EQ(w.status, platform::LinesWrite::Status::Failed);
+            EXPECT_EQ(w.error, error);
+            EXPECT_EQ(platform::unwrittenFileLine(w),
+                      "[ " + path + " ]\r\n" + platform::errnoWords(error, true));
+            EXPECT_EQ(QFile::exists(path), c.there);
+        }
+    }
 }
 
 // Makes every file write beyond a few bytes fail (as a full disk would),

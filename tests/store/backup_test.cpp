@@ -2,6 +2,7 @@
 // database (also while another connection writes it), and the closing
 // backup's name and folder.
 #include "platform/file_faults.h"
+#include "platform/look.h"
 #include "platform/open_folder.h"
 #include "store/archive_members.h"
 #include "store/backup.h"
@@ -376,18 +377,51 @@ TEST(AddCompFiles, FailedCopyIsNamed) {
     EXPECT_EQ(store::ADD_COMP_FILES({dir.path(), share.file("Tamv.tvd"), ""},
                                     store::onlyName(out.file("a.Tamvbak"))),
               store::BackupResult::Failed);
-    EXPECT_EQ(dialogs.shown(), QStringList{"確認|[ Tamv.tvd ] のバックアップができませんでした。"});
+    // The engine's words say why.
+    EXPECT_EQ(dialogs.shown(), QStringList{"確認|[ Tamv.tvd ] のバックアップができませんでした。\r\n\r\n"
+                                           "データベースのファイルではないか、壊れています。"});
     EXPECT_FALSE(QFile::exists(out.file("a.Tamvbak")));
 }
 
+// An archive that cannot take its name is no backup, and the notice says
+// which name and why.
 TEST(AddCompFiles, UnwritableArchiveFails) {
     TempFolder dir;
     fillSettingsFolder(dir);
     QDir().mkpath(dir.file("taken.Tamvbak"));
-    ScriptedDialogs none;
+    ScriptedDialogs dialogs({6});
     EXPECT_EQ(store::ADD_COMP_FILES({dir.path(), dir.file("Tamv.tvd"), ""},
                                     store::onlyName(dir.file("taken.Tamvbak"))),
               store::BackupResult::Failed);
+    EXPECT_EQ(dialogs.shown(),
+              QStringList{"確認|バックアップできませんでした。\r\n\r\n[ " + dir.file("taken.Tamvbak") +
+                          " ] と同じ名前のファイルがあります。"});
+}
+
+// A backup whose archive the disk refuses is said with the path and the
+// system's cause, never dropped without a word.
+TEST(AddCompFiles, AnArchiveTheDiskRefusesIsSaidWithItsCause) {
+    for (const int error : {ENOSPC, EIO, EACCES}) {
+        SCOPED_TRACE(error);
+        TempFolder dir, out;
+        fillSettingsFolder(dir);
+        ScriptedDialogs dialogs({6});
+        {
+            // The archive's temporary file is the only file the backup creates.
+            platform::setFileFaultHook(
+                [error](platform::FileOp op) { return op == platform::FileOp::Write ? error : 0; });
+            const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
+            EXPECT_EQ(store::ADD_COMP_FILES({dir.path(), dir.file("Tamv.tvd"), ""},
+                                            store::onlyName(out.file("a.Tamvbak"))),
+                      store::BackupResult::Failed);
+        }
+        EXPECT_EQ(dialogs.shown(),
+                  QStringList{"確認|バックアップできませんでした。\r\n\r\n"
+                              "バックアップファイルを書き込めませんでした。\r\n\r\n[ " +
+                              out.file("a.Tamvbak") + " ]\r\n" + platform::errnoWords(error, true)});
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList());
+    }
 }
 
 // Another installation saves slips while the backup copies the shared file:
