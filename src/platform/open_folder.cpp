@@ -474,7 +474,10 @@ int OpenFolder::createWriteTemporary(QString* name, mode_t mode, bool whateverTh
 
 bool OpenFolder::writeFile(const QString& name, const QByteArray& bytes, FileAccess access,
                            bool onlyByRename) const {
-    if (fd_ < 0 || !isPlainName(name)) return false;
+    if (fd_ < 0 || !isPlainName(name)) {
+        errno = fd_ < 0 ? openError_ : EINVAL;
+        return false;
+    }
     if (readFailedAt(pathOf(name))) {
         errno = EIO;
         return false;
@@ -493,9 +496,13 @@ bool OpenFolder::writeFile(const QString& name, const QByteArray& bytes, FileAcc
     if (fd >= 0) {
         const bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0 && fileOpGoesOn(FileOp::Rename) &&
                         ::renameat(fd_, native(temp).constData(), fd_, native(name).constData()) == 0;
+        // The step that failed is what the caller names, not the clearing
+        // up after it.
+        const int error = errno;
         if (!ok && fileOpGoesOn(FileOp::Remove)) ::unlinkat(fd_, native(temp).constData(), 0);
         ::close(fd);
         if (ok) ::fsync(fd_);
+        errno = ok ? 0 : (error != 0 ? error : EIO);
         return ok;
     }
     if (onlyByRename) return false;
@@ -505,7 +512,9 @@ bool OpenFolder::writeFile(const QString& name, const QByteArray& bytes, FileAcc
     if (fd < 0) return false;
     bool ok = (access != FileAccess::OwnerOnly || ::fchmod(fd, mode) == 0) && ::ftruncate(fd, 0) == 0 &&
               writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
+    const int error = errno;
+    if (::close(fd) != 0 && ok) return false;
+    errno = ok ? 0 : (error != 0 ? error : EIO);
     return ok;
 }
 

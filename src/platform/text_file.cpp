@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -114,8 +115,10 @@ LinesWrite writeLinesCp932Checked(const QString& path, const QStringList& lines,
     }
     if (readFailedAt(path))
         result.status = LinesWrite::Status::Unread;
-    else if (!writeFileBytes(path, data, onlyByRename, access))
+    else if (!writeFileBytes(path, data, onlyByRename, access)) {
         result.status = LinesWrite::Status::Failed;
+        result.error = errno;
+    }
     return result;
 }
 
@@ -123,15 +126,18 @@ bool writeLinesCp932(const QString& path, const QStringList& lines, bool onlyByR
     return bool(writeLinesCp932Checked(path, lines, onlyByRename));
 }
 
-QString unwrittenFileNotice(const QString& path) {
-    return QStringLiteral("ファイル [ ") + path + QStringLiteral(" ] を保存できませんでした。");
+QString unwrittenFileNotice(const QString& path, int error) {
+    const QString unwritten =
+        QStringLiteral("ファイル [ ") + path + QStringLiteral(" ] を保存できませんでした。");
+    return error == 0 ? unwritten : unwritten + QStringLiteral("\r\n") + errnoWords(error, true);
 }
 
-QString unwrittenFileLine(const QString& path) {
+QString unwrittenFileLine(const QString& path, int error) {
     const QString line = QStringLiteral("[ ") + path + QStringLiteral(" ]");
     if (readFailedAt(path)) return line + QStringLiteral("（読み込めなかったため、上書きしません）");
     const Ownership what = ownershipOf(openFolderOf(path).entry(fileNameOf(path)));
-    if (what == Ownership::Own || what == Ownership::Missing) return line;
+    if (what == Ownership::Own || what == Ownership::Missing)
+        return error == 0 ? line : line + QStringLiteral("\r\n") + errnoWords(error, true);
     return line + QStringLiteral("（") + ownershipReason(what) + QStringLiteral("）");
 }
 
@@ -148,7 +154,8 @@ QString unencodableTextNotice(const LinesWrite& write) {
 }
 
 QString writeFailureNotice(const LinesWrite& write) {
-    const QString unwritten = unwrittenFileNotice(write.path);
+    const QString unwritten =
+        unwrittenFileNotice(write.path, write.status == LinesWrite::Status::Failed ? write.error : 0);
     if (write.status == LinesWrite::Status::Unread)
         return unwritten + QStringLiteral("\r\n\r\n読み込めなかったファイルのため、上書きしません。");
     if (write.status != LinesWrite::Status::Unencodable) return unwritten;
