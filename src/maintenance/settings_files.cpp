@@ -4,6 +4,8 @@
 #include "platform/open_folder.h"
 #include "platform/text_codec.h"
 
+#include <cerrno>
+
 namespace maintenance {
 namespace {
 
@@ -46,8 +48,11 @@ bool sameFileLines(const QString& a, const QString& b) {
     return linesOf(a) == linesOf(b);
 }
 
-bool fileHoldsLines(const QString& path, const QByteArray& bytes) {
-    return linesOf(path) == platform::splitLines(bytes);
+platform::Found<bool> fileHoldsLines(const QString& path, const QByteArray& bytes) {
+    const platform::Found<QByteArray> read = platform::readFileBytes(path);
+    if (read.failed() && read.error() != EPERM) return platform::Found<bool>::failureOf(read);
+    return platform::Found<bool>::of(platform::splitLines(read.valueOrDefaults(QByteArray())) ==
+                                     platform::splitLines(bytes));
 }
 
 bool FILE_CONPARE(const QString& a, const QString& b) {
