@@ -289,8 +289,9 @@ TEST(NetworkPathRefusedFolder, AFolderThatTakesNoFileIsToldSo) {
     b->selectFolder(root.file("ro"));
     b->N6Click();
     EXPECT_EQ(dialogs.messages().last(),
-              "その場所は書き込みができませんでした。\r\n\r\n"
-              "そのフォルダ以下の共有設定は『 読み込み・書き込み 』を許可する必要があります。");
+              "その場所は書き込みができませんでした。\r\n" + platform::errnoWords(EACCES, true) +
+                  "\r\n\r\n"
+                  "そのフォルダ以下の共有設定は『 読み込み・書き込み 』を許可する必要があります。");
     EXPECT_FALSE(QFileInfo::exists(b.main.folder + "NETWORK.ixi"));
 }
 
