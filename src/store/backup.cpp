@@ -146,13 +146,10 @@ void backupPages(SqliteDatabase& source, SqliteDatabase& target, int waitMs) {
         sqlite3_sleep(10);
     }
     const int finished = sqlite3_backup_finish(backup);
-    const auto failure = [](int code) {
-        const QString cause = refusedFileCause(code);
-        return cause.isEmpty() ? SqliteError(code, QString::fromUtf8(sqlite3_errstr(code)))
-                               : SqliteError(code, cause, cause);
-    };
-    if (rc != SQLITE_DONE) throw failure(rc);
-    if (finished != SQLITE_OK) throw failure(finished);
+    // Said with its cause: a copy refused by a full disk or a share gone
+    // names it.
+    if (rc != SQLITE_DONE) throw engineFailure(rc, target.handle());
+    if (finished != SQLITE_OK) throw engineFailure(finished, target.handle());
 }
 
 // A scratch copy into a new file, which only a backup's archive reads: it
