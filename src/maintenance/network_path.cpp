@@ -93,9 +93,13 @@ PartsListsCopy copyPartsLists(const QString& partsFolder, const QString& folder)
             }
         }
         const bool written = into.writeFile(name, bytes.value(), platform::FileAccess::Usual, true);
+        const int error = written ? 0 : errno;
         if (lock) lock->release();
         if (!written)
-            out.refused.append({name, into.pathOf(name) + QStringLiteral("（書き込めませんでした）"), true});
+            out.refused.append({name,
+                                into.pathOf(name) + QStringLiteral("（書き込めませんでした。") +
+                                    platform::errnoWords(error, true) + QStringLiteral("）"),
+                                true});
         else
             out.copied << name;
     }

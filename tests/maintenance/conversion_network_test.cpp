@@ -483,8 +483,9 @@ TEST(CopyData, EveryListGoesAndEachRefusedOneIsNamedOnceAtTheEnd) {
                            "ネットワークの[ BUHIN1_2.LST ]をコピーきませんでした。\r\n" + settings +
                                "BUHIN1_2.LST（別の場所へのリンク）\r\n\r\n"
                                "ネットワークの[ BUHIN3_1.LST ]をコピーきませんでした。\r\n" +
-                               folder +
-                               "/BUHIN3_1.LST（書き込めませんでした）\r\n\r\n"
+                               folder + "/BUHIN3_1.LST（書き込めませんでした。" +
+                               platform::errnoWords(EISDIR, true) +
+                               "）\r\n\r\n"
                                "ネットワークの[ BUMON1.LST ]をコピーきませんでした。\r\n" +
                                settings +
                                "BUMON1.LST（フォルダなど、通常のファイルではないもの）\r\n\r\n"
