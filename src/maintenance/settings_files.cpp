@@ -39,9 +39,15 @@ QString sampleLine() {
     return QStringLiteral("[社名]=ルメリア物産株式会社");
 }
 
-bool COPY_FILE(const QString& source, const QString& dest) {
+bool COPY_FILE(const QString& source, const QString& dest, QString* cause) {
     const platform::Found<QByteArray> bytes = platform::readPlainFileOf(source);
-    return bytes.found() && platform::writeFileBytes(dest, bytes.value(), true);
+    if (!bytes.found()) {
+        if (cause) *cause = QStringLiteral("[ ") + source + QStringLiteral(" ] ") + bytes.cause();
+        return false;
+    }
+    if (platform::writeFileBytes(dest, bytes.value(), true)) return true;
+    if (cause) *cause = platform::errnoWords(errno, true);
+    return false;
 }
 
 bool sameFileLines(const QString& a, const QString& b) {

@@ -30,8 +30,8 @@ QString sampleLine();
 
 // Copies source whole over dest (written beside it and renamed); false when
 // source cannot be read (a link or a file with a second name is not read)
-// or dest not written.
-bool COPY_FILE(const QString& source, const QString& dest);
+// or dest not written; then why into cause, when given.
+bool COPY_FILE(const QString& source, const QString& dest, QString* cause = nullptr);
 
 // The two files' lines are the same, byte for byte; a missing or unreadable
 // file has no lines.

@@ -78,8 +78,8 @@ void TSetHanyou::saveCompletion(const QString& path, const platform::LinesWrite&
             "現在の入力中の設定はクリアされます。\r\n復旧を実行する")))
         return;
     // The copy replaces the file whole, so a failed restore leaves it as it was.
-    if (!COPY_FILE(backup, path)) {
-        notice(QStringLiteral("復旧できませんでした。"));
+    if (QString why; !COPY_FILE(backup, path, &why)) {
+        notice(QStringLiteral("復旧できませんでした。\r\n") + why);
         return;
     }
     ALL_CLEAR();
@@ -101,9 +101,11 @@ void TSetHanyou::savePrintFile() {
                printThere.cause() + QStringLiteral("\r\n\r\n登録を中止しました。"));
         return;
     }
-    if (printThere.value() && !COPY_FILE(print, backup)) {
+    QString why;
+    if (printThere.value() && !COPY_FILE(print, backup, &why)) {
         notice(QStringLiteral("設定ファイルのバックアップ [ ") + backup +
-               QStringLiteral(" ] を作成できませんでした。\r\n\r\n登録を中止しました。"));
+               QStringLiteral(" ] を作成できませんでした。\r\n") + why +
+               QStringLiteral("\r\n\r\n登録を中止しました。"));
         return;
     }
     SET_TOUROKU(print);
