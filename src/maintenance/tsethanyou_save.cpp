@@ -73,9 +73,13 @@ void TSetHanyou::saveCompletion(const QString& path, const platform::LinesWrite&
         notice(platform::writeFailureNotice(write));
         return;
     }
-    if (!ask(QStringLiteral(
-            "設定ファイルの登録に失敗した可能性があります。\r\n前回の設定を復旧します。\r\n\r\n但し、"
-            "現在の入力中の設定はクリアされます。\r\n復旧を実行する")))
+    // Why it failed, when the write knows, stands below the first line.
+    const QString why = write.status == platform::LinesWrite::Status::Failed && write.error != 0
+                            ? platform::errnoWords(write.error, true) + QStringLiteral("\r\n")
+                            : QString();
+    if (!ask(QStringLiteral("設定ファイルの登録に失敗した可能性があります。\r\n") + why +
+             QStringLiteral("前回の設定を復旧します。\r\n\r\n但し、"
+                            "現在の入力中の設定はクリアされます。\r\n復旧を実行する")))
         return;
     // The copy replaces the file whole, so a failed restore leaves it as it was.
     if (QString why; !COPY_FILE(backup, path, &why)) {
