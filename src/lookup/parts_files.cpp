@@ -25,9 +25,9 @@ QString withoutLineBreaks(QString text) {
 }
 
 // A list that could not be written or removed, named with what stands at
-// its name when that kept the change out.
-QString unsavedListNotice(const QString& path) {
-    return platform::unwrittenFileLine(path) + QStringLiteral("\r\n\r\n") +
+// its name when that kept the change out, and why when the error is known.
+QString unsavedListNotice(const QString& path, int error) {
+    return platform::unwrittenFileLine(path, error) + QStringLiteral("\r\n\r\n") +
            QStringLiteral("変更を保存できませんでした。");
 }
 
@@ -108,10 +108,10 @@ PartsWrite writeListUnderLock(const store::LockSettings& lockSettings, const QSt
     }
     // Written beside the list and moved over it: a failed write leaves the
     // old list whole, never a cut one.
-    const bool ok = platform::writeLinesCp932(path, lines, true);
+    const platform::LinesWrite write = platform::writeLinesCp932Checked(path, lines, true);
     lock.release();
-    if (ok) return PartsWrite::Written;
-    platform::showNotice(unsavedListNotice(path), QStringLiteral("確認"), ownerTag);
+    if (write) return PartsWrite::Written;
+    platform::showNotice(unsavedListNotice(path, write.error), QStringLiteral("確認"), ownerTag);
     return PartsWrite::Failed;
 }
 
@@ -127,9 +127,10 @@ PartsWrite writePartsList(const QString& partsFolder, int department, int catego
         store::LockDirectory lock(store::partsLock(partsFolder, department, category), clock);
         if (lock.take(ownerTag) == store::LockResult::TimedOut) return PartsWrite::TimedOut;
         const bool removed = platform::removeFileOf(path);
+        const int error = removed ? 0 : errno;
         lock.release();
         if (removed) return PartsWrite::Deleted;
-        platform::showNotice(unsavedListNotice(path), QStringLiteral("確認"), ownerTag);
+        platform::showNotice(unsavedListNotice(path, error), QStringLiteral("確認"), ownerTag);
         return PartsWrite::Failed;
     }
     const int kept = std::min(last, kPartsListMaxRows);

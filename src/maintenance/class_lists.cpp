@@ -3,6 +3,9 @@
 #include "platform/folders.h"
 #include "platform/open_folder.h"
 #include "platform/picture_format.h"
+#include "platform/text_file.h"
+
+#include <cerrno>
 
 namespace maintenance {
 
@@ -20,13 +23,18 @@ QString classListMemoText(const QString& path) {
     return lookup::readClassNames(path).join(QLatin1Char('\n'));
 }
 
-bool classListChanged(const QString& path, const QStringList& memo) {
-    if (!platform::isOwnFile(path).valueOrDefaults(false)) return true;
-    const QStringList names = lookup::readClassNames(path);
-    if (names.size() < kClassNames) return true;
+platform::Found<bool> classListChanged(const QString& path, const QStringList& memo) {
+    const platform::Found<bool> own = platform::isOwnFile(path);
+    if (own.failed()) return platform::Found<bool>::failureOf(own);
+    if (!own.value()) return platform::Found<bool>::of(true);
+    const platform::Found<QStringList> read = platform::readLinesCp932(path);
+    if (read.failed() && read.error() != EPERM) return platform::Found<bool>::failureOf(read);
+    QStringList names = read.valueOrDefaults(QStringList());
+    if (names.size() > kClassNames) names.resize(kClassNames);
+    if (names.size() < kClassNames) return platform::Found<bool>::of(true);
     for (qsizetype k = 0; k < names.size(); ++k)
-        if (platform::trimBlanks(names[k]) != memo.value(k)) return true;
-    return false;
+        if (platform::trimBlanks(names[k]) != memo.value(k)) return platform::Found<bool>::of(true);
+    return platform::Found<bool>::of(false);
 }
 
 QStringList classListLines(const QStringList& memo) {

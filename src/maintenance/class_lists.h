@@ -5,6 +5,7 @@
 // catalogue's own reader and written under the class-list lock, so that
 // installations sharing the parts folder never write one list at once.
 #include "lookup/parts_files.h"
+#include "platform/look.h"
 #include "store/lock_directory.h"
 
 #include <QString>
@@ -25,8 +26,10 @@ QString classListMemoText(const QString& path);
 
 // The list counts as changed when its file is missing or holds fewer than
 // 20 lines, or when one of its first 20 lines, trimmed, differs from the
-// memo's line of the same number (a missing memo line is empty).
-bool classListChanged(const QString& path, const QStringList& memo);
+// memo's line of the same number (a missing memo line is empty). A
+// failure with its cause when the file could not be looked at or read:
+// what it holds is unknown, and it is not written over.
+platform::Found<bool> classListChanged(const QString& path, const QStringList& memo);
 
 // The lines written for the memo: its lines 1 .. 20 as they stand.
 QStringList classListLines(const QStringList& memo);

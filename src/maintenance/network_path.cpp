@@ -10,24 +10,32 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <unistd.h>
 
 namespace maintenance {
 
-bool TEST_WRITE(const QString& folder) {
+bool TEST_WRITE(const QString& folder, int* error) {
     const platform::OpenFolder at(platform::withTrailingSlash(folder));
+    const auto failed = [error](int why) {
+        if (error) *error = why != 0 ? why : EIO;
+        return false;
+    };
     // A name of the program's own form, never a file that is there
     // already: a probe cut off before its removal is swept as the program's
     // own, by the next start on that folder or the next copy into it.
     QString name;
     const int fd = at.createWriteTemporary(&name);
-    if (fd < 0) return false;
+    if (fd < 0) return failed(errno);
     const bool written = platform::writeAll(fd, QByteArrayLiteral("test\r\n"));
+    int why = written ? 0 : errno;
     // Removed while it is still held, so that no sweep takes it meanwhile.
     const bool removed = at.removeFile(name);
+    if (!removed && why == 0) why = errno;
     const bool closed = ::close(fd) == 0;
-    return removed && written && closed;
+    if (!closed && why == 0) why = errno;
+    return removed && written && closed ? true : failed(why);
 }
 
 bool isStorablePath(const QString& path) {
@@ -85,9 +93,13 @@ PartsListsCopy copyPartsLists(const QString& partsFolder, const QString& folder)
             }
         }
         const bool written = into.writeFile(name, bytes.value(), platform::FileAccess::Usual, true);
+        const int error = written ? 0 : errno;
         if (lock) lock->release();
         if (!written)
-            out.refused.append({name, into.pathOf(name) + QStringLiteral("（書き込めませんでした）"), true});
+            out.refused.append({name,
+                                into.pathOf(name) + QStringLiteral("（書き込めませんでした。") +
+                                    platform::errnoWords(error, true) + QStringLiteral("）"),
+                                true});
         else
             out.copied << name;
     }

@@ -13,7 +13,8 @@ inline const QString kNetworkFile = QStringLiteral("NETWORK.ixi");
 // A file can be made, written, closed and removed in folder: a new file
 // under a temporary name of the program's own form (see
 // platform::OpenFolder::createWriteTemporary), never one that is there.
-bool TEST_WRITE(const QString& folder);
+// When it cannot, error (when given) takes the errno of the step that failed.
+bool TEST_WRITE(const QString& folder, int* error = nullptr);
 
 // A path the file can hold and the program can open: no control character,
 // nothing CP932 cannot hold.

@@ -4,6 +4,8 @@
 #include "platform/open_folder.h"
 #include "platform/text_codec.h"
 
+#include <cerrno>
+
 namespace maintenance {
 namespace {
 
@@ -37,17 +39,26 @@ QString sampleLine() {
     return QStringLiteral("[社名]=ルメリア物産株式会社");
 }
 
-bool COPY_FILE(const QString& source, const QString& dest) {
+bool COPY_FILE(const QString& source, const QString& dest, QString* cause) {
     const platform::Found<QByteArray> bytes = platform::readPlainFileOf(source);
-    return bytes.found() && platform::writeFileBytes(dest, bytes.value(), true);
+    if (!bytes.found()) {
+        if (cause) *cause = QStringLiteral("[ ") + source + QStringLiteral(" ] ") + bytes.cause();
+        return false;
+    }
+    if (platform::writeFileBytes(dest, bytes.value(), true)) return true;
+    if (cause) *cause = platform::errnoWords(errno, true);
+    return false;
 }
 
 bool sameFileLines(const QString& a, const QString& b) {
     return linesOf(a) == linesOf(b);
 }
 
-bool fileHoldsLines(const QString& path, const QByteArray& bytes) {
-    return linesOf(path) == platform::splitLines(bytes);
+platform::Found<bool> fileHoldsLines(const QString& path, const QByteArray& bytes) {
+    const platform::Found<QByteArray> read = platform::readFileBytes(path);
+    if (read.failed() && read.error() != EPERM) return platform::Found<bool>::failureOf(read);
+    return platform::Found<bool>::of(platform::splitLines(read.valueOrDefaults(QByteArray())) ==
+                                     platform::splitLines(bytes));
 }
 
 bool FILE_CONPARE(const QString& a, const QString& b) {

@@ -30,14 +30,15 @@ QString sampleLine();
 
 // Copies source whole over dest (written beside it and renamed); false when
 // source cannot be read (a link or a file with a second name is not read)
-// or dest not written.
-bool COPY_FILE(const QString& source, const QString& dest);
+// or dest not written; then why into cause, when given.
+bool COPY_FILE(const QString& source, const QString& dest, QString* cause = nullptr);
 
 // The two files' lines are the same, byte for byte; a missing or unreadable
 // file has no lines.
 bool sameFileLines(const QString& a, const QString& b);
-// The file's lines are these bytes' lines.
-bool fileHoldsLines(const QString& path, const QByteArray& bytes);
+// Whether the file's lines are these bytes' lines (a missing file has no
+// lines); a failure with its cause when the file could not be read.
+platform::Found<bool> fileHoldsLines(const QString& path, const QByteArray& bytes);
 
 // The comparison used when the window opens: b missing is not equal; b
 // holding the sample line is replaced by a copy of a and counts as equal;

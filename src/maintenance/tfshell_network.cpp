@@ -20,9 +20,12 @@
 namespace maintenance {
 namespace {
 
-const QString kProbeFailed =
-    QStringLiteral("その場所は書き込みができませんでした。\r\n\r\n"
-                   "そのフォルダ以下の共有設定は『 読み込み・書き込み 』を許可する必要があります。");
+// A folder the probe could not write, with why.
+QString probeFailedNotice(int error) {
+    return QStringLiteral("その場所は書き込みができませんでした。\r\n") + platform::errnoWords(error, true) +
+           QStringLiteral(
+               "\r\n\r\nそのフォルダ以下の共有設定は『 読み込み・書き込み 』を許可する必要があります。");
+}
 const QString kEnds =
     QStringLiteral("設定しました。\r\n\r\n次回『 MIRUSOKA請求書2014 』起動時から設定が反映されます。\r\n\r\n"
                    "終了します。");
@@ -81,8 +84,8 @@ void TFSHELL::setNetworkPath(bool shareParts) {
         return;
     // Other installations write there too: a folder this one cannot write
     // is refused before it is set.
-    if (!TEST_WRITE(folder)) {
-        notice(kProbeFailed);
+    if (int error = 0; !TEST_WRITE(folder, &error)) {
+        notice(probeFailedNotice(error));
         return;
     }
     // The new path takes effect at the next start: the program ends now.
@@ -136,8 +139,8 @@ void TFSHELL::copyData(bool withParts) {
         notice(QStringLiteral("同じフォルダにはコピーできません。"));
         return;
     }
-    if (!TEST_WRITE(folder)) {
-        notice(kProbeFailed);
+    if (int error = 0; !TEST_WRITE(folder, &error)) {
+        notice(probeFailedNotice(error));
         return;
     }
     // What a copy into this folder cut off before left (a list or a probe

@@ -129,6 +129,7 @@ public:
     // Offers to store the screen into the current slot; false when the
     // screen holds text the file cannot hold (the user was told).
     bool SET_BTN_SELECT();
+    void unreadProfileNotice(const QString& path, const QString& cause);
     void HENKOU_CHK();
     bool SET_INI_WRITE();
 

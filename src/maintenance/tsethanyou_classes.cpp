@@ -34,7 +34,16 @@ bool TSetHanyou::BUMON_KAKIDASI() {
         for (QToolButton* b : BUMON)
             b->setText(QString());
     const QStringList names = memo();
-    if (classListChanged(PartsFolder + lookup::classNameListFileName(BUMON_NO), names)) {
+    const QString path = PartsFolder + lookup::classNameListFileName(BUMON_NO);
+    const platform::Found<bool> changed = classListChanged(path, names);
+    if (changed.failed()) {
+        // Not written over what could not be read: the names stay in the memo.
+        notice(QStringLiteral("[ ") + path + QStringLiteral(" ] を読み込めませんでした。\r\n") +
+               changed.cause() + QStringLiteral("\r\n\r\n変更を保存できませんでした。"));
+        unsavedList_ = BUMON_NO;
+        return false;
+    }
+    if (changed.value()) {
         BUMON_HENKOU = true;
         const lookup::PartsWrite written =
             writeClassList(PartsFolder, BUMON_NO, names, lockClock, QString::fromLatin1(kOwnerTag));

@@ -73,13 +73,17 @@ void TSetHanyou::saveCompletion(const QString& path, const platform::LinesWrite&
         notice(platform::writeFailureNotice(write));
         return;
     }
-    if (!ask(QStringLiteral(
-            "設定ファイルの登録に失敗した可能性があります。\r\n前回の設定を復旧します。\r\n\r\n但し、"
-            "現在の入力中の設定はクリアされます。\r\n復旧を実行する")))
+    // Why it failed, when the write knows, stands below the first line.
+    const QString why = write.status == platform::LinesWrite::Status::Failed && write.error != 0
+                            ? platform::errnoWords(write.error, true) + QStringLiteral("\r\n")
+                            : QString();
+    if (!ask(QStringLiteral("設定ファイルの登録に失敗した可能性があります。\r\n") + why +
+             QStringLiteral("前回の設定を復旧します。\r\n\r\n但し、"
+                            "現在の入力中の設定はクリアされます。\r\n復旧を実行する")))
         return;
     // The copy replaces the file whole, so a failed restore leaves it as it was.
-    if (!COPY_FILE(backup, path)) {
-        notice(QStringLiteral("復旧できませんでした。"));
+    if (QString why; !COPY_FILE(backup, path, &why)) {
+        notice(QStringLiteral("復旧できませんでした。\r\n") + why);
         return;
     }
     ALL_CLEAR();
@@ -101,9 +105,11 @@ void TSetHanyou::savePrintFile() {
                printThere.cause() + QStringLiteral("\r\n\r\n登録を中止しました。"));
         return;
     }
-    if (printThere.value() && !COPY_FILE(print, backup)) {
+    QString why;
+    if (printThere.value() && !COPY_FILE(print, backup, &why)) {
         notice(QStringLiteral("設定ファイルのバックアップ [ ") + backup +
-               QStringLiteral(" ] を作成できませんでした。\r\n\r\n登録を中止しました。"));
+               QStringLiteral(" ] を作成できませんでした。\r\n") + why +
+               QStringLiteral("\r\n\r\n登録を中止しました。"));
         return;
     }
     SET_TOUROKU(print);
@@ -159,12 +165,24 @@ void TSetHanyou::SBClick(int slot) {
     }
 }
 
+// A settings file that could not be read is not offered for saving over:
+// what it holds is unknown.
+void TSetHanyou::unreadProfileNotice(const QString& path, const QString& cause) {
+    notice(QStringLiteral("設定ファイル [ ") + path + QStringLiteral(" ] を読み込めませんでした。\r\n") +
+           cause + QStringLiteral("\r\n\r\nこのファイルは上書きしません。"));
+}
+
 bool TSetHanyou::SET_BTN_SELECT() {
     if (ACTIVATE_FLG || OLD_SELECT_BTN <= 0 || SELECT_BTN <= 0) return true;
     if (SET_TOUROKU(SettingsFolder + kSlotScratch) == Written::Refused) return false;
     const QString profile = SettingsFolder + profileFileName(SELECT_BTN);
     // Byte for byte: a screen showing the sample company is offered too.
-    if (fileHoldsLines(profile, settingsBytes(screen()))) return true;
+    const platform::Found<bool> same = fileHoldsLines(profile, settingsBytes(screen()));
+    if (same.failed()) {
+        unreadProfileNotice(profile, same.cause());
+        return true;
+    }
+    if (same.value()) return true;
     if (ask(QStringLiteral("『 設定") + QString::number(SELECT_BTN) + QStringLiteral(" 』を保存しますか？")))
         SET_TOUROKU(profile);
     return true;
@@ -177,17 +195,25 @@ void TSetHanyou::HENKOU_CHK() {
     // Text the file cannot hold was told and nothing can be stored; else a
     // screen that differs from "PRINT.ixi" is offered for saving.
     if (SET_TOUROKU(SettingsFolder + kClosingScratch) == Written::Refused) return;
-    if (!fileHoldsLines(SettingsFolder + kPrintFile, settingsBytes(screen())) &&
-        ask(QStringLiteral("変更を登録しますか？")))
+    const platform::Found<bool> printSame =
+        fileHoldsLines(SettingsFolder + kPrintFile, settingsBytes(screen()));
+    if (printSame.failed())
+        unreadProfileNotice(SettingsFolder + kPrintFile, printSame.cause());
+    else if (!printSame.value() && ask(QStringLiteral("変更を登録しますか？")))
         savePrintFile();
     SET_TOUROKU(SettingsFolder + kClosingSlotScratch);
     // A current slot whose profile is missing or differs from the screen is
     // offered for saving too.
     if (SELECT_BTN <= 0) return;
     const QString profile = SettingsFolder + profileFileName(SELECT_BTN);
-    if (platform::isOwnFile(profile).valueOrDefaults(false) &&
-        fileHoldsLines(profile, settingsBytes(screen())))
-        return;
+    if (platform::isOwnFile(profile).valueOrDefaults(false)) {
+        const platform::Found<bool> same = fileHoldsLines(profile, settingsBytes(screen()));
+        if (same.failed()) {
+            unreadProfileNotice(profile, same.cause());
+            return;
+        }
+        if (same.value()) return;
+    }
     if (ask(QStringLiteral("『 設定") + QString::number(SELECT_BTN) +
             QStringLiteral(" 』 の変更を登録しますか？")))
         SET_TOUROKU(profile);

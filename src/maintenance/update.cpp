@@ -3,8 +3,10 @@
 #include "maintenance/proxy_settings.h"
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
+#include "platform/open_folder.h"
 #include "platform/picture_format.h"
 #include "platform/shell_open.h"
+#include "platform/text_file.h"
 #include "platform/ui_services.h"
 #include "store/backup_archive.h"
 #include "store/ini_reader.h"
@@ -23,7 +25,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cerrno>
 #include <memory>
+#include <unistd.h>
 
 namespace maintenance {
 namespace {
@@ -339,45 +343,58 @@ bool Updater::fetchPackage(const QString& partial, qint64 length, bool& stopped)
 }
 
 bool Updater::unpack(bool manual, const QString& folder, const QString& package, QString& installer) {
-    // Only the installer leaves the package, bounded, into a file of its
-    // own beside its place; the package goes as soon as it is read.
+    // Only the installer leaves the package, bounded, into a new file of
+    // its own beside its place, through the folder's door, and takes the
+    // name once whole: an installer already there stays whole until then.
+    // The package goes as soon as it is read.
     const QString target = manual ? platform::withTrailingSlash(reach_.desktopFolder) : folder;
     if (manual) platform::forceDirectories(target);
-    const QString partial = target + kInstallerName + QStringLiteral(".part");
-    QFile::remove(partial);
+    const platform::OpenFolder into(target);
+    const mode_t access = manual ? 0744 : 0700;
     enum class Got { Installer, NoInstaller, Failed } got = Got::Failed;
-    {
-        QFile out(partial);
-        if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    QString partial;
+    const int fd = into.createWriteTemporary(&partial, access, true);
+    int error = fd < 0 ? (errno != 0 ? errno : EIO) : 0;
+    if (fd >= 0) {
+        QFile out;
+        if (out.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
             try {
                 got = store::extractMember(package, kInstallerName, out, reach_.installerMaxBytes)
                           ? Got::Installer
                           : Got::NoInstaller;
             } catch (const store::ArchiveError&) {
             }
-            if (!out.flush()) got = Got::Failed;
+            if (!out.flush()) {
+                got = Got::Failed;
+                error = EIO;
+            }
+        } else {
+            error = EIO;
         }
+        // Made durable, then renamed over the name (the temporary stays
+        // locked while it is written, as the door's writes are).
+        if (got == Got::Installer && !(into.syncPlainFile(partial) && into.rename(partial, kInstallerName))) {
+            got = Got::Failed;
+            error = errno;
+        }
+        if (got != Got::Installer) into.removeFile(partial);
+        if (got == Got::NoInstaller) error = 0;
+        ::close(fd);
     }
     QFile::remove(package);
-    if (got != Got::Installer) {
-        QFile::remove(partial);
-        warn(got == Got::NoInstaller ? QStringLiteral("アップデートの確認が出来ませんでした。(107)")
-                                     : kCheckFailed10);
-        return false;
-    }
     installer = target + kInstallerName;
-    const QFile::Permissions access =
-        manual ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ReadOther
-               : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-    if (manual) {
-        QFile::remove(installer);
-        QFile::remove(target + kOldInstallerName);
-    }
-    if (!QFile::setPermissions(partial, access) || !platform::renameFile(partial, installer)) {
-        QFile::remove(partial);
-        warn(kCheckFailed10);
+    if (got != Got::Installer) {
+        // A damaged package is told as it always was; a file that could not
+        // be made or written is named with why.
+        warn(got == Got::NoInstaller ? QStringLiteral("アップデートの確認が出来ませんでした。(107)")
+             : error == 0            ? kCheckFailed10
+                                     : kCheckFailed10 + QStringLiteral("\r\n\r\n") +
+                                platform::unwrittenFileNotice(installer, error));
         return false;
     }
+    into.sync();
+    // The installer of the older name is superseded by this one.
+    if (manual) into.removeFile(kOldInstallerName);
     return true;
 }
 

@@ -505,9 +505,13 @@ bool OpenFolder::writeFile(const QString& name, const QByteArray& bytes, FileAcc
     if (fd >= 0) {
         const bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0 && fileOpGoesOn(FileOp::Rename) &&
                         ::renameat(fd_, native(temp).constData(), fd_, native(name).constData()) == 0;
+        // The step that failed is what the caller names, not the clearing
+        // up after it.
+        const int error = errno;
         if (!ok && fileOpGoesOn(FileOp::Remove)) ::unlinkat(fd_, native(temp).constData(), 0);
         ::close(fd);
         if (ok) ::fsync(fd_);
+        errno = ok ? 0 : (error != 0 ? error : EIO);
         return ok;
     }
     if (onlyByRename) return false;
@@ -522,7 +526,9 @@ bool OpenFolder::writeFile(const QString& name, const QByteArray& bytes, FileAcc
     }
     bool ok = (access != FileAccess::OwnerOnly || ::fchmod(fd, mode) == 0) && ::ftruncate(fd, 0) == 0 &&
               writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
+    const int error = errno;
+    if (::close(fd) != 0 && ok) return false;
+    errno = ok ? 0 : (error != 0 ? error : EIO);
     return ok;
 }
 

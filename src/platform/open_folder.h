@@ -167,7 +167,8 @@ public:
     // gives 0600 whatever was there. A file whose last read failed
     // (readFailedAt) is not written over. Where the folder
     // allows no new name (some shares), and unless onlyByRename, a plain
-    // file of that name is written in place instead, never a link.
+    // file of that name is written in place instead, never a link. On
+    // failure errno names the step that failed.
     bool writeFile(const QString& name, const QByteArray& bytes, FileAccess access,
                    bool onlyByRename = false) const;
 

@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -125,11 +126,13 @@ bool writeLinesCp932(const QString& path, const QStringList& lines, bool onlyByR
     return bool(writeLinesCp932Checked(path, lines, onlyByRename));
 }
 
-QString unwrittenFileNotice(const QString& path) {
-    return QStringLiteral("ファイル [ ") + path + QStringLiteral(" ] を保存できませんでした。");
+QString unwrittenFileNotice(const QString& path, int error) {
+    const QString unwritten =
+        QStringLiteral("ファイル [ ") + path + QStringLiteral(" ] を保存できませんでした。");
+    return error == 0 ? unwritten : unwritten + QStringLiteral("\r\n") + errnoWords(error, true);
 }
 
-QString unwrittenFileLine(const QString& path) {
+QString unwrittenFileLine(const QString& path, int error) {
     const QString line = QStringLiteral("[ ") + path + QStringLiteral(" ]");
     if (readFailedAt(path)) {
         const int error = readFailureAt(path);
@@ -137,18 +140,13 @@ QString unwrittenFileLine(const QString& path) {
                (error ? QStringLiteral("\r\n") + errnoWords(error) : QString());
     }
     const Ownership what = ownershipOf(openFolderOf(path).entry(fileNameOf(path)));
-    if (what == Ownership::Own || what == Ownership::Missing) return line;
+    if (what == Ownership::Own || what == Ownership::Missing)
+        return error == 0 ? line : line + QStringLiteral("\r\n") + errnoWords(error, true);
     return line + QStringLiteral("（") + ownershipReason(what) + QStringLiteral("）");
 }
 
 QString unwrittenFileLine(const LinesWrite& written) {
-    const QString line = unwrittenFileLine(written.path);
-    // What stands at the name, when it is no file of the program's own,
-    // already says why.
-    if (written.status != LinesWrite::Status::Failed || written.error == 0 ||
-        line != QStringLiteral("[ ") + written.path + QStringLiteral(" ]"))
-        return line;
-    return line + QStringLiteral("\r\n") + errnoWords(written.error, true);
+    return unwrittenFileLine(written.path, written.status == LinesWrite::Status::Failed ? written.error : 0);
 }
 
 QString unencodableTextNotice(const QString& text, const QString& character) {
@@ -164,7 +162,8 @@ QString unencodableTextNotice(const LinesWrite& write) {
 }
 
 QString writeFailureNotice(const LinesWrite& write) {
-    const QString unwritten = unwrittenFileNotice(write.path);
+    const QString unwritten =
+        unwrittenFileNotice(write.path, write.status == LinesWrite::Status::Failed ? write.error : 0);
     if (write.status == LinesWrite::Status::Unread)
         return unwritten + QStringLiteral("\r\n\r\n読み込めなかったファイルのため、上書きしません。");
     if (write.status != LinesWrite::Status::Unencodable) return unwritten;

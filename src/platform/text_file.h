@@ -93,14 +93,15 @@ LinesWrite writeLinesCp932Checked(const QString& path, const QStringList& lines,
 // The same, true only when written.
 bool writeLinesCp932(const QString& path, const QStringList& lines, bool onlyByRename = false);
 
-// Notices. A file not written: "ファイル [ path ] を保存できませんでした。"
-QString unwrittenFileNotice(const QString& path);
+// Notices. A file not written: "ファイル [ path ] を保存できませんでした。",
+// and on a line of its own why, when the error is known (not 0).
+QString unwrittenFileNotice(const QString& path, int error = 0);
 // A file not written, named as the notices of several files name it: "[ path ]",
 // followed by what stands at its name when that is no file of the program's
-// own and so kept the write out ("[ path ]（フォルダなど、通常のファイルではないもの）").
-QString unwrittenFileLine(const QString& path);
-// The same for a write that failed, with the cause it met on a line of its
-// own when nothing at the name says why.
+// own and so kept the write out ("[ path ]（フォルダなど、通常のファイルではないもの）"),
+// else why on a line of its own when the error is known (not 0).
+QString unwrittenFileLine(const QString& path, int error = 0);
+// The same for a write that failed, with the cause it met.
 QString unwrittenFileLine(const LinesWrite& written);
 // Text that holds a character CP932 cannot hold, named with that character.
 QString unencodableTextNotice(const QString& text, const QString& character);
@@ -108,7 +109,7 @@ QString unencodableTextNotice(const QString& text, const QString& character);
 // value is named, what the user typed.
 QString unencodableTextNotice(const LinesWrite& write);
 // The notice for a write that failed: the text and character when it was
-// refused for them, and the file.
+// refused for them, and the file, with the cause when it is known.
 QString writeFailureNotice(const LinesWrite& write);
 
 // Values of settings files have always been read into a 200-byte buffer.

@@ -38,6 +38,8 @@ QString pathWithoutLinks(const QString& path) {
     return platform::withTrailingSlash(folder) + platform::fileNameOf(path);
 }
 
+} // namespace
+
 // The engine's failure, or the file its file layer refused for it. A call
 // on the database's files that failed (a disk's error, a full disk, a share
 // gone or refusing) is a cause too: a notice that only said "SQL Error"
@@ -73,6 +75,8 @@ SqliteError engineFailure(int rc, sqlite3* db) {
     }
     return SqliteError(rc, message);
 }
+
+namespace {
 
 // Statements kept per connection; the program runs a few dozen distinct
 // ones, texts with values pasted in would otherwise pile up.

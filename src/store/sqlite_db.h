@@ -31,6 +31,11 @@ private:
     QString cause_;
 };
 
+// The engine's failure rc on db as an error with its cause: the file the
+// program's file layer refused, or the engine's words for a call on the
+// database's files that failed, with the system's error it kept.
+SqliteError engineFailure(int rc, sqlite3* db);
+
 // A notice of a failed statement ("SQL Error(001)"), and below it the
 // refused file that made it fail, when one did.
 QString sqlErrorNotice(const QString& notice, const QString& cause);

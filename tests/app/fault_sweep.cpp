@@ -153,9 +153,11 @@ RunResult runOnce(const Action& a, long k, int error) {
     }
     // (iv) the notices of the failure name it: one box of them at least
     // (a failed save says first why, then what it did not do).
+    QStringList quiet = a.quiet;
+    if (a.quietOf) quiet += a.quietOf(world.get());
     QStringList notices;
     for (const QString& notice : std::as_const(said.notices))
-        if (!a.quiet.contains(notice) && !(a.quietShape && a.quietShape(notice))) notices << notice;
+        if (!quiet.contains(notice) && !(a.quietShape && a.quietShape(notice))) notices << notice;
     if (!notices.isEmpty()) {
         EXPECT_TRUE(result.failed) << when
                                    << ": notices where nothing failed: " << notices.join(" / ").toStdString();

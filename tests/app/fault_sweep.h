@@ -144,6 +144,8 @@ struct Action {
     std::function<void(void*, const Said&, const std::string&)> check;
     QList<int> answers;
     std::function<QString(void*)> home;
+    // More quiet boxes, for those that name a path of the world's own.
+    std::function<QStringList(void*)> quietOf;
 };
 
 const std::vector<int>& errors();

@@ -4,6 +4,7 @@
 #include "maintenance/class_lists.h"
 
 #include "numbered.h"
+#include "platform/file_faults.h"
 #include "platform/text_codec.h"
 #include "store/lock_notice.h"
 #include "test_support.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <cerrno>
 #include <memory>
 #include <tuple>
 #include <utime.h>
@@ -85,7 +87,7 @@ TEST(ClassListChange, WhenAListCountsAsChanged) {
         SCOPED_TRACE(c.what);
         TempFolder parts;
         if (c.file) writeBytes(parts.file("BUMON0.LST"), cp932Lines(*c.file));
-        EXPECT_EQ(maintenance::classListChanged(parts.file("BUMON0.LST"), c.memo), c.changed);
+        EXPECT_EQ(maintenance::classListChanged(parts.file("BUMON0.LST"), c.memo).value(), c.changed);
     }
 }
 
@@ -110,6 +112,22 @@ TEST(ClassListWrite, TwentyLinesAtMostAsTheyStand) {
     }
 }
 
+// A list that could not be read is neither changed nor the same: the
+// comparison says why, so that it is not written over.
+TEST(ClassListChange, AListThatCouldNotBeReadIsNoAnswer) {
+    TempFolder parts;
+    writeBytes(parts.file("BUMON0.LST"), platform::toCp932("電気\r\n"));
+    for (const platform::FileOp failing : {platform::FileOp::Look, platform::FileOp::Read}) {
+        platform::setFileFaultHook([failing](platform::FileOp op) { return op == failing ? ESTALE : 0; });
+        const platform::Found<bool> changed =
+            maintenance::classListChanged(parts.file("BUMON0.LST"), {"水道"});
+        platform::setFileFaultHook({});
+        platform::noteRead(parts.file("BUMON0.LST"), false);
+        ASSERT_TRUE(changed.failed()) << int(failing);
+        EXPECT_EQ(changed.cause(), platform::errnoWords(ESTALE)) << int(failing);
+    }
+}
+
 // A list read from garbage bytes holds characters the file cannot hold:
 // they are named and nothing is written, never '?'.
 TEST(ClassListWrite, GarbageIsNeverWrittenBack) {
@@ -119,7 +137,7 @@ TEST(ClassListWrite, GarbageIsNeverWrittenBack) {
     writeBytes(parts.file("BUMON0.LST"), garbage);
     const QStringList memo = maintenance::memoLines(maintenance::classListMemoText(parts.file("BUMON0.LST")));
     ASSERT_EQ(memo.size(), 2);
-    EXPECT_TRUE(maintenance::classListChanged(parts.file("BUMON0.LST"), memo));
+    EXPECT_TRUE(maintenance::classListChanged(parts.file("BUMON0.LST"), memo).value());
     EXPECT_EQ(maintenance::writeClassList(parts.path(), 0, memo), lookup::PartsWrite::Failed);
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_TRUE(dialogs.messages()[0].endsWith("変更を保存できませんでした。"));

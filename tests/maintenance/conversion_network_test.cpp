@@ -290,8 +290,9 @@ TEST(NetworkPathRefusedFolder, AFolderThatTakesNoFileIsToldSo) {
     b->selectFolder(root.file("ro"));
     b->N6Click();
     EXPECT_EQ(dialogs.messages().last(),
-              "その場所は書き込みができませんでした。\r\n\r\n"
-              "そのフォルダ以下の共有設定は『 読み込み・書き込み 』を許可する必要があります。");
+              "その場所は書き込みができませんでした。\r\n" + platform::errnoWords(EACCES, true) +
+                  "\r\n\r\n"
+                  "そのフォルダ以下の共有設定は『 読み込み・書き込み 』を許可する必要があります。");
     EXPECT_FALSE(QFileInfo::exists(b.main.folder + "NETWORK.ixi"));
 }
 
@@ -483,8 +484,9 @@ TEST(CopyData, EveryListGoesAndEachRefusedOneIsNamedOnceAtTheEnd) {
                            "ネットワークの[ BUHIN1_2.LST ]をコピーきませんでした。\r\n" + settings +
                                "BUHIN1_2.LST（別の場所へのリンク）\r\n\r\n"
                                "ネットワークの[ BUHIN3_1.LST ]をコピーきませんでした。\r\n" +
-                               folder +
-                               "/BUHIN3_1.LST（書き込めませんでした）\r\n\r\n"
+                               folder + "/BUHIN3_1.LST（書き込めませんでした。" +
+                               platform::errnoWords(EISDIR, true) +
+                               "）\r\n\r\n"
                                "ネットワークの[ BUMON1.LST ]をコピーきませんでした。\r\n" +
                                settings +
                                "BUMON1.LST（フォルダなど、通常のファイルではないもの）\r\n\r\n"

@@ -2,11 +2,13 @@
 // chosen when the settings window opens.
 #include "maintenance/settings_files.h"
 
+#include "platform/file_faults.h"
 #include "platform/text_codec.h"
 #include "test_support.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <cerrno>
 #include <map>
 
 using testing_support::readBytes;
@@ -66,12 +68,27 @@ TEST(SettingsCompare, FILE_CONPARE) {
 TEST(SettingsCompare, ScreenAgainstFileByteForByte) {
     TempFolder f;
     writeBytes(f.file("P"), kSample);
-    EXPECT_TRUE(maintenance::fileHoldsLines(f.file("P"), kSample));
-    EXPECT_FALSE(maintenance::fileHoldsLines(f.file("P"), kSample + "[TEXT1]=\r\n"));
+    EXPECT_TRUE(maintenance::fileHoldsLines(f.file("P"), kSample).value());
+    EXPECT_FALSE(maintenance::fileHoldsLines(f.file("P"), kSample + "[TEXT1]=\r\n").value());
     EXPECT_FALSE(
-        maintenance::fileHoldsLines(f.file("P"), platform::toCp932("[社名]=ルメリア物産株式会社\r\n")));
+        maintenance::fileHoldsLines(f.file("P"), platform::toCp932("[社名]=ルメリア物産株式会社\r\n"))
+            .value());
     EXPECT_EQ(readBytes(f.file("P")), kSample);
-    EXPECT_FALSE(maintenance::fileHoldsLines(f.file("missing"), "[社名]=x\r\n"));
+    EXPECT_FALSE(maintenance::fileHoldsLines(f.file("missing"), "[社名]=x\r\n").value());
+}
+
+// A file that could not be read holds neither these lines nor others: the
+// comparison says it could not tell, and why, so that nobody is asked to
+// save over it.
+TEST(SettingsCompare, AFileThatCouldNotBeReadIsNoAnswer) {
+    TempFolder f;
+    writeBytes(f.file("P"), kSample);
+    platform::setFileFaultHook([](platform::FileOp op) { return op == platform::FileOp::Read ? EIO : 0; });
+    const platform::Found<bool> same = maintenance::fileHoldsLines(f.file("P"), "[社名]=x\r\n");
+    platform::setFileFaultHook({});
+    platform::noteRead(f.file("P"), false);
+    ASSERT_TRUE(same.failed());
+    EXPECT_EQ(same.cause(), platform::errnoWords(EIO));
 }
 
 TEST(SettingsProfiles, SlotChosenWhenTheWindowOpens) {

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -134,8 +135,11 @@ TEST(TextFile, FailedWriteIsTold) {
     writeBytes(dir.file("plain"), "data");
     const platform::LinesWrite w = platform::writeLinesCp932Checked(dir.file("plain/list.LST"), {"a"});
     EXPECT_EQ(w.status, platform::LinesWrite::Status::Failed);
+    // With why: a folder of that name is a file.
+    EXPECT_EQ(w.error, ENOTDIR);
     EXPECT_EQ(platform::writeFailureNotice(w), QString::fromUtf8("ファイル [ ") + dir.file("plain/list.LST") +
-                                                   QString::fromUtf8(" ] を保存できませんでした。"));
+                                                   QString::fromUtf8(" ] を保存できませんでした。\r\n") +
+                                                   platform::errnoWords(ENOTDIR, true));
     EXPECT_TRUE(platform::writeLinesCp932Checked(dir.file("list.LST"), {"a"}));
 }
 
@@ -164,6 +168,24 @@ TEST(TextFile, AFailedWriteSaysWhy) {
                       "[ " + path + " ]\r\n" + platform::errnoWords(error, true));
             EXPECT_EQ(QFile::exists(path), c.there);
         }
+    }
+}
+
+// A write that fails at any of its steps names the error of that step, not
+// of the clearing up after it.
+TEST(TextFile, FailedWriteNamesTheErrorOfItsStep) {
+    for (const platform::FileOp step :
+         {platform::FileOp::Create, platform::FileOp::Write, platform::FileOp::Rename}) {
+        TempFolder dir;
+        writeBytes(dir.file("list.LST"), "old\r\n");
+        platform::setFileFaultHook([step](platform::FileOp op) { return op == step ? ENOSPC : 0; });
+        const platform::LinesWrite w = platform::writeLinesCp932Checked(dir.file("list.LST"), {"new"}, true);
+        platform::setFileFaultHook({});
+        EXPECT_EQ(w.status, platform::LinesWrite::Status::Failed) << int(step);
+        EXPECT_EQ(w.error, ENOSPC) << int(step);
+        EXPECT_TRUE(platform::writeFailureNotice(w).endsWith(platform::errnoWords(ENOSPC, true)))
+            << int(step);
+        EXPECT_EQ(readBytes(dir.file("list.LST")), "old\r\n") << int(step);
     }
 }
 
