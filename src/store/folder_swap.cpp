@@ -943,9 +943,13 @@ SwapResult swapFiles(const FolderSwap& swap, QString* failedName, const std::fun
     s.oldKind = EntryKind::Folder;
     s.oldEntries = platform::Found<QList<QByteArray>>::of({});
     if (!s.old.isOpen() || !s.fresh.sync() || !s.stage.sync() || !writeJournal(folder, s.stage, j)) {
+        // Why, before the clearing up below calls the system again.
+        const int error = s.old.isOpen() ? errno : s.old.openError();
         // A journal that stays speaks of the marks: they stay with it.
         folder.removeFile(kJournalName);
-        return folder.entry(kJournalName).kind == EntryKind::Missing ? dropMarked() : drop(QString());
+        const bool journalGone = folder.entry(kJournalName).kind == EntryKind::Missing;
+        errno = error;
+        return journalGone ? dropMarked() : drop(QString(), error);
     }
     step();
 

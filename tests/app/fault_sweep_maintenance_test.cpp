@@ -324,11 +324,6 @@ const QString kArchiveName = QStringLiteral("archived.Tamvbak");
 Action restore() {
     Action a;
     a.name = "リストア";
-    // The files' moves aside and in: a failed rename there rolls the
-    // restore back whole, but its notice gives a stale "フォルダがありません。"
-    // for the cause (the move's own error is lost under a later look).
-    for (long k = 1076; k <= 1110; ++k)
-        a.known.push_back({k, 0, "a failed move of the restore's files is said with a stale cause"});
     a.toFail = [](const std::vector<Operation>& seen) { return sampledStretches(seen, 16); };
     a.answers = {6, 6, 6};
     a.quiet = {
