@@ -293,9 +293,19 @@ void RestoreStaging::unpack(const QString& archivePath, const QString& sharedDat
                 if (store::classifyMember(entry.name, sharedDatabaseName).role != store::MemberRole::Dropped)
                     names << entry.name;
             const platform::OpenFolder target = platform::openFolderOf(target_);
+            if (!target.isOpen())
+                throw store::ArchiveError(QStringLiteral("[ ") + target_ +
+                                          QStringLiteral(" ] を確認できませんでした。\r\n") +
+                                          platform::errnoWords(target.openError()));
             QStringList foreign;
             for (const QString& name : outgoingFor(names)) {
-                const platform::Ownership o = target.ownership(name);
+                // A look that could not tell stops the restore with its
+                // cause: it says nothing of whose the file is.
+                const platform::Entry there = target.entry(name);
+                if (there.kind == platform::EntryKind::Unreadable)
+                    throw store::ArchiveError(QStringLiteral("[ ") + target_ + name +
+                                              QStringLiteral(" ] を確認できませんでした。\r\n") + there.cause());
+                const platform::Ownership o = platform::ownershipOf(there);
                 if (o != platform::Ownership::Own && o != platform::Ownership::Missing)
                     foreign << platform::ForeignEntry{target_ + name, o}.line();
             }

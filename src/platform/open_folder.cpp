@@ -711,11 +711,13 @@ OpenFolder openFolderOf(const QString& filePath) {
         // archives land behind it, and nothing is replaced there.
         const qsizetype slash = relative.indexOf(QLatin1Char('/'));
         const QString first = slash < 0 ? relative : relative.left(slash);
-        if (first.compare(QLatin1String("BACKUP"), Qt::CaseInsensitive) == 0) {
-            OpenFolder backup(root + first);
-            return backup.folderAlong(relative.mid(first.size() + 1));
-        }
-        return OpenFolder(root).folderAlong(relative);
+        // The folders on the way are opened each inside the one before:
+        // one opening each, none of them a copy of another's.
+        const bool backup = first.compare(QLatin1String("BACKUP"), Qt::CaseInsensitive) == 0;
+        OpenFolder at(backup ? root + first : root);
+        for (qsizetype i = backup ? 1 : 0; i < parts.size() && at.isOpen(); ++i)
+            at = at.folder(parts[i]);
+        return at;
     }
     return OpenFolder(folder.isEmpty() ? QStringLiteral(".") : folder);
 }

@@ -139,8 +139,12 @@ QString unwrittenFileLine(const QString& path, int error) {
         return line + QStringLiteral("（読み込めなかったため、上書きしません）") +
                (error ? QStringLiteral("\r\n") + errnoWords(error) : QString());
     }
-    const Ownership what = ownershipOf(openFolderOf(path).entry(fileNameOf(path)));
-    if (what == Ownership::Own || what == Ownership::Missing)
+    // A look that could not tell says nothing of what stands there: the
+    // write's own cause is named, else the look's.
+    const Entry there = openFolderOf(path).entry(fileNameOf(path));
+    const Ownership what = ownershipOf(there);
+    if (what == Ownership::Unreadable && error == 0) return line + QStringLiteral("\r\n") + there.cause();
+    if (what == Ownership::Own || what == Ownership::Missing || what == Ownership::Unreadable)
         return error == 0 ? line : line + QStringLiteral("\r\n") + errnoWords(error, true);
     return line + QStringLiteral("（") + ownershipReason(what) + QStringLiteral("）");
 }

@@ -217,12 +217,14 @@ void removeUnheldArchiveTemporaries(const platform::OpenFolder& folder) {
         if (isArchiveTemporaryName(name)) folder.removeUnheldFile(name);
 }
 
-QString memberNameProblem(const QString& name, const QString& folder, const QSet<QString>& seen) {
+// unreadable: as memberTargetProblem tells it.
+QString memberNameProblem(const QString& name, const QString& folder, const QSet<QString>& seen,
+                          bool* unreadable) {
     const QString alone = store::memberNameProblem(name);
     if (!alone.isEmpty()) return alone;
     if (seen.contains(name))
         return QStringLiteral("ファイル名 [ ") + name + QStringLiteral(" ] が重複しています。");
-    return memberTargetProblem(folder, name);
+    return memberTargetProblem(folder, name, unreadable);
 }
 
 // A free name in the folder for a file of a replace under way.
@@ -248,10 +250,11 @@ ArchiveNames onlyName(const QString& archivePath) {
     return [archivePath](int attempt) { return attempt == 0 ? archivePath : QString(); };
 }
 
-QString memberTargetProblem(const QString& folder, const QString& name) {
+QString memberTargetProblem(const QString& folder, const QString& name, bool* unreadable) {
     // As the entry itself stands: a link, even to a file, is not replaced
     // by a member.
     const platform::Entry target = platform::openFolderOf(platform::withTrailingSlash(folder)).entry(name);
+    if (unreadable) *unreadable = target.kind == platform::EntryKind::Unreadable;
     // A look that could not tell is no "not a file": it says why.
     if (target.kind == platform::EntryKind::Unreadable)
         return platform::cannotTellLine(QStringLiteral("[ ") + platform::withTrailingSlash(folder) + name +
@@ -354,7 +357,11 @@ MemberEntry readHeader(ArchiveInput& in, const QString& folder, const QSet<QStri
     if (nameLength < 1 || nameLength > kMaxArchiveNameBytes)
         fail(kDamaged, QStringLiteral("ファイル名が不正です。"));
     const QString name = platform::fromCp932(in.readExact(nameLength));
-    const QString problem = memberNameProblem(name, folder, seen);
+    // A look in the folder that could not tell is no damage of the
+    // archive's: it is said with its cause alone.
+    bool unreadable = false;
+    const QString problem = memberNameProblem(name, folder, seen, &unreadable);
+    if (unreadable) fail(problem);
     if (!problem.isEmpty()) fail(kDamaged, problem);
     const qint32 size = in.readInt32();
     if (size < 0) fail(kDamaged, QStringLiteral("ファイルの大きさが不正です。"));
@@ -434,6 +441,9 @@ void DecompressFiles(const QString& archivePath, const QString& targetFolder, co
         // A free name takes its member at once, so that a cut leaves only
         // files under members' names; one taken is replaced once all are in.
         const platform::Entry existing = at.entry(name);
+        if (existing.kind == platform::EntryKind::Unreadable)
+            fail(platform::cannotTellLine(QStringLiteral("[ ") + folder + name + QStringLiteral(" ]"),
+                                          existing.cause()));
         const QString stagedName = existing.exists() ? stagingName(at, "new") : name;
         const int fd = at.createFile(stagedName, platform::FileAccess::OwnerOnly);
         if (fd < 0)

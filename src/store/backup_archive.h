@@ -87,7 +87,9 @@ bool isSafeMemberName(const QString& name);
 
 // Why a member of that name cannot go into folder (a folder, or anything
 // but a file, has the name there), in words for the user; "" when it can.
-QString memberTargetProblem(const QString& folder, const QString& name);
+// unreadable, when given, tells whether the look there could not tell
+// what stands at the name (the words then say why).
+QString memberTargetProblem(const QString& folder, const QString& name, bool* unreadable = nullptr);
 
 } // namespace store
 

@@ -332,15 +332,31 @@ struct Staging {
     EntryKind oldKind = EntryKind::Missing, freshKind = EntryKind::Missing;
     // What "old" holds, as the disk names it.
     platform::Found<QList<QByteArray>> oldEntries = platform::Found<QList<QByteArray>>::notThere();
+    // Why a look or an opening here could not tell (0: none failed).
+    int error = 0;
 
     Staging() = default;
     Staging(const OpenFolder& folder, const QString& name) : stage(folder.folder(name)) {
-        if (!stage.isOpen()) return;
-        oldKind = stage.entry(kOldFolder).kind;
-        freshKind = stage.entry(kNewFolder).kind;
-        if (oldKind == EntryKind::Folder) old = stage.folder(kOldFolder);
-        if (freshKind == EntryKind::Folder) fresh = stage.folder(kNewFolder);
+        if (!stage.isOpen()) {
+            error = stage.openError();
+            return;
+        }
+        const Entry oldEntry = stage.entry(kOldFolder);
+        const Entry freshEntry = stage.entry(kNewFolder);
+        oldKind = oldEntry.kind;
+        freshKind = freshEntry.kind;
+        for (const Entry& e : {oldEntry, freshEntry})
+            if (e.kind == EntryKind::Unreadable && error == 0) error = e.error;
+        if (oldKind == EntryKind::Folder) {
+            old = stage.folder(kOldFolder);
+            if (error == 0) error = old.openError();
+        }
+        if (freshKind == EntryKind::Folder) {
+            fresh = stage.folder(kNewFolder);
+            if (error == 0) error = fresh.openError();
+        }
         if (old.isOpen()) oldEntries = old.nameBytes();
+        if (oldEntries.failed() && error == 0) error = oldEntries.error();
     }
     // Each of "old" and "new" a real folder, or, where allowed, absent.
     bool consistent(bool mayLack) const {
@@ -864,11 +880,15 @@ SwapResult swapFiles(const FolderSwap& swap, QString* failedName, const std::fun
     const QString folderPath = platform::withTrailingSlash(swap.folder);
     const OpenFolder folder(folderPath);
     const QString stagingName = QDir(swap.staging).dirName();
+    if (!folder.isOpen() && failedError) *failedError = folder.openError();
     if (!folder.isOpen() || !isSwapStagingName(stagingName) ||
         QDir::cleanPath(swap.staging) != QDir::cleanPath(folderPath + stagingName))
         return refuse(QString());
     Staging s(folder, stagingName);
-    if (!s.stage.isOpen()) return refuse(QString());
+    if (!s.stage.isOpen()) {
+        if (failedError) *failedError = s.error;
+        return refuse(QString());
+    }
     // From here the staging folder is ours: what it holds of a replace goes
     // with it.
     // error: why a look at name could not tell, where that refused it.
@@ -890,7 +910,7 @@ SwapResult swapFiles(const FolderSwap& swap, QString* failedName, const std::fun
     // Another replace's journal is the next start's to read.
     if (const Entry journal = folder.entry(kJournalName); journal.exists())
         return drop(kJournalName, unread(journal));
-    if (!s.fresh.isOpen() || s.oldKind != EntryKind::Missing) return drop(QString());
+    if (!s.fresh.isOpen() || s.oldKind != EntryKind::Missing) return drop(QString(), s.error);
     // Only what a roll back may put back goes aside. Every move is
     // recorded before the first is made.
     for (const QString& name : j.outgoing) {

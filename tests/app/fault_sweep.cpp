@@ -13,6 +13,7 @@
 #include <QFile>
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -40,10 +41,11 @@ CountedOperations::CountedOperations(long failAt, int error) : failAt_(failAt), 
     platform::setFileFaultHook([this](platform::FileOp op) { return next({onlyReads(op), false}); });
     platform::setSystemCallHook([this](platform::SystemCall call) {
         using platform::SystemCall;
-        const bool pageWork = call == SystemCall::Read || call == SystemCall::Write ||
-                              call == SystemCall::Look || call == SystemCall::Close ||
-                              call == SystemCall::Lock || call == SystemCall::Unlock;
-        return next({onlyReads(call), pageWork});
+        const bool locks = call == SystemCall::Lock;
+        const bool alike = call == SystemCall::Read || call == SystemCall::Write || call == SystemCall::Look ||
+                           call == SystemCall::Close || call == SystemCall::Unlock || locks;
+        const int apart = call == SystemCall::Write ? ENOSPC : locks ? EACCES : 0;
+        return next({onlyReads(call), alike, alike, apart});
     });
 }
 
@@ -170,6 +172,33 @@ RunResult runOnce(const Action& a, long k, int error) {
     return result;
 }
 
+std::vector<Run> runsOf(const std::vector<Operation>& seen, const std::vector<long>& ks) {
+    const std::vector<int>& all = errors();
+    std::vector<Run> runs;
+    // Where errors are answered alike, the next of them to take, by the
+    // error told apart there.
+    std::map<int, size_t> turn;
+    for (const long k : ks) {
+        const Operation& op = seen[size_t(k - 1)];
+        if (!op.alike) {
+            for (const int e : all)
+                runs.push_back({k, e});
+            continue;
+        }
+        std::vector<int> rest;
+        for (const int e : all)
+            if (e != op.toldApart) rest.push_back(e);
+        if (op.toldApart != 0) runs.push_back({k, op.toldApart});
+        runs.push_back({k, rest[turn[op.toldApart]++ % rest.size()]});
+    }
+    // Error by error, as the sweep stops an error at the first run whose
+    // checks fail.
+    const auto rank = [&](int error) { return std::find(all.begin(), all.end(), error) - all.begin(); };
+    std::stable_sort(runs.begin(), runs.end(),
+                     [&](const Run& a, const Run& b) { return rank(a.error) < rank(b.error); });
+    return runs;
+}
+
 // The whole sweep of one action; prints its operations, runs and time,
 // which tell what the sweep costs the suite.
 void sweep(const Action& a) {
@@ -183,16 +212,17 @@ void sweep(const Action& a) {
     const auto checksFailed = [] {
         return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
     };
-    for (const int error : errors()) {
-        for (const long k : ks) {
-            if (std::any_of(a.known.begin(), a.known.end(),
-                            [&](const Known& f) { return f.k == k && (f.error == 0 || f.error == error); }))
-                continue;
-            const int before = checksFailed();
-            runOnce(a, k, error);
-            ++runs;
-            if (checksFailed() != before) break;
-        }
+    int brokenWith = 0;
+    for (const Run& run : runsOf(counting.seen, ks)) {
+        if (run.error == brokenWith) continue;
+        if (std::any_of(a.known.begin(), a.known.end(), [&](const Known& f) {
+                return f.k == run.k && (f.error == 0 || f.error == run.error);
+            }))
+            continue;
+        const int before = checksFailed();
+        runOnce(a, run.k, run.error);
+        ++runs;
+        if (checksFailed() != before) brokenWith = run.error;
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf("fault sweep: %s: %zu operations, %ld runs, %.1f s\n", a.name, counting.seen.size(), runs,

@@ -62,13 +62,21 @@ private:
 };
 
 // One operation of a run, as the hooks saw it: whether it only reads,
-// and whether it is a system call on the engine's files that the engine
+// whether it is a system call on the engine's files that the engine
 // repeats page by page or statement by statement (a read, a write, a
 // look, a close, a lock taken or let go), not an open, a sync, a
-// truncation or a removal.
+// truncation or a removal, and how its failure is answered. The program's
+// own operations and the engine's opens, syncs, truncations and removals
+// may tell every error apart. The engine answers a failed read, look,
+// close or unlock of its files alike whatever the error but for the words
+// of the cause (alike); a write alike but where the disk is full
+// (ENOSPC, told apart); a lock alike but where it is refused (EACCES: it
+// is busy).
 struct Operation {
     bool reads = false;
     bool enginePageWork = false;
+    bool alike = false;
+    int toldApart = 0;
 };
 
 // While one lives, every operation of the door and every system call on
@@ -158,6 +166,16 @@ struct RunResult {
 // Runs the action once with the k-th operation failed with error (k 0:
 // none), and checks what every run must keep.
 RunResult runOnce(const Action& a, long k, int error);
+
+// The runs of a sweep: every k with each error, but where errors are
+// answered alike (Operation::alike): there each k takes the error told
+// apart, and one of those answered alike, in turn from k to k, so that
+// each still fails the reads, writes and locks of every stretch.
+struct Run {
+    long k;
+    int error;
+};
+std::vector<Run> runsOf(const std::vector<Operation>& seen, const std::vector<long>& ks);
 
 // The whole sweep of one action; prints its operations, runs and time,
 // which tell what the sweep costs the suite.

@@ -149,27 +149,30 @@ bool namesACause(const QString& notice) {
 // The k to fail of an action that has the engine work through a database
 // page by page and statement by statement (a backup's copy, the check of a
 // staged file, an emptying): every operation of the door as
-// operationsToFail takes them, every open, sync, truncation and removal of
-// the engine's, and through a stretch of the engine's reads, writes,
-// looks and locks, or of the door's reads, its first, every `every`-th
-// and its last: one there fails the statement or the copy it was made for
-// in the same way as its neighbours.
+// operationsToFail takes them, a long stretch of its reads every fourth
+// and the last; every open, sync, truncation and removal of the engine's;
+// and through a stretch of the engine's reads, writes, looks and locks
+// its first, every `every`-th and its last: one there fails the statement
+// or the copy it was made for in the same way as its neighbours.
 std::vector<long> sampledStretches(const std::vector<Operation>& seen, long every) {
-    const auto repeats = [](const Operation& op) { return op.enginePageWork || op.reads; };
+    // 0: taken always; 1: a read of the door's; 2: the engine's page work.
+    const auto kind = [](const Operation& op) { return op.enginePageWork ? 2 : op.reads ? 1 : 0; };
     std::vector<long> ks;
     const long n = long(seen.size());
     for (long i = 0; i < n;) {
-        if (!repeats(seen[i])) {
+        const int k = kind(seen[i]);
+        if (k == 0) {
             ks.push_back(i + 1);
             ++i;
             continue;
         }
         long end = i;
-        while (end < n && repeats(seen[end]))
+        while (end < n && kind(seen[end]) == k)
             ++end;
         const long length = end - i;
+        const long stride = k == 1 ? 4 : every;
         for (long j = i; j < end; ++j)
-            if (length <= 8 || (j - i) % every == 0 || j == end - 1) ks.push_back(j + 1);
+            if (length <= 8 || (j - i) % stride == 0 || j == end - 1) ks.push_back(j + 1);
         i = end;
     }
     return ks;
@@ -195,7 +198,7 @@ bool isBackupMember(const QFileInfo& f) {
 Action closingBackup() {
     Action a;
     a.name = "the closing backup";
-    a.toFail = [](const std::vector<Operation>& seen) { return sampledStretches(seen, 16); };
+    a.toFail = [](const std::vector<Operation>& seen) { return sampledStretches(seen, 8); };
     a.answers = {6, 6};
     a.prepare = [] { return std::make_shared<MaintenanceWorld>(false); };
     a.home = [](void* p) { return world(p).home.path(); };
@@ -272,7 +275,7 @@ const QString kInitialised = QStringLiteral("請求書を終了します。");
 Action initialise() {
     Action a;
     a.name = "初期化";
-    a.toFail = [](const std::vector<Operation>& seen) { return sampledStretches(seen, 16); };
+    a.toFail = [](const std::vector<Operation>& seen) { return sampledStretches(seen, 8); };
     a.answers = {6, 6};
     a.quiet = {kInitQuestion, QStringLiteral("本当に削除しますか？"), kInitialised};
     a.prepare = [] { return std::make_shared<MaintenanceWorld>(true); };
@@ -324,7 +327,7 @@ const QString kArchiveName = QStringLiteral("archived.Tamvbak");
 Action restore() {
     Action a;
     a.name = "リストア";
-    a.toFail = [](const std::vector<Operation>& seen) { return sampledStretches(seen, 16); };
+    a.toFail = [](const std::vector<Operation>& seen) { return sampledStretches(seen, 8); };
     a.answers = {6, 6, 6};
     a.quiet = {
         QStringLiteral("最初にバックアップを作成します。"),

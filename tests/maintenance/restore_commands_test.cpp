@@ -1272,6 +1272,53 @@ TEST(RestoreStaging, ARefusedArchiveWritesNoMember) {
     }
 }
 
+// A look at a member's name that cannot tell what stands there (the file
+// the member is written to, or the settings folder's file it would move
+// aside) says nothing of the archive, nor of whose the file is: the
+// restore is refused with that look's cause, never as a damaged archive
+// or another's file, and nothing is written.
+TEST(RestoreStaging, ALookThatCannotTellRefusesWithItsCause) {
+    for (const int error : {EIO, ESTALE, EACCES}) {
+        int refusals = 0;
+        for (int nth = 1;; ++nth) {
+            SCOPED_TRACE(std::to_string(error) + ", look " + std::to_string(nth));
+            TempFolder home;
+            const QString folder = home.file("s/");
+            writeBytes(folder + "SET2.ixi", cp932Lines({"[SG_FONT_SIZE]=9"}));
+            writeBytes(home.file("a.Tamvbak"), archiveOf({{"Tamv.tvd", programDatabase()},
+                                                          {"SET2.ixi", cp932Lines({"[SG_FONT_SIZE]=12"})}}));
+            const QStringList before = folderState(folder);
+            int seen = 0;
+            platform::setFileFaultHook([&](platform::FileOp op) {
+                if (op != platform::FileOp::Look || platform::faultName() != QStringLiteral("SET2.ixi")) return 0;
+                return ++seen == nth ? error : 0;
+            });
+            QString refused;
+            {
+                maintenance::RestoreStaging staging(folder);
+                try {
+                    staging.unpack(home.file("a.Tamvbak"));
+                } catch (const store::ArchiveError& e) {
+                    refused = e.message();
+                }
+            }
+            platform::setFileFaultHook({});
+            if (seen < nth) break;
+            EXPECT_EQ(folderState(folder), before);
+            // A look whose failure only adds the name to those checked
+            // again later changes nothing.
+            if (refused.isEmpty()) continue;
+            ++refusals;
+            EXPECT_TRUE(refused.contains(platform::errnoWords(error))) << refused.toStdString();
+            EXPECT_TRUE(refused.contains("SET2.ixi")) << refused.toStdString();
+            EXPECT_FALSE(refused.contains(QStringLiteral("壊れています"))) << refused.toStdString();
+            EXPECT_FALSE(refused.contains(QStringLiteral("リンク"))) << refused.toStdString();
+        }
+        // The member's own file and the one it would replace at least.
+        EXPECT_GE(refusals, 2);
+    }
+}
+
 // The copy of the shared database goes into the share through SQLite:
 // whatever spelling of "net_" it carries, it is checked as the database it
 // replaces there, before anything is touched, and a copy that would fail

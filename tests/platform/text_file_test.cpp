@@ -171,6 +171,25 @@ TEST(TextFile, AFailedWriteSaysWhy) {
     }
 }
 
+// The line naming a file not written looks at what stands there, to tell
+// another's file; a look that cannot tell says nothing of whose it is: the
+// write's own cause is named, else the look's, never "読み取れないもの".
+TEST(TextFile, ALineWhoseLookFailsNamesACause) {
+    TempFolder dir;
+    const QString path = dir.file("KEISYOU.LST");
+    writeBytes(path, "old\r\n");
+    for (const int writeError : {0, ENOSPC}) {
+        for (const int lookError : {EIO, ESTALE, EACCES}) {
+            SCOPED_TRACE(testing::Message() << writeError << " " << lookError);
+            platform::setFileFaultHook([&](platform::FileOp op) { return op == platform::FileOp::Look ? lookError : 0; });
+            const QString line = platform::unwrittenFileLine(path, writeError);
+            platform::setFileFaultHook({});
+            EXPECT_EQ(line, "[ " + path + " ]\r\n" +
+                                (writeError ? platform::errnoWords(writeError, true) : platform::errnoWords(lookError)));
+        }
+    }
+}
+
 // A write that fails at any of its steps names the error of that step, not
 // of the clearing up after it.
 TEST(TextFile, FailedWriteNamesTheErrorOfItsStep) {

@@ -706,3 +706,45 @@ TEST(SwapRecovery, AFolderThatCannotBeReadIsUnreadAndChangesNothing) {
         }
     }
 }
+
+// The staging folder, its "old" and its "new" looked at or opened in vain
+// say nothing of what they hold: the replace moves nothing, and says why
+// with the error that look or opening met.
+TEST(FolderSwap, AStagingFolderThatCannotBeOpenedOrLookedAtMovesNothingAndSaysWhy) {
+    struct Case {
+        const char* what;
+        platform::FileOp op;
+        int nth; // of that kind in the replace, from 1
+    };
+    const Case cases[] = {
+        {"the settings folder's opening", platform::FileOp::OpenFolder, 1},
+        {"the staging folder's opening", platform::FileOp::OpenFolder, 2},
+        {"the look at \"old\"", platform::FileOp::Look, 1},
+        {"the look at \"new\"", platform::FileOp::Look, 2},
+        {"the opening of \"new\"", platform::FileOp::OpenFolder, 3},
+    };
+    for (const Case& c : cases) {
+        for (const int error : {EIO, EMFILE, ESTALE, EACCES}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(error));
+            Sandbox s;
+            const QString stage = s.folder + ".restore-abc123/";
+            writeBytes(stage + "new/Tamv.tvd", "new database");
+            int seen = 0;
+            bool failed = false;
+            platform::setFileFaultHook([&](platform::FileOp op) {
+                if (op != c.op || ++seen != c.nth) return 0;
+                failed = true;
+                return error;
+            });
+            const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
+            int failedError = 0;
+            EXPECT_EQ(store::swapFiles({s.folder, stage, {"Tamv.tvd"}, {"Tamv.tvd"}}, nullptr, {}, nullptr,
+                                       &failedError),
+                      store::SwapResult::RolledBack);
+            EXPECT_TRUE(failed);
+            EXPECT_EQ(failedError, error);
+            EXPECT_EQ(readBytes(s.folder + "Tamv.tvd"), "live database");
+            EXPECT_FALSE(QFileInfo::exists(store::swapJournalPath(s.folder)));
+        }
+    }
+}
