@@ -2,6 +2,7 @@
 
 #include "maintenance/proxy_settings.h"
 #include "platform/dialog_hook.h"
+#include "platform/file_faults.h"
 #include "platform/folders.h"
 #include "platform/open_folder.h"
 #include "platform/picture_format.h"
@@ -116,18 +117,23 @@ QString checkDigest(const QByteArray& checkText) {
     return QString::fromLatin1(firstBytesToNul(checkText, 51));
 }
 
-QString md5OfFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
+platform::Found<QString> md5OfFile(const platform::OpenFolder& folder, const QString& name) {
+    const int fd = folder.openPlainFile(name);
+    if (fd < 0) return platform::Found<QString>::failure(errno != 0 ? errno : EIO);
     QCryptographicHash hash(QCryptographicHash::Md5);
     QByteArray block(8192, Qt::Uninitialized);
+    int error = 0;
     for (;;) {
-        const qint64 n = f.read(block.data(), block.size());
-        if (n < 0) return {};
-        if (n == 0) break;
+        const ssize_t n =
+            platform::fileOpGoesOn(platform::FileOp::Read) ? ::read(fd, block.data(), size_t(block.size())) : -1;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno != 0 ? errno : EIO;
+        if (n <= 0) break;
         hash.addData(QByteArrayView(block.constData(), n));
     }
-    return QString::fromLatin1(hash.result().toHex());
+    ::close(fd);
+    if (error != 0) return platform::Found<QString>::failure(error);
+    return platform::Found<QString>::of(QString::fromLatin1(hash.result().toHex()));
 }
 
 Updater::Updater(UpdateHost host, UpdateReach reach)
@@ -275,39 +281,70 @@ bool Updater::download(bool manual, const QString& folder, const QString& expect
                                 QString::number(received / 1024 / 1024) + QStringLiteral(" MB / ") + size +
                                 QStringLiteral(" MB 完了 ]　"));
     };
-    // Into a partial file, which takes the package's name only once it
-    // is whole and checked.
-    const QString partial = folder + kPackageName + QStringLiteral(".part");
+    // Into a new file of the private folder, through its door, which takes
+    // the package's name only once it is whole and checked.
+    const platform::OpenFolder into(folder);
+    const QString failedText = manual ? QStringLiteral("ダウンロードが出来ませんでした。(05)")
+                                      : QStringLiteral("アップデートが出来ませんでした。(05)");
+    // A file that could not be made, written or read back is named with
+    // why; a download the network cut off is told as it always was.
+    const auto fileFailed = [&](int error) {
+        warn(failedText + QStringLiteral("\r\n\r\n") + platform::unwrittenFileNotice(folder + kPackageName, error));
+        return false;
+    };
+    QString partial;
+    const int fd = into.isOpen() ? into.createWriteTemporary(&partial, 0600) : -1;
+    if (fd < 0) {
+        if (host_.hideBanner) host_.hideBanner();
+        return fileFailed(into.isOpen() ? (errno != 0 ? errno : EIO) : into.openError());
+    }
     bool stopped = false;
-    const bool whole = fetchPackage(partial, head.length, stopped);
+    bool whole = false;
+    int writeError = 0;
+    {
+        platform::DescriptorWriter out(fd);
+        whole = fetchPackage(out, head.length, stopped);
+        writeError = out.writeError();
+    }
     if (host_.hideBanner) host_.hideBanner();
-    if (!whole || QFileInfo(partial).size() != head.length) {
-        QFile::remove(partial);
+    const platform::Entry written = into.entry(partial);
+    const int closeError = ::close(fd) == 0 ? 0 : errno;
+    const int fileError = writeError != 0                                    ? writeError
+                          : written.kind == platform::EntryKind::Unreadable ? written.error
+                          : whole && closeError != 0                        ? closeError
+                                                                            : 0;
+    if (!whole || fileError != 0 || written.size != head.length) {
+        into.removeFile(partial);
+        if (fileError != 0) return fileFailed(fileError);
         // The user who stopped it knows.
-        if (!stopped)
-            warn(manual ? QStringLiteral("ダウンロードが出来ませんでした。(05)")
-                        : QStringLiteral("アップデートが出来ませんでした。(05)"));
+        if (!stopped) warn(failedText);
         return false;
     }
     // Only 32 lower-case hexadecimal digits can match.
     static const QRegularExpression digest(QStringLiteral("^[0-9a-f]{32}$"));
-    if (!digest.match(expected).hasMatch() || md5OfFile(partial) != expected) {
-        QFile::remove(partial);
+    const platform::Found<QString> got = md5OfFile(into, partial);
+    if (got.failed()) {
+        into.removeFile(partial);
+        return fileFailed(got.error());
+    }
+    if (!digest.match(expected).hasMatch() || got.value() != expected) {
+        into.removeFile(partial);
         warn(QStringLiteral("アップデートの確認が出来ませんでした。(CSE001)"));
         return false;
     }
     // The checked package takes its name.
     package = folder + kPackageName;
-    if (!platform::renameFile(partial, package) || !QFileInfo::exists(package)) {
-        warn(QStringLiteral("アップデートの確認が出来ませんでした。(07)"));
+    if (!into.rename(partial, kPackageName)) {
+        const int error = errno;
+        into.removeFile(partial);
+        warn(QStringLiteral("アップデートの確認が出来ませんでした。(07)") + QStringLiteral("\r\n\r\n") +
+             platform::unwrittenFileNotice(package, error));
         return false;
     }
     return true;
 }
 
-bool Updater::fetchPackage(const QString& partial, qint64 length, bool& stopped) {
-    QFile out(partial);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
+bool Updater::fetchPackage(QIODevice& out, qint64 length, bool& stopped) {
     bool stop = false;
     bool closeAsked = false;
     std::unique_ptr<QWidget> notice;
@@ -339,7 +376,7 @@ bool Updater::fetchPackage(const QString& partial, qint64 length, bool& stopped)
     notice.reset();
     stopped = got.stopped || stop;
     if (closeAsked && host_.closeWindow) host_.closeWindow();
-    return out.flush() && got.ok && !stopped;
+    return got.ok && !stopped;
 }
 
 bool Updater::unpack(bool manual, const QString& folder, const QString& package, QString& installer) {

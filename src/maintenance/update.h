@@ -7,6 +7,7 @@
 // in the middle: they catch broken downloads, not forged ones.
 #include "platform/http_client.h"
 #include "platform/network_state.h"
+#include "platform/open_folder.h"
 
 #include <QColor>
 #include <QString>
@@ -52,9 +53,9 @@ inline const QString kUpdateSettingsFile = QStringLiteral("UPDATE.ixi");
 inline const QString kMemberKey = QStringLiteral("[MEMBER]=");
 QString memberCredential(const QString& settingsFolder);
 
-// The file's MD5 as 32 lower-case hexadecimal digits, read in 8 KB blocks;
-// "" when it cannot be read.
-QString md5OfFile(const QString& path);
+// The MD5 of the folder's file of that name as 32 lower-case hexadecimal
+// digits, read in 8 KB blocks; the failure of its open or a read.
+platform::Found<QString> md5OfFile(const platform::OpenFolder& folder, const QString& name);
 
 // What the update asks of the main window.
 struct UpdateHost {
@@ -118,7 +119,7 @@ public:
 
 private:
     bool download(bool manual, const QString& folder, const QString& expected, QString& package);
-    bool fetchPackage(const QString& partial, qint64 length, bool& stopped);
+    bool fetchPackage(QIODevice& partial, qint64 length, bool& stopped);
     bool unpack(bool manual, const QString& folder, const QString& package, QString& installer);
     void warn(const QString& message);
     void notice(const QString& message);

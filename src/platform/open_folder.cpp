@@ -258,6 +258,16 @@ bool writeAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
+DescriptorWriter::DescriptorWriter(int fd) : fd_(fd) {
+    open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+qint64 DescriptorWriter::writeData(const char* data, qint64 size) {
+    if (error_ == 0 && writeAll(fd_, QByteArray::fromRawData(data, qsizetype(size)))) return size;
+    if (error_ == 0) error_ = errno != 0 ? errno : EIO;
+    return -1;
+}
+
 QString uniqueSuffix() {
     static std::atomic<quint32> sequence{0};
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";

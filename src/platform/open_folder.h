@@ -17,6 +17,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -272,6 +273,23 @@ bool copyPlainFile(const OpenFolder& from, const QString& name, const OpenFolder
 // Writes all of bytes to fd, going on after a signal; false on any error.
 // The one write loop for every file the program writes by descriptor.
 bool writeAll(int fd, const QByteArray& bytes);
+
+// A device for what comes in pieces (a download) into a file the door
+// made: each piece goes through writeAll. writeError() is the errno of
+// the write that failed (0 while none did); nothing is written after it.
+class DescriptorWriter : public QIODevice {
+public:
+    explicit DescriptorWriter(int fd);
+    int writeError() const { return error_; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override;
+
+private:
+    int fd_;
+    int error_ = 0;
+};
 
 // Six letters or digits, another at each call: the tail of a temporary
 // name.

@@ -7,6 +7,7 @@
 #include "platform/network_state.h"
 #include "platform/text_codec.h"
 #include "store/backup_archive.h"
+#include "first_failure.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -559,6 +560,34 @@ TEST(Update, TheManualDownloadReplacesTheDesktopInstallers) {
     EXPECT_EQ(readBytes(rec.home.file("Desktop/" + named.captured(1))), kInstaller);
     EXPECT_FALSE(QFileInfo::exists(rec.home.file("Desktop/readme.txt")));
     EXPECT_TRUE(rec.started.isEmpty());
+}
+
+// A package the disk cannot take (full, or failing) is not taken for a
+// network that cut off: the notice names the file and why, the desktop's
+// installer stays, and nothing is left in the private folder.
+TEST(Update, APackageTheDiskCannotTakeNamesTheFileAndWhy) {
+    for (const platform::FileOp failing : {platform::FileOp::Create, platform::FileOp::Write, platform::FileOp::Read}) {
+        for (const int error : {ENOSPC, EIO}) {
+            SCOPED_TRACE(std::to_string(int(failing)) + ", " + std::to_string(error));
+            Site site;
+            Recorder rec;
+            writeBytes(rec.home.file("Desktop/Tamv_2014_DERU.exe"), "old");
+            ScriptedDialogs dialogs({6});
+            Updater updater(rec.host(), rec.reach(site.server.base()));
+            {
+                const testing_support::FirstOperationFails fault(failing, error);
+                EXPECT_FALSE(updater.HTTP_UPDATE(true));
+                EXPECT_TRUE(fault.failed());
+            }
+            ASSERT_EQ(dialogs.messages().size(), 1);
+            const QString notice = dialogs.messages().first();
+            EXPECT_TRUE(notice.startsWith("ダウンロードが出来ませんでした。(05)\r\n\r\n")) << notice.toStdString();
+            EXPECT_TRUE(notice.contains("Tamv_2011.jpg")) << notice.toStdString();
+            EXPECT_TRUE(notice.contains(platform::errnoWords(error, true))) << notice.toStdString();
+            EXPECT_EQ(readBytes(rec.home.file("Desktop/Tamv_2014_DERU.exe")), "old");
+            EXPECT_TRUE(rec.temporaryEntries().isEmpty());
+        }
+    }
 }
 
 // ---------------------------------------------------------------- the system's connection

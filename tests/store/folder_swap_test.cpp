@@ -6,6 +6,7 @@
 #include "store/folder_swap.h"
 
 #include "platform/file_faults.h"
+#include "first_failure.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -691,16 +692,10 @@ TEST(SwapRecovery, AFolderThatCannotBeReadIsUnreadAndChangesNothing) {
             Sandbox s;
             s.databaseJournal("moving", {}, {});
             const auto before = snapshot(s.root.path());
-            bool failed = false;
-            platform::setFileFaultHook([&](platform::FileOp op) {
-                if (op != failing || failed) return 0;
-                failed = true;
-                return error;
-            });
-            const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
+            const testing_support::FirstOperationFails fault(failing, error);
             QString blocking;
             EXPECT_EQ(store::recoverSwap(s.folder, &blocking), store::SwapRecovery::Unread);
-            EXPECT_TRUE(failed);
+            EXPECT_TRUE(fault.failed());
             EXPECT_TRUE(blocking.contains(platform::errnoWords(error))) << blocking.toStdString();
             EXPECT_EQ(snapshot(s.root.path()), before);
         }
