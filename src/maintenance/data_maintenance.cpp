@@ -463,17 +463,29 @@ RestoreStaging::MoveIn RestoreStaging::moveIn(const std::function<void()>& after
     return MoveIn::Stuck;
 }
 
-bool sameDatabase(const QString& a, const QString& b) {
+platform::Sameness sameDatabase(const QString& a, const QString& b) {
+    using Answer = platform::Sameness::Answer;
     struct stat sa {};
     struct stat sb {};
     const bool atA = ::stat(QFile::encodeName(a).constData(), &sa) == 0;
+    const int errorA = atA ? 0 : errno;
     const bool atB = ::stat(QFile::encodeName(b).constData(), &sb) == 0;
-    if (atA && atB) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    if (atA != atB) return false;
-    // Two names of missing files: the same only in the same folder, and a
-    // folder that could not be looked at may be it.
-    return !platform::sameFolder(platform::folderOf(a), platform::folderOf(b)).different() &&
-           platform::fileNameOf(a) == platform::fileNameOf(b);
+    const int errorB = atB ? 0 : errno;
+    // A look that failed says nothing of where the file is.
+    for (const auto& [error, path] : {std::pair{errorA, &a}, std::pair{errorB, &b}})
+        if (error != 0 && error != ENOENT && error != ENOTDIR)
+            return {Answer::Unknown,
+                    platform::cannotTellLine(QStringLiteral("[ ") + *path + QStringLiteral(" ]"),
+                                             platform::errnoWords(error))};
+    if (atA && atB)
+        return {sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino ? Answer::Same : Answer::Different, QString()};
+    if (atA != atB) return {Answer::Different, QString()};
+    // Two names of missing files: the same only in the same folder.
+    const platform::Sameness folders = platform::sameFolder(platform::folderOf(a), platform::folderOf(b));
+    if (folders.unknown()) return folders;
+    return {folders.same() && platform::fileNameOf(a) == platform::fileNameOf(b) ? Answer::Same
+                                                                                : Answer::Different,
+            QString()};
 }
 
 ShareWritten writeIntoShare(const ShareWrite& share, const RestoreStaging& staging) {

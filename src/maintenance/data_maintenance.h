@@ -2,6 +2,7 @@
 // The database as a whole: the fiscal-year start, emptying the database for
 // a new start, and the pieces of a restore from a backup archive. No
 // widgets: the settings window asks the questions and shows the notices.
+#include "platform/look.h"
 #include "store/archive_members.h"
 #include "store/copy_registration.h"
 
@@ -115,8 +116,9 @@ struct ShareWritten {
 // Whether two paths name one database: the same file where it is there
 // (device and number), else the same name in the same real folder, however
 // each path is spelled ("share//Tamv.tvd", "share/./Tamv.tvd", a link to
-// the folder).
-bool sameDatabase(const QString& a, const QString& b);
+// the folder). Unknown, with the path and why, where a look could not
+// tell.
+platform::Sameness sameDatabase(const QString& a, const QString& b);
 
 // Copies the members into the share: the database as one transaction of
 // its own there, whole or not at all, then the parts lists; it stops at the

@@ -423,7 +423,14 @@ TSetHanyou::NetworkCopy TSetHanyou::askNetworkCopy(const QStringList& members, c
     }
     // Only an archive of the share this copy works on goes back to it;
     // nothing is asked about a copy that will not be made.
-    if (sharedName.isEmpty() || !sameDatabase(networkPath, databaseInUse)) {
+    const platform::Sameness same =
+        sharedName.isEmpty() ? platform::Sameness{platform::Sameness::Answer::Different, QString()}
+                             : sameDatabase(networkPath, databaseInUse);
+    if (same.unknown()) {
+        copiesStay(same.cause + QStringLiteral("\r\n\r\nネットワークへは戻しません。"));
+        return out;
+    }
+    if (!same.same()) {
         copiesStay(QStringLiteral("[ ") + platform::folderOf(networkPath) +
                    QStringLiteral(" ] は現在使用中のデータベースのフォルダではないため、") +
                    QStringLiteral("ネットワークへは戻しません。"));

@@ -65,13 +65,28 @@ TEST_P(DatabaseFolders, AreGuardedOnceEach) {
 TEST_P(DatabaseFolders, NameOneDatabaseOnlyInOneFolder) {
     Folders f;
     const QString spelled = f.root.path() + GetParam().databaseFolder + "Tamv.tvd";
-    EXPECT_EQ(maintenance::sameDatabase(f.home + "Tamv.tvd", spelled), !GetParam().elsewhere);
+    EXPECT_EQ(maintenance::sameDatabase(f.home + "Tamv.tvd", spelled).same(), !GetParam().elsewhere);
     writeBytes(f.home + "Tamv.tvd", "a database");
-    EXPECT_EQ(maintenance::sameDatabase(f.home + "Tamv.tvd", spelled), !GetParam().elsewhere);
+    EXPECT_EQ(maintenance::sameDatabase(f.home + "Tamv.tvd", spelled).same(), !GetParam().elsewhere);
+    EXPECT_EQ(maintenance::sameDatabase(f.home + "Tamv.tvd", spelled).different(), GetParam().elsewhere);
     if (GetParam().elsewhere) {
         writeBytes(spelled, "another database");
-        EXPECT_FALSE(maintenance::sameDatabase(f.home + "Tamv.tvd", spelled));
+        EXPECT_TRUE(maintenance::sameDatabase(f.home + "Tamv.tvd", spelled).different());
     }
+}
+
+// A path whose look fails (here a link that leads to itself) is neither
+// the database nor another: the answer says it cannot tell, naming the
+// path and why.
+TEST(DatabaseFolders, ALookThatFailsTellsNeitherSameNorOther) {
+    Folders f;
+    writeBytes(f.home + "Tamv.tvd", "a database");
+    const QString loop = f.root.path() + "loop";
+    ASSERT_TRUE(QFile::link(loop, loop));
+    const platform::Sameness answer = maintenance::sameDatabase(f.home + "Tamv.tvd", loop + "/Tamv.tvd");
+    EXPECT_TRUE(answer.unknown());
+    EXPECT_TRUE(answer.cause.contains(loop + "/Tamv.tvd")) << answer.cause.toStdString();
+    EXPECT_TRUE(answer.cause.contains(platform::errnoWords(ELOOP))) << answer.cause.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
