@@ -416,7 +416,18 @@ TSetHanyou::NetworkCopy TSetHanyou::askNetworkCopy(const QStringList& members, c
     };
     // The target is the folder of the shared database in use; no folder is
     // made for what a restored "NETWORK.ixi" names.
-    if (networkPath.isEmpty() || !platform::directoryExists(platform::folderOf(databaseInUse))) {
+    const QString shareFolder = platform::folderOf(databaseInUse);
+    const platform::Found<platform::FolderIdentity> target =
+        networkPath.isEmpty() ? platform::Found<platform::FolderIdentity>::notThere()
+                              : platform::folderIdentity(shareFolder);
+    // A look that could not tell says why, not that the folder is missing.
+    if (target.failed()) {
+        copiesStay(platform::cannotTellLine(QStringLiteral("フォルダ [ ") + shareFolder + QStringLiteral(" ]"),
+                                            target.cause()) +
+                   QStringLiteral("\r\n\r\nネットワークへは戻しません。"));
+        return out;
+    }
+    if (!target.found()) {
         warn(QStringLiteral("ネットワークのコピー先フォルダを作成できませんでした。"));
         copiesStay(QStringLiteral("ネットワークへは戻しません。"));
         return out;

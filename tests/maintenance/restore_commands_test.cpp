@@ -832,6 +832,48 @@ TEST(RestoreShared, TheSharedDatabaseAndPartsListsGoBackIntoTheShare) {
     EXPECT_TRUE(netFiles(w.folder).isEmpty());
 }
 
+// A share folder whose look fails, at each of the restore's looks at it,
+// is never said missing or another: the restore stops, or the copies stay
+// in the settings folder, with why; the share keeps its data.
+TEST(RestoreShared, AShareFolderThatCannotBeLookedAtIsSaidWithWhy) {
+    bool copiesStayed = false;
+    for (int nth = 1;; ++nth) {
+        SCOPED_TRACE(nth);
+        SharedSetup shared;
+        StartedWindow w(shared.prepare(true));
+        w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(1, '共有の昨日')");
+        const QString archive = backupNow(w, "shared.Tamvbak");
+        w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(2, '共有の今日')");
+        const QString folder = QDir::cleanPath(shared.share.path());
+        int seen = 0;
+        platform::setFileFaultHook([&](platform::FileOp op) {
+            if (op != platform::FileOp::Look || QDir::cleanPath(platform::faultName()) != folder) return 0;
+            return ++seen == nth ? EIO : 0;
+        });
+        // As many yeses as the restore asks for; where it stops early,
+        // the rest stay unused.
+        platform::DialogScript::start({6, 6, 6, 6, 6, 6});
+        restoreFrom(w, archive);
+        platform::setFileFaultHook({});
+        QStringList messages;
+        for (const platform::DialogRecord& r : platform::DialogScript::records())
+            messages << r.request.message;
+        platform::DialogScript::start({});
+        if (seen < nth) break;
+        const QString said = messages.join(" / ");
+        EXPECT_TRUE(said.contains(platform::errnoWords(EIO))) << said.toStdString();
+        EXPECT_FALSE(said.contains("ではないため")) << said.toStdString();
+        EXPECT_FALSE(said.contains("作成できませんでした")) << said.toStdString();
+        EXPECT_EQ(value(shared.dbPath(), "SELECT group_concat(name1) FROM kvo1"), "共有の昨日,共有の今日");
+        const QString why =
+            platform::cannotTellLine("フォルダ [ " + shared.share.path() + " ]", platform::errnoWords(EIO)) +
+            "\r\n\r\nネットワークへは戻しません。";
+        copiesStayed = copiesStayed || messages.contains(copiesStayNotice(why, w.folder));
+    }
+    // The look of the question about the share among them.
+    EXPECT_TRUE(copiesStayed);
+}
+
 TEST(RestoreShared, AnArchiveOfAnotherShareCopiesNothing) {
     SharedSetup shared;
     StartedWindow w(shared.prepare());
