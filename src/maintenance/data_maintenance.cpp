@@ -294,17 +294,17 @@ void RestoreStaging::unpack(const QString& archivePath, const QString& sharedDat
                     names << entry.name;
             const platform::OpenFolder target = platform::openFolderOf(target_);
             if (!target.isOpen())
-                throw store::ArchiveError(QStringLiteral("[ ") + target_ +
-                                          QStringLiteral(" ] を確認できませんでした。\r\n") +
-                                          platform::errnoWords(target.openError()));
+                throw store::ArchiveError(
+                    platform::cannotTellLine(QStringLiteral("フォルダ [ ") + target_ + QStringLiteral(" ]"),
+                                             platform::errnoWords(target.openError())));
             QStringList foreign;
             for (const QString& name : outgoingFor(names)) {
                 // A look that could not tell stops the restore with its
                 // cause: it says nothing of whose the file is.
                 const platform::Entry there = target.entry(name);
                 if (there.kind == platform::EntryKind::Unreadable)
-                    throw store::ArchiveError(QStringLiteral("[ ") + target_ + name +
-                                              QStringLiteral(" ] を確認できませんでした。\r\n") + there.cause());
+                    throw store::ArchiveError(platform::cannotTellLine(
+                        QStringLiteral("[ ") + target_ + name + QStringLiteral(" ]"), there.cause()));
                 const platform::Ownership o = platform::ownershipOf(there);
                 if (o != platform::Ownership::Own && o != platform::Ownership::Missing)
                     foreign << platform::ForeignEntry{target_ + name, o}.line();
@@ -478,13 +478,14 @@ platform::Sameness sameDatabase(const QString& a, const QString& b) {
                     platform::cannotTellLine(QStringLiteral("[ ") + *path + QStringLiteral(" ]"),
                                              platform::errnoWords(error))};
     if (atA && atB)
-        return {sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino ? Answer::Same : Answer::Different, QString()};
+        return {sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino ? Answer::Same : Answer::Different,
+                QString()};
     if (atA != atB) return {Answer::Different, QString()};
     // Two names of missing files: the same only in the same folder.
     const platform::Sameness folders = platform::sameFolder(platform::folderOf(a), platform::folderOf(b));
     if (folders.unknown()) return folders;
     return {folders.same() && platform::fileNameOf(a) == platform::fileNameOf(b) ? Answer::Same
-                                                                                : Answer::Different,
+                                                                                 : Answer::Different,
             QString()};
 }
 

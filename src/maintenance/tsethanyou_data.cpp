@@ -422,8 +422,8 @@ TSetHanyou::NetworkCopy TSetHanyou::askNetworkCopy(const QStringList& members, c
                               : platform::folderIdentity(shareFolder);
     // A look that could not tell says why, not that the folder is missing.
     if (target.failed()) {
-        copiesStay(platform::cannotTellLine(QStringLiteral("フォルダ [ ") + shareFolder + QStringLiteral(" ]"),
-                                            target.cause()) +
+        copiesStay(platform::cannotTellLine(
+                       QStringLiteral("フォルダ [ ") + shareFolder + QStringLiteral(" ]"), target.cause()) +
                    QStringLiteral("\r\n\r\nネットワークへは戻しません。"));
         return out;
     }
@@ -434,9 +434,9 @@ TSetHanyou::NetworkCopy TSetHanyou::askNetworkCopy(const QStringList& members, c
     }
     // Only an archive of the share this copy works on goes back to it;
     // nothing is asked about a copy that will not be made.
-    const platform::Sameness same =
-        sharedName.isEmpty() ? platform::Sameness{platform::Sameness::Answer::Different, QString()}
-                             : sameDatabase(networkPath, databaseInUse);
+    const platform::Sameness same = sharedName.isEmpty()
+                                        ? platform::Sameness{platform::Sameness::Answer::Different, QString()}
+                                        : sameDatabase(networkPath, databaseInUse);
     if (same.unknown()) {
         copiesStay(same.cause + QStringLiteral("\r\n\r\nネットワークへは戻しません。"));
         return out;

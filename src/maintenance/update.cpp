@@ -124,8 +124,9 @@ platform::Found<QString> md5OfFile(const platform::OpenFolder& folder, const QSt
     QByteArray block(8192, Qt::Uninitialized);
     int error = 0;
     for (;;) {
-        const ssize_t n =
-            platform::fileOpGoesOn(platform::FileOp::Read) ? ::read(fd, block.data(), size_t(block.size())) : -1;
+        const ssize_t n = platform::fileOpGoesOn(platform::FileOp::Read)
+                              ? ::read(fd, block.data(), size_t(block.size()))
+                              : -1;
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) error = errno != 0 ? errno : EIO;
         if (n <= 0) break;
@@ -289,7 +290,8 @@ bool Updater::download(bool manual, const QString& folder, const QString& expect
     // A file that could not be made, written or read back is named with
     // why; a download the network cut off is told as it always was.
     const auto fileFailed = [&](int error) {
-        warn(failedText + QStringLiteral("\r\n\r\n") + platform::unwrittenFileNotice(folder + kPackageName, error));
+        warn(failedText + QStringLiteral("\r\n\r\n") +
+             platform::unwrittenFileNotice(folder + kPackageName, error));
         return false;
     };
     QString partial;
@@ -309,7 +311,7 @@ bool Updater::download(bool manual, const QString& folder, const QString& expect
     if (host_.hideBanner) host_.hideBanner();
     const platform::Entry written = into.entry(partial);
     const int closeError = ::close(fd) == 0 ? 0 : errno;
-    const int fileError = writeError != 0                                    ? writeError
+    const int fileError = writeError != 0                                   ? writeError
                           : written.kind == platform::EntryKind::Unreadable ? written.error
                           : whole && closeError != 0                        ? closeError
                                                                             : 0;

@@ -13,8 +13,8 @@
 #include <QFile>
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <gtest/gtest.h>
+#include <map>
 #include <sqlite3.h>
 
 using testing_support::ScriptedDialogs;
@@ -42,8 +42,9 @@ CountedOperations::CountedOperations(long failAt, int error) : failAt_(failAt), 
     platform::setSystemCallHook([this](platform::SystemCall call) {
         using platform::SystemCall;
         const bool locks = call == SystemCall::Lock;
-        const bool alike = call == SystemCall::Read || call == SystemCall::Write || call == SystemCall::Look ||
-                           call == SystemCall::Close || call == SystemCall::Unlock || locks;
+        const bool alike = call == SystemCall::Read || call == SystemCall::Write ||
+                           call == SystemCall::Look || call == SystemCall::Close ||
+                           call == SystemCall::Unlock || locks;
         const int apart = call == SystemCall::Write ? ENOSPC : locks ? EACCES : 0;
         return next({onlyReads(call), alike, alike, apart});
     });

@@ -1332,7 +1332,8 @@ TEST(RestoreStaging, ALookThatCannotTellRefusesWithItsCause) {
             const QStringList before = folderState(folder);
             int seen = 0;
             platform::setFileFaultHook([&](platform::FileOp op) {
-                if (op != platform::FileOp::Look || platform::faultName() != QStringLiteral("SET2.ixi")) return 0;
+                if (op != platform::FileOp::Look || platform::faultName() != QStringLiteral("SET2.ixi"))
+                    return 0;
                 return ++seen == nth ? error : 0;
             });
             QString refused;

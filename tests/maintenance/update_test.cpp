@@ -1,13 +1,13 @@
 // The update against a real HTTP server on this machine (and a proxy in
 // front of it), through the real client: what is asked, what is checked,
 // what is unpacked and started, and every way a server can fail it.
+#include "first_failure.h"
 #include "maintenance/archive_bytes.h"
 #include "maintenance/http_test_server.h"
 #include "maintenance/update.h"
 #include "platform/network_state.h"
 #include "platform/text_codec.h"
 #include "store/backup_archive.h"
-#include "first_failure.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -566,7 +566,8 @@ TEST(Update, TheManualDownloadReplacesTheDesktopInstallers) {
 // network that cut off: the notice names the file and why, the desktop's
 // installer stays, and nothing is left in the private folder.
 TEST(Update, APackageTheDiskCannotTakeNamesTheFileAndWhy) {
-    for (const platform::FileOp failing : {platform::FileOp::Create, platform::FileOp::Write, platform::FileOp::Read}) {
+    for (const platform::FileOp failing :
+         {platform::FileOp::Create, platform::FileOp::Write, platform::FileOp::Read}) {
         for (const int error : {ENOSPC, EIO}) {
             SCOPED_TRACE(std::to_string(int(failing)) + ", " + std::to_string(error));
             Site site;
@@ -581,7 +582,8 @@ TEST(Update, APackageTheDiskCannotTakeNamesTheFileAndWhy) {
             }
             ASSERT_EQ(dialogs.messages().size(), 1);
             const QString notice = dialogs.messages().first();
-            EXPECT_TRUE(notice.startsWith("ダウンロードが出来ませんでした。(05)\r\n\r\n")) << notice.toStdString();
+            EXPECT_TRUE(notice.startsWith("ダウンロードが出来ませんでした。(05)\r\n\r\n"))
+                << notice.toStdString();
             EXPECT_TRUE(notice.contains("Tamv_2011.jpg")) << notice.toStdString();
             EXPECT_TRUE(notice.contains(platform::errnoWords(error, true))) << notice.toStdString();
             EXPECT_EQ(readBytes(rec.home.file("Desktop/Tamv_2014_DERU.exe")), "old");

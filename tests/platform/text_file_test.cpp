@@ -181,11 +181,13 @@ TEST(TextFile, ALineWhoseLookFailsNamesACause) {
     for (const int writeError : {0, ENOSPC}) {
         for (const int lookError : {EIO, ESTALE, EACCES}) {
             SCOPED_TRACE(testing::Message() << writeError << " " << lookError);
-            platform::setFileFaultHook([&](platform::FileOp op) { return op == platform::FileOp::Look ? lookError : 0; });
+            platform::setFileFaultHook(
+                [&](platform::FileOp op) { return op == platform::FileOp::Look ? lookError : 0; });
             const QString line = platform::unwrittenFileLine(path, writeError);
             platform::setFileFaultHook({});
             EXPECT_EQ(line, "[ " + path + " ]\r\n" +
-                                (writeError ? platform::errnoWords(writeError, true) : platform::errnoWords(lookError)));
+                                (writeError ? platform::errnoWords(writeError, true)
+                                            : platform::errnoWords(lookError)));
         }
     }
 }

@@ -5,8 +5,8 @@
 // the folder, and names what a person has to remove.
 #include "store/folder_swap.h"
 
-#include "platform/file_faults.h"
 #include "first_failure.h"
+#include "platform/file_faults.h"
 #include "test_support.h"
 
 #include <QDir>
