@@ -420,7 +420,7 @@ bool Updater::unpack(bool manual, const QString& folder, const QString& package,
         if (got == Got::NoInstaller) error = 0;
         ::close(fd);
     }
-    QFile::remove(package);
+    platform::removeFileOf(package);
     installer = target + kInstallerName;
     if (got != Got::Installer) {
         // A damaged package is told as it always was; a file that could not

@@ -215,6 +215,21 @@ TEST_F(PersonsWindows, AListLeftOverTheLineMovesTheLeastToClearIt) {
     }
 }
 
+// Opens the slip search, and expects it where it first opened (first,
+// taken from this opening when not yet known); closes it again. now: where
+// it opened.
+void expectSearchOpensWhereItFirstDid(mainwindow::TMIRUSOKA& main, app::ProgramWindows& others,
+                                      std::optional<QRect>& first, std::optional<QRect>* now = nullptr) {
+    QWidget* opened = list_openers::slipSearch(main)(others);
+    ASSERT_NE(opened, nullptr);
+    const std::optional<QRect> at = settled(opened);
+    ASSERT_TRUE(at);
+    if (!first) first = at;
+    EXPECT_EQ(text(*at), text(*first));
+    if (now) *now = at;
+    opened->close();
+}
+
 // The slip search the person never moved opens where it opened first, at
 // every start.
 TEST_F(PersonsWindows, AListNeverMovedOpensWhereItOpenedBefore) {
@@ -225,13 +240,7 @@ TEST_F(PersonsWindows, AListNeverMovedOpensWhereItOpenedBefore) {
         SCOPED_TRACE(restart);
         app::ProgramWindows others(*w.w);
         for (int opening = 0; opening < 2; ++opening) {
-            QWidget* opened = list_openers::slipSearch(*w.w)(others);
-            ASSERT_NE(opened, nullptr);
-            const std::optional<QRect> now = settled(opened);
-            ASSERT_TRUE(now);
-            if (!first) first = now;
-            EXPECT_EQ(text(*now), text(*first));
-            opened->close();
+            expectSearchOpensWhereItFirstDid(*w.w, others, first);
         }
     }
 }
@@ -258,13 +267,9 @@ TEST_F(PersonsWindows, AListNeverMovedOpensWhereItOpenedBeforeAfterEveryRun) {
         main->show();
         main->FormActivate();
         ASSERT_TRUE(settled(main.get())) << "the main window is never framed";
-        QWidget* opened = list_openers::slipSearch(*main)(others);
-        ASSERT_NE(opened, nullptr);
-        const std::optional<QRect> now = settled(opened);
+        std::optional<QRect> now;
+        expectSearchOpensWhereItFirstDid(*main, others, first, &now);
         ASSERT_TRUE(now);
-        if (!first) first = now;
-        EXPECT_EQ(text(*now), text(*first));
-        opened->close();
         {
             // 終了します, the backup and its notice.
             testing_support::ScriptedDialogs dialogs({6, 6, 6});
