@@ -83,12 +83,14 @@ public:
     // (an error, a refusal of what stands there, a file too large) leaves
     // the file unread.
     template <typename T> static ReadOrigin of(const QString& path, const Found<T>& read) {
+        return read.failed() ? failure(path, read.error(), read.cause()) : ReadOrigin();
+    }
+    // A read of the file at path that failed with error, cause in words.
+    static ReadOrigin failure(const QString& path, int error, const QString& cause) {
         ReadOrigin o;
-        if (read.failed()) {
-            o.path_ = path;
-            o.error_ = read.error();
-            o.cause_ = read.cause();
-        }
+        o.path_ = path;
+        o.error_ = error;
+        o.cause_ = cause;
         return o;
     }
     // What is held also took what another read gave: unread when either
