@@ -1076,12 +1076,12 @@ bool reported(bool written, const QString& path) {
 
 bool writeWindowGeometry(const QWidget* window, const QWidget* grid, const QString& path,
                          const QStringList& extraLines) {
-    if (!mayWriteHeld(window, path)) return false;
-    return writeWindowGeometry(windowGeometry(window, grid), path, extraLines);
+    return writeWindowGeometry(window, windowGeometry(window, grid), path, extraLines);
 }
 
-bool writeWindowGeometry(const platform::WindowGeometry& geometry, const QString& path,
+bool writeWindowGeometry(const QWidget* window, const platform::WindowGeometry& geometry, const QString& path,
                          const QStringList& extraLines) {
+    if (!mayWriteHeld(window, path)) return false;
     return reported(platform::writeGeometryFile(path, geometry, extraLines), path);
 }
 
