@@ -375,20 +375,30 @@ TEST(ShutdownAfterAFailedRead, LeavesTheFileThatCouldNotBeRead) {
     struct Case {
         const char* name;
         QByteArray bytes;
+        // Which read call on the file fails (each read of a file takes two,
+        // the second meeting its end): SET2.ixi is read again for its font
+        // size and its column widths.
+        int failing = 1;
     };
     const Case cases[] = {
         {"SEIKYUU.ixi", platform::toCp932(QStringLiteral("[納品書]=1\r\n[請求書]=1\r\n"))},
         {"SET2.ixi", platform::toCp932(QStringLiteral("[色]=255\r\n[掛率]=0.85\r\n[Top]=7\r\n[Height]=500\r\n"
                                                       "[SG1_2_WIDTH]=300\r\n[SG_FONT_SIZE]=12\r\n"))},
+        {"SET2.ixi",
+         platform::toCp932(QStringLiteral("[色]=255\r\n[SG1_2_WIDTH]=300\r\n[SG_FONT_SIZE]=12\r\n")), 3},
+        {"SET2.ixi",
+         platform::toCp932(QStringLiteral("[色]=255\r\n[SG1_2_WIDTH]=300\r\n[SG_FONT_SIZE]=12\r\n")), 5},
         {"KEISYOU.LST", platform::toCp932(QStringLiteral("御中\r\n殿\r\n"))},
         {"Tanto.LST", platform::toCp932(QStringLiteral("山田\r\n佐藤\r\n"))},
     };
     for (const Case& c : cases) {
         for (const int error : {EIO, ESTALE, EMFILE, EACCES}) {
-            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(error));
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.failing) + " " + std::to_string(error));
+            int reads = 0;
             int failed = 0;
-            platform::setFileFaultHook([&failed, &c, error](platform::FileOp op) {
-                if (op != platform::FileOp::Read || platform::faultName() != c.name || failed > 0) return 0;
+            platform::setFileFaultHook([&reads, &failed, &c, error](platform::FileOp op) {
+                if (op != platform::FileOp::Read || platform::faultName() != c.name || ++reads != c.failing)
+                    return 0;
                 ++failed;
                 return error;
             });
