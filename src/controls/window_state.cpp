@@ -402,12 +402,47 @@ platform::WindowGeometry windowGeometry(const QWidget* window, const QWidget* gr
             grid ? grid->height() + gridGrowth : 0};
 }
 
+namespace {
+
+// What a window or a grid holds of one of its files knows where it came
+// from: the files whose read failed, with why, are kept on the object that
+// holds what stood in for them, until a read of the file gives it anew.
+const char* const kUnreadFiles = "mirusokaUnreadFiles";
+
+void noteHeld(QObject* holder, const platform::ReadOrigin& origin, const QString& path) {
+    QVariantMap unread = holder->property(kUnreadFiles).toMap();
+    if (origin.unread())
+        unread.insert(path, QVariantList{origin.error(), origin.cause()});
+    else
+        unread.remove(path);
+    holder->setProperty(kUnreadFiles, unread);
+}
+
+// Of a holder whose values for path stood in for a read that failed: the
+// notice that the file is left, with why; "" when they may be written.
+QString unreadNotice(const QObject* holder, const QString& path) {
+    const QVariantList failed = holder->property(kUnreadFiles).toMap().value(path).toList();
+    if (failed.size() != 2) return QString();
+    return platform::unreadFileLine(
+        platform::ReadOrigin::failure(path, failed[0].toInt(), failed[1].toString()));
+}
+
+// False, the person told, where what the holder holds of path is not the file's.
+bool mayWriteHeld(const QObject* holder, const QString& path) {
+    const QString unread = unreadNotice(holder, path);
+    if (!unread.isEmpty()) platform::showNotice(unread);
+    return unread.isEmpty();
+}
+
+} // namespace
+
 platform::GeometryGiven restoreWindowGeometry(QWidget* window, QWidget* grid, const QString& path,
                                               const platform::GeometryReadRules& rules) {
     platform::GeometryGiven given;
     const platform::WindowGeometry design = windowGeometry(window, grid);
     const platform::WindowGeometry g =
         platform::readGeometryFile(path, design, workAreaSize(), rules, &given);
+    noteHeld(window, given.origin, path);
     const QPoint place(g.left, g.top);
     const QSize outer(g.width, g.height);
     const QRect fitted = fitInto(place, outer, workAreaFor(boundedRect(place, outer)));
@@ -1041,16 +1076,18 @@ bool reported(bool written, const QString& path) {
 
 bool writeWindowGeometry(const QWidget* window, const QWidget* grid, const QString& path,
                          const QStringList& extraLines) {
-    return writeWindowGeometry(windowGeometry(window, grid), path, extraLines);
+    return writeWindowGeometry(window, windowGeometry(window, grid), path, extraLines);
 }
 
-bool writeWindowGeometry(const platform::WindowGeometry& geometry, const QString& path,
+bool writeWindowGeometry(const QWidget* window, const platform::WindowGeometry& geometry, const QString& path,
                          const QStringList& extraLines) {
+    if (!mayWriteHeld(window, path)) return false;
     return reported(platform::writeGeometryFile(path, geometry, extraLines), path);
 }
 
 bool writeWindowGeometryIfChanged(const QWidget* window, const QWidget* grid, const QString& path,
                                   const QStringList& extraLines) {
+    if (!mayWriteHeld(window, path)) return false;
     const platform::WindowGeometry g = windowGeometry(window, grid);
     if (!platform::geometryDiffers(path, g, extraLines)) return true;
     QStringList written;
@@ -1060,6 +1097,7 @@ bool writeWindowGeometryIfChanged(const QWidget* window, const QWidget* grid, co
 }
 
 bool writeWindowPosition(const QWidget* window, const QString& path) {
+    if (!mayWriteHeld(window, path)) return false;
     const platform::WindowGeometry g = windowGeometry(window, nullptr);
     return reported(platform::writeLinesCp932(path, {QStringLiteral("[TOP]=") + QString::number(g.top),
                                                      QStringLiteral("[LEFT]=") + QString::number(g.left)}),
@@ -1067,6 +1105,7 @@ bool writeWindowPosition(const QWidget* window, const QString& path) {
 }
 
 bool writeGridWidths(const StringGrid& grid, const QString& path) {
+    if (!mayWriteHeld(&grid, path)) return false;
     QVector<int> widths;
     for (int c = 0; c < grid.ColCount(); ++c)
         widths << grid.colWidth(c);
@@ -1076,6 +1115,7 @@ bool writeGridWidths(const StringGrid& grid, const QString& path) {
 void readGridWidths(StringGrid& grid, const QString& path, int columns, const QVector<int>& defaults) {
     columns = std::min(columns, grid.ColCount());
     const platform::CellWidthRead read = platform::readCellWidthFile(path, columns, kWidestStoredColumn);
+    noteHeld(&grid, read.origin, path);
     if (read.status == platform::CellWidthRead::Status::Missing) return;
     const bool whole =
         read.status == platform::CellWidthRead::Status::Applied && read.widths.size() == columns;
@@ -1087,6 +1127,7 @@ void readGridWidths(StringGrid& grid, const QString& path, int columns, const QV
 bool readAllGridWidths(StringGrid& grid, const QString& path) {
     const platform::CellWidthRead read =
         platform::readCellWidthFile(path, grid.ColCount(), kWidestStoredColumn);
+    noteHeld(&grid, read.origin, path);
     if (read.status != platform::CellWidthRead::Status::Applied || read.widths.size() != grid.ColCount())
         return false;
     for (int c = 0; c < grid.ColCount(); ++c)

@@ -193,8 +193,8 @@ void keepContentWidth(QWidget* window, int width);
 // Rewrites the geometry file whole, extraLines after the six lines.
 bool writeWindowGeometry(const QWidget* window, const QWidget* grid, const QString& path,
                          const QStringList& extraLines = {});
-// The same with the values given (a window's own, see windowGeometry).
-bool writeWindowGeometry(const platform::WindowGeometry& geometry, const QString& path,
+// The same with the values given (the window's own, see windowGeometry).
+bool writeWindowGeometry(const QWidget* window, const platform::WindowGeometry& geometry, const QString& path,
                          const QStringList& extraLines = {});
 // Rewrites it only when a value differs from the stored one. An extra line
 // with an empty value ("[KEY]=") stands for a key the file leaves out: it

@@ -51,6 +51,7 @@ QStringList readClassNames(const QString& path) {
 PartsListRead readPartsList(const QString& path) {
     PartsListRead read;
     const platform::Found<QByteArray> bytes = platform::readFileBytes(path);
+    read.origin = platform::ReadOrigin::of(path, bytes);
     if (bytes.failed() && bytes.error() != EPERM)
         read.failure =
             QStringLiteral("[ ") + path + QStringLiteral(" ] を読み込めませんでした。\r\n") + bytes.cause();

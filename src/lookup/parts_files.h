@@ -2,6 +2,7 @@
 // The parts catalogue's files in the parts folder: the class-name lists
 // that caption the department and category buttons, and one parts list
 // per department and category, a CP932 comma-text line per grid row.
+#include "platform/text_file.h"
 #include "store/lock_directory.h"
 
 #include <QList>
@@ -32,9 +33,11 @@ struct PartsListRead {
     bool endsWithEmptyRow = false;
     // Why the file could not be read ("" when it was, or is missing).
     QString failure;
+    // Read, or no rows standing in for a read that failed.
+    platform::ReadOrigin origin;
 };
 // A missing or unreadable file gives no rows; an unreadable one says why
-// in failure, and is then not written over (platform::readFailedAt).
+// in failure, and what stands in for it is not written over it (origin).
 PartsListRead readPartsList(const QString& path);
 
 // The last row (1-based) holding anything in the columns a list keeps a

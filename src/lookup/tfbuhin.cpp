@@ -256,6 +256,7 @@ void TFBUHIN::SG2_HAKUSI() {
 void TFBUHIN::SG_YOMIKOMI(const QString& fileName) {
     SG2_HAKUSI();
     const PartsListRead read = readPartsList(fileName);
+    listFrom_ = read.origin;
     if (!read.failure.isEmpty()) platform::showNotice(read.failure);
     const int lines = static_cast<int>(read.rows.size());
     if (lines + 1 > SG2->RowCount()) {
@@ -296,6 +297,13 @@ int TFBUHIN::ENDGYO() const {
 
 bool TFBUHIN::BUHIN_KAKIDASI(int department, int category) {
     if (!HENKOU_FLG || department == 0 || category == 0) return true;
+    if (listFrom_.unread()) {
+        // The grid stood in for a list that could not be read: whatever it
+        // holds now, the list keeps its rows.
+        platform::showNotice(platform::unreadFileLine(listFrom_), QStringLiteral("確認"), kOwnerTag);
+        HENKOU_FLG = false;
+        return true;
+    }
     const QList<QStringList> rows = rowsOf(*SG2);
     if (lastPartsRow(rows) > kPartsListMaxRows &&
         !platform::askYesNo(QStringLiteral("部品リストに保存できるのは301行までです。\r\n\r\n"

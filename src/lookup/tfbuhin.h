@@ -2,6 +2,7 @@
 // The parts window: 20 departments of 20 categories, each pair a parts list
 // in the parts folder shown in the parts grid; a list is written when the
 // user switches away from it. Made once and kept; closing it hides it.
+#include "platform/text_file.h"
 #include "store/lock_directory.h"
 
 #include <QString>
@@ -46,6 +47,9 @@ public:
     int BUMON_NO = 0;
     int BUNRUI_NO = 0;
     bool HENKOU_FLG = false;
+    // Where the list in the grid came from: its file, or standing in for a
+    // read of it that failed (then never written over it).
+    platform::ReadOrigin listFrom_;
     bool KIDOU_FLG = true;
     bool COPY_FLG = false;
     bool MIN_FLG = false;

@@ -51,7 +51,9 @@ WindowGeometry readGeometryFile(const QString& path, const WindowGeometry& desig
                                 const GeometryReadRules& rules, GeometryGiven* given) {
     WindowGeometry g = design;
     GeometryGiven read;
-    const QByteArray bytes = readFileBytes(path).valueOrDefaults(QByteArray());
+    const Found<QByteArray> found = readFileBytes(path);
+    read.origin = ReadOrigin::of(path, found);
+    const QByteArray bytes = found.valueOrDefaults(QByteArray());
     auto value = [&bytes](const char* key) { return settingsValueIn(bytes, QString::fromLatin1(key)); };
 
     const QString top = value("[TOP]=");
@@ -99,8 +101,9 @@ bool writeCellWidthFile(const QString& path, const QVector<int>& widths) {
 CellWidthRead readCellWidthFile(const QString& path, int columnCount, int maxWidth) {
     CellWidthRead read;
     // A file that exists but cannot be read gives no values: the defaults
-    // stay, and the file is not written over.
+    // stay, and stand in for it (origin).
     const Found<QByteArray> found = readFileBytes(path);
+    read.origin = ReadOrigin::of(path, found);
     if (found.absent() || (found.failed() && found.error() == EPERM)) return read;
     const QByteArray bytes = found.valueOrDefaults(QByteArray());
     read.status = CellWidthRead::Status::Applied;

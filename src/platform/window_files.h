@@ -3,6 +3,8 @@
 // geometry (position, outer size and main grid size as "[KEY]=value" lines)
 // and the widths of its main grid's columns (one little-endian int32 per
 // column, no header).
+#include "platform/text_file.h"
+
 #include <QByteArray>
 #include <QSize>
 #include <QString>
@@ -43,6 +45,8 @@ struct GeometryGiven {
     bool place = false; // "[TOP]=" or "[LEFT]="
     bool width = false;
     bool height = false;
+    // Read, or the design values standing in for a read that failed.
+    ReadOrigin origin;
 };
 
 // The window's place and sizes after reading the file over the design
@@ -69,6 +73,8 @@ struct CellWidthRead {
     // Fewer than columnCount when the file is short; the columns beyond
     // keep the widths they have.
     QVector<int> widths;
+    // Read, or the widths the grid has standing in for a read that failed.
+    ReadOrigin origin;
 };
 // A value below -1 (hidden) or above maxWidth cannot be applied.
 CellWidthRead readCellWidthFile(const QString& path, int columnCount, int maxWidth);

@@ -26,9 +26,11 @@ const QString kBoxStateFile = QStringLiteral("KVO2.SET");
 const QString kCaption = QStringLiteral("確認");
 const QColor kEarlierYear(0x00, 0xFF, 0x40);
 
-// Writes the lines whole; a failure is told and gives false.
-bool writeOrTell(const QString& path, const QStringList& lines, const QString& ownerTag) {
-    const platform::LinesWrite w = platform::writeLinesCp932Checked(path, lines);
+// Writes the lines whole, unless they stood in for a read of the file that
+// failed (from); a failure is told and gives false.
+bool writeOrTell(const QString& path, const QStringList& lines, const QString& ownerTag,
+                 const platform::ReadOrigin& from = {}) {
+    const platform::LinesWrite w = platform::writeHeldLines(path, lines, from);
     if (w) return true;
     platform::showNotice(platform::writeFailureNotice(w), kCaption, ownerTag);
     return false;
@@ -57,11 +59,13 @@ bool TKVO::SET_HOZON() {
 
 bool TKVO::SET_HOZON2() {
     return writeOrTell(settingsFile(kBoxStateFile),
-                       boxStateLines(KURI_CHK->isChecked(), CheckBox1->isChecked()), kOwnerTag);
+                       boxStateLines(KURI_CHK->isChecked(), CheckBox1->isChecked()), kOwnerTag,
+                       boxStateFrom_);
 }
 
 void TKVO::SET_READ2() {
     const BoxState b = readBoxState(settingsFile(kBoxStateFile));
+    boxStateFrom_ = b.origin;
     if (b.noCarry) KURI_CHK->setChecked(*b.noCarry);
     if (b.noPaymentDate) CheckBox1->setChecked(*b.noPaymentDate);
 }

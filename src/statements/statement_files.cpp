@@ -109,6 +109,7 @@ QStringList boxStateLines(bool noCarry, bool noPaymentDate) {
 BoxState readBoxState(const QString& path) {
     BoxState b;
     const platform::Found<QByteArray> bytes = platform::readSettingsBytes(path);
+    b.origin = platform::ReadOrigin::of(path, bytes);
     if (!bytes.found()) return b;
     for (const QByteArray& line : platform::splitLines(bytes.value())) {
         if (const auto v = valueIn(line, stateKeyText(StateKey::Carry))) b.noCarry = *v == QLatin1String("1");

@@ -3,6 +3,7 @@
 // the last close ("KVO.SET", "KVO2.SET"), the own statement number
 // ("KVOBANGO.ixi") and the lines of the export "meisai.tsv". CP932 text with
 // CR LF line ends, each written whole beside the old file and renamed.
+#include "platform/text_file.h"
 #include "statements/statement.h"
 
 #include <QList>
@@ -65,6 +66,8 @@ std::optional<int> stateDay(const QString& value);
 QStringList boxStateLines(bool noCarry, bool noPaymentDate);
 struct BoxState {
     std::optional<bool> noCarry, noPaymentDate;
+    // Read, or nothing standing in for a read that failed.
+    platform::ReadOrigin origin;
 };
 BoxState readBoxState(const QString& path);
 

@@ -453,7 +453,7 @@ bool TKVO::KVO_INI_WRITE() {
     // grid, which stops at its columns, the width it has at that size.
     const bool maximised = isMaximized() || isFullScreen();
     if (maximised) g.gridWidth = gridWidthAt(normalWidth_);
-    return controls::writeWindowGeometry(g, settingsFile(kGeometryFile),
+    return controls::writeWindowGeometry(this, g, settingsFile(kGeometryFile),
                                          maximised ? QStringList{kMaximisedKey + QStringLiteral("1")}
                                                    : QStringList());
 }

@@ -5,6 +5,7 @@
 // by the main window's 請求, which it stands in for until it closes. Its
 // controls show the plain statement value (statement.h) it loads; the
 // statement printing draws from that value.
+#include "platform/text_file.h"
 #include "preview/page_recorder.h"
 #include "preview/preview_sender.h"
 #include "statements/statement.h"
@@ -180,6 +181,10 @@ public:
     void SET_READ2();
     bool SET_HOZON();
     bool SET_HOZON2();
+    // Where the two boxes "KVO2.SET" keeps came from: read, or standing in
+    // for a read that failed (then not written back). "KVO.SET" is the state
+    // the window closes with, whether read or not.
+    platform::ReadOrigin boxStateFrom_;
     // Switches to the earlier fiscal year whose first day is text
     // ("yyyy/MM/dd"); true when it switched.
     bool NENDO_HENKOU(const QString& text);

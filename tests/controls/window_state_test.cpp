@@ -4,6 +4,7 @@
 // reported without keeping anything from going on.
 #include "controls/string_grid.h"
 #include "controls/window_state.h"
+#include "first_failure.h"
 #include "platform/text_file.h"
 #include "platform/window_files.h"
 #include "test_support.h"
@@ -149,6 +150,68 @@ TEST(WindowStateFiles, ThePersonsPlaceOutlastsAWidthTheWindowHasForAMoment) {
         controls::keepFrameInWorkArea(&window);
         EXPECT_EQ(controls::outerRect(&window).topLeft(), persons);
         EXPECT_EQ(filed(), left);
+    }
+}
+
+// A window's file whose read failed as the window opened keeps what it
+// holds at the close, whatever a later read of it answers: what the window
+// or its grid holds stood in for it. The person is told which file was left
+// and why; a later read that succeeds for the window makes it the file's
+// again.
+TEST(WindowStateFiles, WhatStoodInForAFailedReadIsNotWritten) {
+    TempFolder dir;
+    FramedWindow shown({300, 200}, true);
+    controls::StringGrid grid(3);
+    const QByteArray geometry("[TOP]=7\r\n[LEFT]=8\r\n[WIDTH]=400\r\n");
+    const QByteArray widths = platform::cellWidthBytes({31, 32, 33});
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        std::function<void(const QString&)> read;
+        std::function<bool(const QString&)> write;
+    };
+    const Case cases[] = {
+        {"geometry", geometry,
+         [&](const QString& p) { controls::restoreWindowGeometry(&shown.window, shown.grid, p); },
+         [&](const QString& p) { return controls::writeWindowGeometry(&shown.window, shown.grid, p); }},
+        {"geometry if changed", geometry,
+         [&](const QString& p) { controls::restoreWindowGeometry(&shown.window, shown.grid, p); },
+         [&](const QString& p) {
+             return controls::writeWindowGeometryIfChanged(&shown.window, shown.grid, p);
+         }},
+        {"position", geometry,
+         [&](const QString& p) { controls::restoreWindowGeometry(&shown.window, shown.grid, p); },
+         [&](const QString& p) { return controls::writeWindowPosition(&shown.window, p); }},
+        {"widths", widths,
+         [&](const QString& p) {
+             controls::readGridWidths(grid, p, 3, {10, 10, 10});
+         },
+         [&](const QString& p) { return controls::writeGridWidths(grid, p); }},
+        {"every width", widths, [&](const QString& p) { controls::readAllGridWidths(grid, p); },
+         [&](const QString& p) { return controls::writeGridWidths(grid, p); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.file(QString::fromLatin1(c.what) + ".ixi");
+        testing_support::writeBytes(path, c.bytes);
+        {
+            const testing_support::FirstOperationFails fails(platform::FileOp::Read, ESTALE);
+            c.read(path);
+            ASSERT_TRUE(fails.failed());
+        }
+        ASSERT_TRUE(platform::readFileBytes(path).found());
+        {
+            ScriptedDialogs dialogs({6});
+            EXPECT_FALSE(c.write(path));
+            EXPECT_EQ(testing_support::readBytes(path), c.bytes);
+            EXPECT_EQ(dialogs.messages(),
+                      QStringList{"[ " + path + " ]（読み込めなかったため、上書きしません）\r\n" +
+                                  platform::errnoWords(ESTALE)});
+        }
+        // Read anew, what the window holds is the file's.
+        c.read(path);
+        ScriptedDialogs quiet;
+        EXPECT_TRUE(c.write(path));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "controls/window_state.h"
 #include "lookup/fake_slip_window.h"
 #include "lookup/parts_grid.h"
+#include "platform/file_faults.h"
 #include "platform/text_codec.h"
 #include "platform/text_file.h"
 #include "test_support.h"
@@ -161,6 +162,40 @@ TEST(PartsWindow, EditedListIsWrittenOnTheWayOutAndOnlyThen) {
     EXPECT_EQ(readBytes(f.file("BUHIN1_2.LST")), cp932("1,,a,,,,,,,,,\r\n2,,追加,,,,,,,,,\r\n"));
     EXPECT_FALSE(QFileInfo::exists(f.file("__BHN_BUSY__1_2")));
     EXPECT_EQ(f.item(1), "") << "BUHIN3_2.LST does not exist";
+}
+
+// A list whose read failed as it was shown keeps its rows, whatever a
+// later read of it answers: the grid stood in for it, and what the person
+// typed there is written over no file. The person is told which and why.
+TEST(PartsWindow, AListThatCouldNotBeReadIsNotWrittenOver) {
+    const QByteArray rows = listOf({"a", "b"});
+    PartsFixture f([&rows](const QString& folder) { writeBytes(folder + "BUHIN1_1.LST", rows); });
+    ScriptedDialogs dialogs({6, 6});
+    int failed = 0;
+    platform::setFileFaultHook([&failed](platform::FileOp op) {
+        if (op != platform::FileOp::Read || platform::faultName() != "BUHIN1_1.LST" || failed > 0) return 0;
+        ++failed;
+        return ESTALE;
+    });
+    f.activated();
+    platform::setFileFaultHook({});
+    ASSERT_EQ(failed, 1);
+    EXPECT_EQ(f.item(1), "");
+    ASSERT_TRUE(platform::readFileBytes(f.file("BUHIN1_1.LST")).found());
+    f.edit(1, "x");
+    f.category(2);
+    EXPECT_EQ(readBytes(f.file("BUHIN1_1.LST")), rows);
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{"[ " + f.file("BUHIN1_1.LST") + " ] を読み込めませんでした。\r\n" +
+                               platform::errnoWords(ESTALE),
+                           "[ " + f.file("BUHIN1_1.LST") + " ]（読み込めなかったため、上書きしません）\r\n" +
+                               platform::errnoWords(ESTALE)}));
+    // Shown again, the list read well is the file's, and its edits are written.
+    f.category(1);
+    EXPECT_EQ(f.item(1), "a");
+    f.edit(1, "y");
+    f.category(2);
+    EXPECT_EQ(readBytes(f.file("BUHIN1_1.LST")), listOf({"y", "b"}));
 }
 
 TEST(PartsWindow, PressingTheShownCategoryWritesItsEditsThenReloads) {

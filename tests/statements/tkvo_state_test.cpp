@@ -4,6 +4,7 @@
 // sort by item.
 #include "controls/aligned_edits.h"
 #include "kvo_fixture.h"
+#include "platform/file_faults.h"
 #include "platform/folders.h"
 #include "platform/text_codec.h"
 #include "platform/text_file.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 
 using kvo_fixture::Window;
@@ -93,6 +95,37 @@ TEST(StatementClose, AFileThatCannotBeWrittenIsToldAndTheWindowClosesAllTheSame)
     EXPECT_TRUE(dialogs.messages().first().contains("KVO2.SET"));
     // The files before it were written.
     EXPECT_TRUE(QFile::exists(w.main.folder + "KVO.ixi"));
+}
+
+// A file of the window whose read failed as it opened keeps its bytes at
+// the close, whatever a later read of it answers: what the window took in
+// its place is written over none of them, and the person is told which and
+// why.
+TEST(StatementClose, AFileWhoseReadFailedAtTheOpenIsLeft) {
+    const std::pair<const char*, QByteArray> files[] = {
+        {"KVO2.SET", cp932("[繰越]=1\r\n[支払日]=1\r\n")},
+        {"KVO.ixi", QByteArray("[TOP]=3\r\n[LEFT]=4\r\n[WIDTH]=900\r\n[HEIGHT]=700\r\n")},
+    };
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        int failed = 0;
+        platform::setFileFaultHook([&failed, name = QString::fromLatin1(name)](platform::FileOp op) {
+            if (op != platform::FileOp::Read || platform::faultName() != name || failed > 0) return 0;
+            ++failed;
+            return ESTALE;
+        });
+        const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
+        Window w([&](const QString& folder) { testing_support::writeBytes(folder + name, bytes); });
+        platform::setFileFaultHook({});
+        ASSERT_EQ(failed, 1);
+        ASSERT_TRUE(platform::readFileBytes(w.main.folder + name).found());
+        ScriptedDialogs dialogs({6});
+        w->close();
+        EXPECT_EQ(fileBytes(w, name), bytes);
+        EXPECT_EQ(dialogs.messages(),
+                  QStringList{"[ " + w.main.folder + name + " ]（読み込めなかったため、上書きしません）\r\n" +
+                              platform::errnoWords(ESTALE)});
+    }
 }
 
 TEST(StatementClose, TheBoxesOfTheLastCloseComeBackAtTheFirstActivation) {
