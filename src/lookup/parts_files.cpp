@@ -51,7 +51,7 @@ QStringList readClassNames(const QString& path) {
 PartsListRead readPartsList(const QString& path) {
     PartsListRead read;
     const platform::Found<QByteArray> bytes = platform::readFileBytes(path);
-    if (bytes.failed() && bytes.error() != EPERM)
+    if (bytes.failed() && !bytes.refused())
         read.failure =
             QStringLiteral("[ ") + path + QStringLiteral(" ] を読み込めませんでした。\r\n") + bytes.cause();
     if (!bytes.found()) return read;

@@ -101,7 +101,7 @@ CellWidthRead readCellWidthFile(const QString& path, int columnCount, int maxWid
     // A file that exists but cannot be read gives no values: the defaults
     // stay, and the file is not written over.
     const Found<QByteArray> found = readFileBytes(path);
-    if (found.absent() || (found.failed() && found.error() == EPERM)) return read;
+    if (found.absent() || found.refused()) return read;
     const QByteArray bytes = found.valueOrDefaults(QByteArray());
     read.status = CellWidthRead::Status::Applied;
     // A last value cut short is no value.
