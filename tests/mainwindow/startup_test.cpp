@@ -1010,7 +1010,7 @@ TEST(StartupDatabase, ANetworkFileNotTheProgramsOwnIsRefusedNotFailed) {
             hardLink(theirs, folder + "NETWORK.ixi");
         const QByteArray before = testing_support::readBytes(shared);
         {
-            ScriptedDialogs dialogs;
+            ScriptedDialogs dialogs({6});
             mainwindow::TMIRUSOKA w;
             w.FormActivate();
             EXPECT_EQ(dialogs.messages(),
@@ -1045,7 +1045,7 @@ TEST(StartupFolders, AnOlderBackupFolderIsRenamedOnlyWhereBothLooksCouldTell) {
         const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
         QStringList shown;
         {
-            ScriptedDialogs dialogs;
+            ScriptedDialogs dialogs({6});
             mainwindow::TMIRUSOKA w;
             shown = dialogs.messages();
         }

@@ -460,7 +460,7 @@ TEST(Logo, ALookThatCannotTellIsSaid) {
             EXPECT_TRUE(look.failed());
             EXPECT_FALSE(look.refused());
             EXPECT_EQ(look.cause(), cause);
-            testing_support::ScriptedDialogs dialogs;
+            testing_support::ScriptedDialogs dialogs({6});
             EXPECT_TRUE(print::loadLogo(settings.path(), named).isNull());
             EXPECT_EQ(dialogs.messages(), QStringList{print::logoNotice(cause)});
         }
