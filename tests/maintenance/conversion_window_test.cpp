@@ -90,7 +90,7 @@ TEST(FileList, AListingThatCannotTellListsNothingAndSaysWhy) {
                            : 0;
             });
             const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
-            ScriptedDialogs dialogs;
+            ScriptedDialogs dialogs({6});
             c->selectFolder(fixtures());
             EXPECT_EQ(c->listedFiles(), QStringList());
             const QString what = failing == platform::FileOp::List ? "フォルダ [ " + listed + " ]"
