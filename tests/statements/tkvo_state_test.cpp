@@ -467,7 +467,9 @@ TEST(StatementExport, ALookThatCannotTellReplacesNothing) {
         // 0: a link to a file outside every folder of the program.
         const QString kept = error == 0 ? elsewhere.file("theirs.tsv") : path;
         testing_support::writeBytes(kept, "old");
-        if (error == 0) ASSERT_TRUE(QFile::link(kept, path));
+        if (error == 0) {
+            ASSERT_TRUE(QFile::link(kept, path));
+        }
         platform::setFileFaultHook([error](platform::FileOp op) {
             return op == platform::FileOp::Look && platform::faultName() == "meisai.tsv" ? error : 0;
         });
