@@ -78,7 +78,7 @@ int restoreShare(const QString& archive, const QString& folder, const QString& d
     const QString sharedName = platform::fileNameOf(database);
     maintenance::RestoreStaging staging(folder);
     staging.unpack(archive, sharedName);
-    const maintenance::ShareWrite share{store::sharedMembers(staging.members(), sharedName), database,
+    const maintenance::ShareWrite share{store::sharedMembers(staging.members().value(), sharedName), database,
                                         QString(), 1500};
     QStringList copies;
     for (const store::ArchiveMember& member : share.members)

@@ -52,7 +52,7 @@ PartsListRead readPartsList(const QString& path) {
     PartsListRead read;
     const platform::Found<QByteArray> bytes = platform::readFileBytes(path);
     read.origin = platform::ReadOrigin::of(path, bytes);
-    if (bytes.failed() && bytes.error() != EPERM)
+    if (bytes.failed() && !bytes.refused())
         read.failure =
             QStringLiteral("[ ") + path + QStringLiteral(" ] を読み込めませんでした。\r\n") + bytes.cause();
     if (!bytes.found()) return read;

@@ -182,7 +182,7 @@ void PartsGrid::N48Click() {
         return;
     const QString path = presetPath(main_);
     const platform::Found<QStringList> lines = platform::readLinesCp932(path);
-    if (lines.failed() && lines.error() != EPERM) {
+    if (lines.failed() && !lines.refused()) {
         platform::showNotice(QStringLiteral("[ ") + path + QStringLiteral(" ] を読み込めませんでした。\r\n") +
                              lines.cause());
     } else if (!lines.found()) {

@@ -30,7 +30,7 @@ platform::Found<bool> classListChanged(const QString& path, const QStringList& m
     if (own.failed()) return platform::Found<bool>::failureOf(own);
     if (!own.value()) return platform::Found<bool>::of(true);
     const platform::Found<QStringList> read = platform::readLinesCp932(path);
-    if (read.failed() && read.error() != EPERM) return platform::Found<bool>::failureOf(read);
+    if (read.failed() && !read.refused()) return platform::Found<bool>::failureOf(read);
     QStringList names = read.valueOrDefaults(QStringList());
     if (names.size() > kClassNames) names.resize(kClassNames);
     if (names.size() < kClassNames) return platform::Found<bool>::of(true);

@@ -297,8 +297,10 @@ void RestoreStaging::unpack(const QString& archivePath, const QString& sharedDat
                 throw store::ArchiveError(
                     platform::cannotTellLine(QStringLiteral("フォルダ [ ") + target_ + QStringLiteral(" ]"),
                                              platform::errnoWords(target.openError())));
+            const platform::Found<QStringList> outgoing = outgoingFor(names);
+            if (!outgoing.found()) throw store::ArchiveError(outgoing.cause());
             QStringList foreign;
-            for (const QString& name : outgoingFor(names)) {
+            for (const QString& name : outgoing.value()) {
                 // A look that could not tell stops the restore with its
                 // cause: it says nothing of whose the file is.
                 const platform::Entry there = target.entry(name);
@@ -319,8 +321,12 @@ void RestoreStaging::unpack(const QString& archivePath, const QString& sharedDat
         },
         target_);
     const platform::OpenFolder staged = platform::openFolderOf(newFolder());
+    // Only what was listed is checked: a listing that failed is no archive
+    // without a database.
+    const platform::Found<QStringList> unpacked = members();
+    if (!unpacked.found()) throw store::ArchiveError(unpacked.cause());
     QStringList databases, sharedCopies;
-    for (const QString& name : members()) {
+    for (const QString& name : unpacked.value()) {
         const store::ArchiveMember m = store::classifyMember(name, sharedDatabaseName);
         using store::MemberRole;
         switch (m.role) {
@@ -362,12 +368,39 @@ QString RestoreStaging::stagedPath(const QString& member) const {
     return newFolder() + member;
 }
 
-QStringList RestoreStaging::members() const {
-    if (staging_.isEmpty()) return {};
-    return QDir(newFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+namespace {
+
+// The files of a folder by name, in name order; a failure, with the folder
+// or the entry that could not be looked at and why, where the listing could
+// not tell: a listing that failed is never "no files".
+platform::Found<QStringList> filesIn(const platform::OpenFolder& folder) {
+    const platform::Found<QStringList> names = folder.names();
+    if (!names.found())
+        return platform::Found<QStringList>::failure(
+            names.error(), platform::cannotTellLine(QStringLiteral("フォルダ [ ") + folder.path().chopped(1) +
+                                                        QStringLiteral(" ]"),
+                                                    names.cause()));
+    QStringList files;
+    for (const QString& name : names.value()) {
+        const platform::Entry e = folder.entry(name);
+        if (e.kind == platform::EntryKind::Unreadable)
+            return platform::Found<QStringList>::failure(
+                e.error, platform::cannotTellLine(
+                             QStringLiteral("[ ") + folder.pathOf(name) + QStringLiteral(" ]"), e.cause()));
+        if (e.exists() && e.kind != platform::EntryKind::Folder) files << name;
+    }
+    files.sort();
+    return platform::Found<QStringList>::of(files);
 }
 
-QStringList RestoreStaging::outgoingFor(const QStringList& incoming) const {
+} // namespace
+
+platform::Found<QStringList> RestoreStaging::members() const {
+    if (staging_.isEmpty()) return platform::Found<QStringList>::of({});
+    return filesIn(platform::openFolderOf(newFolder()));
+}
+
+platform::Found<QStringList> RestoreStaging::outgoingFor(const QStringList& incoming) const {
     // Without a database of its own in the archive, the one here stays,
     // its journal with it.
     QStringList outgoing;
@@ -379,37 +412,63 @@ QStringList RestoreStaging::outgoingFor(const QStringList& incoming) const {
         for (const QString& suffix : store::kDatabaseSideSuffixes)
             outgoing << kDatabase + suffix;
     }
-    for (const QString& name : QDir(target_).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+    const platform::OpenFolder into = platform::openFolderOf(target_);
+    const platform::Found<QStringList> here = filesIn(into);
+    if (!here.found()) return here;
+    for (const QString& name : here.value())
         if (isIndexFile(name)) outgoing << name;
     // What stands at a member's name goes (the swap refuses what it may
     // not move).
-    const platform::OpenFolder into = platform::openFolderOf(target_);
-    for (const QString& name : incoming)
-        if (into.entry(name).exists()) outgoing << name;
+    for (const QString& name : incoming) {
+        const platform::Entry there = into.entry(name);
+        if (there.kind == platform::EntryKind::Unreadable)
+            return platform::Found<QStringList>::failure(
+                there.error,
+                platform::cannotTellLine(QStringLiteral("[ ") + target_ + name + QStringLiteral(" ]"),
+                                         there.cause()));
+        if (there.exists()) outgoing << name;
+    }
     outgoing.removeDuplicates();
-    return outgoing;
+    return platform::Found<QStringList>::of(outgoing);
 }
 
 RestoreStaging::MoveIn RestoreStaging::moveIn(const std::function<void()>& afterStep,
                                               const QStringList& staysStaged, const ShareWrite* share,
                                               ShareWritten* written) {
-    QStringList incoming = members();
+    // What comes in and what goes out, each looked at before anything
+    // moves: a look that could not tell moves nothing and says why.
+    moveError_ = 0;
+    moveCause_.clear();
+    const auto cannotTell = [this](const platform::Found<QStringList>& look) {
+        moveError_ = look.error();
+        moveCause_ = look.cause();
+        return MoveIn::RolledBack;
+    };
+    const platform::Found<QStringList> staged = members();
+    if (!staged.found()) return cannotTell(staged);
+    QStringList incoming = staged.value();
     for (const QString& name : staysStaged)
         incoming.removeOne(name);
+    const platform::Found<QStringList> outgoing = outgoingFor(incoming);
+    if (!outgoing.found()) return cannotTell(outgoing);
     const platform::OpenFolder into = platform::openFolderOf(target_);
-    const platform::OpenFolder staged = platform::openFolderOf(newFolder());
-    for (const QString& name : members()) {
+    const platform::OpenFolder stagedFolder = platform::openFolderOf(newFolder());
+    for (const QString& name : staged.value()) {
         const platform::Entry there = into.entry(name);
+        if (there.kind == platform::EntryKind::Unreadable)
+            return cannotTell(platform::Found<QStringList>::failure(
+                there.error,
+                platform::cannotTellLine(QStringLiteral("[ ") + target_ + name + QStringLiteral(" ]"),
+                                         there.cause())));
         if (!there.exists()) {
             // It holds the proxy password.
-            if (name == kProxyFile) staged.setPermissions(name, 0600);
+            if (name == kProxyFile) stagedFolder.setPermissions(name, 0600);
             continue;
         }
         // A file takes over the access of the one it replaces.
-        if (there.kind == platform::EntryKind::File) staged.setPermissions(name, there.permissions);
+        if (there.kind == platform::EntryKind::File) stagedFolder.setPermissions(name, there.permissions);
     }
-    const QStringList outgoing = outgoingFor(incoming);
-    store::FolderSwap swap{target_, target_ + staging_, incoming, outgoing};
+    store::FolderSwap swap{target_, target_ + staging_, incoming, outgoing.value()};
     std::optional<store::SwapShare> swapShare;
     ShareWritten unused;
     ShareWritten& out = written ? *written : unused;
@@ -442,7 +501,6 @@ RestoreStaging::MoveIn RestoreStaging::moveIn(const std::function<void()>& after
     // the next start.
     handedOver_ = true;
     QString failed;
-    moveError_ = 0;
     const store::SwapResult r =
         store::swapFiles(swap, &failed, afterStep, swapShare ? &*swapShare : nullptr, &moveError_);
     switch (r) {

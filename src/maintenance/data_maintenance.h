@@ -153,8 +153,9 @@ public:
     // serve. Throws store::ArchiveError with the reason; the target folder
     // is as it was.
     void unpack(const QString& archivePath, const QString& sharedDatabaseName = QString());
-    // The member names, in name order.
-    QStringList members() const;
+    // The member names, in name order; a failure, with what could not be
+    // looked at and why, where the staging folder could not be listed.
+    platform::Found<QStringList> members() const;
     // Where a member waits, unpacked, until it moves in.
     QString stagedPath(const QString& member) const;
 
@@ -178,11 +179,21 @@ public:
     // Why the last moveIn that did not finish stopped, as the system said
     // (0 when it did not say).
     int moveError() const { return moveError_; }
+    // The same in words: what could not be looked at and why, where a
+    // look before the move could not tell (it moved nothing); else why the
+    // move failed, as the system said; "" when it did not say.
+    QString moveCause() const {
+        return !moveCause_.isEmpty() ? moveCause_
+               : moveError_ != 0     ? platform::errnoWords(moveError_)
+                                     : QString();
+    }
 
 private:
     QString newFolder() const;
-    // What a replace with these members moves out of the target folder.
-    QStringList outgoingFor(const QStringList& incoming) const;
+    // What a replace with these members moves out of the target folder; a
+    // failure, with what could not be looked at and why, where a look
+    // could not tell.
+    platform::Found<QStringList> outgoingFor(const QStringList& incoming) const;
 
     QString target_;
     QString ownerTag_;
@@ -190,6 +201,7 @@ private:
     // The swap took the staging folder: it removes it, or the next start.
     bool handedOver_ = false;
     int moveError_ = 0;
+    QString moveCause_;
 };
 
 // Why the restore would refuse the archive, checked as RestoreStaging

@@ -56,7 +56,7 @@ bool sameFileLines(const QString& a, const QString& b) {
 
 platform::Found<bool> fileHoldsLines(const QString& path, const QByteArray& bytes) {
     const platform::Found<QByteArray> read = platform::readFileBytes(path);
-    if (read.failed() && read.error() != EPERM) return platform::Found<bool>::failureOf(read);
+    if (read.failed() && !read.refused()) return platform::Found<bool>::failureOf(read);
     return platform::Found<bool>::of(platform::splitLines(read.valueOrDefaults(QByteArray())) ==
                                      platform::splitLines(bytes));
 }

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QToolButton>
 #include <QTreeView>
@@ -234,17 +235,35 @@ void TFSHELL::fillFileList() {
     LV1->clear();
     if (listed_.isEmpty()) return;
     const QLocale locale;
+    // The files as they are read: where their links lead. A folder that
+    // could not be listed, or a file in it that could not be looked at,
+    // lists nothing and says why: it is no folder without files.
+    const platform::OpenFolder folder(listed_);
+    const auto cannotTell = [this](const QString& what, const QString& cause) {
+        notice(platform::cannotTellLine(what, cause));
+    };
+    const platform::Found<QStringList> names = folder.names();
+    if (!names.found())
+        return cannotTell(QStringLiteral("フォルダ [ ") + listed_ + QStringLiteral(" ]"), names.cause());
     QList<QTreeWidgetItem*> items;
-    for (const QFileInfo& f : QDir(listed_).entryInfoList(QDir::Files, QDir::Name)) {
+    const auto dropItems = qScopeGuard([&items] { qDeleteAll(items); });
+    for (const QString& name : names.value()) {
+        // Hidden files are no person's old data.
+        if (name.startsWith(QLatin1Char('.'))) continue;
+        const platform::Entry e = folder.entryLedTo(name);
+        if (e.kind == platform::EntryKind::Unreadable)
+            return cannotTell(QStringLiteral("[ ") + folder.pathOf(name) + QStringLiteral(" ]"), e.cause());
+        if (e.kind != platform::EntryKind::File) continue;
         auto* item = new QTreeWidgetItem;
-        item->setText(0, f.fileName());
-        item->setText(1, locale.formattedDataSize(f.size()));
-        item->setText(2, f.suffix().toUpper() + QStringLiteral(" ファイル"));
-        item->setText(3, f.lastModified().toString(QStringLiteral("yyyy/MM/dd hh:mm")));
+        item->setText(0, name);
+        item->setText(1, locale.formattedDataSize(e.size));
+        item->setText(2, QFileInfo(name).suffix().toUpper() + QStringLiteral(" ファイル"));
+        item->setText(3, e.modified.toString(QStringLiteral("yyyy/MM/dd hh:mm")));
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         items << item;
     }
     LV1->addTopLevelItems(items);
+    items.clear();
     LV1->setSortingEnabled(true);
     LV1->sortByColumn(0, Qt::AscendingOrder);
 }

@@ -300,7 +300,9 @@ int TSetHanyou::RESTORE() {
     } catch (const store::ArchiveError& e) {
         return refused(e.message());
     }
-    const QStringList members = staging.members();
+    const platform::Found<QStringList> listed = staging.members();
+    if (!listed.found()) return refused(listed.cause());
+    const QStringList& members = listed.value();
     // The share the archive's "NETWORK.ixi" names is one more database the
     // restore reaches: no other copy may work on it either.
     const QString networkPath =
@@ -360,9 +362,8 @@ int TSetHanyou::RESTORE() {
         return -1;
     };
     // Why the files could not move, where the system said.
-    const QString moveCause = staging.moveError() == 0
-                                  ? QString()
-                                  : QStringLiteral("\r\n\r\n") + platform::errnoWords(staging.moveError());
+    const QString moveCause =
+        staging.moveCause().isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + staging.moveCause();
     switch (moved) {
     case RestoreStaging::MoveIn::Done:
         break;

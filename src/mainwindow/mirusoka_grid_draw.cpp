@@ -543,7 +543,7 @@ void loadPreset(TMIRUSOKA& w, int preset) {
     if (!platform::askYesNo(question)) return;
     const QString path = w.SettingsFolder + QStringLiteral("SEL_WIDTH%1.ixi").arg(preset);
     const platform::Found<QStringList> lines = platform::readLinesCp932(path);
-    if (lines.failed() && lines.error() != EPERM) {
+    if (lines.failed() && !lines.refused()) {
         platform::showNotice(QStringLiteral("[ ") + path + QStringLiteral(" ] を読み込めませんでした。\r\n") +
                              lines.cause());
     } else if (!lines.found()) {

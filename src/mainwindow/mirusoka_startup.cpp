@@ -304,8 +304,15 @@ void TMIRUSOKA::FormCreate() {
     // An older backup folder in the documents gets this edition's name.
     const QString newBackup = DocumentsFolder + QStringLiteral("MIRUSOKA請求書2020バックアップ");
     const QString oldBackup = DocumentsFolder + QStringLiteral("MIRUSOKA請求書2014バックアップ");
-    if (!platform::directoryExists(newBackup) && platform::directoryExists(oldBackup) &&
-        QDir().rename(oldBackup, newBackup)) {
+    // Renamed only where both looks could tell: a new folder that could not
+    // be looked at may be there, and is never taken for missing.
+    const platform::Found<platform::FolderIdentity> newThere = platform::folderIdentity(newBackup);
+    const platform::Found<platform::FolderIdentity> oldThere = platform::folderIdentity(oldBackup);
+    for (const auto& [look, path] : {std::pair{&newThere, &newBackup}, std::pair{&oldThere, &oldBackup}})
+        if (look->failed())
+            platform::showNotice(platform::cannotTellLine(
+                QStringLiteral("フォルダ [ ") + *path + QStringLiteral(" ]"), look->cause()));
+    if (newThere.absent() && oldThere.found() && QDir().rename(oldBackup, newBackup)) {
         platform::beep();
         platform::showNotice(
             QStringLiteral("マイドキュメントにある『 MIRUSOKA請求書2014バックアップ 』 フォルダは\r\n\r\n"
@@ -468,7 +475,7 @@ bool TMIRUSOKA::openDatabase() {
     const QString networkFile = SettingsFolder + QStringLiteral("NETWORK.ixi");
     const platform::Found<QString> named =
         platform::settingsValueLook(networkFile, QStringLiteral("[NETWORK]="));
-    if (named.failed() && named.error() != EPERM) {
+    if (named.failed() && !named.refused()) {
         platform::showNotice(QStringLiteral("起動に失敗しました。終了します。\r\n\r\n[ ") + networkFile +
                              QStringLiteral(" ] を読み込めませんでした。\r\n") + named.cause());
         failStart();

@@ -25,7 +25,6 @@ enum class FileOp {
     OpenFolder,
     Lock,
     Sync,
-    Touch
 };
 
 // The system calls on the database engine's files that its file layer

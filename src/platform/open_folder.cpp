@@ -33,30 +33,38 @@ const QString kWriteTemporaryPrefix = QStringLiteral(".~mirusoka-write-");
 // the program's own or, where allowed, a real folder: what the entry is,
 // is looked at first, so that nothing else (a device, a pipe) is ever
 // opened, and again once opened, as the name may have changed meanwhile.
-// -1 when it is anything else.
-// errno ENOENT when nothing is there, EPERM when something else is (a
-// link, a second name, a pipe), else what the look or the open met.
-int openOwnEntry(int folder, const QByteArray& name, int flags, bool folderToo) {
+// -1 when it is anything else: refused (when given) then says what stands
+// there, and errno is EPERM; where the look or the open failed, refused
+// stays Own and errno is what the system met (ENOENT: nothing is there).
+int openOwnEntry(int folder, const QByteArray& name, int flags, bool folderToo,
+                 Ownership* refused = nullptr) {
+    if (refused) *refused = Ownership::Own;
     struct stat st {};
     if (!fileOpGoesOn(FileOp::Look) || ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return -1;
-    auto fits = [folderToo](const struct stat& s) {
+    auto refusal = [folderToo](const struct stat& s) {
         const Entry e = entryOf(s);
-        return ownershipOf(e) == Ownership::Own || (folderToo && e.kind == EntryKind::Folder);
+        const Ownership o = ownershipOf(e);
+        return o == Ownership::Own || (folderToo && e.kind == EntryKind::Folder) ? Ownership::Own : o;
     };
-    if (!fits(st)) {
+    const auto refuse = [refused](Ownership o) {
+        if (refused) *refused = o;
         errno = EPERM;
         return -1;
-    }
+    };
+    if (const Ownership o = refusal(st); o != Ownership::Own) return refuse(o);
     if (!fileOpGoesOn(FileOp::Open)) return -1;
     const int fd = ::openat(folder, name.constData(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return -1;
-    if (::fstat(fd, &st) != 0 || !fits(st)) {
+    if (::fstat(fd, &st) != 0) {
         const int error = errno;
-        const bool fitted = fits(st);
         ::close(fd);
-        errno = fitted ? error : EPERM;
+        errno = error;
         return -1;
+    }
+    if (const Ownership o = refusal(st); o != Ownership::Own) {
+        ::close(fd);
+        return refuse(o);
     }
     return fd;
 }
@@ -324,6 +332,14 @@ bool OpenFolder::isPlainName(const QString& name) {
 }
 
 Entry OpenFolder::entry(const QString& name) const {
+    return entryBy(name, AT_SYMLINK_NOFOLLOW);
+}
+
+Entry OpenFolder::entryLedTo(const QString& name) const {
+    return entryBy(name, 0);
+}
+
+Entry OpenFolder::entryBy(const QString& name, int flags) const {
     Entry e;
     if (fd_ < 0 || !isPlainName(name)) {
         e.kind = fd_ < 0 && openError_ == ENOENT ? EntryKind::Missing : EntryKind::Unreadable;
@@ -332,8 +348,7 @@ Entry OpenFolder::entry(const QString& name) const {
     }
     struct stat st {};
     const FaultNameScope named(name);
-    if (!fileOpGoesOn(FileOp::Look) ||
-        ::fstatat(fd_, native(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (!fileOpGoesOn(FileOp::Look) || ::fstatat(fd_, native(name).constData(), &st, flags) != 0) {
         e.kind = errno == ENOENT || errno == ENOTDIR ? EntryKind::Missing : EntryKind::Unreadable;
         e.error = errno;
         return e;
@@ -389,9 +404,10 @@ OpenFolder OpenFolder::ensureFolder(const QString& name, bool ownerOnly) const {
     return folder(name);
 }
 
-int OpenFolder::openPlainFile(const QString& name) const {
+int OpenFolder::openPlainFile(const QString& name, Ownership* refused) const {
+    if (refused) *refused = Ownership::Own;
     if (fd_ < 0 || !isPlainName(name)) return -1;
-    return openOwnEntry(fd_, native(name), O_RDONLY, false);
+    return openOwnEntry(fd_, native(name), O_RDONLY, false, refused);
 }
 
 int OpenFolder::createFile(const QString& name, FileAccess access) const {
@@ -410,10 +426,11 @@ int OpenFolder::createFile(const QString& name, FileAccess access) const {
 Found<QByteArray> OpenFolder::readFile(const QString& name, qint64 maxBytes) const {
     const FaultNameScope named(name);
     Found<QByteArray> read = readFileOnce(name, maxBytes);
-    // What stands there that is not the program's own (EPERM) or is too
-    // large is not the file's content either, but no read failed at it.
+    // What stands there that is not the program's own (a refusal) or is
+    // too large is not the file's content either, but no read failed at
+    // it. Every error the system gave is a failed read, EPERM too.
     if (isPlainName(name))
-        noteRead(pathOf(name), read.failed() && read.error() != EPERM && read.error() != EFBIG,
+        noteRead(pathOf(name), read.failed() && !read.refused() && read.error() != EFBIG,
                  read.failed() ? read.error() : 0);
     return read;
 }
@@ -422,18 +439,15 @@ Found<QByteArray> OpenFolder::readFileOnce(const QString& name, qint64 maxBytes)
     if (fd_ < 0 && openError_ == ENOENT) return Found<QByteArray>::notThere();
     if (fd_ < 0) return Found<QByteArray>::failure(openError_, openCause());
     if (!isPlainName(name)) return Found<QByteArray>::failure(EINVAL);
-    const int fd = openPlainFile(name);
+    Ownership refused = Ownership::Own;
+    const int fd = openPlainFile(name, &refused);
     if (fd < 0) {
         const int error = errno;
+        // Something stands there that is not the program's own: named by
+        // what it is. A descriptor whose name went meanwhile: gone.
+        if (refused == Ownership::Missing) return Found<QByteArray>::notThere();
+        if (refused != Ownership::Own) return refusalOf<QByteArray>(refused);
         if (error == ENOENT) return Found<QByteArray>::notThere();
-        if (error == EPERM) {
-            // Something stands there that is not the program's own: named
-            // by what it is, unless it went meanwhile.
-            const Ownership o = ownership(name);
-            if (o == Ownership::Missing) return Found<QByteArray>::notThere();
-            if (o != Ownership::Own && o != Ownership::Unreadable)
-                return Found<QByteArray>::failure(EPERM, ownershipReason(o) + QStringLiteral("です。"));
-        }
         return Found<QByteArray>::failure(error);
     }
     Found<QByteArray> out = readRegularFile(fd, maxBytes);
@@ -447,9 +461,7 @@ Found<QByteArray> readRegularFile(int fd, qint64 maxBytes) {
     };
     struct stat st {};
     if (::fstat(fd, &st) != 0) return Found<QByteArray>::failure(errno);
-    if (!S_ISREG(st.st_mode))
-        return Found<QByteArray>::failure(EPERM,
-                                          ownershipReason(Ownership::NotAFile) + QStringLiteral("です。"));
+    if (!S_ISREG(st.st_mode)) return refusalOf<QByteArray>(Ownership::NotAFile);
     if (st.st_size > maxBytes) return tooLarge();
     QByteArray bytes;
     char buffer[65536];
@@ -630,16 +642,6 @@ bool OpenFolder::setPermissions(const QString& name, mode_t permissions) const {
     const int fd = openOwnEntry(fd_, native(name), O_RDONLY, false);
     if (fd < 0) return false;
     const bool done = ::fchmod(fd, permissions & 07777) == 0;
-    ::close(fd);
-    return done;
-}
-
-bool OpenFolder::touch(const QString& name) const {
-    if (fd_ < 0 || !isPlainName(name)) return false;
-    // A folder has no second name: a lock folder is touched as well.
-    const int fd = openOwnEntry(fd_, native(name), O_RDONLY, true);
-    if (fd < 0) return false;
-    const bool done = fileOpGoesOn(FileOp::Touch) && ::futimens(fd, nullptr) == 0;
     ::close(fd);
     return done;
 }

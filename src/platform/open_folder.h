@@ -65,26 +65,17 @@ struct Entry {
     }
 };
 
-// Whether what stands at a name is the program's own: a regular file of
-// one name, named in text. Anything else another's, whatever its name says:
-// a link reaches where it leads, a second name reaches a file others name
-// too, and a name that is no text is no name the program gives. The one
-// rule every reader, writer, backup and notice asks.
-enum class Ownership {
-    Own,
-    Missing,
-    Link,        // a symbolic link, whatever it leads to
-    SecondName,  // a regular file that has another name (a hard link)
-    NotAFile,    // a folder, a pipe, a device, a socket
-    NameNotText, // a name whose bytes are no valid text
-    Unreadable,  // what stands there cannot be told
-};
+// Whose the entry is (see Ownership).
 Ownership ownershipOf(const Entry& e);
 // What a status the system gave says of the entry it was taken of.
 Entry entryOf(const struct stat& st);
 // Why a name is not the program's own, in words for the user, as the
 // notices name it ("PRINT.ixi（別の場所へのリンク）"); "" for Own and Missing.
 QString ownershipReason(Ownership o);
+// The door's refusal of what stands at a name, named by what it is.
+template <typename T> Found<T> refusalOf(Ownership o) {
+    return Found<T>::refusal(o, ownershipReason(o) + QStringLiteral("です。"));
+}
 // A name as the file system holds it, in text: bytes that are no valid text
 // (and control characters, and a backslash) each as "\xFF".
 QString shownName(const QByteArray& nameBytes);
@@ -120,6 +111,11 @@ public:
     static bool isPlainName(const QString& name);
 
     Entry entry(const QString& name) const;
+    // What a link at the name leads to (the entry itself where it is none;
+    // Missing where it leads nowhere): only for a folder a person chose to
+    // bring files in from, whose files are read where their links lead,
+    // never for the program's own folders.
+    Entry entryLedTo(const QString& name) const;
     // Whether the entry of that name is the program's own (ownershipOf);
     // of the bytes a listing gave (nameBytes), NameNotText when they are
     // no text.
@@ -144,8 +140,10 @@ public:
     Found<QByteArray> readFile(const QString& name, qint64 maxBytes = qint64(1) << 40) const;
 
     // A plain file of that name opened for reading (see Entry::plainFile),
-    // never through a link; -1 when it cannot. The caller closes it.
-    int openPlainFile(const QString& name) const;
+    // never through a link; -1 when it cannot. The caller closes it. Where
+    // the door refused what stands there, refused (when given) says what it
+    // is, else it stays Own and errno names what the system met.
+    int openPlainFile(const QString& name, Ownership* refused = nullptr) const;
     // A new file of that name opened for writing; -1 when the name is taken
     // (a link too) or it cannot be made. The caller closes it.
     int createFile(const QString& name, FileAccess access) const;
@@ -211,10 +209,6 @@ public:
     // bits, never through a link; false when it cannot.
     bool setPermissions(const QString& name, mode_t permissions) const;
 
-    // Sets the time stamps of a plain file or a real folder of that name to
-    // now, never through a link; false when it cannot.
-    bool touch(const QString& name) const;
-
     // Makes the contents of a plain file of that name durable.
     bool syncPlainFile(const QString& name) const;
 
@@ -229,13 +223,15 @@ public:
 
 private:
     Found<QByteArray> readFileOnce(const QString& name, qint64 maxBytes) const;
+    Entry entryBy(const QString& name, int flags) const;
     int fd_ = -1;
     int openError_ = EBADF;
     QString path_;
 };
 
-// A read of the file at path failed (an error, not a refusal of what
-// stands there), or it was read whole or found missing: the door writes
+// A read of the file at path failed (any error the system gave, not the
+// door's refusal of what stands there), or it was read whole or found
+// missing: the door writes
 // over a file whose last read failed nothing (writeFile fails, EIO), so
 // that no file is replaced by what the program did not read from it.
 // OpenFolder::readFile notes every read of its own; a reader that looks
@@ -349,9 +345,10 @@ Found<bool> isOwnFile(const QString& filePath);
 // a failure when the look could not tell.
 Found<qint64> ownFileSize(const QString& filePath);
 
-// The whole of a regular file opened at fd, at most maxBytes; a failure
-// (with its cause) when it is no regular file (a pipe, a device, a
-// folder), larger, or cannot be read. The descriptor stays open.
+// The whole of a regular file opened at fd, at most maxBytes; a refusal
+// when it is no regular file (a pipe, a device, a folder), a failure (with
+// its cause) when it is larger or cannot be read. The descriptor stays
+// open.
 Found<QByteArray> readRegularFile(int fd, qint64 maxBytes);
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/text_file.h"
 
 #include "platform/dialog_hook.h"
+#include "platform/file_faults.h"
 #include "platform/folders.h"
 #include "platform/text_codec.h"
 
@@ -19,14 +20,25 @@ Found<QByteArray> readFileBytes(const QString& path) {
     return readPlainFileOf(path);
 }
 
-std::optional<QByteArray> readChosenFileBytes(const QString& path, qint64 maxBytes) {
+Found<QByteArray> readChosenFile(const QString& path, qint64 maxBytes) {
+    const FaultNameScope named(fileNameOf(path));
     // Opened without waiting: a pipe would hold the open until a writer came.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    const Found<QByteArray> bytes = readRegularFile(fd, maxBytes);
+    const int fd = fileOpGoesOn(FileOp::Open)
+                       ? ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)
+                       : -1;
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return Found<QByteArray>::notThere();
+        return Found<QByteArray>::failure(errno);
+    }
+    Found<QByteArray> bytes = readRegularFile(fd, maxBytes);
     ::close(fd);
+    return bytes;
+}
+
+std::optional<QByteArray> readChosenFileBytes(const QString& path, qint64 maxBytes) {
+    Found<QByteArray> bytes = readChosenFile(path, maxBytes);
     if (!bytes.found()) return std::nullopt;
-    return bytes.value();
+    return std::move(bytes).value();
 }
 
 bool LineViews::next(QByteArrayView& line) {
@@ -211,7 +223,7 @@ Found<QByteArray> readSettingsBytes(const QString& path) {
         noteRead(path, false);
         return Found<QByteArray>::notThere();
     }
-    if (!e.plainFile()) return Found<QByteArray>::failure(EPERM, ownershipReason(ownershipOf(e)));
+    if (!e.plainFile()) return refusalOf<QByteArray>(ownershipOf(e));
     if (e.size > kMaxSettingsFileBytes) {
         // Read for every key, such a file would hold up every window that
         // opens: say it once and read it as empty.

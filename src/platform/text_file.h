@@ -15,15 +15,19 @@ namespace platform {
 // The whole of one of the program's files (settings, lists, the postal
 // dictionary, window files) in the settings folder or the share, through
 // the folder's one door (readPlainFileOf): not there when it is missing;
-// a failure when it cannot be read, or is no file of the program's own
-// (see Entry::plainFile: a link or a file with a second name is not; its
-// error EPERM), which a reader of settings takes as missing (the
-// defaults). A file whose read failed is not written over (readFailedAt).
+// a failure when it cannot be read; a refusal (Found::refused) when it is
+// no file of the program's own (see Entry::plainFile: a link or a file
+// with a second name is not), which a reader of settings takes as missing
+// (the defaults). A file whose read failed is not written over
+// (readFailedAt).
 Found<QByteArray> readFileBytes(const QString& path);
 // The whole of a file a person chose to bring in (a conversion's source, a
-// logo), wherever it is and whatever links lead to it, at most maxBytes;
-// nothing when it cannot be read or is no regular file: a pipe or a device
-// is never waited on.
+// logo), wherever it is and whatever links lead to it, at most maxBytes:
+// not there when nothing is (a link that leads nowhere too); a refusal when
+// it is no regular file (a pipe or a device is never waited on); a failure
+// with its cause when it cannot be read or is larger.
+Found<QByteArray> readChosenFile(const QString& path, qint64 maxBytes = qint64(1) << 40);
+// The same, nothing whenever it gives no bytes.
 std::optional<QByteArray> readChosenFileBytes(const QString& path, qint64 maxBytes = qint64(1) << 40);
 
 // Splits at CR LF, LF or a lone CR; a last line without a line end counts,
@@ -79,11 +83,12 @@ class ReadOrigin {
 public:
     // Nothing stands in for a failed read.
     ReadOrigin() = default;
-    // What a read of the file at path answered: a failure of any kind
-    // (an error, a refusal of what stands there, a file too large) leaves
-    // the file unread.
+    // What a read of the file at path answered: a failure (an error of
+    // any kind, a file too large) leaves the file unread. What the door
+    // refused (a link, a second name) was never the program's file: the
+    // start said so, and a save puts a file of the program's own there.
     template <typename T> static ReadOrigin of(const QString& path, const Found<T>& read) {
-        return read.failed() ? failure(path, read.error(), read.cause()) : ReadOrigin();
+        return read.failed() && !read.refused() ? failure(path, read.error(), read.cause()) : ReadOrigin();
     }
     // A read of the file at path that failed with error, cause in words.
     static ReadOrigin failure(const QString& path, int error, const QString& cause) {
@@ -172,8 +177,8 @@ constexpr int kSettingsValueBytes = 200;
 constexpr qint64 kMaxSettingsFileBytes = 1024 * 1024;
 
 // The bytes of a settings file; not there when it is missing, a failure
-// when it cannot be read, is no file of the program's own (EPERM) or is
-// larger than kMaxSettingsFileBytes (EFBIG). The first refusal of a large
+// when it cannot be read or is larger than kMaxSettingsFileBytes (EFBIG),
+// a refusal when it is no file of the program's own. The first refusal of a large
 // file (per path, size and time stamp) shows a notice naming it.
 Found<QByteArray> readSettingsBytes(const QString& path);
 

@@ -104,7 +104,7 @@ CellWidthRead readCellWidthFile(const QString& path, int columnCount, int maxWid
     // stay, and stand in for it (origin).
     const Found<QByteArray> found = readFileBytes(path);
     read.origin = ReadOrigin::of(path, found);
-    if (found.absent() || (found.failed() && found.error() == EPERM)) return read;
+    if (found.absent() || found.refused()) return read;
     const QByteArray bytes = found.valueOrDefaults(QByteArray());
     read.status = CellWidthRead::Status::Applied;
     // A last value cut short is no value.

@@ -1,5 +1,6 @@
 #include "print/logo.h"
 
+#include "platform/dialog_hook.h"
 #include "platform/folders.h"
 #include "platform/open_folder.h"
 #include "platform/text_file.h"
@@ -8,8 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
-#include <optional>
-#include <sys/stat.h>
 
 namespace print {
 namespace {
@@ -33,32 +32,22 @@ PicturePath picturePath(const QString& settingsFolder, const QString& pathText) 
 
 } // namespace
 
-bool pictureFileThere(const QString& settingsFolder, const QString& pathText) {
-    if (pathText.trimmed().isEmpty()) return false;
-    const PicturePath at = picturePath(settingsFolder, pathText);
-    // One that could not be looked at is not there to print.
-    if (at.inSettings) return platform::isOwnFile(at.path).valueOrDefaults(false);
-    struct stat st {};
-    return ::stat(QFile::encodeName(at.path).constData(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-QImage loadLogo(const QString& settingsFolder, const QString& pathText) {
-    if (pathText.trimmed().isEmpty()) return QImage();
+platform::Found<QImage> lookLogo(const QString& settingsFolder, const QString& pathText) {
+    if (pathText.trimmed().isEmpty()) return platform::Found<QImage>::notThere();
     const PicturePath at = picturePath(settingsFolder, pathText);
     const qint64 limit = qint64(kAllocationLimitMb) << 20;
-    std::optional<QByteArray> bytes;
-    if (at.inSettings) {
-        // A picture that could not be read prints no picture, as one that
-        // is not there.
-        const platform::Found<QByteArray> read =
-            platform::openFolderOf(at.path).readFile(platform::fileNameOf(at.path), limit);
-        if (read.found()) bytes = read.value();
-    } else {
-        bytes = platform::readChosenFileBytes(at.path, limit);
-    }
-    if (!bytes) return QImage();
+    const platform::Found<QByteArray> read =
+        at.inSettings ? platform::openFolderOf(at.path).readFile(platform::fileNameOf(at.path), limit)
+                      : platform::readChosenFile(at.path, limit);
+    // What is not read by the rule is no picture to print; a look that
+    // failed is no answer, said with the file and why.
+    if (read.absent() || read.refused()) return platform::Found<QImage>::notThere();
+    if (read.failed())
+        return platform::Found<QImage>::failure(
+            read.error(),
+            platform::cannotTellLine(QStringLiteral("[ ") + at.path + QStringLiteral(" ]"), read.cause()));
     QBuffer buffer;
-    buffer.setData(*bytes);
+    buffer.setData(read.value());
     buffer.open(QIODevice::ReadOnly);
     const int oldLimit = QImageReader::allocationLimit();
     QImageReader::setAllocationLimit(kAllocationLimitMb);
@@ -67,7 +56,18 @@ QImage loadLogo(const QString& settingsFolder, const QString& pathText) {
     const QSize size = reader.size();
     if (size.isValid() && size.width() <= kMaxSide && size.height() <= kMaxSide) image = reader.read();
     QImageReader::setAllocationLimit(oldLimit);
-    return image;
+    return platform::Found<QImage>::of(image);
+}
+
+QImage loadLogo(const QString& settingsFolder, const QString& pathText) {
+    const platform::Found<QImage> logo = lookLogo(settingsFolder, pathText);
+    if (logo.failed()) platform::showNotice(logoNotice(logo.cause()));
+    return logo.valueOrDefaults(QImage());
+}
+
+QString logoNotice(const QString& cause) {
+    return QStringLiteral("ロゴの画像を読み込めませんでした。\r\n\r\n") + cause +
+           QStringLiteral("\r\n\r\nロゴなしで印刷します。");
 }
 
 } // namespace print

@@ -233,9 +233,16 @@ void TKVO::SV1Click() {
         return;
     const QString desktop = platform::desktopFolder();
     const QString path = desktop + kExportFile;
-    // The export replaces whatever stands at the name, a link too.
-    const platform::EntryKind there = platform::entryAtPath(path).kind;
-    if (there != platform::EntryKind::Missing && there != platform::EntryKind::Unreadable &&
+    // The export replaces whatever stands at the name, a link too: asked
+    // of anything there; a look that could not tell replaces nothing.
+    const platform::Entry there = platform::entryAtPath(path);
+    if (there.kind == platform::EntryKind::Unreadable) {
+        platform::showNotice(
+            platform::cannotTellLine(QStringLiteral("[ ") + path + QStringLiteral(" ]"), there.cause()),
+            kCaption, kOwnerTag);
+        return;
+    }
+    if (there.exists() &&
         !platform::askYesNo(QStringLiteral("『 meisai.tsv 』はすでに存在します。\r\n上書きしますか？"),
                             kCaption, kOwnerTag))
         return;

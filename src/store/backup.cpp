@@ -104,7 +104,12 @@ bool isCopyName(const QString& name, bool databases, bool partsLists) {
 // Whether the file at path begins as a database; a failure when it could
 // not be opened or read.
 platform::Found<bool> isSqliteFile(const platform::OpenFolder& folder, const QString& name) {
-    const int fd = folder.openPlainFile(name);
+    platform::Ownership refused = platform::Ownership::Own;
+    const int fd = folder.openPlainFile(name, &refused);
+    if (fd < 0 && refused != platform::Ownership::Own)
+        return platform::Found<bool>::refusal(
+            refused,
+            unreadLine(folder.pathOf(name), platform::ownershipReason(refused) + QStringLiteral("です。")));
     if (fd < 0)
         return platform::Found<bool>::failure(errno,
                                               unreadLine(folder.pathOf(name), platform::errnoWords(errno)));

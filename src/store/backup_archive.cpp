@@ -227,17 +227,24 @@ QString memberNameProblem(const QString& name, const QString& folder, const QSet
     return memberTargetProblem(folder, name, unreadable);
 }
 
-// A free name in the folder for a file of a replace under way.
-QString stagingName(const platform::OpenFolder& folder, const char* kind) {
+// A free name in the folder for a file of a replace under way; a failure,
+// with the name and why, where a look at one could not tell: a name that
+// could not be looked at is neither free nor taken.
+platform::Found<QString> stagingName(const platform::OpenFolder& folder, const char* kind) {
     static std::atomic<int> sequence{0};
-    QString name;
-    do {
-        name = QStringLiteral(".restore-%1-%2-%3")
-                   .arg(QLatin1String(kind))
-                   .arg(QCoreApplication::applicationPid())
-                   .arg(sequence++);
-    } while (folder.entry(name).exists());
-    return name;
+    for (;;) {
+        const QString name = QStringLiteral(".restore-%1-%2-%3")
+                                 .arg(QLatin1String(kind))
+                                 .arg(QCoreApplication::applicationPid())
+                                 .arg(sequence++);
+        const platform::Entry there = folder.entry(name);
+        if (there.kind == platform::EntryKind::Unreadable)
+            return platform::Found<QString>::failure(
+                there.error,
+                platform::cannotTellLine(QStringLiteral("[ ") + folder.pathOf(name) + QStringLiteral(" ]"),
+                                         there.cause()));
+        if (!there.exists()) return platform::Found<QString>::of(name);
+    }
 }
 
 } // namespace
@@ -444,7 +451,10 @@ void DecompressFiles(const QString& archivePath, const QString& targetFolder, co
         if (existing.kind == platform::EntryKind::Unreadable)
             fail(platform::cannotTellLine(QStringLiteral("[ ") + folder + name + QStringLiteral(" ]"),
                                           existing.cause()));
-        const QString stagedName = existing.exists() ? stagingName(at, "new") : name;
+        const platform::Found<QString> free =
+            existing.exists() ? stagingName(at, "new") : platform::Found<QString>::of(name);
+        if (!free.found()) fail(free.cause());
+        const QString stagedName = free.value();
         const int fd = at.createFile(stagedName, platform::FileAccess::OwnerOnly);
         if (fd < 0)
             fail(QStringLiteral("[ ") + folder + QStringLiteral(" ] に書き込めませんでした。"),
@@ -482,7 +492,9 @@ void DecompressFiles(const QString& archivePath, const QString& targetFolder, co
         QString aside; // "" when there was no file
     };
     std::vector<Placed> placed;
-    auto giveUp = [&](const QString& name) {
+    // cause: why, where it is no failed call's (a look that could not
+    // tell); else the errno of the step that failed.
+    auto giveUp = [&](const QString& name, const QString& cause = QString()) {
         // Why the step failed, before the steps that put all back.
         const int error = errno;
         for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
@@ -490,7 +502,7 @@ void DecompressFiles(const QString& archivePath, const QString& targetFolder, co
             if (!it->aside.isEmpty()) at.rename(it->aside, it->name);
         }
         fail(QStringLiteral("[ ") + folder + name + QStringLiteral(" ] を書き込めませんでした。"),
-             platform::errnoWords(error, true));
+             cause.isEmpty() ? platform::errnoWords(error, true) : cause);
     };
     for (const StagedMember& m : staged) {
         const platform::Entry existing = at.entry(m.name);
@@ -498,7 +510,9 @@ void DecompressFiles(const QString& archivePath, const QString& targetFolder, co
         if (existing.exists() && existing.kind != platform::EntryKind::File) giveUp(m.name);
         Placed p{m.name, QString()};
         if (existing.exists()) {
-            p.aside = stagingName(at, "old");
+            const platform::Found<QString> aside = stagingName(at, "old");
+            if (!aside.found()) giveUp(m.name, aside.cause());
+            p.aside = aside.value();
             if (at.renameNoReplace(m.name, p.aside) != platform::NoReplace::Placed) giveUp(m.name);
         }
         if (at.renameNoReplace(m.staged, m.name) != platform::NoReplace::Placed) {

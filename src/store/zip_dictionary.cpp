@@ -62,7 +62,7 @@ ZipDictionary ZipDictionary::read(const QString& path) {
     ZipDictionary d;
     const platform::Found<QByteArray> bytes = platform::readFileBytes(path);
     // Something at the name that is not the program's own file is not read.
-    if (bytes.absent() || (bytes.failed() && bytes.error() == EPERM)) return d;
+    if (bytes.absent() || bytes.refused()) return d;
     if (bytes.failed()) {
         d.state_ = State::Unreadable;
         return d;

@@ -9,6 +9,8 @@
 #include "maintenance/shown_window.h"
 #include "maintenance/tfshell.h"
 #include "mainwindow/window_fixture.h"
+#include "platform/file_faults.h"
+#include "platform/look.h"
 #include "platform/text_codec.h"
 #include "store/sqlite_db.h"
 
@@ -20,9 +22,11 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QTimer>
 #include <QTreeWidget>
+#include <cerrno>
 
 using maintenance::TFSHELL;
 using testing_support::cp932Lines;
@@ -64,6 +68,36 @@ QByteArray oldSlip(const QString& name1, const QString& name2, const QString& zi
     QStringList lines{name1, "住所", "", zip, date, name2, "件名＞" + item, "様", "", "0", "", "", ""};
     lines << "1,," + item + ",,," + quantity + ",個," + price + ",,,,";
     return cp932Lines(lines);
+}
+
+// ---------------------------------------------------------------- the list of files
+
+// A folder that could not be listed, or a file in it that could not be
+// looked at, is no folder without files: nothing is offered, and why is
+// said.
+TEST(FileList, AListingThatCannotTellListsNothingAndSaysWhy) {
+    StartedWindow w;
+    Converting c(w);
+    for (const platform::FileOp failing : {platform::FileOp::List, platform::FileOp::Look})
+        for (const int error : {EIO, EACCES, EPERM}) {
+            SCOPED_TRACE(std::to_string(int(failing)) + " " + std::to_string(error));
+            c.pick(fixtures(), {});
+            ASSERT_TRUE(c->listedFiles().contains("slip.419"));
+            const QString listed = c->listedFolder();
+            platform::setFileFaultHook([failing, error](platform::FileOp op) {
+                return op == failing && (op == platform::FileOp::List || platform::faultName() == "slip.419")
+                           ? error
+                           : 0;
+            });
+            const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
+            ScriptedDialogs dialogs({6});
+            c->selectFolder(fixtures());
+            EXPECT_EQ(c->listedFiles(), QStringList());
+            const QString what = failing == platform::FileOp::List ? "フォルダ [ " + listed + " ]"
+                                                                   : "[ " + listed + "/slip.419 ]";
+            EXPECT_EQ(dialogs.messages(),
+                      QStringList{platform::cannotTellLine(what, platform::errnoWords(error))});
+        }
 }
 
 // ---------------------------------------------------------------- one file into the slip

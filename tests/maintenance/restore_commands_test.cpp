@@ -13,12 +13,14 @@
 #include "store/archive_members.h"
 #include "store/backup.h"
 #include "store/backup_archive.h"
+#include "store/copy_registration.h"
 #include "store/lock_directory.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cstring>
 #include <sys/mount.h>
@@ -1362,6 +1364,60 @@ TEST(RestoreStaging, ALookThatCannotTellRefusesWithItsCause) {
     }
 }
 
+// The list of what was unpacked, and of the settings folder whose index
+// files go, is a look like any other: one that could not tell is no
+// archive without a database at the check, and moves nothing at the move
+// (never the old index files out with nothing in); its cause is said.
+TEST(RestoreStaging, AListingThatCannotTellMovesNothing) {
+    for (const int error : {EIO, ESTALE, EACCES, EPERM}) {
+        SCOPED_TRACE(error);
+        TempFolder home;
+        const QString folder = home.file("s/");
+        writeBytes(folder + "SET2.ixi", cp932Lines({"[SG_FONT_SIZE]=9"}));
+        writeBytes(folder + "old.idx", "index");
+        writeBytes(home.file("a.Tamvbak"), archiveOf({{"Tamv.tvd", programDatabase()},
+                                                      {"SET2.ixi", cp932Lines({"[SG_FONT_SIZE]=12"})}}));
+        const QStringList before = folderState(folder);
+        const auto failLists = [error] {
+            platform::setFileFaultHook(
+                [error](platform::FileOp op) { return op == platform::FileOp::List ? error : 0; });
+        };
+        const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
+        {
+            maintenance::RestoreStaging staging(folder);
+            failLists();
+            try {
+                staging.unpack(home.file("a.Tamvbak"));
+                ADD_FAILURE() << "taken";
+            } catch (const store::ArchiveError& e) {
+                EXPECT_TRUE(e.message().contains(platform::errnoWords(error))) << e.message().toStdString();
+                EXPECT_FALSE(e.message().contains(QStringLiteral("がありません")))
+                    << e.message().toStdString();
+            }
+            platform::setFileFaultHook({});
+        }
+        EXPECT_EQ(folderState(folder), before);
+
+        maintenance::RestoreStaging staging(folder);
+        staging.unpack(home.file("a.Tamvbak"));
+        failLists();
+        EXPECT_EQ(staging.moveIn(), maintenance::RestoreStaging::MoveIn::RolledBack);
+        platform::setFileFaultHook({});
+        EXPECT_TRUE(staging.moveCause().contains(platform::errnoWords(error)))
+            << staging.moveCause().toStdString();
+        EXPECT_TRUE(staging.moveCause().contains(QStringLiteral("を確認できません")));
+        EXPECT_EQ(readBytes(folder + "old.idx"), "index");
+        EXPECT_EQ(readBytes(folder + "SET2.ixi"), cp932Lines({"[SG_FONT_SIZE]=9"}));
+        EXPECT_FALSE(QFileInfo::exists(folder + "Tamv.tvd"));
+        // The same move with its looks answered goes through.
+        auto moved = maintenance::RestoreStaging::MoveIn::Stuck;
+        store::UsedFolderLock(folder).whileAlone([&] { moved = staging.moveIn(); });
+        EXPECT_EQ(moved, maintenance::RestoreStaging::MoveIn::Done);
+        EXPECT_FALSE(QFileInfo::exists(folder + "old.idx"));
+        EXPECT_EQ(readBytes(folder + "SET2.ixi"), cp932Lines({"[SG_FONT_SIZE]=12"}));
+    }
+}
+
 // The copy of the shared database goes into the share through SQLite:
 // whatever spelling of "net_" it carries, it is checked as the database it
 // replaces there, before anything is touched, and a copy that would fail
@@ -1524,8 +1580,9 @@ TEST(RestoreStaging, AnUnusedStagingFolderGoesButNothingPlantedInIt) {
         {
             maintenance::RestoreStaging s(target.path());
             s.unpack(archive);
-            ASSERT_FALSE(s.members().isEmpty());
-            fresh = QFileInfo(s.stagedPath(s.members().first())).dir().absolutePath();
+            ASSERT_TRUE(s.members().found());
+            ASSERT_FALSE(s.members().value().isEmpty());
+            fresh = QFileInfo(s.stagedPath(s.members().value().first())).dir().absolutePath();
             if (planted) {
                 ASSERT_TRUE(QDir(fresh).mkdir("kept"));
                 writeBytes(fresh + "/kept/note.txt", "a person's");

@@ -99,7 +99,7 @@ namespace {
                 store::INI_IN(folder, QStringLiteral("NETWORK.ixi"), QStringLiteral("[BUHIN_PATH]="))
                     .trimmed();
             const maintenance::ShareWrite share{
-                store::sharedMembers(staging.members(), sharedName), database,
+                store::sharedMembers(staging.members().value(), sharedName), database,
                 parts.isEmpty() ? QString() : platform::withTrailingSlash(parts), 1500};
             QStringList copies;
             for (const store::ArchiveMember& member : share.members)

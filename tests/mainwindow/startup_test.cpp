@@ -954,36 +954,110 @@ TEST(StartupDatabase, AShareRefusedAsItOpensIsNamedInTheQuestion) {
     }
 }
 
-// A NETWORK.ixi that names the share and cannot be read is no "no share":
-// the start ends with its cause, opens no database of the settings folder
-// in its place, asks nothing about 初期化 and leaves the file as it is.
+// A NETWORK.ixi that names the share and cannot be looked at or read is no
+// "no share", whatever the error (EPERM too, as a scanner or a mount gives
+// it): the start ends with its cause, opens no database of the settings
+// folder in its place, asks nothing about 初期化 and leaves the file as it
+// is.
 TEST(StartupDatabase, ANetworkFileThatCannotBeReadEndsTheStartWithItsCause) {
-    for (const int error : {EIO, ESTALE, EMFILE, EACCES}) {
-        SCOPED_TRACE(error);
+    for (const platform::FileOp failing :
+         {platform::FileOp::Look, platform::FileOp::Open, platform::FileOp::Read})
+        for (const int error : {EIO, ESTALE, EMFILE, EACCES, EPERM}) {
+            SCOPED_TRACE(std::to_string(int(failing)) + " " + std::to_string(error));
+            TempFolder home;
+            const QString folder = home.path() + "settings/";
+            qputenv("MIRUSOKA_HOME", folder.toUtf8());
+            QDir().mkpath(folder);
+            const QString shared = sharedDatabase(folder);
+            const QByteArray network = testing_support::readBytes(folder + "NETWORK.ixi");
+            const QByteArray before = testing_support::readBytes(shared);
+            platform::setFileFaultHook([failing, error](platform::FileOp op) {
+                return op == failing && platform::faultName() == "NETWORK.ixi" ? error : 0;
+            });
+            const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
+            {
+                ScriptedDialogs dialogs({6});
+                mainwindow::TMIRUSOKA w;
+                w.FormActivate();
+                EXPECT_EQ(dialogs.messages(),
+                          QStringList{"起動に失敗しました。終了します。\r\n\r\n[ " + folder +
+                                      "NETWORK.ixi ] を読み込めませんでした。\r\n" +
+                                      platform::errnoWords(error)});
+                EXPECT_TRUE(w.KIDOU_ERR);
+                EXPECT_TRUE(w.endsWithoutClosing());
+            }
+            EXPECT_FALSE(QFileInfo::exists(folder + "Tamv.tvd"));
+            EXPECT_EQ(testing_support::readBytes(folder + "NETWORK.ixi"), network);
+            EXPECT_EQ(testing_support::readBytes(shared), before);
+        }
+}
+
+// A NETWORK.ixi that is not the program's own (a link, a second name) is
+// refused as every such settings file is: named once, not read, so that
+// the share it would name is never opened; the settings folder's own
+// database serves.
+TEST(StartupDatabase, ANetworkFileNotTheProgramsOwnIsRefusedNotFailed) {
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link);
         TempFolder home;
-        const QString folder = home.path() + "settings/";
-        qputenv("MIRUSOKA_HOME", folder.toUtf8());
-        QDir().mkpath(folder);
+        const QString folder = settingsFolderWithDatabase(home);
         const QString shared = sharedDatabase(folder);
-        const QByteArray network = testing_support::readBytes(folder + "NETWORK.ixi");
+        const QString theirs = folder + "../theirs.ixi";
+        ASSERT_TRUE(QFile::rename(folder + "NETWORK.ixi", theirs));
+        if (link)
+            ASSERT_TRUE(QFile::link(theirs, folder + "NETWORK.ixi"));
+        else
+            hardLink(theirs, folder + "NETWORK.ixi");
         const QByteArray before = testing_support::readBytes(shared);
-        platform::setFileFaultHook([error](platform::FileOp op) {
-            return op == platform::FileOp::Read && platform::faultName() == "NETWORK.ixi" ? error : 0;
-        });
-        const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
         {
             ScriptedDialogs dialogs({6});
             mainwindow::TMIRUSOKA w;
             w.FormActivate();
-            EXPECT_EQ(dialogs.messages(), QStringList{"起動に失敗しました。終了します。\r\n\r\n[ " + folder +
-                                                      "NETWORK.ixi ] を読み込めませんでした。\r\n" +
-                                                      platform::errnoWords(error)});
-            EXPECT_TRUE(w.KIDOU_ERR);
-            EXPECT_TRUE(w.endsWithoutClosing());
+            EXPECT_EQ(dialogs.messages(),
+                      QStringList{platform::foreignFilesNotice(
+                          {{folder + "NETWORK.ixi",
+                            link ? platform::Ownership::Link : platform::Ownership::SecondName}})});
+            EXPECT_FALSE(w.KIDOU_ERR);
+            EXPECT_EQ(w.DB_PATH, folder + "Tamv.tvd");
         }
-        EXPECT_FALSE(QFileInfo::exists(folder + "Tamv.tvd"));
-        EXPECT_EQ(testing_support::readBytes(folder + "NETWORK.ixi"), network);
         EXPECT_EQ(testing_support::readBytes(shared), before);
+    }
+}
+
+// The documents' backup folder of the older edition takes this edition's
+// name only where both looks could tell: a new folder that could not be
+// looked at may be there, and is said, never taken for missing.
+TEST(StartupFolders, AnOlderBackupFolderIsRenamedOnlyWhereBothLooksCouldTell) {
+    const QString documents = platform::documentsFolder();
+    const QString newer = documents + "MIRUSOKA請求書2020バックアップ";
+    const QString older = documents + "MIRUSOKA請求書2014バックアップ";
+    const QString renamed = "マイドキュメントにある『 MIRUSOKA請求書2014バックアップ 』 フォルダは\r\n\r\n"
+                            "フォルダ名を『 MIRUSOKA請求書2020バックアップ 』 に変更しました。";
+    for (const QString& failing : {newer, older, QString()}) {
+        SCOPED_TRACE(failing.toStdString());
+        TempFolder home;
+        settingsFolderWithDatabase(home);
+        QDir(newer).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(older + "/kept"));
+        platform::setFileFaultHook([&failing](platform::FileOp op) {
+            return op == platform::FileOp::Look && platform::faultName() == failing ? EIO : 0;
+        });
+        const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
+        QStringList shown;
+        {
+            ScriptedDialogs dialogs({6});
+            mainwindow::TMIRUSOKA w;
+            shown = dialogs.messages();
+        }
+        EXPECT_EQ(shown.contains(renamed), failing.isEmpty()) << shown.join("|").toStdString();
+        EXPECT_EQ(shown.contains(
+                      platform::cannotTellLine("フォルダ [ " + failing + " ]", platform::errnoWords(EIO))),
+                  !failing.isEmpty())
+            << shown.join("|").toStdString();
+        EXPECT_EQ(QFileInfo::exists(older + "/kept"), !failing.isEmpty());
+        EXPECT_EQ(QFileInfo::exists(newer + "/kept"), failing.isEmpty());
+        QDir(newer).removeRecursively();
+        QDir(older).removeRecursively();
     }
 }
 

@@ -136,12 +136,21 @@ TEST(OpenFolder, NothingIsEnteredReadOrRemovedThroughALink) {
     EXPECT_FALSE(folder.folder("__BUSY__").isOpen());
     EXPECT_FALSE(folder.removeOwnFolder("__BUSY__", [](const QString&) { return true; }));
     EXPECT_FALSE(folder.removeEmptyFolder("__BUSY__"));
-    // Something not the program's own is neither read nor "not there".
-    EXPECT_TRUE(folder.readFile("SET.ixi").failed());
-    EXPECT_EQ(folder.readFile("SET.ixi").error(), EPERM);
+    // Something not the program's own is neither read nor "not there": the
+    // door refuses it, an answer no error of the system reads as, and no
+    // read failed at it.
+    for (const auto& [name, what] :
+         {std::pair{"SET.ixi", Ownership::Link}, std::pair{"hard.ixi", Ownership::SecondName}}) {
+        SCOPED_TRACE(name);
+        const Found<QByteArray> read = folder.readFile(name);
+        EXPECT_TRUE(read.refused());
+        EXPECT_EQ(read.refusedAs(), what);
+        EXPECT_EQ(read.error(), 0);
+        EXPECT_EQ(read.cause(), ownershipReason(what) + QStringLiteral("です。"));
+        EXPECT_FALSE(readFailedAt(home.file(name)));
+    }
     // A second name of a file reaches wherever the other name lies.
     EXPECT_FALSE(folder.entry("hard.ixi").plainFile());
-    EXPECT_TRUE(folder.readFile("hard.ixi").failed());
     EXPECT_EQ(folder.openForLock("SET.ixi", true), -1);
     EXPECT_EQ(folder.readFile("plain.txt").value(), "mine");
     EXPECT_TRUE(folder.readFile("none.txt").absent());
@@ -338,7 +347,6 @@ TEST(OpenFolder, NothingIsChangedThroughASecondName) {
     for (const char* name : {"PROXY.ixi", "USED_TIME.ixi"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(folder.setPermissions(name, 0600));
-        EXPECT_FALSE(folder.touch(name));
         EXPECT_FALSE(folder.syncPlainFile(name));
         for (bool create : {false, true})
             EXPECT_EQ(folder.openForLock(name, create), -1);
@@ -352,8 +360,6 @@ TEST(OpenFolder, NothingIsChangedThroughASecondName) {
     // Its own files and folders it changes.
     EXPECT_TRUE(folder.setPermissions("plain.ixi", 0600));
     EXPECT_EQ(testing_support::fileMode(home.file("plain.ixi")), 0600);
-    EXPECT_TRUE(folder.touch("plain.ixi"));
-    EXPECT_TRUE(folder.touch("__BUSY__"));
     for (const char* name : {"plain.ixi", "made.ixi"}) {
         SCOPED_TRACE(name);
         const int fd = folder.openForLock(name, true);
@@ -800,7 +806,9 @@ struct FailingOp {
     FailingOp& operator=(const FailingOp&) = delete;
 };
 
-const int kErrors[] = {EIO, EMFILE, ESTALE, EACCES};
+// EPERM as a system gives it (a scanner, a mount): an error like any other,
+// never the door's refusal of what stands at the name.
+const int kErrors[] = {EIO, EMFILE, ESTALE, EACCES, EPERM};
 
 // A look that fails answers "could not tell" with its cause, never "not
 // there", "empty" or "another folder".
@@ -866,6 +874,7 @@ TEST(DoorLooks, AFileWhoseReadFailedIsNotWrittenOver) {
                 const FailingOp fail(failing, error);
                 const Found<QByteArray> read = folder.readFile("SEIKYUU.ixi");
                 ASSERT_TRUE(read.failed());
+                EXPECT_FALSE(read.refused());
                 EXPECT_EQ(read.error(), error);
             }
             EXPECT_TRUE(readFailedAt(path));
@@ -896,6 +905,50 @@ TEST(DoorLooks, ASettingsValueThatCouldNotBeReadIsNoMissingKey) {
     }
     EXPECT_EQ(settingsValueLook(path, QStringLiteral("[NETWORK]=")).value(), "/srv/share/Tamv.tvd");
     EXPECT_TRUE(settingsValueLook(dir.file("none.ixi"), QStringLiteral("[NETWORK]=")).absent());
+}
+
+// A settings file the system answers EPERM for, at its look, its open or
+// its read, could not be read: its cause is said and it is not written
+// over. Only what stands there and is not the program's own (a link, a
+// second name) is the door's refusal, read as missing and replaced by a
+// write.
+TEST(DoorLooks, ASystemsEpermIsAFailedReadNotARefusal) {
+    for (const FileOp failing : {FileOp::Look, FileOp::Open, FileOp::Read}) {
+        SCOPED_TRACE(int(failing));
+        TempFolder dir;
+        const QString path = dir.file("NETWORK.ixi");
+        writeBytes(path, "[NETWORK]=/srv/share/Tamv.tvd\r\n");
+        {
+            const FailingOp fail(failing, EPERM);
+            const Found<QString> value = settingsValueLook(path, QStringLiteral("[NETWORK]="));
+            EXPECT_TRUE(value.failed());
+            EXPECT_FALSE(value.refused());
+            EXPECT_EQ(value.error(), EPERM);
+            EXPECT_EQ(value.cause(), errnoWords(EPERM));
+        }
+        EXPECT_TRUE(readFailedAt(path));
+        EXPECT_FALSE(writeLinesCp932(path, {QStringLiteral("[NETWORK]=")}));
+        EXPECT_EQ(readBytes(path), "[NETWORK]=/srv/share/Tamv.tvd\r\n");
+        EXPECT_EQ(settingsValueLook(path, QStringLiteral("[NETWORK]=")).value(), "/srv/share/Tamv.tvd");
+    }
+    TempFolder dir;
+    Outside outside;
+    writeBytes(outside.dir.file("secret.txt"), "[NETWORK]=/elsewhere/Tamv.tvd\r\n");
+    ASSERT_TRUE(makeLink(outside.dir.file("secret.txt"), dir.file("NETWORK.ixi")));
+    ASSERT_EQ(::link(QFile::encodeName(outside.dir.file("secret.txt")).constData(),
+                     QFile::encodeName(dir.file("SET.ixi")).constData()),
+              0);
+    for (const auto& [name, what] :
+         {std::pair{"NETWORK.ixi", Ownership::Link}, std::pair{"SET.ixi", Ownership::SecondName}}) {
+        SCOPED_TRACE(name);
+        const Found<QString> value = settingsValueLook(dir.file(name), QStringLiteral("[NETWORK]="));
+        EXPECT_TRUE(value.refused());
+        EXPECT_EQ(value.refusedAs(), what);
+        EXPECT_FALSE(readFailedAt(dir.file(name)));
+        EXPECT_TRUE(writeLinesCp932(dir.file(name), {QStringLiteral("[NETWORK]=")}));
+        EXPECT_EQ(readBytes(dir.file(name)), "[NETWORK]=\r\n");
+    }
+    EXPECT_EQ(readBytes(outside.dir.file("secret.txt")), "[NETWORK]=/elsewhere/Tamv.tvd\r\n");
 }
 
 } // namespace

@@ -335,7 +335,11 @@ TEST(BankLines, FormTwoGivesOneLinePerAccountInTheCaptionFont) {
 
 } // namespace
 
+#include "platform/file_faults.h"
 #include "print/logo.h"
+
+#include <QScopeGuard>
+#include <cerrno>
 
 namespace {
 
@@ -424,8 +428,42 @@ TEST(Logo, WhatStandsAtTheNameIsReadByOneRule) {
                                             if (read) {
                                                 EXPECT_EQ(logo.size(), QSize(30, 10));
                                             }
-                                            EXPECT_EQ(print::pictureFileThere(settings, named), read);
+                                            EXPECT_EQ(print::lookLogo(settings, named).found(), read);
                                         });
+}
+
+// A logo that could not be looked at or read is no "no logo": its file and
+// why are said before the slip prints without it.
+TEST(Logo, ALookThatCannotTellIsSaid) {
+    const struct {
+        bool inSettings;
+        platform::FileOp failing;
+    } cases[] = {{true, platform::FileOp::Look},
+                 {true, platform::FileOp::Open},
+                 {true, platform::FileOp::Read},
+                 {false, platform::FileOp::Open},
+                 {false, platform::FileOp::Read}};
+    for (const auto& c : cases)
+        for (const int error : {EIO, EACCES, EPERM}) {
+            SCOPED_TRACE(std::to_string(c.inSettings) + " " + std::to_string(int(c.failing)) + " " +
+                         std::to_string(error));
+            testing_support::TempFolder settings, elsewhere;
+            const QString path = (c.inSettings ? settings : elsewhere).file("logo.png");
+            testing_support::writeBytes(path, print_fixture::pngBytes());
+            const QString named = c.inSettings ? QStringLiteral("logo.png") : path;
+            platform::setFileFaultHook([&c, error](platform::FileOp op) {
+                return op == c.failing && platform::faultName() == "logo.png" ? error : 0;
+            });
+            const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
+            const QString cause = platform::cannotTellLine("[ " + path + " ]", platform::errnoWords(error));
+            const platform::Found<QImage> look = print::lookLogo(settings.path(), named);
+            EXPECT_TRUE(look.failed());
+            EXPECT_FALSE(look.refused());
+            EXPECT_EQ(look.cause(), cause);
+            testing_support::ScriptedDialogs dialogs({6});
+            EXPECT_TRUE(print::loadLogo(settings.path(), named).isNull());
+            EXPECT_EQ(dialogs.messages(), QStringList{print::logoNotice(cause)});
+        }
 }
 
 } // namespace

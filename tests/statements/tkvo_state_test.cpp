@@ -15,10 +15,12 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QToolButton>
+#include <cerrno>
 
 using kvo_fixture::Window;
 using testing_support::ScriptedDialogs;
@@ -480,6 +482,38 @@ TEST(StatementExport, AnExistingFileStaysUnlessOverwritten) {
         EXPECT_EQ(dialogs.messages(), QStringList({kAsk, kOverwrite, "出力しました。"}));
     }
     EXPECT_TRUE(testing_support::readBytes(path).startsWith("\t\t\r\n"));
+    QFile::remove(path);
+}
+
+// Whether meisai.tsv is there decides the question: a look that could not
+// tell says so with its cause and replaces nothing; anything standing at
+// the name, a link to a file elsewhere too, is asked about first.
+TEST(StatementExport, ALookThatCannotTellReplacesNothing) {
+    Window w;
+    const QString path = platform::desktopFolder() + "meisai.tsv";
+    testing_support::TempFolder elsewhere;
+    for (const int error : {EIO, ESTALE, EACCES, EPERM, 0}) {
+        SCOPED_TRACE(error);
+        QFile::remove(path);
+        // 0: a link to a file outside every folder of the program.
+        const QString kept = error == 0 ? elsewhere.file("theirs.tsv") : path;
+        testing_support::writeBytes(kept, "old");
+        if (error == 0) {
+            ASSERT_TRUE(QFile::link(kept, path));
+        }
+        platform::setFileFaultHook([error](platform::FileOp op) {
+            return op == platform::FileOp::Look && platform::faultName() == "meisai.tsv" ? error : 0;
+        });
+        const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
+        ScriptedDialogs dialogs({6, 7});
+        w->SV1->trigger();
+        EXPECT_EQ(dialogs.messages(),
+                  QStringList({kAsk, error == 0 ? kOverwrite
+                                                : platform::cannotTellLine("[ " + path + " ]",
+                                                                           platform::errnoWords(error))}));
+        EXPECT_EQ(testing_support::readBytes(kept), QByteArray("old"));
+        EXPECT_EQ(QFileInfo(path).isSymLink(), error == 0);
+    }
     QFile::remove(path);
 }
 

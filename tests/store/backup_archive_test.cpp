@@ -1,6 +1,8 @@
 // The ".Tamvbak" archive: its bytes against the layout built by hand, a
 // round trip, and archives that must be refused without writing anything.
+#include "platform/file_faults.h"
 #include "platform/file_lock.h"
+#include "platform/look.h"
 #include "platform/text_codec.h"
 #include "store/backup_archive.h"
 #include "store/lock_holder.h"
@@ -11,8 +13,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QtEndian>
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <functional>
 #include <sys/resource.h>
@@ -113,6 +117,39 @@ TEST(BackupArchive, RoundTripReproducesEveryMember) {
         names << f.first;
     names.sort();
     EXPECT_EQ(entries(dst.path()), names); // no temporary file left
+}
+
+// A name for a member waiting beside the file it replaces, or for the file
+// moved aside, is free only where its look said so: a look that could not
+// tell ends the unpacking with its cause, the old file as it was, rather
+// than seeking another name for ever or taking one on a guess.
+TEST(BackupArchive, AStagingNameThatCannotBeLookedAtStopsTheUnpacking) {
+    for (const char* kind : {".restore-new-", ".restore-old-"}) {
+        SCOPED_TRACE(kind);
+        TempFolder src, dst;
+        writeBytes(src.file("SET2.ixi"), "new");
+        store::CompressFiles({src.file("SET2.ixi")}, src.file("b.Tamvbak"));
+        writeBytes(dst.file("SET2.ixi"), "old");
+        int failed = 0;
+        // Gives way after many, so that a search that never stops still
+        // ends here.
+        platform::setFileFaultHook([&failed, kind](platform::FileOp op) {
+            return op == platform::FileOp::Look && platform::faultName().startsWith(kind) && ++failed <= 1000
+                       ? EIO
+                       : 0;
+        });
+        const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
+        try {
+            store::DecompressFiles(src.file("b.Tamvbak"), dst.path().chopped(1));
+            ADD_FAILURE() << "unpacked";
+        } catch (const store::ArchiveError& e) {
+            EXPECT_TRUE(e.message().contains(platform::errnoWords(EIO))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(kind)) << e.message().toStdString();
+        }
+        EXPECT_EQ(failed, 1);
+        EXPECT_EQ(readBytes(dst.file("SET2.ixi")), "old");
+        EXPECT_EQ(entries(dst.path()), QStringList{"SET2.ixi"});
+    }
 }
 
 TEST(BackupArchive, EmptyListWritesNoFile) {

@@ -1,5 +1,6 @@
 #include "print/receipts/receipt_parts.h"
 
+#include "platform/dialog_hook.h"
 #include "print/company_block.h"
 #include "print/logo.h"
 #include "print/page_sink.h"
@@ -15,8 +16,12 @@ ReceiptLook readReceiptLook(const PrintIni& ini, const QString& settingsFolder) 
     look.frameWidth = ini.setting(QStringLiteral("[枠太さ]="), 0, 200);
     const QString picture = ini.text(QStringLiteral("[領収証BMP]="));
     look.pictureNamed = !picture.isEmpty();
-    look.pictureFound = pictureFileThere(settingsFolder, picture);
-    if (look.pictureFound) look.picture = loadLogo(settingsFolder, picture);
+    // A picture that could not be looked at is said; the receipt prints
+    // as without one.
+    const platform::Found<QImage> read = lookLogo(settingsFolder, picture);
+    if (read.failed()) platform::showNotice(logoNotice(read.cause()));
+    look.pictureFound = read.found();
+    look.picture = read.valueOrDefaults(QImage());
     look.crossHatch = ini.isOne(QStringLiteral("[クロス模様]="));
     look.hatchColour = ini.settingColor(QStringLiteral("[模様色]="));
     look.stubPlain = ini.isOne(QStringLiteral("[領収証控え模様なし]="));
