@@ -1,6 +1,7 @@
 #include "platform/text_file.h"
 
 #include "platform/dialog_hook.h"
+#include "platform/file_faults.h"
 #include "platform/folders.h"
 #include "platform/text_codec.h"
 
@@ -19,12 +20,20 @@ Found<QByteArray> readFileBytes(const QString& path) {
     return readPlainFileOf(path);
 }
 
-std::optional<QByteArray> readChosenFileBytes(const QString& path, qint64 maxBytes) {
+Found<QByteArray> readChosenFile(const QString& path, qint64 maxBytes) {
+    const FaultNameScope naming(fileNameOf(path));
     // Opened without waiting: a pipe would hold the open until a writer came.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    const int fd = fileOpGoesOn(FileOp::Open)
+                       ? ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)
+                       : -1;
+    if (fd < 0) return errno == ENOENT ? Found<QByteArray>::notThere() : Found<QByteArray>::failure(errno);
     const Found<QByteArray> bytes = readRegularFile(fd, maxBytes);
     ::close(fd);
+    return bytes;
+}
+
+std::optional<QByteArray> readChosenFileBytes(const QString& path, qint64 maxBytes) {
+    const Found<QByteArray> bytes = readChosenFile(path, maxBytes);
     if (!bytes.found()) return std::nullopt;
     return bytes.value();
 }

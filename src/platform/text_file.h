@@ -22,8 +22,12 @@ namespace platform {
 Found<QByteArray> readFileBytes(const QString& path);
 // The whole of a file a person chose to bring in (a conversion's source, a
 // logo), wherever it is and whatever links lead to it, at most maxBytes;
-// nothing when it cannot be read or is no regular file: a pipe or a device
-// is never waited on.
+// not there when nothing is at the path; a failure, with its cause, when
+// it cannot be read, is larger or is no regular file: a pipe or a device
+// is never waited on. Its open and reads are operations of the file hook,
+// under the file's name.
+Found<QByteArray> readChosenFile(const QString& path, qint64 maxBytes = qint64(1) << 40);
+// The same, nothing when it was not read whole.
 std::optional<QByteArray> readChosenFileBytes(const QString& path, qint64 maxBytes = qint64(1) << 40);
 
 // Splits at CR LF, LF or a lone CR; a last line without a line end counts,
