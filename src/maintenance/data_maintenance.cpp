@@ -162,6 +162,7 @@ bool whileNoOtherUser(const WhileAlone& whileAlone, const WhileSoleUser& whileSo
     const auto cannotTell = [&](const QString& folder, const QString& cause) {
         if (other) {
             *other = store::RegisteredCopy();
+            other->lookFailed = true;
             other->unreadable = platform::cannotTellLine(
                 QStringLiteral("フォルダ [ ") + folder + QStringLiteral(" ]"), cause);
         }
@@ -207,8 +208,7 @@ bool whileNoOtherUser(const WhileAlone& whileAlone, const WhileSoleUser& whileSo
 
 QString databaseInUseNotice(const store::RegisteredCopy& other, const QString& action) {
     // No copy named: a look could not tell whether one works there.
-    if (other.host.isEmpty() && other.process.isEmpty() && !other.unreadable.isEmpty())
-        return action + QStringLiteral("できませんでした。\r\n\r\n") + other.unreadable;
+    if (other.lookFailed) return action + QStringLiteral("できませんでした。\r\n\r\n") + other.unreadable;
     QString who = QStringLiteral("[ コンピュータ名 : ") + other.host + QStringLiteral(" ]");
     if (!other.session.isEmpty())
         who += QStringLiteral("\r\n[ セッション : ") + other.session + QStringLiteral(" ]");

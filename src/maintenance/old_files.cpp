@@ -5,8 +5,8 @@
 #include "platform/text_codec.h"
 #include "platform/text_file.h"
 
-#include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <new>
 #include <optional>
 
@@ -41,14 +41,15 @@ QStringList numberedRow(QStringList cells, int number) {
 class OldLines {
 public:
     explicit OldLines(const QString& path) : path_(path) {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            throw OldFileError(refusal(path, QStringLiteral("を開けませんでした。")));
-        if (f.size() > kMaxOldFileBytes)
+        const platform::Found<QByteArray> read = platform::readChosenFile(path, kMaxOldFileBytes);
+        if (read.error() == EFBIG)
             throw OldFileError(refusal(path, QStringLiteral("は大きすぎるため読み込めません。")));
-        bytes_ = f.readAll();
-        if (f.error() != QFileDevice::NoError)
-            throw OldFileError(refusal(path, QStringLiteral("を読み込めませんでした。")));
+        if (!read.found())
+            throw OldFileError(refusal(
+                path,
+                QStringLiteral("を読み込めませんでした。\r\n") +
+                    (read.absent() ? QStringLiteral("ファイルまたはフォルダがありません。") : read.cause())));
+        bytes_ = read.value();
         views_.emplace(bytes_);
     }
     // Line n, from 1; lines past the end read empty.

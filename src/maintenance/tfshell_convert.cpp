@@ -164,6 +164,8 @@ bool TFSHELL::GO_CONVERT(const QStringList& files, bool withCodes) {
     int unnamed = 0;
     int undated = 0;
     int notComputed = 0;
+    // The files that could not be read, each with its cause.
+    QStringList unread;
     // A slip not stored counts as not converted, by its reason for the end.
     const auto refused = [&](SlipSaved why) {
         ++failed;
@@ -218,10 +220,18 @@ bool TFSHELL::GO_CONVERT(const QStringList& files, bool withCodes) {
                     ++stored;
                 else
                     refused(saved);
+            } catch (const OldFileError& e) {
+                ++failed;
+                unread << e.message();
             } catch (const std::exception&) {
                 ++failed;
             }
         }
+    } catch (const store::SqliteError& e) {
+        // The customers could not be read: the engine's cause is said.
+        platform::restoreCursor();
+        notice(store::sqlErrorNotice(QStringLiteral("エラーが発生しました。"), e.cause()));
+        return false;
     } catch (const std::exception&) {
         platform::restoreCursor();
         notice(QStringLiteral("エラーが発生しました。"));
@@ -244,6 +254,15 @@ bool TFSHELL::GO_CONVERT(const QStringList& files, bool withCodes) {
     because(unnamed, QStringLiteral("顧客名が未入力のため、登録できませんでした。"));
     because(undated, QStringLiteral("伝票の日付が読めないため、登録できませんでした。"));
     because(notComputed, QStringLiteral("金額の計算ができないため、登録できませんでした。"));
+    if (!unread.isEmpty()) {
+        because(static_cast<int>(unread.size()), QStringLiteral("ファイルを読み込めませんでした。"));
+        // The first few by name and cause: a box a screen can hold.
+        constexpr qsizetype kNamed = 10;
+        summary += QStringLiteral("\r\n") + unread.mid(0, kNamed).join(QStringLiteral("\r\n"));
+        if (unread.size() > kNamed)
+            summary +=
+                QStringLiteral("\r\nほか ") + QString::number(unread.size() - kNamed) + QStringLiteral(" 件");
+    }
     notice(summary);
     return true;
 }

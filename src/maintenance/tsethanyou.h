@@ -246,8 +246,9 @@ private:
     // file has (its path into written when given); false when it failed
     // (nothing of it is left).
     bool writeMaintenanceBackup(const QString& kind, QString* written = nullptr);
-    // The closing notice of a command that ends the program, then the end;
-    // changed: the command changed the data.
+    // The closing notice of a command that ends the program (none when
+    // empty: it was said already), then the end; changed: the command
+    // changed the data.
     void endWith(const QString& notice, bool changed);
     // The databases a restore may replace as the folders stand: this
     // folder's own, the one in use and the one "NETWORK.ixi" names.
@@ -295,6 +296,9 @@ private:
     // The notice of a file left unwritten, target, because the boxes stand
     // in for a read that failed.
     QString unreadScreenNotice(const QString& target) const;
+    // The restore's last notice said that it failed and that the program
+    // ends: its close does not say it again.
+    bool restoreEndSaid_ = false;
 };
 
 } // namespace maintenance

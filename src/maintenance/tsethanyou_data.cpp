@@ -87,7 +87,7 @@ bool TSetHanyou::writeMaintenanceBackup(const QString& kind, QString* written) {
 }
 
 void TSetHanyou::endWith(const QString& message, bool changed) {
-    notice(message);
+    if (!message.isEmpty()) notice(message);
     END_FLG = true;
     if (links_.endProgram) links_.endProgram(changed);
     close();
@@ -135,8 +135,10 @@ QString TSetHanyou::otherCopyNotice(const QStringList& databases, const QString&
     if (whileNoOtherUser(links_.whileAlone, links_.whileSoleUser, SettingsFolder, databases, work, &other,
                          &ofThisFolder))
         return QString();
-    if (!ofThisFolder || action != kRestoreAction) return databaseInUseNotice(other, action);
-    // A look that could not tell counts as a copy at work, and says why.
+    // A look that could not tell stops as a copy at work would, and says
+    // the look, never a copy.
+    if (!ofThisFolder || action != kRestoreAction || other.lookFailed)
+        return databaseInUseNotice(other, action);
     return other.unreadable.isEmpty() ? kOtherCopyRuns
                                       : kOtherCopyRuns + QStringLiteral("\r\n\r\n") + other.unreadable;
 }
@@ -185,10 +187,10 @@ void TSetHanyou::SpeedButton22Click() {
             notice(QStringLiteral(
                        "バックアップファイルをリストアできないため、データベースは削除しません。\r\n\r\n") +
                    refusal);
-        // A file the engine refused beside the database stopped the copy,
-        // and the backup's notice named it: other connections are not the
-        // cause.
-        if (refusal.isEmpty() && !store::databaseFileProblem(path).isEmpty()) {
+        // The archive's refusal, or a file the engine refused beside the
+        // database that stopped the copy (the backup's notice named it),
+        // is the cause: other connections are not.
+        if (!refusal.isEmpty() || !store::databaseFileProblem(path).isEmpty()) {
             endWith(QStringLiteral("バックアップができませんでした。\r\n\r\n終了します。"), false);
             return;
         }
@@ -247,6 +249,7 @@ void TSetHanyou::SpeedButton23Click() {
     // Whatever the restore did, the program ends: the next start opens the
     // files anew. What changed nothing lets the slip being written be saved.
     restoreChanged_ = false;
+    restoreEndSaid_ = false;
     switch (RESTORE()) {
     case 1:
         endWith(QStringLiteral("完了しました。\r\n\r\nMIRUSOKA請求書2014を再起動してください。"), true);
@@ -255,7 +258,9 @@ void TSetHanyou::SpeedButton23Click() {
         endWith(QStringLiteral("キャンセルされました。\r\n\r\n終了します。"), false);
         break;
     default:
-        endWith(QStringLiteral("リストアできませんでした。\r\n\r\n終了します。"), restoreChanged_);
+        endWith(restoreEndSaid_ ? QString()
+                                : QStringLiteral("リストアできませんでした。\r\n\r\n終了します。"),
+                restoreChanged_);
         break;
     }
 }
@@ -283,13 +288,16 @@ int TSetHanyou::RESTORE() {
     if (links_.releaseLogo) links_.releaseLogo();
     platform::setWaitCursor();
     auto cursor = qScopeGuard([] { platform::restoreCursor(); });
-    const QString unpackFailed =
-        QStringLiteral("リストアできませんでした。\r\n\r\nMIRUSOKA請求書2014を終了します。");
     const QString nothingChanged = QStringLiteral("データは変更していません。");
+    // Says that the restore failed and the program ends, with what follows.
+    const auto unpackFailed = [&](const QString& then) {
+        restoreEndSaid_ = true;
+        notice(QStringLiteral("リストアできませんでした。\r\n\r\nMIRUSOKA請求書2014を終了します。") + then);
+        return -1;
+    };
     const auto refused = [&](const QString& why) {
         platform::restoreCursor();
-        notice(unpackFailed + QStringLiteral("\r\n\r\n") + why + QStringLiteral("\r\n\r\n") + nothingChanged);
-        return -1;
+        return unpackFailed(QStringLiteral("\r\n\r\n") + why + QStringLiteral("\r\n\r\n") + nothingChanged);
     };
     // The whole archive is read and checked before anything is touched: a
     // refused archive changes nothing.
@@ -379,12 +387,10 @@ int TSetHanyou::RESTORE() {
             notice(QStringLiteral("データベースを削除できませんでした。") + moveCause);
             return -1;
         }
-        notice(unpackFailed + moveCause + QStringLiteral("\r\n\r\n") + nothingChanged);
-        return -1;
+        return unpackFailed(moveCause + QStringLiteral("\r\n\r\n") + nothingChanged);
     case RestoreStaging::MoveIn::Stuck:
         restoreChanged_ = true;
-        notice(unpackFailed + moveCause);
-        return -1;
+        return unpackFailed(moveCause);
     }
     restoreChanged_ = true;
     if (!copied.failed.isEmpty()) {

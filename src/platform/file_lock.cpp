@@ -15,15 +15,25 @@ FileLock::FileLock(const QString& path, bool create) {
     // flock() needs no write access, so a folder opens read-only.
     fd_ = create ? ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)
                  : ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) openError_ = errno;
 }
 
 FileLock::FileLock(const OpenFolder& folder, const QString& name, bool create)
-    : fd_(folder.openForLock(name, create)) {}
+    : fd_(folder.openForLock(name, create)) {
+    if (fd_ < 0) openError_ = errno;
+}
 
 // Opened anew rather than duplicated: a lock belongs to one opening, and two
 // locks must conflict even inside one process.
 FileLock::FileLock(const OpenFolder& folder)
-    : fd_(folder.isOpen() ? ::openat(folder.descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1) {}
+    : fd_(folder.isOpen() ? ::openat(folder.descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1) {
+    if (fd_ < 0) openError_ = folder.isOpen() ? errno : folder.openError();
+}
+
+bool FileLock::notOpen() {
+    errno = openError_ != 0 ? openError_ : EBADF;
+    return false;
+}
 
 FileLock::FileLock(int descriptor) : fd_(descriptor) {}
 
@@ -32,7 +42,7 @@ FileLock::~FileLock() {
 }
 
 bool FileLock::tryLock() {
-    if (fd_ < 0) return false;
+    if (fd_ < 0) return notOpen();
     int rc;
     do {
         rc = ::flock(fd_, LOCK_EX | LOCK_NB);
@@ -42,7 +52,7 @@ bool FileLock::tryLock() {
 }
 
 bool FileLock::lock() {
-    if (fd_ < 0) return false;
+    if (fd_ < 0) return notOpen();
     int rc;
     do {
         rc = ::flock(fd_, LOCK_EX);

@@ -31,15 +31,21 @@ public:
     bool isOpen() const { return fd_ >= 0; }
     // The file's descriptor, to act on the file itself; -1 when not open.
     int descriptor() const { return fd_; }
-    // Exclusive; false at once when someone else holds it.
+    // Exclusive; false at once when someone else holds it. False with
+    // errno the cause the open met when the file did not open: never the
+    // error of a lock tried on no file.
     bool tryLock();
-    // Exclusive; waits for it.
+    // Exclusive; waits for it. False as tryLock is.
     bool lock();
     void unlock();
     bool locked() const { return locked_; }
 
 private:
+    // False, errno set to why the file did not open.
+    bool notOpen();
+
     int fd_ = -1;
+    int openError_ = 0; // the errno of the open that failed
     bool locked_ = false;
 };
 

@@ -25,7 +25,8 @@ Found<QByteArray> readFileBytes(const QString& path);
 // logo), wherever it is and whatever links lead to it, at most maxBytes:
 // not there when nothing is (a link that leads nowhere too); a refusal when
 // it is no regular file (a pipe or a device is never waited on); a failure
-// with its cause when it cannot be read or is larger.
+// with its cause when it cannot be read or is larger. Its open and reads
+// are operations of the file hook, under the file's name.
 Found<QByteArray> readChosenFile(const QString& path, qint64 maxBytes = qint64(1) << 40);
 // The same, nothing whenever it gives no bytes.
 std::optional<QByteArray> readChosenFileBytes(const QString& path, qint64 maxBytes = qint64(1) << 40);

@@ -125,13 +125,21 @@ QString statementNumberFile(const QString& settingsFolder) {
     return platform::withTrailingSlash(settingsFolder) + QStringLiteral("KVOBANGO.ixi");
 }
 
-std::optional<QString> storedStatementNumber(const QString& settingsFolder) {
+platform::Found<QString> storedStatementNumber(const QString& settingsFolder) {
     const QString path = statementNumberFile(settingsFolder);
-    // Numbering is on while the file is there; one that could not be read
+    // Numbering is on while the file is there. One that could not be read
     // gives no number, and is not written over (platform::readFailedAt).
-    if (!platform::isOwnFile(path).valueOrDefaults(true)) return std::nullopt;
-    const QStringList lines = platform::readLinesCp932(path).valueOrDefaults({});
-    return lines.isEmpty() ? QString() : lines.first();
+    const platform::Found<bool> own = platform::isOwnFile(path);
+    if (own.failed()) return platform::Found<QString>::failureOf(own);
+    if (!own.value()) return platform::Found<QString>::notThere();
+    const platform::Found<QStringList> lines = platform::readLinesCp932(path);
+    if (lines.failed()) return platform::Found<QString>::failureOf(lines);
+    if (lines.absent()) return platform::Found<QString>::notThere();
+    return platform::Found<QString>::of(lines.value().value(0));
+}
+
+QString unreadNumberNotice(const QString& path, const QString& cause) {
+    return QStringLiteral("[ ") + path + QStringLiteral(" ] を読み込めませんでした。\r\n") + cause;
 }
 
 std::optional<QString> takeStatementNumber(const QString& settingsFolder, const QString& shown,
@@ -146,8 +154,10 @@ std::optional<QString> takeStatementNumber(const QString& settingsFolder, const 
         return std::nullopt;
     };
     QString next;
-    if (const std::optional<QString> stored = storedStatementNumber(settingsFolder)) {
-        const QString line = stored->trimmed();
+    const platform::Found<QString> stored = storedStatementNumber(settingsFolder);
+    if (stored.failed()) return refuse(unreadNumberNotice(path, stored.cause()));
+    if (stored.found()) {
+        const QString line = stored.value().trimmed();
         static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
         if (wholeNumber.match(line).hasMatch()) {
             bool ok = false;

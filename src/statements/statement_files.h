@@ -4,6 +4,7 @@
 // ("KVOBANGO.ixi") and the lines of the export "meisai.tsv". CP932 text with
 // CR LF line ends, each written whole beside the old file and renamed.
 #include "platform/text_file.h"
+#include "platform/look.h"
 #include "statements/statement.h"
 
 #include <QList>
@@ -74,8 +75,12 @@ BoxState readBoxState(const QString& path);
 // ---------------------------------------------------------------- "KVOBANGO.ixi"
 
 QString statementNumberFile(const QString& settingsFolder);
-// The first line of the number file; nothing when there is no file.
-std::optional<QString> storedStatementNumber(const QString& settingsFolder);
+// The first line of the number file ("" for an empty file); not there
+// when no file of the program's own is; a failure, with its cause, when
+// the file could not be looked at or read.
+platform::Found<QString> storedStatementNumber(const QString& settingsFolder);
+// A number file that could not be read: the file and why.
+QString unreadNumberNotice(const QString& path, const QString& cause);
 // The largest own statement number: the counter stops there.
 inline constexpr qint64 kLargestStatementNumber = 2147483647;
 // Hands out an own statement number and records it in the file, so that
@@ -84,7 +89,8 @@ inline constexpr qint64 kLargestStatementNumber = 2147483647;
 // as 101 when it is no number); without a file the text shown as it is
 // ("101" when nothing is shown). Nothing after a notice when the file's
 // number is the largest (largestNumberNotice), is negative or beyond it
-// (outOfRangeNumberNotice), or the file cannot be written.
+// (outOfRangeNumberNotice), the file cannot be read (unreadNumberNotice)
+// or cannot be written.
 std::optional<QString> takeStatementNumber(const QString& settingsFolder, const QString& shown,
                                            const QString& ownerTag = QString());
 QString largestNumberNotice();

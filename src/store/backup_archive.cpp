@@ -17,6 +17,9 @@
 #include <QtEndian>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -120,18 +123,48 @@ void writeMember(QIODevice& out, const QString& path, const QString& archive) {
     }
 }
 
+// The archive at path could not be opened or read: where, and why, as
+// the system said. Never taken for an archive that ends early.
+[[noreturn]] void failReadingArchive(const QString& path, int error) {
+    // The system's words for a name not there speak of a folder.
+    const QString why = error == ENOENT ? QStringLiteral("ファイルまたはフォルダがありません。")
+                                        : platform::errnoWords(error);
+    fail(kCannotRead, QStringLiteral("[ ") + path + QStringLiteral(" ]\r\n") + why);
+}
+
 // The archive read through a buffer, so that the bytes an inflate read
-// beyond its stream's end are given back to the next header.
+// beyond its stream's end are given back to the next header. Its open and
+// every read are operations of the file hook, under the archive's name.
 class ArchiveInput {
 public:
-    explicit ArchiveInput(QIODevice& in) : in_(in) {}
+    // Opens the archive at path; ArchiveError, with the path and why, when
+    // it cannot be.
+    explicit ArchiveInput(const QString& path) : path_(path), name_(platform::fileNameOf(path)) {
+        const platform::FaultNameScope naming(name_);
+        fd_ = platform::fileOpGoesOn(platform::FileOp::Open)
+                  ? ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)
+                  : -1;
+        if (fd_ < 0) failReadingArchive(path_, errno);
+    }
+    ~ArchiveInput() { ::close(fd_); }
+    ArchiveInput(const ArchiveInput&) = delete;
+    ArchiveInput& operator=(const ArchiveInput&) = delete;
 
     // At least one unread byte is buffered; false at the end of the file.
+    // A read that fails is an ArchiveError naming its cause, not the end.
     bool fill() {
         if (pos_ < buf_.size()) return true;
-        buf_ = in_.read(kChunk);
+        buf_.resize(kChunk);
+        ssize_t n = -1;
+        do {
+            const platform::FaultNameScope naming(name_);
+            n = platform::fileOpGoesOn(platform::FileOp::Read) ? ::read(fd_, buf_.data(), size_t(kChunk))
+                                                               : -1;
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) failReadingArchive(path_, errno);
+        buf_.resize(n);
         pos_ = 0;
-        return !buf_.isEmpty();
+        return n > 0;
     }
     QByteArray readExact(qint64 n) {
         QByteArray bytes;
@@ -146,8 +179,9 @@ public:
     qint32 readInt32() { return qFromLittleEndian<qint32>(readExact(4).constData()); }
 
     // Inflates one zlib stream into out; it must give exactly size bytes
-    // and end.
-    void inflateMember(qint64 size, QIODevice& out) {
+    // and end. A write to out that fails calls writeFailed, which throws
+    // naming the file and why; without it the failure is said alone.
+    void inflateMember(qint64 size, QIODevice& out, const std::function<void()>& writeFailed = {}) {
         ZStream s;
         if (inflateInit(&s.z) != Z_OK) fail(kCannotRead);
         s.end = inflateEnd;
@@ -167,15 +201,19 @@ public:
             const qint64 produced = static_cast<qint64>(s.z.next_out - outBuf.data());
             written += produced;
             if (written > size) fail(kDamaged, QStringLiteral("ファイルの大きさが一致しません。"));
-            if (out.write(reinterpret_cast<const char*>(outBuf.data()), produced) != produced)
+            if (out.write(reinterpret_cast<const char*>(outBuf.data()), produced) != produced) {
+                if (writeFailed) writeFailed();
                 fail(QStringLiteral("ファイルを書き込めませんでした。"));
+            }
             if (rc == Z_STREAM_END) break;
         }
         if (written != size) fail(kDamaged, QStringLiteral("ファイルの大きさが一致しません。"));
     }
 
 private:
-    QIODevice& in_;
+    QString path_;
+    QString name_;
+    int fd_ = -1;
     QByteArray buf_;
     qint64 pos_ = 0;
 };
@@ -391,9 +429,7 @@ protected:
 } // namespace
 
 QList<MemberEntry> archiveMembers(const QString& archivePath, const QString& targetFolder) {
-    QFile archive(archivePath);
-    if (!archive.open(QIODevice::ReadOnly)) fail(kCannotRead, archivePath);
-    ArchiveInput in(archive);
+    ArchiveInput in(archivePath);
     const qint32 count = memberCount(in);
     QList<MemberEntry> members;
     QSet<QString> seen;
@@ -430,9 +466,7 @@ void DecompressFiles(const QString& archivePath, const QString& targetFolder, co
              QStringLiteral(" バイト\r\n空き容量: ") +
              QString::number(qint64(room.f_bavail) * qint64(room.f_frsize)) + QStringLiteral(" バイト"));
 
-    QFile archive(archivePath);
-    if (!archive.open(QIODevice::ReadOnly)) fail(kCannotRead, archivePath);
-    ArchiveInput in(archive);
+    ArchiveInput in(archivePath);
     const qint32 count = memberCount(in);
     // The file read again is the one checked.
     if (count != headers.size()) fail(kDamaged, QStringLiteral("ファイル数が不正です。"));
@@ -468,18 +502,18 @@ void DecompressFiles(const QString& archivePath, const QString& targetFolder, co
             errno = error;
             failWritingFile(folder + stagedName);
         }
-        QFile file;
-        if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-            const int error = errno;
-            ::close(fd);
-            errno = error;
-            failWritingFile(folder + stagedName);
-        }
+        // Written straight through, so that each write that fails says why
+        // (a full disk among them), the file named.
+        auto closeFile = qScopeGuard([fd] { ::close(fd); });
+        platform::DescriptorWriter file(fd);
         if (!platform::fileOpGoesOn(platform::FileOp::Write)) failWritingFile(folder + stagedName);
-        in.inflateMember(header.size, file);
-        if (!file.flush()) failWritingFile(folder + stagedName);
-        file.close();
-        if (file.error() != QFileDevice::NoError) failWritingFile(folder + stagedName);
+        in.inflateMember(header.size, file, [&] {
+            errno = file.writeError();
+            failWritingFile(folder + stagedName);
+        });
+        // A share may say only at the close that a write did not land.
+        closeFile.dismiss();
+        if (::close(fd) != 0) failWritingFile(folder + stagedName);
         if (existing.exists()) staged.push_back({stagedName, name});
     }
     if (in.fill()) fail(kDamaged, QStringLiteral("最後のファイルの後に余分なデータがあります。"));
@@ -531,9 +565,7 @@ void DecompressFiles(const QString& archivePath, const QString& targetFolder, co
 namespace store {
 
 bool extractMember(const QString& archivePath, const QString& name, QIODevice& out, qint64 maxBytes) {
-    QFile archive(archivePath);
-    if (!archive.open(QIODevice::ReadOnly)) fail(kCannotRead, archivePath);
-    ArchiveInput in(archive);
+    ArchiveInput in(archivePath);
     const qint32 count = in.readInt32();
     if (count < 1 || count > kMaxArchiveMembers) fail(kDamaged, QStringLiteral("ファイル数が不正です。"));
     Discard passedOver;

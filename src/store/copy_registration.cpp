@@ -2,6 +2,7 @@
 
 #include "platform/day_number.h"
 #include "platform/dialog_hook.h"
+#include "platform/file_faults.h"
 #include "platform/file_lock.h"
 #include "platform/picture_format.h"
 #include "platform/single_instance.h"
@@ -132,19 +133,27 @@ mode_t runFolderMode(mode_t home) {
 struct Registration {
     RegisteredCopy who;
     QString database; // empty: not said
-    // Unjudged because a look failed (an error of the system), not because
-    // the entry is nothing a copy makes.
-    bool lookFailed = false;
 };
+
+// Unjudged because a look at path failed (an error of the system), not
+// because the entry is nothing a copy makes: it names no copy, whatever
+// the name looked at says (it may be this copy's own). What its file said
+// it uses, when it was read, stays.
+Registration lookFailedAt(const QString& path, const QString& cause, Registration r = {}) {
+    r.who.host.clear();
+    r.who.session.clear();
+    r.who.process.clear();
+    r.who.lookFailed = true;
+    r.who.unreadable = platform::cannotTellLine(QStringLiteral("[ ") + path + QStringLiteral(" ]"), cause);
+    return r;
+}
 
 // False, with what failed in r, when the file could not be read: what it
 // stands for cannot be told then.
 bool readWhatItSays(const platform::OpenFolder& run, const QString& name, Registration& r) {
     const platform::Found<QByteArray> read = run.readFile(name, 4096);
     if (read.failed()) {
-        r.lookFailed = true;
-        r.who.unreadable = QStringLiteral("[ ") + run.pathOf(name) +
-                           QStringLiteral(" ] を読み取れません。\r\n") + read.cause();
+        r = lookFailedAt(run.pathOf(name), read.cause());
         return false;
     }
     const QString said =
@@ -382,19 +391,11 @@ UsedFolderLock::~UsedFolderLock() {
 
 UsedFolderLock::CopyScan UsedFolderLock::scan(const platform::OpenFolder& home, bool removeDead) const {
     CopyScan scan;
-    const auto cannotRead = [&](const QString& path, int error) {
-        Registration r;
-        r.who.host = path;
-        r.who.process = QStringLiteral("不明");
-        r.who.unreadable = cannotReadWords(path, error);
-        r.lookFailed = true;
-        scan.unjudged << r;
-    };
     if (!home.isOpen()) {
         // A folder that is not there holds no copy; one that cannot be
         // opened may.
         const int error = folderError(home);
-        if (error != ENOENT) cannotRead(home.path(), error);
+        if (error != ENOENT) scan.unjudged << lookFailedAt(home.path(), causeOf(error, false));
         return scan;
     }
     const QString runPath = home.pathOf(kRunName);
@@ -405,13 +406,20 @@ UsedFolderLock::CopyScan UsedFolderLock::scan(const platform::OpenFolder& home, 
     const int openError = errno;
     const platform::Found<QStringList> names = run.names();
     if (!names.found()) {
-        cannotRead(runPath, at.kind == platform::EntryKind::Unreadable ? (at.error ? at.error : EACCES)
-                            : at.kind != platform::EntryKind::Folder   ? ENOTDIR
-                            : run.isOpen()                             ? names.error()
-                                                                       : openError);
-        // A link or a file at its name holds no registration a copy made.
-        scan.unjudged.last().lookFailed =
-            at.kind == platform::EntryKind::Unreadable || at.kind == platform::EntryKind::Folder;
+        if (at.kind == platform::EntryKind::Unreadable || at.kind == platform::EntryKind::Folder) {
+            const int error = at.kind == platform::EntryKind::Unreadable ? (at.error ? at.error : EACCES)
+                              : run.isOpen()                             ? names.error()
+                                                                         : openError;
+            scan.unjudged << lookFailedAt(runPath, causeOf(error, false));
+            return scan;
+        }
+        // A link or a file at its name holds no registration a copy made,
+        // and stands where one would be.
+        Registration r;
+        r.who.host = runPath;
+        r.who.process = QStringLiteral("不明");
+        r.who.unreadable = cannotReadWords(runPath, ENOTDIR);
+        scan.unjudged << r;
         return scan;
     }
 
@@ -437,11 +445,12 @@ UsedFolderLock::CopyScan UsedFolderLock::scan(const platform::OpenFolder& home, 
         Registration r{identityOf(name), QString()};
         const QByteArray native = QFile::encodeName(name);
         struct stat st {};
-        if (::fstatat(run.descriptor(), native.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        const platform::FaultNameScope looking(name);
+        if (!platform::fileOpGoesOn(platform::FileOp::Look) ||
+            ::fstatat(run.descriptor(), native.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT) continue; // gone meanwhile
-            r.who.unreadable = cannotReadWords(run.pathOf(name), errno);
-            r.lookFailed = true;
-            scan.unjudged << r;
+            // It may be this copy's own file: the look names no copy.
+            scan.unjudged << lookFailedAt(run.pathOf(name), causeOf(errno, false));
             continue;
         }
         if (std::any_of(own.begin(), own.end(), [&](Presence* p) { return p->isThis(st); })) continue;
@@ -464,9 +473,7 @@ UsedFolderLock::CopyScan UsedFolderLock::scan(const platform::OpenFolder& home, 
             const int probeError = errno;
             if (!probe.isOpen()) {
                 judged = false;
-                r.lookFailed = true;
-                r.who.unreadable = QStringLiteral("[ ") + run.pathOf(name) +
-                                   QStringLiteral(" ] を開けません。\r\n") + causeOf(probeError, false);
+                r = lookFailedAt(run.pathOf(name), causeOf(probeError, false), r);
             } else {
                 live = !probe.tryLock();
             }
@@ -474,9 +481,7 @@ UsedFolderLock::CopyScan UsedFolderLock::scan(const platform::OpenFolder& home, 
             const QDateTime changed = clock_.changed ? clock_.changed(run.pathOf(name)) : changeTimeOf(st);
             if (!changed.isValid()) {
                 judged = false;
-                r.lookFailed = true;
-                r.who.unreadable = QStringLiteral("[ ") + run.pathOf(name) +
-                                   QStringLiteral(" ] の更新時刻を読み取れません。");
+                r = lookFailedAt(run.pathOf(name), QStringLiteral("更新時刻を読み取れません。"), r);
             } else {
                 live = changed.secsTo(folderNow) < liveness_.staleSeconds;
             }
@@ -641,7 +646,7 @@ UsedLockResult UsedFolderLock::take() {
             // What is there but no copy made (a link, a second name) is
             // not a look that failed: the question stays for it.
             for (const Registration& r : found.unjudged)
-                if (r.lookFailed) unreadable << r.who.unreadable;
+                if (r.who.lookFailed) unreadable << r.who.unreadable;
             if (!unreadable.isEmpty()) {
                 failed << unreadable;
                 throw CannotTell{};

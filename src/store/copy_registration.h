@@ -50,6 +50,10 @@ struct RegisteredCopy {
     // Such an entry counts as a running copy; host, session and process
     // are what its name says (for a folder: its path as host).
     QString unreadable;
+    // No copy was seen: a look there failed. unreadable says where and why
+    // in the line every look that could not tell is said in; host, session
+    // and process are empty, for the look names no copy, this one neither.
+    bool lookFailed = false;
 };
 // This process.
 CopyIdentity thisCopy();

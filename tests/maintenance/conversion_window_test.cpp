@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -277,6 +278,66 @@ TEST(Bulk, UnderTheSundryCodeNoCustomerIsMadeAndOnlyStoredSlipsCount) {
                            "登録できませんでした。"}));
     EXPECT_EQ(query(w, "SELECT COUNT(*) FROM kokyaku"), customers);
     EXPECT_EQ(query(w, "SELECT group_concat(kcode) FROM kvo1"), "999");
+}
+
+// Old slips that cannot be read ask nothing on the way: the end counts
+// them and names each with the cause the system gave, once; the others
+// are stored.
+TEST(Bulk, FilesThatCannotBeReadAreNamedWithTheirCauseAtTheEnd) {
+    for (const platform::FileOp op : {platform::FileOp::Open, platform::FileOp::Read}) {
+        SCOPED_TRACE(int(op));
+        StartedWindow w;
+        TempFolder dir;
+        writeBytes(dir.file("a.321"), oldSlip("佐藤", "", "", "釘"));
+        writeBytes(dir.file("b.321"), oldSlip("鈴木", "", "", "板"));
+        writeBytes(dir.file("c.321"), oldSlip("田中", "", "", "柱"));
+        const QHash<QString, int> errors{{"a.321", ESTALE}, {"c.321", EIO}};
+        platform::setFileFaultHook(
+            [&](platform::FileOp at) { return at == op ? errors.value(platform::faultName(), 0) : 0; });
+        const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
+        ScriptedDialogs dialogs({6, 6});
+        Converting c(w);
+        c.pick(dir.path(), {"a.321", "b.321", "c.321"});
+        c->bulkConvert(false);
+        const auto unread = [&](const QString& name) {
+            return "[ " + dir.file(name) + " ] を読み込めませんでした。\r\n" +
+                   platform::errnoWords(errors.value(name));
+        };
+        EXPECT_EQ(
+            dialogs.messages(),
+            (QStringList{
+                "新たに顧客コードを作らずに『 諸口 』コードでデータをコンバートします。\r\n\r\n"
+                "コンバートを実行しますか？",
+                "コンバートを終了しました。\r\n\r\n1 / 3 件をコンバートしました。\r\n\r\n2 "
+                "件がコンバートできませんでした。\r\n\r\nうち 2 件はファイルを読み込めませんでした。\r\n" +
+                    unread("a.321") + "\r\n" + unread("c.321")}));
+        EXPECT_EQ(query(w, "SELECT group_concat(name1) FROM kvo1"), "鈴木");
+    }
+}
+
+// The customers the conversion finds slips' codes in cannot be read (the
+// disk full as the engine opens its files): the one notice says the
+// engine's cause, and nothing is converted.
+TEST(Bulk, CustomersThatCannotBeReadAreSaidWithTheCause) {
+    StartedWindow w;
+    TempFolder dir;
+    writeBytes(dir.file("a.419"), oldSlip("山田商店", "本店", "100-0001", "釘"));
+    const QString slips = query(w, "SELECT COUNT(*) FROM kvo1");
+    ScriptedDialogs dialogs({6, 6});
+    Converting c(w);
+    c.pick(dir.path(), {"a.419"});
+    platform::setSystemCallHook([failed = false](platform::SystemCall) mutable {
+        if (failed) return 0;
+        failed = true;
+        return ENOSPC;
+    });
+    c->bulkConvert(true);
+    platform::setSystemCallHook({});
+    const QStringList shown = dialogs.messages();
+    ASSERT_EQ(shown.size(), 2) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown.at(1).startsWith("エラーが発生しました。\r\n\r\n")) << shown.at(1).toStdString();
+    EXPECT_TRUE(shown.at(1).contains(platform::errnoWords(ENOSPC))) << shown.at(1).toStdString();
+    EXPECT_EQ(query(w, "SELECT COUNT(*) FROM kvo1"), slips);
 }
 
 // Old slips dated from 2019-10-01 cannot take the 5 % rate the conversion

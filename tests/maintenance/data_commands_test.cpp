@@ -7,6 +7,8 @@
 #include "maintenance/db_holder.h"
 #include "mainwindow/window_fixture.h"
 #include "platform/day_number.h"
+#include "platform/file_faults.h"
+#include "platform/look.h"
 #include "store/backup.h"
 #include "store/backup_archive.h"
 #include "store/engine_moment.h"
@@ -19,7 +21,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <algorithm>
+#include <cerrno>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -498,5 +502,52 @@ INSTANTIATE_TEST_SUITE_P(
                       "バックアップができませんでした。\r\n\r\n"
                       "データベースを共有している場合は、他の接続は閉じてください。\r\n\r\n終了します。"}),
     [](const auto& info) { return testing_support::testNameOf(info.param.what); });
+
+// The backup a restore or 初期化 writes first is read back before anything
+// is replaced. A read of it that fails says so with the archive and the
+// system's cause, once, never as an archive that ends early nor with
+// advice about other connections; nothing is replaced.
+TEST(DataCommands, ABackupThatCannotBeReadBackIsSaidWithItsCause) {
+    for (const int error : {ESTALE, EIO})
+        for (const bool restore : {true, false}) {
+            SCOPED_TRACE(testing::Message() << error << (restore ? " restore" : " 初期化"));
+            StartedWindow w;
+            w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(3, '残る伝票')");
+            const QByteArray before = readBytes(w.folder + "Tamv.tvd");
+            QString read;
+            platform::setFileFaultHook([&](platform::FileOp op) {
+                const QString name = platform::faultName();
+                if (op != platform::FileOp::Read || !read.isEmpty() || !name.startsWith("MIRUSOKA請求_") ||
+                    !name.endsWith(".Tamvbak"))
+                    return 0;
+                read = name;
+                return error;
+            });
+            const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
+            ScriptedDialogs dialogs(QList<int>(restore ? 2 : 4, 6));
+            auto s = openSettings(w);
+            if (restore)
+                s->SpeedButton23Click();
+            else
+                s->SpeedButton22Click();
+            ASSERT_FALSE(read.isEmpty());
+            const QString unread = "バックアップファイルを読み込めませんでした。\r\n\r\n[ " + w.folder +
+                                   "BACKUP/" + read + " ]\r\n" + platform::errnoWords(error);
+            EXPECT_EQ(
+                dialogs.messages(),
+                (restore
+                     ? QStringList{"最初にバックアップを作成します。",
+                                   "バックアップができませんでした。\r\n\r\n" + unread +
+                                       "\r\n\r\n終了します。"}
+                     : QStringList{"データベースを削除します。\r\n\r\n売上・顧客データは全て削除されます。"
+                                   "\r\n\r\n実行します。",
+                                   "本当に削除しますか？",
+                                   "バックアップファイルをリストアできないため、データベースは削除しません。"
+                                   "\r\n\r\n" +
+                                       unread,
+                                   "バックアップができませんでした。\r\n\r\n終了します。"}));
+            EXPECT_EQ(readBytes(w.folder + "Tamv.tvd"), before);
+        }
+}
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "maintenance/data_commands_fixture.h"
 #include "maintenance/data_maintenance.h"
 #include "mainwindow/window_fixture.h"
+#include "platform/file_faults.h"
+#include "platform/look.h"
 #include "platform/text_codec.h"
 #include "store/backup.h"
 #include "store/backup_archive.h"
@@ -19,9 +21,11 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSysInfo>
 #include <QThread>
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,7 +172,7 @@ TEST(DatabaseUsers, ARestoreIsRefusedWhileAnotherWorksOnTheShareTheArchiveNames)
     openSettings(w);
     const QStringList home = data_commands_fixture::folderState(w.folder);
     const QStringList shared = data_commands_fixture::folderState(share.path());
-    ScriptedDialogs dialogs({6, 6, 6, 6, 6});
+    ScriptedDialogs dialogs({6, 6, 6, 6});
     openSettings(w, archive)->SpeedButton23Click();
     EXPECT_EQ(dialogs.messages(),
               (QStringList{
@@ -177,8 +181,7 @@ TEST(DatabaseUsers, ARestoreIsRefusedWhileAnotherWorksOnTheShareTheArchiveNames)
                   "\r\n\r\n実行しますか？",
                   "本当によろしいですか？\r\n\r\n次で、リストアするバックアップファイルを選択してください。",
                   "リストアできませんでした。\r\n\r\nMIRUSOKA請求書2014を終了します。\r\n\r\n" +
-                      inUse("session-b", kPid, "リストア") + "\r\n\r\nデータは変更していません。",
-                  "リストアできませんでした。\r\n\r\n終了します。"}));
+                      inUse("session-b", kPid, "リストア") + "\r\n\r\nデータは変更していません。"}));
     EXPECT_EQ(data_commands_fixture::folderState(w.folder), home);
     EXPECT_EQ(data_commands_fixture::folderState(share.path()), shared);
     EXPECT_EQ(value(w.folder + "Tamv.tvd", "SELECT name1 FROM kvo1"), "残る伝票");
@@ -226,6 +229,39 @@ TEST(DatabaseUsers, ACopyOnASharedDatabaseRegistersInTheShareUntilItCloses) {
     EXPECT_EQ(registrations(share.path()), mine);
     w.w.reset();
     EXPECT_TRUE(registrations(share.path()).isEmpty());
+}
+
+// A look at this copy's own registration that fails stops the restore
+// and 初期化 before anything is asked, said as that look with its cause,
+// once: never as another copy at work, nor as this one by its number.
+TEST(DatabaseUsers, ALookThatFailsAtItsOwnRegistrationIsSaidAsThatLook) {
+    StartedWindow w;
+    const QByteArray before = readBytes(w.folder + "Tamv.tvd");
+    for (const int error : {EIO, ESTALE, EACCES})
+        for (const bool restore : {true, false}) {
+            SCOPED_TRACE(testing::Message() << error << (restore ? " restore" : " 初期化"));
+            QString looked;
+            platform::setFileFaultHook([&](platform::FileOp op) {
+                if (op != platform::FileOp::Look || !platform::faultName().startsWith(kPid + "_")) return 0;
+                looked = platform::faultName();
+                return error;
+            });
+            const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
+            ScriptedDialogs dialogs({6});
+            auto s = openSettings(w);
+            if (restore)
+                s->SpeedButton23Click();
+            else
+                s->SpeedButton22Click();
+            ASSERT_FALSE(looked.isEmpty());
+            EXPECT_EQ(dialogs.messages(),
+                      QStringList{QString(restore ? "リストア" : "初期化") + "できませんでした。\r\n\r\n[ " +
+                                  w.folder + "__USED__.run/" + looked + " ] を確認できません。\r\n" +
+                                  platform::errnoWords(error)});
+            EXPECT_FALSE(s->END_FLG);
+            EXPECT_NE(w->DB_CALL(), nullptr);
+            EXPECT_EQ(readBytes(w.folder + "Tamv.tvd"), before);
+        }
 }
 
 // ---------------------------------------------------------------- saves beside

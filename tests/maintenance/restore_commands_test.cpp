@@ -192,18 +192,18 @@ TEST_P(RefusedArchive, ChangesNothing) {
     writeBytes(w.folder + "old.db", "x");
     writeBytes(w.folder + "PROXY.ixi", cp932Lines({"[URL]=proxy.example", "[PASSWORD]=secret"}));
     QFile::setPermissions(w.folder + "PROXY.ixi", QFile::ReadOwner | QFile::WriteOwner);
-    ScriptedDialogs dialogs({6, 6, 6, 6, 6});
+    ScriptedDialogs dialogs({6, 6, 6, 6});
     auto s = settingsPicking(w, archive);
     const QByteArray dbBefore = readBytes(w.folder + "Tamv.tvd");
     const QStringList before = folderState(w.folder);
     s->SpeedButton23Click();
     const QStringList shown = dialogs.messages();
-    ASSERT_EQ(shown.size(), 5) << shown.join(" | ").toStdString();
+    // The refusal says the end too: nothing after it says the restore failed again.
+    ASSERT_EQ(shown.size(), 4) << shown.join(" | ").toStdString();
     const QString failed = "リストアできませんでした。\r\n\r\nMIRUSOKA請求書2014を終了します。\r\n\r\n";
     EXPECT_TRUE(shown.at(3).startsWith(failed)) << shown.at(3).toStdString();
     EXPECT_TRUE(shown.at(3).contains(QString::fromUtf8(GetParam().reason))) << shown.at(3).toStdString();
     EXPECT_TRUE(shown.at(3).endsWith("\r\n\r\nデータは変更していません。")) << shown.at(3).toStdString();
-    EXPECT_EQ(shown.at(4), "リストアできませんでした。\r\n\r\n終了します。");
     EXPECT_EQ(readBytes(w.folder + "Tamv.tvd"), dbBefore);
     EXPECT_EQ(folderState(w.folder), before);
     EXPECT_FALSE(QFileInfo::exists(w.folder + "../x"));
@@ -382,14 +382,14 @@ TEST_P(AlteredArchive, IsRefusedOrWrittenByColumnName) {
                           {"KIDOU_CHK", "\r\n"}}));
     const QByteArray dbBefore = readBytes(w.folder + "Tamv.tvd");
     {
-        // The three questions, then the end; a refusal's notice before it.
-        ScriptedDialogs dialogs(c.refused ? QList<int>{6, 6, 6, 6, 6} : QList<int>{6, 6, 6, 6});
+        // The three questions, then the end, which a refusal's notice says.
+        ScriptedDialogs dialogs(QList<int>{6, 6, 6, 6});
         auto s = settingsPicking(w, archive);
         const QStringList folderBefore = folderState(w.folder);
         s->SpeedButton23Click();
         const QStringList shown = dialogs.messages();
         if (c.refused) {
-            ASSERT_EQ(shown.size(), 5) << shown.join(" | ").toStdString();
+            ASSERT_EQ(shown.size(), 4) << shown.join(" | ").toStdString();
             EXPECT_TRUE(shown.at(3).contains(QString::fromUtf8(c.refused))) << shown.at(3).toStdString();
             EXPECT_EQ(readBytes(w.folder + "Tamv.tvd"), dbBefore);
             EXPECT_EQ(folderState(w.folder), folderBefore);
@@ -738,7 +738,7 @@ TEST(Restore, IsRefusedWhenACopyStartedMeanwhile) {
     w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(3, '残る伝票')");
     writeBytes(w.folder + "KIDOU_CHK", "1");
     const QString archive = backupNow(w, "good.Tamvbak");
-    ScriptedDialogs dialogs({6, 6, 6, 6, 6});
+    ScriptedDialogs dialogs({6, 6, 6, 6});
     auto s = openSettings(w);
     QStringList before;
     QByteArray dbBefore;
@@ -755,8 +755,7 @@ TEST(Restore, IsRefusedWhenACopyStartedMeanwhile) {
     EXPECT_EQ(dialogs.messages(),
               restoreMessages({"リストアできませんでした。\r\n\r\nMIRUSOKA請求書2014を終了します。\r\n\r\n"
                                "他の『 MIRUSOKA請求書 』が同じ設定フォルダで起動しています。\r\n\r\n"
-                               "終了してからリストアしてください。\r\n\r\nデータは変更していません。",
-                               "リストアできませんでした。\r\n\r\n終了します。"}));
+                               "終了してからリストアしてください。\r\n\r\nデータは変更していません。"}));
     second.reset();
     EXPECT_EQ(readBytes(w.folder + "Tamv.tvd"), dbBefore);
     EXPECT_EQ(folderState(w.folder), before);
@@ -1193,8 +1192,8 @@ TEST_P(ForeignEntryInTheWay, IsNamedAndNothingChanges) {
         w.folder + QString::fromUtf8(GetParam().line) +
         "\r\n\r\nこのファイルを設定フォルダの外へ移すか、名前を変えてから、もう一度リストアしてください。"
         "\r\n\r\nデータは変更していません。";
-    EXPECT_TRUE(dialogs.messages().contains(refusal)) << dialogs.messages().join(" | ").toStdString();
-    EXPECT_EQ(dialogs.messages().last(), "リストアできませんでした。\r\n\r\n終了します。");
+    EXPECT_EQ(dialogs.messages().last(), refusal) << dialogs.messages().join(" | ").toStdString();
+    EXPECT_EQ(dialogs.messages().filter("リストアできませんでした").size(), 1);
     EXPECT_EQ(folderState(w.folder), before);
     EXPECT_EQ(value(w.folder + "Tamv.tvd", "SELECT group_concat(name1) FROM kvo1"), "残る伝票");
 }
@@ -1209,18 +1208,18 @@ INSTANTIATE_TEST_SUITE_P(
                                           0);
                                   },
                                   // The restore's own backup names it too.
-                                  "SET2.ixi（別の名前があるファイル）", 6},
+                                  "SET2.ixi（別の名前があるファイル）", 5},
                       ForeignCase{"a link named as an index",
                                   [](const QString& folder, const TempFolder& elsewhere) {
                                       writeBytes(elsewhere.file("keep.txt"), "a person's file");
                                       ASSERT_TRUE(QFile::link(elsewhere.file("keep.txt"), folder + "x.db"));
                                   },
-                                  "x.db（別の場所へのリンク）", 5},
+                                  "x.db（別の場所へのリンク）", 4},
                       ForeignCase{"a link named as an index leading nowhere",
                                   [](const QString& folder, const TempFolder&) {
                                       ASSERT_TRUE(QFile::link("/nowhere/at/all", folder + "old.IDX"));
                                   },
-                                  "old.IDX（別の場所へのリンク）", 5}),
+                                  "old.IDX（別の場所へのリンク）", 4}),
     [](const ::testing::TestParamInfo<ForeignCase>& info) {
         std::string name = info.param.what;
         std::replace(name.begin(), name.end(), ' ', '_');
@@ -1441,13 +1440,13 @@ TEST_P(BadSharedCopy, ChangesNothing) {
     const QString archive = w.folder + "BACKUP/bad.Tamvbak";
     writeBytes(archive, archiveOf(QList<std::pair<QString, QByteArray>>{{"Tamv.tvd", programDatabase()}} +
                                   GetParam().members));
-    ScriptedDialogs dialogs({6, 6, 6, 6, 6});
+    ScriptedDialogs dialogs({6, 6, 6, 6});
     auto s = settingsPicking(w, archive);
     const QByteArray share = readBytes(shared.dbPath());
     const QStringList before = folderState(w.folder);
     s->SpeedButton23Click();
     const QStringList shown = dialogs.messages();
-    ASSERT_EQ(shown.size(), 5) << shown.join(" | ").toStdString();
+    ASSERT_EQ(shown.size(), 4) << shown.join(" | ").toStdString();
     EXPECT_TRUE(shown.at(3).contains(QString::fromUtf8(GetParam().refused))) << shown.at(3).toStdString();
     EXPECT_TRUE(shown.at(3).endsWith("データは変更していません。")) << shown.at(3).toStdString();
     EXPECT_EQ(readBytes(shared.dbPath()), share);

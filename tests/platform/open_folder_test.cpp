@@ -11,15 +11,18 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -209,6 +212,28 @@ TEST(OpenFolder, LocksOfOneFolderConflictInsideOneProcess) {
     EXPECT_FALSE(b.tryLock());
     a.unlock();
     EXPECT_TRUE(b.tryLock());
+}
+
+// A lock on a file or folder that could not be opened fails with the cause
+// the open met, never with the error of a lock tried on no descriptor.
+TEST(OpenFolder, ALockOnWhatDidNotOpenSaysWhyItDidNot) {
+    TempFolder home;
+    const OpenFolder folder(home.path());
+    const OpenFolder gone(home.file("gone"));
+    std::vector<std::pair<std::unique_ptr<FileLock>, int>> locks;
+    locks.emplace_back(std::make_unique<FileLock>(home.file("none/x"), false), ENOENT);
+    locks.emplace_back(std::make_unique<FileLock>(folder, "none", false), ENOENT);
+    locks.emplace_back(std::make_unique<FileLock>(gone), ENOENT);
+    for (auto& [lock, error] : locks) {
+        ASSERT_FALSE(lock->isOpen());
+        // Whatever a call before it left.
+        errno = EBADF;
+        EXPECT_FALSE(lock->tryLock());
+        EXPECT_EQ(errno, error);
+        errno = EBADF;
+        EXPECT_FALSE(lock->lock());
+        EXPECT_EQ(errno, error);
+    }
 }
 
 } // namespace

@@ -1,12 +1,16 @@
 // The statement window's files without the window: "KVO.SET" and
 // "KVO2.SET" written and read back, garbage in them, the own number file
 // and the lines of "meisai.tsv".
+#include "platform/file_faults.h"
+#include "platform/look.h"
 #include "platform/text_codec.h"
 #include "platform/text_file.h"
 #include "statements/statement_files.h"
 #include "test_support.h"
 
 #include <QFile>
+#include <QScopeGuard>
+#include <cerrno>
 
 using namespace statements;
 using testing_support::ScriptedDialogs;
@@ -189,6 +193,32 @@ TEST(StatementNumber, AFileThatCannotBeWrittenIsTold) {
     EXPECT_FALSE(takeStatementNumber(dir.path(), QString()));
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_TRUE(dialogs.messages().first().contains("を保存できませんでした。"));
+}
+
+// A number file that cannot be looked at or read hands out no number and
+// says so once, naming the file and the cause the system gave: never that
+// the number could not be saved. The file stays as it was.
+TEST(StatementNumber, AFileThatCannotBeReadIsToldWithItsCause) {
+    for (const platform::FileOp op : {platform::FileOp::Look, platform::FileOp::Open, platform::FileOp::Read})
+        for (const int error : {EIO, ESTALE, EACCES}) {
+            SCOPED_TRACE(testing::Message() << int(op) << " " << error);
+            TempFolder dir;
+            const QString file = statementNumberFile(dir.path());
+            testing_support::writeBytes(file, "300\r\n");
+            bool failed = false;
+            platform::setFileFaultHook([&](platform::FileOp at) {
+                if (at != op || failed || platform::faultName() != "KVOBANGO.ixi") return 0;
+                failed = true;
+                return error;
+            });
+            const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
+            ScriptedDialogs dialogs({6});
+            EXPECT_FALSE(takeStatementNumber(dir.path(), "7"));
+            ASSERT_TRUE(failed);
+            EXPECT_EQ(dialogs.shown(), QStringList{"確認|[ " + file + " ] を読み込めませんでした。\r\n" +
+                                                   platform::errnoWords(error)});
+            EXPECT_EQ(testing_support::readBytes(file), "300\r\n");
+        }
 }
 
 TEST(ExportLines, CodeNameThenEveryGridRowWithTwelveCells) {

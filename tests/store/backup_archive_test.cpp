@@ -314,17 +314,89 @@ TEST(BackupArchive, ManyMembersUnderALowLimitOfOpenFiles) {
     EXPECT_EQ(readBytes(dst.file("m599.ixi")), "[N]=599");
 }
 
-TEST(BackupArchive, MissingArchiveIsReported) {
-    TempFolder dir;
-    EXPECT_THROW(store::DecompressFiles(dir.file("none.Tamvbak"), dir.path()), store::ArchiveError);
-}
-
-} // namespace
-
-namespace {
-
 QStringList folderEntries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The message an ArchiveError carries out of read, "" when none came.
+QString archiveError(const std::function<void()>& read) {
+    try {
+        read();
+    } catch (const store::ArchiveError& e) {
+        return e.message();
+    }
+    return QString();
+}
+
+TEST(BackupArchive, MissingArchiveIsReported) {
+    TempFolder dir;
+    EXPECT_EQ(archiveError([&] { store::DecompressFiles(dir.file("none.Tamvbak"), dir.path()); }),
+              "バックアップファイルを読み込めませんでした。\r\n\r\n[ " + dir.file("none.Tamvbak") +
+                  " ]\r\nファイルまたはフォルダがありません。");
+}
+
+// An archive whose open or read fails, at its start or half-way, is said
+// as the read that failed, with the archive and the system's cause: never
+// as an archive that ends early, whatever the error. Nothing is written.
+TEST(BackupArchive, AReadThatFailsIsNoEndOfTheArchive) {
+    TempFolder src, dst;
+    // Three reads' worth that does not compress, so that a read half-way fails.
+    writeBytes(src.file("big.bmp"), randomBytes(3 * 64 * 1024, 7));
+    writeBytes(src.file("a.ixi"), "[A]=1");
+    const QString archive = src.file("x.Tamvbak");
+    store::CompressFiles({src.file("a.ixi"), src.file("big.bmp")}, archive);
+    const struct {
+        platform::FileOp op;
+        int k;
+    } steps[] = {{platform::FileOp::Open, 1}, {platform::FileOp::Read, 1}, {platform::FileOp::Read, 2}};
+    for (const auto& step : steps)
+        for (const int error : {EIO, ESTALE, EACCES, EMFILE}) {
+            SCOPED_TRACE(testing::Message() << int(step.op) << " #" << step.k << " " << error);
+            const QString expected = "バックアップファイルを読み込めませんでした。\r\n\r\n[ " + archive +
+                                     " ]\r\n" + platform::errnoWords(error);
+            for (const bool unpack : {false, true}) {
+                int seen = 0;
+                platform::setFileFaultHook([&](platform::FileOp op) {
+                    if (op != step.op || platform::faultName() != "x.Tamvbak") return 0;
+                    return ++seen == step.k ? error : 0;
+                });
+                const QString said = archiveError([&] {
+                    if (unpack)
+                        store::DecompressFiles(archive, dst.path());
+                    else
+                        store::archiveMembers(archive, dst.path());
+                });
+                platform::setFileFaultHook({});
+                EXPECT_GE(seen, step.k);
+                EXPECT_EQ(said, expected) << unpack;
+                EXPECT_TRUE(folderEntries(dst.path()).isEmpty()) << unpack;
+            }
+        }
+}
+
+// A member that cannot be written as the archive is unpacked names the
+// file and the cause, a full disk among them; nothing is left behind.
+TEST(BackupArchive, AWriteThatFailsAsItUnpacksNamesTheFileAndWhy) {
+    TempFolder src, dst;
+    writeBytes(src.file("a.ixi"), "[A]=1");
+    const QString archive = src.file("x.Tamvbak");
+    store::CompressFiles({src.file("a.ixi")}, archive);
+    // The first write of a member is asked before its bytes, the second
+    // is the write of its bytes.
+    for (const int k : {1, 2})
+        for (const int error : {ENOSPC, EIO, EDQUOT}) {
+            SCOPED_TRACE(testing::Message() << k << " " << error);
+            int seen = 0;
+            platform::setFileFaultHook([&](platform::FileOp op) {
+                if (op != platform::FileOp::Write) return 0;
+                return ++seen == k ? error : 0;
+            });
+            const QString said = archiveError([&] { store::DecompressFiles(archive, dst.path()); });
+            platform::setFileFaultHook({});
+            EXPECT_EQ(said, "ファイルを書き込めませんでした。\r\n\r\n[ " + dst.file("a.ixi") + " ]\r\n" +
+                                platform::errnoWords(error, true));
+            EXPECT_TRUE(folderEntries(dst.path()).isEmpty());
+        }
 }
 
 } // namespace

@@ -256,8 +256,7 @@ struct UnreadableCase {
     // Prepares the registration folder of folder (0755, the super-user's).
     std::function<void(const QString& run)> prepare;
     bool refused;
-    QString host, process;  // the copy named; host empty: the run folder's path
-    const char* unreadable; // what the reason says, empty: no reason
+    QString unreadable; // what the reason says, empty: no reason
 };
 void PrintTo(const UnreadableCase& c, std::ostream* os) {
     *os << c.name;
@@ -266,8 +265,9 @@ void PrintTo(const UnreadableCase& c, std::ostream* os) {
 class WhatAnotherUserCannotRead : public ::testing::TestWithParam<UnreadableCase> {};
 
 // Judged by the other user: a registration folder it cannot list, a file it
-// cannot open for the probe, count as running copies, named; a file it can
-// judge dead does not count. Nothing it could not judge is removed, also
+// cannot open for the probe, count as running copies, and are said as the
+// looks that failed, naming no copy; a file it can judge dead does not
+// count. Nothing it could not judge is removed, also
 // not by a start of that user that clears away the files of ended copies.
 TEST_P(WhatAnotherUserCannotRead, CountsAsARunningCopy) {
     if (!testing_support::otherUserPossible()) GTEST_SKIP() << "needs a second user";
@@ -287,9 +287,9 @@ TEST_P(WhatAnotherUserCannotRead, CountsAsARunningCopy) {
     }
     ASSERT_EQ(verdict.size(), 5) << verdict.join('|').toStdString();
     EXPECT_EQ(verdict[0], "refused");
-    EXPECT_EQ(verdict[1], c.host.isEmpty() ? share.file("__USED__.run") : c.host);
-    EXPECT_EQ(verdict[3], c.process);
-    EXPECT_TRUE(verdict[4].contains(QString::fromUtf8(c.unreadable))) << verdict[4].toStdString();
+    EXPECT_EQ(verdict[1], QString());
+    EXPECT_EQ(verdict[3], QString());
+    EXPECT_TRUE(verdict[4].contains(c.unreadable)) << verdict[4].toStdString();
 
     // A start of that user in this folder, which clears away the files of
     // ended copies, leaves it where it is.
@@ -313,19 +313,21 @@ INSTANTIATE_TEST_SUITE_P(
                                          writeBytes(run + "4242_0_s@" + kHost, "");
                                          setMode(run, 0700);
                                      },
-                                     true, QString(), QString::fromUtf8("不明"), "を読み取れません"},
+                                     true,
+                                     "__USED__.run ] を確認できません。 読み取りが許可されていません。"},
                       UnreadableCase{"file_not_openable",
                                      [](const QString& run) {
                                          writeBytes(run + "4242_0_s@" + kHost, "");
                                          setMode(run + "4242_0_s@" + kHost, 0600);
                                      },
-                                     true, kHost, "4242", "を読み取れません"},
+                                     true,
+                                     "s@" + kHost + " ] を確認できません。 読み取りが許可されていません。"},
                       UnreadableCase{"file_of_an_ended_copy",
                                      [](const QString& run) {
                                          writeBytes(run + "4242_0_s@" + kHost, "[SHARED_DB]=Tamv.tvd\r\n");
                                          setMode(run + "4242_0_s@" + kHost, 0644);
                                      },
-                                     false, QString(), QString(), ""}),
+                                     false, ""}),
     [](const ::testing::TestParamInfo<UnreadableCase>& info) { return std::string(info.param.name); });
 
 // A copy of the super-user that runs is seen by the other user: its file
