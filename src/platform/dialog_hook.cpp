@@ -93,7 +93,7 @@ int showDialog(const DialogRequest& request) {
     ScriptState& s = script();
     int answer = 0;
     if (s.active) {
-        const std::optional<int> given = s.byText ? s.byText(request)
+        const std::optional<int> given = s.byText              ? s.byText(request)
                                          : s.answers.isEmpty() ? std::nullopt
                                                                : std::optional<int>(s.answers.takeFirst());
         DialogRecord rec{request, 0, given.has_value()};

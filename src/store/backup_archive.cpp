@@ -333,20 +333,18 @@ QString CompressFiles(const QStringList& files, const ArchiveNames& names) {
         const QString path = attempt == 0 ? first : names(attempt);
         if (path.isEmpty())
             fail(QStringLiteral("[ ") + first + QStringLiteral(" ] と同じ名前のファイルがあります。"));
-        switch (
-            folder.renameNoReplaceInto(temporary, platform::openFolderOf(path), platform::fileNameOf(path))) {
-        case platform::NoReplace::Placed: {
+        const platform::OpenFolder target = platform::openFolderOf(path);
+        switch (folder.renameNoReplaceInto(temporary, target, platform::fileNameOf(path))) {
+        case platform::NoReplace::Placed:
             removeTemporary.dismiss();
             // Said saved only once its name is on the disk too.
-            const platform::OpenFolder placed = platform::openFolderOf(path);
-            if (!placed.sync()) {
+            if (!target.sync()) {
                 const int error = errno;
-                placed.removeFile(platform::fileNameOf(path));
+                target.removeFile(platform::fileNameOf(path));
                 errno = error;
                 failWriting(path);
             }
             return path;
-        }
         case platform::NoReplace::Taken:
             continue;
         case platform::NoReplace::Failed:

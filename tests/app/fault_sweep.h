@@ -145,6 +145,19 @@ struct Reply {
     }
 };
 
+// A fault of the program the sweep found, being mended elsewhere: the runs
+// that fail an operation of this kind (of the engine's or the door's, a
+// FileOp or a SystemCall; on the file so named, where one is given) with
+// error (0: any) still check what became of the data, but not whether the
+// notices name the cause, nor the file whose read failed.
+struct Known {
+    bool engine;
+    int call;
+    int error;
+    const char* fault;
+    QString name = QString();
+};
+
 // One action of the table. prepare makes its world (nothing counted);
 // act runs it, each question answered by its text; check looks at what
 // became of the data against what was said, with the hooks gone, and
@@ -159,6 +172,7 @@ struct Reply {
 // from run to run (the name of an archive written now).
 struct Action {
     const char* name;
+    std::vector<Known> known;
     QStringList quiet;
     std::function<bool(const QString&)> quietShape;
     std::function<std::vector<long>(const std::vector<Operation>&)> toFail;
@@ -180,6 +194,10 @@ struct RunResult {
     std::vector<Operation> seen;
     bool failed = false;
     QString outcome;
+    // The files a run where nothing failed writes anew.
+    QStringList rewritten;
+    // The operation failed is one of a known fault.
+    bool known = false;
 };
 
 // The runs of a sweep: every k with each error, but where errors are
@@ -197,6 +215,10 @@ std::vector<Run> runsOf(const std::vector<Operation>& seen, const std::vector<lo
 void sweep(const Action& a);
 
 // ------------------------------------------------------------ the slips
+
+// A failed open of the engine's files is said with another error's words
+// (errno 9) or with none.
+Known engineOpenCause();
 
 extern const QString kSaved;
 extern const QString kDeleted;

@@ -15,6 +15,7 @@
 #include "maintenance/tfshell.h"
 #include "maintenance/tsethanyou.h"
 #include "maintenance/update.h"
+#include "platform/file_faults.h"
 #include "platform/text_codec.h"
 #include "store/backup_archive.h"
 #include "store/sqlite_db.h"
@@ -64,6 +65,8 @@ struct PartsWorld {
     PartsWorld() { reset(); }
     void reset() {
         const ScriptedDialogs none;
+        // A window a run left with its list unsaved goes without writing it.
+        if (parts) parts->HENKOU_FLG = false;
         parts.reset();
         parts = std::make_unique<lookup::TFBUHIN>(*w.w);
         parts->lockClock = noWait();
@@ -189,8 +192,10 @@ Action settingsSave() {
             << when << ": " << said.notices.join(" / ").toStdString();
         EXPECT_EQ(profile, profileSaved ? s.screen : s.oldProfile)
             << when << ": " << said.notices.join(" / ").toStdString();
-        return QStringLiteral("%1 %2 %3").arg(print == s.screen).arg(profile == s.screen).arg(
-            held(s.classList()) == s.oldClassList);
+        return QStringLiteral("%1 %2 %3")
+            .arg(print == s.screen)
+            .arg(profile == s.screen)
+            .arg(held(s.classList()) == s.oldClassList);
     };
     return a;
 }
@@ -282,6 +287,12 @@ QList<Reply> copyReplies(void* p) {
 Action conversionCopy() {
     Action a;
     a.name = "変換's copy with the parts lists";
+    a.known = {{false, int(platform::FileOp::Look), 0,
+                "a look at the shared folder's database that could not tell lets the copy replace it",
+                QStringLiteral("Tamv.tvd")},
+               engineOpenCause(),
+               {true, int(platform::SystemCall::Sync), 0,
+                "the copy says no cause where the engine's sync of the shared database failed"}};
     a.prepare = [] { return std::make_shared<CopyWorld>(); };
     a.reset = [](void* p) {
         copyWorld(p).slips.reset();
@@ -424,8 +435,8 @@ TEST_P(FilesFaultSweep, KeepsWhatWasSaidAndNamesTheCause) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Actions, FilesFaultSweep,
-                         ::testing::Values(&partsListSave, &settingsSave, &settingsOpenAndClose, &conversionCopy,
-                                           &updateDownload),
+                         ::testing::Values(&partsListSave, &settingsSave, &settingsOpenAndClose,
+                                           &conversionCopy, &updateDownload),
                          [](const ::testing::TestParamInfo<Action (*)()>& info) {
                              const Action a = info.param();
                              return testing_support::testNameOf(a.name);

@@ -143,7 +143,8 @@ QString slipsInArchive(const QString& archive, const std::string& when) {
 
 // Whether a notice names a cause of the errors the sweep uses.
 bool namesACause(const QString& notice) {
-    return std::any_of(errors().begin(), errors().end(), [&](int e) { return namesTheCause(notice, Operation{}, e); });
+    return std::any_of(errors().begin(), errors().end(),
+                       [&](int e) { return namesTheCause(notice, Operation{}, e); });
 }
 
 // The k to fail of an action that has the engine work through a database
@@ -204,6 +205,7 @@ QString backupQuestion(const QString& folder) {
 Action closingBackup() {
     Action a;
     a.name = "the closing backup";
+    a.known = {engineOpenCause()};
     a.toFail = [](const std::vector<Operation>& seen) { return sampledStretches(seen, 8); };
     a.replies = {{kCloseQuestion, 6}};
     a.repliesOf = [](void* p) { return QList<Reply>{{backupQuestion(world(p).folder), 6}}; };

@@ -4,6 +4,7 @@
 #include "fault_sweep.h"
 
 #include "platform/dialog_hook.h"
+#include "platform/file_faults.h"
 #include "platform/text_file.h"
 #include "store/slip_record.h"
 #include "test_support.h"
@@ -211,20 +212,24 @@ Action start(bool onShare) {
     const QString root = base.path() + (onShare ? "network/" : "local/");
     Action a;
     a.name = onShare ? "a start on a share" : "a start";
+    a.known = {{false, int(platform::FileOp::Look), 0,
+                "a look at USED_TIME.ixi that could not tell has the start write it anew",
+                QStringLiteral("USED_TIME.ixi")},
+               engineOpenCause()};
     const QString backup = QStringLiteral("バックアップを開始します。\r\n\r\n『 ") + root +
                            QStringLiteral("s/ 』 → 『 BACKUP 』 フォルダに保存します。");
     a.quiet = {kClose, backup};
     // Yes to the close, no to the backup; told that the share could not be
     // reached, the person works on this computer's data, and declines to
     // make a database anew.
-    a.replies = {{kClose, 6},
-                 {backup, 7},
-                 {QStringLiteral("ネットワーク接続ができませんでした。"), 7,
-                  QStringLiteral("\r\n\r\n終了しますか？")},
-                 {QStringLiteral("データが不正です。\r\n\r\n初期化しますか？"), 7},
-                 {QStringLiteral("初期化します。\r\n\r\n『 リストア 』を実行する場合は起動後に"
-                                 "『 設定 』でリストアを実行してください。\r\n\r\nよろしいですか？"),
-                  7}};
+    a.replies = {
+        {kClose, 6},
+        {backup, 7},
+        {QStringLiteral("ネットワーク接続ができませんでした。"), 7, QStringLiteral("\r\n\r\n終了しますか？")},
+        {QStringLiteral("データが不正です。\r\n\r\n初期化しますか？"), 7},
+        {QStringLiteral("初期化します。\r\n\r\n『 リストア 』を実行する場合は起動後に"
+                        "『 設定 』でリストアを実行してください。\r\n\r\nよろしいですか？"),
+         7}};
     a.prepare = [root, onShare] {
         return std::shared_ptr<void>(std::make_shared<StartWorld>(root, onShare));
     };

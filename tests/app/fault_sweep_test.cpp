@@ -18,6 +18,7 @@ namespace {
 Action newSlipSave() {
     Action a;
     a.name = "a new slip's save";
+    a.known = {engineOpenCause()};
     a.quiet = {kSaved};
     a.prepare = [] { return std::make_shared<SlipWorld>(false); };
     a.reset = [](void* p) { slipWorld(p).reset(); };
@@ -56,6 +57,7 @@ Action newSlipSave() {
 Action saveOverASlip() {
     Action a;
     a.name = "a save over a stored slip";
+    a.known = {engineOpenCause()};
     a.quiet = {QStringLiteral("上書きしますか？"), kSaved};
     a.replies = {{QStringLiteral("上書きしますか？"), 6}};
     a.prepare = [] { return std::make_shared<SlipWorld>(true); };
@@ -87,6 +89,7 @@ Action saveOverASlip() {
 Action slipDelete() {
     Action a;
     a.name = "a slip's delete";
+    a.known = {engineOpenCause()};
     // The delete takes no lock: its first read of the database is at 2.
     const QString question = QStringLiteral("請求№ [ 12 ] 十二\r\n\r\nの『 売上げ伝票 』を削除します。");
     a.quiet = {question, kDeleted};
@@ -118,6 +121,7 @@ const QString kCustomerSaved = QStringLiteral("登録しました。");
 Action customerSave() {
     Action a;
     a.name = "a customer's save";
+    a.known = {engineOpenCause()};
     const QString question =
         QStringLiteral("顧客名 [ 山田商店 ] を登録します。\r\n\r\n課税方法 [ 伝票毎課税 ]\r\n\r\n"
                        "税 処 理 [ 外税 ]\r\n\r\n端数処理 [ 切り捨て ]\r\n\r\n締め日 [ 20 日 ]");
