@@ -262,12 +262,14 @@ RunResult runOnce(const Action& a, Worlds& worlds, long k, int error, const RunR
     if (k == 0) {
         const QMap<QString, QByteArray> after = filesUnder(worlds.home());
         for (auto it = before.begin(); it != before.end(); ++it)
-            if (after.value(it.key()) != it.value()) result.rewritten << it.key();
+            if (after.value(it.key()) != it.value()) result.rewritten << it.key().mid(worlds.home().size());
     }
     if (result.failed && !result.known && !failedOp.engine && failedOp.reads && !failedOp.name.isEmpty()) {
         const QString name = QFileInfo(failedOp.name).fileName();
         for (auto it = before.begin(); it != before.end(); ++it) {
-            if (QFileInfo(it.key()).fileName() != name || clean.rewritten.contains(it.key())) continue;
+            if (QFileInfo(it.key()).fileName() != name ||
+                clean.rewritten.contains(it.key().mid(worlds.home().size())))
+                continue;
             QFile f(it.key());
             EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << when << ": " << it.key().toStdString() << " is gone";
             EXPECT_EQ(f.readAll(), it.value()) << when << ": " << it.key().toStdString() << " written over";

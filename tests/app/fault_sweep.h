@@ -194,7 +194,8 @@ struct RunResult {
     std::vector<Operation> seen;
     bool failed = false;
     QString outcome;
-    // The files a run where nothing failed writes anew.
+    // The files a run where nothing failed writes anew, by their paths
+    // inside its home.
     QStringList rewritten;
     // The operation failed is one of a known fault.
     bool known = false;

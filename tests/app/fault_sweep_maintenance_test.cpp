@@ -287,6 +287,7 @@ const QString kInitialised = QStringLiteral("請求書を終了します。");
 Action initialise() {
     Action a;
     a.name = "初期化";
+    a.known = {engineOpenCause()};
     a.toFail = [](const std::vector<Operation>& seen) { return sampledStretches(seen, 8); };
     a.replies = {{kInitQuestion, 6}, {QStringLiteral("本当に削除しますか？"), 6}};
     a.quiet = {kInitQuestion, QStringLiteral("本当に削除しますか？"), kInitialised};
@@ -341,6 +342,7 @@ const QString kArchiveName = QStringLiteral("archived.Tamvbak");
 Action restore() {
     Action a;
     a.name = "リストア";
+    a.known = {engineOpenCause()};
     a.toFail = [](const std::vector<Operation>& seen) { return sampledStretches(seen, 8); };
     a.replies = {
         {QStringLiteral("最初にバックアップを作成します。"), 6},
