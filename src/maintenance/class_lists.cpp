@@ -19,8 +19,10 @@ QStringList memoLines(const QString& memoText) {
     return lines;
 }
 
-QString classListMemoText(const QString& path) {
-    return lookup::readClassNames(path).join(QLatin1Char('\n'));
+QString classListMemoText(const QString& path, platform::ReadOrigin* from) {
+    const platform::Found<QStringList> read = platform::readLinesCp932(path);
+    if (from) *from = platform::ReadOrigin::of(path, read);
+    return read.valueOrDefaults(QStringList()).mid(0, kClassNames).join(QLatin1Char('\n'));
 }
 
 platform::Found<bool> classListChanged(const QString& path, const QStringList& memo) {

@@ -6,6 +6,7 @@
 // installations sharing the parts folder never write one list at once.
 #include "lookup/parts_files.h"
 #include "platform/look.h"
+#include "platform/text_file.h"
 #include "store/lock_directory.h"
 
 #include <QString>
@@ -21,8 +22,10 @@ constexpr int kClassNames = 20;
 QStringList memoLines(const QString& memoText);
 
 // The memo as a list of names: the first 20 lines of the file (none when
-// it is missing), joined as the memo shows them.
-QString classListMemoText(const QString& path);
+// it is missing or could not be read), joined as the memo shows them;
+// into from, when given, whether they were read or stand in for a read
+// that failed.
+QString classListMemoText(const QString& path, platform::ReadOrigin* from = nullptr);
 
 // The list counts as changed when its file is missing or holds fewer than
 // 20 lines, or when one of its first 20 lines, trimmed, differs from the

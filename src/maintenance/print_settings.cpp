@@ -95,15 +95,21 @@ const std::array<Box, 3> kTaxModes = {Box::SOTO_CHK, Box::UTI_CHK, Box::HIKAZEI_
 const std::array<Box, 3> kRoundings = {Box::KIRI_CHK, Box::AGE_CHK, Box::GONYU_CHK};
 
 // The files and keys of earlier editions, which only a reader knows.
-void readOlderEditions(PrintSettings& s, const QString& folder, const print::PrintIni& ini) {
+void readOlderEditions(PrintSettings& s, const QString& folder, const print::PrintIni& ini,
+                       platform::ReadOrigin& origin) {
+    // A look that could not tell leaves the boxes it decides standing in
+    // for what the folder holds.
     auto exists = [&](const char* name) {
-        return platform::isOwnFile(folder + QString::fromUtf8(name)).valueOrDefaults(false);
+        const QString path = folder + QString::fromUtf8(name);
+        const platform::Found<bool> own = platform::isOwnFile(path);
+        origin += platform::ReadOrigin::of(path, own);
+        return own.valueOrDefaults(false);
     };
     auto numberFrom = [](const print::PrintIni& from, const char* key, Box box) {
         return numberOf(from, QString::fromUtf8(key), boxSpec(box));
     };
     if (exists("KEIJO.PRN")) {
-        const print::PrintIni keijo = print::PrintIni::load(folder + QStringLiteral("KEIJO.PRN"));
+        const print::PrintIni keijo = print::PrintIni::load(folder + QStringLiteral("KEIJO.PRN"), &origin);
         s.setNumber(Box::SUNPOU_HABA, numberFrom(keijo, "[形状幅]=", Box::SUNPOU_HABA));
         s.setNumber(Box::SUNPOU_HABA2, numberFrom(keijo, "[形状幅2]=", Box::SUNPOU_HABA2));
     }
@@ -119,7 +125,8 @@ void readOlderEditions(PrintSettings& s, const QString& folder, const print::Pri
     if (ini.text(QStringLiteral("[24/36yBase]=")).isEmpty())
         s.setNumber(Box::BASE2436_Y, numberFrom(ini, "[1枚目位置]=", Box::BASE2436_Y));
     if (exists("MEISAI_YOHAKU.ixi")) {
-        const print::PrintIni meisai = print::PrintIni::load(folder + QStringLiteral("MEISAI_YOHAKU.ixi"));
+        const print::PrintIni meisai =
+            print::PrintIni::load(folder + QStringLiteral("MEISAI_YOHAKU.ixi"), &origin);
         s.setNumber(Box::MEISAI_X, numberFrom(meisai, "[明細余白調整値]=", Box::MEISAI_X));
     }
     if (ini.text(QStringLiteral("[明細yBase]=")).isEmpty())
@@ -134,7 +141,7 @@ void readOlderEditions(PrintSettings& s, const QString& folder, const print::Pri
                            : now);
     }
 
-    const print::PrintIni small = print::PrintIni::load(folder + QStringLiteral("RSMALL.PRN"));
+    const print::PrintIni small = print::PrintIni::load(folder + QStringLiteral("RSMALL.PRN"), &origin);
     if (exists("RSMALL.PRN")) s.setNumber(Box::SRYOSYUU_Y, numberFrom(small, "[垂直位置]=", Box::SRYOSYUU_Y));
     if (exists("MOYOU.PRN")) s.setOn(Box::CROSS_CHK, true);
     if (exists("RHIKAE.PRN")) {
@@ -221,15 +228,16 @@ QByteArray settingsBytes(const PrintSettings& s) {
 }
 
 SettingsRead readSettingsFile(PrintSettings& s, const QString& folder, const QString& fileName) {
-    const print::PrintIni ini = print::PrintIni::load(folder + fileName);
+    // Read once: every box comes from the same copy, and what stands in
+    // for a read that failed says so.
+    platform::ReadOrigin origin;
+    const print::PrintIni ini = print::PrintIni::load(folder + fileName, &origin);
     // Every file this window writes holds the rounding line; the files of
     // earlier editions may lack it.
-    const bool ownFile = platform::readSettingsBytes(folder + fileName)
-                             .valueOrDefaults(QByteArray())
-                             .contains(platform::toCp932(QStringLiteral("[HASUU_CHK]=")));
+    const bool ownFile = ini.bytes().contains(platform::toCp932(QStringLiteral("[HASUU_CHK]=")));
     for (const LineSpec& line : settingsLineSpecs())
         readLine(s, line, ini, ownFile);
-    readOlderEditions(s, folder, ini);
+    readOlderEditions(s, folder, ini, origin);
 
     // 伝票小計色: only an empty value takes the usual fallback.
     if (!ini.text(QStringLiteral("[伝票小計色]=")).isEmpty())
@@ -246,7 +254,7 @@ SettingsRead readSettingsFile(PrintSettings& s, const QString& folder, const QSt
     for (int i = 0; i < 3; ++i)
         if (hasuu == QString::number(i)) choose(s, kRoundings, kRoundings[static_cast<size_t>(i)]);
 
-    return {ini.isOne(QStringLiteral("[利益率]="))};
+    return {ini.isOne(QStringLiteral("[利益率]=")), origin};
 }
 
 void clearSettings(PrintSettings& s, bool madoFileExists) {

@@ -4,6 +4,8 @@
 // from them in their fixed order, the reading back (with the fallbacks of
 // missing keys and the files of earlier editions) and the clear values.
 // The profiles and scratch files of the window have the same form.
+#include "platform/text_file.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -116,6 +118,9 @@ QByteArray settingsBytes(const PrintSettings& s);
 struct SettingsRead {
     // "[利益率]=" read "1": the main window shows the profit ratio.
     bool profitRatio = false;
+    // Where the boxes came from: read, or standing in for a read that
+    // failed (of the file, or of a file of an earlier edition).
+    platform::ReadOrigin origin;
 };
 
 // Reads fileName of folder (folder with its trailing "/") over s: every

@@ -76,6 +76,11 @@ void TSetHanyou::FormCreate() {
     SettingsFolder = main_.CALL_MYDOC_PATH();
     PartsFolder = lookup::partsFolderOf(
         SettingsFolder, main_.INI_IN(QStringLiteral("NETWORK.ixi"), QStringLiteral("[BUHIN_PATH]=")));
+    // "SET.ixi" is read once: its size and slot come from the same copy,
+    // which says whether it may be written back.
+    const platform::Found<QByteArray> set = platform::readSettingsBytes(SettingsFolder + kSetFile);
+    setFileFrom_ = platform::ReadOrigin::of(SettingsFolder + kSetFile, set);
+    setFile_ = set.valueOrDefaults(QByteArray());
     // The window opens over the slip window, with no profile slot yet.
     move(main_.slipWindowFrame().topLeft());
     SELECT_BTN = 0;
@@ -109,8 +114,8 @@ void TSetHanyou::showFiscalYear(const QDate& start) {
 void TSetHanyou::readWindowSize() {
     const QSize work = controls::workAreaSize();
     const QSize frame = controls::frameExtent(this);
-    const QString storedWidth = main_.INI_IN(kSetFile, QStringLiteral("[WIDTH]="));
-    const QString storedHeight = main_.INI_IN(kSetFile, QStringLiteral("[HEIGHT]="));
+    const QString storedWidth = platform::settingsValueIn(setFile_, QStringLiteral("[WIDTH]="));
+    const QString storedHeight = platform::settingsValueIn(setFile_, QStringLiteral("[HEIGHT]="));
     int outerWidth = width() + frame.width();
     if (storedWidth.isEmpty()) {
         outerWidth = main_.slipWindowFrame().width();
@@ -173,6 +178,10 @@ void TSetHanyou::closeEvent(QCloseEvent* event) {
 }
 
 bool TSetHanyou::SET_INI_WRITE() {
+    if (setFileFrom_.unread()) {
+        notice(platform::unreadFileLine(setFileFrom_));
+        return false;
+    }
     const platform::WindowGeometry g = controls::windowGeometry(this, nullptr);
     const platform::LinesWrite written =
         writer(SettingsFolder + kSetFile, setFileLines(g.top, g.left, g.width, g.height, SELECT_BTN));
@@ -276,6 +285,7 @@ void TSetHanyou::showSettings(const PrintSettings& s) {
 void TSetHanyou::YOMIKOMI(const QString& fileName) {
     PrintSettings s = screen();
     const SettingsRead read = readSettingsFile(s, SettingsFolder, fileName);
+    screenFrom_ = read.origin;
     showSettings(s);
     applyCaptions(false);
     callIfSet(links_.profitRatio, read.profitRatio);
@@ -284,6 +294,8 @@ void TSetHanyou::YOMIKOMI(const QString& fileName) {
 void TSetHanyou::ALL_CLEAR() {
     PrintSettings s = screen();
     clearSettings(s, platform::isOwnFile(SettingsFolder + QStringLiteral("MADO.ixi")).valueOrDefaults(false));
+    // The person asked for the clear values: they stand in for no file.
+    screenFrom_ = platform::ReadOrigin();
     showSettings(s);
     // The caption boxes are empty now: the main window shows its defaults.
     applyCaptions(false);

@@ -283,6 +283,18 @@ private:
     int unsavedList_ = -1;
     // The restore under way changed the folder.
     bool restoreChanged_ = false;
+    // Where what the window holds came from. The boxes: the settings file
+    // last read into them (a clearing the person asked for stands for
+    // nothing). The memo: the class-name list last read into it. "SET.ixi"
+    // as read when the window was made. What stands in for a read that
+    // failed is never written over a file; the person is told.
+    platform::ReadOrigin screenFrom_;
+    platform::ReadOrigin memoFrom_;
+    QByteArray setFile_;
+    platform::ReadOrigin setFileFrom_;
+    // The notice of a file left unwritten, target, because the boxes stand
+    // in for a read that failed.
+    QString unreadScreenNotice(const QString& target) const;
 };
 
 } // namespace maintenance

@@ -22,7 +22,8 @@ void TSetHanyou::captionsFromMemo() {
 
 void TSetHanyou::BUMON_YOMIKOMI() {
     if (BUMON_NO == 99) return;
-    BUMON_MEMO->setPlainText(classListMemoText(PartsFolder + lookup::classNameListFileName(BUMON_NO)));
+    BUMON_MEMO->setPlainText(
+        classListMemoText(PartsFolder + lookup::classNameListFileName(BUMON_NO), &memoFrom_));
     BUMON_MEMO->moveCursor(QTextCursor::Start);
     BUMON_MEMO->verticalScrollBar()->setValue(0);
     BUMON_MEMO->show();
@@ -35,6 +36,13 @@ bool TSetHanyou::BUMON_KAKIDASI() {
             b->setText(QString());
     const QStringList names = memo();
     const QString path = PartsFolder + lookup::classNameListFileName(BUMON_NO);
+    if (memoFrom_.unread()) {
+        // The memo stood in for a read that failed: whatever it holds now,
+        // the list's file keeps its names. The next list is read anew.
+        notice(platform::unreadFileLine(memoFrom_));
+        if (BUMON_NO == 0) captionsFromMemo();
+        return true;
+    }
     const platform::Found<bool> changed = classListChanged(path, names);
     if (changed.failed()) {
         // Not written over what could not be read: the names stay in the memo.

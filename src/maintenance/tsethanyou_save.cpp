@@ -43,7 +43,15 @@ TSetHanyou::Written TSetHanyou::SET_TOUROKU(const QString& path) {
     F_NAME_CHK();
     if (screenRefused()) return Written::Refused;
     const QString name = QFileInfo(path).fileName();
-    const platform::LinesWrite write = writer(path, settingsLines(screen()));
+    // Boxes that stand in for a read that failed are written to the
+    // window's scratch files only, never over a settings file.
+    platform::LinesWrite write;
+    if (screenFrom_.unread() && !isScratchFile(name)) {
+        write.status = platform::LinesWrite::Status::Unread;
+        write.path = path;
+    } else {
+        write = writer(path, settingsLines(screen()));
+    }
     const bool written = bool(write);
     if (written && name == kPrintFile) {
         // The new file is in place: the copy of the old one has done its work.
@@ -64,6 +72,10 @@ void TSetHanyou::saveCompletion(const QString& path, const platform::LinesWrite&
         notice(QStringLiteral("登録しました。"));
         for (const QString& older : olderEditionFiles())
             platform::removeFileOf(SettingsFolder + older);
+        return;
+    }
+    if (write.status == platform::LinesWrite::Status::Unread) {
+        notice(unreadScreenNotice(path));
         return;
     }
     // The file was not written (the old one is whole); for "PRINT.ixi" the
@@ -91,9 +103,22 @@ void TSetHanyou::saveCompletion(const QString& path, const platform::LinesWrite&
     notice(QStringLiteral("読込みました。"));
 }
 
+QString TSetHanyou::unreadScreenNotice(const QString& target) const {
+    const QString unread = platform::unreadFileLine(screenFrom_);
+    return target == screenFrom_.path()
+               ? unread
+               : platform::unwrittenFileNotice(target) + QStringLiteral("\r\n\r\n") + unread;
+}
+
 void TSetHanyou::savePrintFile() {
     const QString print = SettingsFolder + kPrintFile;
     const QString backup = SettingsFolder + kPrintBackup;
+    // Nothing is touched for a save that cannot be made: the copy of the
+    // old file stays as it is.
+    if (screenFrom_.unread()) {
+        notice(unreadScreenNotice(print));
+        return;
+    }
     // The copy is made new: whatever stood at its name goes (a link itself).
     platform::removeFileOf(backup);
     // Without a copy of the old file a failed save could not be undone.
@@ -130,7 +155,8 @@ void TSetHanyou::pressSlot(int slot) {
 }
 
 void TSetHanyou::selectFirstSlot() {
-    const int slot = chooseFirstSlot(SettingsFolder, main_.INI_IN(kSetFile, QStringLiteral("[SELECT_BTN]=")));
+    const int slot =
+        chooseFirstSlot(SettingsFolder, platform::settingsValueIn(setFile_, QStringLiteral("[SELECT_BTN]=")));
     if (slot > 0) SBClick(slot);
     pressSlot(slot);
 }
@@ -147,6 +173,10 @@ void TSetHanyou::SBClick(int slot) {
         pressSlot(SELECT_BTN);
         return;
     }
+    // The slot left keeps its profile when the boxes stood in for a read
+    // that failed: the person is told.
+    if (screenFrom_.unread() && OLD_SELECT_BTN > 0)
+        notice(unreadScreenNotice(SettingsFolder + profileFileName(OLD_SELECT_BTN)));
     SELECT_BTN = slot;
     pressSlot(slot);
     // The new slot's profile is read, over a cleared screen when the user
@@ -176,6 +206,8 @@ bool TSetHanyou::SET_BTN_SELECT() {
     if (ACTIVATE_FLG || OLD_SELECT_BTN <= 0 || SELECT_BTN <= 0) return true;
     if (SET_TOUROKU(SettingsFolder + kSlotScratch) == Written::Refused) return false;
     const QString profile = SettingsFolder + profileFileName(SELECT_BTN);
+    // Boxes that stand in for a read that failed are offered for no file.
+    if (screenFrom_.unread()) return true;
     // Byte for byte: a screen showing the sample company is offered too.
     const platform::Found<bool> same = fileHoldsLines(profile, settingsBytes(screen()));
     if (same.failed()) {
@@ -195,6 +227,13 @@ void TSetHanyou::HENKOU_CHK() {
     // Text the file cannot hold was told and nothing can be stored; else a
     // screen that differs from "PRINT.ixi" is offered for saving.
     if (SET_TOUROKU(SettingsFolder + kClosingScratch) == Written::Refused) return;
+    // Boxes that stand in for a read that failed are no change of the
+    // person's: nothing is asked, and no file is written over with them.
+    if (screenFrom_.unread()) {
+        SET_TOUROKU(SettingsFolder + kClosingSlotScratch);
+        notice(unreadScreenNotice(SettingsFolder + kPrintFile));
+        return;
+    }
     const platform::Found<bool> printSame =
         fileHoldsLines(SettingsFolder + kPrintFile, settingsBytes(screen()));
     if (printSame.failed())

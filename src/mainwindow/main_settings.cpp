@@ -72,10 +72,10 @@ QList<ColourKey> partsColourKeys() {
 
 // The lines of a settings or list file; nothing when it does not exist,
 // is no file of the program's own, or cannot be read: the defaults then
-// stay, and a file that could not be read is not written over (the door
-// keeps it, platform::readFailedAt).
-std::optional<QStringList> readExistingLines(const QString& path) {
+// stay, and what stands in for a read that failed says so (into from).
+std::optional<QStringList> readExistingLines(const QString& path, platform::ReadOrigin* from) {
     const platform::Found<QStringList> lines = platform::readLinesCp932(path);
+    if (from) *from = platform::ReadOrigin::of(path, lines);
     if (!lines.found()) return std::nullopt;
     return lines.value();
 }
@@ -140,7 +140,7 @@ QColor toQColor(qint32 colour) {
 
 Set2Read readSet2(const QString& path) {
     Set2Read r;
-    const auto lines = readExistingLines(path);
+    const auto lines = readExistingLines(path, &r.origin);
     if (!lines) return r;
     r.fileFound = true;
 
@@ -211,7 +211,7 @@ platform::LinesWrite writeSet2(const QString& path, const Set2File& d) {
     for (int col = 0; col < 12; ++col)
         lines << QStringLiteral("[SG1_%1_WIDTH]=").arg(col) + number(d.columnWidths[col]);
     lines << QStringLiteral("[SG_FONT_SIZE]=") + number(d.fontSize);
-    return platform::writeLinesCp932Checked(path, lines);
+    return platform::writeHeldLines(path, lines, d.from);
 }
 
 int set2Top(const QString& raw, int currentHeight) {
@@ -263,7 +263,7 @@ const QString kA5Key = QStringLiteral("[A5]=");
 
 SeikyuuRead readSeikyuu(const QString& path) {
     SeikyuuRead r;
-    const auto lines = readExistingLines(path);
+    const auto lines = readExistingLines(path, &r.origin);
     if (!lines) return r;
     r.fileFound = true;
     for (const QString& line : *lines) {
@@ -291,7 +291,7 @@ platform::LinesWrite writeSeikyuu(const QString& path, const SeikyuuFile& d) {
         lines << k.key + flag(d.boxes.*k.box);
     lines << kKeisyouKey + number(d.keisyou);
     lines << kA5Key + flag(d.boxes.a5);
-    return platform::writeLinesCp932Checked(path, lines);
+    return platform::writeHeldLines(path, lines, d.from);
 }
 
 platform::LinesWrite writeCounter(const QString& path, int runCounter) {
@@ -307,12 +307,13 @@ int readCounter(const QString& folder) {
                          -1, std::numeric_limits<int>::max() - 1, -1);
 }
 
-std::optional<QStringList> readComboList(const QString& path) {
-    return readExistingLines(path);
+std::optional<QStringList> readComboList(const QString& path, platform::ReadOrigin* from) {
+    return readExistingLines(path, from);
 }
 
-platform::LinesWrite writeComboList(const QString& path, const QStringList& items) {
-    return platform::writeLinesCp932Checked(path, items);
+platform::LinesWrite writeComboList(const QString& path, const QStringList& items,
+                                    const platform::ReadOrigin& from) {
+    return platform::writeHeldLines(path, items, from);
 }
 
 } // namespace mainwindow

@@ -79,12 +79,17 @@ struct Set2File {
     std::array<QString, 12> hints;             // StaticText7..StaticText18
     std::array<int, 12> columnWidths{};        // slip-grid columns 0..11
     int fontSize = 0;                          // slip-grid font size
+    // Where the window's values came from: standing in for a read of the
+    // file that failed, they are not written over it.
+    platform::ReadOrigin from;
 };
 
 // What reading "SET2.ixi" found. Values the file does not set keep the
 // defaults below or stay empty so that the window keeps its design value.
 struct Set2Read {
     bool fileFound = false;
+    // Read, or the defaults standing in for a read that failed.
+    platform::ReadOrigin origin;
     std::optional<int> prnS;    // only 1, 2 or 3
     std::optional<bool> sunpou; // only false ("0")
     GridColours colours;        // defaults, then what the file sets
@@ -132,12 +137,14 @@ struct SeikyuuBoxes {
 
 struct SeikyuuFile {
     SeikyuuBoxes boxes;
-    int keisyou = -1; // honorific item index, -1 for a typed text
+    int keisyou = -1;          // honorific item index, -1 for a typed text
+    platform::ReadOrigin from; // as Set2File::from
 };
 
 struct SeikyuuRead {
     bool fileFound = false;
-    SeikyuuBoxes ticked; // boxes the file ticks or selects; others stay as they are
+    platform::ReadOrigin origin; // as Set2Read::origin
+    SeikyuuBoxes ticked;         // boxes the file ticks or selects; others stay as they are
     std::optional<int> keisyou;
 };
 
@@ -151,8 +158,11 @@ platform::LinesWrite writeCounter(const QString& path, int runCounter);
 int readCounter(const QString& folder);
 
 // Combo-box list files: every line is an item, empty lines included.
-// Nothing when the file does not exist (or cannot be read).
-std::optional<QStringList> readComboList(const QString& path);
-platform::LinesWrite writeComboList(const QString& path, const QStringList& items);
+// Nothing when the file does not exist (or cannot be read); into from,
+// when given, whether the items the box keeps stand in for a read that
+// failed, which the write then leaves unwritten.
+std::optional<QStringList> readComboList(const QString& path, platform::ReadOrigin* from = nullptr);
+platform::LinesWrite writeComboList(const QString& path, const QStringList& items,
+                                    const platform::ReadOrigin& from);
 
 } // namespace mainwindow

@@ -477,7 +477,7 @@ int TMIRUSOKA::SG1DesignWidth(int col, bool kindColumn, bool shapeShown) {
 void TMIRUSOKA::SET_SG1_COL_WIDTH() {
     const bool shapeShown = SG1->colWidth(4) >= 0;
     auto saved = [&](int col) {
-        return toIntDef(INI_IN(QStringLiteral("SET2.ixi"), QStringLiteral("[SG1_%1_WIDTH]=").arg(col)),
+        return toIntDef(set2Value(QStringLiteral("[SG1_%1_WIDTH]=").arg(col)),
                         SG1DesignWidth(col, true, shapeShown));
     };
     SG1->setColWidth(1, RUI_FLG ? saved(1) : -1);

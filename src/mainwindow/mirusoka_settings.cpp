@@ -32,6 +32,7 @@ void TMIRUSOKA::SET2_YOMIKOMI() {
     PIN = false;
     INS_MODE = true;
     const Set2Read s = readSet2(SettingsFolder + QStringLiteral("SET2.ixi"));
+    set2From_ = s.origin;
     if (!s.fileFound) return;
     if (s.prnS) PRN_S->setCurrentIndex(*s.prnS);
     if (s.sunpou) Sunpou->setChecked(*s.sunpou);
@@ -72,11 +73,13 @@ platform::LinesWrite TMIRUSOKA::SET2_KAKIDASI() {
     for (int c = 0; c < 12; ++c)
         f.columnWidths[c] = SG1->colWidth(c);
     f.fontSize = gridPointSize();
+    f.from = set2From_;
     return writeSet2(SettingsFolder + QStringLiteral("SET2.ixi"), f);
 }
 
 void TMIRUSOKA::SEIKYUU_YOMIKOMI() {
     const SeikyuuRead s = readSeikyuu(SettingsFolder + QStringLiteral("SEIKYUU.ixi"));
+    seikyuuFrom_ = s.origin;
     if (!s.fileFound) return;
     const std::pair<bool, QCheckBox*> boxes[] = {{s.ticked.nouhin, NOUHIN}, {s.ticked.seikyuu, SEIKYUU},
                                                  {s.ticked.juryou, JURYOU}, {s.ticked.hikae, HIKAE},
@@ -96,6 +99,7 @@ platform::LinesWrite TMIRUSOKA::SEIKYUU_KAKIDASI() {
                SOTOZEI->isChecked(), NIGOU->isChecked(),   A5->isChecked()};
     const int index = KEISYOU->findText(KEISYOU->currentText());
     f.keisyou = index;
+    f.from = seikyuuFrom_;
     return writeSeikyuu(SettingsFolder + QStringLiteral("SEIKYUU.ixi"), f);
 }
 
@@ -104,7 +108,7 @@ platform::LinesWrite TMIRUSOKA::COUNTER_KAKIDASI() {
 }
 
 void TMIRUSOKA::COMBO_YOMIKOMI(QComboBox* box, const QString& path) {
-    const auto items = readComboList(path);
+    const auto items = readComboList(path, &listsFrom_[box]);
     if (!items) return;
     const QString text = box->currentText();
     box->clear();
@@ -117,7 +121,16 @@ platform::LinesWrite TMIRUSOKA::COMBO_KAKIDASI(QComboBox* box, const QString& pa
     QStringList items;
     for (int i = 0; i < box->count(); ++i)
         items.append(box->itemText(i));
-    return writeComboList(path, items);
+    return writeComboList(path, items, listsFrom_.value(box));
+}
+
+QString TMIRUSOKA::set2Value(const QString& key) {
+    const QString path = SettingsFolder + QStringLiteral("SET2.ixi");
+    const platform::Found<QString> value = platform::settingsValueLook(path, key);
+    // The window holds what this read gives as well: a failure of it
+    // keeps the file from being written back.
+    set2From_ += platform::ReadOrigin::of(path, value);
+    return value.valueOrDefaults(QString());
 }
 
 } // namespace mainwindow

@@ -733,7 +733,7 @@ void TMIRUSOKA::setupControls() {
     MSG2->hide();
 
     // The grid's font size, when the settings hold one the grid can show.
-    const QString sizeText = INI_IN(QStringLiteral("SET2.ixi"), QStringLiteral("[SG_FONT_SIZE]="));
+    const QString sizeText = set2Value(QStringLiteral("[SG_FONT_SIZE]="));
     if (!sizeText.isEmpty()) {
         bool ok = false;
         int size = sizeText.trimmed().toInt(&ok);

@@ -26,6 +26,7 @@
 #include "store/zip_dictionary.h"
 
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QMainWindow>
 #include <QPoint>
@@ -761,6 +762,15 @@ private:
     void SET2_YOMIKOMI();
     void SEIKYUU_YOMIKOMI();
     void COMBO_YOMIKOMI(QComboBox* box, const QString& path);
+    // Where what the window holds of its settings and list files came
+    // from, each read of the start added: read, or standing in for a read
+    // that failed, which is then not written back at closing. The lists by
+    // the box that holds them.
+    platform::ReadOrigin set2From_;
+    platform::ReadOrigin seikyuuFrom_;
+    QHash<const QComboBox*, platform::ReadOrigin> listsFrom_;
+    // A value of "SET2.ixi" read after the start's first read of it.
+    QString set2Value(const QString& key);
     // Tax rate of the slip date.
     void SET_ZEIRITU();
     void DTP1Change();

@@ -113,12 +113,25 @@ LinesWrite writeLinesCp932Checked(const QString& path, const QStringList& lines,
         data.append(*bytes);
         data.append("\r\n");
     }
-    if (readFailedAt(path))
+    if (readFailedAt(path)) {
+        // What the program holds says where it came from (ReadOrigin); the
+        // door's mark of a last read that failed stops what does not.
         result.status = LinesWrite::Status::Unread;
-    else if (errno = 0; !writeFileBytes(path, data, onlyByRename, access)) {
+        result.readCause = readFailureAt(path) ? errnoWords(readFailureAt(path)) : QString();
+    } else if (errno = 0; !writeFileBytes(path, data, onlyByRename, access)) {
         result.status = LinesWrite::Status::Failed;
         result.error = errno;
     }
+    return result;
+}
+
+LinesWrite writeHeldLines(const QString& path, const QStringList& lines, const ReadOrigin& origin,
+                          bool onlyByRename) {
+    if (!origin.unread()) return writeLinesCp932Checked(path, lines, onlyByRename);
+    LinesWrite result;
+    result.status = LinesWrite::Status::Unread;
+    result.path = path;
+    result.readCause = origin.cause();
     return result;
 }
 
@@ -132,12 +145,24 @@ QString unwrittenFileNotice(const QString& path, int error) {
     return error == 0 ? unwritten : unwritten + QStringLiteral("\r\n") + errnoWords(error, true);
 }
 
+namespace {
+
+QString unreadLine(const QString& path, const QString& cause) {
+    return QStringLiteral("[ ") + path + QStringLiteral(" ]（読み込めなかったため、上書きしません）") +
+           (cause.isEmpty() ? QString() : QStringLiteral("\r\n") + cause);
+}
+
+} // namespace
+
+QString unreadFileLine(const ReadOrigin& origin) {
+    return unreadLine(origin.path(), origin.cause());
+}
+
 QString unwrittenFileLine(const QString& path, int error) {
     const QString line = QStringLiteral("[ ") + path + QStringLiteral(" ]");
     if (readFailedAt(path)) {
         const int error = readFailureAt(path);
-        return line + QStringLiteral("（読み込めなかったため、上書きしません）") +
-               (error ? QStringLiteral("\r\n") + errnoWords(error) : QString());
+        return unreadLine(path, error ? errnoWords(error) : QString());
     }
     // A look that could not tell says nothing of what stands there: the
     // write's own cause is named, else the look's.
@@ -150,6 +175,7 @@ QString unwrittenFileLine(const QString& path, int error) {
 }
 
 QString unwrittenFileLine(const LinesWrite& written) {
+    if (written.status == LinesWrite::Status::Unread) return unreadLine(written.path, written.readCause);
     return unwrittenFileLine(written.path, written.status == LinesWrite::Status::Failed ? written.error : 0);
 }
 
@@ -166,10 +192,9 @@ QString unencodableTextNotice(const LinesWrite& write) {
 }
 
 QString writeFailureNotice(const LinesWrite& write) {
+    if (write.status == LinesWrite::Status::Unread) return unwrittenFileLine(write);
     const QString unwritten =
         unwrittenFileNotice(write.path, write.status == LinesWrite::Status::Failed ? write.error : 0);
-    if (write.status == LinesWrite::Status::Unread)
-        return unwritten + QStringLiteral("\r\n\r\n読み込めなかったファイルのため、上書きしません。");
     if (write.status != LinesWrite::Status::Unencodable) return unwritten;
     return unencodableTextNotice(write) + QStringLiteral("\r\n\r\n") + unwritten;
 }

@@ -69,10 +69,50 @@ Found<QList<ForeignEntry>> foreignProgramFiles(const QString& folder);
 // (ForeignEntry::line); "" when there are none.
 QString foreignFilesNotice(const QList<ForeignEntry>& entries);
 
+// Where what a window or the start holds of one of the program's files
+// came from: read from the file (or the defaults of a file that is not
+// there), which may be written back with the person's edits, or the
+// defaults standing in for a read that failed, which never are. It goes
+// with what is held, so that no later read of the same path, whatever it
+// answers, makes such defaults the file's.
+class ReadOrigin {
+public:
+    // Nothing stands in for a failed read.
+    ReadOrigin() = default;
+    // What a read of the file at path answered: a failure of any kind
+    // (an error, a refusal of what stands there, a file too large) leaves
+    // the file unread.
+    template <typename T> static ReadOrigin of(const QString& path, const Found<T>& read) {
+        ReadOrigin o;
+        if (read.failed()) {
+            o.path_ = path;
+            o.error_ = read.error();
+            o.cause_ = read.cause();
+        }
+        return o;
+    }
+    // What is held also took what another read gave: unread when either
+    // was, named by the first read that failed.
+    ReadOrigin& operator+=(const ReadOrigin& other) {
+        if (!unread() && other.unread()) *this = other;
+        return *this;
+    }
+    bool unread() const { return !path_.isEmpty(); }
+    // Of a file left unread: its path, the errno its read met and why in words.
+    const QString& path() const { return path_; }
+    int error() const { return error_; }
+    const QString& cause() const { return cause_; }
+
+private:
+    QString path_;
+    int error_ = 0;
+    QString cause_;
+};
+
 // What a write of a CP932 text file did.
 struct LinesWrite {
-    // Unread: not written, as the last read of the file failed: what the
-    // program would write is not what the file holds.
+    // Unread: not written, as what would be written stood in for a read of
+    // the file that failed (ReadOrigin).
     enum class Status { Written, Unencodable, Failed, Unread };
     Status status = Status::Written;
     QString path;
@@ -82,6 +122,8 @@ struct LinesWrite {
     QString character;
     // Failed: the errno the write met (0 when none was left).
     int error = 0;
+    // Unread: why the read failed.
+    QString readCause;
     explicit operator bool() const { return status == Status::Written; }
 };
 
@@ -90,6 +132,10 @@ struct LinesWrite {
 // then left as it was.
 LinesWrite writeLinesCp932Checked(const QString& path, const QStringList& lines, bool onlyByRename = false,
                                   FileAccess access = FileAccess::Usual);
+// The same for lines made from what was held of the file: not written
+// (Unread) when that stood in for a read that failed.
+LinesWrite writeHeldLines(const QString& path, const QStringList& lines, const ReadOrigin& origin,
+                          bool onlyByRename = false);
 // The same, true only when written.
 bool writeLinesCp932(const QString& path, const QStringList& lines, bool onlyByRename = false);
 
@@ -101,8 +147,12 @@ QString unwrittenFileNotice(const QString& path, int error = 0);
 // own and so kept the write out ("[ path ]（フォルダなど、通常のファイルではないもの）"),
 // else why on a line of its own when the error is known (not 0).
 QString unwrittenFileLine(const QString& path, int error = 0);
-// The same for a write that failed, with the cause it met.
+// The same for a write that failed, with the cause it met; of one left
+// unread: "[ path ]（読み込めなかったため、上書きしません）" and why the read failed
+// on a line of its own.
 QString unwrittenFileLine(const LinesWrite& written);
+// The line of a file left unwritten as its read failed, with why.
+QString unreadFileLine(const ReadOrigin& origin);
 // Text that holds a character CP932 cannot hold, named with that character.
 QString unencodableTextNotice(const QString& text, const QString& character);
 // The same for a write refused for such text: of a "[KEY]=value" line the

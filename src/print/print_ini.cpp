@@ -11,11 +11,13 @@
 
 namespace print {
 
-PrintIni PrintIni::load(const QString& path) {
+PrintIni PrintIni::load(const QString& path, platform::ReadOrigin* into) {
     PrintIni ini;
-    // Missing or unreadable reads as empty; an unreadable one is then not
-    // written over.
-    ini.bytes_ = platform::readSettingsBytes(path).valueOrDefaults(QByteArray());
+    // Missing or unreadable reads as empty; what stands in for an
+    // unreadable one says so (into).
+    const platform::Found<QByteArray> read = platform::readSettingsBytes(path);
+    if (into) *into += platform::ReadOrigin::of(path, read);
+    ini.bytes_ = read.valueOrDefaults(QByteArray());
     return ini;
 }
 

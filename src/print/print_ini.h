@@ -4,6 +4,8 @@
 // as every other settings file (first line holding the key, up to 200 bytes
 // after it). Numbers are held to a range before a layout uses them, since a
 // hand-edited file may hold anything.
+#include "platform/text_file.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QString>
@@ -54,7 +56,9 @@ public:
     // Every key missing.
     PrintIni() = default;
     // The file as it is now; a missing or unreadable file reads as empty.
-    static PrintIni load(const QString& path);
+    // A read that failed is added to into, when given: what is made of
+    // this copy then stands in for the file and is not written over it.
+    static PrintIni load(const QString& path, platform::ReadOrigin* into = nullptr);
     // Lines of a settings file given as text (tests, and callers that hold
     // the file already).
     static PrintIni fromText(const QString& text);
@@ -82,6 +86,9 @@ public:
     // A key of kIniDefaults, its own default when missing or unreadable.
     int setting(const QString& key, int low, int high) const;
     QColor settingColor(const QString& key) const;
+
+    // The file as read ("" when missing or unreadable).
+    const QByteArray& bytes() const { return bytes_; }
 
 private:
     QByteArray bytes_;

@@ -483,7 +483,7 @@ TEST(ComboList, EmptyLinesAreItemsAndAreWrittenBack) {
     const auto items = mainwindow::readComboList(dir.file("Tanto.LST"));
     ASSERT_TRUE(items.has_value());
     EXPECT_EQ(*items, (QStringList{"山田", "", "鈴木"}));
-    ASSERT_TRUE(mainwindow::writeComboList(dir.file("Tanto2.LST"), *items));
+    ASSERT_TRUE(mainwindow::writeComboList(dir.file("Tanto2.LST"), *items, platform::ReadOrigin()));
     EXPECT_EQ(readBytes(dir.file("Tanto2.LST")), bytes);
 }
 
@@ -494,7 +494,7 @@ TEST(ComboList, MissingFileLeavesTheBoxAlone) {
     const auto items = mainwindow::readComboList(dir.file("KEISYOU.LST"));
     ASSERT_TRUE(items.has_value());
     EXPECT_TRUE(items->isEmpty()) << "an existing empty file empties the box";
-    ASSERT_TRUE(mainwindow::writeComboList(dir.file("KEISYOU.LST"), {}));
+    ASSERT_TRUE(mainwindow::writeComboList(dir.file("KEISYOU.LST"), {}, platform::ReadOrigin()));
     EXPECT_EQ(readBytes(dir.file("KEISYOU.LST")), QByteArray());
 }
 

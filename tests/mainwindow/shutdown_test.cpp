@@ -134,7 +134,11 @@ const Flow kFlows[] = {
      [](const QString& folder) { QDir().mkpath(folder + "SET2.ixi"); },
      nullptr,
      {6, 6, 7},
-     {kClose, "[ {folder}SET2.ixi ]（フォルダなど、通常のファイルではないもの）\r\n\r\n" + kSettingsFailed,
+     {kClose,
+      "[ {folder}SET2.ixi "
+      "]（読み込めなかったため、上書きしません）\r\nフォルダなど、通常のファイルではないものです。"
+      "\r\n\r\n" +
+          kSettingsFailed,
       kToBackup},
      true,
      {"KEISYOU.LST", "Tanto.LST"},
@@ -362,34 +366,49 @@ TEST(Shutdown, DestructionRemovesTheBusyLock) {
     EXPECT_FALSE(QDir(w.folder + "__BUSY__").exists());
 }
 
-// A settings file whose read failed at the start keeps what it holds: the
-// close writes no defaults over it, and says which file it left and why.
+// A settings or list file whose read failed at the start keeps what it
+// holds, whatever a later read of it answers: the close writes none of the
+// defaults that stood in for it over it, and says which file it left and
+// why. SET2.ixi is read again by the start itself; the others are read
+// again here.
 TEST(ShutdownAfterAFailedRead, LeavesTheFileThatCouldNotBeRead) {
-    const QByteArray seikyuu = platform::toCp932(QStringLiteral("[納品書]=1\r\n[請求書]=1\r\n"));
-    for (const int error : {EIO, ESTALE, EMFILE, EACCES}) {
-        SCOPED_TRACE(error);
-        int failed = 0;
-        platform::setFileFaultHook([&failed, error](platform::FileOp op) {
-            if (op != platform::FileOp::Read || platform::faultName() != "SEIKYUU.ixi" || failed > 0)
-                return 0;
-            ++failed;
-            return error;
-        });
-        const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
-        StartedWindow w([&](const QString& folder) {
-            writeBytes(folder + "Joken.LST", kTitles);
-            writeBytes(folder + "SEIKYUU.ixi", seikyuu);
-        });
-        EXPECT_EQ(failed, 1);
-        EXPECT_FALSE(w->NOUHIN->isChecked());
-        ScriptedDialogs dialogs({6, 6, 7});
-        EXPECT_TRUE(w->close());
-        EXPECT_EQ(readBytes(w.folder + "SEIKYUU.ixi"), seikyuu);
-        EXPECT_EQ(dialogs.messages(),
-                  (QStringList{kClose,
-                               "[ " + w.folder + "SEIKYUU.ixi ]（読み込めなかったため、上書きしません）\r\n" +
-                                   platform::errnoWords(error) + "\r\n\r\n" + kSettingsFailed,
-                               QString(kToBackup).replace("{folder}", w.folder)}));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"SEIKYUU.ixi", platform::toCp932(QStringLiteral("[納品書]=1\r\n[請求書]=1\r\n"))},
+        {"SET2.ixi", platform::toCp932(QStringLiteral("[色]=255\r\n[掛率]=0.85\r\n[Top]=7\r\n[Height]=500\r\n"
+                                                      "[SG1_2_WIDTH]=300\r\n[SG_FONT_SIZE]=12\r\n"))},
+        {"KEISYOU.LST", platform::toCp932(QStringLiteral("御中\r\n殿\r\n"))},
+        {"Tanto.LST", platform::toCp932(QStringLiteral("山田\r\n佐藤\r\n"))},
+    };
+    for (const Case& c : cases) {
+        for (const int error : {EIO, ESTALE, EMFILE, EACCES}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(error));
+            int failed = 0;
+            platform::setFileFaultHook([&failed, &c, error](platform::FileOp op) {
+                if (op != platform::FileOp::Read || platform::faultName() != c.name || failed > 0) return 0;
+                ++failed;
+                return error;
+            });
+            const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
+            StartedWindow w([&](const QString& folder) {
+                writeBytes(folder + "Joken.LST", kTitles);
+                writeBytes(folder + c.name, c.bytes);
+            });
+            EXPECT_EQ(failed, 1);
+            ASSERT_TRUE(platform::readFileBytes(w.folder + c.name).found());
+            ScriptedDialogs dialogs({6, 6, 7});
+            EXPECT_TRUE(w->close());
+            EXPECT_EQ(readBytes(w.folder + c.name), c.bytes);
+            EXPECT_EQ(
+                dialogs.messages(),
+                (QStringList{kClose,
+                             "[ " + w.folder + c.name + " ]（読み込めなかったため、上書きしません）\r\n" +
+                                 platform::errnoWords(error) + "\r\n\r\n" + kSettingsFailed,
+                             QString(kToBackup).replace("{folder}", w.folder)}));
+        }
     }
 }
 
