@@ -154,16 +154,22 @@ SettingsWorld& settingsWorld(void* p) {
     return *static_cast<SettingsWorld*>(p);
 }
 
-// 登録 saves profile 1 first when asked, then "PRINT.ixi": the box that
-// follows the question tells the profile's end, the last box the file's.
-Action settingsSave() {
+// An action in a SettingsWorld, the settings window let go between runs.
+Action overSettings(const char* name) {
     Action a;
-    a.name = "the settings window's open and save";
-    a.quiet = {kProfileQuestion, kSettingsSaved};
-    a.replies = {{kProfileQuestion, 6}};
+    a.name = name;
     a.prepare = [] { return std::make_shared<SettingsWorld>(); };
     a.reset = [](void* p) { settingsWorld(p).settings.reset(); };
     a.home = [](void* p) { return settingsWorld(p).w.home.path(); };
+    return a;
+}
+
+// 登録 saves profile 1 first when asked, then "PRINT.ixi": the box that
+// follows the question tells the profile's end, the last box the file's.
+Action settingsSave() {
+    Action a = overSettings("the settings window's open and save");
+    a.quiet = {kProfileQuestion, kSettingsSaved};
+    a.replies = {{kProfileQuestion, 6}};
     a.act = [](void* p) {
         SettingsWorld& s = settingsWorld(p);
         s.open();
@@ -204,13 +210,9 @@ Action settingsSave() {
 // could or could not read, every file it shows keeps its bytes, though
 // the person says yes to every offer to save.
 Action settingsOpenAndClose() {
-    Action a;
-    a.name = "the settings window's open and close";
+    Action a = overSettings("the settings window's open and close");
     a.replies = {{QStringLiteral("変更を登録しますか？"), 6},
                  {QStringLiteral("『 設定1 』 の変更を登録しますか？"), 6}};
-    a.prepare = [] { return std::make_shared<SettingsWorld>(); };
-    a.reset = [](void* p) { settingsWorld(p).settings.reset(); };
-    a.home = [](void* p) { return settingsWorld(p).w.home.path(); };
     a.act = [](void* p) {
         SettingsWorld& s = settingsWorld(p);
         s.open();
