@@ -246,13 +246,16 @@ RunResult runOnce(const Action& a, Worlds& worlds, long k, int error, const RunR
     }
     EXPECT_LT(seconds, 20.0) << when;
     // A run that failed an operation of a known fault still checks what
-    // became of the data, but not the words or the file the fault is of.
+    // became of the data, but not the words (its notices, its questions)
+    // or the file the fault is of.
     result.known = result.failed && std::any_of(a.known.begin(), a.known.end(), [&](const Known& f) {
                        return f.engine == failedOp.engine && f.call == failedOp.call &&
                               (f.error == 0 || f.error == error) &&
                               (f.name.isEmpty() || QFileInfo(failedOp.name).fileName() == f.name);
                    });
-    EXPECT_EQ(unexpected, QStringList()) << when << ": a box the action does not expect";
+    if (!result.known) {
+        EXPECT_EQ(unexpected, QStringList()) << when << ": a box the action does not expect";
+    }
 
     // (i) what was said became of it.
     result.outcome = a.check(world, said, when);

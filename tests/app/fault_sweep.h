@@ -148,8 +148,9 @@ struct Reply {
 // A fault of the program the sweep found, being mended elsewhere: the runs
 // that fail an operation of this kind (of the engine's or the door's, a
 // FileOp or a SystemCall; on the file so named, where one is given) with
-// error (0: any) still check what became of the data, but not whether the
-// notices name the cause, nor the file whose read failed.
+// error (0: any) still check what became of the data, but not the words
+// (whether the notices name the cause, whether a box was expected), nor the
+// file whose read failed.
 struct Known {
     bool engine;
     int call;

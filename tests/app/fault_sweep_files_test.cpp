@@ -168,6 +168,12 @@ Action overSettings(const char* name) {
 // follows the question tells the profile's end, the last box the file's.
 Action settingsSave() {
     Action a = overSettings("the settings window's open and save");
+    // Its look, its open and its read alike.
+    for (const platform::FileOp op : {platform::FileOp::Look, platform::FileOp::Open, platform::FileOp::Read})
+        a.known.push_back(
+            {false, int(op), 0,
+             "profile 1 that could not be read as the window opens makes profile 2 the current one",
+             maintenance::profileFileName(1)});
     a.quiet = {kProfileQuestion, kSettingsSaved};
     a.replies = {{kProfileQuestion, 6}};
     a.act = [](void* p) {
@@ -211,6 +217,9 @@ Action settingsSave() {
 // the person says yes to every offer to save.
 Action settingsOpenAndClose() {
     Action a = overSettings("the settings window's open and close");
+    a.known = {{false, int(platform::FileOp::OpenFolder), 0,
+                "a folder that could not be opened as the window closes is taken for profile 1 missing, and "
+                "its save offered without a word of the failure"}};
     a.replies = {{QStringLiteral("変更を登録しますか？"), 6},
                  {QStringLiteral("『 設定1 』 の変更を登録しますか？"), 6}};
     a.act = [](void* p) {

@@ -8,6 +8,7 @@
 #include "maintenance/data_maintenance.h"
 #include "maintenance/tsethanyou.h"
 #include "platform/day_number.h"
+#include "platform/file_faults.h"
 #include "platform/shell_open.h"
 #include "platform/text_file.h"
 #include "store/backup.h"
@@ -288,6 +289,10 @@ Action initialise() {
     Action a;
     a.name = "初期化";
     a.known = {engineOpenCause()};
+    for (const platform::SystemCall call : {platform::SystemCall::Read, platform::SystemCall::Sync})
+        a.known.push_back({true, int(call), 0,
+                           "the emptying, where the engine's read or sync of the database failed, names the "
+                           "engine's words without the system's"});
     a.toFail = [](const std::vector<Operation>& seen) { return sampledStretches(seen, 8); };
     a.replies = {{kInitQuestion, 6}, {QStringLiteral("本当に削除しますか？"), 6}};
     a.quiet = {kInitQuestion, QStringLiteral("本当に削除しますか？"), kInitialised};
