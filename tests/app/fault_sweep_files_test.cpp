@@ -168,12 +168,12 @@ Action overSettings(const char* name) {
 // follows the question tells the profile's end, the last box the file's.
 Action settingsSave() {
     Action a = overSettings("the settings window's open and save");
-    // Its look, its open and its read alike.
+    // Its looks, opens and reads alike, of "PRINT.ixi" and the profiles.
     for (const platform::FileOp op : {platform::FileOp::Look, platform::FileOp::Open, platform::FileOp::Read})
         a.known.push_back(
             {false, int(op), 0,
-             "profile 1 that could not be read as the window opens makes profile 2 the current one",
-             maintenance::profileFileName(1)});
+             "a settings file the window could not read as it opens makes profile 2 the current "
+             "one, and 登録 offers to save that"});
     a.quiet = {kProfileQuestion, kSettingsSaved};
     a.replies = {{kProfileQuestion, 6}};
     a.act = [](void* p) {
