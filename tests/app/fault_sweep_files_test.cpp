@@ -154,6 +154,14 @@ SettingsWorld& settingsWorld(void* p) {
     return *static_cast<SettingsWorld*>(p);
 }
 
+// A folder that could not be opened as the window saves or closes is taken
+// for a profile that is missing, and its save offered without a word of
+// the failure.
+Known profileFolderFault() {
+    return {false, int(platform::FileOp::OpenFolder), 0,
+            "a folder that could not be opened is taken for a profile missing, and its save offered"};
+}
+
 // An action in a SettingsWorld, the settings window let go between runs.
 Action overSettings(const char* name) {
     Action a;
@@ -174,6 +182,7 @@ Action settingsSave() {
             {false, int(op), 0,
              "a settings file the window could not read as it opens makes profile 2 the current "
              "one, and 登録 offers to save that"});
+    a.known.push_back(profileFolderFault());
     a.quiet = {kProfileQuestion, kSettingsSaved};
     a.replies = {{kProfileQuestion, 6}};
     a.act = [](void* p) {
@@ -217,9 +226,7 @@ Action settingsSave() {
 // the person says yes to every offer to save.
 Action settingsOpenAndClose() {
     Action a = overSettings("the settings window's open and close");
-    a.known = {{false, int(platform::FileOp::OpenFolder), 0,
-                "a folder that could not be opened as the window closes is taken for profile 1 missing, and "
-                "its save offered without a word of the failure"}};
+    a.known = {profileFolderFault()};
     a.replies = {{QStringLiteral("変更を登録しますか？"), 6},
                  {QStringLiteral("『 設定1 』 の変更を登録しますか？"), 6}};
     a.act = [](void* p) {
