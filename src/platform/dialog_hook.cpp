@@ -17,6 +17,7 @@ struct ScriptState {
     bool active = false;
     QList<int> answers;
     QList<std::optional<QString>> texts;
+    DialogScript::Answerer byText;
     QList<DialogRecord> records;
     int unanswered = 0;
     QString logPath;
@@ -92,9 +93,12 @@ int showDialog(const DialogRequest& request) {
     ScriptState& s = script();
     int answer = 0;
     if (s.active) {
-        DialogRecord rec{request, 0, !s.answers.isEmpty()};
-        if (!s.answers.isEmpty())
-            answer = s.answers.takeFirst();
+        const std::optional<int> given = s.byText              ? s.byText(request)
+                                         : s.answers.isEmpty() ? std::nullopt
+                                                               : std::optional<int>(s.answers.takeFirst());
+        DialogRecord rec{request, 0, given.has_value()};
+        if (given)
+            answer = *given;
         else
             ++s.unanswered;
         rec.answer = answer;
@@ -148,8 +152,14 @@ void DialogScript::start(const QList<int>& answers) {
     s.active = true;
     s.answers = answers;
     s.texts.clear();
+    s.byText = nullptr;
     s.records.clear();
     s.unanswered = 0;
+}
+
+void DialogScript::answerByText(Answerer answer) {
+    start({});
+    script().byText = std::move(answer);
 }
 
 #ifdef MIRUSOKA_TEST_HOOKS
@@ -182,6 +192,7 @@ void DialogScript::stop() {
     s.active = false;
     s.answers.clear();
     s.texts.clear();
+    s.byText = nullptr;
 }
 
 bool DialogScript::active() {

@@ -5,7 +5,8 @@
 //
 // Scripted answers: when a script is active (tests, or MIRUSOKA_ANSWERS for
 // the real program built with the tests) each box is answered from the queue instead of being
-// shown, 0 once the queue is used up. MIRUSOKA_DIALOG_LOG names a file that
+// shown, 0 once the queue is used up; or, where a test answers by text, by
+// what the box says, 0 for a box the test did not expect. MIRUSOKA_DIALOG_LOG names a file that
 // gets one line per box: caption TAB message (CR LF as \n) TAB answer.
 #include <QList>
 #include <QString>
@@ -84,6 +85,11 @@ public:
     static void queueTexts(const QList<std::optional<QString>>& texts);
     // More answers after those queued, the boxes shown so far kept.
     static void queueAnswers(const QList<int>& answers);
+    // Starts scripting that answers each box by what it says: answer gives
+    // the box's answer, or nothing for a box not expected, which is then
+    // answered 0 and counted unanswered. The queues are not used.
+    using Answerer = std::function<std::optional<int>(const DialogRequest&)>;
+    static void answerByText(Answerer answer);
 #ifdef MIRUSOKA_TEST_HOOKS
     // Reads MIRUSOKA_ANSWERS and MIRUSOKA_DIALOG_LOG; scripting starts only
     // when MIRUSOKA_ANSWERS is set. Only a build with the tests has it.

@@ -530,15 +530,28 @@ void copyDatabase(const QString& from, const QString& to) {
     }
     // Whole on the disk before it has the name others read, and still the
     // file this copy made.
+    // A sync that failed is said with the system's words.
+    const auto failedSync = [] {
+        const int error = errno;
+        const QString cause =
+            describeSqliteError(SQLITE_IOERR) + QStringLiteral("\r\n") + platform::errnoWords(error, true);
+        return SqliteError(SQLITE_IOERR, cause, cause);
+    };
+    if (!platform::fileOpGoesOn(platform::FileOp::Sync) || ::fsync(fd) != 0) throw failedSync();
     struct stat made {};
-    if (::fsync(fd) != 0 || ::fstat(fd, &made) != 0 ||
-        !into.entry(staged).sameFileAs(platform::entryOf(made)))
+    if (::fstat(fd, &made) != 0 || !into.entry(staged).sameFileAs(platform::entryOf(made)))
         throw SqliteError(SQLITE_IOERR, QStringLiteral("the staged copy did not hold"));
     // Never over a database that appeared meanwhile: that one is another's.
     switch (into.renameNoReplace(staged, name)) {
     case platform::NoReplace::Placed:
+        // Done only once its name is on the disk too; else the copy this
+        // call placed goes again.
+        if (!into.sync()) {
+            const SqliteError failed = failedSync();
+            into.removeFile(name);
+            throw failed;
+        }
         placed = true;
-        into.sync();
         return;
     case platform::NoReplace::Taken: {
         const QString cause =

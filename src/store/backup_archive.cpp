@@ -91,10 +91,13 @@ void writeMember(QIODevice& out, const QString& path, const QString& archive) {
     if (size > kMaxArchiveMemberBytes)
         fail(QStringLiteral("[ ") + path + QStringLiteral(" ] は大きすぎるため保存できません。"));
     const QByteArray name = platform::toCp932(QFileInfo(path).fileName());
-    if (!platform::fileOpGoesOn(platform::FileOp::Write)) failWriting(archive);
-    writeInt32(out, name.size(), archive);
-    if (out.write(name) != name.size()) failWriting(archive);
-    writeInt32(out, size, archive);
+    // The header in one write: its name's length, its name, its size.
+    QByteArray header(4, '\0');
+    qToLittleEndian<qint32>(static_cast<qint32>(name.size()), header.data());
+    header += name;
+    header.resize(header.size() + 4);
+    qToLittleEndian<qint32>(static_cast<qint32>(size), header.data() + header.size() - 4);
+    if (out.write(header) != header.size()) failWriting(archive);
 
     ZStream s;
     if (deflateInit(&s.z, Z_DEFAULT_COMPRESSION) != Z_OK) fail(writeError);
@@ -352,28 +355,40 @@ QString CompressFiles(const QStringList& files, const ArchiveNames& names) {
             fd = -1;
         }
     }
-    QFile out;
-    if (fd < 0 || !out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        if (fd >= 0) ::close(fd);
-        if (fd >= 0) folder.removeFile(temporary);
+    if (fd < 0)
         fail(QStringLiteral("[ ") + first + QStringLiteral(" ] を作成できませんでした。"),
              platform::errnoWords(error, true));
+    auto removeTemporary = qScopeGuard([&] {
+        if (fd >= 0) ::close(fd);
+        folder.removeFile(temporary);
+    });
+    {
+        // Every piece goes through the one write loop, each write's result
+        // checked: an archive cut short by a full disk is never said saved.
+        platform::DescriptorWriter out(fd);
+        writeInt32(out, files.size(), first);
+        for (const QString& path : files)
+            writeMember(out, path, first);
     }
-    auto removeTemporary = qScopeGuard([&] { folder.removeFile(temporary); });
-    writeInt32(out, files.size(), first);
-    for (const QString& path : files)
-        writeMember(out, path, first);
-    if (!out.flush() || ::fsync(out.handle()) != 0) failWriting(first);
-    out.close();
+    const bool synced = platform::fileOpGoesOn(platform::FileOp::Sync) && ::fsync(fd) == 0;
+    const int closed = ::close(fd);
+    fd = -1;
+    if (!synced || closed != 0) failWriting(first);
     for (int attempt = 0;; ++attempt) {
         const QString path = attempt == 0 ? first : names(attempt);
         if (path.isEmpty())
             fail(QStringLiteral("[ ") + first + QStringLiteral(" ] と同じ名前のファイルがあります。"));
-        switch (
-            folder.renameNoReplaceInto(temporary, platform::openFolderOf(path), platform::fileNameOf(path))) {
+        const platform::OpenFolder target = platform::openFolderOf(path);
+        switch (folder.renameNoReplaceInto(temporary, target, platform::fileNameOf(path))) {
         case platform::NoReplace::Placed:
             removeTemporary.dismiss();
-            platform::openFolderOf(path).sync();
+            // Said saved only once its name is on the disk too.
+            if (!target.sync()) {
+                const int error = errno;
+                target.removeFile(platform::fileNameOf(path));
+                errno = error;
+                failWriting(path);
+            }
             return path;
         case platform::NoReplace::Taken:
             continue;

@@ -110,12 +110,13 @@ int drawNumber(Transaction& tx) {
     const QString noNumber = QStringLiteral("新規伝票№が取得できませんでした。");
     bool ok = false;
     int n = 0;
-    const std::optional<SqliteTable> counter = tx.tryQuery(QStringLiteral("SELECT MAX(id) FROM kvo_bangou"));
-    if (counter && counter->count() == 1) n = counter->fieldAsString(0).toInt(&ok);
+    // A read that failed says why, and is never taken for a number that
+    // is free.
+    const SqliteTable counter = tx.query(QStringLiteral("SELECT MAX(id) FROM kvo_bangou"), {}, noNumber);
+    if (counter.count() == 1) n = counter.fieldAsString(0).toInt(&ok);
     if (!ok) tx.abort(noNumber);
-    const std::optional<SqliteTable> taken =
-        tx.tryQuery(QStringLiteral("SELECT num FROM kvo1 WHERE num=?"), {n});
-    if (!taken || taken->count() == 0) return n;
+    const SqliteTable taken = tx.query(QStringLiteral("SELECT num FROM kvo1 WHERE num=?"), {n}, noNumber);
+    if (taken.count() == 0) return n;
     const SqliteTable top = tx.query(QStringLiteral("SELECT MAX(num) AS num FROM kvo1"), {},
                                      QStringLiteral("新規伝票№を取得できませんでした。(C500)"));
     n = top.fieldAsString(0).toInt() + 1;

@@ -37,8 +37,23 @@ bool onlyReads(platform::SystemCall call) {
 
 } // namespace
 
+std::string describe(const Operation& op) {
+    static const char* const door[] = {"create", "write", "rename", "removal", "truncation",
+                                       "look",   "open",  "read",   "listing", "folder's open",
+                                       "lock",   "sync",  "touch"};
+    static const char* const engine[] = {"open",    "read",  "write",       "sync", "truncation", "look",
+                                         "removal", "close", "folder made", "lock", "unlock"};
+    std::string words = op.engine ? std::string("the engine's ") + engine[op.call]
+                                  : std::string("the door's ") + door[op.call];
+    if (!op.name.isEmpty()) words += " of " + op.name.toStdString();
+    return words;
+}
+
 CountedOperations::CountedOperations(long failAt, int error) : failAt_(failAt), error_(error) {
-    platform::setFileFaultHook([this](platform::FileOp op) { return next({onlyReads(op), false}); });
+    platform::setFileFaultHook([this](platform::FileOp op) {
+        Operation seen{onlyReads(op), false, false, 0, false, int(op), platform::faultName()};
+        return next(std::move(seen));
+    });
     platform::setSystemCallHook([this](platform::SystemCall call) {
         using platform::SystemCall;
         const bool locks = call == SystemCall::Lock;
@@ -46,13 +61,19 @@ CountedOperations::CountedOperations(long failAt, int error) : failAt_(failAt), 
                            call == SystemCall::Look || call == SystemCall::Close ||
                            call == SystemCall::Unlock || locks;
         const int apart = call == SystemCall::Write ? ENOSPC : locks ? EACCES : 0;
-        return next({onlyReads(call), alike, alike, apart});
+        return next({onlyReads(call), alike, alike, apart, true, int(call), QString()});
     });
 }
 
 CountedOperations::~CountedOperations() {
     platform::setFileFaultHook({});
     platform::setSystemCallHook({});
+}
+
+int CountedOperations::next(Operation op) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    seen_.push_back(std::move(op));
+    return long(seen_.size()) == failAt_ ? error_ : 0;
 }
 
 // The k to fail of a run whose operations the counting run saw: every one
@@ -92,19 +113,18 @@ QMap<QString, QByteArray> filesUnder(const QString& root) {
     return files;
 }
 
-// The rule the notices of a failure keep: one names the cause, in the words
-// the program has for the error (errnoWords), or in the engine's words for
-// a call on its files that failed. A bare code ("登録エラー(R202)") or a
-// notice that only says something went wrong does not.
-bool namesTheCause(const QString& notice, int error) {
+bool namesTheCause(const QString& notice, const Operation& failed, int error) {
     QStringList causes;
     // Inside another sentence the words go without their full stop.
     for (QString words : {platform::errnoWords(error), platform::errnoWords(error, true)}) {
         if (words.endsWith(QStringLiteral("。"))) words.chop(1);
         causes << words;
     }
-    for (const int code : {SQLITE_IOERR, SQLITE_FULL, SQLITE_CANTOPEN, SQLITE_PERM, SQLITE_READONLY})
-        causes << store::describeSqliteError(code);
+    using platform::SystemCall;
+    if (failed.engine && failed.call == int(SystemCall::Lock) && error == EACCES)
+        causes << store::describeSqliteError(SQLITE_BUSY);
+    if (failed.engine && failed.call == int(SystemCall::Write) && error == ENOSPC)
+        causes << store::describeSqliteError(SQLITE_FULL);
     for (const QString& cause : std::as_const(causes))
         if (notice.contains(cause)) return true;
     return false;
@@ -115,63 +135,177 @@ const std::vector<int>& errors() {
     return list;
 }
 
+namespace {
+
+// The files under home as snapshot holds them, written in place (a
+// database a window holds open keeps its file), those the run added
+// removed.
+void putBack(const QString& home, const QMap<QString, QByteArray>& snapshot) {
+    QDirIterator it(home, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                    QDirIterator::Subdirectories);
+    QStringList added, folders;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isDir() && !info.isSymLink())
+            folders << path;
+        else if (!snapshot.contains(path))
+            added << path;
+    }
+    for (const QString& path : std::as_const(added))
+        ASSERT_TRUE(QFile::remove(path)) << path.toStdString();
+    // The deepest first: a folder the run made goes once it is empty.
+    std::sort(folders.begin(), folders.end(), [](const QString& a, const QString& b) { return a > b; });
+    for (const QString& path : std::as_const(folders))
+        QDir().rmdir(path);
+    for (auto f = snapshot.begin(); f != snapshot.end(); ++f) {
+        QDir().mkpath(QFileInfo(f.key()).path());
+        QFile file(f.key());
+        if (file.open(QIODevice::ReadOnly) && file.readAll() == f.value()) continue;
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << f.key().toStdString();
+        ASSERT_EQ(file.write(f.value()), f.value().size()) << f.key().toStdString();
+    }
+}
+
+// The world of one action, made once and put back between runs where the
+// action can reset it.
+class Worlds {
+public:
+    explicit Worlds(const Action& a) : a_(a) {}
+    void* next() {
+        const Clock::time_point start = Clock::now();
+        if (world_ && a_.reset) {
+            putBack(home_, snapshot_);
+            a_.reset(world_.get());
+        } else {
+            world_.reset();
+            world_ = a_.prepare();
+            home_ = a_.home(world_.get());
+            snapshot_ = filesUnder(home_);
+        }
+        making += std::chrono::duration<double>(Clock::now() - start).count();
+        return world_.get();
+    }
+    const QMap<QString, QByteArray>& before() const { return snapshot_; }
+    const QString& home() const { return home_; }
+    double making = 0;
+
+private:
+    const Action& a_;
+    std::shared_ptr<void> world_;
+    QString home_;
+    QMap<QString, QByteArray> snapshot_;
+};
+
 // Runs the action once with the k-th operation failed with error (k 0:
-// none), and checks what every run must keep.
-RunResult runOnce(const Action& a, long k, int error) {
-    const std::string when = std::string(a.name) + ", operation " + std::to_string(k) + " failed with " +
-                             (error ? std::strerror(error) : "nothing");
-    const std::shared_ptr<void> world = a.prepare();
-    const QString home = a.home(world.get());
-    const QMap<QString, QByteArray> before = filesUnder(home);
+// none), and checks what every run must keep. clean: the outcome of the
+// run where nothing failed.
+RunResult runOnce(const Action& a, Worlds& worlds, long k, int error, const RunResult& clean) {
+    void* const world = worlds.next();
+    const QMap<QString, QByteArray>& before = worlds.before();
+    std::string when = std::string(a.name) + ", operation " + std::to_string(k) + " failed with " +
+                       (error ? std::strerror(error) : "nothing");
     Said said;
     RunResult result;
+    QList<Reply> replies = a.replies;
+    if (a.repliesOf) replies += a.repliesOf(world);
+    QStringList unexpected;
     const Clock::time_point start = Clock::now();
     {
         const Watchdog watchdog(when, std::chrono::seconds(120));
-        // The action's questions answered as its script says; a box it
-        // does not expect is answered 0 (no) once the script is used up.
-        platform::DialogScript::start(a.answers);
+        // Each question answered by its text; a notice's one button pressed.
+        platform::DialogScript::answerByText([&](const platform::DialogRequest& box) -> std::optional<int> {
+            if (box.noCaption.isEmpty()) return 6;
+            for (const Reply& r : std::as_const(replies))
+                if (r.asks(box.message)) return r.answer;
+            unexpected << box.message;
+            return std::nullopt;
+        });
         {
             CountedOperations counted(k, error);
-            a.act(world.get());
+            a.act(world);
             result.seen = counted.seen();
             result.failed = counted.failed();
         }
         for (const platform::DialogRecord& r : platform::DialogScript::records())
             said.notices << r.request.message;
+        if (platform::DialogScript::unanswered() > unexpected.size())
+            unexpected << QStringLiteral("(a text box)");
         platform::DialogScript::start({});
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const Operation failedOp =
+        k > 0 && long(result.seen.size()) >= k ? result.seen[size_t(k - 1)] : Operation{};
+    if (k > 0) {
+        // A run that never came to its k failed nothing: it tells nothing
+        // of the operation it was for.
+        EXPECT_TRUE(result.failed) << when << ": the action ended after " << result.seen.size()
+                                   << " operations";
+        if (result.failed) when += " (" + describe(failedOp) + ")";
+    }
     EXPECT_LT(seconds, 20.0) << when;
+    // A run that failed an operation of a known fault still checks what
+    // became of the data, but not the words (its notices, its questions)
+    // or the file the fault is of.
+    result.known = result.failed && std::any_of(a.known.begin(), a.known.end(), [&](const Known& f) {
+                       return f.engine == failedOp.engine && f.call == failedOp.call &&
+                              (f.error == 0 || f.error == error) &&
+                              (f.name.isEmpty() || QFileInfo(failedOp.name).fileName() == f.name);
+                   });
+    if (!result.known) {
+        EXPECT_EQ(unexpected, QStringList()) << when << ": a box the action does not expect";
+    }
 
     // (i) what was said became of it.
-    a.check(world.get(), said, when);
-    // (ii) no file that could not be read was written over.
-    for (auto it = before.begin(); it != before.end(); ++it) {
-        if (!platform::readFailedAt(it.key())) continue;
-        QFile f(it.key());
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << when << ": " << it.key().toStdString() << " is gone";
-        EXPECT_EQ(f.readAll(), it.value()) << when << ": " << it.key().toStdString() << " written over";
-        platform::noteRead(it.key(), false);
+    result.outcome = a.check(world, said, when);
+    // (ii) no file that could not be read or looked at, and that a run
+    // where nothing failed leaves as it is, was written over: what stood in
+    // for it is not its content.
+    if (k == 0) {
+        const QMap<QString, QByteArray> after = filesUnder(worlds.home());
+        for (auto it = before.begin(); it != before.end(); ++it)
+            if (after.value(it.key()) != it.value()) result.rewritten << it.key().mid(worlds.home().size());
     }
-    // (iv) the notices of the failure name it: one box of them at least
-    // (a failed save says first why, then what it did not do).
+    if (result.failed && !result.known && !failedOp.engine && failedOp.reads && !failedOp.name.isEmpty()) {
+        const QString name = QFileInfo(failedOp.name).fileName();
+        for (auto it = before.begin(); it != before.end(); ++it) {
+            if (QFileInfo(it.key()).fileName() != name ||
+                clean.rewritten.contains(it.key().mid(worlds.home().size())))
+                continue;
+            QFile f(it.key());
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << when << ": " << it.key().toStdString() << " is gone";
+            EXPECT_EQ(f.readAll(), it.value()) << when << ": " << it.key().toStdString() << " written over";
+        }
+    }
+    // What the program remembers of a failed read is the run's own.
+    for (auto it = before.begin(); it != before.end(); ++it)
+        platform::noteRead(it.key(), false);
+    // (iii) the notices of the failure name it: one box of them at least
+    // (a failed save says first why, then what it did not do); a failure
+    // that said nothing left the data as a run where nothing failed.
     QStringList quiet = a.quiet;
-    if (a.quietOf) quiet += a.quietOf(world.get());
+    if (a.quietOf) quiet += a.quietOf(world);
     QStringList notices;
     for (const QString& notice : std::as_const(said.notices))
         if (!quiet.contains(notice) && !(a.quietShape && a.quietShape(notice))) notices << notice;
     if (!notices.isEmpty()) {
         EXPECT_TRUE(result.failed) << when
                                    << ": notices where nothing failed: " << notices.join(" / ").toStdString();
-        if (result.failed) {
+        if (result.failed && !result.known) {
             EXPECT_TRUE(std::any_of(notices.begin(), notices.end(),
-                                    [&](const QString& n) { return namesTheCause(n, error); }))
+                                    [&](const QString& n) { return namesTheCause(n, failedOp, error); }))
                 << when << ": no notice names the cause: " << notices.join(" / ").toStdString();
         }
+    } else if (k > 0) {
+        EXPECT_EQ(result.outcome, clean.outcome)
+            << when << ": the failure changed what became of the data, and "
+            << "nothing said so";
     }
     return result;
 }
+
+} // namespace
 
 std::vector<Run> runsOf(const std::vector<Operation>& seen, const std::vector<long>& ks) {
     const std::vector<int>& all = errors();
@@ -204,10 +338,18 @@ std::vector<Run> runsOf(const std::vector<Operation>& seen, const std::vector<lo
 // which tell what the sweep costs the suite.
 void sweep(const Action& a) {
     const Clock::time_point start = Clock::now();
-    const RunResult counting = runOnce(a, 0, 0);
+    Worlds worlds(a);
+    RunResult counting = runOnce(a, worlds, 0, 0, RunResult());
     ASSERT_FALSE(::testing::Test::HasFailure()) << a.name << " fails with nothing failed";
-    const std::vector<long> ks = a.toFail ? a.toFail(counting.seen) : operationsToFail(counting.seen);
     long runs = 1;
+    long known = 0;
+    // Counted again in a world put back, as every later run finds it.
+    if (a.reset) {
+        counting = runOnce(a, worlds, 0, 0, RunResult());
+        ASSERT_FALSE(::testing::Test::HasFailure()) << a.name << " fails with nothing failed, put back";
+        ++runs;
+    }
+    const std::vector<long> ks = a.toFail ? a.toFail(counting.seen) : operationsToFail(counting.seen);
     // After a run that failed a check, the sweep goes on with the next
     // error: the same fault at the following k says nothing new.
     const auto checksFailed = [] {
@@ -216,19 +358,21 @@ void sweep(const Action& a) {
     int brokenWith = 0;
     for (const Run& run : runsOf(counting.seen, ks)) {
         if (run.error == brokenWith) continue;
-        if (std::any_of(a.known.begin(), a.known.end(), [&](const Known& f) {
-                return f.k == run.k && (f.error == 0 || f.error == run.error);
-            }))
-            continue;
         const int before = checksFailed();
-        runOnce(a, run.k, run.error);
+        if (runOnce(a, worlds, run.k, run.error, counting).known) ++known;
         ++runs;
         if (checksFailed() != before) brokenWith = run.error;
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("fault sweep: %s: %zu operations, %ld runs, %.1f s\n", a.name, counting.seen.size(), runs,
-                seconds);
+    std::printf("fault sweep: %s: %zu operations, %ld runs (%ld at a known fault), %.1f s (%.1f s "
+                "of it making and putting back its world, %.3f s a run)\n",
+                a.name, counting.seen.size(), runs, known, seconds, worlds.making, seconds / double(runs));
     std::fflush(stdout);
+}
+
+Known engineOpenCause() {
+    return {true, int(platform::SystemCall::Open), 0,
+            "a failed open of the engine's files is said with another error's words or none"};
 }
 
 extern const QString kSaved = QStringLiteral("『 売上げ伝票 』 を登録しました。");
@@ -249,10 +393,10 @@ void storeSlip(store::SqliteDatabase& db, int num, int kcode, const QString& nam
     ASSERT_TRUE(store::saveSlip(db, s, false, num).saved);
 }
 
-SlipWorld::SlipWorld(bool stored) {
-    w = std::make_unique<StartedWindow>([stored](const QString& folder) {
+SlipWorld::SlipWorld(bool withSlip) : stored(withSlip) {
+    w = std::make_unique<StartedWindow>([withSlip](const QString& folder) {
         platform::writeLinesCp932(folder + "KIDOU_CHK", {QString()});
-        if (!stored) return;
+        if (!withSlip) return;
         store::SqliteDatabase file(folder + "Tamv.tvd");
         storeSlip(file, 12, 999, QStringLiteral("十二"), 1200);
         file.execSQL("INSERT INTO kvo_bangou VALUES(13, 'd')");
@@ -263,9 +407,16 @@ SlipWorld::SlipWorld(bool stored) {
     store::LockClock noWait;
     noWait.sleepMs = [](int) {};
     mainwindow::TMIRUSOKA::saveLockClock = noWait;
-    if (!stored) return;
+    reset();
+}
+
+void SlipWorld::reset() {
     const ScriptedDialogs none;
-    (*w)->SpeedButton43Click();
+    mainwindow::TMIRUSOKA& window = *w->w;
+    window.EDIT_FLG = false;
+    window.SpeedButton11Click(nullptr);
+    window.EDIT_FLG = false;
+    if (stored) window.SpeedButton43Click();
 }
 
 SlipWorld& slipWorld(void* p) {

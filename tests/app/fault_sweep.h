@@ -61,23 +61,30 @@ private:
     std::thread thread_;
 };
 
-// One operation of a run, as the hooks saw it: whether it only reads,
-// whether it is a system call on the engine's files that the engine
-// repeats page by page or statement by statement (a read, a write, a
-// look, a close, a lock taken or let go), not an open, a sync, a
-// truncation or a removal, and how its failure is answered. The program's
-// own operations and the engine's opens, syncs, truncations and removals
-// may tell every error apart. The engine answers a failed read, look,
-// close or unlock of its files alike whatever the error but for the words
-// of the cause (alike); a write alike but where the disk is full
-// (ENOSPC, told apart); a lock alike but where it is refused (EACCES: it
-// is busy).
+// One operation of a run, as the hooks saw it: which it is (the door's,
+// or a system call on the engine's files), whether it only reads, whether
+// it is a system call on the engine's files that the engine repeats page
+// by page or statement by statement (a read, a write, a look, a close, a
+// lock taken or let go), not an open, a sync, a truncation or a removal,
+// and how its failure is answered. The program's own operations and the
+// engine's opens, syncs, truncations and removals may tell every error
+// apart. The engine answers a failed read, look, close or unlock of its
+// files alike whatever the error but for the words of the cause (alike); a
+// write alike but where the disk is full (ENOSPC, told apart); a lock alike
+// but where it is refused (EACCES: it is busy).
 struct Operation {
     bool reads = false;
     bool enginePageWork = false;
     bool alike = false;
     int toldApart = 0;
+    bool engine = false;
+    int call = 0; // a platform::FileOp, or a platform::SystemCall where engine
+    // The name the door was reading or looking at ("" elsewhere).
+    QString name;
 };
+
+// The operation in words, for the message of a run that failed a check.
+std::string describe(const Operation& op);
 
 // While one lives, every operation of the door and every system call on
 // the engine's files is counted (from 1) and the one numbered failAt fails
@@ -93,11 +100,7 @@ public:
     bool failed() const { return failAt_ > 0 && long(seen_.size()) >= failAt_; }
 
 private:
-    int next(Operation op) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        seen_.push_back(op);
-        return long(seen_.size()) == failAt_ ? error_ : 0;
-    }
+    int next(Operation op);
     std::mutex mutex_;
     long failAt_;
     int error_;
@@ -115,10 +118,12 @@ std::vector<long> operationsToFail(const std::vector<Operation>& seen);
 QMap<QString, QByteArray> filesUnder(const QString& root);
 
 // The rule the notices of a failure keep: one names the cause, in the words
-// the program has for the error (errnoWords), or in the engine's words for
-// a call on its files that failed. A bare code ("登録エラー(R202)") or a
-// notice that only says something went wrong does not.
-bool namesTheCause(const QString& notice, int error);
+// the program has for the error that was injected (errnoWords), or, where
+// the engine answers that error at that call with a code of its own (a
+// lock refused is busy, a write on a full disk is a full database), in its
+// words for that code. A bare code ("登録エラー(R202)"), a notice that only
+// says something went wrong, or the words of another error do not.
+bool namesTheCause(const QString& notice, const Operation& failed, int error);
 
 // What an action leaves to be checked after a run: the notices it showed.
 struct Said {
@@ -126,21 +131,46 @@ struct Said {
     bool says(const QString& notice) const { return notices.contains(notice); }
 };
 
-// A run left out of the sweep: a fault of the program found by it, to be
-// mended where others are changing the code (error 0: with every error).
+// A question an action may ask, by its text, and the answer it takes: the
+// text whole, or where ending is given, its start and its end (a question
+// that names the cause of a failure between). A question no reply names
+// is not expected: it is answered 0 and fails the run. A notice, with its
+// one button, is pressed.
+struct Reply {
+    QString question;
+    int answer;
+    QString ending = QString();
+    bool asks(const QString& text) const {
+        return ending.isEmpty() ? text == question : text.startsWith(question) && text.endsWith(ending);
+    }
+};
+
+// A fault of the program the sweep found, being mended elsewhere: the runs
+// that fail an operation of this kind (of the engine's or the door's, a
+// FileOp or a SystemCall; on the file so named, where one is given) with
+// error (0: any) still check what became of the data, but not the words
+// (whether the notices name the cause, whether a box was expected), nor the
+// file whose read failed.
 struct Known {
-    long k;
+    bool engine;
+    int call;
     int error;
     const char* fault;
+    QString name = QString();
 };
 
 // One action of the table. prepare makes its world (nothing counted);
-// act runs it, boxes answered from its script; check looks at what became
-// of the data against what was said, with the hooks gone. quiet: the
-// boxes of a run where nothing failed (no cause asked of them); known:
-// the runs left out. toFail: the k to fail of the counting run's
-// operations, when not operationsToFail's. quietShape: the quiet boxes that name what differs
-// from world to world (its folder, the name of an archive written now).
+// act runs it, each question answered by its text; check looks at what
+// became of the data against what was said, with the hooks gone, and
+// answers what became of it in a few words (the outcome), which a failure
+// that said nothing must leave as a run where nothing failed left it.
+// reset, where given, brings a world a run has used back to the state
+// prepare made, so that a run costs its action and not its world; the
+// files under home are put back by the sweep before it is called. quiet:
+// the boxes of a run where nothing failed (no cause asked of them).
+// toFail: the k to fail of the counting run's operations, when not
+// operationsToFail's. quietShape: the quiet boxes that name what differs
+// from run to run (the name of an archive written now).
 struct Action {
     const char* name;
     std::vector<Known> known;
@@ -148,12 +178,15 @@ struct Action {
     std::function<bool(const QString&)> quietShape;
     std::function<std::vector<long>(const std::vector<Operation>&)> toFail;
     std::function<std::shared_ptr<void>()> prepare;
+    std::function<void(void*)> reset;
     std::function<void(void*)> act;
-    std::function<void(void*, const Said&, const std::string&)> check;
-    QList<int> answers;
+    std::function<QString(void*, const Said&, const std::string&)> check;
+    QList<Reply> replies;
     std::function<QString(void*)> home;
-    // More quiet boxes, for those that name a path of the world's own.
+    // More quiet boxes and replies, for those that name a path of the
+    // world's own.
     std::function<QStringList(void*)> quietOf;
+    std::function<QList<Reply>(void*)> repliesOf;
 };
 
 const std::vector<int>& errors();
@@ -161,11 +194,13 @@ const std::vector<int>& errors();
 struct RunResult {
     std::vector<Operation> seen;
     bool failed = false;
+    QString outcome;
+    // The files a run where nothing failed writes anew, by their paths
+    // inside its home.
+    QStringList rewritten;
+    // The operation failed is one of a known fault.
+    bool known = false;
 };
-
-// Runs the action once with the k-th operation failed with error (k 0:
-// none), and checks what every run must keep.
-RunResult runOnce(const Action& a, long k, int error);
 
 // The runs of a sweep: every k with each error, but where errors are
 // answered alike (Operation::alike): there each k takes the error told
@@ -177,11 +212,15 @@ struct Run {
 };
 std::vector<Run> runsOf(const std::vector<Operation>& seen, const std::vector<long>& ks);
 
-// The whole sweep of one action; prints its operations, runs and time,
-// which tell what the sweep costs the suite.
+// The whole sweep of one action; prints its operations, runs and time
+// (the world's making apart), which tell what the sweep costs the suite.
 void sweep(const Action& a);
 
 // ------------------------------------------------------------ the slips
+
+// A failed open of the engine's files is said with another error's words
+// (errno 9) or with none.
+Known engineOpenCause();
 
 extern const QString kSaved;
 extern const QString kDeleted;
@@ -195,7 +234,11 @@ void storeSlip(store::SqliteDatabase& db, int num, int kcode, const QString& nam
 struct SlipWorld {
     std::unique_ptr<window_fixture::StartedWindow> w;
     QString db;
+    bool stored;
     explicit SlipWorld(bool stored);
+    // The window as the start left it, its files put back: an empty slip,
+    // or slip 12 shown.
+    void reset();
     ~SlipWorld() { mainwindow::TMIRUSOKA::saveLockClock = {}; }
     mainwindow::TMIRUSOKA& window() { return *w->w; }
 };

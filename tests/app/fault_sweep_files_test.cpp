@@ -15,6 +15,7 @@
 #include "maintenance/tfshell.h"
 #include "maintenance/tsethanyou.h"
 #include "maintenance/update.h"
+#include "platform/file_faults.h"
 #include "platform/text_codec.h"
 #include "store/backup_archive.h"
 #include "store/sqlite_db.h"
@@ -61,8 +62,12 @@ struct PartsWorld {
         writeBytes(folder + "BUHIN1_1.LST", kOldList);
     }};
     std::unique_ptr<lookup::TFBUHIN> parts;
-    PartsWorld() {
+    PartsWorld() { reset(); }
+    void reset() {
         const ScriptedDialogs none;
+        // A window a run left with its list unsaved goes without writing it.
+        if (parts) parts->HENKOU_FLG = false;
+        parts.reset();
         parts = std::make_unique<lookup::TFBUHIN>(*w.w);
         parts->lockClock = noWait();
         parts->FormActivate();
@@ -82,9 +87,10 @@ Action partsListSave() {
     Action a;
     a.name = "a parts list's save";
     a.prepare = [] { return std::make_shared<PartsWorld>(); };
+    a.reset = [](void* p) { partsWorld(p).reset(); };
     a.home = [](void* p) { return partsWorld(p).w.home.path(); };
     a.act = [](void* p) { partsWorld(p).parts->BUHIN_BTN[1]->click(); };
-    a.check = [](void* p, const Said&, const std::string& when) {
+    a.check = [](void* p, const Said&, const std::string& when) -> QString {
         PartsWorld& s = partsWorld(p);
         if (s.parts->BUNRUI_NO == 2) {
             EXPECT_EQ(held(s.list()), kNewList) << when;
@@ -95,6 +101,7 @@ Action partsListSave() {
             EXPECT_TRUE(s.parts->HENKOU_FLG) << when;
             EXPECT_EQ(s.parts->SG2->cells(2, 1), "新しい品") << when;
         }
+        return QString::number(s.parts->BUNRUI_NO) + " " + QString::fromLatin1(held(s.list()).toHex());
     };
     return a;
 }
@@ -103,31 +110,41 @@ Action partsListSave() {
 
 const QString kSettingsSaved = QStringLiteral("登録しました。");
 const QString kProfileQuestion = QStringLiteral("『 設定1 』を保存しますか？");
-const QByteArray kOldSettings = cp932Lines({"[社名]=前の会社"});
+const QByteArray kOldSettings = cp932Lines({"[社名]=前の会社", "[住所]=東京都"});
 
-// The main window and its settings window over "PRINT.ixi" and profile 1,
-// which hold the same, with the company's name changed on the screen.
+// The main window over "PRINT.ixi" and profile 1, which hold the same
+// settings as the settings window writes them, and a class-name list.
+// The settings window is opened by the action: its reads are failed too.
 struct SettingsWorld {
     window_fixture::StartedWindow w{[](const QString& folder) {
         platform::writeLinesCp932(folder + "KIDOU_CHK", {QString()});
         writeBytes(folder + "PRINT.ixi", kOldSettings);
-        writeBytes(folder + maintenance::profileFileName(1), kOldSettings);
         writeBytes(folder + "BUMON0.LST", cp932Lines({"電気", "水道"}));
     }};
     std::unique_ptr<maintenance::TSetHanyou> settings;
+    // The files as the world holds them, and the settings with the
+    // company's name changed on the screen.
     QByteArray oldPrint, oldProfile, oldClassList, screen;
     SettingsWorld() {
-        const ScriptedDialogs none;
-        settings = std::make_unique<maintenance::TSetHanyou>(*w.w, app::settingsLinksOf(*w.w));
-        settings->lockClock = noWait();
-        settings->show();
-        settings->FormActivate();
-        oldPrint = held(file("PRINT.ixi"));
-        oldProfile = held(file(maintenance::profileFileName(1)));
+        {
+            const ScriptedDialogs none;
+            open();
+        }
+        oldPrint = oldProfile = maintenance::settingsBytes(settings->screen());
+        writeBytes(file("PRINT.ixi"), oldPrint);
+        writeBytes(file(maintenance::profileFileName(1)), oldProfile);
         oldClassList = held(classList());
         static_cast<QLineEdit*>(settings->control(maintenance::Box::K_NAME))
             ->setText(QStringLiteral("新しい会社"));
         screen = maintenance::settingsBytes(settings->screen());
+        settings.reset();
+    }
+    // The settings window, opened as the main window opens it.
+    void open() {
+        settings = std::make_unique<maintenance::TSetHanyou>(*w.w, app::settingsLinksOf(*w.w));
+        settings->lockClock = noWait();
+        settings->show();
+        settings->FormActivate();
     }
     QString file(const QString& name) const { return w.folder + name; }
     QString classList() const { return file("BUMON0.LST"); }
@@ -137,17 +154,45 @@ SettingsWorld& settingsWorld(void* p) {
     return *static_cast<SettingsWorld*>(p);
 }
 
+// A folder that could not be opened as the window saves or closes is taken
+// for a profile that is missing, and its save offered without a word of
+// the failure.
+Known profileFolderFault() {
+    return {false, int(platform::FileOp::OpenFolder), 0,
+            "a folder that could not be opened is taken for a profile missing, and its save offered"};
+}
+
+// An action in a SettingsWorld, the settings window let go between runs.
+Action overSettings(const char* name) {
+    Action a;
+    a.name = name;
+    a.prepare = [] { return std::make_shared<SettingsWorld>(); };
+    a.reset = [](void* p) { settingsWorld(p).settings.reset(); };
+    a.home = [](void* p) { return settingsWorld(p).w.home.path(); };
+    return a;
+}
+
 // 登録 saves profile 1 first when asked, then "PRINT.ixi": the box that
 // follows the question tells the profile's end, the last box the file's.
 Action settingsSave() {
-    Action a;
-    a.name = "the settings window's save";
+    Action a = overSettings("the settings window's open and save");
+    // Its looks, opens and reads alike, of "PRINT.ixi" and the profiles.
+    for (const platform::FileOp op : {platform::FileOp::Look, platform::FileOp::Open, platform::FileOp::Read})
+        a.known.push_back(
+            {false, int(op), 0,
+             "a settings file the window could not read as it opens makes profile 2 the current "
+             "one, and 登録 offers to save that"});
+    a.known.push_back(profileFolderFault());
     a.quiet = {kProfileQuestion, kSettingsSaved};
-    a.answers = {6};
-    a.prepare = [] { return std::make_shared<SettingsWorld>(); };
-    a.home = [](void* p) { return settingsWorld(p).w.home.path(); };
-    a.act = [](void* p) { settingsWorld(p).settings->SpeedButton16Click(); };
-    a.check = [](void* p, const Said& said, const std::string& when) {
+    a.replies = {{kProfileQuestion, 6}};
+    a.act = [](void* p) {
+        SettingsWorld& s = settingsWorld(p);
+        s.open();
+        static_cast<QLineEdit*>(s.settings->control(maintenance::Box::K_NAME))
+            ->setText(QStringLiteral("新しい会社"));
+        s.settings->SpeedButton16Click();
+    };
+    a.check = [](void* p, const Said& said, const std::string& when) -> QString {
         SettingsWorld& s = settingsWorld(p);
         // Each save that is asked for ends in a box of its own; the open
         // class-name list, written on the way, says only that it was not.
@@ -168,6 +213,34 @@ Action settingsSave() {
             << when << ": " << said.notices.join(" / ").toStdString();
         EXPECT_EQ(profile, profileSaved ? s.screen : s.oldProfile)
             << when << ": " << said.notices.join(" / ").toStdString();
+        return QStringLiteral("%1 %2 %3")
+            .arg(print == s.screen)
+            .arg(profile == s.screen)
+            .arg(held(s.classList()) == s.oldClassList);
+    };
+    return a;
+}
+
+// The window opened and closed with nothing changed on it: whatever it
+// could or could not read, every file it shows keeps its bytes, though
+// the person says yes to every offer to save.
+Action settingsOpenAndClose() {
+    Action a = overSettings("the settings window's open and close");
+    a.known = {profileFolderFault()};
+    a.replies = {{QStringLiteral("変更を登録しますか？"), 6},
+                 {QStringLiteral("『 設定1 』 の変更を登録しますか？"), 6}};
+    a.act = [](void* p) {
+        SettingsWorld& s = settingsWorld(p);
+        s.open();
+        s.settings->close();
+    };
+    a.check = [](void* p, const Said& said, const std::string& when) -> QString {
+        SettingsWorld& s = settingsWorld(p);
+        const std::string told = when + ": " + said.notices.join(" / ").toStdString();
+        EXPECT_EQ(held(s.file("PRINT.ixi")), s.oldPrint) << told;
+        EXPECT_EQ(held(s.file(maintenance::profileFileName(1))), s.oldProfile) << told;
+        EXPECT_EQ(held(s.classList()), s.oldClassList) << told;
+        return QStringLiteral("kept");
     };
     return a;
 }
@@ -198,7 +271,12 @@ struct CopyWorld {
         store::SqliteDatabase(share + "/Tamv.tvd")
             .execSQL("INSERT INTO kvo1(num, name1) VALUES(1, '共有の伝票')");
         writeBytes(share + "/BUHIN1_1.LST", kShareList);
+        open();
+    }
+    // The conversion window opened anew over the shared folder.
+    void open() {
         const ScriptedDialogs none;
+        shell.reset();
         target = std::make_unique<app::MainSlipImport>(slips.window());
         shell = std::make_unique<maintenance::TFSHELL>(slips.window(), *target);
         shell->show();
@@ -212,13 +290,37 @@ CopyWorld& copyWorld(void* p) {
     return *static_cast<CopyWorld*>(p);
 }
 
+// The copy's two questions, each answered yes.
+QList<Reply> copyReplies(void* p) {
+    const CopyWorld& s = copyWorld(p);
+    return {{QStringLiteral("現在のデータを\r\n\r\n[ ") + s.share +
+                 QStringLiteral(" ]\r\n\r\nへコピーします。 (部品データも含む)"),
+             6},
+            {QStringLiteral("[ ") + s.shared("Tamv.tvd") +
+                 QStringLiteral(" ] にはデータベースがあります。\r\n\r\n"
+                                "このデータベースを現在のデータで置き換えますか？"),
+             6}};
+}
+
 Action conversionCopy() {
     Action a;
     a.name = "変換's copy with the parts lists";
+    a.known = {
+        {false, int(platform::FileOp::Look), 0,
+         "a look at the shared folder's database that could not tell lets the copy replace it",
+         QStringLiteral("Tamv.tvd")},
+        engineOpenCause(),
+        {false, int(platform::FileOp::Write), 0, "a write the copy could not make is said with no cause"},
+        {true, int(platform::SystemCall::Sync), 0,
+         "the copy says no cause where the engine's sync of the shared database failed"}};
     a.prepare = [] { return std::make_shared<CopyWorld>(); };
+    a.reset = [](void* p) {
+        copyWorld(p).slips.reset();
+        copyWorld(p).open();
+    };
     a.home = [](void* p) { return copyWorld(p).slips.w->home.path(); };
     a.act = [](void* p) { copyWorld(p).shell->PATH2Click(); };
-    a.check = [](void* p, const Said& said, const std::string& when) {
+    a.check = [](void* p, const Said& said, const std::string& when) -> QString {
         CopyWorld& s = copyWorld(p);
         const std::string told = when + ": " + said.notices.join(" / ").toStdString();
         const bool all = said.says(kCopied);
@@ -246,17 +348,19 @@ Action conversionCopy() {
                 EXPECT_EQ(there, earlier) << told << ": " << it.key().toStdString();
             }
         }
+        QString outcome = afterwards(s.shared("Tamv.tvd"), kSlips, told);
+        for (auto it = s.lists.begin(); it != s.lists.end(); ++it)
+            outcome += " " + QString::fromLatin1(held(s.shared(it.key())).toHex());
+        return outcome;
     };
     a.quiet = {kCopied};
+    a.repliesOf = copyReplies;
     a.quietOf = [](void* p) {
-        const CopyWorld& s = copyWorld(p);
-        return QStringList{QStringLiteral("現在のデータを\r\n\r\n[ ") + s.share +
-                               QStringLiteral(" ]\r\n\r\nへコピーします。 (部品データも含む)"),
-                           QStringLiteral("[ ") + s.shared("Tamv.tvd") +
-                               QStringLiteral(" ] にはデータベースがあります。\r\n\r\n"
-                                              "このデータベースを現在のデータで置き換えますか？")};
+        QStringList questions;
+        for (const Reply& r : copyReplies(p))
+            questions << r.question;
+        return questions;
     };
-    a.answers = {6, 6};
     return a;
 }
 
@@ -326,7 +430,7 @@ Action updateDownload() {
     a.prepare = [] { return std::make_shared<UpdateWorld>(site); };
     a.home = [](void* p) { return updateWorld(p).home.path(); };
     a.act = [](void* p) { updateWorld(p).updater->HTTP_UPDATE(true); };
-    a.check = [](void* p, const Said& said, const std::string& when) {
+    a.check = [](void* p, const Said& said, const std::string& when) -> QString {
         UpdateWorld& s = updateWorld(p);
         const std::string told = when + ": " + said.notices.join(" / ").toStdString();
         EXPECT_EQ(held(s.desktop + "Tamv_2014_DERU.exe"),
@@ -337,6 +441,7 @@ Action updateDownload() {
         EXPECT_EQ(QDir(s.desktop).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase),
                   (QStringList{"memo.txt", "Tamv_2014_DERU.exe"}))
             << told;
+        return QString::fromLatin1(held(s.desktop + "Tamv_2014_DERU.exe").toHex());
     };
     return a;
 }
@@ -350,7 +455,8 @@ TEST_P(FilesFaultSweep, KeepsWhatWasSaidAndNamesTheCause) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Actions, FilesFaultSweep,
-                         ::testing::Values(&partsListSave, &settingsSave, &conversionCopy, &updateDownload),
+                         ::testing::Values(&partsListSave, &settingsSave, &settingsOpenAndClose,
+                                           &conversionCopy, &updateDownload),
                          [](const ::testing::TestParamInfo<Action (*)()>& info) {
                              const Action a = info.param();
                              return testing_support::testNameOf(a.name);

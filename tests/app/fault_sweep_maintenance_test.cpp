@@ -8,6 +8,7 @@
 #include "maintenance/data_maintenance.h"
 #include "maintenance/tsethanyou.h"
 #include "platform/day_number.h"
+#include "platform/file_faults.h"
 #include "platform/shell_open.h"
 #include "platform/text_file.h"
 #include "store/backup.h"
@@ -143,7 +144,8 @@ QString slipsInArchive(const QString& archive, const std::string& when) {
 
 // Whether a notice names a cause of the errors the sweep uses.
 bool namesACause(const QString& notice) {
-    return std::any_of(errors().begin(), errors().end(), [&](int e) { return namesTheCause(notice, e); });
+    return std::any_of(errors().begin(), errors().end(),
+                       [&](int e) { return namesTheCause(notice, Operation{}, e); });
 }
 
 // The k to fail of an action that has the engine work through a database
@@ -195,15 +197,23 @@ bool isBackupMember(const QFileInfo& f) {
            !beside.match(name).hasMatch();
 }
 
+// The question before the closing backup into folder's "BACKUP/".
+QString backupQuestion(const QString& folder) {
+    return QStringLiteral("バックアップを開始します。\r\n\r\n『 ") + folder +
+           QStringLiteral(" 』 → 『 BACKUP 』 フォルダに保存します。");
+}
+
 Action closingBackup() {
     Action a;
     a.name = "the closing backup";
+    a.known = {engineOpenCause()};
     a.toFail = [](const std::vector<Operation>& seen) { return sampledStretches(seen, 8); };
-    a.answers = {6, 6};
+    a.replies = {{kCloseQuestion, 6}};
+    a.repliesOf = [](void* p) { return QList<Reply>{{backupQuestion(world(p).folder), 6}}; };
     a.prepare = [] { return std::make_shared<MaintenanceWorld>(false); };
     a.home = [](void* p) { return world(p).home.path(); };
     a.act = [](void* p) { world(p).w->close(); };
-    a.check = [](void* p, const Said& said, const std::string& when) {
+    a.check = [](void* p, const Said& said, const std::string& when) -> QString {
         const MaintenanceWorld& s = world(p);
         const QString folder = s.folder;
         static const QRegularExpression saved(QStringLiteral("^ファイル名\\[ (.*) \\]\r\nで保存しました。"));
@@ -225,9 +235,12 @@ Action closingBackup() {
             EXPECT_FALSE(said.notices.join('\n').contains(QStringLiteral("保存しました")))
                 << when << ": " << said.notices.join(" / ").toStdString();
             EXPECT_EQ(archives, QStringList()) << when << ": an archive not said saved";
-            return;
+            return QStringLiteral("no archive");
         }
-        ASSERT_TRUE(QFileInfo(archive).isFile()) << when << ": " << archive.toStdString() << " said saved";
+        if (!QFileInfo(archive).isFile()) {
+            ADD_FAILURE() << when << ": " << archive.toStdString() << " said saved";
+            return QStringLiteral("none where one was said saved");
+        }
         EXPECT_EQ(archives.size(), 1) << when;
         // Every file it should hold, as the folder holds it, the database
         // whole with its slips, and the restore takes it.
@@ -236,7 +249,7 @@ Action closingBackup() {
             store::DecompressFiles(archive, unpacked.path());
         } catch (const store::ArchiveError& e) {
             ADD_FAILURE() << when << ": the archive said saved does not unpack: " << e.what();
-            return;
+            return QStringLiteral("an archive that does not unpack");
         }
         for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
             if (!isBackupMember(f)) continue;
@@ -249,15 +262,15 @@ Action closingBackup() {
         }
         EXPECT_EQ(slipsOf(unpacked.file("Tamv.tvd"), when), namesOf(kSlips, kTag)) << when;
         EXPECT_EQ(maintenance::restoreRefusal(archive, folder, QString(), QString()), QString()) << when;
+        return QStringLiteral("an archive");
     };
     // Asked for the close and the backup into the world's folder, where it
     // was saved said after.
     a.quiet = {kCloseQuestion};
+    a.quietOf = [](void* p) { return QStringList{backupQuestion(world(p).folder)}; };
     a.quietShape = [](const QString& notice) {
         static const QRegularExpression shapes(
-            QStringLiteral("^バックアップを開始します。\r\n\r\n『 [^\r\n]+/ 』 → 『 BACKUP 』 "
-                           "フォルダに保存します。$|"
-                           "^ファイル名\\[ [^\r\n]+/BACKUP/MIRUSOKA請求_[^\r\n/]+\\.Tamvbak \\]\r\n"
+            QStringLiteral("^ファイル名\\[ [^\r\n]+/BACKUP/MIRUSOKA請求_[^\r\n/]+\\.Tamvbak \\]\r\n"
                            "で保存しました。\r\n\r\nこのファイルはCDやUSBメモリなどで保存してください。\r\n"
                            "また、不要になったバックアップファイルは適宜削除してください。\r\n\r\n"
                            "次に、保存場所を開きます。$"));
@@ -275,25 +288,34 @@ const QString kInitialised = QStringLiteral("請求書を終了します。");
 Action initialise() {
     Action a;
     a.name = "初期化";
+    a.known = {engineOpenCause()};
+    for (const platform::SystemCall call : {platform::SystemCall::Read, platform::SystemCall::Write,
+                                            platform::SystemCall::Sync, platform::SystemCall::Truncate})
+        a.known.push_back(
+            {true, int(call), 0,
+             "the emptying, where the engine's read, write, sync or cut of the database failed, names the "
+             "engine's words without the system's"});
     a.toFail = [](const std::vector<Operation>& seen) { return sampledStretches(seen, 8); };
-    a.answers = {6, 6};
+    a.replies = {{kInitQuestion, 6}, {QStringLiteral("本当に削除しますか？"), 6}};
     a.quiet = {kInitQuestion, QStringLiteral("本当に削除しますか？"), kInitialised};
     a.prepare = [] { return std::make_shared<MaintenanceWorld>(true); };
     a.home = [](void* p) { return world(p).home.path(); };
     a.act = [](void* p) { world(p).settings->SpeedButton22Click(); };
-    a.check = [](void* p, const Said& said, const std::string& when) {
+    a.check = [](void* p, const Said& said, const std::string& when) -> QString {
         const MaintenanceWorld& s = world(p);
         expectEveryArchiveWhole(s.folder, when);
         const QStringList written = backups(s.folder, "init");
         if (said.says(kInitialised)) {
             // Emptied whole, after a backup that holds what it held.
             EXPECT_EQ(afterwards(s.db, "SELECT COUNT(*) FROM sqlite_master", when), "0") << when;
-            ASSERT_EQ(written.size(), 1) << when;
+            EXPECT_EQ(written.size(), 1) << when;
+            if (written.size() != 1) return QStringLiteral("emptied with %1 backups").arg(written.size());
             EXPECT_EQ(slipsInArchive(s.folder + "BACKUP/" + written.first(), when), namesOf(kSlips, kTag))
                 << when;
-            return;
+            return QStringLiteral("emptied");
         }
         EXPECT_EQ(slipsOf(s.db, when), namesOf(kSlips, kTag)) << when;
+        return QStringLiteral("kept");
     };
     return a;
 }
@@ -327,15 +349,19 @@ const QString kArchiveName = QStringLiteral("archived.Tamvbak");
 Action restore() {
     Action a;
     a.name = "リストア";
+    a.known = {engineOpenCause()};
     a.toFail = [](const std::vector<Operation>& seen) { return sampledStretches(seen, 8); };
-    a.answers = {6, 6, 6};
-    a.quiet = {
-        QStringLiteral("最初にバックアップを作成します。"),
-        QStringLiteral("バックアップデータをリストア(復旧)します。\r\n\r\n既存のデーは全て削除されます。"
-                       "\r\n\r\n実行しますか？"),
-        QStringLiteral(
-            "本当によろしいですか？\r\n\r\n次で、リストアするバックアップファイルを選択してください。"),
-        kRestored};
+    a.replies = {
+        {QStringLiteral("最初にバックアップを作成します。"), 6},
+        {QStringLiteral("バックアップデータをリストア(復旧)します。\r\n\r\n既存のデーは全て削除されます。"
+                        "\r\n\r\n実行しますか？"),
+         6},
+        {QStringLiteral(
+             "本当によろしいですか？\r\n\r\n次で、リストアするバックアップファイルを選択してください。"),
+         6}};
+    for (const Reply& r : std::as_const(a.replies))
+        a.quiet << r.question;
+    a.quiet << kRestored;
     a.prepare = [] {
         const QByteArray archive = archivedBytes();
         auto made = std::make_shared<MaintenanceWorld>(true, [&](const QString& folder) {
@@ -351,7 +377,7 @@ Action restore() {
     };
     a.home = [](void* p) { return world(p).home.path(); };
     a.act = [](void* p) { world(p).settings->SpeedButton23Click(); };
-    a.check = [](void* p, const Said& said, const std::string& when) {
+    a.check = [](void* p, const Said& said, const std::string& when) -> QString {
         const MaintenanceWorld& s = world(p);
         const QString folder = s.folder;
         // A restore that could not put everything back leaves its journal:
@@ -374,12 +400,14 @@ Action restore() {
         if (said.says(kRestored) || settled) {
             EXPECT_EQ(slips, namesOf(kArchivedSlips, kArchivedTag)) << when;
             // What it replaced can itself be restored.
-            ASSERT_EQ(before.size(), 1) << when;
+            EXPECT_EQ(before.size(), 1) << when;
+            if (before.size() != 1) return QStringLiteral("restored with %1 backups").arg(before.size());
             EXPECT_EQ(slipsInArchive(folder + "BACKUP/" + before.first(), when), namesOf(kSlips, kTag))
                 << when;
-            return;
+            return QStringLiteral("restored");
         }
         EXPECT_EQ(slips, namesOf(kSlips, kTag)) << when;
+        return QStringLiteral("kept");
     };
     return a;
 }

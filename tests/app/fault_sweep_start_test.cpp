@@ -4,6 +4,7 @@
 #include "fault_sweep.h"
 
 #include "platform/dialog_hook.h"
+#include "platform/file_faults.h"
 #include "platform/text_file.h"
 #include "store/slip_record.h"
 #include "test_support.h"
@@ -123,13 +124,12 @@ struct StartWorld {
     }
 
     // The start as the program makes it, then the close as a person makes
-    // it: yes to 終了します, no to the backup.
+    // it.
     void startAndClose() {
         auto w = std::make_unique<mainwindow::TMIRUSOKA>();
         w->FormActivate();
         wentOn = !w->endsWithoutClosing() && !w->CREATE_FLG && !w->KIDOU_ERR;
         dbPath = w->DB_PATH;
-        if (wentOn) platform::DialogScript::queueAnswers({6});
         closed = w->close();
         w.reset();
     }
@@ -154,7 +154,7 @@ QStringList databasesUnder(const QString& root) {
 
 const QString kClose = QStringLiteral("終了します。");
 
-void checkStart(StartWorld& s, const Said& said, const std::string& when) {
+QString checkStart(StartWorld& s, const Said& said, const std::string& when) {
     // Told why the share was not reached, the person chose (every box is
     // answered no) to work on this computer's own data: a folder without
     // a database is then offered a new one, which they decline.
@@ -204,6 +204,7 @@ void checkStart(StartWorld& s, const Said& said, const std::string& when) {
         EXPECT_FALSE(said.notices.isEmpty()) << when << ": the start ended saying nothing";
         EXPECT_TRUE(s.closed) << when;
     }
+    return QStringLiteral("%1 %2 %3").arg(s.wentOn).arg(s.closed).arg(s.dbPath == s.db);
 }
 
 Action start(bool onShare) {
@@ -211,15 +212,31 @@ Action start(bool onShare) {
     const QString root = base.path() + (onShare ? "network/" : "local/");
     Action a;
     a.name = onShare ? "a start on a share" : "a start";
-    a.quiet = {kClose, QStringLiteral("バックアップを開始します。\r\n\r\n『 ") + root +
-                           QStringLiteral("s/ 』 → 『 BACKUP 』 フォルダに保存します。")};
+    a.known = {{false, int(platform::FileOp::Look), 0,
+                "a look at USED_TIME.ixi that could not tell has the start write it anew",
+                QStringLiteral("USED_TIME.ixi")},
+               engineOpenCause()};
+    const QString backup = QStringLiteral("バックアップを開始します。\r\n\r\n『 ") + root +
+                           QStringLiteral("s/ 』 → 『 BACKUP 』 フォルダに保存します。");
+    a.quiet = {kClose, backup};
+    // Yes to the close, no to the backup; told that the share could not be
+    // reached, the person works on this computer's data, and declines to
+    // make a database anew.
+    a.replies = {
+        {kClose, 6},
+        {backup, 7},
+        {QStringLiteral("ネットワーク接続ができませんでした。"), 7, QStringLiteral("\r\n\r\n終了しますか？")},
+        {QStringLiteral("データが不正です。\r\n\r\n初期化しますか？"), 7},
+        {QStringLiteral("初期化します。\r\n\r\n『 リストア 』を実行する場合は起動後に"
+                        "『 設定 』でリストアを実行してください。\r\n\r\nよろしいですか？"),
+         7}};
     a.prepare = [root, onShare] {
         return std::shared_ptr<void>(std::make_shared<StartWorld>(root, onShare));
     };
     a.home = [](void* p) { return startWorld(p).home.path(); };
     a.act = [](void* p) { startWorld(p).startAndClose(); };
     a.check = [](void* p, const Said& said, const std::string& when) {
-        checkStart(startWorld(p), said, when);
+        return checkStart(startWorld(p), said, when);
     };
     return a;
 }

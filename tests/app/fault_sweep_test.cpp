@@ -18,8 +18,10 @@ namespace {
 Action newSlipSave() {
     Action a;
     a.name = "a new slip's save";
+    a.known = {engineOpenCause()};
     a.quiet = {kSaved};
     a.prepare = [] { return std::make_shared<SlipWorld>(false); };
+    a.reset = [](void* p) { slipWorld(p).reset(); };
     a.home = [](void* p) { return slipWorld(p).w->home.path(); };
     a.act = [](void* p) {
         mainwindow::TMIRUSOKA& w = slipWorld(p).window();
@@ -30,7 +32,7 @@ Action newSlipSave() {
         w.EDIT_FLG = true;
         w.SpeedButton5Click();
     };
-    a.check = [](void* p, const Said& said, const std::string& when) {
+    a.check = [](void* p, const Said& said, const std::string& when) -> QString {
         SlipWorld& s = slipWorld(p);
         const QString stored = afterwards(
             s.db,
@@ -47,6 +49,7 @@ Action newSlipSave() {
             EXPECT_TRUE(s.window().SINKI_FLG) << when;
             EXPECT_EQ(s.window().NAME1->text(), "新しい顧客") << when;
         }
+        return stored + " " + lines;
     };
     return a;
 }
@@ -54,9 +57,11 @@ Action newSlipSave() {
 Action saveOverASlip() {
     Action a;
     a.name = "a save over a stored slip";
+    a.known = {engineOpenCause()};
     a.quiet = {QStringLiteral("上書きしますか？"), kSaved};
-    a.answers = {6};
+    a.replies = {{QStringLiteral("上書きしますか？"), 6}};
     a.prepare = [] { return std::make_shared<SlipWorld>(true); };
+    a.reset = [](void* p) { slipWorld(p).reset(); };
     a.home = [](void* p) { return slipWorld(p).w->home.path(); };
     a.act = [](void* p) {
         mainwindow::TMIRUSOKA& w = slipWorld(p).window();
@@ -64,7 +69,7 @@ Action saveOverASlip() {
         w.EDIT_FLG = true;
         w.SpeedButton5Click();
     };
-    a.check = [](void* p, const Said& said, const std::string& when) {
+    a.check = [](void* p, const Said& said, const std::string& when) -> QString {
         SlipWorld& s = slipWorld(p);
         const QString stored = afterwards(s.db, "SELECT group_concat(num || ':' || zeinuki) FROM kvo1", when);
         const QString lines = value(s.db, "SELECT group_concat(num || ':' || skin) FROM kvo2");
@@ -76,6 +81,7 @@ Action saveOverASlip() {
             EXPECT_EQ(lines, "12:1200") << when;
             EXPECT_TRUE(s.window().EDIT_FLG) << when;
         }
+        return stored + " " + lines;
     };
     return a;
 }
@@ -83,13 +89,16 @@ Action saveOverASlip() {
 Action slipDelete() {
     Action a;
     a.name = "a slip's delete";
+    a.known = {engineOpenCause()};
     // The delete takes no lock: its first read of the database is at 2.
-    a.quiet = {QStringLiteral("請求№ [ 12 ] 十二\r\n\r\nの『 売上げ伝票 』を削除します。"), kDeleted};
-    a.answers = {6};
+    const QString question = QStringLiteral("請求№ [ 12 ] 十二\r\n\r\nの『 売上げ伝票 』を削除します。");
+    a.quiet = {question, kDeleted};
+    a.replies = {{question, 6}};
     a.prepare = [] { return std::make_shared<SlipWorld>(true); };
+    a.reset = [](void* p) { slipWorld(p).reset(); };
     a.home = [](void* p) { return slipWorld(p).w->home.path(); };
     a.act = [](void* p) { slipWorld(p).window().SpeedButton44Click(); };
-    a.check = [](void* p, const Said& said, const std::string& when) {
+    a.check = [](void* p, const Said& said, const std::string& when) -> QString {
         SlipWorld& s = slipWorld(p);
         const QString stored = afterwards(
             s.db, "SELECT (SELECT COUNT(*) FROM kvo1) || '/' || (SELECT COUNT(*) FROM kvo2)", when);
@@ -100,6 +109,7 @@ Action slipDelete() {
             EXPECT_EQ(stored, "1/1") << when;
             EXPECT_EQ(s.window().Bangou->text(), "12") << when;
         }
+        return stored;
     };
     return a;
 }
@@ -111,11 +121,14 @@ const QString kCustomerSaved = QStringLiteral("登録しました。");
 Action customerSave() {
     Action a;
     a.name = "a customer's save";
-    a.quiet = {QStringLiteral("顧客名 [ 山田商店 ] を登録します。\r\n\r\n課税方法 [ 伝票毎課税 ]\r\n\r\n"
-                              "税 処 理 [ 外税 ]\r\n\r\n端数処理 [ 切り捨て ]\r\n\r\n締め日 [ 20 日 ]"),
-               kCustomerSaved};
-    a.answers = {6};
+    a.known = {engineOpenCause()};
+    const QString question =
+        QStringLiteral("顧客名 [ 山田商店 ] を登録します。\r\n\r\n課税方法 [ 伝票毎課税 ]\r\n\r\n"
+                       "税 処 理 [ 外税 ]\r\n\r\n端数処理 [ 切り捨て ]\r\n\r\n締め日 [ 20 日 ]");
+    a.quiet = {question, kCustomerSaved};
+    a.replies = {{question, 6}};
     a.prepare = [] { return std::make_shared<SlipWorld>(false); };
+    a.reset = [](void* p) { slipWorld(p).reset(); };
     a.home = [](void* p) { return slipWorld(p).w->home.path(); };
     a.act = [](void* p) {
         mainwindow::TMIRUSOKA& w = slipWorld(p).window();
@@ -123,7 +136,7 @@ Action customerSave() {
         w.SIMEBI->setText(QStringLiteral("20"));
         w.SpeedButton50Click();
     };
-    a.check = [](void* p, const Said& said, const std::string& when) {
+    a.check = [](void* p, const Said& said, const std::string& when) -> QString {
         SlipWorld& s = slipWorld(p);
         const QString stored =
             afterwards(s.db, "SELECT group_concat(kcode || ':' || kname1 || ':' || sime) FROM kokyaku", when);
@@ -134,6 +147,7 @@ Action customerSave() {
             EXPECT_EQ(stored, "999:諸口:31") << when;
             EXPECT_EQ(s.window().KCODE->text(), "") << when;
         }
+        return stored;
     };
     return a;
 }

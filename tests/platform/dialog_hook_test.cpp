@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -60,6 +61,28 @@ TEST_F(DialogHook, AnswersFromTheScriptInOrderThenZero) {
     EXPECT_TRUE(DialogScript::records().isEmpty());
     EXPECT_EQ(DialogScript::unanswered(), 0);
     EXPECT_EQ(DialogScript::remainingAnswers(), 1);
+}
+
+// Answered by what each box says, whatever order the boxes come in; a box
+// the answerer does not know is answered 0 and counted, and a later
+// script of answers in order no longer asks the answerer.
+TEST_F(DialogHook, AnswersByTextWhateverTheOrder) {
+    DialogScript::answerByText([](const DialogRequest& r) -> std::optional<int> {
+        if (r.message == QStringLiteral("保存しますか？")) return 6;
+        if (r.message == QStringLiteral("削除しますか？")) return 7;
+        return std::nullopt;
+    });
+    EXPECT_EQ(showDialog(box("削除しますか？")), 7);
+    EXPECT_EQ(showDialog(box("知らない問い")), 0);
+    EXPECT_EQ(showDialog(box("保存しますか？")), 6);
+    EXPECT_EQ(DialogScript::unanswered(), 1);
+    ASSERT_EQ(DialogScript::records().size(), 3);
+    EXPECT_FALSE(DialogScript::records()[1].scripted);
+
+    DialogScript::start({7});
+    EXPECT_EQ(showDialog(box("保存しますか？")), 7);
+    EXPECT_EQ(showDialog(box("保存しますか？")), 0);
+    EXPECT_EQ(DialogScript::unanswered(), 1);
 }
 
 TEST_F(DialogHook, NoticeHasOneConfirmButton) {
