@@ -530,12 +530,9 @@ TEST(FrameCounted, AStoredSizeTakenWithAGuessedFrameIsTakenAnewOnceFramed) {
 // ---------------------------------------------------------------- in front of the window that opened it
 
 // A window kept in front of its owner is of a dialog's kind, with its own
-// hints, modality and title-bar buttons but a minimise button. In front of
-// the main window (one kept in front of no other) it is transient for none
-// of the program's windows: the window manager keeps it above the program's
-// group, and minimising it never takes the main window. In front of another
-// kept window, it is transient for that one each time it is shown; the
-// owner may be shown after it.
+// hints, modality and title-bar buttons but a minimise button. It is
+// transient for its owner, the main window or another kept window, each
+// time it is shown; the owner may be shown after it.
 TEST(InFrontOfItsOwner, TransientForAKeptOwnerWheneverShown) {
     for (const bool ownerFirst : {true, false}) {
         SCOPED_TRACE(ownerFirst ? "owner shown first" : "window shown first");
@@ -571,10 +568,11 @@ TEST(InFrontOfItsOwner, TransientForAKeptOwnerWheneverShown) {
         EXPECT_EQ(window.windowHandle()->transientParent(), owner.windowHandle());
         EXPECT_EQ(window.windowModality(), Qt::NonModal);
         EXPECT_EQ(window.parentWidget(), nullptr) << "no widget parent: fonts and children stay its own";
-        EXPECT_EQ(owner.windowHandle()->transientParent(), nullptr) << "in front of the main window";
+        EXPECT_EQ(owner.windowHandle()->transientParent(), main.windowHandle())
+            << "in front of the main window";
 
         // Opened for another kept window, it stays in front of that one, at
-        // once; opened for the main window, it is of the group again.
+        // once; opened for the main window, in front of that again.
         QWidget other;
         controls::keepInFrontOf(&other, &main);
         other.show();
@@ -586,7 +584,7 @@ TEST(InFrontOfItsOwner, TransientForAKeptOwnerWheneverShown) {
         window.show();
         EXPECT_EQ(window.windowHandle()->transientParent(), other.windowHandle());
         controls::keepInFrontOf(&window, &main);
-        EXPECT_EQ(window.windowHandle()->transientParent(), nullptr);
+        EXPECT_EQ(window.windowHandle()->transientParent(), main.windowHandle());
     }
 }
 
