@@ -13,6 +13,7 @@
 #include "statements/statement_fixture.h"
 #include "test_support.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScopeGuard>
@@ -368,6 +369,50 @@ TEST_F(PersonsWindows, TheMainWindowOpensWhereItWasLeftAndKeepsItsSize) {
                         storedValue(set2, "[Width]="), storedValue(set2, "[Height]=")),
                   QRect(frame->topLeft(), client.size()));
     }
+}
+
+// The window manager changes the main window's frame once it was framed
+// and placed (its title bar taken away, as a person's "undecorate" does):
+// looked at again with its new frame, the main window keeps the size of
+// its client that its settings file gave, and the file keeps it too.
+TEST_F(PersonsWindows, TheMainWindowKeepsItsSizeWhenTheWindowManagerChangesItsFrame) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const int height = area.height() - 80;
+    StartedWindow w([height](const QString& folder) {
+        ASSERT_TRUE(platform::writeLinesCp932(
+            folder + "SET2.ixi", {"[Top]=0", "[Left]=0", "[Height]=" + QString::number(height)}));
+    });
+    w->show();
+    ASSERT_TRUE(settled(w.w.get())) << "the main window is never framed";
+    waitForTheLastLooks();
+    ASSERT_TRUE(settled(w.w.get()));
+    ASSERT_EQ(w->height(), height);
+    const QSize client = w->size();
+    const QMargins before = controls::frameMargins(w.w.get());
+    // The person takes the decorations away through the window manager's
+    // menu of the window (Alt+Space, Un/Decorate).
+    w->activateWindow();
+    QTest::qWait(300);
+    ASSERT_TRUE(run(QStringLiteral("xdotool"),
+                    {QStringLiteral("key"), QStringLiteral("alt+space"), QStringLiteral("sleep"),
+                     QStringLiteral("0.5"), QStringLiteral("key"), QStringLiteral("d")}));
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 5000 && controls::frameMargins(w.w.get()) == before)
+        QTest::qWait(50);
+    ASSERT_NE(controls::frameMargins(w.w.get()), before) << "the window manager kept the frame";
+    // The program looks at the frame again, as it does once the window is
+    // shown and activated at the start.
+    controls::keepFrameInWorkAreaWhenFramed(w.w.get());
+    waitForTheLastLooks();
+    const std::optional<QRect> frame = settled(w.w.get());
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(w->size(), client);
+    EXPECT_TRUE(area.contains(*frame)) << text(*frame);
+    testing_support::ScriptedDialogs dialogs;
+    ASSERT_EQ(w->SET2_KAKIDASI().status, platform::LinesWrite::Status::Written);
+    const QString set2 = w.folder + "SET2.ixi";
+    EXPECT_EQ(QSize(storedValue(set2, "[Width]="), storedValue(set2, "[Height]=")), client);
 }
 
 } // namespace
