@@ -197,6 +197,35 @@ TEST(BesideItsWindow, TheSideWithRoom) {
     EXPECT_EQ(left.right(), atRight.left() - 1);
 }
 
+// A list the person left over the line being filled leaves it by the
+// least move from their place (down, up or to the side), whole in the work
+// area: made lower at the area's bottom rather than moved far to a place
+// where its own size is clear. The main window is 1022 wide on a 1366x768
+// screen, the line across its grid.
+TEST(BesideItsWindow, APersonsPlaceOverTheLineMovesTheLeastToClearIt) {
+    const QRect line(1, 340, 1020, 22);
+    const controls::ServedWindow main{{0, 0, 1022, 728}, customerFields({0, 0}) + QVector<QRect>{line}};
+    const QSize smallest(340, 200);
+    const struct {
+        const char* what;
+        QRect left;
+        QRect expected;
+    } cases[] = {
+        {"down by the overlap", {300, 359, 500, 300}, {300, 362, 500, 300}},
+        {"down, made lower at the bottom", {600, 359, 340, 420}, {600, 362, 340, 366}},
+        {"up by the overlap", {600, 43, 340, 300}, {600, 40, 340, 300}},
+        {"to the right past the line's end", {1015, 200, 340, 300}, {1021, 200, 340, 300}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.left.intersects(line));
+        const QRect placed = controls::placeBeside(c.left, main, kSmall, smallest, QRect(), true);
+        EXPECT_EQ(placed, c.expected);
+        EXPECT_FALSE(placed.intersects(line));
+        EXPECT_TRUE(kSmall.contains(placed));
+    }
+}
+
 // ---------------------------------------------------------------- smaller where its own size finds no room
 
 // The main window's slip number and date fields, with the window at 0, 0.
