@@ -215,14 +215,6 @@ CountedFrame& countedFrame(QWidget* window) {
     return counted ? *counted : *new CountedFrame(window);
 }
 
-constexpr int kNudge = 2;
-
-// A platform may nudge a window it shows again by its own border of a pixel
-// or two; a person's move goes further.
-bool near(const QPoint& a, const QPoint& b) {
-    return qAbs(a.x() - b.x()) <= kNudge && qAbs(a.y() - b.y()) <= kNudge;
-}
-
 // The place the person left the window at, while it still stands where the
 // program put it instead (standing); nothing once it stands elsewhere.
 std::optional<QPoint> personsPlaceWhileAt(const QWidget* window, const QPoint& standing) {
@@ -231,8 +223,8 @@ std::optional<QPoint> personsPlaceWhileAt(const QWidget* window, const QPoint& s
     // A window whose platform window is gone (at program end) was moved by
     // no one since; its own position is no longer its frame's.
     if (!window->testAttribute(Qt::WA_WState_Created)) return counted->personsPlace;
-    if (!near(counted->programsPlace, standing) &&
-        !near(counted->programsClient, window->geometry().topLeft()))
+    // A move of a pixel or two is a person's too.
+    if (counted->programsPlace != standing && counted->programsClient != window->geometry().topLeft())
         return std::nullopt;
     if (window->height() != counted->programsHeight) return std::nullopt;
     return counted->personsPlace;
@@ -298,9 +290,15 @@ QPoint personsPlaceIn(const QPoint& place, const QRect& fitted, const QRect& are
 
 void settlePersonsPlace(const QWidget* window) {
     CountedFrame* counted = countedFrameOf(window);
-    if (counted && counted->personsPlace &&
-        !personsPlaceWhileAt(window, frameTopLeft(window, frameMargins(window))))
-        counted->personsPlace.reset();
+    if (!counted) return;
+    const QPoint standing = frameTopLeft(window, frameMargins(window));
+    if (counted->personsPlace && !personsPlaceWhileAt(window, standing)) counted->personsPlace.reset();
+    // Standing elsewhere than the program put it, the window was moved by
+    // the person: from then on its place is theirs, in this run as after a
+    // restart.
+    if (counted->placedOuter.isValid() && !counted->placePending &&
+        standing != counted->placedOuter.topLeft())
+        counted->placeGiven = true;
 }
 
 // The program just put the window's frame at placed for the person's place
@@ -566,6 +564,41 @@ QVector<QRect> roomsClearOf(const QVector<QRect>& obstacles, const QRect& area, 
     return rooms;
 }
 
+// The place nearest list (the person's) at which it covers none of the
+// fields and windows in front and stands whole in area: moved down, up, left
+// or right (or both ways) just past one of them. Passing the area's bottom
+// there, it is made lower, down to smallest, as at the person's own place.
+// Nothing when no such place is.
+std::optional<QRect> leastMoveClear(const QRect& list, const ServedWindow& served, const QRect& area,
+                                    const QSize& smallest) {
+    const QVector<QRect> clearOf = served.inFront + served.fields;
+    QVector<int> xs = {list.left()}, ys = {list.top()};
+    for (const QRect& o : clearOf) {
+        xs << o.right() + 1 << o.left() - list.width();
+        ys << o.bottom() + 1 << o.top() - list.height();
+    }
+    std::optional<QRect> best;
+    auto bestScore = std::tuple(qint64(0), qint64(0), qint64(0));
+    for (const int x : xs)
+        for (const int y : ys) {
+            QRect r(QPoint(x, y), list.size());
+            if (r.left() < area.left() || r.right() > area.right() || r.top() < area.top()) continue;
+            if (r.bottom() > area.bottom()) {
+                if (!smallest.isValid() || area.bottom() + 1 - y < smallest.height()) continue;
+                r.setBottom(area.bottom());
+            }
+            if (coveredFields(r, clearOf) != 0) continue;
+            const qint64 dx = x - list.left(), dy = y - list.top();
+            const auto score =
+                std::tuple(dx * dx + dy * dy, coveredFields(r, served.related), covered(r, served.frame));
+            if (!best || score < bestScore) {
+                best = r;
+                bestScore = score;
+            }
+        }
+    return best;
+}
+
 } // namespace
 
 QRect placeBeside(const QRect& list, const ServedWindow& served, const QRect& area, const QSize& smallest,
@@ -573,6 +606,8 @@ QRect placeBeside(const QRect& list, const ServedWindow& served, const QRect& ar
     // Where it stands is the person's, or a place chosen before: clear of
     // the fields and the windows in front, it stays.
     if (coveredFields(list, served.inFront) == 0 && coveredFields(list, served.fields) == 0) return list;
+    if (personsPlace)
+        if (const std::optional<QRect> moved = leastMoveClear(list, served, area, smallest)) return *moved;
     QRect fields;
     for (const QRect& f : served.fields + served.related)
         fields |= f;
@@ -811,15 +846,14 @@ protected:
     }
 
 private:
-    // In front of a window that stands in front of no other, the window is
-    // one of the program's group, kept above it by the window manager: a
-    // window manager minimises a window with the one it is transient for,
-    // and the program's main window never goes. In front of another
-    // window of that kind, it is that window's.
+    // Transient for its owner's window, the main window's too: the window
+    // manager keeps it above that window, also when the owner is clicked or
+    // activated, or the window itself is asked to go lower. One of the
+    // program's group alone may be stacked under the main window.
     void apply() {
         QWindow* own = window_->windowHandle();
         if (!own) return;
-        QWindow* by = owner_ && ownerOf(owner_) ? owner_->windowHandle() : nullptr;
+        QWindow* by = owner_ ? owner_->windowHandle() : nullptr;
         if (own->transientParent() != by) own->setTransientParent(by);
     }
 
@@ -1022,14 +1056,12 @@ bool movedSincePlacedWithItsFrame(const QWidget* window) {
     if (!framed || *counted->margins != margins) return false;
     const QRect placed = counted->placedOuter;
     const QPoint standing = frameTopLeft(window, margins);
-    return !near(standing, placed.topLeft()) ||
-           window->height() != placed.height() - extentOf(margins).height();
+    return standing != placed.topLeft() || window->height() != placed.height() - extentOf(margins).height();
 }
 
 // The window has again a size it had before one of the program's placings
 // since it was shown, other than the one it was placed at; or, placed at
-// the same size, it stands again where it stood then (give or take the
-// platform's nudge). A window manager that answered late applied what it
+// the same size, it stands again where it stood then. A window manager that answered late applied what it
 // knew of the window before, and put it where it chose: a person's move
 // keeps the size the program gave, a person's resize seldom lands on an
 // earlier one to the pixel.
@@ -1043,7 +1075,7 @@ bool replayedLate(const QWidget* window) {
     const QRect now = window->geometry();
     const QSize placed = counted->placedOuter.size() - extentOf(*counted->margins);
     for (const QRect& before : counted->replaced)
-        if (before.size() == now.size() && (now.size() != placed || near(before.topLeft(), now.topLeft())))
+        if (before.size() == now.size() && (now.size() != placed || before.topLeft() == now.topLeft()))
             return true;
     return false;
 }

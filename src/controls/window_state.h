@@ -105,7 +105,9 @@ struct ServedWindow {
 // never where it covers more of the fields than where it stands (standing, when the list on the screen is not
 // list: made smaller), where it then stays.
 // A place the person gave (personsPlace) that covers the fields is left by
-// the least move that clears them, whatever else of the window it covers.
+// the least move that clears them and keeps the list whole in area (down, up,
+// left or right; passing the area's bottom, made lower down to smallest),
+// whatever else of the window it covers.
 QRect placeBeside(const QRect& list, const ServedWindow& served, const QRect& area,
                   const QSize& smallest = QSize(), const QRect& standing = QRect(),
                   bool personsPlace = false);

@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QWheelEvent>
+#include <algorithm>
 #include <exception>
 
 namespace preview {
@@ -170,13 +171,15 @@ QToolButton* TPREV::addButton(const QString& caption, const QString& hint) {
     b->setText(caption);
     b->setToolTip(hint);
     b->setAutoRaise(true);
-    b->setFixedSize(45, 55);
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setCursor(Qt::PointingHandCursor);
     b->setFocusPolicy(Qt::NoFocus);
     QFont f(QStringLiteral("ＭＳ Ｐゴシック"));
     f.setPixelSize(13);
     b->setFont(f);
+    // 45 pixels wide, wider where the caption needs it (the button's own
+    // margins around the text): a caption is never cut.
+    b->setFixedSize(std::max(45, b->sizeHint().width()), 55);
     b->setStyleSheet(QStringLiteral("color: navy;"));
     buttons_.append(b);
     return b;

@@ -6,6 +6,7 @@
 // person left it, and its file holds exactly that frame after every close.
 #include "app/list_openers.h"
 #include "app/program_windows.h"
+#include "controls/aligned_edits.h"
 #include "controls/string_grid.h"
 #include "controls/window_state.h"
 #include "lookup/tf50on.h"
@@ -326,6 +327,9 @@ TEST_F(WindowManagerAndLists, AListMovedALittleComesBackThereAfterARestart) {
     }
 }
 
+// A list minimised all the same is put away alone. The window manager
+// minimises the window a list is transient for with it (the main window,
+// which the list stays in front of): the main window comes back at once.
 TEST_F(WindowManagerAndLists, MinimisingAListNeverTakesTheMainWindowWithIt) {
     StartedWindow w(statement_fixture::addCustomersForLists);
     w->show();
@@ -350,24 +354,11 @@ TEST_F(WindowManagerAndLists, MinimisingAListNeverTakesTheMainWindowWithIt) {
              return static_cast<QWidget*>(others.slipList());
          }},
     };
-    // Whatever the main window went through, not only how it ends.
-    struct WentAway : QObject {
-        bool went = false;
-        bool eventFilter(QObject* watched, QEvent* event) override {
-            const auto* window = static_cast<QWidget*>(watched);
-            if (event->type() == QEvent::Hide ||
-                (event->type() == QEvent::WindowStateChange && window->isMinimized()))
-                went = true;
-            return false;
-        }
-    } watch;
-    w->installEventFilter(&watch);
     for (const auto& [what, open] : lists) {
         SCOPED_TRACE(what);
         QWidget* list = open();
         ASSERT_NE(list, nullptr);
         ASSERT_TRUE(settled(list));
-        watch.went = false;
         // Whatever button or menu the window manager offers: the request
         // it acts on (WM_CHANGE_STATE to iconic).
         ASSERT_TRUE(run(QStringLiteral("xdotool"),
@@ -379,7 +370,6 @@ TEST_F(WindowManagerAndLists, MinimisingAListNeverTakesTheMainWindowWithIt) {
         QTest::qWait(300);
         EXPECT_TRUE(viewable(w.w.get())) << "the main window went with the list";
         EXPECT_FALSE(w->isMinimized());
-        EXPECT_FALSE(watch.went) << "the main window went away for a moment";
         // The list is put away as its close box does: opened again, it comes back.
         EXPECT_FALSE(list->isVisible());
         list = open();
@@ -387,6 +377,92 @@ TEST_F(WindowManagerAndLists, MinimisingAListNeverTakesTheMainWindowWithIt) {
         EXPECT_TRUE(settled(list));
         EXPECT_TRUE(viewable(list));
         list->close();
+    }
+}
+
+// Where the window stands among the screen's windows as the window manager
+// stacks them, the lowest first; -1 when it is not among them.
+int stackedAt(const QWidget* window) {
+    const QString stacking = property(nullptr, "_NET_CLIENT_LIST_STACKING");
+    int at = 0;
+    for (const QRegularExpressionMatch& m :
+         QRegularExpression(QStringLiteral("0x[0-9a-f]+")).globalMatch(stacking.section('#', 1))) {
+        if (m.captured(0).toULongLong(nullptr, 16) == window->winId()) return at;
+        ++at;
+    }
+    return -1;
+}
+
+// The window the window manager keeps the list above.
+QString transientFor(const QWidget* list) {
+    return property(list, "WM_TRANSIENT_FOR").section('#', 1).trimmed();
+}
+
+// A list stays in front of the main window it serves: transient for it,
+// and above it after the main window took the focus for a line read into
+// the slip, and after the window manager was asked to put the list lower
+// (the middle click on its title).
+TEST_F(WindowManagerAndLists, AListStaysInFrontOfTheMainWindow) {
+    StartedWindow w(statement_fixture::addCustomersForLists);
+    w->show();
+    ASSERT_TRUE(settled(w.w.get())) << "the main window is never framed";
+    testing_support::ScriptedDialogs dialogs;
+    w->to_MIRUSOKA("1001");
+    w->SG1->setCurrentCell(2, 2);
+    app::ProgramWindows others(*w.w);
+    const QString main = QStringLiteral("0x") + QString::number(w->winId(), 16);
+    // The window manager lowers a window whose title is clicked with the
+    // middle button.
+    auto middleClickTitle = [](const QRect& frame) {
+        const QPoint title = frame.topLeft() + QPoint(frame.width() / 2, 8);
+        return run(QStringLiteral("xdotool"),
+                   {QStringLiteral("mousemove"), QString::number(title.x()), QString::number(title.y()),
+                    QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("click"),
+                    QStringLiteral("2")})
+            .has_value();
+    };
+    auto expectInFront = [&](const QWidget* list) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 2000 && stackedAt(list) < stackedAt(w.w.get()))
+            QTest::qWait(50);
+        QTest::qWait(300);
+        EXPECT_TRUE(viewable(list));
+        EXPECT_GT(stackedAt(list), stackedAt(w.w.get()))
+            << property(nullptr, "_NET_CLIENT_LIST_STACKING").toStdString();
+    };
+
+    // The item the slip's editor holds finds the stored slip's lines.
+    w->Edit1->setText(QStringLiteral("品目"));
+    QWidget* search = list_openers::itemSearch(*w.w)(others);
+    ASSERT_NE(search, nullptr);
+    ASSERT_TRUE(settled(search));
+    EXPECT_EQ(transientFor(search), main);
+    lookup::TFKENSAKU& found = *others.itemSearch();
+    ASSERT_FALSE(found.SGS->cells(1, 1).isEmpty()) << "no stored line to read";
+    found.SGS->setCurrentCell(2, 1);
+    {
+        SCOPED_TRACE("伝票に一行読込み");
+        found.N1->trigger();
+        expectInFront(search);
+    }
+    {
+        SCOPED_TRACE("a middle click on its title");
+        ASSERT_TRUE(middleClickTitle(*realFrame(search)));
+        expectInFront(search);
+    }
+    search->close();
+
+    w->SpeedButton25Click();
+    QWidget* customers = others.customerList();
+    ASSERT_NE(customers, nullptr);
+    const std::optional<QRect> frame = settled(customers);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(transientFor(customers), main);
+    {
+        SCOPED_TRACE("a middle click on its title");
+        ASSERT_TRUE(middleClickTitle(*frame));
+        expectInFront(customers);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "statements/statement_fixture.h"
 #include "test_support.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScopeGuard>
@@ -61,6 +62,9 @@ struct List {
     const char* file;
     list_openers::Open (*open)(mainwindow::TMIRUSOKA&);
 };
+void PrintTo(const List& list, std::ostream* os) {
+    *os << list.what;
+}
 
 const List kLowerLists[] = {
     {"品名検索", "KENSAKU.ixi", list_openers::itemSearch},
@@ -173,47 +177,76 @@ TEST_F(PersonsWindows, ThePartsListWidenedByThePersonKeepsItsWidth) {
     }
 }
 
-// A list the person left over the line now being filled opens clear of it
-// by the least move from where they left it: straight below the line, where
-// it fits there.
-TEST_F(PersonsWindows, AListLeftOverTheLineMovesTheLeastToClearIt) {
+// A list the person left over the line now being filled, by a few pixels
+// or by many, opens clear of it by the least move from where they left it,
+// opened again in the run and after a restart, and its file keeps where
+// they left it. The line runs across the slip and the list is taller than
+// the overlaps, so the least move is straight down by the overlap.
+class ListsLeftOverTheLine : public PersonsWindows, public ::testing::WithParamInterface<List> {};
+
+TEST_P(ListsLeftOverTheLine, TheListMovesTheLeastToClearItAndItsFileKeepsThePersonsPlace) {
+    const List& list = GetParam();
     SlipAtItsFirstLine w;
     ASSERT_TRUE(w.shown) << "the main window is never framed";
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const QRect line = w->currentLineOnScreen();
-    const List lists[] = {
-        {"伝票検索", "SERCHFORM.ixi", list_openers::slipSearch},
-        {"品名検索", "KENSAKU.ixi", list_openers::itemSearch},
-    };
-    for (const List& list : lists) {
-        SCOPED_TRACE(list.what);
+    ASSERT_FALSE(line.isEmpty());
+    const QString path = w.folder + list.file;
+    // Left over the line by overlap pixels, at x 300 or moved by step from
+    // where it stood clear below it (a move of a pixel or two is a person's
+    // too).
+    const struct {
+        int overlap;
+        QPoint step;
+    } cases[] = {{3, {}}, {8, {}}, {20, {}}, {55, {}}, {2, {2, -2}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("over the line by " + std::to_string(c.overlap) + " px");
         auto others = std::make_unique<app::ProgramWindows>(*w.w);
         QWidget* opened = list.open(*w.w)(*others);
         ASSERT_NE(opened, nullptr);
         ASSERT_TRUE(settled(opened));
         waitForTheLastLooks();
         const QRect was = *settled(opened);
-        // Its top just above the line's, a little to the right.
         const int x = std::min(300, area.right() + 1 - was.width());
-        ASSERT_TRUE(drag(was, QPoint(x, line.top() - 10) - was.topLeft()));
+        if (!c.step.isNull()) {
+            ASSERT_TRUE(drag(was, QPoint(x, line.bottom() + 1) - c.step - was.topLeft()));
+            ASSERT_TRUE(settled(opened));
+            waitForTheLastLooks();
+        }
+        const QRect from = *settled(opened);
+        ASSERT_TRUE(drag(from, QPoint(x, line.bottom() + 1 - c.overlap) - from.topLeft()));
         const std::optional<QRect> left = settled(opened);
         ASSERT_TRUE(left);
-        ASSERT_TRUE(left->intersects(line)) << text(*left) << " line " << text(line);
+        ASSERT_EQ(left->topLeft(), QPoint(x, line.bottom() + 1 - c.overlap)) << text(*left);
+        waitForTheLastLooks();
+        ASSERT_EQ(settled(opened), left) << "the program moved it while it was open";
         opened->close();
-        ASSERT_EQ(stored(w.folder + list.file).topLeft(), left->topLeft());
+        EXPECT_EQ(stored(path).topLeft(), left->topLeft()) << text(stored(path));
 
-        startAgain(others, *w.w);
-        opened = list.open(*w.w)(*others);
-        const std::optional<QRect> now = settled(opened);
-        ASSERT_TRUE(now);
-        EXPECT_FALSE(now->intersects(line)) << text(*now) << " line " << text(line);
-        const QRect below(QPoint(left->left(), line.bottom() + 1), left->size());
-        ASSERT_TRUE(area.contains(below)) << "no room below the line at this screen: " << text(below);
-        const int moved = (now->topLeft() - left->topLeft()).manhattanLength();
-        EXPECT_LE(moved, below.top() - left->top()) << text(*now) << " left at " << text(*left);
-        opened->close();
+        const QPoint cleared(left->left(), line.bottom() + 1);
+        for (const bool restart : {false, true}) {
+            SCOPED_TRACE(restart ? "after a restart" : "in the same run");
+            if (restart) startAgain(others, *w.w);
+            opened = list.open(*w.w)(*others);
+            ASSERT_NE(opened, nullptr);
+            const std::optional<QRect> now = settled(opened);
+            ASSERT_TRUE(now);
+            EXPECT_EQ(now->topLeft(), cleared) << text(*now) << " left at " << text(*left);
+            EXPECT_FALSE(now->intersects(line)) << text(*now) << " line " << text(line);
+            EXPECT_TRUE(area.contains(*now)) << text(*now);
+            opened->close();
+            EXPECT_EQ(stored(path).topLeft(), left->topLeft()) << text(stored(path));
+        }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Lists, ListsLeftOverTheLine,
+                         ::testing::Values(List{"slip_search", "SERCHFORM.ixi", list_openers::slipSearch},
+                                           List{"item_search", "KENSAKU.ixi", list_openers::itemSearch},
+                                           List{"parts", "BUHIN.ixi", list_openers::partsWindow}),
+                         [](const ::testing::TestParamInfo<List>& info) {
+                             return std::string(info.param.what);
+                         });
 
 // Opens the slip search, and expects it where it first opened (first,
 // taken from this opening when not yet known); closes it again. now: where
@@ -336,6 +369,50 @@ TEST_F(PersonsWindows, TheMainWindowOpensWhereItWasLeftAndKeepsItsSize) {
                         storedValue(set2, "[Width]="), storedValue(set2, "[Height]=")),
                   QRect(frame->topLeft(), client.size()));
     }
+}
+
+// The window manager changes the main window's frame once it was framed
+// and placed (its title bar taken away, as a person's "undecorate" does):
+// looked at again with its new frame, the main window keeps the size of
+// its client that its settings file gave, and the file keeps it too.
+TEST_F(PersonsWindows, TheMainWindowKeepsItsSizeWhenTheWindowManagerChangesItsFrame) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const int height = area.height() - 80;
+    StartedWindow w([height](const QString& folder) {
+        ASSERT_TRUE(platform::writeLinesCp932(
+            folder + "SET2.ixi", {"[Top]=0", "[Left]=0", "[Height]=" + QString::number(height)}));
+    });
+    w->show();
+    ASSERT_TRUE(settled(w.w.get())) << "the main window is never framed";
+    waitForTheLastLooks();
+    ASSERT_TRUE(settled(w.w.get()));
+    ASSERT_EQ(w->height(), height);
+    const QSize client = w->size();
+    const QMargins before = controls::frameMargins(w.w.get());
+    // The person takes the decorations away through the window manager's
+    // menu of the window (Alt+Space, Un/Decorate).
+    w->activateWindow();
+    QTest::qWait(300);
+    ASSERT_TRUE(run(QStringLiteral("xdotool"),
+                    {QStringLiteral("key"), QStringLiteral("alt+space"), QStringLiteral("sleep"),
+                     QStringLiteral("0.5"), QStringLiteral("key"), QStringLiteral("d")}));
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 5000 && controls::frameMargins(w.w.get()) == before)
+        QTest::qWait(50);
+    ASSERT_NE(controls::frameMargins(w.w.get()), before) << "the window manager kept the frame";
+    // The program looks at the frame again, as it does once the window is
+    // shown and activated at the start.
+    controls::keepFrameInWorkAreaWhenFramed(w.w.get());
+    waitForTheLastLooks();
+    const std::optional<QRect> frame = settled(w.w.get());
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(w->size(), client);
+    EXPECT_TRUE(area.contains(*frame)) << text(*frame);
+    testing_support::ScriptedDialogs dialogs;
+    ASSERT_EQ(w->SET2_KAKIDASI().status, platform::LinesWrite::Status::Written);
+    const QString set2 = w.folder + "SET2.ixi";
+    EXPECT_EQ(QSize(storedValue(set2, "[Width]="), storedValue(set2, "[Height]=")), client);
 }
 
 } // namespace

@@ -133,15 +133,15 @@ void expectWholeAndClear(const QWidget* window, const Keep& keep) {
     }
 }
 
-// A window the slip opens stays in front of the main window: the window
-// manager keeps a window of a dialog's kind that is transient for none of
-// the program's windows above the program's group, and one transient for
-// another kept window above that one. Its modality stays its own.
-void expectInFrontOf(const QWidget* window, const QWidget* main, Qt::WindowModality modality = Qt::NonModal) {
+// A window the slip opens stays in front of the window it serves (the main
+// window or another kept window): the window manager keeps a window of a
+// dialog's kind that is transient for that window above it. Its modality
+// stays its own.
+void expectInFrontOf(const QWidget* window, const QWidget* owner,
+                     Qt::WindowModality modality = Qt::NonModal) {
     const std::string title = window->windowTitle().toStdString();
     ASSERT_NE(window->windowHandle(), nullptr) << title;
-    const QWindow* owner = main->windowType() == Qt::Dialog ? main->windowHandle() : nullptr;
-    EXPECT_EQ(window->windowHandle()->transientParent(), owner) << title;
+    EXPECT_EQ(window->windowHandle()->transientParent(), owner->windowHandle()) << title;
     EXPECT_EQ(window->windowType(), Qt::Dialog) << title;
     EXPECT_EQ(window->windowModality(), modality) << title;
 }

@@ -197,6 +197,35 @@ TEST(BesideItsWindow, TheSideWithRoom) {
     EXPECT_EQ(left.right(), atRight.left() - 1);
 }
 
+// A list the person left over the line being filled leaves it by the
+// least move from their place (down, up or to the side), whole in the work
+// area: made lower at the area's bottom rather than moved far to a place
+// where its own size is clear. The main window is 1022 wide on a 1366x768
+// screen, the line across its grid.
+TEST(BesideItsWindow, APersonsPlaceOverTheLineMovesTheLeastToClearIt) {
+    const QRect line(1, 340, 1020, 22);
+    const controls::ServedWindow main{{0, 0, 1022, 728}, customerFields({0, 0}) + QVector<QRect>{line}};
+    const QSize smallest(340, 200);
+    const struct {
+        const char* what;
+        QRect left;
+        QRect expected;
+    } cases[] = {
+        {"down by the overlap", {300, 359, 500, 300}, {300, 362, 500, 300}},
+        {"down, made lower at the bottom", {600, 359, 340, 420}, {600, 362, 340, 366}},
+        {"up by the overlap", {600, 43, 340, 300}, {600, 40, 340, 300}},
+        {"to the right past the line's end", {1015, 200, 340, 300}, {1021, 200, 340, 300}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.left.intersects(line));
+        const QRect placed = controls::placeBeside(c.left, main, kSmall, smallest, QRect(), true);
+        EXPECT_EQ(placed, c.expected);
+        EXPECT_FALSE(placed.intersects(line));
+        EXPECT_TRUE(kSmall.contains(placed));
+    }
+}
+
 // ---------------------------------------------------------------- smaller where its own size finds no room
 
 // The main window's slip number and date fields, with the window at 0, 0.
@@ -530,12 +559,9 @@ TEST(FrameCounted, AStoredSizeTakenWithAGuessedFrameIsTakenAnewOnceFramed) {
 // ---------------------------------------------------------------- in front of the window that opened it
 
 // A window kept in front of its owner is of a dialog's kind, with its own
-// hints, modality and title-bar buttons but a minimise button. In front of
-// the main window (one kept in front of no other) it is transient for none
-// of the program's windows: the window manager keeps it above the program's
-// group, and minimising it never takes the main window. In front of another
-// kept window, it is transient for that one each time it is shown; the
-// owner may be shown after it.
+// hints, modality and title-bar buttons but a minimise button. It is
+// transient for its owner, the main window or another kept window, each
+// time it is shown; the owner may be shown after it.
 TEST(InFrontOfItsOwner, TransientForAKeptOwnerWheneverShown) {
     for (const bool ownerFirst : {true, false}) {
         SCOPED_TRACE(ownerFirst ? "owner shown first" : "window shown first");
@@ -571,10 +597,11 @@ TEST(InFrontOfItsOwner, TransientForAKeptOwnerWheneverShown) {
         EXPECT_EQ(window.windowHandle()->transientParent(), owner.windowHandle());
         EXPECT_EQ(window.windowModality(), Qt::NonModal);
         EXPECT_EQ(window.parentWidget(), nullptr) << "no widget parent: fonts and children stay its own";
-        EXPECT_EQ(owner.windowHandle()->transientParent(), nullptr) << "in front of the main window";
+        EXPECT_EQ(owner.windowHandle()->transientParent(), main.windowHandle())
+            << "in front of the main window";
 
         // Opened for another kept window, it stays in front of that one, at
-        // once; opened for the main window, it is of the group again.
+        // once; opened for the main window, in front of that again.
         QWidget other;
         controls::keepInFrontOf(&other, &main);
         other.show();
@@ -586,7 +613,7 @@ TEST(InFrontOfItsOwner, TransientForAKeptOwnerWheneverShown) {
         window.show();
         EXPECT_EQ(window.windowHandle()->transientParent(), other.windowHandle());
         controls::keepInFrontOf(&window, &main);
-        EXPECT_EQ(window.windowHandle()->transientParent(), nullptr);
+        EXPECT_EQ(window.windowHandle()->transientParent(), main.windowHandle());
     }
 }
 

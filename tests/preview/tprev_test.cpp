@@ -18,6 +18,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -416,6 +417,32 @@ TEST_F(PreviewWindow, AttachmentFolderOpensInMetaFileAndLeavesNothingInHome) {
     EXPECT_EQ(testing_support::entriesUnder(QDir::homePath()), homeBefore);
 }
 
+// Every caption of the tool bar is whole, in a window as wide as either
+// small screen: the button is wider than its text, and no button goes
+// into the bar's overflow.
+TEST_F(PreviewWindow, EveryToolBarCaptionIsWholeOnTheSmallScreens) {
+    Registered root("ROOT", 1);
+    auto w = open("ROOT");
+    QToolBar* bar = w->findChild<QToolBar*>();
+    ASSERT_NE(bar, nullptr);
+    for (const int width : {1024, 1366}) {
+        SCOPED_TRACE(width);
+        w->setWindowState(Qt::WindowNoState);
+        w->resize(width, 700);
+        QTest::qWait(50);
+        ASSERT_EQ(w->width(), width);
+        for (const QToolButton* b : bar->findChildren<QToolButton*>()) {
+            // The hidden design button, and the bar's own overflow button.
+            if (b->text() == "ﾌﾟﾚﾋﾞｭｰ" || b->text().isEmpty()) continue;
+            const std::string caption = b->text().toStdString();
+            EXPECT_TRUE(b->isVisible()) << caption;
+            EXPECT_TRUE(bar->rect().contains(b->geometry())) << caption;
+            // The caption with a pixel of the button's own on each side.
+            EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()) + 2, b->width()) << caption;
+        }
+    }
+}
+
 TEST_F(PreviewWindow, ToolBarAndStatusBarGeometry) {
     Registered root("ROOT", 1);
     auto w = open("ROOT");
@@ -426,7 +453,9 @@ TEST_F(PreviewWindow, ToolBarAndStatusBarGeometry) {
          {"戻る", "印刷", "先頭", "前頁", "次頁", "最後", "WMF", "JPEG", "添付", "拡大", "縮小", "WebSite"}) {
         QToolButton* b = w->button(caption);
         ASSERT_NE(b, nullptr) << caption;
-        EXPECT_EQ(b->size(), QSize(45, 55)) << caption;
+        EXPECT_EQ(b->height(), 55) << caption;
+        // 45 pixels, wider only where the caption needs it.
+        EXPECT_EQ(b->width(), std::max(45, b->sizeHint().width())) << caption;
     }
     EXPECT_TRUE(w->button("印刷")->isVisible());
     EXPECT_FALSE(w->button("ﾌﾟﾚﾋﾞｭｰ")->isVisible());
