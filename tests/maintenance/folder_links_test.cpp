@@ -417,9 +417,9 @@ TEST(PersonsFiles, ProgramFilesWithAnotherNameAreNamedOnceAtEachStart) {
                       {at.share + "KOKYAKU_NOTFY", Ownership::Link}});
         return platform::foreignFilesNotice(named);
     };
-    // The list of persons in charge was not read: the close writes none of
-    // the defaults that stood in for it, and the name is named again.
-    const QStringList expected[] = {{notice(true)}, {notice(true)}};
+    // The close writes the list of persons in charge anew: from then on
+    // that name is a file of the program's own.
+    const QStringList expected[] = {{notice(true)}, {notice(false)}};
     for (int start = 0; start < 2; ++start) {
         SCOPED_TRACE(start);
         YesToAll dialogs;
@@ -432,7 +432,7 @@ TEST(PersonsFiles, ProgramFilesWithAnotherNameAreNamedOnceAtEachStart) {
         EXPECT_EQ(messages, expected[start]);
         EXPECT_EQ(w.NOUHIN->text(), "納品書");
         w.close();
-        EXPECT_FALSE(platform::isOwnFile(at.folder + "Tanto.LST").value());
+        EXPECT_TRUE(platform::isOwnFile(at.folder + "Tanto.LST").value());
     }
     EXPECT_EQ(snapshot(outside.path()), before);
 }

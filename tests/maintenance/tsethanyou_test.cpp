@@ -262,21 +262,19 @@ TEST(SettingsSave, ReadOnlySettingsFolder) {
     EXPECT_FALSE(QFileInfo::exists(w.file("PRINT.BAK")));
 }
 
-// What stands at "PRINT.ixi" and is not the program's own was not read:
-// the boxes stand in for it, the save writes nothing and says why, and
-// what stands there and what it leads to stay. Only the program's own file
-// is copied to "PRINT.BAK", and whatever stood at that name goes before
-// the copy (a link as itself); a folder there stops the save with its
-// notice.
-TEST(SettingsSave, WhatStandsAtThePrintFileStaysItsCopyIsReplaced) {
+// What stands at "PRINT.ixi" and is not the program's own is replaced by
+// the save, as the start's notice says, its target untouched: only the
+// program's own file is copied to "PRINT.BAK" first, and whatever stood at
+// that name goes before the copy (a link as itself). A folder at either
+// name stops the save with its notice.
+TEST(SettingsSave, WhatStandsAtThePrintFileOrItsCopyIsReplaced) {
     using testing_support::Shape;
     const QByteArray theirs = cp932Lines({"[社名]=他人の会社"});
     for (const QString name : {"PRINT.ixi", "PRINT.BAK"}) {
         for (const Shape shape : testing_support::kShapes) {
             SCOPED_TRACE(name.toStdString() + " " + testing_support::shapeName(shape));
             testing_support::TempFolder outside;
-            const bool unread = name == "PRINT.ixi" && shape != Shape::File;
-            ScriptedDialogs dialogs(unread ? QList<int>{6} : QList<int>{7, 6});
+            ScriptedDialogs dialogs({7, 6});
             SettingsWindow w([&](const QString& folder) {
                 if (name == "PRINT.BAK") writeBytes(folder + "PRINT.ixi", theirs);
                 writeBytes(folder + "1_PRINT2.ixi", theirs);
@@ -292,19 +290,6 @@ TEST(SettingsSave, WhatStandsAtThePrintFileStaysItsCopyIsReplaced) {
             const QStringList before = outsideNow();
             w.edit(Box::K_NAME)->setText("新しい会社");
             w->SpeedButton16Click();
-            if (unread) {
-                // What stands there was not read: the boxes stand in for it,
-                // and no file is written from them.
-                ASSERT_EQ(dialogs.shown().size(), 1);
-                EXPECT_TRUE(dialogs.messages()[0].startsWith(
-                    "[ " + w.file(name) + " ]（読み込めなかったため、上書きしません）\r\n"))
-                    << dialogs.messages()[0].toStdString();
-                EXPECT_FALSE(platform::isOwnFile(w.file(name)).valueOrDefaults(true));
-                EXPECT_EQ(readBytes(w.file("1_PRINT2.ixi")), theirs);
-                EXPECT_EQ(outsideNow(), before);
-                EXPECT_FALSE(watch.readerWaited());
-                continue;
-            }
             ASSERT_EQ(dialogs.shown().size(), 2);
             EXPECT_EQ(dialogs.shown()[0], storeQuestion(1));
             if (shape == Shape::Folder) {

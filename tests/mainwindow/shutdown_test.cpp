@@ -134,11 +134,7 @@ const Flow kFlows[] = {
      [](const QString& folder) { QDir().mkpath(folder + "SET2.ixi"); },
      nullptr,
      {6, 6, 7},
-     {kClose,
-      "[ {folder}SET2.ixi "
-      "]（読み込めなかったため、上書きしません）\r\nフォルダなど、通常のファイルではないものです。"
-      "\r\n\r\n" +
-          kSettingsFailed,
+     {kClose, "[ {folder}SET2.ixi ]（フォルダなど、通常のファイルではないもの）\r\n\r\n" + kSettingsFailed,
       kToBackup},
      true,
      {"KEISYOU.LST", "Tanto.LST"},
