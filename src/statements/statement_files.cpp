@@ -135,15 +135,18 @@ std::optional<QString> storedStatementNumber(const QString& settingsFolder) {
 
 std::optional<QString> takeStatementNumber(const QString& settingsFolder, const QString& shown,
                                            const QString& ownerTag) {
-    // Copies sharing the folder take their numbers one after the other.
+    // Copies sharing the folder take their numbers one after the other:
+    // without the gate no number is taken.
     platform::FileLock gate(settingsFolder, false);
-    gate.lock();
     const QString path = statementNumberFile(settingsFolder);
     const auto refuse = [&](const QString& notice) -> std::optional<QString> {
         gate.unlock();
         platform::showNotice(notice, QStringLiteral("確認"), ownerTag);
         return std::nullopt;
     };
+    if (!gate.lock())
+        return refuse(platform::gateFailureLine(settingsFolder, gate.error()) +
+                      QStringLiteral("\r\n\r\n『 請求番号 』を更新できませんでした。"));
     QString next;
     if (const std::optional<QString> stored = storedStatementNumber(settingsFolder)) {
         const QString line = stored->trimmed();

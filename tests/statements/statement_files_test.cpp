@@ -1,12 +1,15 @@
 // The statement window's files without the window: "KVO.SET" and
 // "KVO2.SET" written and read back, garbage in them, the own number file
 // and the lines of "meisai.tsv".
+#include "platform/file_faults.h"
+#include "platform/look.h"
 #include "platform/text_codec.h"
 #include "platform/text_file.h"
 #include "statements/statement_files.h"
 #include "test_support.h"
 
 #include <QFile>
+#include <cerrno>
 
 using namespace statements;
 using testing_support::ScriptedDialogs;
@@ -189,6 +192,24 @@ TEST(StatementNumber, AFileThatCannotBeWrittenIsTold) {
     EXPECT_FALSE(takeStatementNumber(dir.path(), QString()));
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_TRUE(dialogs.messages().first().contains("を保存できませんでした。"));
+}
+
+// Copies sharing the folder take their numbers one after the other under
+// its gate: a gate that cannot be had takes no number and says why.
+TEST(StatementNumber, AGateThatCannotBeHadTakesNoNumber) {
+    TempFolder dir;
+    const QString file = statementNumberFile(dir.path());
+    testing_support::writeBytes(file, "205\r\n");
+    ScriptedDialogs dialogs({6});
+    platform::setFileFaultHook([](platform::FileOp op) { return op == platform::FileOp::Lock ? ENOLCK : 0; });
+    const std::optional<QString> taken = takeStatementNumber(dir.path(), QString());
+    platform::setFileFaultHook({});
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(testing_support::readBytes(file), "205\r\n");
+    EXPECT_EQ(dialogs.messages(), QStringList{"[ " + dir.path() + " ] をロックできませんでした。\r\n" +
+                                              platform::errnoWords(ENOLCK) +
+                                              "\r\n\r\n『 請求番号 』を更新できませんでした。"});
+    EXPECT_EQ(takeStatementNumber(dir.path(), QString()), std::optional<QString>("206"));
 }
 
 TEST(ExportLines, CodeNameThenEveryGridRowWithTwelveCells) {

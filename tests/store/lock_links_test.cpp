@@ -16,6 +16,7 @@
 #include <QSysInfo>
 #include <QThread>
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,6 +115,16 @@ store::LockClock noWait() {
     return c;
 }
 
+// Pauses that pass at once and move the taker's clock on, so that it
+// watches a stamp standing still for as long as it waits.
+store::LockClock watching() {
+    const auto now = std::make_shared<QDateTime>(QDateTime::currentDateTime());
+    store::LockClock c;
+    c.now = [now] { return *now; };
+    c.sleepMs = [now](int ms) { *now = now->addMSecs(ms); };
+    return c;
+}
+
 struct LockName {
     const char* name;
     std::function<store::LockSettings(const QString& folder)> settings;
@@ -134,8 +145,9 @@ protected:
     }
 };
 
-// A left entry (its own stamp old) is taken over: the entry goes as itself,
-// the lock is a folder of ours, and nothing outside changes.
+// A left entry (its own stamp standing still while watched) is taken
+// over: the entry goes as itself, the lock is a folder of ours, and
+// nothing outside changes.
 TEST_P(LockAtALink, LeftEntryIsTakenOverWithoutReachingOutside) {
     ScriptedDialogs dialogs;
     Outside outside;
@@ -145,7 +157,7 @@ TEST_P(LockAtALink, LeftEntryIsTakenOverWithoutReachingOutside) {
     ASSERT_TRUE(ageEntry(settings.path, 60));
     const QStringList before = snapshot(outside.root.path());
 
-    store::LockDirectory lock(settings, noWait());
+    store::LockDirectory lock(settings, watching());
     EXPECT_EQ(lock.take(), store::LockResult::Adopted);
     EXPECT_TRUE(dialogs.messages().isEmpty());
     const QFileInfo taken(settings.path);
@@ -194,8 +206,8 @@ INSTANTIATE_TEST_SUITE_P(Entries, LockAtALink,
                                     targetName(std::get<1>(info.param));
                          });
 
-// A lock left by a program that ended abnormally is taken over whatever
-// became of it: something put into the folder, or a plain file of the name.
+// A lock left by a program that ended abnormally (its stamp standing still
+// while watched) is taken over whatever became of it: something put into the folder, or a plain file of the name.
 // Only what the program makes itself is removed: a folder holding what
 // someone put there stays aside whole, never emptied.
 struct LeftOverCase {
@@ -217,7 +229,7 @@ TEST_P(LeftOverLock, IsTakenOverWhenItCannotBeRemoved) {
     GetParam().make(settings.path);
     ASSERT_TRUE(ageEntry(settings.path, 60));
 
-    store::LockDirectory lock(settings, noWait());
+    store::LockDirectory lock(settings, watching());
     EXPECT_EQ(lock.take(), store::LockResult::Adopted);
     EXPECT_TRUE(dialogs.messages().isEmpty());
     EXPECT_TRUE(QFileInfo(settings.path).isDir());
