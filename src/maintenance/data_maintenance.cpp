@@ -1,8 +1,8 @@
 #include "maintenance/data_maintenance.h"
 
 #include "maintenance/proxy_settings.h"
-#include "platform/file_lock.h"
 #include "platform/day_number.h"
+#include "platform/file_lock.h"
 #include "platform/folders.h"
 #include "platform/look.h"
 #include "platform/open_folder.h"

@@ -91,11 +91,12 @@ PartsListsCopy copyPartsLists(const QString& partsFolder, const QString& folder)
             lock.emplace(*settings);
             const store::LockResult taken = lock->take();
             if (!store::lockTaken(taken)) {
-                out.refused.append({name,
-                                    into.pathOf(name) + (taken == store::LockResult::TimedOut
-                                                             ? QStringLiteral("（他のユーザーが書き込み中です）")
-                                                             : QStringLiteral("（ロックを作成できませんでした）")),
-                                    true});
+                out.refused.append(
+                    {name,
+                     into.pathOf(name) + (taken == store::LockResult::TimedOut
+                                              ? QStringLiteral("（他のユーザーが書き込み中です）")
+                                              : QStringLiteral("（ロックを作成できませんでした）")),
+                     true});
                 continue;
             }
         }

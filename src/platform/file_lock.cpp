@@ -86,7 +86,8 @@ bool writeMayLand() {
 }
 
 QString gateFailureLine(const QString& path, int error) {
-    return QStringLiteral("[ ") + path + QStringLiteral(" ] をロックできませんでした。\r\n") + errnoWords(error);
+    return QStringLiteral("[ ") + path + QStringLiteral(" ] をロックできませんでした。\r\n") +
+           errnoWords(error);
 }
 
 } // namespace platform

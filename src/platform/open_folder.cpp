@@ -514,7 +514,8 @@ bool OpenFolder::writeFile(const QString& name, const QByteArray& bytes, FileAcc
     // umask.
     int fd = createWriteTemporary(&temp, mode, access == FileAccess::OwnerOnly || keepBits);
     if (fd >= 0) {
-        const bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0 && writeMayLand() && fileOpGoesOn(FileOp::Rename) &&
+        const bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0 && writeMayLand() &&
+                        fileOpGoesOn(FileOp::Rename) &&
                         ::renameat(fd_, native(temp).constData(), fd_, native(name).constData()) == 0;
         // The step that failed is what the caller names, not the clearing
         // up after it.
@@ -535,8 +536,8 @@ bool OpenFolder::writeFile(const QString& name, const QByteArray& bytes, FileAcc
         if (errno == ENOENT) errno = createError;
         return false;
     }
-    bool ok = writeMayLand() && (access != FileAccess::OwnerOnly || ::fchmod(fd, mode) == 0) && ::ftruncate(fd, 0) == 0 &&
-              writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = writeMayLand() && (access != FileAccess::OwnerOnly || ::fchmod(fd, mode) == 0) &&
+              ::ftruncate(fd, 0) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
     const int error = errno;
     if (::close(fd) != 0 && ok) return false;
     errno = ok ? 0 : (error != 0 ? error : EIO);

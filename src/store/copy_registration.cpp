@@ -442,8 +442,9 @@ UsedFolderLock::CopyScan UsedFolderLock::scan(const platform::OpenFolder& home, 
     int folderNowError = 0;
     if (!folderNow.isValid()) {
         struct stat st {};
-        if (::futimens(run.descriptor(), nullptr) != 0)
-            folderNowError = errno;
+        errno = 0;
+        if (!home.touch(kRunName))
+            folderNowError = errno ? errno : EIO;
         else if (clock_.changed)
             folderNow = clock_.changed(run.path());
         else if (::fstat(run.descriptor(), &st) == 0)
@@ -453,9 +454,9 @@ UsedFolderLock::CopyScan UsedFolderLock::scan(const platform::OpenFolder& home, 
     }
     // Without it another machine's copy cannot be judged: never by this
     // computer's clock.
-    const QString noFolderNow = QStringLiteral("[ ") + runPath + QStringLiteral(" ] の時刻を読み取れません。") +
-                                (folderNowError ? QStringLiteral("\r\n") + causeOf(folderNowError, false)
-                                                : QString());
+    const QString noFolderNow =
+        QStringLiteral("[ ") + runPath + QStringLiteral(" ] の時刻を読み取れません。") +
+        (folderNowError ? QStringLiteral("\r\n") + causeOf(folderNowError, false) : QString());
 
     for (const QString& name : names.value()) {
         if (!isCopyFileName(name)) continue;
@@ -592,7 +593,8 @@ bool UsedFolderLock::joinDatabase(const QString& databasePath, QString* failure)
     platform::FileLock gate(p->home);
     if (!gateHad(p->home, gate)) {
         if (failure)
-            *failure = registrationFailure(folder + kRunName, platform::gateFailureLine(folder, gate.error()));
+            *failure =
+                registrationFailure(folder + kRunName, platform::gateFailureLine(folder, gate.error()));
         return false;
     }
     p->run = enterRunFolder(p->home, failure);

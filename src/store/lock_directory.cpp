@@ -119,8 +119,8 @@ QString takenSince(const platform::OpenFolder& lock, const QString& mark) {
         QString::fromUtf8(said.valueOrDefaults(QByteArray())).section(QLatin1Char('\n'), 1, 1).trimmed(),
         Qt::ISODate);
     if (!taken.isValid()) return QString();
-    return QStringLiteral("、使用開始 [ ") + taken.toLocalTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")) +
-           QStringLiteral(" ]");
+    return QStringLiteral("、使用開始 [ ") +
+           taken.toLocalTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")) + QStringLiteral(" ]");
 }
 
 enum class Holder { Live, Ended, Unknown };
@@ -454,9 +454,9 @@ LockResult LockDirectory::take(const QString& ownerTag) {
         // No holder keeps it out: waiting would not help.
         dropStaged();
         const QString folder = platform::folderOf(settings_.path);
-        platform::showNotice(gateError_          ? QStringLiteral("[ ") + settings_.path +
-                                                       QStringLiteral(" ] を作成できませんでした。\r\n") +
-                                                       platform::gateFailureLine(folder, gateError_)
+        platform::showNotice(gateError_ ? QStringLiteral("[ ") + settings_.path +
+                                              QStringLiteral(" ] を作成できませんでした。\r\n") +
+                                              platform::gateFailureLine(folder, gateError_)
                              : folder_.isOpen() ? QStringLiteral("[ ") + settings_.path +
                                                       QStringLiteral(" ] を作成できませんでした。\r\n") +
                                                       causeOf(makeError_, true)

@@ -38,7 +38,8 @@ LockClock completed(LockClock c) {
     if (!c.steady && c.now) {
         // A test's clock that gives the time alone moves the watch with it.
         c.steady = [now = c.now] {
-            return std::chrono::steady_clock::time_point(std::chrono::milliseconds(now().toMSecsSinceEpoch()));
+            return std::chrono::steady_clock::time_point(
+                std::chrono::milliseconds(now().toMSecsSinceEpoch()));
         };
     }
     if (!c.steady) c.steady = [] { return std::chrono::steady_clock::now(); };

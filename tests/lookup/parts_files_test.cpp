@@ -436,15 +436,16 @@ TEST(PartsListLock, ALockThatCannotBeMadeWritesAndRemovesNothing) {
         ScriptedDialogs dialogs({6});
         TempFolder parts;
         writeBytes(parts.file("BUHIN1_1.LST"), "1,,old,,,,,,,,,\r\n");
-        platform::setFileFaultHook([](platform::FileOp op) { return op == platform::FileOp::Create ? ENOSPC : 0; });
+        platform::setFileFaultHook(
+            [](platform::FileOp op) { return op == platform::FileOp::Create ? ENOSPC : 0; });
         const lookup::PartsWrite r = lookup::writePartsList(
             parts.path(), 1, 1, empty ? QList<QStringList>{} : QList<QStringList>{row({"1", "", "new"})});
         platform::setFileFaultHook({});
         EXPECT_EQ(r, lookup::PartsWrite::TimedOut);
         EXPECT_EQ(readBytes(parts.file("BUHIN1_1.LST")), "1,,old,,,,,,,,,\r\n");
-        EXPECT_EQ(dialogs.shown(), QStringList{"確認|[ " + parts.file("__BHN_BUSY__1_1") +
-                                               " ] を作成できませんでした。\r\n" +
-                                               platform::errnoWords(ENOSPC, true)});
+        EXPECT_EQ(dialogs.shown(),
+                  QStringList{"確認|[ " + parts.file("__BHN_BUSY__1_1") + " ] を作成できませんでした。\r\n" +
+                              platform::errnoWords(ENOSPC, true)});
     }
 }
 

@@ -206,9 +206,9 @@ TEST(StatementNumber, AGateThatCannotBeHadTakesNoNumber) {
     platform::setFileFaultHook({});
     EXPECT_FALSE(taken);
     EXPECT_EQ(testing_support::readBytes(file), "205\r\n");
-    EXPECT_EQ(dialogs.messages(), QStringList{"[ " + dir.path() + " ] をロックできませんでした。\r\n" +
-                                              platform::errnoWords(ENOLCK) +
-                                              "\r\n\r\n『 請求番号 』を更新できませんでした。"});
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{"[ " + dir.path() + " ] をロックできませんでした。\r\n" +
+                          platform::errnoWords(ENOLCK) + "\r\n\r\n『 請求番号 』を更新できませんでした。"});
     EXPECT_EQ(takeStatementNumber(dir.path(), QString()), std::optional<QString>("206"));
 }
 

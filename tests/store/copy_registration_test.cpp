@@ -486,6 +486,28 @@ TEST_F(UsedLock, WorkAloneRunsOnlyWithoutOtherCopiesAndHoldsStartsBack) {
     }
 }
 
+// Another machine's copy is judged by the folder's own clock alone, read
+// from the change a touch of the registration folder gives it: where that
+// touch fails, the copy cannot be judged (never by this computer's clock,
+// which here would call it a day past its last refresh), and the start
+// says so and does not register.
+TEST_F(UsedLock, AnotherMachinesCopyIsNotJudgedWithoutTheFoldersClock) {
+    ScriptedDialogs dialogs({6});
+    ASSERT_TRUE(QDir().mkdir(usedDir()));
+    ASSERT_TRUE(store::USED_TIME_KAKIDASI(dir.path(), store::TIME_CHK(usedDir(), fake.clock())));
+    const QString otherFile = dir.file("__USED__.run/") + "77_0_session-z@elsewhere.invalid";
+    writeBytes(otherFile, "");
+    fake.now = QDateTime::currentDateTime().addDays(1);
+    platform::setFileFaultHook([](platform::FileOp op) { return op == platform::FileOp::Touch ? EIO : 0; });
+    const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
+    store::UsedFolderLock lock(dir.path(), fake.clock(), {QSysInfo::machineHostName(), "session-a"});
+    EXPECT_EQ(lock.take(), store::UsedLockResult::Unregistered);
+    EXPECT_EQ(dialogs.messages(), QStringList{"ロックチェックエラー\r\n\r\n[ " + dir.file("__USED__.run") +
+                                              " ] の時刻を読み取れません。\r\n" + platform::errnoWords(EIO) +
+                                              "\r\n\r\n終了します。"});
+    EXPECT_TRUE(QFileInfo::exists(otherFile));
+}
+
 // Starts, work alone and registrations on a database go one at a time
 // under the gate of their folder: a gate that cannot be had is a stop,
 // said with its cause, and nothing it guards goes on.
@@ -495,7 +517,8 @@ TEST_F(UsedLock, AGateThatCannotBeHadIsAStop) {
         return "[ " + folder + " ] をロックできませんでした。\r\n" + platform::errnoWords(ENOLCK);
     };
     const auto failGates = [] {
-        platform::setFileFaultHook([](platform::FileOp op) { return op == platform::FileOp::Lock ? ENOLCK : 0; });
+        platform::setFileFaultHook(
+            [](platform::FileOp op) { return op == platform::FileOp::Lock ? ENOLCK : 0; });
     };
     const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
     {
@@ -504,8 +527,8 @@ TEST_F(UsedLock, AGateThatCannotBeHadIsAStop) {
         store::UsedFolderLock lock(dir.path(), fake.clock(), self);
         EXPECT_EQ(lock.take(), store::UsedLockResult::Unregistered);
         platform::setFileFaultHook({});
-        EXPECT_EQ(dialogs.messages(),
-                  QStringList{"ロックチェックエラー\r\n\r\n" + gateLine(dir.path()) + "\r\n\r\n終了します。"});
+        EXPECT_EQ(dialogs.messages(), QStringList{"ロックチェックエラー\r\n\r\n" + gateLine(dir.path()) +
+                                                  "\r\n\r\n終了します。"});
         EXPECT_FALSE(QFileInfo::exists(usedDir()));
         EXPECT_FALSE(QFileInfo::exists(dir.file("__USED__.run")));
     }
@@ -520,7 +543,8 @@ TEST_F(UsedLock, AGateThatCannotBeHadIsAStop) {
     EXPECT_EQ(other.unreadable, gateLine(dir.path()));
     EXPECT_TRUE(other.host.isEmpty() && other.process.isEmpty());
     other = store::RegisteredCopy();
-    EXPECT_FALSE(lock.whileSoleUser(share.file("Tamv.tvd"), [&] { ran = true; }, &other));
+    EXPECT_FALSE(lock.whileSoleUser(
+        share.file("Tamv.tvd"), [&] { ran = true; }, &other));
     EXPECT_EQ(other.unreadable, gateLine(share.path()));
     QString failure;
     EXPECT_FALSE(lock.joinDatabase(share.file("Tamv.tvd"), &failure));

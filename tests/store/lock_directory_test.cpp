@@ -170,14 +170,17 @@ INSTANTIATE_TEST_SUITE_P(
         StaleCase{"busy_standing_still_watched", false, 30, store::LockResult::Adopted, 344},
         // This computer's clock runs 12 s ahead of the holder's: its stamp
         // looks past the limit at once, but it is renewed.
-        StaleCase{"busy_this_clock_ahead_holder_renews", false, 12, store::LockResult::TimedOut, 344, true, 50},
+        StaleCase{"busy_this_clock_ahead_holder_renews", false, 12, store::LockResult::TimedOut, 344, true,
+                  50},
         StaleCase{"busy_this_clock_behind_holder_ended", false, -12, store::LockResult::Adopted, 344},
         // Old by this clock, but not watched for the limit.
-        StaleCase{"busy_an_hour_old_clock_stands", false, 3600, store::LockResult::TimedOut, 344 + 295, false},
+        StaleCase{"busy_an_hour_old_clock_stands", false, 3600, store::LockResult::TimedOut, 344 + 295,
+                  false},
         StaleCase{"busy_future_renewed_meanwhile", false, -3600, store::LockResult::TimedOut, 344, true, 50},
         StaleCase{"parts_standing_still_watched", true, 3, store::LockResult::Adopted, 89},
         StaleCase{"parts_future_standing_still", true, -3600, store::LockResult::Adopted, 89},
-        StaleCase{"parts_this_clock_ahead_holder_renews", true, 12, store::LockResult::TimedOut, 61, true, 20},
+        StaleCase{"parts_this_clock_ahead_holder_renews", true, 12, store::LockResult::TimedOut, 61, true,
+                  20},
         StaleCase{"parts_an_hour_old_clock_stands", true, 3600, store::LockResult::TimedOut, 61 + 89, false}),
     [](const ::testing::TestParamInfo<StaleCase>& info) { return std::string(info.param.name); });
 
@@ -633,9 +636,9 @@ TEST(BusyHolder, ATakeOverWithoutTheFoldersGateIsAStop) {
     EXPECT_EQ(pauses, 0);
     EXPECT_EQ(lockEntries(dir.path()), QStringList{"__BUSY__"});
     EXPECT_EQ(QDir(lock).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), found);
-    EXPECT_EQ(dialogs.messages(), QStringList{"[ " + lock + " ] を作成できませんでした。\r\n[ " + dir.path() +
-                                              " ] をロックできませんでした。\r\n" +
-                                              platform::errnoWords(ENOLCK)});
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{"[ " + lock + " ] を作成できませんでした。\r\n[ " + dir.path() +
+                          " ] をロックできませんでした。\r\n" + platform::errnoWords(ENOLCK)});
 }
 
 // A holder on this computer that is stopped still holds its mark, and keeps
@@ -823,9 +826,9 @@ TEST(LockDirectory, ATimeOutSaysSinceWhenTheHolderHoldsIt) {
     store::LockDirectory taker(settings, noWait);
     EXPECT_EQ(taker.take(), store::LockResult::TimedOut);
     ASSERT_EQ(dialogs.messages().size(), 1);
-    EXPECT_TRUE(dialogs.messages().first().contains(QString::fromUtf8("]、プロセス [ ") +
-                                                    QString::number(QCoreApplication::applicationPid()) +
-                                                    QString::fromUtf8(" ]、使用開始 [ 2024/03/01 12:00:04 ]）。")))
+    EXPECT_TRUE(dialogs.messages().first().contains(
+        QString::fromUtf8("]、プロセス [ ") + QString::number(QCoreApplication::applicationPid()) +
+        QString::fromUtf8(" ]、使用開始 [ 2024/03/01 12:00:04 ]）。")))
         << dialogs.messages().first().toStdString();
     holder.release();
 }

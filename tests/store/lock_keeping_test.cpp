@@ -14,10 +14,10 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <atomic>
-#include <functional>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <unistd.h>
 
@@ -256,8 +256,9 @@ TEST(LockKeeping, ASaveThatMeetsABusyDatabaseNamesTheCause) {
         QString(), {}, QString::fromUtf8("登録エラー(R202)"));
     other.execSQL("ROLLBACK");
     EXPECT_EQ(r, store::TransactionResult::Failed);
-    EXPECT_EQ(pending, (QStringList{QString::fromUtf8("SQL Error(002)\r\n\r\n"
-                                                      "他のパソコンがデータベースを使用中です（ロックされています）。"),
+    EXPECT_EQ(pending, (QStringList{QString::fromUtf8(
+                                        "SQL Error(002)\r\n\r\n"
+                                        "他のパソコンがデータベースを使用中です（ロックされています）。"),
                                     QString::fromUtf8("登録エラー(R202)")}));
     EXPECT_EQ(rowsOf(db), 0);
 }

@@ -207,9 +207,9 @@ INSTANTIATE_TEST_SUITE_P(Entries, LockAtALink,
                          });
 
 // A lock left by a program that ended abnormally (its stamp standing still
-// while watched) is taken over whatever became of it: something put into the folder, or a plain file of the name.
-// Only what the program makes itself is removed: a folder holding what
-// someone put there stays aside whole, never emptied.
+// while watched) is taken over whatever became of it: something put into the folder, or a plain file of the
+// name. Only what the program makes itself is removed: a folder holding what someone put there stays aside
+// whole, never emptied.
 struct LeftOverCase {
     const char* name;
     std::function<void(const QString& path)> make;
