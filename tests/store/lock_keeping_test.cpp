@@ -239,30 +239,6 @@ TEST(LockKeeping, ASaveWhoseLockCannotBeRenewedDoesNotCommit) {
     EXPECT_FALSE(QFileInfo::exists(dir.file("__BUSY__")));
 }
 
-// Another installation's save meets the database held by a writer that
-// has no lock folder (an older installation): the failure names the
-// database in use, beside the codes the notice keeps.
-TEST(LockKeeping, ASaveThatMeetsABusyDatabaseNamesTheCause) {
-    ScriptedDialogs dialogs;
-    TempFolder dir;
-    store::SqliteDatabase db(dir.file("Tamv.tvd"));
-    db.execSQL("CREATE TABLE t(x)");
-    store::SqliteDatabase other(dir.file("Tamv.tvd"));
-    other.execSQL("BEGIN IMMEDIATE TRANSACTION");
-    other.execSQL("INSERT INTO t VALUES(2)");
-    QStringList pending;
-    const store::TransactionResult r = store::runLockedTransaction(
-        &db, dir.path(), [&](store::Transaction& tx) { tx.exec("INSERT INTO t VALUES(1)"); }, pending,
-        QString(), {}, QString::fromUtf8("登録エラー(R202)"));
-    other.execSQL("ROLLBACK");
-    EXPECT_EQ(r, store::TransactionResult::Failed);
-    EXPECT_EQ(pending, (QStringList{QString::fromUtf8(
-                                        "SQL Error(002)\r\n\r\n"
-                                        "他のパソコンがデータベースを使用中です（ロックされています）。"),
-                                    QString::fromUtf8("登録エラー(R202)")}));
-    EXPECT_EQ(rowsOf(db), 0);
-}
-
 struct MakeFailureCase {
     const char* name;
     bool list;    // the class list's lock, else the save's

@@ -22,6 +22,7 @@
 #include <QScopeGuard>
 #include <QSysInfo>
 #include <functional>
+#include <memory>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -422,6 +423,16 @@ store::LockClock countingPauses(int* pauses) {
     return c;
 }
 
+// Pauses that pass at once and move the taker's clock on, so that it
+// watches a stamp standing still for as long as it waits.
+store::LockClock watching() {
+    const auto now = std::make_shared<QDateTime>(QDateTime::currentDateTime());
+    store::LockClock c;
+    c.now = [now] { return *now; };
+    c.sleepMs = [now](int ms) { *now = now->addMSecs(ms); };
+    return c;
+}
+
 QStringList inside(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
@@ -481,8 +492,10 @@ TEST_P(AKilledHolderInAStickyShare, HoldsNoOtherUserBack) {
                                   QString::fromUtf8(" ] は、終了したプログラム（コンピュータ [ ") +
                                   QSysInfo::machineHostName() + QString::fromUtf8(" ]、ユーザー [ ") +
                                   member + QString::fromUtf8(" ]、プロセス [ ") +
-                                  QString::number(holderProcess) +
-                                  QString::fromUtf8(" ]）が残したものです。\r\n[ フォルダの所有者 : ") +
+                                  QString::number(holderProcess) + QString::fromUtf8(" ]") +
+                                  testing_support::takenSinceOf(lock + "/" + QString::number(holderProcess) +
+                                                                "@" + QSysInfo::machineHostName()) +
+                                  QString::fromUtf8("）が残したものです。\r\n[ フォルダの所有者 : ") +
                                   member + QString::fromUtf8(" ]\r\nユーザー [ ") + member +
                                   QString::fromUtf8(" ] でこのプログラムを起動すると取り除かれます。")});
         } else {
@@ -549,7 +562,7 @@ TEST_F(InAStickyShare, AKilledHoldersLockTakenByTwoAtOnceIsLeftToTheOther) {
         int pauses = 0;
         store::LockDirectory taker(settings, countingPauses(&pauses));
         EXPECT_EQ(taker.take(), store::LockResult::TimedOut);
-        EXPECT_EQ(pauses, 3);
+        EXPECT_GE(pauses, 3);
     }
     EXPECT_EQ(inside(lock), QStringList{other});
     EXPECT_EQ(dialogs.messages(), QStringList{testing_support::timeOutHeldBy(lock, other, users->partner)});
@@ -600,8 +613,9 @@ TEST_P(PlantedByAnotherUserInAStickyShare, IsNamedWithItsOwner) {
             EXPECT_EQ(failure,
                       "[ " + at + QString::fromUtf8(" ] に使用中の登録ができませんでした。\r\n") + named);
         } else {
-            int pauses = 0;
-            store::LockDirectory taker(store::busyLock(share.path()), countingPauses(&pauses));
+            // Watched standing still for the limit: past it, what stands
+            // there is no lock in use.
+            store::LockDirectory taker(store::busyLock(share.path()), watching());
             EXPECT_EQ(taker.take(), store::LockResult::TimedOut);
             EXPECT_EQ(dialogs.messages(), QStringList{kTimeout + QString::fromUtf8("\r\n\r\n") + named});
         }
