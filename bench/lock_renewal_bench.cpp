@@ -7,6 +7,7 @@
 // 2 s, as a save's lock is). The renewals each made are counted.
 //
 //   lock_renewal_bench [runs]   (15)
+#include "bench_parts.h"
 #include "bench_timer.h"
 #include "lookup/parts_files.h"
 #include "platform/file_lock.h"
@@ -26,41 +27,9 @@
 
 namespace {
 
-store::SlipToSave newSlip(int lines) {
-    store::SlipToSave s;
-    s.header.date = platform::dayNumber(QDate(2024, 5, 1));
-    s.header.kcode = 999;
-    s.header.name1 = QStringLiteral("株式会社 見本商事");
-    s.header.zeiritu = QStringLiteral("2");
-    for (int g = 1; g <= lines; ++g) {
-        store::SlipLineCells c;
-        c[1] = QStringLiteral("品名") + QString::number(g);
-        c[3] = QStringLiteral("W100xH200");
-        c[4] = QString::number(1 + g % 5);
-        c[5] = QStringLiteral("個");
-        c[6] = QString::number(g * 10);
-        c[8] = QString::number((1 + g % 5) * g * 10);
-        s.lines.append(c);
-    }
-    return s;
-}
-
+// The lines of a parts list of that many rows.
 QStringList listLines(int rows) {
-    QList<QStringList> cells;
-    for (int r = 1; r <= rows; ++r)
-        cells << QStringList{QString::number(r),
-                             "A",
-                             "六角ボルト M8x" + QString::number(r),
-                             "",
-                             "ステンレス",
-                             "12",
-                             "本",
-                             "120",
-                             "85.5",
-                             "1440",
-                             "1026",
-                             "71.3"};
-    return lookup::partsListLines(cells, rows);
+    return lookup::partsListLines(bench::partsRows(rows, "甲"), rows);
 }
 
 // Runs work under the lock of settings, renewed every renewMs at most,
@@ -94,7 +63,7 @@ int main(int argc, char** argv) {
     try {
         const QString folder = bench::settingsFolderWithDatabase(dir, 10, 2, 0);
         store::SqliteDatabase db(folder + "Tamv.tvd", store::OpenMode::ExistingOnly);
-        const store::SlipToSave slip = newSlip(100);
+        const store::SlipToSave slip = bench::newSlip("株式会社 見本商事", 100);
         const QStringList lines = listLines(300);
         const QString list = folder + lookup::partsListFileName(1, 1);
         std::atomic<int> renewed{0}, unrenewed{0};

@@ -6,6 +6,7 @@
 #include "numbered.h"
 #include "platform/file_faults.h"
 #include "platform/text_codec.h"
+#include "store/fake_lock_clock.h"
 #include "store/lock_notice.h"
 #include "test_support.h"
 
@@ -34,19 +35,6 @@ const QString kTimeout = QStringLiteral("確認|タイムアウトしました�
 store::LockClock noPauses(int& pauses) {
     store::LockClock c;
     c.sleepMs = [&pauses](int) { ++pauses; };
-    return c;
-}
-
-// The same, but each pause moves the taker's clock on by its length, so
-// that it watches a stamp standing still for as long as it waits.
-store::LockClock watching(int& pauses) {
-    const auto now = std::make_shared<QDateTime>(QDateTime::currentDateTime());
-    store::LockClock c;
-    c.now = [now] { return *now; };
-    c.sleepMs = [&pauses, now](int ms) {
-        ++pauses;
-        *now = now->addMSecs(ms);
-    };
     return c;
 }
 
@@ -185,8 +173,9 @@ TEST(ClassListLock, FreshStaleAndTimeOut) {
         writeBytes(parts.file("BUMON3.LST"), "old\r\n");
         ScriptedDialogs dialogs(written ? QList<int>{} : QList<int>{6});
         int pauses = 0;
-        EXPECT_EQ(maintenance::writeClassList(parts.path(), 3, {"new"},
-                                              watched ? watching(pauses) : noPauses(pauses), "SET"),
+        EXPECT_EQ(maintenance::writeClassList(
+                      parts.path(), 3, {"new"},
+                      watched ? testing_support::watchingClock(&pauses) : noPauses(pauses), "SET"),
                   written ? lookup::PartsWrite::Written : lookup::PartsWrite::TimedOut);
         EXPECT_EQ(pauses, expectedPauses);
         EXPECT_EQ(readBytes(parts.file("BUMON3.LST")),

@@ -3,6 +3,7 @@
 // nothing, a plain file), taking, taking over, starting and releasing leave
 // everything outside as it was, and each works or stops with its notice.
 #include "aged_entry.h"
+#include "fake_lock_clock.h"
 #include "lock_notice.h"
 #include "platform/dialog_hook.h"
 #include "store/copy_registration.h"
@@ -16,7 +17,6 @@
 #include <QSysInfo>
 #include <QThread>
 #include <functional>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,16 +115,6 @@ store::LockClock noWait() {
     return c;
 }
 
-// Pauses that pass at once and move the taker's clock on, so that it
-// watches a stamp standing still for as long as it waits.
-store::LockClock watching() {
-    const auto now = std::make_shared<QDateTime>(QDateTime::currentDateTime());
-    store::LockClock c;
-    c.now = [now] { return *now; };
-    c.sleepMs = [now](int ms) { *now = now->addMSecs(ms); };
-    return c;
-}
-
 struct LockName {
     const char* name;
     std::function<store::LockSettings(const QString& folder)> settings;
@@ -157,7 +147,7 @@ TEST_P(LockAtALink, LeftEntryIsTakenOverWithoutReachingOutside) {
     ASSERT_TRUE(ageEntry(settings.path, 60));
     const QStringList before = snapshot(outside.root.path());
 
-    store::LockDirectory lock(settings, watching());
+    store::LockDirectory lock(settings, testing_support::watchingClock());
     EXPECT_EQ(lock.take(), store::LockResult::Adopted);
     EXPECT_TRUE(dialogs.messages().isEmpty());
     const QFileInfo taken(settings.path);
@@ -229,7 +219,7 @@ TEST_P(LeftOverLock, IsTakenOverWhenItCannotBeRemoved) {
     GetParam().make(settings.path);
     ASSERT_TRUE(ageEntry(settings.path, 60));
 
-    store::LockDirectory lock(settings, watching());
+    store::LockDirectory lock(settings, testing_support::watchingClock());
     EXPECT_EQ(lock.take(), store::LockResult::Adopted);
     EXPECT_TRUE(dialogs.messages().isEmpty());
     EXPECT_TRUE(QFileInfo(settings.path).isDir());

@@ -6,6 +6,7 @@
 // not remove it; what another user put at a lock's or a registration's
 // name is named, with its owner.
 #include "aged_entry.h"
+#include "fake_lock_clock.h"
 #include "lock_notice.h"
 #include "platform/file_faults.h"
 #include "store/acting_as.h"
@@ -22,7 +23,6 @@
 #include <QScopeGuard>
 #include <QSysInfo>
 #include <functional>
-#include <memory>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -423,16 +423,6 @@ store::LockClock countingPauses(int* pauses) {
     return c;
 }
 
-// Pauses that pass at once and move the taker's clock on, so that it
-// watches a stamp standing still for as long as it waits.
-store::LockClock watching() {
-    const auto now = std::make_shared<QDateTime>(QDateTime::currentDateTime());
-    store::LockClock c;
-    c.now = [now] { return *now; };
-    c.sleepMs = [now](int ms) { *now = now->addMSecs(ms); };
-    return c;
-}
-
 QStringList inside(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
@@ -615,7 +605,7 @@ TEST_P(PlantedByAnotherUserInAStickyShare, IsNamedWithItsOwner) {
         } else {
             // Watched standing still for the limit: past it, what stands
             // there is no lock in use.
-            store::LockDirectory taker(store::busyLock(share.path()), watching());
+            store::LockDirectory taker(store::busyLock(share.path()), testing_support::watchingClock());
             EXPECT_EQ(taker.take(), store::LockResult::TimedOut);
             EXPECT_EQ(dialogs.messages(), QStringList{kTimeout + QString::fromUtf8("\r\n\r\n") + named});
         }
