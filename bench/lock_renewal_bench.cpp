@@ -63,6 +63,14 @@ int main(int argc, char** argv) {
     try {
         const QString folder = bench::settingsFolderWithDatabase(dir, 10, 2, 0);
         store::SqliteDatabase db(folder + "Tamv.tvd", store::OpenMode::ExistingOnly);
+        // Brought up to date as the program's start does.
+        store::QueryHelper q([&db] { return &db; });
+        store::SetRec rec;
+        bool kaisiNasi = false;
+        platform::DialogScript::start(QList<int>(10, 6));
+        if (!store::DATA_CHK(q, rec, kaisiNasi) || !store::KVO1_UPDATE_1(q, "kvo1", "zeiritu", "text") ||
+            !store::ZEI_8_CHK(q))
+            throw std::runtime_error("database not brought up to date");
         const store::SlipToSave slip = bench::newSlip("株式会社 見本商事", 100);
         const QStringList lines = listLines(300);
         const QString list = folder + lookup::partsListFileName(1, 1);
