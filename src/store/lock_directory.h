@@ -2,8 +2,9 @@
 // Locks between installations that share a database or parts folder: a
 // directory of a fixed name, there while the lock is held. Its holder marks
 // it as made on this computer: a file in it named "<process>@<computer>"
-// that the holder locks by the operating system before it writes it and
-// keeps locked, the system dropping that lock however the holder ends: a
+// (holding its name and the time it took the lock, for the notices) that
+// the holder locks by the operating system before it writes it and keeps
+// locked, the system dropping that lock however the holder ends: a
 // written mark that no one holds is an ended holder's, whatever process
 // has its number now. The lock appears whole or not at all: it is
 // made and marked under a name of its holder's own beside the lock
@@ -33,8 +34,8 @@
 // A lock taken over is so whatever it has become meanwhile: it is moved
 // aside and only what the program itself makes is removed (an empty
 // folder, a mark nobody holds, or the entry itself when it is a file or a
-// link), never anything behind a link. Its age is the entry's own, never a
-// link target's.
+// link), never anything behind a link. Its stamp is the entry's own, never
+// a link target's.
 //
 // Where its folder lets others write but not move another's entries (the
 // sticky bit), a lock whose holder ended is taken over where it stands: a
