@@ -4,6 +4,7 @@
 // changes (read only) and the list file alone.
 //
 //   parts_switch_bench [switches]   (100)
+#include "bench_parts.h"
 #include "bench_timer.h"
 #include "controls/string_grid.h"
 #include "lookup/parts_files.h"
@@ -21,30 +22,6 @@
 #include <cstdio>
 #include <stdexcept>
 
-namespace {
-
-QList<QStringList> partsRows(int count, const QString& tag) {
-    QList<QStringList> rows;
-    for (int r = 1; r <= count; ++r) {
-        const QString n = QString::number(r);
-        rows << QStringList{n,
-                            "A",
-                            tag + "六角ボルト M8x" + n,
-                            "",
-                            "ステンレス, 30mm",
-                            "12",
-                            "本",
-                            "120",
-                            "85.5",
-                            "1440",
-                            "1026",
-                            "71.3"};
-    }
-    return rows;
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -54,7 +31,7 @@ int main(int argc, char** argv) {
         const QString folder = bench::settingsFolderWithDatabase(dir, 10, 2, 50);
         mainwindow::TMIRUSOKA w;
         w.FormActivate();
-        const QList<QStringList> one = partsRows(300, "甲"), two = partsRows(300, "乙");
+        const QList<QStringList> one = bench::partsRows(300, "甲"), two = bench::partsRows(300, "乙");
         lookup::writePartsList(folder, 1, 1, one);
         lookup::writePartsList(folder, 1, 2, two);
 

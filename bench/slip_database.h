@@ -7,6 +7,7 @@
 #include "platform/text_file.h"
 #include "store/query_helpers.h"
 #include "store/schema.h"
+#include "store/slip_record.h"
 
 #include <QDate>
 #include <QDir>
@@ -207,6 +208,27 @@ inline QString settingsFolderWithDatabase(const QTemporaryDir& dir, int slips, i
     store::SqliteDatabase db(folder + "Tamv.tvd");
     buildOldDatabase(db, slips, linesPerSlip, shape);
     return folder;
+}
+
+// A new slip for name with that many lines of item, size, quantity, unit,
+// price and amount.
+inline store::SlipToSave newSlip(const QString& name, int lines) {
+    store::SlipToSave s;
+    s.header.date = platform::dayNumber(QDate(2024, 5, 1));
+    s.header.kcode = 999;
+    s.header.name1 = name;
+    s.header.zeiritu = QStringLiteral("2");
+    for (int g = 1; g <= lines; ++g) {
+        store::SlipLineCells c;
+        c[1] = QStringLiteral("品名") + QString::number(g);
+        c[3] = QStringLiteral("W100xH200");
+        c[4] = QString::number(1 + g % 5);
+        c[5] = QStringLiteral("個");
+        c[6] = QString::number(g * 10);
+        c[8] = QString::number((1 + g % 5) * g * 10);
+        s.lines.append(c);
+    }
+    return s;
 }
 
 } // namespace bench

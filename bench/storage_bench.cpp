@@ -21,8 +21,8 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
-#include <sqlite3.h>
 #include <memory>
+#include <sqlite3.h>
 #include <vector>
 
 namespace {
@@ -35,32 +35,14 @@ double timed(const std::function<void()>& work) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-store::SlipToSave newSlip(const QString& name, int lines) {
-    store::SlipToSave s;
-    s.header.date = platform::dayNumber(QDate(2024, 5, 1));
-    s.header.kcode = 999;
-    s.header.name1 = name;
-    s.header.zeiritu = QStringLiteral("2");
-    for (int g = 1; g <= lines; ++g) {
-        store::SlipLineCells c;
-        c[1] = QStringLiteral("品名") + QString::number(g);
-        c[3] = QStringLiteral("W100xH200");
-        c[4] = QString::number(1 + g % 5);
-        c[5] = QStringLiteral("個");
-        c[6] = QString::number(g * 10);
-        c[8] = QString::number((1 + g % 5) * g * 10);
-        s.lines.append(c);
-    }
-    return s;
-}
-
 // One process of the concurrent run: prints every number it was given.
 int saver(const QString& path, int count, const QString& tag) {
     store::SqliteDatabase db(path, store::OpenMode::ExistingOnly);
     db.setBusyTimeout(60000);
     int failed = 0;
     for (int i = 0; i < count; ++i) {
-        const store::SaveResult r = store::saveSlip(db, newSlip(tag + '-' + QString::number(i), 20), true, 0);
+        const store::SaveResult r =
+            store::saveSlip(db, bench::newSlip(tag + '-' + QString::number(i), 20), true, 0);
         if (r.saved)
             std::printf("%d\n", r.number);
         else
@@ -95,8 +77,7 @@ int main(int argc, char** argv) {
         {
             store::SqliteDatabase db(path);
             store::QueryHelper q([&db] { return &db; });
-            std::printf("SQLite %s, %d slips of 10 lines\n",
-                        sqlite3_libversion(), slips);
+            std::printf("SQLite %s, %d slips of 10 lines\n", sqlite3_libversion(), slips);
             const double build = timed([&] { bench::buildOldDatabase(db, slips, 10); });
             store::ensureStatementIndexes(q);
             store::SetRec rec;
@@ -165,7 +146,7 @@ int main(int argc, char** argv) {
             db.setBusyTimeout(5000);
             const double save = timed([&] {
                 for (int i = 0; i < saves; ++i)
-                    if (!store::saveSlip(db, newSlip("bench", 20), true, 0).saved)
+                    if (!store::saveSlip(db, bench::newSlip("bench", 20), true, 0).saved)
                         throw std::runtime_error("save failed");
             });
             std::printf("%-40s %10.3f ms\n", "save a new 20-line slip", save / saves);
@@ -173,7 +154,7 @@ int main(int argc, char** argv) {
             // A 100-line slip, beside the same rows inserted through
             // statements prepared once, in one transaction written through
             // to the disk as every save is.
-            const store::SlipToSave big = newSlip("bench", 100);
+            const store::SlipToSave big = bench::newSlip("bench", 100);
             const double save100 = timed([&] {
                 for (int i = 0; i < saves; ++i)
                     if (!store::saveSlip(db, big, true, 0).saved) throw std::runtime_error("save failed");

@@ -1,9 +1,7 @@
 #pragma once
-// A lock held by another installation that is at work: taken on a thread
-// of its own whose event loop runs until the lock is let go. A lock taken
-// on the test's own thread is held by a holder that stands still while the
-// code under test waits for it, and its renewal lapses as a stopped
-// holder's does.
+// A lock held by another installation: taken on a thread of its own whose
+// event loop runs until the lock is let go, so that the code under test
+// may wait for it on the test's thread.
 #include "store/lock_directory.h"
 
 #include <QObject>

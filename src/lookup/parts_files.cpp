@@ -2,6 +2,7 @@
 
 #include "controls/comma_text.h"
 #include "platform/dialog_hook.h"
+#include "platform/file_lock.h"
 #include "platform/folders.h"
 #include "platform/open_folder.h"
 #include "platform/text_codec.h"
@@ -26,9 +27,12 @@ QString withoutLineBreaks(QString text) {
 
 // A list that could not be written or removed, named with what stands at
 // its name when that kept the change out, and why when the error is known.
+QString notSavedAfter(const QString& why) {
+    return why + QStringLiteral("\r\n\r\n変更を保存できませんでした。");
+}
+
 QString unsavedListNotice(const QString& path, int error) {
-    return platform::unwrittenFileLine(path, error) + QStringLiteral("\r\n\r\n") +
-           QStringLiteral("変更を保存できませんでした。");
+    return notSavedAfter(platform::unwrittenFileLine(path, error));
 }
 
 } // namespace
@@ -88,31 +92,29 @@ QStringList partsListLines(const QList<QStringList>& rows, int count) {
 PartsWrite writeListUnderLock(const store::LockSettings& lockSettings, const QString& path,
                               const QStringList& texts, const QStringList& lines,
                               const store::LockClock& clock, const QString& ownerTag) {
-    const QString failed = QStringLiteral("変更を保存できませんでした。");
     // Text the list file cannot hold is named, and nothing is written.
     for (const QString& text : texts) {
         QString character;
         if (platform::toCp932Checked(text, &character)) continue;
-        platform::showNotice(platform::unencodableTextNotice(text, character) + QStringLiteral("\r\n\r\n") +
-                                 failed,
+        platform::showNotice(notSavedAfter(platform::unencodableTextNotice(text, character)),
                              QStringLiteral("確認"), ownerTag);
         return PartsWrite::Failed;
     }
     store::LockDirectory lock(lockSettings, clock);
     if (!store::lockTaken(lock.take(ownerTag))) return PartsWrite::TimedOut;
-    // Written only while the lock is surely still this one's.
-    QString why;
-    if (!lock.stillHeld(&why)) {
-        lock.release();
-        platform::showNotice(why + QStringLiteral("\r\n\r\n") + failed, QStringLiteral("確認"), ownerTag);
-        return PartsWrite::Failed;
-    }
     // Written beside the list and moved over it: a failed write leaves the
-    // old list whole, never a cut one.
-    const platform::LinesWrite write = platform::writeLinesCp932Checked(path, lines, true);
+    // old list whole, never a cut one. It lands only while the lock is
+    // surely still this one's, asked once its bytes are on the disk.
+    QString why;
+    platform::LinesWrite write;
+    {
+        const platform::LandOnlyWhile held([&] { return lock.stillHeld(&why); });
+        write = platform::writeLinesCp932Checked(path, lines, true);
+    }
     lock.release();
     if (write) return PartsWrite::Written;
-    platform::showNotice(unsavedListNotice(path, write.error), QStringLiteral("確認"), ownerTag);
+    platform::showNotice(why.isEmpty() ? unsavedListNotice(path, write.error) : notSavedAfter(why),
+                         QStringLiteral("確認"), ownerTag);
     return PartsWrite::Failed;
 }
 
@@ -124,14 +126,18 @@ PartsWrite writePartsList(const QString& partsFolder, int department, int catego
     if (last == 0) {
         // Removed under the list's lock as it is written under it: a
         // restore's start that writes the list again where it holds what
-        // it held before reads it under the lock too.
+        // it held before reads it under the lock too. A lock not had (held,
+        // or not made) removes nothing.
         store::LockDirectory lock(store::partsLock(partsFolder, department, category), clock);
-        if (lock.take(ownerTag) == store::LockResult::TimedOut) return PartsWrite::TimedOut;
-        const bool removed = platform::removeFileOf(path);
+        if (!store::lockTaken(lock.take(ownerTag))) return PartsWrite::TimedOut;
+        QString why;
+        const bool held = lock.stillHeld(&why);
+        const bool removed = held && platform::removeFileOf(path);
         const int error = removed ? 0 : errno;
         lock.release();
         if (removed) return PartsWrite::Deleted;
-        platform::showNotice(unsavedListNotice(path, error), QStringLiteral("確認"), ownerTag);
+        platform::showNotice(held ? unsavedListNotice(path, error) : notSavedAfter(why),
+                             QStringLiteral("確認"), ownerTag);
         return PartsWrite::Failed;
     }
     const int kept = std::min(last, kPartsListMaxRows);

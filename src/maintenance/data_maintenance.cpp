@@ -2,6 +2,7 @@
 
 #include "maintenance/proxy_settings.h"
 #include "platform/day_number.h"
+#include "platform/file_lock.h"
 #include "platform/folders.h"
 #include "platform/look.h"
 #include "platform/open_folder.h"
@@ -115,8 +116,6 @@ Initialised initialiseDatabase(const QString& path, const WhileSoleUser& whileSo
         out.result = InitialiseResult::LockTimedOut;
         return out;
     }
-    // The backup may take longer than a lock is trusted without a sign of life.
-    lock.keepFresh();
     const auto work = [&] {
         if (!backup()) {
             out.result = InitialiseResult::BackupFailed;
@@ -577,15 +576,22 @@ ShareWritten writeIntoShare(const ShareWrite& share, const RestoreStaging& stagi
         } else if (!share.partsFolder.isEmpty() && member.role == store::MemberRole::SharedPartsList) {
             const platform::Found<QByteArray> bytes =
                 platform::readPlainFileOf(staging.stagedPath(member.name));
-            // Under the list's lock, as every writer of the list there.
+            // Under the list's lock, as every writer of the list there: a
+            // lock not had writes nothing, and the write lands only while
+            // the lock is surely still this one's.
             std::optional<store::LockDirectory> lock;
             if (const auto settings = store::partsListLock(share.partsFolder, member.target))
                 lock.emplace(*settings);
-            const bool locked = !lock || lock->take() != store::LockResult::TimedOut;
+            const bool locked = !lock || store::lockTaken(lock->take());
+            QString lost;
             errno = 0;
-            copied = bytes.found() && locked &&
-                     platform::writeFileBytes(share.partsFolder + member.target, bytes.value(), true);
+            {
+                const platform::LandOnlyWhile held([&] { return !lock || lock->stillHeld(&lost); });
+                copied = bytes.found() && locked &&
+                         platform::writeFileBytes(share.partsFolder + member.target, bytes.value(), true);
+            }
             if (!copied && (errno == ENOSPC || errno == EDQUOT)) full(share.partsFolder);
+            if (!lost.isEmpty()) out.cause = lost;
             if (lock) lock->release();
         } else {
             continue;

@@ -1,5 +1,6 @@
 #include "maintenance/network_path.h"
 
+#include "platform/file_lock.h"
 #include "platform/folders.h"
 #include "platform/open_folder.h"
 #include "platform/text_codec.h"
@@ -83,22 +84,37 @@ PartsListsCopy copyPartsLists(const QString& partsFolder, const QString& folder)
         }
         // Written under the list's lock, as every writer of a list there
         // writes it.
+        // A lock not had writes nothing; the write lands only while the
+        // lock is surely still this one's.
         std::optional<store::LockDirectory> lock;
         if (const std::optional<store::LockSettings> settings = store::partsListLock(into.path(), name)) {
             lock.emplace(*settings);
-            if (lock->take() == store::LockResult::TimedOut) {
+            const store::LockResult taken = lock->take();
+            if (!store::lockTaken(taken)) {
                 out.refused.append(
-                    {name, into.pathOf(name) + QStringLiteral("（他のユーザーが書き込み中です）"), true});
+                    {name,
+                     into.pathOf(name) + (taken == store::LockResult::TimedOut
+                                              ? QStringLiteral("（他のユーザーが書き込み中です）")
+                                              : QStringLiteral("（ロックを作成できませんでした）")),
+                     true});
                 continue;
             }
         }
-        const bool written = into.writeFile(name, bytes.value(), platform::FileAccess::Usual, true);
+        QString lost;
+        bool written = false;
+        {
+            const platform::LandOnlyWhile held([&] { return !lock || lock->stillHeld(&lost); });
+            written = into.writeFile(name, bytes.value(), platform::FileAccess::Usual, true);
+        }
         const int error = written ? 0 : errno;
         if (lock) lock->release();
         if (!written)
             out.refused.append({name,
-                                into.pathOf(name) + QStringLiteral("（書き込めませんでした。") +
-                                    platform::errnoWords(error, true) + QStringLiteral("）"),
+                                into.pathOf(name) + QStringLiteral("（") +
+                                    (lost.isEmpty() ? QStringLiteral("書き込めませんでした。") +
+                                                          platform::errnoWords(error, true)
+                                                    : lost) +
+                                    QStringLiteral("）"),
                                 true});
         else
             out.copied << name;

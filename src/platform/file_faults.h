@@ -25,6 +25,7 @@ enum class FileOp {
     OpenFolder,
     Lock,
     Sync,
+    Touch
 };
 
 // The system calls on the database engine's files that its file layer

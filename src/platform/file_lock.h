@@ -4,6 +4,7 @@
 // taken belongs to a copy that is still running. Two objects conflict even
 // inside one process.
 #include <QString>
+#include <functional>
 
 namespace platform {
 class OpenFolder;
@@ -35,18 +36,46 @@ public:
     // errno the cause the open met when the file did not open: never the
     // error of a lock tried on no file.
     bool tryLock();
-    // Exclusive; waits for it. False as tryLock is.
+    // Exclusive; waits for it. False when it cannot be had (the file did
+    // not open, or the system refused the lock): error() says why.
     bool lock();
     void unlock();
     bool locked() const { return locked_; }
+    // The errno of the open or the lock that failed last; 0 when none did.
+    int error() const { return error_; }
 
 private:
-    // False, errno set to why the file did not open.
+    // False, errno set to why the file did not open (error_).
     bool notOpen();
 
     int fd_ = -1;
-    int openError_ = 0; // the errno of the open that failed
     bool locked_ = false;
+    int error_ = 0;
 };
+
+// A gate (a lock of the operating system that others wait for) that could
+// not be had, as every notice says it: "[ path ] をロックできませんでした。"
+// and why.
+QString gateFailureLine(const QString& path, int error);
+
+// A write that may land only while what guards it still holds (a lock
+// between installations): while this object lives, the folders' one door
+// asks its check on this thread after a file's new bytes are written and
+// made durable and before they are renamed over the name (where a file is
+// written in place, before it is cut), the last moment a write can still
+// be stopped. A check that says no fails the write with ENOLCK and leaves
+// the old file whole.
+class LandOnlyWhile {
+public:
+    explicit LandOnlyWhile(std::function<bool()> check);
+    ~LandOnlyWhile();
+    LandOnlyWhile(const LandOnlyWhile&) = delete;
+    LandOnlyWhile& operator=(const LandOnlyWhile&) = delete;
+
+private:
+    std::function<bool()> previous_;
+};
+// False, errno ENOLCK, where this thread's check says no.
+bool writeMayLand();
 
 } // namespace platform

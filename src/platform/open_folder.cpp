@@ -1,6 +1,7 @@
 #include "platform/open_folder.h"
 
 #include "platform/file_faults.h"
+#include "platform/file_lock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -525,7 +526,8 @@ bool OpenFolder::writeFile(const QString& name, const QByteArray& bytes, FileAcc
     // umask.
     int fd = createWriteTemporary(&temp, mode, access == FileAccess::OwnerOnly || keepBits);
     if (fd >= 0) {
-        const bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0 && fileOpGoesOn(FileOp::Rename) &&
+        const bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0 && writeMayLand() &&
+                        fileOpGoesOn(FileOp::Rename) &&
                         ::renameat(fd_, native(temp).constData(), fd_, native(name).constData()) == 0;
         // The step that failed is what the caller names, not the clearing
         // up after it.
@@ -546,8 +548,8 @@ bool OpenFolder::writeFile(const QString& name, const QByteArray& bytes, FileAcc
         if (errno == ENOENT) errno = createError;
         return false;
     }
-    bool ok = (access != FileAccess::OwnerOnly || ::fchmod(fd, mode) == 0) && ::ftruncate(fd, 0) == 0 &&
-              writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = writeMayLand() && (access != FileAccess::OwnerOnly || ::fchmod(fd, mode) == 0) &&
+              ::ftruncate(fd, 0) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
     const int error = errno;
     if (::close(fd) != 0 && ok) return false;
     errno = ok ? 0 : (error != 0 ? error : EIO);
@@ -642,6 +644,16 @@ bool OpenFolder::setPermissions(const QString& name, mode_t permissions) const {
     const int fd = openOwnEntry(fd_, native(name), O_RDONLY, false);
     if (fd < 0) return false;
     const bool done = ::fchmod(fd, permissions & 07777) == 0;
+    ::close(fd);
+    return done;
+}
+
+bool OpenFolder::touch(const QString& name) const {
+    if (fd_ < 0 || !isPlainName(name)) return false;
+    // A folder has no second name: a lock folder is touched as well.
+    const int fd = openOwnEntry(fd_, native(name), O_RDONLY, true);
+    if (fd < 0) return false;
+    const bool done = fileOpGoesOn(FileOp::Touch) && ::futimens(fd, nullptr) == 0;
     ::close(fd);
     return done;
 }

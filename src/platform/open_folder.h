@@ -209,6 +209,10 @@ public:
     // bits, never through a link; false when it cannot.
     bool setPermissions(const QString& name, mode_t permissions) const;
 
+    // Sets the time stamps of a plain file or a real folder of that name to
+    // now, never through a link; false when it cannot.
+    bool touch(const QString& name) const;
+
     // Makes the contents of a plain file of that name durable.
     bool syncPlainFile(const QString& name) const;
 

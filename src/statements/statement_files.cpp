@@ -144,15 +144,18 @@ QString unreadNumberNotice(const QString& path, const QString& cause) {
 
 std::optional<QString> takeStatementNumber(const QString& settingsFolder, const QString& shown,
                                            const QString& ownerTag) {
-    // Copies sharing the folder take their numbers one after the other.
+    // Copies sharing the folder take their numbers one after the other:
+    // without the gate no number is taken.
     platform::FileLock gate(settingsFolder, false);
-    gate.lock();
     const QString path = statementNumberFile(settingsFolder);
     const auto refuse = [&](const QString& notice) -> std::optional<QString> {
         gate.unlock();
         platform::showNotice(notice, QStringLiteral("確認"), ownerTag);
         return std::nullopt;
     };
+    if (!gate.lock())
+        return refuse(platform::gateFailureLine(settingsFolder, gate.error()) +
+                      QStringLiteral("\r\n\r\n『 請求番号 』を更新できませんでした。"));
     QString next;
     const platform::Found<QString> stored = storedStatementNumber(settingsFolder);
     if (stored.failed()) return refuse(unreadNumberNotice(path, stored.cause()));

@@ -108,6 +108,21 @@ QString cannotReadWords(const QString& path, int error) {
     return QStringLiteral("[ ") + path + QStringLiteral(" ] を読み取れません。\r\n") + causeOf(error, false);
 }
 
+// The folder's gate, had; a folder that is not there holds no copy and
+// needs none (what is done in it fails and says so).
+bool gateHad(const platform::OpenFolder& folder, platform::FileLock& gate) {
+    return gate.lock() || folder.missing();
+}
+
+// A folder's gate that could not be had: no copy named, why in other.
+bool gateNotHad(const platform::OpenFolder& folder, const platform::FileLock& gate, RegisteredCopy* other) {
+    if (other) {
+        *other = RegisteredCopy();
+        other->unreadable = platform::gateFailureLine(folder.path(), gate.error());
+    }
+    return false;
+}
+
 QString registrationFailure(const QString& path, const QString& cause) {
     return QStringLiteral("[ ") + path + QStringLiteral(" ] に使用中の登録ができませんでした。\r\n") + cause;
 }
@@ -432,13 +447,24 @@ UsedFolderLock::CopyScan UsedFolderLock::scan(const platform::OpenFolder& home, 
         if (p) own.push_back(p);
     for (Presence* p : own)
         if (!folderNow.isValid() && p->inFolder(run)) folderNow = p->refreshedAt(clock_);
-    if (!folderNow.isValid() && ::futimens(run.descriptor(), nullptr) == 0) {
+    int folderNowError = 0;
+    if (!folderNow.isValid()) {
         struct stat st {};
-        folderNow = clock_.changed                        ? clock_.changed(run.path())
-                    : ::fstat(run.descriptor(), &st) == 0 ? changeTimeOf(st)
-                                                          : QDateTime();
+        errno = 0;
+        if (!home.touch(kRunName))
+            folderNowError = errno ? errno : EIO;
+        else if (clock_.changed)
+            folderNow = clock_.changed(run.path());
+        else if (::fstat(run.descriptor(), &st) == 0)
+            folderNow = changeTimeOf(st);
+        else
+            folderNowError = errno;
     }
-    if (!folderNow.isValid()) folderNow = clock_.now();
+    // Without it another machine's copy cannot be judged: never by this
+    // computer's clock.
+    const QString noFolderNow =
+        QStringLiteral("[ ") + runPath + QStringLiteral(" ] の時刻を読み取れません。") +
+        (folderNowError ? QStringLiteral("\r\n") + causeOf(folderNowError, false) : QString());
 
     for (const QString& name : names.value()) {
         if (!isCopyFileName(name)) continue;
@@ -477,6 +503,10 @@ UsedFolderLock::CopyScan UsedFolderLock::scan(const platform::OpenFolder& home, 
             } else {
                 live = !probe.tryLock();
             }
+        } else if (!folderNow.isValid()) {
+            judged = false;
+            r.lookFailed = true;
+            r.who.unreadable = noFolderNow;
         } else {
             const QDateTime changed = clock_.changed ? clock_.changed(run.pathOf(name)) : changeTimeOf(st);
             if (!changed.isValid()) {
@@ -505,9 +535,10 @@ int UsedFolderLock::otherLiveCopies() const {
 }
 
 bool UsedFolderLock::whileAlone(const std::function<void()>& work, RegisteredCopy* other) const {
-    // The gate every start takes before it counts and joins the copies.
+    // The gate every start takes before it counts and joins the copies:
+    // without it nothing runs, and why is said in other.
     platform::FileLock gate(dir_);
-    gate.lock();
+    if (!gateHad(dir_, gate)) return gateNotHad(dir_, gate, other);
     const QList<Registration> running = scan(dir_, false).counted();
     if (!running.isEmpty()) {
         if (other) *other = running.first().who;
@@ -534,7 +565,7 @@ bool UsedFolderLock::whileSoleUser(const QString& databasePath, const std::funct
     const platform::OpenFolder home = platform::openFolderOf(databasePath);
     // The gate a copy takes to register there: none registers meanwhile.
     platform::FileLock gate(home);
-    gate.lock();
+    if (!gateHad(home, gate)) return gateNotHad(home, gate, other);
     for (const Registration& r : scan(home, false).counted()) {
         // A copy that did not say which database it uses may use this one.
         if (!r.database.isEmpty() && r.database != name) continue;
@@ -565,7 +596,12 @@ bool UsedFolderLock::joinDatabase(const QString& databasePath, QString* failure)
         return false;
     }
     platform::FileLock gate(p->home);
-    gate.lock();
+    if (!gateHad(p->home, gate)) {
+        if (failure)
+            *failure =
+                registrationFailure(folder + kRunName, platform::gateFailureLine(folder, gate.error()));
+        return false;
+    }
     p->run = enterRunFolder(p->home, failure);
     if (!p->run.isOpen()) return false;
     p->who = identity_;
@@ -617,10 +653,13 @@ UsedLockResult UsedFolderLock::take() {
         return true;
     };
     auto makeUsed = [&] { return clock_.makeDir ? clock_.makeDir(usedPath) : dir_.makeFolder(kUsedName); };
-    // Two copies started at the same moment decide one after the other.
+    // Two copies started at the same moment decide one after the other;
+    // without the gate this copy neither looks nor registers.
     platform::FileLock gate(dir_);
-    gate.lock();
+    const bool gated = gateHad(dir_, gate);
+    if (!gated) failed << platform::gateFailureLine(folder_, gate.error());
     try {
+        if (!gated) throw CannotTell{};
         // Only a real folder is the lock: a link or a file of its name is
         // set aside, its target never looked at.
         const platform::EntryKind kind = dir_.entry(kUsedName).kind;
@@ -671,7 +710,10 @@ UsedLockResult UsedFolderLock::take() {
                 gate.unlock();
                 if (!platform::askYesNo(sharedFolderQuestion(folder_))) return UsedLockResult::Declined;
                 // A copy that works alone meanwhile is let finish first.
-                gate.lock();
+                if (!gateHad(dir_, gate)) {
+                    failed << platform::gateFailureLine(folder_, gate.error());
+                    throw CannotTell{};
+                }
                 owner_ = live == 0;
                 if (join()) return owner_ ? UsedLockResult::Adopted : UsedLockResult::Shared;
             }
@@ -693,17 +735,21 @@ UsedLockResult UsedFolderLock::take() {
 void UsedFolderLock::release() {
     if (databasePresence_) {
         platform::FileLock gate(databasePresence_->home);
-        gate.lock();
+        const bool gated = gateHad(databasePresence_->home, gate);
         const platform::OpenFolder home = std::move(databasePresence_->home);
         databasePresence_.reset();
-        // Left only when no copy is registered there any more.
-        home.removeEmptyFolder(kRunName);
+        // Left only when no copy is registered there any more, and never
+        // without the gate: a copy may be registering meanwhile.
+        if (gated) home.removeEmptyFolder(kRunName);
     }
     if (!presence_ && !owner_) return;
     platform::FileLock gate(dir_);
-    gate.lock();
+    const bool gated = gateHad(dir_, gate);
     presence_.reset();
-    if (owner_) {
+    // Without the gate a copy may be starting meanwhile: "__USED__" stays
+    // for the next start, which takes it as left by copies that ended.
+    if (!gated && owner_) platform::beep();
+    if (owner_ && gated) {
         const CopyScan found = scan(dir_, true);
         // What cannot be judged may be a copy that still runs.
         const bool othersLeft =

@@ -1,5 +1,6 @@
 #include "store/folder_swap.h"
 
+#include "platform/file_lock.h"
 #include "platform/folders.h"
 #include "platform/open_folder.h"
 #include "store/archive_members.h"
@@ -719,8 +720,9 @@ bool writePartsAgain(const ShareRecord& r, const OpenFolder& fresh, SettledResto
         if (now == digestOf(*bytes)) {
             // In already.
         } else if (!r.partsBefore.isEmpty() && now == r.partsBefore.at(i) && now != kUnreadable) {
-            written =
-                (!lock || lock->stillHeld()) && parts.writeFile(target, *bytes, platform::FileAccess::Usual);
+            // Lands only while the lock is surely still this one's.
+            const platform::LandOnlyWhile held([&] { return !lock || lock->stillHeld(); });
+            written = parts.writeFile(target, *bytes, platform::FileAccess::Usual);
         } else if (now == kNothingThere) {
             told.removedLists << parts.pathOf(target);
         } else {

@@ -11,18 +11,14 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QSysInfo>
-#include <QThread>
-#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <mutex>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace store {
@@ -115,6 +111,18 @@ QString inLockName(const QString& tag) {
     return tag + uniqueTail() + QLatin1Char('@') + thisComputer();
 }
 
+// "、使用開始 [ <time> ]": when the holder of the mark took the lock, as
+// the mark says it (by its holder's clock); empty where it says nothing.
+QString takenSince(const platform::OpenFolder& lock, const QString& mark) {
+    const platform::Found<QByteArray> said = lock.readFile(mark, 256);
+    const QDateTime taken = QDateTime::fromString(
+        QString::fromUtf8(said.valueOrDefaults(QByteArray())).section(QLatin1Char('\n'), 1, 1).trimmed(),
+        Qt::ISODate);
+    if (!taken.isValid()) return QString();
+    return QStringLiteral("、使用開始 [ ") +
+           taken.toLocalTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")) + QStringLiteral(" ]");
+}
+
 enum class Holder { Live, Ended, Unknown };
 
 // Far longer than a holder or a taker leaves what it makes unheld: it locks
@@ -153,7 +161,6 @@ struct LockContents {
     QStringList foreign;   // anything else in it
     bool live = false;     // a holder or taker on this computer that runs
     bool unknown = false;  // one of another computer, or one that cannot be probed
-    bool empty() const { return listed && own.isEmpty() && foreign.isEmpty(); }
     // Left only by holders and takers that ended, and by releases: free now.
     bool ended() const { return listed && foreign.isEmpty() && !own.isEmpty() && !live && !unknown; }
 };
@@ -226,35 +233,8 @@ LockSettings classListLock(const QString& partsFolder, int listNumber) {
     return makeSettings(partsFolder, QStringLiteral("__BMON_BUSY__") + QString::number(listNumber), 61, 3);
 }
 
-// Renews the stamps of a held lock from a thread of its own while the
-// thread that took it shows that its work goes on: its processor time
-// moves (a work that computes, reads or writes), or its event loop runs (a
-// window that waits for a person). A thread blocked in a read or stopped
-// shows neither.
+// Renews the stamps of a held lock from a thread of its own.
 struct LockDirectory::Renewal {
-    clockid_t workClock{};
-    bool hasWorkClock = false;
-    qint64 workSeen = -1;
-    std::atomic<quint64> beats{0};
-    quint64 beatsSeen = 0;
-    // Lives and dies on the taking thread.
-    std::unique_ptr<QTimer> beat;
-
-    qint64 workTime() const {
-        timespec t{};
-        if (!hasWorkClock || ::clock_gettime(workClock, &t) != 0) return -1;
-        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-    }
-    // The work went on since the last look.
-    bool progressed() {
-        const qint64 work = workTime();
-        const quint64 b = beats.load();
-        const bool moved = (work >= 0 && work != workSeen) || b != beatsSeen;
-        workSeen = work;
-        beatsSeen = b;
-        return moved;
-    }
-    // Last, so that it stops first: no tick runs on what goes before.
     Ticker ticker;
 };
 
@@ -272,13 +252,13 @@ namespace {
 // A mark made in folder under a name of this taker's own, locked before it
 // is written, written and made durable; null when it cannot be made.
 std::unique_ptr<platform::FileLock> makeMark(const platform::OpenFolder& folder, const QString& name,
-                                             const QString& says) {
+                                             const QByteArray& says) {
     const int made = folder.isOpen() ? folder.createFile(name, platform::FileAccess::Usual) : -1;
     if (made < 0) return nullptr;
     // Takers of every user probe it, whatever the umask.
     ::fchmod(made, 0644);
     auto mark = std::make_unique<platform::FileLock>(made);
-    if (mark->tryLock() && platform::writeAll(made, says.toUtf8()) && ::fsync(made) == 0) return mark;
+    if (mark->tryLock() && platform::writeAll(made, says) && ::fsync(made) == 0) return mark;
     const int error = errno;
     folder.removeFile(name);
     errno = error;
@@ -341,7 +321,7 @@ bool LockDirectory::stage() {
     // Made durable with its name before the lock appears: a lock stands
     // only with its mark.
     errno = 0;
-    s.mark = makeMark(s.folder, markName_, markName_);
+    s.mark = makeMark(s.folder, markName_, markText());
     if (s.mark && s.folder.sync()) return true;
     makeError_ = errno ? errno : EIO;
     dropStaged();
@@ -380,14 +360,10 @@ bool LockDirectory::holderEnded() const {
     return contentsOf(folder_, name_).ended();
 }
 
-bool LockDirectory::leftEmpty() const {
-    return contentsOf(folder_, name_).empty() && DEAD_LOCK_CHK();
-}
-
 bool LockDirectory::removeIfEnded() {
     // Only where it can go: one this user may not move stays for the next
     // taker, which takes it over where it stands.
-    if (held_ || !(holderEnded() || leftEmpty()) || !takeOverStale(QDateTime(), false)) return false;
+    if (held_ || !holderEnded() || !takeOverStale(false)) return false;
     held_ = true;
     release();
     return true;
@@ -429,60 +405,64 @@ QDateTime LockDirectory::stamp() const {
     return clock_.stamp ? clock_.stamp(settings_.path) : entryStamp(folder_, name_);
 }
 
+QByteArray LockDirectory::markText() const {
+    return (markName_ + QLatin1Char('\n') + clock_.now().toUTC().toString(Qt::ISODate)).toUtf8();
+}
+
 LockResult LockDirectory::take(const QString& ownerTag) {
-    // The stamp seen at the failed attempts and since when: a stamp that
-    // does not change while we wait is a lock nobody renews, however its
-    // clock runs.
-    QDateTime seenStamp;
-    QDateTime seenSince;
-    auto watch = [&] {
-        const QDateTime now = stamp();
-        if (!now.isValid() || now != seenStamp) {
-            seenStamp = now;
-            seenSince = clock_.now();
-        }
-    };
     makeError_ = 0;
+    gateError_ = 0;
+    watch_ = Watch{};
     bool taken = makeLock();
     bool adopted = false;
-    for (int i = 0; !taken && !makeError_ && i < settings_.retries; ++i) {
+    // Past its attempts the wait goes on while the stamp has stood still
+    // since it began, until it has been watched for the limit: a lock that
+    // no one renews is taken over in one wait, however short its attempts.
+    const int pauseMs = std::max(1, settings_.pauseMs);
+    const int morePauses = (settings_.staleSeconds * 1000 + pauseMs - 1) / pauseMs;
+    for (int i = 0; !taken && !makeError_; ++i) {
         // A lock whose holders on this computer have ended is known at
-        // once, as is a lock an older installation left empty: the
-        // program's own leftover, taken over without a wait.
-        if ((holderEnded() || leftEmpty()) && takeOverStale(QDateTime())) {
+        // once: the program's own leftover, taken over without a wait.
+        const LockContents found = contentsOf(folder_, name_);
+        if (found.ended() && takeOverStale()) {
             adopted = true;
             break;
         }
-        watch();
+        if (gateError_) break;
+        const bool stale = DEAD_LOCK_CHK();
+        // One whose holder here runs is never taken: no use waiting longer.
+        const bool stoodStill = !found.live && watch_.stamp.isValid() && watch_.moves == 0;
+        if (i >= settings_.retries && (stale || !stoodStill || i >= settings_.retries + morePauses)) break;
         // The wait blocks on purpose: no window events run between attempts.
         platform::setWaitCursor();
         clock_.sleepMs(settings_.pauseMs);
         taken = makeLock();
     }
     platform::restoreCursor();
-    if (!taken && !adopted && !makeError_) {
+    if (!taken && !adopted && !makeError_ && !gateError_) {
         // The last chance below makes its lock anew.
         dropStaged();
-        watch();
-        const bool watchedLongEnough =
-            seenStamp.isValid() && seenSince.secsTo(clock_.now()) >= settings_.staleSeconds;
-        // A lock this old was left by a program that ended abnormally,
-        // unless its holder on this computer still runs. It is moved aside
-        // and made anew, so that of two installations that found it only
-        // the one whose lock is renamed into place first goes on.
-        adopted = (DEAD_LOCK_CHK() || watchedLongEnough || holderEnded()) &&
-                  takeOverStale(watchedLongEnough ? seenStamp : QDateTime());
+        // A lock no one renewed for the limit was left by a program that
+        // ended abnormally, unless its holder on this computer still runs.
+        // It is moved aside and made anew, so that of two installations
+        // that found it only the one whose lock is renamed into place first
+        // goes on.
+        adopted = (DEAD_LOCK_CHK() || holderEnded()) && takeOverStale();
         dropStaged();
     }
-    if (!taken && !adopted && makeError_) {
+    if (!taken && !adopted && (makeError_ || gateError_)) {
         // No holder keeps it out: waiting would not help.
         dropStaged();
-        platform::showNotice(folder_.isOpen() ? QStringLiteral("[ ") + settings_.path +
-                                                    QStringLiteral(" ] を作成できませんでした。\r\n") +
-                                                    causeOf(makeError_, true)
-                                              : QStringLiteral("[ ") + platform::folderOf(settings_.path) +
-                                                    QStringLiteral(" ] を開けませんでした。\r\n") +
-                                                    causeOf(makeError_, false),
+        const QString folder = platform::folderOf(settings_.path);
+        platform::showNotice(gateError_ ? QStringLiteral("[ ") + settings_.path +
+                                              QStringLiteral(" ] を作成できませんでした。\r\n") +
+                                              platform::gateFailureLine(folder, gateError_)
+                             : folder_.isOpen() ? QStringLiteral("[ ") + settings_.path +
+                                                      QStringLiteral(" ] を作成できませんでした。\r\n") +
+                                                      causeOf(makeError_, true)
+                                                : QStringLiteral("[ ") + folder +
+                                                      QStringLiteral(" ] を開けませんでした。\r\n") +
+                                                      causeOf(makeError_, false),
                              QStringLiteral("確認"), ownerTag);
         return LockResult::Failed;
     }
@@ -501,17 +481,23 @@ LockResult LockDirectory::take(const QString& ownerTag) {
     return taken ? LockResult::Taken : LockResult::Adopted;
 }
 
-bool LockDirectory::takeOverStale(const QDateTime& watched, bool inPlace) {
+bool LockDirectory::takeOverStale(bool inPlace) {
     // Takers of one folder look again one at a time: a directory that
     // another taker has just made anew is fresh and must not be removed.
+    // Without the gate nothing is taken over.
     platform::FileLock gate(folder_);
-    gate.lock();
+    if (!gate.lock()) {
+        gateError_ = gate.error();
+        return false;
+    }
     // A holder on this computer that runs keeps its lock, however old its
     // stamp looks.
     const LockContents found = contentsOf(folder_, name_);
     if (found.live) return false;
-    const bool stillWatched = watched.isValid() && stamp() == watched;
-    if (!DEAD_LOCK_CHK() && !stillWatched && !found.ended()) return false;
+    const bool byWatch = !found.ended();
+    // Looked at again under the gate: a stamp that moved meanwhile is a
+    // lock someone renews.
+    if (byWatch && !DEAD_LOCK_CHK()) return false;
     // What a taker killed on the way left aside: folders of ours, empty
     // but for marks nobody holds.
     if (const platform::Found<QStringList> names = folder_.names(); names.found())
@@ -529,7 +515,7 @@ bool LockDirectory::takeOverStale(const QDateTime& watched, bool inPlace) {
         // Where this user may not move another's folder (a folder with the
         // sticky bit), the lock is taken over where it stands.
         const int error = errno;
-        return inPlace && (error == EPERM || error == EACCES) && takeInPlace();
+        return inPlace && (error == EPERM || error == EACCES) && takeInPlace(byWatch);
     }
     const bool gone = folder_.entry(aside).kind == platform::EntryKind::Folder
                           ? removeLockFolder(folder_, aside)
@@ -538,27 +524,24 @@ bool LockDirectory::takeOverStale(const QDateTime& watched, bool inPlace) {
     return makeLock();
 }
 
-bool LockDirectory::takeInPlace() {
+bool LockDirectory::takeInPlace(bool byWatch) {
     // Only a lock folder that holds nothing but what the program puts
-    // there, and that lets this user write in it.
+    // there, and that lets this user write in it; one taken as stood still
+    // only while its stamp is still the one watched.
     const LockContents found = contentsOf(folder_, name_);
     if (found.live || !found.listed || !found.foreign.isEmpty() || clock_.makeDir) return false;
+    if (byWatch ? stamp() != watch_.stamp : !found.ended()) return false;
     const platform::OpenFolder lock = folder_.folder(name_);
     const QString placing = inLockName(kPlacingTag);
-    std::unique_ptr<platform::FileLock> mark = makeMark(lock, placing, markName_);
+    std::unique_ptr<platform::FileLock> mark = makeMark(lock, placing, markText());
     if (!mark) return false;
-    // What the holders and takers that ended left, and the releases: of
-    // another computer only what is as old as the limit, by its own stamp.
-    const QDateTime now = clock_.now();
+    // What the holders and takers that ended left, and the releases; of
+    // another computer what stood still with the lock while this taker
+    // watched it (a holder renews its mark and its lock together).
     for (const QString& n : found.own) {
-        const InLock what = inLock(n);
-        if (what.kind == InLock::Released) {
+        if (inLock(n).kind == InLock::Released)
             lock.removeFile(n);
-            continue;
-        }
-        const QDateTime changed = entryStamp(lock, n);
-        if (what.computer == thisComputer() ||
-            (changed.isValid() && std::abs(changed.secsTo(now)) >= settings_.staleSeconds))
+        else
             lock.removeUnheldFile(n);
     }
     // Of takers that placed their marks meanwhile (another computer's) none
@@ -616,7 +599,7 @@ QString LockDirectory::whoHoldsIt() const {
         const QString who = QStringLiteral("（コンピュータ [ ") + what.computer +
                             QStringLiteral(" ]、ユーザー [ ") + userName(lock.entry(n).owner) +
                             QStringLiteral(" ]、プロセス [ ") + QString::number(what.process) +
-                            QStringLiteral(" ]）");
+                            QStringLiteral(" ]") + takenSince(lock, n) + QStringLiteral("）");
         if (holderOf(lock, n, what) != Holder::Ended) {
             // Trying again cannot succeed while such a holder is stopped:
             // it keeps its mark, and so the lock, until it goes on or ends.
@@ -648,17 +631,9 @@ int LockDirectory::trustMs() const {
 void LockDirectory::keepFresh() {
     if (!held_ || renewal_) return;
     renewal_ = std::make_unique<Renewal>();
-    Renewal& r = *renewal_;
-    r.hasWorkClock = ::pthread_getcpuclockid(::pthread_self(), &r.workClock) == 0;
-    r.workSeen = r.workTime();
-    if (QThread::currentThread()->eventDispatcher()) {
-        r.beat = std::make_unique<QTimer>();
-        QObject::connect(r.beat.get(), &QTimer::timeout, [&r] { ++r.beats; });
-    }
     // At least twice within the time this holder trusts its lock.
     const int period = std::max(50, std::min(settings_.renewMs, trustMs() / 2));
-    if (r.beat) r.beat->start(period / 2);
-    r.ticker.start(std::chrono::milliseconds(period), [this, &r] { renewalTick(r); });
+    renewal_->ticker.start(std::chrono::milliseconds(period), [this] { renewalTick(); });
 }
 
 namespace {
@@ -720,50 +695,32 @@ void LockDirectory::giveUpLocked(const QString& cause, bool ours) {
     mark_.reset();
 }
 
-void LockDirectory::renewalTick(Renewal& renewal) {
-    std::lock_guard guard(state_);
-    if (!held_) return;
-    const QString path = folder_.pathOf(name_);
-    if (!renewal.progressed()) {
-        if (msSince(renewed_) >= trustMs())
-            giveUpLocked(QStringLiteral("[ ") + path +
-                             QStringLiteral(" ] を使う処理が止まっていたため、ロックを手放しました。"),
-                         true);
-        return;
-    }
+bool LockDirectory::renewOrGiveUpLocked() {
     switch (renewLocked()) {
     case Renewed::Yes:
-        break;
+        return true;
     case Renewed::NotOurs:
-        giveUpLocked(QStringLiteral("[ ") + path +
+        giveUpLocked(QStringLiteral("[ ") + folder_.pathOf(name_) +
                          QStringLiteral(" ] は他のプログラムに引き継がれていました。"),
                      false);
-        break;
+        return false;
     case Renewed::Failed:
-        if (msSince(renewed_) >= trustMs())
-            giveUpLocked(renewFailure_ + QStringLiteral("\r\nロックを保てないため、手放しました。"), true);
-        break;
+        // Renewed recently enough that no other may have taken it yet.
+        if (msSince(renewed_) < trustMs()) return true;
+        giveUpLocked(renewFailure_ + QStringLiteral("\r\nロックを保てないため、手放しました。"), true);
+        return false;
     }
+    return false;
+}
+
+void LockDirectory::renewalTick() {
+    std::lock_guard guard(state_);
+    if (held_) renewOrGiveUpLocked();
 }
 
 bool LockDirectory::stillHeld(QString* why) {
     std::lock_guard guard(state_);
-    if (held_) {
-        switch (renewLocked()) {
-        case Renewed::Yes:
-            return true;
-        case Renewed::NotOurs:
-            giveUpLocked(QStringLiteral("[ ") + folder_.pathOf(name_) +
-                             QStringLiteral(" ] は他のプログラムに引き継がれていました。"),
-                         false);
-            break;
-        case Renewed::Failed:
-            // Renewed recently enough that no other may have taken it yet.
-            if (msSince(renewed_) < trustMs()) return true;
-            giveUpLocked(renewFailure_ + QStringLiteral("\r\nロックを保てないため、手放しました。"), true);
-            break;
-        }
-    }
+    if (held_ && renewOrGiveUpLocked()) return true;
     if (why)
         *why = lost_.isEmpty()
                    ? QStringLiteral("[ ") + folder_.pathOf(name_) + QStringLiteral(" ] を保持していません。")
@@ -813,8 +770,15 @@ bool LockDirectory::releaseLocked() {
 
 bool LockDirectory::DEAD_LOCK_CHK() const {
     const QDateTime seen = stamp();
-    if (!seen.isValid()) return false;
-    return seen <= clock_.now().addSecs(-settings_.staleSeconds);
+    const std::chrono::steady_clock::time_point now = clock_.steady();
+    if (!seen.isValid() || seen != watch_.stamp) {
+        // A stamp that moved starts the watch anew, whatever clock wrote it.
+        if (watch_.stamp.isValid()) ++watch_.moves;
+        watch_.stamp = seen;
+        watch_.since = now;
+        return false;
+    }
+    return now - watch_.since >= std::chrono::seconds(settings_.staleSeconds);
 }
 
 bool folderTakesEntries(const QString& folder, int* error) {

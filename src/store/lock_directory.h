@@ -2,8 +2,9 @@
 // Locks between installations that share a database or parts folder: a
 // directory of a fixed name, there while the lock is held. Its holder marks
 // it as made on this computer: a file in it named "<process>@<computer>"
-// that the holder locks by the operating system before it writes it and
-// keeps locked, the system dropping that lock however the holder ends: a
+// (holding its name and the time it took the lock, for the notices) that
+// the holder locks by the operating system before it writes it and keeps
+// locked, the system dropping that lock however the holder ends: a
 // written mark that no one holds is an ended holder's, whatever process
 // has its number now. The lock appears whole or not at all: it is
 // made and marked under a name of its holder's own beside the lock
@@ -16,21 +17,25 @@
 // for far longer than a step takes).
 //
 // A lock belongs to a live holder only. Its holder keeps it fresh (its
-// stamp and its mark's) while its work goes on, and a holder on this
-// computer that holds its mark never loses it, however old its stamp
-// looks. A holder whose work stands still, or that cannot renew its lock,
-// gives it up before another may take it, and its work learns so
-// (stillHeld) before it commits: two never hold a lock at once. A lock whose holders on this computer have
-// all ended (their written marks unlocked) is taken over at
-// once, as is an empty lock past its limit (an older installation cut
-// before it marked it). What cannot be told so (another computer's lock,
-// one of an older installation, one not yet marked) is judged by its age:
-// a lock older than its limit was left by a program that ended abnormally.
+// stamp and its mark's) from a thread of its own for as long as it holds
+// it and its process runs, whatever the thread that took it is doing: a
+// write or a sync that stalls on a share shows no work, and a lock let go
+// under it would let that write land over the next holder's. It lets go
+// at its release, or where its stamps can no longer be renewed, and then
+// before another may take it; its work learns so (stillHeld) before it
+// commits or renames, and two never hold a lock at once. A holder that
+// hangs keeps the others out: they are told who holds it and what to do.
+// A lock whose holders on this computer have all ended (their written
+// marks unlocked) is taken over at once. What cannot be told so (another
+// computer's lock, one of an older installation, one not marked) is old
+// only once this taker has watched its stamp stand still for the limit by
+// its own steady clock: a stamp another clock wrote is never compared
+// with this computer's.
 // A lock taken over is so whatever it has become meanwhile: it is moved
 // aside and only what the program itself makes is removed (an empty
 // folder, a mark nobody holds, or the entry itself when it is a file or a
-// link), never anything behind a link. Its age is the entry's own, never a
-// link target's.
+// link), never anything behind a link. Its stamp is the entry's own, never
+// a link target's.
 //
 // Where its folder lets others write but not move another's entries (the
 // sticky bit), a lock whose holder ended is taken over where it stands: a
@@ -57,7 +62,14 @@ namespace store {
 // Time source, pause, directory time stamp and directory creation,
 // replaceable in tests. A function left empty takes its default.
 struct LockClock {
-    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    // This computer's wall clock: the time a holder writes into its mark
+    // when it takes a lock, for the time-out notice to name. Default: the
+    // system's.
+    std::function<QDateTime()> now;
+    // This computer's steady clock, by which a taker watches a stamp stand
+    // still. Default: the system's; where now alone was given (a test's
+    // clock), now read as a steady clock.
+    std::function<std::chrono::steady_clock::time_point()> steady;
     std::function<void(int)> sleepMs; // default: real sleep
     // Time stamp of a directory (or of a file or link of that name),
     // invalid when there is none. Default: the entry's own last-write time
@@ -84,7 +96,9 @@ struct LockSettings {
     QString path;    // full path of the lock directory
     int retries = 0; // attempts after the first
     int pauseMs = 34;
-    int staleSeconds = 10; // a lock at least this old is taken over
+    // A lock whose stamp a taker has watched stand still this long is taken
+    // over.
+    int staleSeconds = 10;
     // How often a lock kept fresh is renewed at most: its stamp, cut to
     // even seconds, moves each time, well inside the stale limit (at a
     // fifth of it where that is sooner).
@@ -99,8 +113,9 @@ LockSettings partsLock(const QString& partsFolder, int department, int category)
 LockSettings classListLock(const QString& partsFolder, int listNumber);
 
 // Failed: the lock could not be made for a cause other than its holder
-// (the folder cannot be opened, the disk is full, writing is refused); the
-// notice named the cause, at once, without the wait.
+// (the folder cannot be opened, the disk is full, writing is refused, the
+// folder's gate cannot be had); the notice named the cause, at once,
+// without the wait. Nothing the lock guards may go on but on lockTaken.
 enum class LockResult { Taken, Adopted, TimedOut, Failed };
 // Taken or adopted: held now.
 inline bool lockTaken(LockResult r) {
@@ -116,41 +131,38 @@ public:
 
     // Takes the lock (creating the directory, retrying, or replacing a stale
     // one by a directory of its own). A lock is stale at once when its
-    // holder on this computer has ended, or when it is an empty folder at
-    // least the limit old; else when its stamp is at least the
-    // limit old, or when this taker has watched the same stamp for at least
-    // the limit (a stamp in the future, another computer's clock).
+    // holders on this computer have all ended; else once this taker has
+    // watched its stamp stand still for the limit (DEAD_LOCK_CHK), and the
+    // wait goes on that long when the stamp has not moved since it began.
     // A lock whose holder on this computer runs is never taken, whatever
     // its age. On a time-out shows
     // "タイムアウトしました。\r\n\r\n再度、登録してください。" followed by
-    // who holds the lock (computer, user and process, as its mark says) and
-    // what to do, or what stands at its name that the program did not make
-    // there, with its owner and what to do. A lock that cannot be made for
-    // another cause ends the attempt at once with
-    // "[ <lock> ] を作成できませんでした。" and the cause (Failed). Once held,
-    // the lock is kept fresh (keepFresh).
+    // who holds the lock (computer, user, process and since when, as its
+    // mark says) and what to do, or what stands at its name that the
+    // program did not make there, with its owner and what to do. A lock
+    // that cannot be made for another cause ends the attempt at once with
+    // "[ <lock> ] を作成できませんでした。" and the cause (Failed), as does a
+    // gate of its folder that cannot be had. Once held, the lock is kept
+    // fresh (keepFresh).
     LockResult take(const QString& ownerTag = QString());
     // While held, renews the lock's stamp and its mark's well inside the
-    // limit, so that a long work under it is never taken for a program
-    // that ended abnormally: from a thread of its own, but only while the
-    // thread that took the lock shows that its work goes on (its processor
-    // time moves, or its event loop runs). A holder whose work stands
-    // still (a blocked read, a frozen desktop) lets the renewal lapse, and
-    // one whose renewal fails (a share that refuses the time stamps) goes
-    // on trying; either gives the lock up (releases it) once it has gone
-    // trustMs without a renewal, before another may take it. Started by
-    // take on the taking thread; calling it again is harmless.
+    // limit from a thread of its own, whatever the taking thread does, so
+    // that no taker ever takes it for a program that ended. A renewal that
+    // fails (a share that refuses the time stamps) is tried again; the
+    // lock is given up (released) once it has gone trustMs without one,
+    // before another may take it. Started by take; calling it again is
+    // harmless.
     void keepFresh();
     // The lock is still this holder's and sure to stay so a while: renewed
     // now, or last renewed within trustMs, and its mark stands in it. Asked
-    // by the work under the lock before it commits. False when it was
-    // given up or lost, and then in why what became of it (sentences that
-    // name the lock and the cause).
+    // by the work under the lock after its slow step, before it commits or
+    // renames. False when it was given up or lost, and then in why what
+    // became of it (sentences that name the lock and the cause).
     bool stillHeld(QString* why = nullptr);
     // How long this holder trusts its lock after its last renewal: a taker
     // may read its stamp (cut to even seconds) up to two seconds older than
-    // the renewal and takes it once that is the limit old; this holder
-    // gives it up well before.
+    // the renewal and takes it once it has stood still for the limit; this
+    // holder gives it up well before.
     int trustMs() const;
     // Moves this holder's own lock aside, then removes its mark and the
     // folder; beeps when it cannot (what someone put into it stays aside,
@@ -158,34 +170,33 @@ public:
     void release();
     bool held() const { return held_.load(); }
 
-    // The stale test: the directory (or a file of its name) exists and is at
-    // least the limit old.
+    // The stale test: the directory (or a file of its name) exists, and this
+    // taker has watched its stamp stand still for at least the limit by its
+    // own steady clock (each call looks again; a stamp that moved starts
+    // the watch anew). Never the stamp against this computer's clock.
     bool DEAD_LOCK_CHK() const;
     // The lock is a real folder that holds only what the program puts
     // there (marks, releases), and every holder and taker it names is of
     // this computer and has ended (its written mark unlocked), or
     // it was released where it stands: it is free now.
     bool holderEnded() const;
-    // The lock is a real folder that holds nothing and is at least the limit
-    // old: an older installation was cut between making and marking it.
-    bool leftEmpty() const;
-    // Removes the lock when its holder has ended (holderEnded) or it was
-    // left empty (leftEmpty), without a wait or a notice; true when it did.
-    // One this user may not move stays.
+    // Removes the lock when its holder has ended (holderEnded), without a
+    // wait or a notice; true when it did. One this user may not move stays.
     bool removeIfEnded();
 
     const LockSettings& settings() const { return settings_; }
 
 private:
     // Replaces a stale directory by one of our own; false when another
-    // taker was first, or its holder on this computer runs. watched: the
-    // stamp this taker has seen for the limit (invalid when none). inPlace:
-    // one this user may not move is taken over where it stands.
-    bool takeOverStale(const QDateTime& watched, bool inPlace = true);
+    // taker was first, its holder on this computer runs, its stamp moved,
+    // or the folder's gate could not be had (gateError_). inPlace: one this
+    // user may not move is taken over where it stands.
+    bool takeOverStale(bool inPlace = true);
     // Puts this taker's mark into the lock folder where it stands, in place
     // of the marks of holders that ended; false when it cannot or another
-    // taker placed its mark meanwhile.
-    bool takeInPlace();
+    // taker placed its mark meanwhile. byWatch: taken as one whose stamp
+    // stood still (its stamp must still be the one watched).
+    bool takeInPlace(bool byWatch);
     // The lines of the time-out notice after its text.
     QString whoHoldsIt() const;
     bool makeLock();
@@ -198,8 +209,10 @@ private:
     // Moves this holder's lock aside and removes it; false where it
     // cannot.
     bool releaseLocked();
-    struct Renewal;
-    void renewalTick(Renewal& renewal);
+    // Renews the lock, or gives it up where it was taken over or has gone
+    // trustMs without a renewal; true while it is still held.
+    bool renewOrGiveUpLocked();
+    void renewalTick();
     // The lock made and marked under its own name beside the lock, ready to
     // be renamed into place (kept between attempts); false when it cannot
     // be made.
@@ -209,6 +222,17 @@ private:
     // Removes what stage made and was not placed.
     void dropStaged();
     QDateTime stamp() const;
+    // What the mark says: its name and the time it was taken.
+    QByteArray markText() const;
+
+    // The stamp this taker watches, since when (steady), and how often it
+    // moved while watched.
+    struct Watch {
+        QDateTime stamp;
+        std::chrono::steady_clock::time_point since;
+        int moves = 0;
+    };
+    mutable Watch watch_;
 
     LockSettings settings_;
     LockClock clock_;
@@ -225,11 +249,14 @@ private:
     // being taken (an errno); 0 when it did not.
     int makeError_ = 0;
     int openError_ = 0; // why the lock's folder did not open
+    int gateError_ = 0; // why the folder's gate could not be had
     // The mark, locked while the lock is held.
     std::unique_ptr<platform::FileLock> mark_;
     QString markName_;
     struct Staged;
     std::unique_ptr<Staged> staged_;
+    // The thread that renews the lock while it is held.
+    struct Renewal;
     std::unique_ptr<Renewal> renewal_;
 };
 

@@ -35,6 +35,14 @@ QString fileNameOf(const QString& path) {
 }
 
 LockClock completed(LockClock c) {
+    if (!c.steady && c.now) {
+        // A test's clock that gives the time alone moves the watch with it.
+        c.steady = [now = c.now] {
+            return std::chrono::steady_clock::time_point(
+                std::chrono::milliseconds(now().toMSecsSinceEpoch()));
+        };
+    }
+    if (!c.steady) c.steady = [] { return std::chrono::steady_clock::now(); };
     if (!c.now) c.now = [] { return QDateTime::currentDateTime(); };
     if (!c.sleepMs) c.sleepMs = [](int ms) { platform::sleepMs(ms); };
     return c;

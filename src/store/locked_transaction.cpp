@@ -22,6 +22,16 @@ void rollbackIfOpen(SqliteDatabase& db) {
     }
 }
 
+// Why a statement failed, as the notice names it: what the disk or file
+// met, or another installation that holds the database (a busy database
+// is never a failure without a cause).
+QString stepFailureCause(const SqliteError& e, const QString& path) {
+    const int primary = e.code() & 0xFF;
+    if (e.cause().isEmpty() && (primary == SQLITE_BUSY || primary == SQLITE_LOCKED))
+        return describeSqliteError(e.code());
+    return diskFailureCause(e, path);
+}
+
 } // namespace
 
 void Transaction::failed(bool isQuery, const QString& stepText, const QString& cause) {
@@ -35,7 +45,7 @@ void Transaction::exec(const QString& sql, const SqlParams& params, const QStrin
     try {
         db_.execSQL(sql, params);
     } catch (const SqliteError& e) {
-        failed(false, stepText, diskFailureCause(e, db_.path()));
+        failed(false, stepText, stepFailureCause(e, db_.path()));
     }
 }
 
@@ -43,7 +53,7 @@ SqliteTable Transaction::query(const QString& sql, const SqlParams& params, cons
     try {
         return db_.getTable(sql, params);
     } catch (const SqliteError& e) {
-        failed(true, stepText, diskFailureCause(e, db_.path()));
+        failed(true, stepText, stepFailureCause(e, db_.path()));
     }
 }
 

@@ -2,6 +2,8 @@
 // back, what odd files read as, and the lock round a write.
 #include "lookup/parts_files.h"
 
+#include "platform/file_faults.h"
+#include "platform/look.h"
 #include "platform/text_codec.h"
 #include "store/lock_notice.h"
 #include "test_support.h"
@@ -39,20 +41,26 @@ QByteArray cp932(const QString& text) {
     return platform::toCp932(text);
 }
 
-// A lock clock that never sleeps and gives a chosen age to any lock
-// directory that exists.
+// A lock clock whose pauses pass at once, moving its time on, and that
+// gives any lock directory that exists a stamp of a chosen age against
+// that time at the start, renewed as often as asked.
 struct FakeClock {
     QDateTime now{QDate(2025, 6, 2), QTime(9, 30, 0)};
     int lockAgeSeconds = 0;
+    int renewEveryPauses = 0; // 0: the stamp stands still
     int pauses = 0;
     int pausedMs = 0;
+    QDateTime stamp;
     store::LockClock clock() {
+        stamp = now.addSecs(-lockAgeSeconds);
         store::LockClock c;
         c.now = [this] { return now; };
-        c.sleepMs = [this](int ms) { ++pauses, pausedMs += ms; };
-        c.stamp = [this](const QString& path) {
-            return QFileInfo(path).isDir() ? now.addSecs(-lockAgeSeconds) : QDateTime();
+        c.sleepMs = [this](int ms) {
+            ++pauses, pausedMs += ms;
+            now = now.addMSecs(ms);
+            if (renewEveryPauses > 0 && pauses % renewEveryPauses == 0) stamp = stamp.addSecs(2);
         };
+        c.stamp = [this](const QString& path) { return QFileInfo(path).isDir() ? stamp : QDateTime(); };
         return c;
     }
 };
@@ -283,31 +291,33 @@ TEST(ClassNameListFile, TwentyNamesAtMost) {
 }
 
 // The lock round a write, and round the removal of a list saved empty,
-// with time and pauses faked.
+// with time and pauses faked: a lock no one renews is taken over once
+// watched standing still for 3 s (89 pauses of 34 ms, past the 61 of the
+// wait), whatever its stamp says against this computer's clock.
 TEST(PartsListLock, FreshStaleAndTimeOut) {
     struct Case {
         const char* what;
         bool heldBefore;
         int ageSeconds;
+        int renewEveryPauses;
         lookup::PartsWrite result;
         int pauses;
         bool written;
         // Marked by another computer's holder, which cannot be asked; else
-        // left empty, as an older installation cut before marking it.
+        // left empty, as an older installation leaves it.
         bool marked = false;
     };
     const Case cases[] = {
-        {"free lock: taken at once", false, 0, lookup::PartsWrite::Written, 0, true},
-        {"fresh lock of another process: time-out", true, 0, lookup::PartsWrite::TimedOut, 61, false},
-        {"two seconds old: still held", true, 2, lookup::PartsWrite::TimedOut, 61, false},
-        {"left empty three seconds ago: taken over at once", true, 3, lookup::PartsWrite::Written, 0, true},
-        {"left empty an hour ago: taken over at once", true, 3600, lookup::PartsWrite::Written, 0, true},
-        {"another computer's, two seconds old: still held", true, 2, lookup::PartsWrite::TimedOut, 61, false,
+        {"free lock: taken at once", false, 0, 0, lookup::PartsWrite::Written, 0, true},
+        {"left empty, standing still: taken over", true, 0, 0, lookup::PartsWrite::Written, 89, true},
+        {"an hour old by this clock, renewed: time-out", true, 3600, 20, lookup::PartsWrite::TimedOut, 61,
+         false},
+        {"another computer's, standing still: taken over", true, 2, 0, lookup::PartsWrite::Written, 89, true,
          true},
-        {"another computer's, three seconds old: stale, taken over", true, 3, lookup::PartsWrite::Written, 61,
-         true, true},
-        {"another computer's, an hour old: taken over", true, 3600, lookup::PartsWrite::Written, 61, true,
-         true},
+        {"another computer's, 12 s old by this clock, renewed: time-out", true, 12, 20,
+         lookup::PartsWrite::TimedOut, 61, false, true},
+        {"another computer's, an hour ahead of this clock, renewed: time-out", true, -3600, 20,
+         lookup::PartsWrite::TimedOut, 61, false, true},
     };
     for (const Case& c : cases)
         for (const bool empty : {false, true}) {
@@ -323,6 +333,7 @@ TEST(PartsListLock, FreshStaleAndTimeOut) {
             ScriptedDialogs dialogs(c.written ? QList<int>{} : QList<int>{6});
             FakeClock fake;
             fake.lockAgeSeconds = c.ageSeconds;
+            fake.renewEveryPauses = c.renewEveryPauses;
             const QList<QStringList> rows =
                 empty ? QList<QStringList>{} : QList<QStringList>{row({"1", "", "new"})};
             EXPECT_EQ(lookup::writePartsList(parts.path(), 4, 7, rows, fake.clock()),
@@ -411,11 +422,66 @@ TEST(PartsListLock, ReadOnlyFolderWritesNothing) {
     EXPECT_EQ(lookup::writePartsList(parts.path(), 1, 1, {}, fake.clock()), lookup::PartsWrite::TimedOut);
     QFile::setPermissions(parts.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_EQ(dialogs.shown(),
-              (QStringList{"確認|[ " + parts.file("__BHN_BUSY__1_1") +
-                               " ] を作成できませんでした。\r\n書き込みが許可されていません。",
-                           notSaved(parts.file("BUHIN1_1.LST") + " ]")}));
+    const QString notMade = "確認|[ " + parts.file("__BHN_BUSY__1_1") +
+                            " ] を作成できませんでした。\r\n書き込みが許可されていません。";
+    EXPECT_EQ(dialogs.shown(), (QStringList{notMade, notMade}));
     EXPECT_EQ(readBytes(parts.file("BUHIN1_1.LST")), "1,,old,,,,,,,,,\r\n");
+}
+
+// A lock that cannot be made (a full disk) is a stop: the list is neither
+// written nor removed, and the window is not told it was.
+TEST(PartsListLock, ALockThatCannotBeMadeWritesAndRemovesNothing) {
+    for (const bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "saved empty" : "saved");
+        ScriptedDialogs dialogs({6});
+        TempFolder parts;
+        writeBytes(parts.file("BUHIN1_1.LST"), "1,,old,,,,,,,,,\r\n");
+        platform::setFileFaultHook(
+            [](platform::FileOp op) { return op == platform::FileOp::Create ? ENOSPC : 0; });
+        const lookup::PartsWrite r = lookup::writePartsList(
+            parts.path(), 1, 1, empty ? QList<QStringList>{} : QList<QStringList>{row({"1", "", "new"})});
+        platform::setFileFaultHook({});
+        EXPECT_EQ(r, lookup::PartsWrite::TimedOut);
+        EXPECT_EQ(readBytes(parts.file("BUHIN1_1.LST")), "1,,old,,,,,,,,,\r\n");
+        EXPECT_EQ(dialogs.shown(),
+                  QStringList{"確認|[ " + parts.file("__BHN_BUSY__1_1") + " ] を作成できませんでした。\r\n" +
+                              platform::errnoWords(ENOSPC, true)});
+    }
+}
+
+// A write that stalls past the moment its lock was taken over lands
+// nowhere: asked once its bytes are on the disk, before they are renamed
+// over the list, the lock is found another's, the list stays as the other
+// left it, and the save says why.
+TEST(PartsListLock, AWriteWhoseLockWasTakenOverMeanwhileDoesNotLand) {
+    ScriptedDialogs dialogs({6});
+    TempFolder parts;
+    writeBytes(parts.file("BUHIN1_2.LST"), "1,,old,,,,,,,,,\r\n");
+    const QString lock = parts.file("__BHN_BUSY__1_2");
+    // As the list's bytes go to the disk, another installation takes the
+    // lock over (moves it aside, makes its own) and writes its list.
+    bool tookOver = false;
+    platform::setFileFaultHook([&](platform::FileOp op) {
+        if (op == platform::FileOp::Write && !tookOver && QFileInfo(lock).isDir()) {
+            tookOver = true;
+            EXPECT_TRUE(QDir(parts.path()).rename("__BHN_BUSY__1_2", "__BHN_BUSY__1_2.taken"));
+            EXPECT_TRUE(QDir().mkdir(lock));
+            writeBytes(lock + "/4242@another-computer.invalid", "4242@another-computer.invalid");
+            writeBytes(parts.file("BUHIN1_2.LST"), "1,,other,,,,,,,,,\r\n");
+        }
+        return 0;
+    });
+    const lookup::PartsWrite r = lookup::writePartsList(parts.path(), 1, 2, {row({"1", "", "new"})});
+    platform::setFileFaultHook({});
+    EXPECT_TRUE(tookOver);
+    EXPECT_EQ(r, lookup::PartsWrite::Failed);
+    EXPECT_EQ(readBytes(parts.file("BUHIN1_2.LST")), "1,,other,,,,,,,,,\r\n");
+    EXPECT_EQ(dialogs.shown(), QStringList{"確認|[ " + lock +
+                                           " ] は他のプログラムに引き継がれていました。\r\n\r\n"
+                                           "変更を保存できませんでした。"});
+    // The other's lock stays as it is; no temporary is left.
+    EXPECT_TRUE(QFileInfo::exists(lock + "/4242@another-computer.invalid"));
+    EXPECT_EQ(QDir(parts.path()).entryList(QDir::Files), QStringList{"BUHIN1_2.LST"});
 }
 
 } // namespace

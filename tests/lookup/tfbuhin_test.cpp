@@ -9,6 +9,7 @@
 #include "platform/file_faults.h"
 #include "platform/text_codec.h"
 #include "platform/text_file.h"
+#include "store/fake_lock_clock.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -50,7 +51,6 @@ struct PartsFixture {
     FakeSlipWindow main;
     std::unique_ptr<TFBUHIN> parts;
     int pauses = 0;
-    int lockAgeSeconds = 0;
 
     explicit PartsFixture(const std::function<void(const QString&)>& prepare = nullptr) : main(prepare) {}
 
@@ -60,8 +60,7 @@ struct PartsFixture {
         parts = std::make_unique<TFBUHIN>(main);
         parts->lockClock.sleepMs = [this](int) { ++pauses; };
         parts->lockClock.stamp = [this](const QString& path) {
-            return QFileInfo(path).isDir() ? QDateTime::currentDateTime().addSecs(-lockAgeSeconds)
-                                           : QDateTime();
+            return QFileInfo(path).isDir() ? QDateTime::currentDateTime() : QDateTime();
         };
         return *parts;
     }
@@ -311,10 +310,12 @@ TEST(PartsWindow, HeldLockAbandonsTheSwitch) {
     EXPECT_EQ(readBytes(f.file("BUHIN2_1.LST")), listOf({"dept two"})) << "never written";
 }
 
+// A lock no one renews (an empty one an older installation left) is taken
+// over once the wait has watched its stamp stand still for the limit.
 TEST(PartsWindow, StaleLockIsTakenOver) {
     PartsFixture f;
-    f.lockAgeSeconds = 5;
     TFBUHIN& w = f.activated();
+    w.lockClock = testing_support::watchingClock(&f.pauses);
     f.edit(1, "x");
     ASSERT_TRUE(QDir().mkdir(f.file("__BHN_BUSY__1_1")));
     f.category(2);

@@ -170,7 +170,11 @@ TEST(CustomerDelete, LockedDatabaseDeletesNothing) {
     {
         ScriptedDialogs dialogs({6, 1});
         list.MenuItem6Click();
-        EXPECT_EQ(dialogs.messages(), QStringList({kAsk, "SQL Error(002)"}));
+        EXPECT_EQ(
+            dialogs.messages(),
+            QStringList(
+                {kAsk,
+                 "SQL Error(002)\r\n\r\n他のパソコンがデータベースを使用中です（ロックされています）。"}));
     }
     other.execSQL("ROLLBACK");
     EXPECT_EQ(window_fixture::value(main.dbPath(), "SELECT count(*) FROM kokyaku WHERE kcode=1001"), "1");

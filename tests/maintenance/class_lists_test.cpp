@@ -6,6 +6,7 @@
 #include "numbered.h"
 #include "platform/file_faults.h"
 #include "platform/text_codec.h"
+#include "store/fake_lock_clock.h"
 #include "store/lock_notice.h"
 #include "test_support.h"
 
@@ -147,16 +148,19 @@ TEST(ClassListWrite, GarbageIsNeverWrittenBack) {
 // The list's own lock "__BMON_BUSY__" + n, as another installation left it:
 // one of another computer is waited for and taken over once it is old; one
 // an older installation left empty past the limit is no wait.
+// A lock no one renews is taken over only once the taker has watched its
+// stamp stand still for 3 s (89 pauses of 34 ms; the wait goes on past its
+// 61 while the stamp stands), whatever its age by this computer's clock.
 TEST(ClassListLock, FreshStaleAndTimeOut) {
-    const std::tuple<const char*, std::optional<int>, bool, bool> cases[] = {
-        {"free: taken at once", std::nullopt, false, true},
-        {"just made by another installation: time-out", 0, false, false},
-        {"just made on another computer: time-out", 0, true, false},
-        {"a minute old: stale, taken over at once", 60, false, true},
-        {"an hour old: taken over at once", 3600, false, true},
-        {"another computer's, a minute old: taken over after the wait", 60, true, true},
+    const std::tuple<const char*, std::optional<int>, bool, bool, bool, int> cases[] = {
+        {"free: taken at once", std::nullopt, false, false, true, 0},
+        {"just made by another installation, not watched: time-out", 0, false, false, false, 61 + 89},
+        {"another computer's, an hour old by this clock, not watched: time-out", 3600, true, false, false,
+         61 + 89},
+        {"left empty, watched standing still: taken over", 3600, false, true, true, 89},
+        {"another computer's, just made, watched standing still: taken over", 0, true, true, true, 89},
     };
-    for (const auto& [what, age, marked, written] : cases) {
+    for (const auto& [what, age, marked, watched, written, expectedPauses] : cases) {
         SCOPED_TRACE(what);
         TempFolder parts;
         const QString lockDir = parts.file("__BMON_BUSY__3");
@@ -169,9 +173,11 @@ TEST(ClassListLock, FreshStaleAndTimeOut) {
         writeBytes(parts.file("BUMON3.LST"), "old\r\n");
         ScriptedDialogs dialogs(written ? QList<int>{} : QList<int>{6});
         int pauses = 0;
-        EXPECT_EQ(maintenance::writeClassList(parts.path(), 3, {"new"}, noPauses(pauses), "SET"),
+        EXPECT_EQ(maintenance::writeClassList(
+                      parts.path(), 3, {"new"},
+                      watched ? testing_support::watchingClock(&pauses) : noPauses(pauses), "SET"),
                   written ? lookup::PartsWrite::Written : lookup::PartsWrite::TimedOut);
-        EXPECT_EQ(pauses, age && (marked || !written) ? 61 : 0);
+        EXPECT_EQ(pauses, expectedPauses);
         EXPECT_EQ(readBytes(parts.file("BUMON3.LST")),
                   written ? QByteArray("new\r\n") : QByteArray("old\r\n"));
         // Ours is removed after the write; another's stays where it is.

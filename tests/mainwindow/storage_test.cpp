@@ -179,7 +179,10 @@ TEST(SlipWindowSave, LockedDatabaseKeepsTheSlipOnScreen) {
     {
         ScriptedDialogs dialogs({6, 6});
         w->SpeedButton5Click();
-        EXPECT_EQ(dialogs.messages(), QStringList({"SQL Error(002)", "登録エラー(R202)"}));
+        EXPECT_EQ(dialogs.messages(),
+                  QStringList(
+                      {"SQL Error(002)\r\n\r\n他のパソコンがデータベースを使用中です（ロックされています）。",
+                       "登録エラー(R202)"}));
     }
     other.execSQL("ROLLBACK");
     mainwindow::TMIRUSOKA::saveBusyWaitMs = oldWait;

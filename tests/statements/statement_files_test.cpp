@@ -221,6 +221,24 @@ TEST(StatementNumber, AFileThatCannotBeReadIsToldWithItsCause) {
         }
 }
 
+// Copies sharing the folder take their numbers one after the other under
+// its gate: a gate that cannot be had takes no number and says why.
+TEST(StatementNumber, AGateThatCannotBeHadTakesNoNumber) {
+    TempFolder dir;
+    const QString file = statementNumberFile(dir.path());
+    testing_support::writeBytes(file, "205\r\n");
+    ScriptedDialogs dialogs({6});
+    platform::setFileFaultHook([](platform::FileOp op) { return op == platform::FileOp::Lock ? ENOLCK : 0; });
+    const std::optional<QString> taken = takeStatementNumber(dir.path(), QString());
+    platform::setFileFaultHook({});
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(testing_support::readBytes(file), "205\r\n");
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{"[ " + dir.path() + " ] をロックできませんでした。\r\n" +
+                          platform::errnoWords(ENOLCK) + "\r\n\r\n『 請求番号 』を更新できませんでした。"});
+    EXPECT_EQ(takeStatementNumber(dir.path(), QString()), std::optional<QString>("206"));
+}
+
 TEST(ExportLines, CodeNameThenEveryGridRowWithTwelveCells) {
     QStringList captions;
     for (int c = 0; c < kColumns; ++c)

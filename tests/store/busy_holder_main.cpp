@@ -51,8 +51,7 @@ int main(int argc, char** argv) {
     if (lock.take() != store::LockResult::Taken) return 1;
     std::printf("held\n");
     std::fflush(stdout);
-    // Awake while it holds the lock, as a holder at work is: one that
-    // stands still lets its lock go.
+    // Holds the lock until its input ends.
     for (;;) {
         pollfd input{STDIN_FILENO, POLLIN, 0};
         if (::poll(&input, 1, 200) == 0) continue;

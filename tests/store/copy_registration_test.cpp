@@ -4,7 +4,9 @@
 #include "fake_lock_clock.h"
 #include "platform/day_number.h"
 #include "platform/dialog_hook.h"
+#include "platform/file_faults.h"
 #include "platform/file_lock.h"
+#include "platform/look.h"
 #include "platform/single_instance.h"
 #include "test_support.h"
 
@@ -12,10 +14,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSysInfo>
 #include <QTest>
 #include <QThread>
 #include <atomic>
+#include <cerrno>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -480,6 +484,76 @@ TEST_F(UsedLock, WorkAloneRunsOnlyWithoutOtherCopiesAndHoldsStartsBack) {
         EXPECT_TRUE(lock.whileAlone([&] { ran = true; }));
         EXPECT_TRUE(ran);
     }
+}
+
+// Another machine's copy is judged by the folder's own clock alone, read
+// from the change a touch of the registration folder gives it: where that
+// touch fails, the copy cannot be judged (never by this computer's clock,
+// which here would call it a day past its last refresh), and the start
+// says so and does not register.
+TEST_F(UsedLock, AnotherMachinesCopyIsNotJudgedWithoutTheFoldersClock) {
+    ScriptedDialogs dialogs({6});
+    ASSERT_TRUE(QDir().mkdir(usedDir()));
+    ASSERT_TRUE(store::USED_TIME_KAKIDASI(dir.path(), store::TIME_CHK(usedDir(), fake.clock())));
+    const QString otherFile = dir.file("__USED__.run/") + "77_0_session-z@elsewhere.invalid";
+    writeBytes(otherFile, "");
+    fake.now = QDateTime::currentDateTime().addDays(1);
+    platform::setFileFaultHook([](platform::FileOp op) { return op == platform::FileOp::Touch ? EIO : 0; });
+    const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
+    store::UsedFolderLock lock(dir.path(), fake.clock(), {QSysInfo::machineHostName(), "session-a"});
+    EXPECT_EQ(lock.take(), store::UsedLockResult::Unregistered);
+    EXPECT_EQ(dialogs.messages(), QStringList{"ロックチェックエラー\r\n\r\n[ " + dir.file("__USED__.run") +
+                                              " ] の時刻を読み取れません。\r\n" + platform::errnoWords(EIO) +
+                                              "\r\n\r\n終了します。"});
+    EXPECT_TRUE(QFileInfo::exists(otherFile));
+}
+
+// Starts, work alone and registrations on a database go one at a time
+// under the gate of their folder: a gate that cannot be had is a stop,
+// said with its cause, and nothing it guards goes on.
+TEST_F(UsedLock, AGateThatCannotBeHadIsAStop) {
+    const store::CopyIdentity self{QSysInfo::machineHostName(), "session-a"};
+    const auto gateLine = [](const QString& folder) {
+        return "[ " + folder + " ] をロックできませんでした。\r\n" + platform::errnoWords(ENOLCK);
+    };
+    const auto failGates = [] {
+        platform::setFileFaultHook(
+            [](platform::FileOp op) { return op == platform::FileOp::Lock ? ENOLCK : 0; });
+    };
+    const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
+    {
+        ScriptedDialogs dialogs({6});
+        failGates();
+        store::UsedFolderLock lock(dir.path(), fake.clock(), self);
+        EXPECT_EQ(lock.take(), store::UsedLockResult::Unregistered);
+        platform::setFileFaultHook({});
+        EXPECT_EQ(dialogs.messages(), QStringList{"ロックチェックエラー\r\n\r\n" + gateLine(dir.path()) +
+                                                  "\r\n\r\n終了します。"});
+        EXPECT_FALSE(QFileInfo::exists(usedDir()));
+        EXPECT_FALSE(QFileInfo::exists(dir.file("__USED__.run")));
+    }
+    ScriptedDialogs dialogs;
+    store::UsedFolderLock lock(dir.path(), fake.clock(), self);
+    ASSERT_EQ(lock.take(), store::UsedLockResult::Taken);
+    TempFolder share;
+    failGates();
+    bool ran = false;
+    store::RegisteredCopy other;
+    EXPECT_FALSE(lock.whileAlone([&] { ran = true; }, &other));
+    EXPECT_EQ(other.unreadable, gateLine(dir.path()));
+    EXPECT_TRUE(other.host.isEmpty() && other.process.isEmpty());
+    other = store::RegisteredCopy();
+    EXPECT_FALSE(lock.whileSoleUser(
+        share.file("Tamv.tvd"), [&] { ran = true; }, &other));
+    EXPECT_EQ(other.unreadable, gateLine(share.path()));
+    QString failure;
+    EXPECT_FALSE(lock.joinDatabase(share.file("Tamv.tvd"), &failure));
+    EXPECT_EQ(failure, "[ " + share.file("__USED__.run") + " ] に使用中の登録ができませんでした。\r\n" +
+                           gateLine(share.path()));
+    platform::setFileFaultHook({});
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(QFileInfo::exists(share.file("__USED__.run")));
+    EXPECT_TRUE(dialogs.messages().isEmpty());
 }
 
 // The recovery of an interrupted restore runs under the lock the restore's

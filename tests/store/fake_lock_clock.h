@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QList>
 #include <functional>
+#include <memory>
 
 namespace testing_support {
 
@@ -37,5 +38,19 @@ struct FakeClock {
         return c;
     }
 };
+
+// A clock whose pauses pass at once and move its time on by their length,
+// so that a taker watches a stamp standing still for as long as it waits;
+// pauses, when given, counts them.
+inline store::LockClock watchingClock(int* pauses = nullptr) {
+    const auto now = std::make_shared<QDateTime>(QDateTime::currentDateTime());
+    store::LockClock c;
+    c.now = [now] { return *now; };
+    c.sleepMs = [now, pauses](int ms) {
+        if (pauses) ++*pauses;
+        *now = now->addMSecs(ms);
+    };
+    return c;
+}
 
 } // namespace testing_support

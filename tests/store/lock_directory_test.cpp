@@ -7,6 +7,7 @@
 #include "platform/dialog_hook.h"
 #include "platform/file_faults.h"
 #include "platform/file_lock.h"
+#include "platform/look.h"
 #include "platform/single_instance.h"
 #include "platform/text_codec.h"
 #include "store/locked_transaction.h"
@@ -93,12 +94,16 @@ TEST(LockDirectory, FreeLockIsTakenAtOnceAndReleased) {
 
 struct StaleCase {
     const char* name;
-    bool parts;     // the parts lock, else the database lock
-    int ageSeconds; // negative: a stamp in the future (another computer's clock)
+    bool parts; // the parts lock, else the database lock
+    // The lock's stamp against this computer's clock at the start of the
+    // wait: positive, that many seconds old; negative, in the future (the
+    // other computer's clock, or this one's, off).
+    int ageSeconds;
     store::LockResult expected;
+    int pauses; // of the wait
     // Time passes during the pauses of the wait (else the clock stands).
-    bool clockRuns = false;
-    // The holder makes its lock anew this often while we wait; 0: never.
+    bool clockRuns = true;
+    // The holder renews its lock this often while we wait; 0: never.
     int renewEveryPauses = 0;
 };
 void PrintTo(const StaleCase& c, std::ostream* os) {
@@ -107,14 +112,18 @@ void PrintTo(const StaleCase& c, std::ostream* os) {
 
 class LockStaleness : public ::testing::TestWithParam<StaleCase> {};
 
-TEST_P(LockStaleness, LeftOverDirectoryIsAdoptedOnlyWhenOldEnough) {
+// Another computer's lock is judged by no clock but this taker's own
+// steady one: taken over once its stamp has stood still for the limit
+// while this taker watched, whatever that stamp says against this
+// computer's clock.
+TEST_P(LockStaleness, AnotherComputersLockIsTakenOverOnlyOnceWatchedStandingStill) {
     const StaleCase& c = GetParam();
     const bool timesOut = c.expected == store::LockResult::TimedOut;
     ScriptedDialogs dialogs(timesOut ? QList<int>{6} : QList<int>{});
     TempFolder dir;
     const store::LockSettings settings =
         c.parts ? store::partsLock(dir.path(), 1, 2) : store::busyLock(dir.path());
-    // Another computer's, whose holder cannot be asked: judged by its age.
+    // Another computer's, whose holder cannot be asked.
     ASSERT_TRUE(QDir().mkdir(settings.path));
     writeBytes(settings.path + "/4242@another-computer.invalid", "4242@another-computer.invalid");
     FakeClock fake;
@@ -127,8 +136,8 @@ TEST_P(LockStaleness, LeftOverDirectoryIsAdoptedOnlyWhenOldEnough) {
     store::LockDirectory lock(settings, fake.clock());
     EXPECT_EQ(lock.take("KOKYAKU"), c.expected);
     // A stale directory is made anew: one more mkdir after the wait.
-    EXPECT_EQ(fake.attempts, 1 + settings.retries + (timesOut ? 0 : 1));
-    EXPECT_EQ(fake.pauses, QList<int>(settings.retries, 34));
+    EXPECT_EQ(fake.attempts, 1 + c.pauses + (timesOut ? 0 : 1));
+    EXPECT_EQ(fake.pauses, QList<int>(c.pauses, 34));
     EXPECT_TRUE(fake.cursorSetDuringPause);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "cursor restored after the wait";
     EXPECT_EQ(lock.held(), !timesOut);
@@ -153,23 +162,26 @@ TEST_P(LockStaleness, LeftOverDirectoryIsAdoptedOnlyWhenOldEnough) {
     }
 }
 
+// 344 pauses of 34 ms: 11.7 s watched; 61 pauses: 2.1 s, and the wait goes
+// on to 89 (3 s) while the stamp stands still; 295 more past the save's.
 INSTANTIATE_TEST_SUITE_P(
     Ages, LockStaleness,
     ::testing::Values(
-        StaleCase{"busy_crashed_30s_ago", false, 30, store::LockResult::Adopted},
-        StaleCase{"busy_exactly_10s", false, 10, store::LockResult::Adopted},
-        StaleCase{"busy_9s_recreated", false, 9, store::LockResult::TimedOut},
-        StaleCase{"busy_fresh", false, 0, store::LockResult::TimedOut},
-        StaleCase{"parts_exactly_3s", true, 3, store::LockResult::Adopted},
-        StaleCase{"parts_2s", true, 2, store::LockResult::TimedOut},
-        // A stamp in the future never grows old: the lock is taken over
-        // once this taker has watched it unchanged for the limit.
-        // 344 pauses of 34 ms: 11.7 s watched.
-        StaleCase{"busy_future_watched_long_enough", false, -3600, store::LockResult::Adopted, true},
-        // 61 pauses of 34 ms: 2.1 s, short of 3 s.
-        StaleCase{"parts_future_watched_too_short", true, -3600, store::LockResult::TimedOut, true},
-        // A holder that renews its lock every 1.7 s is alive.
-        StaleCase{"busy_future_renewed_meanwhile", false, -3600, store::LockResult::TimedOut, true, 50}),
+        StaleCase{"busy_standing_still_watched", false, 30, store::LockResult::Adopted, 344},
+        // This computer's clock runs 12 s ahead of the holder's: its stamp
+        // looks past the limit at once, but it is renewed.
+        StaleCase{"busy_this_clock_ahead_holder_renews", false, 12, store::LockResult::TimedOut, 344, true,
+                  50},
+        StaleCase{"busy_this_clock_behind_holder_ended", false, -12, store::LockResult::Adopted, 344},
+        // Old by this clock, but not watched for the limit.
+        StaleCase{"busy_an_hour_old_clock_stands", false, 3600, store::LockResult::TimedOut, 344 + 295,
+                  false},
+        StaleCase{"busy_future_renewed_meanwhile", false, -3600, store::LockResult::TimedOut, 344, true, 50},
+        StaleCase{"parts_standing_still_watched", true, 3, store::LockResult::Adopted, 89},
+        StaleCase{"parts_future_standing_still", true, -3600, store::LockResult::Adopted, 89},
+        StaleCase{"parts_this_clock_ahead_holder_renews", true, 12, store::LockResult::TimedOut, 61, true,
+                  20},
+        StaleCase{"parts_an_hour_old_clock_stands", true, 3600, store::LockResult::TimedOut, 61 + 89, false}),
     [](const ::testing::TestParamInfo<StaleCase>& info) { return std::string(info.param.name); });
 
 TEST(LockDirectory, LockFreedDuringTheWaitIsTakenOnTheNextAttempt) {
@@ -224,17 +236,22 @@ TEST(LockDirectory, DeadLockFoundByTwoIsTakenOverByOne) {
     ASSERT_TRUE(QDir().mkdir(settings.path));
     const QDateTime now = QDateTime::currentDateTime();
     const QDateTime dead = now.addSecs(-60);
-    // A directory made during the test is fresh; the one left over is old.
+    // A directory made during the test is renewed as its holder's is; the
+    // one left over stands still.
+    int renewals = 0;
     auto realStamp = [&](const QString& path) {
-        return QFileInfo(path).isDir() ? (QFileInfo(path).lastModified() < dead.addSecs(1) ? dead : now)
-                                       : QDateTime();
+        return QFileInfo(path).isDir()
+                   ? (QFileInfo(path).lastModified() < dead.addSecs(1) ? dead : now.addSecs(2 * ++renewals))
+                   : QDateTime();
     };
     const utimbuf times{dead.toSecsSinceEpoch(), dead.toSecsSinceEpoch()};
     ASSERT_EQ(utime(QFile::encodeName(settings.path).constData(), &times), 0);
 
+    // One clock for both, running during their pauses.
+    QDateTime clockNow = now;
     store::LockClock firstClock;
-    firstClock.now = [&] { return now; };
-    firstClock.sleepMs = [](int) {};
+    firstClock.now = [&] { return clockNow; };
+    firstClock.sleepMs = [&](int ms) { clockNow = clockNow.addMSecs(ms); };
     firstClock.stamp = realStamp;
     store::LockDirectory first(settings, firstClock);
     store::LockResult firstResult = store::LockResult::TimedOut;
@@ -314,14 +331,11 @@ TEST(LockDirectory, LockKeptFreshIsNeverStale) {
     const QString mark = settings.path + "/" + ourMark();
     ASSERT_TRUE(testing_support::ageEntry(settings.path, 60));
     ASSERT_TRUE(testing_support::ageEntry(mark, 60));
-    EXPECT_TRUE(lock.DEAD_LOCK_CHK());
     // Fresh again at its next renewal.
     const auto fresh = [](const QString& path) {
         return QFileInfo(path).lastModified() > QDateTime::currentDateTime().addSecs(-5);
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !lock.DEAD_LOCK_CHK() && fresh(mark); }, 10000));
-    store::LockDirectory other(settings);
-    EXPECT_FALSE(other.DEAD_LOCK_CHK());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fresh(settings.path) && fresh(mark); }, 10000));
     lock.keepFresh(); // again: harmless
     lock.release();
     EXPECT_FALSE(QFileInfo::exists(settings.path));
@@ -352,15 +366,30 @@ TEST(LockDirectory, ALiveHolderNeverLosesItsLockByAge) {
     EXPECT_EQ(lockEntries(dir.path()), QStringList());
 }
 
-TEST(LockDirectory, DeadLockCheckNeedsTheDirectory) {
+// The stale test watches: a stamp is stale once it has stood still for the
+// limit by this taker's clock, whatever it says against that clock; one
+// that moves starts the watch anew.
+TEST(LockDirectory, DeadLockCheckWatchesTheStampStandStill) {
     TempFolder dir;
     FakeClock fake;
     fake.stamp = fake.now.addSecs(-100);
     store::LockDirectory lock(store::busyLock(dir.path()), fake.clock());
     EXPECT_FALSE(lock.DEAD_LOCK_CHK());
     ASSERT_TRUE(QDir().mkdir(dir.file("__BUSY__")));
+    // An hour old by this clock: not stale at the first look.
+    EXPECT_FALSE(lock.DEAD_LOCK_CHK());
+    fake.now = fake.now.addSecs(9);
+    EXPECT_FALSE(lock.DEAD_LOCK_CHK());
+    fake.now = fake.now.addSecs(1);
     EXPECT_TRUE(lock.DEAD_LOCK_CHK());
-    fake.stamp = fake.now.addSecs(-9);
+    // Renewed (by a clock far ahead): watched anew.
+    fake.stamp = fake.now.addSecs(3600);
+    EXPECT_FALSE(lock.DEAD_LOCK_CHK());
+    fake.now = fake.now.addSecs(9);
+    EXPECT_FALSE(lock.DEAD_LOCK_CHK());
+    fake.now = fake.now.addSecs(1);
+    EXPECT_TRUE(lock.DEAD_LOCK_CHK());
+    ASSERT_TRUE(QDir().rmdir(dir.file("__BUSY__")));
     EXPECT_FALSE(lock.DEAD_LOCK_CHK());
 }
 
@@ -533,27 +562,29 @@ INSTANTIATE_TEST_SUITE_P(
                        return std::unique_ptr<QProcess>();
                    },
                    true, 0},
-        // Another computer's is judged by its age alone.
+        // Another computer's is judged by no clock of this one: only once
+        // watched standing still for the limit, which a wait without
+        // pauses never is, however old its stamp (its wait goes on past
+        // its attempts while the stamp stands).
         HolderCase{"another_computers_fresh",
-                   [](const QString& folder) { return anotherComputersLock(folder, 0); }, false, 344},
-        HolderCase{"another_computers_a_minute_old",
-                   [](const QString& folder) { return anotherComputersLock(folder, 60); }, true, 344},
-        // One without a mark (an older installation's) as well, while it
-        // may be one its holder is about to mark; past the limit it was
-        // left so, and is no wait.
+                   [](const QString& folder) { return anotherComputersLock(folder, 0); }, false, 344 + 295},
+        HolderCase{"another_computers_a_minute_old_by_this_clock",
+                   [](const QString& folder) { return anotherComputersLock(folder, 60); }, false, 344 + 295},
+        // One without a mark (an older installation's) as well: it cannot
+        // be told to be this computer's.
         HolderCase{"unmarked_fresh",
                    [](const QString& folder) {
                        EXPECT_TRUE(QDir().mkdir(folder + "__BUSY__"));
                        return std::unique_ptr<QProcess>();
                    },
-                   false, 344, HolderCase::Nothing},
-        HolderCase{"unmarked_past_the_limit",
+                   false, 344 + 295, HolderCase::Nothing},
+        HolderCase{"unmarked_past_the_limit_by_this_clock",
                    [](const QString& folder) {
                        EXPECT_TRUE(QDir().mkdir(folder + "__BUSY__"));
                        EXPECT_TRUE(testing_support::ageEntry(folder + "__BUSY__", 11));
                        return std::unique_ptr<QProcess>();
                    },
-                   true, 0},
+                   false, 344 + 295, HolderCase::Nothing},
         // A mark not written yet may be one its holder is about to lock.
         HolderCase{"unwritten_mark_here",
                    [](const QString& folder) {
@@ -582,8 +613,33 @@ INSTANTIATE_TEST_SUITE_P(
                        writeBytes(folder + "__BUSY__/note.txt", "x");
                        return std::unique_ptr<QProcess>();
                    },
-                   false, 344, HolderCase::WhatIsNotOurs}),
+                   false, 344 + 295, HolderCase::WhatIsNotOurs}),
     [](const ::testing::TestParamInfo<HolderCase>& info) { return std::string(info.param.name); });
+
+// Takers look again one at a time under the gate of the lock's folder: a
+// gate that cannot be had takes nothing over, and says why at once.
+TEST(BusyHolder, ATakeOverWithoutTheFoldersGateIsAStop) {
+    ScriptedDialogs dialogs({6});
+    TempFolder dir;
+    endedHolderHere(dir.path());
+    const QString lock = dir.file("__BUSY__");
+    const QStringList found = QDir(lock).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    int pauses = 0;
+    store::LockClock counting;
+    counting.sleepMs = [&pauses](int) { ++pauses; };
+    platform::setFileFaultHook([](platform::FileOp op) { return op == platform::FileOp::Lock ? ENOLCK : 0; });
+    store::LockDirectory taker(store::busyLock(dir.path()), counting);
+    const store::LockResult taken = taker.take();
+    platform::setFileFaultHook({});
+    EXPECT_EQ(taken, store::LockResult::Failed);
+    EXPECT_FALSE(taker.held());
+    EXPECT_EQ(pauses, 0);
+    EXPECT_EQ(lockEntries(dir.path()), QStringList{"__BUSY__"});
+    EXPECT_EQ(QDir(lock).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), found);
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{"[ " + lock + " ] を作成できませんでした。\r\n[ " + dir.path() +
+                          " ] をロックできませんでした。\r\n" + platform::errnoWords(ENOLCK)});
+}
 
 // A holder on this computer that is stopped still holds its mark, and keeps
 // the lock: the notice names it and says what can be done, since trying
@@ -628,9 +684,6 @@ TEST(BusyHolder, TheStartRemovesOnlyTheLocksWhoseHolderHereEnded) {
     // Its holder's number now another program's, two hours on.
     markedLock(dir.file("__BUSY__"), 1, QSysInfo::machineHostName());
     ASSERT_TRUE(testing_support::ageEntry(dir.file("__BUSY__"), 7200));
-    // An older installation's, left empty past the limit.
-    ASSERT_TRUE(QDir().mkdir(dir.file("__BMON_BUSY__1")));
-    ASSERT_TRUE(testing_support::ageEntry(dir.file("__BMON_BUSY__1"), 11));
     store::removeEndedLocks(dir.path());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList());
@@ -645,10 +698,13 @@ TEST(BusyHolder, TheStartRemovesOnlyTheLocksWhoseHolderHereEnded) {
     TempFolder added;
     killedHolder(added.path());
     writeBytes(added.file("__BUSY__/note.txt"), "x");
-    // Empty, but young enough to be one its holder is about to mark.
-    TempFolder young;
-    ASSERT_TRUE(QDir().mkdir(young.file("__BUSY__")));
-    for (const TempFolder* folder : {&live, &other, &added, &young}) {
+    // Empty (an older installation's), however old by this clock: it
+    // cannot be told to be this computer's, and goes only once a taker has
+    // watched it stand still.
+    TempFolder empty;
+    ASSERT_TRUE(QDir().mkdir(empty.file("__BUSY__")));
+    ASSERT_TRUE(testing_support::ageEntry(empty.file("__BUSY__"), 11));
+    for (const TempFolder* folder : {&live, &other, &added, &empty}) {
         const QStringList before =
             QDir(folder->file("__BUSY__")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         store::removeEndedLocks(folder->path());
@@ -703,7 +759,7 @@ TEST(LockDirectory, StandsOnlyWithItsMarkAtEveryFileOperation) {
                 QDir(settings.path)
                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
             if (at.isDir() && !at.isSymLink() && in == QStringList{mark} &&
-                readBytes(settings.path + "/" + mark) == mark.toUtf8())
+                readBytes(settings.path + "/" + mark).startsWith(mark.toUtf8() + "\n"))
                 return QString("marked");
             return "unmarked: " + in.join(',');
         };
@@ -754,6 +810,29 @@ TEST(LockDirectory, AWaitThatEndsLeavesNothingBesideTheLock) {
     EXPECT_EQ(lockEntries(dir.path()), QStringList());
 }
 
+// The time-out names since when the holder has held the lock, as its
+// mark says it (the time its holder took it, by its holder's clock).
+TEST(LockDirectory, ATimeOutSaysSinceWhenTheHolderHoldsIt) {
+    ScriptedDialogs dialogs({6});
+    TempFolder dir;
+    store::LockSettings settings = store::busyLock(dir.path());
+    settings.retries = 3;
+    store::LockClock takenAt;
+    takenAt.now = [] { return QDateTime(QDate(2024, 3, 1), QTime(12, 0, 4)); };
+    store::LockDirectory holder(settings, takenAt);
+    ASSERT_EQ(holder.take(), store::LockResult::Taken);
+    store::LockClock noWait;
+    noWait.sleepMs = [](int) {};
+    store::LockDirectory taker(settings, noWait);
+    EXPECT_EQ(taker.take(), store::LockResult::TimedOut);
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().first().contains(
+        QString::fromUtf8("]、プロセス [ ") + QString::number(QCoreApplication::applicationPid()) +
+        QString::fromUtf8(" ]、使用開始 [ 2024/03/01 12:00:04 ]）。")))
+        << dialogs.messages().first().toStdString();
+    holder.release();
+}
+
 // On a file system without a rename that refuses a taken name, a lock is
 // taken, waited for and released all the same, and never replaces what
 // stands at its name: neither a held lock nor an empty one an older
@@ -774,6 +853,7 @@ TEST(LockDirectory, WorksWhereTheFileSystemHasNoRenameThatRefusesATakenName) {
     store::LockDirectory second(settings, noWait);
     EXPECT_EQ(second.take(), store::LockResult::TimedOut);
     EXPECT_EQ(QDir(settings.path).entryList(QDir::Files), mark);
+    const QString heldByFirst = heldBy(settings.path, ourMark());
     first.release();
     EXPECT_EQ(lockEntries(dir.path()), QStringList());
 
@@ -781,7 +861,7 @@ TEST(LockDirectory, WorksWhereTheFileSystemHasNoRenameThatRefusesATakenName) {
     EXPECT_EQ(second.take(), store::LockResult::TimedOut);
     EXPECT_TRUE(QDir(settings.path).isEmpty());
     EXPECT_EQ(lockEntries(dir.path()), QStringList{"__BUSY__"});
-    EXPECT_EQ(dialogs.messages(), (QStringList{heldBy(settings.path, ourMark()), kTimeout}));
+    EXPECT_EQ(dialogs.messages(), (QStringList{heldByFirst, kTimeout}));
     ASSERT_TRUE(QDir().rmdir(settings.path));
     EXPECT_EQ(second.take(), store::LockResult::Taken);
     second.release();
@@ -827,7 +907,7 @@ TEST_P(LockCutAtEveryFileOperation, TheNextTakerGetsItAtOnceAndTheStartLeavesNot
         if (at.exists()) {
             const QStringList in = QDir(settings.path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
             ASSERT_EQ(in.size(), 1);
-            EXPECT_EQ(readBytes(settings.path + "/" + in.first()), in.first().toUtf8());
+            EXPECT_TRUE(readBytes(settings.path + "/" + in.first()).startsWith(in.first().toUtf8() + "\n"));
         }
         // At once: without a single pause between attempts. Counted, not
         // timed: a busy disk can stretch a take's syncs past any bound.
@@ -1047,12 +1127,17 @@ TEST(LockDirectory, RealStampHasTwoSecondResolution) {
     EXPECT_EQ(stamp.time().msec(), 0);
     EXPECT_LE(std::abs(stamp.secsTo(before)), 3);
 
-    // With the real stamp, the lock is stale only once the limit has passed.
+    // With the real stamp, the lock is stale only once it has been watched
+    // standing still for the limit.
+    QDateTime now = stamp;
     store::LockClock later;
-    later.now = [&] { return stamp.addSecs(10); };
-    EXPECT_TRUE(store::LockDirectory(store::busyLock(dir.path()), later).DEAD_LOCK_CHK());
-    later.now = [&] { return stamp.addSecs(9); };
-    EXPECT_FALSE(store::LockDirectory(store::busyLock(dir.path()), later).DEAD_LOCK_CHK());
+    later.now = [&] { return now; };
+    const store::LockDirectory watcher(store::busyLock(dir.path()), later);
+    EXPECT_FALSE(watcher.DEAD_LOCK_CHK());
+    now = now.addSecs(9);
+    EXPECT_FALSE(watcher.DEAD_LOCK_CHK());
+    now = now.addSecs(1);
+    EXPECT_TRUE(watcher.DEAD_LOCK_CHK());
 }
 
 } // namespace

@@ -1,7 +1,7 @@
-// A lock is its holder's only while the holder's work goes on and while it
-// can renew it; the work learns that it was given up before it commits, and
-// a lock that cannot be made for a cause other than its holder says so at
-// once.
+// A lock is its holder's for as long as it holds it and can renew it,
+// whatever its thread is doing; the work learns that it was given up
+// before it commits, and a lock that cannot be made for a cause other than
+// its holder says so at once.
 #include "store/lock_directory.h"
 
 #include "lock_notice.h"
@@ -17,7 +17,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
+#include <unistd.h>
 
 using testing_support::ScriptedDialogs;
 using testing_support::TempFolder;
@@ -86,52 +88,92 @@ TEST(LockKeeping, AHolderThatCannotRenewGivesItUpBeforeAnotherMayTakeIt) {
 
 struct StandingCase {
     const char* name;
-    bool working; // the holder's thread computes, or stands still in a wait
+    // What the holder's thread does for that long under its lock.
+    std::function<void(std::chrono::milliseconds)> stand;
 };
 void PrintTo(const StandingCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class AHoldersWork : public ::testing::TestWithParam<StandingCase> {};
+void compute(std::chrono::milliseconds span) {
+    const auto until = std::chrono::steady_clock::now() + span;
+    volatile unsigned sum = 0;
+    while (std::chrono::steady_clock::now() < until)
+        sum = sum + 1;
+}
 
-// The renewal runs beside the work, but renews only while the work goes
-// on: a holder whose thread stands still (a blocked read, a frozen
-// desktop) lets its lock go, and learns so when it comes back; one that
-// works keeps it.
-TEST_P(AHoldersWork, KeepsItsLockFreshOnlyWhileItGoesOn) {
+void sleepFor(std::chrono::milliseconds span) {
+    std::this_thread::sleep_for(span);
+}
+
+// Blocked in a read that nothing answers until the span is over, as a
+// write or a sync stalled on a share is.
+void blockInARead(std::chrono::milliseconds span) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::thread answer([&] {
+        std::this_thread::sleep_for(span);
+        EXPECT_EQ(::write(ends[1], "x", 1), 1);
+    });
+    char c = 0;
+    EXPECT_EQ(::read(ends[0], &c, 1), 1);
+    answer.join();
+    ::close(ends[0]);
+    ::close(ends[1]);
+}
+
+class AHoldersThread : public ::testing::TestWithParam<StandingCase> {};
+
+// Whatever the holder's thread does for longer than the limit (computes,
+// sleeps, is blocked in a call), the lock is renewed beside it: another
+// installation that waits meanwhile times out, one that watches its stamp
+// never sees it stand still for the limit, and the holder still holds it
+// when it comes back.
+TEST_P(AHoldersThread, KeepsTheLockWhateverItDoes) {
     const StandingCase& c = GetParam();
+    ScriptedDialogs dialogs({6});
     TempFolder dir;
-    const store::LockSettings settings = store::classListLock(dir.path(), 0);
+    store::LockSettings settings = store::classListLock(dir.path(), 0);
+    settings.retries = 10; // a short wait
+    const auto span = std::chrono::milliseconds(settings.staleSeconds * 1000 + 1500);
     std::atomic<bool> taken{false};
+    std::atomic<bool> done{false};
     bool stillHeld = false;
     QString why;
     std::thread holderThread([&] {
         store::LockDirectory holder(settings);
         taken = holder.take() == store::LockResult::Taken;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-        if (c.working) {
-            volatile unsigned sum = 0;
-            while (std::chrono::steady_clock::now() < until)
-                sum = sum + 1;
-        } else {
-            std::this_thread::sleep_until(until);
-        }
+        c.stand(span);
         stillHeld = holder.stillHeld(&why);
         holder.release();
+        done = true;
     });
+    while (!taken && !done)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Past the moment a holder whose thread shows no work used to give up.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    store::LockDirectory taker(settings);
+    EXPECT_EQ(taker.take(), store::LockResult::TimedOut);
+    EXPECT_FALSE(taker.held());
+    // Judged as another computer judges it: by its stamp, watched.
+    bool stale = false;
+    while (!done && !stale) {
+        stale = taker.DEAD_LOCK_CHK();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     holderThread.join();
     ASSERT_TRUE(taken);
-    EXPECT_EQ(stillHeld, c.working);
-    EXPECT_EQ(why, c.working
-                       ? QString()
-                       : QString::fromUtf8("[ ") + settings.path +
-                             QString::fromUtf8(" ] を使う処理が止まっていたため、ロックを手放しました。"));
+    EXPECT_FALSE(stale);
+    EXPECT_TRUE(stillHeld) << why.toStdString();
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().first().startsWith(testing_support::kLockTimeout));
     EXPECT_FALSE(QFileInfo::exists(settings.path));
 }
 
-INSTANTIATE_TEST_SUITE_P(Holders, AHoldersWork,
-                         ::testing::Values(StandingCase{"working", true},
-                                           StandingCase{"standing_still", false}),
+INSTANTIATE_TEST_SUITE_P(Holders, AHoldersThread,
+                         ::testing::Values(StandingCase{"computing", compute},
+                                           StandingCase{"sleeping", sleepFor},
+                                           StandingCase{"blocked_in_a_read", blockInARead}),
                          [](const ::testing::TestParamInfo<StandingCase>& info) {
                              return std::string(info.param.name);
                          });
@@ -166,6 +208,35 @@ TEST(LockKeeping, ASaveWhoseLockWasTakenOverMeanwhileDoesNotCommit) {
                                                      "保存しませんでした。")});
     EXPECT_EQ(rowsOf(db), 0);
     EXPECT_TRUE(QFileInfo::exists(othersMark));
+}
+
+// The share refuses the lock's time stamps while a save's work runs past
+// the time its lock is trusted: the lock is given up before another may
+// take it, and the save does not commit and says why.
+TEST(LockKeeping, ASaveWhoseLockCannotBeRenewedDoesNotCommit) {
+    ScriptedDialogs dialogs;
+    TempFolder dir;
+    store::SqliteDatabase db(dir.file("Tamv.tvd"));
+    db.execSQL("CREATE TABLE t(x)");
+    store::LockClock refusing;
+    refusing.renewStamps = [](int, int) { return EACCES; };
+    QStringList pending;
+    const store::TransactionResult r = store::runLockedTransaction(
+        &db, dir.path(),
+        [&](store::Transaction& tx) {
+            tx.exec("INSERT INTO t VALUES(1)");
+            // Longer than the save's lock is trusted without a renewal.
+            std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+        },
+        pending, QString(), refusing);
+    EXPECT_EQ(r, store::TransactionResult::Failed);
+    EXPECT_EQ(pending, QStringList{QString::fromUtf8("[ ") + dir.file("__BUSY__") +
+                                   QString::fromUtf8(" ] の時刻を更新できませんでした。\r\n"
+                                                     "書き込みが許可されていません。\r\n"
+                                                     "ロックを保てないため、手放しました。\r\n\r\n"
+                                                     "保存しませんでした。")});
+    EXPECT_EQ(rowsOf(db), 0);
+    EXPECT_FALSE(QFileInfo::exists(dir.file("__BUSY__")));
 }
 
 struct MakeFailureCase {

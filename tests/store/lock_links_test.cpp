@@ -3,6 +3,7 @@
 // nothing, a plain file), taking, taking over, starting and releasing leave
 // everything outside as it was, and each works or stops with its notice.
 #include "aged_entry.h"
+#include "fake_lock_clock.h"
 #include "lock_notice.h"
 #include "platform/dialog_hook.h"
 #include "store/copy_registration.h"
@@ -134,8 +135,9 @@ protected:
     }
 };
 
-// A left entry (its own stamp old) is taken over: the entry goes as itself,
-// the lock is a folder of ours, and nothing outside changes.
+// A left entry (its own stamp standing still while watched) is taken
+// over: the entry goes as itself, the lock is a folder of ours, and
+// nothing outside changes.
 TEST_P(LockAtALink, LeftEntryIsTakenOverWithoutReachingOutside) {
     ScriptedDialogs dialogs;
     Outside outside;
@@ -145,7 +147,7 @@ TEST_P(LockAtALink, LeftEntryIsTakenOverWithoutReachingOutside) {
     ASSERT_TRUE(ageEntry(settings.path, 60));
     const QStringList before = snapshot(outside.root.path());
 
-    store::LockDirectory lock(settings, noWait());
+    store::LockDirectory lock(settings, testing_support::watchingClock());
     EXPECT_EQ(lock.take(), store::LockResult::Adopted);
     EXPECT_TRUE(dialogs.messages().isEmpty());
     const QFileInfo taken(settings.path);
@@ -194,10 +196,10 @@ INSTANTIATE_TEST_SUITE_P(Entries, LockAtALink,
                                     targetName(std::get<1>(info.param));
                          });
 
-// A lock left by a program that ended abnormally is taken over whatever
-// became of it: something put into the folder, or a plain file of the name.
-// Only what the program makes itself is removed: a folder holding what
-// someone put there stays aside whole, never emptied.
+// A lock left by a program that ended abnormally (its stamp standing still
+// while watched) is taken over whatever became of it: something put into the folder, or a plain file of the
+// name. Only what the program makes itself is removed: a folder holding what someone put there stays aside
+// whole, never emptied.
 struct LeftOverCase {
     const char* name;
     std::function<void(const QString& path)> make;
@@ -217,7 +219,7 @@ TEST_P(LeftOverLock, IsTakenOverWhenItCannotBeRemoved) {
     GetParam().make(settings.path);
     ASSERT_TRUE(ageEntry(settings.path, 60));
 
-    store::LockDirectory lock(settings, noWait());
+    store::LockDirectory lock(settings, testing_support::watchingClock());
     EXPECT_EQ(lock.take(), store::LockResult::Adopted);
     EXPECT_TRUE(dialogs.messages().isEmpty());
     EXPECT_TRUE(QFileInfo(settings.path).isDir());

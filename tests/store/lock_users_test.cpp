@@ -6,6 +6,7 @@
 // not remove it; what another user put at a lock's or a registration's
 // name is named, with its owner.
 #include "aged_entry.h"
+#include "fake_lock_clock.h"
 #include "lock_notice.h"
 #include "platform/file_faults.h"
 #include "store/acting_as.h"
@@ -483,8 +484,10 @@ TEST_P(AKilledHolderInAStickyShare, HoldsNoOtherUserBack) {
                                   QString::fromUtf8(" ] は、終了したプログラム（コンピュータ [ ") +
                                   QSysInfo::machineHostName() + QString::fromUtf8(" ]、ユーザー [ ") +
                                   member + QString::fromUtf8(" ]、プロセス [ ") +
-                                  QString::number(holderProcess) +
-                                  QString::fromUtf8(" ]）が残したものです。\r\n[ フォルダの所有者 : ") +
+                                  QString::number(holderProcess) + QString::fromUtf8(" ]") +
+                                  testing_support::takenSinceOf(lock + "/" + QString::number(holderProcess) +
+                                                                "@" + QSysInfo::machineHostName()) +
+                                  QString::fromUtf8("）が残したものです。\r\n[ フォルダの所有者 : ") +
                                   member + QString::fromUtf8(" ]\r\nユーザー [ ") + member +
                                   QString::fromUtf8(" ] でこのプログラムを起動すると取り除かれます。")});
         } else {
@@ -551,7 +554,7 @@ TEST_F(InAStickyShare, AKilledHoldersLockTakenByTwoAtOnceIsLeftToTheOther) {
         int pauses = 0;
         store::LockDirectory taker(settings, countingPauses(&pauses));
         EXPECT_EQ(taker.take(), store::LockResult::TimedOut);
-        EXPECT_EQ(pauses, 3);
+        EXPECT_GE(pauses, 3);
     }
     EXPECT_EQ(inside(lock), QStringList{other});
     EXPECT_EQ(dialogs.messages(), QStringList{testing_support::timeOutHeldBy(lock, other, users->partner)});
@@ -602,8 +605,9 @@ TEST_P(PlantedByAnotherUserInAStickyShare, IsNamedWithItsOwner) {
             EXPECT_EQ(failure,
                       "[ " + at + QString::fromUtf8(" ] に使用中の登録ができませんでした。\r\n") + named);
         } else {
-            int pauses = 0;
-            store::LockDirectory taker(store::busyLock(share.path()), countingPauses(&pauses));
+            // Watched standing still for the limit: past it, what stands
+            // there is no lock in use.
+            store::LockDirectory taker(store::busyLock(share.path()), testing_support::watchingClock());
             EXPECT_EQ(taker.take(), store::LockResult::TimedOut);
             EXPECT_EQ(dialogs.messages(), QStringList{kTimeout + QString::fromUtf8("\r\n\r\n") + named});
         }

@@ -135,7 +135,11 @@ TEST(Transaction, BeginRefusedByAnotherWriterSaysTheEndText) {
                   *t.db, [&](store::Transaction&) { ran = true; }, pending, "終わりの文"),
               store::TransactionResult::Failed);
     EXPECT_FALSE(ran);
-    EXPECT_EQ(pending, QStringList({"SQL Error(002)", "終わりの文"}));
+    // The codes stay, and the cause is named: another installation holds
+    // the database.
+    EXPECT_EQ(pending,
+              QStringList({"SQL Error(002)\r\n\r\n他のパソコンがデータベースを使用中です（ロックされています）。",
+                           "終わりの文"}));
     other.execSQL("ROLLBACK");
 }
 
