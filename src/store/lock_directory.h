@@ -89,6 +89,9 @@ struct LockSettings {
     // even seconds, moves each time, well inside the stale limit (at a
     // fifth of it where that is sooner).
     int renewMs = 3000;
+    // False: a time-out shows nothing; the taker says what the lock kept
+    // from it in its own words.
+    bool timeOutNotice = true;
 };
 
 // "__BUSY__" in the database folder: 344 retries, 10 s.
@@ -121,7 +124,7 @@ public:
     // limit old, or when this taker has watched the same stamp for at least
     // the limit (a stamp in the future, another computer's clock).
     // A lock whose holder on this computer runs is never taken, whatever
-    // its age. On a time-out shows
+    // its age. On a time-out (where timeOutNotice) shows
     // "タイムアウトしました。\r\n\r\n再度、登録してください。" followed by
     // who holds the lock (computer, user and process, as its mark says) and
     // what to do, or what stands at its name that the program did not make
