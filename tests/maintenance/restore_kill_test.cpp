@@ -1057,27 +1057,37 @@ TEST(RestoreKilled, ARecordOfAnotherSettlingIsNeverToldAsThisOnes) {
 // The share's file copied and the copy moved over it after the cut (a new
 // file of the same bytes, the restore's own mark of before in its header):
 // the mark says the copy never went in, whatever file bears it, so both
-// folders go back without a question, as with the file untouched.
+// folders go back without a question, as with the file untouched. So too
+// where the cut came while the copy was written, its journal beside.
 TEST(RestoreKilled, AShareCopiedOverItselfSinceTheCutIsSettledByItsMark) {
-    TempFolder home;
-    const QString folder = copyOfOld(home);
-    qputenv("MIRUSOKA_HOME", folder.toUtf8());
-    cutBeforeTheShareIsWritten(folder);
-    if (::testing::Test::HasFatalFailure()) return;
-    const QString shared = shareOf(folder) + "Tamv.tvd";
-    const QByteArray bytes = readBytes(shared);
-    ASSERT_TRUE(QFile::copy(shared, home.file("copy.tvd")));
-    ASSERT_EQ(
-        ::rename(QFile::encodeName(home.file("copy.tvd")).constData(), QFile::encodeName(shared).constData()),
-        0);
-    ASSERT_EQ(readBytes(shared), bytes);
-    Told told;
-    EXPECT_EQ(quietStart(&told), QString());
-    EXPECT_EQ(told.undone, 1);
-    expectTheOldDataWhole(folder);
-    EXPECT_EQ(value(shared, "SELECT COUNT(*) FROM kvo1").toInt(), kOldShared);
-    EXPECT_EQ(readBytes(shareOf(folder) + "BUHIN1_1.LST"), kOldParts);
-    EXPECT_EQ(operationLeftovers(folder), QStringList());
+    for (const bool halfWritten : {false, true}) {
+        SCOPED_TRACE(halfWritten ? "cut while the copy was written" : "cut before the copy");
+        TempFolder home;
+        const QString folder = copyOfOld(home);
+        qputenv("MIRUSOKA_HOME", folder.toUtf8());
+        if (halfWritten)
+            cutShareWhere(folder, [](const QString& at) {
+                return readBytes(store::swapJournalPath(at)).contains("\"copying\"") &&
+                       QFileInfo::exists(shareOf(at) + "Tamv.tvd-journal");
+            });
+        else
+            cutBeforeTheShareIsWritten(folder);
+        if (::testing::Test::HasFatalFailure()) return;
+        const QString shared = shareOf(folder) + "Tamv.tvd";
+        const QByteArray bytes = readBytes(shared);
+        ASSERT_TRUE(QFile::copy(shared, home.file("copy.tvd")));
+        ASSERT_EQ(::rename(QFile::encodeName(home.file("copy.tvd")).constData(),
+                           QFile::encodeName(shared).constData()),
+                  0);
+        ASSERT_EQ(readBytes(shared), bytes);
+        Told told;
+        EXPECT_EQ(quietStart(&told), QString());
+        EXPECT_EQ(told.undone, 1);
+        expectTheOldDataWhole(folder);
+        EXPECT_EQ(value(shared, "SELECT COUNT(*) FROM kvo1").toInt(), kOldShared);
+        EXPECT_EQ(readBytes(shareOf(folder) + "BUHIN1_1.LST"), kOldParts);
+        EXPECT_EQ(operationLeftovers(folder), QStringList());
+    }
 }
 
 // Another installation saving the shared parts list the start has to write
