@@ -165,7 +165,9 @@ using ShareQuestion = std::function<bool(const SwapShareStop&)>;
 // changed. A cut while parts lists alone were
 // written is finished. Finished, each shared parts list gets the archive's
 // copy again under its lock where it still holds what it held before the
-// restore; one saved or removed since stays. What was settled of a share
+// restore; one saved or removed since stays. A list whose lock another
+// installation holds past a wait of some seconds stops it (Stuck) with
+// share->busyList, nothing of the folder changed. What was settled of a share
 // (undone, or lists that stayed) is recorded in the folder before the
 // journal goes, for settledRestore; a record of an earlier settling of
 // the same journal, cut off before the journal went, goes first (Stuck,
