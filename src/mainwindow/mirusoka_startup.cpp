@@ -103,6 +103,19 @@ void showStuckRestore(const QString& folder, const QString& blocking, const stor
             lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n終了します。"));
         return;
     }
+    if (!share.busyList.isEmpty()) {
+        // Nothing is amiss: the list is being saved, and the next start
+        // finishes once it is free.
+        platform::showNotice(
+            QStringLiteral("前回のリストアが途中で終わっています。\r\n\r\n共有の部品リスト [ ") +
+            share.busyList +
+            QStringLiteral(" ] が使用中で、しばらく待っても空かなかったため、設定フォルダ [ ") + folder +
+            QStringLiteral(" ] のリストアを最後まで行えませんでした。\r\n\r\n"
+                           "次に起動したときに、リストアを最後まで行います。"
+                           "ファイルを確認したり、削除したりする必要はありません。"
+                           "しばらくしてから、再度起動してください。\r\n\r\n終了します。"));
+        return;
+    }
     QString what = QStringLiteral("[ ") + folder + QStringLiteral(" ] のファイルを元に戻せませんでした。");
     if (!share.database.isEmpty() && share.chosen)
         what = QStringLiteral("ネットワークのデータ [ ") + share.database +
@@ -359,18 +372,19 @@ void TMIRUSOKA::FormCreate() {
     store::SwapRecovery recovered = store::SwapRecovery::Nothing;
     const bool recoveryRan = usedLock_->whileLocked(
         [&] {
-            recovered =
-                store::recoverSwap(SettingsFolder, &blocking, &share, [&](const store::SwapShareStop& s) {
-                    return askRestoreSide(SettingsFolder, s);
-                });
+            QString settledJournal;
+            recovered = store::recoverSwap(
+                SettingsFolder, &blocking, &share,
+                [&](const store::SwapShareStop& s) { return askRestoreSide(SettingsFolder, s); },
+                &settledJournal);
             // Told under the lock, so that of two starts one tells it, and
             // forgotten as it is told: a start cut off before it tells it
             // next time, one cut off once the person saw it never again.
+            // Only what this settling did, or an earlier start's settling
+            // it did not tell.
             if (recovered == store::SwapRecovery::Stuck || recovered == store::SwapRecovery::Unread) return;
-            if (const auto settled = store::settledRestore(SettingsFolder)) {
-                store::forgetSettledRestore(SettingsFolder);
+            if (const auto settled = store::takeSettledRestore(SettingsFolder, settledJournal))
                 showSettledRestore(SettingsFolder, *settled);
-            }
         },
         unfinishedRestoreWaitMs);
     if (!recoveryRan && restoreLeftStands()) return;

@@ -98,6 +98,13 @@ QString lookAlikeProblem(const ArchiveMember& m, const QString& sharedDatabaseNa
     return QString();
 }
 
+// A name the program keeps for itself in the settings folder, in any
+// letter case or width.
+bool isReservedLook(const QString& name) {
+    const QString look = lookOf(name);
+    return look.startsWith(lookOf(kSwapPrefix)) || look == lookOf(kSettledRecordName);
+}
+
 } // namespace
 
 ArchiveMember classifyMember(const QString& name, const QString& sharedDatabaseName) {
@@ -105,14 +112,17 @@ ArchiveMember classifyMember(const QString& name, const QString& sharedDatabaseN
     m.name = name;
     m.target = name;
     m.isDatabase = name.contains(QStringLiteral(".tvd"), Qt::CaseInsensitive) && !isDatabaseSideFile(name);
-    // A journal of another file must never be played back onto a restored
-    // database; the locks' files belong to the copies running now.
-    if (isDatabaseSideFile(name) || isRunTimeLockName(name)) {
-        m.role = MemberRole::Dropped;
-    } else if (name.startsWith(kSwapPrefix) || name == kSettledRecordName) {
-        // The replace's journal and staging, and the start's record of a
-        // settled restore: a member there would speak for a restore.
+    // The replace's journal and staging, and the start's record of a
+    // settled restore, as a folder that ignores letter case or width
+    // would take them: a member there would speak for a restore. Asked
+    // first: the journal's name ends as the engine's journals do.
+    if (isReservedLook(name)) {
         m.role = MemberRole::Reserved;
+    } else if (isDatabaseSideFile(name) || isRunTimeLockName(name)) {
+        // A journal of another file must never be played back onto a
+        // restored database; the locks' files belong to the copies running
+        // now.
+        m.role = MemberRole::Dropped;
     } else if (name == QStringLiteral("Tamv.tvd")) {
         m.role = MemberRole::Database;
     } else if (isNetworkName(name)) {

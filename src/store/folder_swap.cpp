@@ -113,17 +113,15 @@ const QString kSharePrefix = QStringLiteral("net_");
 
 // The database's copy is empty where the share's half is parts lists only.
 // The marks: the share's before the copy and the copy's own (see
-// share_content.h), with the share file's number then; marked is false for
-// a journal that records none. partsBefore: for each parts list, the digest
-// of what its name held before the restore ("" for nothing, "?" for what
-// could not be read, which nothing matches).
+// share_content.h); marked is false for a journal that records none. partsBefore: for each parts list, the
+// digest of what its name held before the restore ("" for nothing, "?" for what could not be read, which
+// nothing matches).
 struct ShareRecord {
     QString database, copy, partsFolder, state;
     QStringList parts, partsBefore;
     bool marked = false;
     qint32 markBefore = 0, mark = 0;
     qint32 markFound = 0; // the share's mark when the restore began (not journaled)
-    quint64 ino = 0;
 };
 
 struct Journal {
@@ -231,7 +229,6 @@ bool writeJournal(const OpenFolder& folder, const OpenFolder& stage, const Journ
                              {QStringLiteral("partsBefore"), toJson(j.share->partsBefore)},
                              {QStringLiteral("markBefore"), j.share->markBefore},
                              {QStringLiteral("mark"), j.share->mark},
-                             {QStringLiteral("ino"), QString::number(j.share->ino)},
                              {QStringLiteral("state"), j.share->state}});
     if (!stage.removeFile(kJournalDraft)) return false;
     const int fd = stage.createFile(kJournalDraft, platform::FileAccess::Usual);
@@ -276,9 +273,7 @@ bool readJournal(const OpenFolder& folder, Journal& j) {
         r.state = share.value(QStringLiteral("state")).toString();
         const QJsonValue mark = share.value(QStringLiteral("mark"));
         const QJsonValue markBefore = share.value(QStringLiteral("markBefore"));
-        bool inoRead = false;
-        r.ino = share.value(QStringLiteral("ino")).toString().toULongLong(&inoRead);
-        r.marked = mark.isDouble() && markBefore.isDouble() && inoRead;
+        r.marked = mark.isDouble() && markBefore.isDouble();
         if (r.marked) {
             r.mark = qint32(mark.toInteger());
             r.markBefore = qint32(markBefore.toInteger());
@@ -605,6 +600,9 @@ bool finish(const OpenFolder& folder, const Staging& s, const QStringList& oldNa
 
 // How long the recovery waits for the share's other connections.
 constexpr int kShareWaitMs = 1500;
+// How long it waits for a shared parts list another installation is
+// saving: far longer than a save takes.
+constexpr int kListWaitMs = 10000;
 
 constexpr qint64 kMaxListBytes = qint64(64) << 20;
 const QString kNothingThere = QString();
@@ -631,8 +629,8 @@ void unmarkShare(const ShareRecord& r) {
 }
 
 // The marks of the share's half, recorded before any of it is written:
-// a fresh mark of before, set in the share in a commit of its own first,
-// and the share's file number; and a fresh mark set in the staged copy,
+// a fresh mark of before, set in the share in a commit of its own first
+// (and read back from the same file); and a fresh mark set in the staged copy,
 // which its copy carries into the share in its commit. A share never
 // restored into carries 0, as every database does, and so does a file
 // that another copy or an emptying put there since: only a mark of the
@@ -652,7 +650,6 @@ bool markShare(ShareRecord& r, const OpenFolder& fresh) {
         const bool same = shareMarkOf(r.database, kShareWaitMs) == r.markBefore &&
                           platform::entryAtPath(r.database).sameFileAs(before);
         if (same) {
-            r.ino = before.inode;
             r.mark = freshShareMark(r.markBefore);
             setShareMark(fresh.pathOf(r.copy), r.mark, kShareWaitMs);
             r.marked = true;
@@ -669,8 +666,10 @@ enum class ShareFound { Copied, Untouched, Unknown, Unreachable };
 // What the share holds after a cut while its copy was written, told by
 // its mark, read through the engine: a copy cut off half-way is played
 // back first, as by any connection. The copy's mark: it went in, whatever
-// was saved, deleted or emptied since. The restore's mark of before in
-// the same file: it never did. Anything else (another file in the
+// was saved, deleted or emptied since. The restore's mark of before: it
+// never did, whatever file now bears it (a copy of the share put back in
+// its place holds the same data, and no other file can bear a mark the
+// restore made fresh). Anything else (another file in the
 // database's place, another restore's copy or another copy written into
 // the file, a file emptied to nothing, a journal that records no marks of
 // the restore's making) cannot be told. Unreachable: the share could not
@@ -690,8 +689,7 @@ ShareFound shareFound(const ShareRecord& r, QString* cause) {
     }
     if (!r.marked) return ShareFound::Unknown;
     if (mark == r.mark) return ShareFound::Copied;
-    const Entry now = platform::entryAtPath(r.database);
-    if (mark == r.markBefore && now.plainFile() && now.inode == r.ino) return ShareFound::Untouched;
+    if (mark == r.markBefore) return ShareFound::Untouched;
     return ShareFound::Unknown;
 }
 
@@ -699,8 +697,10 @@ ShareFound shareFound(const ShareRecord& r, QString* cause) {
 // copies, each under its lock, and only where the list still holds what
 // it held before the restore: one saved or removed since stays as it is,
 // its path in the record's keptLists or removedLists. False when one
-// cannot be read, locked or written.
-bool writePartsAgain(const ShareRecord& r, const OpenFolder& fresh, SettledRestore& told) {
+// cannot be read, locked or written; busy then gets the path of a list
+// whose lock another holder kept past the wait (nothing is wrong with the
+// files: the next start finishes).
+bool writePartsAgain(const ShareRecord& r, const OpenFolder& fresh, SettledRestore& told, QString& busy) {
     if (r.parts.isEmpty()) return true;
     const OpenFolder parts(platform::withTrailingSlash(r.partsFolder));
     if (!parts.isOpen() || !fresh.isOpen()) return false;
@@ -709,11 +709,16 @@ bool writePartsAgain(const ShareRecord& r, const OpenFolder& fresh, SettledResto
         const platform::Found<QByteArray> read = fresh.readFile(r.parts.at(i), kMaxListBytes);
         if (!read.found()) return false;
         const std::optional<QByteArray> bytes = read.value();
-        const std::optional<LockSettings> lockSettings = partsListLock(parts.path(), target);
+        std::optional<LockSettings> lockSettings = partsListLock(parts.path(), target);
         std::optional<LockDirectory> lock;
         if (lockSettings) {
+            // The start says itself what a holder that keeps the list means.
+            lockSettings->retries = std::max(lockSettings->retries, kListWaitMs / lockSettings->pauseMs);
+            lockSettings->timeOutNotice = false;
             lock.emplace(*lockSettings);
-            if (!lockTaken(lock->take())) return false;
+            const LockResult taken = lock->take();
+            if (taken == LockResult::TimedOut) busy = parts.pathOf(target);
+            if (!lockTaken(taken)) return false;
         }
         const QString now = listStateOf(parts, target);
         bool written = true;
@@ -1051,7 +1056,7 @@ platform::Found<bool> swapPending(const QString& dir) {
 }
 
 SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* shareStop,
-                         const ShareQuestion& ask) {
+                         const ShareQuestion& ask, QString* settledJournal) {
     const QString folderPath = platform::withTrailingSlash(dir);
     auto stop = [&](const QString& name) {
         if (blocking) *blocking = folderPath + name;
@@ -1195,7 +1200,7 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
         // A file taken for one moved aside is recorded before it moves.
         if (adopted && !writeJournal(folder, named.stage, j)) return stopBesideShare(true, kJournalName);
         SettledRestore told{j.share->database, false, {}, {}, j.id};
-        if (partsAgain && !writePartsAgain(*j.share, named.fresh, told))
+        if (partsAgain && !writePartsAgain(*j.share, named.fresh, told, report.busyList))
             return stopBesideShare(true, kJournalName);
         if (!told.keptLists.isEmpty() || !told.removedLists.isEmpty()) {
             settled = told;
@@ -1219,6 +1224,7 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
             return forward ? stopBesideShare(true, kJournalName) : stop(kJournalName);
         }
         result = plan ? SwapRecovery::RolledBack : SwapRecovery::Finished;
+        if (settledJournal) *settledJournal = j.id;
         if (shareOld) {
             describeShare(false);
             report.old = true;
@@ -1251,6 +1257,16 @@ std::optional<SettledRestore> settledRestore(const QString& dir) {
 bool forgetSettledRestore(const QString& dir) {
     const OpenFolder folder(platform::withTrailingSlash(dir));
     return folder.removeFile(kSettledRecordName) && folder.sync();
+}
+
+std::optional<SettledRestore> takeSettledRestore(const QString& folder, const QString& settledJournal) {
+    std::optional<SettledRestore> record = settledRestore(folder);
+    if (!record) return std::nullopt;
+    // Forgotten before it is told; a record that cannot be forgotten is
+    // told all the same, and the start goes on.
+    forgetSettledRestore(folder);
+    if (!settledJournal.isEmpty() && record->journalId != settledJournal) return std::nullopt;
+    return record;
 }
 
 SwapPlaces swapPlaces(const QString& dir) {

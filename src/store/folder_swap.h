@@ -46,8 +46,8 @@ bool isSwapStagingName(const QString& name);
 // that already holds the archive. Before the share is touched, the share
 // gets a fresh mark of before in a commit of its own, and the copy a fresh
 // mark of its own that its copy carries into the share in its commit (see
-// share_content.h); the journal records both with the share's file then,
-// and what each parts list's name holds.
+// share_content.h); the journal records both, and what each parts list's
+// name holds.
 struct SwapShare {
     QString database;    // the shared database in use, written in place
     QString copy;        // its copy, a name in staging + "new/"; empty when
@@ -110,13 +110,15 @@ struct SwapShareStop {
     bool unreachable = false; // it could not be read (cause): nothing changed
     bool old = false;         // it held its data of before: the folder went back too
     bool chosen = false;      // the person chose the archive's side: what the share holds is not known
+    QString busyList;         // a shared parts list whose lock another installation kept past
+                              // the wait: the files are as a cut left them, the next start finishes
     QString cause;
     QStringList copies; // full paths of the archive's copies for the share
     QStringList parts;  // full paths of the shared parts lists the restore writes
 };
 
-// Asked where the share's mark is neither the copy's nor, in the same
-// file, its mark of before (a file put in the database's place since, or
+// Asked where the share's mark is neither the copy's nor its mark of
+// before (a file put in the database's place since, or
 // another restore's copy): true finishes the folder's part (the archive's
 // files, and the archive's copy of each shared parts list where that list
 // still holds what it held before the restore), false puts the folder's
@@ -153,8 +155,9 @@ using ShareQuestion = std::function<bool(const SwapShareStop&)>;
 // was written is settled by the share's mark, read through the engine
 // (never its rows, bytes or size): the copy's mark is finished, whatever
 // other installations saved, deleted or emptied since; the restore's mark
-// of before in the same file is undone (share->old). Anything else (a
-// file put in the database's place, content written over it since, a
+// of before is undone (share->old), whatever file bears it now (a copy of
+// the share put back in its place). Anything else (another file put in
+// the database's place, content written over it since, a
 // journal without marks of the restore's making) is asked; without ask,
 // or when the share cannot be read (share->unreachable) or the replace
 // cannot be finished, it stops (Stuck) with share filled in (chosen where
@@ -162,13 +165,16 @@ using ShareQuestion = std::function<bool(const SwapShareStop&)>;
 // changed. A cut while parts lists alone were
 // written is finished. Finished, each shared parts list gets the archive's
 // copy again under its lock where it still holds what it held before the
-// restore; one saved or removed since stays. What was settled of a share
+// restore; one saved or removed since stays. A list whose lock another
+// installation holds past a wait of some seconds stops it (Stuck) with
+// share->busyList, nothing of the folder changed. What was settled of a share
 // (undone, or lists that stayed) is recorded in the folder before the
 // journal goes, for settledRestore; a record of an earlier settling of
 // the same journal, cut off before the journal went, goes first (Stuck,
-// naming it, where it cannot).
+// naming it, where it cannot). settledJournal gets the id of the journal
+// settled (Finished or RolledBack), for takeSettledRestore.
 SwapRecovery recoverSwap(const QString& folder, QString* blocking = nullptr, SwapShareStop* share = nullptr,
-                         const ShareQuestion& ask = {});
+                         const ShareQuestion& ask = {}, QString* settledJournal = nullptr);
 
 // What a recovery settled of a restore's share and the start has still to
 // tell: the shared database, whether both folders went back to their data
@@ -188,6 +194,15 @@ struct SettledRestore {
 };
 std::optional<SettledRestore> settledRestore(const QString& folder);
 bool forgetSettledRestore(const QString& folder);
+
+// What the start has to tell once recoverSwap ran, taken out of the
+// folder (forgotten first: where that fails the start tells it all the
+// same and goes on). Where the recovery settled a journal (settledJournal,
+// its id), only that settling's own record: one of another id was written
+// before a restore that has run since (so it was told, or it is no record
+// of this folder's) and is forgotten unheard. Where it settled none, the
+// record an earlier start wrote and was cut off before telling.
+std::optional<SettledRestore> takeSettledRestore(const QString& folder, const QString& settledJournal);
 
 // Where the files of replaces left in a folder lie, for a person to look
 // at: "old/" of each staging folder (the files moved aside) and "new/" (the

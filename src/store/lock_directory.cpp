@@ -467,9 +467,10 @@ LockResult LockDirectory::take(const QString& ownerTag) {
         return LockResult::Failed;
     }
     if (!taken && !adopted) {
-        platform::showNotice(QStringLiteral("タイムアウトしました。\r\n\r\n再度、登録してください。") +
-                                 whoHoldsIt(),
-                             QStringLiteral("確認"), ownerTag);
+        if (settings_.timeOutNotice)
+            platform::showNotice(QStringLiteral("タイムアウトしました。\r\n\r\n再度、登録してください。") +
+                                     whoHoldsIt(),
+                                 QStringLiteral("確認"), ownerTag);
         return LockResult::TimedOut;
     }
     // A lock taken over where it stands leaves this taker's own unplaced.

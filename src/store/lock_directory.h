@@ -103,6 +103,9 @@ struct LockSettings {
     // even seconds, moves each time, well inside the stale limit (at a
     // fifth of it where that is sooner).
     int renewMs = 3000;
+    // False: a time-out shows nothing; the taker says what the lock kept
+    // from it in its own words.
+    bool timeOutNotice = true;
 };
 
 // "__BUSY__" in the database folder: 344 retries, 10 s.
@@ -135,7 +138,7 @@ public:
     // watched its stamp stand still for the limit (DEAD_LOCK_CHK), and the
     // wait goes on that long when the stamp has not moved since it began.
     // A lock whose holder on this computer runs is never taken, whatever
-    // its age. On a time-out shows
+    // its age. On a time-out (where timeOutNotice) shows
     // "タイムアウトしました。\r\n\r\n再度、登録してください。" followed by
     // who holds the lock (computer, user, process and since when, as its
     // mark says) and what to do, or what stands at its name that the

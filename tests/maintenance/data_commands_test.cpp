@@ -490,6 +490,13 @@ INSTANTIATE_TEST_SUITE_P(
                                   "ファイル名 [ Tamv.tvd  ] と [ Tamv.tvd ] は見分けのつかない名前です。\r\n"
                                   "ファイル名 [ Tamv.tvd. ] と [ Tamv.tvd ] は見分けのつかない名前です。"},
                       "請求書を終了します。"},
+        // What the restore keeps for itself, in any case, it refuses: the
+        // backup leaves such a file out, named.
+        RoundTripCase{"a file named as the restore's own in another case",
+                      [](const QString& folder) { writeBytes(folder + ".Restore-Notes.ixi", "メモ"); },
+                      true,
+                      {kLeftOut + "ファイル名 [ .Restore-Notes.ixi ] は使えません。"},
+                      "請求書を終了します。"},
         RoundTripCase{"the database in use named as a case twin",
                       [](const QString& folder) {
                           writeDatabase(folder + "tamv.tvd", "使用中");

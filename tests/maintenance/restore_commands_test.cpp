@@ -345,7 +345,23 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const QByteArray&) {
                         return archiveOf({{"Tamv.tvd", programDatabase()}, {".restore-AbCdEf", "x"}});
                     },
-                    "[ .restore-AbCdEf ] は使えません"}),
+                    "[ .restore-AbCdEf ] は使えません"},
+        // The journal's name ends as the engine's journals do: never
+        // dropped as one of them.
+        RefusedCase{"a member named as the restore's journal",
+                    [](const QByteArray&) {
+                        return archiveOf({{"Tamv.tvd", programDatabase()}, {".restore-journal", "{}"}});
+                    },
+                    "[ .restore-journal ] は使えません"},
+        // On a folder that ignores case, the start's record of a settled
+        // restore.
+        RefusedCase{"a member named as the settled record in another case",
+                    [](const QByteArray&) {
+                        return archiveOf(
+                            {{"Tamv.tvd", programDatabase()},
+                             {".Mirusoka-Restore-Settled", R"({"database":"x","undone":true})"}});
+                    },
+                    "[ .Mirusoka-Restore-Settled ] は使えません"}),
     [](const auto& info) { return testing_support::testNameOf(info.param.what); });
 
 // ---- archives of altered databases

@@ -992,18 +992,23 @@ TEST(RestoreKilled, AShareFileReplacedSinceTheCutIsLeftToThePerson) {
     }
 }
 
-// The share's restore cut off once the database's copy was in and before
-// the journal said so or the parts list was written; then another
+// The share's restore cut off once the database's copy was in, before the
+// journal said so or the parts list was written.
+void cutOnceTheCopyIsIn(const QString& folder) {
+    cutShareWhere(folder, [](const QString& at) {
+        return readBytes(store::swapJournalPath(at)).contains("\"copying\"") &&
+               value(shareOf(at) + "Tamv.tvd", "SELECT COUNT(*) FROM kvo1").toInt() == kNewShared;
+    });
+}
+
+// The share's restore cut off once the database's copy was in; then another
 // installation removes the shared parts list. The start finishes the
 // restore, leaves the list removed and names it as removed, not as saved.
 TEST(RestoreKilled, AListRemovedSinceTheCutIsNamedAsRemoved) {
     TempFolder home;
     const QString folder = copyOfOld(home);
     qputenv("MIRUSOKA_HOME", folder.toUtf8());
-    cutShareWhere(folder, [](const QString& at) {
-        return readBytes(store::swapJournalPath(at)).contains("\"copying\"") &&
-               value(shareOf(at) + "Tamv.tvd", "SELECT COUNT(*) FROM kvo1").toInt() == kNewShared;
-    });
+    cutOnceTheCopyIsIn(folder);
     if (::testing::Test::HasFatalFailure()) return;
     ASSERT_EQ(readBytes(shareOf(folder) + "BUHIN1_1.LST"), kOldParts);
     ASSERT_TRUE(QFile::remove(shareOf(folder) + "BUHIN1_1.LST"));
@@ -1020,6 +1025,105 @@ TEST(RestoreKilled, AListRemovedSinceTheCutIsNamedAsRemoved) {
                           shareOf(folder) + "BUHIN1_1.LST"});
     EXPECT_EQ(expectOneGenerationWhole(folder), Found::New);
     EXPECT_FALSE(QFileInfo::exists(shareOf(folder) + "BUHIN1_1.LST"));
+    EXPECT_EQ(operationLeftovers(folder), QStringList());
+}
+
+// A record of another settling beside the journal (another journal's id,
+// "went back"): the start that finishes this restore says nothing of it,
+// and no later start does either. A settling speaks only for itself.
+TEST(RestoreKilled, ARecordOfAnotherSettlingIsNeverToldAsThisOnes) {
+    TempFolder home;
+    const QString folder = copyOfOld(home);
+    qputenv("MIRUSOKA_HOME", folder.toUtf8());
+    cutOnceTheCopyIsIn(folder);
+    if (::testing::Test::HasFatalFailure()) return;
+    writeBytes(folder + store::kSettledRecordName,
+               R"({"id":"0123456789abcdef0123456789abcdef","database":")" +
+                   (shareOf(folder) + "Tamv.tvd").toUtf8() + R"(","undone":true,"kept":[],"removed":[]})");
+    ASSERT_TRUE(store::settledRestore(folder));
+    for (const char* start : {"the start that settles", "the next start"}) {
+        SCOPED_TRACE(start);
+        Told told;
+        EXPECT_EQ(quietStart(&told), QString());
+        EXPECT_EQ(told.undone, 0);
+        EXPECT_EQ(told.kept, 0);
+        EXPECT_EQ(expectOneGenerationWhole(folder), Found::New);
+        EXPECT_EQ(value(shareOf(folder) + "Tamv.tvd", "SELECT COUNT(*) FROM kvo1").toInt(), kNewShared);
+        EXPECT_EQ(readBytes(shareOf(folder) + "BUHIN1_1.LST"), kNewParts);
+        EXPECT_FALSE(QFileInfo::exists(folder + store::kSettledRecordName));
+    }
+}
+
+// The share's file copied and the copy moved over it after the cut (a new
+// file of the same bytes, the restore's own mark of before in its header):
+// the mark says the copy never went in, whatever file bears it, so both
+// folders go back without a question, as with the file untouched. So too
+// where the cut came while the copy was written, its journal beside.
+TEST(RestoreKilled, AShareCopiedOverItselfSinceTheCutIsSettledByItsMark) {
+    for (const bool halfWritten : {false, true}) {
+        SCOPED_TRACE(halfWritten ? "cut while the copy was written" : "cut before the copy");
+        TempFolder home;
+        const QString folder = copyOfOld(home);
+        qputenv("MIRUSOKA_HOME", folder.toUtf8());
+        if (halfWritten)
+            cutShareWhere(folder, [](const QString& at) {
+                return readBytes(store::swapJournalPath(at)).contains("\"copying\"") &&
+                       QFileInfo::exists(shareOf(at) + "Tamv.tvd-journal");
+            });
+        else
+            cutBeforeTheShareIsWritten(folder);
+        if (::testing::Test::HasFatalFailure()) return;
+        const QString shared = shareOf(folder) + "Tamv.tvd";
+        const QByteArray bytes = readBytes(shared);
+        ASSERT_TRUE(QFile::copy(shared, home.file("copy.tvd")));
+        ASSERT_EQ(::rename(QFile::encodeName(home.file("copy.tvd")).constData(),
+                           QFile::encodeName(shared).constData()),
+                  0);
+        ASSERT_EQ(readBytes(shared), bytes);
+        Told told;
+        EXPECT_EQ(quietStart(&told), QString());
+        EXPECT_EQ(told.undone, 1);
+        expectTheOldDataWhole(folder);
+        EXPECT_EQ(value(shared, "SELECT COUNT(*) FROM kvo1").toInt(), kOldShared);
+        EXPECT_EQ(readBytes(shareOf(folder) + "BUHIN1_1.LST"), kOldParts);
+        EXPECT_EQ(operationLeftovers(folder), QStringList());
+    }
+}
+
+// Another installation saving the shared parts list the start has to write
+// again holds its lock past the start's wait: the start ends saying so,
+// and that the next start finishes, with nothing for a person to check;
+// the next start, the list free, finishes without a word, nothing lost.
+TEST(RestoreKilled, AListHeldPastTheWaitIsFinishedByTheNextStart) {
+    TempFolder home;
+    const QString folder = copyOfOld(home);
+    qputenv("MIRUSOKA_HOME", folder.toUtf8());
+    cutOnceTheCopyIsIn(folder);
+    if (::testing::Test::HasFatalFailure()) return;
+    QProcess holder;
+    holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    holder.start(BUSY_HOLDER, {"list", shareOf(folder), "BUHIN1_1.LST"});
+    ASSERT_TRUE(holder.waitForReadyRead(60000));
+    ASSERT_EQ(holder.readLine().trimmed(), "held");
+    const QStringList before = entriesWithTimes(folder);
+    const auto waited = std::chrono::steady_clock::now();
+    const QString notice = noticeOfAStartThatEnds();
+    EXPECT_GE(std::chrono::steady_clock::now() - waited, std::chrono::seconds(5));
+    EXPECT_EQ(notice, "前回のリストアが途中で終わっています。\r\n\r\n共有の部品リスト [ " + shareOf(folder) +
+                          "BUHIN1_1.LST ] が使用中で、しばらく待っても空かなかったため、設定フォルダ [ " +
+                          folder +
+                          " ] のリストアを最後まで行えませんでした。\r\n\r\n次に起動したときに、リストアを"
+                          "最後まで行います。ファイルを確認したり、削除したりする必要はありません。"
+                          "しばらくしてから、再度起動してください。\r\n\r\n終了します。");
+    EXPECT_EQ(entriesWithTimes(folder), before);
+    EXPECT_EQ(readBytes(shareOf(folder) + "BUHIN1_1.LST"), kOldParts);
+    holder.closeWriteChannel();
+    ASSERT_TRUE(testing_support::finish(holder, 60000));
+    EXPECT_EQ(holder.exitCode(), 0);
+    EXPECT_EQ(quietStart(), QString());
+    EXPECT_EQ(expectOneGenerationWhole(folder), Found::New);
+    EXPECT_EQ(value(shareOf(folder) + "Tamv.tvd", "SELECT COUNT(*) FROM kvo1").toInt(), kNewShared);
+    EXPECT_EQ(readBytes(shareOf(folder) + "BUHIN1_1.LST"), kNewParts);
     EXPECT_EQ(operationLeftovers(folder), QStringList());
 }
 

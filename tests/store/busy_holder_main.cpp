@@ -5,6 +5,8 @@
 //     Takes "__BUSY__" there as a save does, prints "held", and keeps it,
 //     awake, until its input ends; then releases it. Killed meanwhile, it leaves
 //     the lock as a kill leaves it.
+//   busy_holder list <parts folder> <list>
+//     The same with the lock every writer of that shared parts list takes.
 //   busy_holder cut <take|release> <busy|list> <folder> <k>
 //     Takes the lock ("__BUSY__", or the class list's "__BMON_BUSY__0") and
 //     releases it, ending for good at the k-th create, write, rename or
@@ -13,12 +15,14 @@
 //     it ended there, 3 when that part was done before its k-th file
 //     operation, 1 when the lock could not be taken.
 #include "platform/file_faults.h"
+#include "store/archive_members.h"
 #include "store/lock_directory.h"
 
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <poll.h>
 #include <unistd.h>
 
@@ -46,8 +50,13 @@ int main(int argc, char** argv) {
     if (argc == 6 && std::strcmp(argv[1], "cut") == 0)
         return cut(std::strcmp(argv[2], "release") == 0, std::strcmp(argv[3], "list") == 0,
                    QString::fromLocal8Bit(argv[4]), std::atoi(argv[5]));
-    if (argc != 2) return 2;
-    store::LockDirectory lock(store::busyLock(QString::fromLocal8Bit(argv[1])));
+    const bool list = argc == 4 && std::strcmp(argv[1], "list") == 0;
+    if (argc != 2 && !list) return 2;
+    const std::optional<store::LockSettings> settings =
+        list ? store::partsListLock(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]))
+             : store::busyLock(QString::fromLocal8Bit(argv[1]));
+    if (!settings) return 2;
+    store::LockDirectory lock(*settings);
     if (lock.take() != store::LockResult::Taken) return 1;
     std::printf("held\n");
     std::fflush(stdout);

@@ -201,24 +201,35 @@ TEST(ShareSettle, AShareWhoseContentWasReplacedSinceTheCutIsAskedAbout) {
     }
 }
 
-// The mark the restore made tells, whatever was saved since: its mark of
-// before in the same file (the copy never went in) undoes both folders and
-// is told; the copy's mark finishes them.
+// The mark the restore made tells, whatever was saved since and whatever
+// file bears it: its mark of before (the copy never went in) undoes both
+// folders and is told; the copy's mark finishes them. A copy of the
+// share's file moved over it (a new file, the same bytes) is read as data,
+// never asked about.
 TEST(ShareSettle, TheRestoresOwnMarksTellWhetherTheCopyWentIn) {
     struct Case {
         const char* what;
         Cut cut;
         bool savedSince;
         bool copied;
+        bool copiedOverItself = false;
     };
-    for (const Case& c : {Case{"before the copy", Cut::BeforeTheCopy, false, false},
-                          Case{"before the copy, a slip saved since", Cut::BeforeTheCopy, true, false},
-                          Case{"after the copy", Cut::InsideTheCopy, false, true},
-                          Case{"after the copy, a slip saved since", Cut::InsideTheCopy, true, true}}) {
+    for (const Case& c :
+         {Case{"before the copy", Cut::BeforeTheCopy, false, false},
+          Case{"before the copy, a slip saved since", Cut::BeforeTheCopy, true, false},
+          Case{"before the copy, copied over itself", Cut::BeforeTheCopy, false, false, true},
+          Case{"after the copy", Cut::InsideTheCopy, false, true},
+          Case{"after the copy, a slip saved since", Cut::InsideTheCopy, true, true},
+          Case{"after the copy, copied over itself", Cut::InsideTheCopy, false, true, true}}) {
         SCOPED_TRACE(c.what);
         ShareRestore r;
         ASSERT_TRUE(r.cutAt(c.cut));
         if (c.savedSince) saveASlip(r.shared);
+        if (c.copiedOverItself) {
+            const quint64 was = inodeOf(r.shared);
+            saveAnew(r.shared, readBytes(r.shared));
+            ASSERT_NE(inodeOf(r.shared), was);
+        }
         store::SwapShareStop stop;
         EXPECT_EQ(store::recoverSwap(r.folder, nullptr, &stop,
                                      [](const store::SwapShareStop&) -> bool {
@@ -340,6 +351,46 @@ TEST(ShareSettle, ARecordOfASettlingCutOffNeverSpeaksForTheNext) {
         EXPECT_EQ(r.files(), kNewFiles);
         EXPECT_EQ(readBytes(r.list), kNewList);
         EXPECT_FALSE(store::settledRestore(r.folder));
+    }
+}
+
+// A record of another settling (another journal's id) in the folder while
+// a start settles this restore: what the start tells is this settling's
+// own word or nothing, never the other's, which is forgotten unheard. With
+// no restore to settle, an earlier start's record is told.
+TEST(ShareSettle, TheStartTellsOnlyTheRecordOfWhatItSettled) {
+    struct Case {
+        const char* what;
+        std::optional<Cut> cut; // nothing: no restore to settle
+        store::SwapRecovery result;
+        bool told, undone;
+    };
+    const QByteArray other = R"({"id":"0123456789abcdef0123456789abcdef","database":"/elsewhere/Tamv.tvd",)"
+                             R"("undone":true,"kept":["/elsewhere/BUHIN1_1.LST"],"removed":[]})";
+    for (const Case& c :
+         {Case{"finished, nothing to tell", Cut::InsideTheCopy, store::SwapRecovery::Finished, false, false},
+          Case{"undone", Cut::BeforeTheCopy, store::SwapRecovery::RolledBack, true, true},
+          Case{"an earlier start's record", std::nullopt, store::SwapRecovery::Nothing, true, true}}) {
+        SCOPED_TRACE(c.what);
+        ShareRestore r;
+        if (c.cut) {
+            ASSERT_TRUE(r.cutAt(*c.cut));
+        } else {
+            ASSERT_TRUE(QDir(r.stage).removeRecursively());
+        }
+        writeBytes(r.folder + store::kSettledRecordName, other);
+        QString settled;
+        EXPECT_EQ(store::recoverSwap(r.folder, nullptr, nullptr, {}, &settled), c.result);
+        EXPECT_EQ(settled.isEmpty(), !c.cut);
+        const std::optional<store::SettledRestore> told = store::takeSettledRestore(r.folder, settled);
+        EXPECT_EQ(told.has_value(), c.told);
+        if (told) {
+            EXPECT_EQ(told->undone, c.undone);
+            EXPECT_EQ(told->database, c.cut ? r.shared : "/elsewhere/Tamv.tvd");
+            EXPECT_EQ(told->keptLists, c.cut ? QStringList() : QStringList{"/elsewhere/BUHIN1_1.LST"});
+        }
+        EXPECT_FALSE(r.recordLeft());
+        EXPECT_EQ(r.files(), c.cut == Cut::InsideTheCopy ? kNewFiles : kOldFiles);
     }
 }
 
