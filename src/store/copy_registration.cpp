@@ -505,7 +505,7 @@ UsedFolderLock::CopyScan UsedFolderLock::scan(const platform::OpenFolder& home, 
             }
         } else if (!folderNow.isValid()) {
             judged = false;
-            r.lookFailed = true;
+            r.who.lookFailed = true;
             r.who.unreadable = noFolderNow;
         } else {
             const QDateTime changed = clock_.changed ? clock_.changed(run.pathOf(name)) : changeTimeOf(st);
