@@ -99,7 +99,7 @@ int restoreShare(const QString& archive, const QString& folder, const QString& d
 void growDatabase(const QString& path, int slips) {
     store::SqliteDatabase db(path, store::OpenMode::ExistingOnly);
     db.execSQL("BEGIN IMMEDIATE TRANSACTION");
-    for (const QString table : {QString("kvo1"), QString("kvo2")}) {
+    for (const QString& table : {QString("kvo1"), QString("kvo2")}) {
         QStringList columns;
         for (store::SqliteTable t = db.getTable("PRAGMA table_info(" + table + ")"); !t.eof(); t.next()) {
             const QString name = t.fieldAsString(1);

@@ -392,6 +392,7 @@ bool Updater::unpack(bool manual, const QString& folder, const QString& package,
     const mode_t access = manual ? 0744 : 0700;
     enum class Got { Installer, NoInstaller, Failed } got = Got::Failed;
     QString partial;
+    QString readFailure;
     const int fd = into.createWriteTemporary(&partial, access, true);
     int error = fd < 0 ? (errno != 0 ? errno : EIO) : 0;
     if (fd >= 0) {
@@ -401,7 +402,10 @@ bool Updater::unpack(bool manual, const QString& folder, const QString& package,
                 got = store::extractMember(package, kInstallerName, out, reach_.installerMaxBytes)
                           ? Got::Installer
                           : Got::NoInstaller;
-            } catch (const store::ArchiveError&) {
+            } catch (const store::ArchiveError& e) {
+                // A package that could not be read is said with why; a
+                // damaged one as it always was.
+                if (e.systemError() != 0) readFailure = e.message();
             }
             if (!out.flush()) {
                 got = Got::Failed;
@@ -426,8 +430,9 @@ bool Updater::unpack(bool manual, const QString& folder, const QString& package,
         // A damaged package is told as it always was; a file that could not
         // be made or written is named with why.
         warn(got == Got::NoInstaller ? QStringLiteral("アップデートの確認が出来ませんでした。(107)")
-             : error == 0            ? kCheckFailed10
-                                     : kCheckFailed10 + QStringLiteral("\r\n\r\n") +
+             : !readFailure.isEmpty() ? kCheckFailed10 + QStringLiteral("\r\n\r\n") + readFailure
+             : error == 0             ? kCheckFailed10
+                                      : kCheckFailed10 + QStringLiteral("\r\n\r\n") +
                                 platform::unwrittenFileNotice(installer, error));
         return false;
     }

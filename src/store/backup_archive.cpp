@@ -132,7 +132,8 @@ void writeMember(QIODevice& out, const QString& path, const QString& archive) {
     // The system's words for a name not there speak of a folder.
     const QString why = error == ENOENT ? QStringLiteral("ファイルまたはフォルダがありません。")
                                         : platform::errnoWords(error);
-    fail(kCannotRead, QStringLiteral("[ ") + path + QStringLiteral(" ]\r\n") + why);
+    throw ArchiveError(kCannotRead + QStringLiteral("\r\n\r\n[ ") + path + QStringLiteral(" ]\r\n") + why,
+                       error != 0 ? error : EIO);
 }
 
 // The archive read through a buffer, so that the bytes an inflate read

@@ -17,12 +17,16 @@ namespace store {
 // Why an archive could not be written or read, in words for the user.
 class ArchiveError : public std::runtime_error {
 public:
-    explicit ArchiveError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
+    explicit ArchiveError(const QString& message, int systemError = 0)
+        : std::runtime_error(message.toStdString()), message_(message), systemError_(systemError) {}
     const QString& message() const { return message_; }
+    // The errno of the open or read of the archive that failed; 0 where the
+    // archive itself is at fault (damaged, too large, a name refused).
+    int systemError() const { return systemError_; }
 
 private:
     QString message_;
+    int systemError_ = 0;
 };
 
 // More members than any settings folder holds: an archive that claims more

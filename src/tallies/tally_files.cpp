@@ -69,7 +69,7 @@ TextWidths textWidthsFromBytes(const QByteArray& bytes, int columnCount, int max
     for (const QByteArrayView line : platform::splitLineViews(bytes)) {
         bool ok = false;
         const int width = line.trimmed().toInt(&ok, 10);
-        if (!ok || width < -1 || width > maxWidth) return {TextWidths::Status::Rejected, {}};
+        if (!ok || width < -1 || width > maxWidth) return {TextWidths::Status::Rejected, {}, {}};
         // Lines beyond the grid's columns are let go.
         if (read.widths.size() < columnCount) read.widths << width;
     }

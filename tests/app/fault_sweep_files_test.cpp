@@ -184,7 +184,13 @@ Action settingsSave() {
              "one, and 登録 offers to save that"});
     a.known.push_back(profileFolderFault());
     a.quiet = {kProfileQuestion, kSettingsSaved};
-    a.replies = {{kProfileQuestion, 6}};
+    // A "PRINT.ixi" that could not be written is offered back from the
+    // copy taken before the save, the cause named between.
+    a.replies = {
+        {kProfileQuestion, 6},
+        {QStringLiteral("設定ファイルの登録に失敗した可能性があります。\r\n"), 6,
+         QStringLiteral("\r\n前回の設定を復旧します。\r\n\r\n但し、現在の入力中の設定はクリアされます。"
+                        "\r\n復旧を実行する")}};
     a.act = [](void* p) {
         SettingsWorld& s = settingsWorld(p);
         s.open();

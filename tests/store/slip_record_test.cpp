@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  false,
                  0,
-                 {"新規伝票№が取得できませんでした。"},
+                 {"SQL Error(001)", "新規伝票№が取得できませんでした。"},
                  "",
                  ""},
         SaveCase{"HeaderFailure",
