@@ -3,8 +3,8 @@
 // the last close ("KVO.SET", "KVO2.SET"), the own statement number
 // ("KVOBANGO.ixi") and the lines of the export "meisai.tsv". CP932 text with
 // CR LF line ends, each written whole beside the old file and renamed.
-#include "platform/text_file.h"
 #include "platform/look.h"
+#include "platform/text_file.h"
 #include "statements/statement.h"
 
 #include <QList>

@@ -137,9 +137,10 @@ TEST(Transaction, BeginRefusedByAnotherWriterSaysTheEndText) {
     EXPECT_FALSE(ran);
     // The codes stay, and the cause is named: another installation holds
     // the database.
-    EXPECT_EQ(pending,
-              QStringList({"SQL Error(002)\r\n\r\n他のパソコンがデータベースを使用中です（ロックされています）。",
-                           "終わりの文"}));
+    EXPECT_EQ(
+        pending,
+        QStringList({"SQL Error(002)\r\n\r\n他のパソコンがデータベースを使用中です（ロックされています）。",
+                     "終わりの文"}));
     other.execSQL("ROLLBACK");
 }
 
