@@ -53,8 +53,9 @@ QByteArray periodBytes(double start, double end) {
     return out;
 }
 
-std::optional<std::pair<double, double>> readPeriodFile(const QString& path) {
+std::optional<std::pair<double, double>> readPeriodFile(const QString& path, platform::ReadOrigin* origin) {
     const platform::Found<QByteArray> bytes = platform::readFileBytes(path);
+    if (origin) *origin = platform::ReadOrigin::of(path, bytes);
     if (!bytes.found()) return std::nullopt;
     return periodFromBytes(bytes.value());
 }

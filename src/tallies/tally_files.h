@@ -19,8 +19,11 @@ bool isPickableDay(double day);
 // none, or when that pair holds a value no date picker can show.
 std::optional<std::pair<double, double>> periodFromBytes(const QByteArray& bytes);
 QByteArray periodBytes(double start, double end);
-// The file's period; nothing when it is missing or holds none.
-std::optional<std::pair<double, double>> readPeriodFile(const QString& path);
+// The file's period; nothing when it is missing or holds none. origin,
+// when given, learns whether the read failed (the dates shown then stand
+// in for it and are never written over the file).
+std::optional<std::pair<double, double>> readPeriodFile(const QString& path,
+                                                        platform::ReadOrigin* origin = nullptr);
 bool writePeriodFile(const QString& path, double start, double end);
 
 // What a column-width text file gives a grid of columnCount columns, as

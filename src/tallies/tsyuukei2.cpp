@@ -254,7 +254,8 @@ void TSYUUKEI2::DTP2Change() {
 }
 
 void TSYUUKEI2::FS_READ() {
-    const std::optional<std::pair<double, double>> stored = readPeriodFile(settingsFile(kPeriodFile));
+    const std::optional<std::pair<double, double>> stored =
+        readPeriodFile(settingsFile(kPeriodFile), &periodFrom_);
     if (!stored) return;
     const QSignalBlocker quiet1(DTP1), quiet2(DTP2);
     DTP1->setDate(platform::fromDayNumber(stored->first).date());
@@ -264,6 +265,11 @@ void TSYUUKEI2::FS_READ() {
 bool TSYUUKEI2::FS_KAKIDASI() {
     const TallyPeriod p = period();
     const QString path = settingsFile(kPeriodFile);
+    // Dates that stood in for a read that failed are not the person's.
+    if (periodFrom_.unread()) {
+        platform::showNotice(platform::unreadFileLine(periodFrom_), QStringLiteral("確認"), kOwnerTag);
+        return false;
+    }
     if (writePeriodFile(path, p.first, p.last)) return true;
     platform::showNotice(platform::unwrittenFileNotice(path), QStringLiteral("確認"), kOwnerTag);
     return false;

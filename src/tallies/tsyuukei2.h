@@ -79,6 +79,9 @@ public:
     bool KIDOU_FLG = true;
     // What the geometry file gave: the person's, which the opening keeps.
     platform::GeometryGiven stored_;
+    // Whether the period shown was read from its file or stands in for a
+    // read of it that failed.
+    platform::ReadOrigin periodFrom_;
     bool RESIZING = false;
     bool URI_FLG = false, TAN_FLG = false, HIN_FLG = false;
     int PRN_CANCEL = 0;

@@ -7,6 +7,7 @@
 #include "fake_printer_wrapper.h"
 #include "lookup/fake_slip_window.h"
 #include "platform/day_number.h"
+#include "platform/file_faults.h"
 #include "platform/picture_format.h"
 #include "platform/printer_wrapper.h"
 #include "platform/text_file.h"
@@ -292,6 +293,36 @@ TEST(PeriodTallyWindow, ClosedBeforeItsFirstActivationWritesNothing) {
     EXPECT_EQ(tallies::readPeriodFile(t.file("DATE2.ixi")),
               std::make_pair(double(day(2020, 4, 1)), double(day(2020, 4, 30))));
     EXPECT_TRUE(t.events.contains("main shown"));
+}
+
+// A period file whose read failed as the window opened keeps its bytes:
+// the dates shown stood in for it, whatever the person then did, and the
+// close says which file it left and why.
+TEST(PeriodTallyWindow, APeriodFileThatCouldNotBeReadIsNotWrittenOver) {
+    for (const int error : {EIO, ESTALE, EPERM}) {
+        SCOPED_TRACE(error);
+        Tally t;
+        const QByteArray before = testing_support::readBytes(t.file("DATE2.ixi"));
+        bool failed = false;
+        platform::setFileFaultHook([&](platform::FileOp op) {
+            if (op != platform::FileOp::Read || failed || platform::faultName() != "DATE2.ixi") return 0;
+            failed = true;
+            return error;
+        });
+        ScriptedDialogs dialogs({6});
+        t.open();
+        platform::setFileFaultHook({});
+        ASSERT_TRUE(failed);
+        t.w->DTP1->setDate(QDate(2019, 12, 1));
+        t.w->close();
+        EXPECT_FALSE(t.w->isVisible());
+        EXPECT_EQ(testing_support::readBytes(t.file("DATE2.ixi")), before);
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_EQ(dialogs.messages()[0], "[ " + t.file("DATE2.ixi") +
+                                             " ]（読み込めなかったため、上書きしません）\r\n" +
+                                             platform::errnoWords(error));
+        EXPECT_TRUE(t.events.contains("main shown"));
+    }
 }
 
 TEST(PeriodTallyWindow, UnwritableFilesAreReportedAndTheWindowStillCloses) {
