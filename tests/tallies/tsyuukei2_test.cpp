@@ -301,18 +301,18 @@ TEST(PeriodTallyWindow, ClosedBeforeItsFirstActivationWritesNothing) {
 TEST(PeriodTallyWindow, APeriodFileThatCouldNotBeReadIsNotWrittenOver) {
     for (const int error : {EIO, ESTALE, EPERM}) {
         SCOPED_TRACE(error);
-        Tally t;
-        const QByteArray before = testing_support::readBytes(t.file("DATE2.ixi"));
         bool failed = false;
         platform::setFileFaultHook([&](platform::FileOp op) {
             if (op != platform::FileOp::Read || failed || platform::faultName() != "DATE2.ixi") return 0;
             failed = true;
             return error;
         });
-        ScriptedDialogs dialogs({6});
-        t.open();
+        Tally t;
         platform::setFileFaultHook({});
         ASSERT_TRUE(failed);
+        const QByteArray before = testing_support::readBytes(t.file("DATE2.ixi"));
+        ScriptedDialogs dialogs({6});
+        t.open();
         t.w->DTP1->setDate(QDate(2019, 12, 1));
         t.w->close();
         EXPECT_FALSE(t.w->isVisible());
