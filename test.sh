@@ -9,5 +9,4 @@ cd "$(dirname "$0")"
 # the code it times.
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRUSOKA_BUILD_TESTS=ON -DMIRUSOKA_BUILD_BENCH=ON
 cmake --build build-test
-cd build-test
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300 -j "$(nproc)"
+./scripts/run-tests.sh build-test

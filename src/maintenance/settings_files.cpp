@@ -13,15 +13,6 @@ QList<QByteArray> linesOf(const QString& path) {
     return platform::splitLines(platform::readFileBytes(path).valueOrDefaults(QByteArray()));
 }
 
-// A file of the program's own there; one that could not be looked at is
-// neither there nor free to be written.
-bool ownThere(const QString& path) {
-    return platform::isOwnFile(path).valueOrDefaults(false);
-}
-bool maybeThere(const QString& path) {
-    return platform::isOwnFile(path).valueOrDefaults(true);
-}
-
 } // namespace
 
 QString profileFileName(int slot) {
@@ -61,28 +52,65 @@ platform::Found<bool> fileHoldsLines(const QString& path, const QByteArray& byte
                                      platform::splitLines(bytes));
 }
 
-bool FILE_CONPARE(const QString& a, const QString& b) {
-    if (!ownThere(b)) return false;
-    if (linesOf(b).contains(platform::toCp932(sampleLine()))) {
-        if (ownThere(a)) COPY_FILE(a, b);
-        return true;
-    }
-    return sameFileLines(a, b);
+namespace {
+
+// Whether the program's own file stands at path; Untold when the look failed.
+bool ownOrUntold(const QString& path, std::optional<Untold>& untold) {
+    const platform::Found<bool> there = platform::isOwnFile(path);
+    if (there.failed()) untold = Untold{path, there.cause()};
+    return there.valueOrDefaults(false);
 }
 
-int chooseFirstSlot(const QString& folder, const QString& selectBtn) {
-    for (int n = 1; n <= kProfileSlots; ++n)
-        if (selectBtn == QString::number(n) && ownThere(folder + profileFileName(n))) return n;
-    const QString print = folder + kPrintFile;
-    if (!ownThere(print)) return 1;
-    for (int n = 1; n <= kProfileSlots; ++n)
-        if (FILE_CONPARE(print, folder + profileFileName(n))) return n;
-    for (int n = 1; n <= kProfileSlots; ++n) {
-        if (maybeThere(folder + profileFileName(n))) continue;
-        COPY_FILE(print, folder + profileFileName(n));
-        return n;
+// The file's lines; Untold when it could not be read (a refusal is no
+// failure: what stands there is another's, which has no lines of ours).
+QList<QByteArray> linesOrUntold(const QString& path, std::optional<Untold>& untold) {
+    const platform::Found<QByteArray> read = platform::readFileBytes(path);
+    if (read.failed() && !read.refused()) untold = Untold{path, read.cause()};
+    return platform::splitLines(read.valueOrDefaults(QByteArray()));
+}
+
+} // namespace
+
+bool FILE_CONPARE(const QString& a, const QString& b, std::optional<Untold>& untold) {
+    if (!ownOrUntold(b, untold)) return false;
+    const QList<QByteArray> lines = linesOrUntold(b, untold);
+    if (untold) return false;
+    // A copy of a that could not be made leaves b as it was: its sample
+    // settings are shown, as before the copy was tried.
+    if (lines.contains(platform::toCp932(sampleLine()))) {
+        COPY_FILE(a, b);
+        return true;
     }
-    return 0;
+    const QList<QByteArray> aLines = linesOrUntold(a, untold);
+    return !untold && aLines == lines;
+}
+
+FirstSlot chooseFirstSlot(const QString& folder, const QString& selectBtn) {
+    std::optional<Untold> untold;
+    const auto stopped = [&] { return FirstSlot{0, untold}; };
+    for (int n = 1; n <= kProfileSlots; ++n) {
+        if (selectBtn != QString::number(n)) continue;
+        const bool there = ownOrUntold(folder + profileFileName(n), untold);
+        if (untold) return stopped();
+        if (there) return {n, {}};
+    }
+    const QString print = folder + kPrintFile;
+    const bool printThere = ownOrUntold(print, untold);
+    if (untold) return stopped();
+    if (!printThere) return {1, {}};
+    for (int n = 1; n <= kProfileSlots; ++n) {
+        const bool same = FILE_CONPARE(print, folder + profileFileName(n), untold);
+        if (untold) return stopped();
+        if (same) return {n, {}};
+    }
+    for (int n = 1; n <= kProfileSlots; ++n) {
+        const bool taken = ownOrUntold(folder + profileFileName(n), untold);
+        if (untold) return stopped();
+        if (taken) continue;
+        COPY_FILE(print, folder + profileFileName(n));
+        return {n, {}};
+    }
+    return {};
 }
 
 platform::LinesWrite writeSettingsFile(const QString& path, const QStringList& lines) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace maintenance {
 
@@ -40,16 +41,29 @@ bool sameFileLines(const QString& a, const QString& b);
 // lines); a failure with its cause when the file could not be read.
 platform::Found<bool> fileHoldsLines(const QString& path, const QByteArray& bytes);
 
+// A settings file that a look or read could not tell of, and why.
+struct Untold {
+    QString path, cause;
+};
+
 // The comparison used when the window opens: b missing is not equal; b
 // holding the sample line is replaced by a copy of a and counts as equal;
-// else the lines are compared.
-bool FILE_CONPARE(const QString& a, const QString& b);
+// else the lines are compared. A look or read that could not tell answers
+// not equal and says which file and why in untold.
+bool FILE_CONPARE(const QString& a, const QString& b, std::optional<Untold>& untold);
 
 // The profile slot current when the window opens (0: none): the slot named
 // by selectBtn ("[SELECT_BTN]=" of "SET.ixi") when its profile exists, else
 // the first profile equal to "PRINT.ixi", else the first free slot, which
 // receives a copy of "PRINT.ixi"; slot 1 when there is no "PRINT.ixi".
-int chooseFirstSlot(const QString& folder, const QString& selectBtn);
+// A look or read on the way that could not tell chooses none and copies
+// nothing: which profile "PRINT.ixi" is, and which slot is free, are then
+// unknown. That file and why are kept for the window to tell.
+struct FirstSlot {
+    int slot = 0;
+    std::optional<Untold> untold;
+};
+FirstSlot chooseFirstSlot(const QString& folder, const QString& selectBtn);
 
 // Writes a settings file whole; tests put a failing writer in its place.
 using SettingsWriter = std::function<platform::LinesWrite(const QString& path, const QStringList& lines)>;

@@ -155,10 +155,13 @@ void TSetHanyou::pressSlot(int slot) {
 }
 
 void TSetHanyou::selectFirstSlot() {
-    const int slot =
+    const FirstSlot first =
         chooseFirstSlot(SettingsFolder, platform::settingsValueIn(setFile_, QStringLiteral("[SELECT_BTN]=")));
-    if (slot > 0) SBClick(slot);
-    pressSlot(slot);
+    // No slot is current when a settings file could not be told of: the
+    // person is told which, and no profile is offered for saving over.
+    if (first.untold) unreadProfileNotice(first.untold->path, first.untold->cause);
+    if (first.slot > 0) SBClick(first.slot);
+    pressSlot(first.slot);
 }
 
 void TSetHanyou::SBClick(int slot) {
@@ -245,7 +248,12 @@ void TSetHanyou::HENKOU_CHK() {
     // offered for saving too.
     if (SELECT_BTN <= 0) return;
     const QString profile = SettingsFolder + profileFileName(SELECT_BTN);
-    if (platform::isOwnFile(profile).valueOrDefaults(false)) {
+    const platform::Found<bool> there = platform::isOwnFile(profile);
+    if (there.failed()) {
+        unreadProfileNotice(profile, there.cause());
+        return;
+    }
+    if (there.value()) {
         const platform::Found<bool> same = fileHoldsLines(profile, settingsBytes(screen()));
         if (same.failed()) {
             unreadProfileNotice(profile, same.cause());

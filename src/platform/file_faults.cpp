@@ -6,24 +6,47 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 
 namespace platform {
 namespace {
 
-FileOpHook& hook() {
-    static FileOpHook h;
+// A hook is installed by a test's thread while a lock's renewal or a
+// registration's refresh may be calling the one it replaces from a thread
+// of its own: each call holds its own reference to the hook it took, so
+// that a hook replaced meanwhile lives until its last call returns.
+template <typename Hook> class Installed {
+public:
+    void set(Hook hook) {
+        auto next = hook ? std::make_shared<const Hook>(std::move(hook)) : nullptr;
+        const std::lock_guard<std::mutex> guard(mutex_);
+        hook_ = std::move(next);
+    }
+    std::shared_ptr<const Hook> get() const {
+        const std::lock_guard<std::mutex> guard(mutex_);
+        return hook_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::shared_ptr<const Hook> hook_;
+};
+
+Installed<FileOpHook>& hook() {
+    static Installed<FileOpHook> h;
     return h;
 }
 
-FileFaultHook& faultHook() {
-    static FileFaultHook h;
+Installed<FileFaultHook>& faultHook() {
+    static Installed<FileFaultHook> h;
     return h;
 }
 
-SystemCallHook& callHook() {
-    static SystemCallHook h;
+Installed<SystemCallHook>& callHook() {
+    static Installed<SystemCallHook> h;
     return h;
 }
 
@@ -40,11 +63,11 @@ bool noReplaceRenameMissing() {
 }
 
 void setFileOpHook(FileOpHook h) {
-    hook() = std::move(h);
+    hook().set(std::move(h));
 }
 
 void setFileFaultHook(FileFaultHook h) {
-    faultHook() = std::move(h);
+    faultHook().set(std::move(h));
 }
 
 namespace {
@@ -64,26 +87,29 @@ FaultNameScope::~FaultNameScope() {
 }
 
 bool fileOpGoesOn(FileOp op) {
-    if (faultHook()) {
-        const int error = faultHook()(op);
+    if (const auto fault = faultHook().get()) {
+        const int error = (*fault)(op);
         if (error != 0) {
             errno = error;
             return false;
         }
     }
     // A cut is counted only where something is made, written or removed.
-    if (op > FileOp::Truncate || !hook() || hook()(op)) return true;
+    if (op > FileOp::Truncate) return true;
+    const auto cut = hook().get();
+    if (!cut || (*cut)(op)) return true;
     errno = EIO;
     return false;
 }
 
 void setSystemCallHook(SystemCallHook h) {
-    callHook() = std::move(h);
+    callHook().set(std::move(h));
 }
 
 bool systemCallGoesOn(SystemCall call) {
-    if (!callHook()) return true;
-    const int error = callHook()(call);
+    const auto hook = callHook().get();
+    if (!hook) return true;
+    const int error = (*hook)(call);
     if (error == 0) return true;
     errno = error;
     return false;

@@ -53,8 +53,8 @@ WindowGeometry readGeometryFile(const QString& path, const WindowGeometry& desig
     GeometryGiven read;
     const Found<QByteArray> found = readFileBytes(path);
     read.origin = ReadOrigin::of(path, found);
-    const QByteArray bytes = found.valueOrDefaults(QByteArray());
-    auto value = [&bytes](const char* key) { return settingsValueIn(bytes, QString::fromLatin1(key)); };
+    read.bytes = found.valueOrDefaults(QByteArray());
+    auto value = [&read](const char* key) { return read.value(QString::fromLatin1(key)); };
 
     const QString top = value("[TOP]=");
     if (!top.isEmpty()) g.top = std::max(0, geometryNumber(top));

@@ -47,6 +47,11 @@ struct GeometryGiven {
     bool height = false;
     // Read, or the design values standing in for a read that failed.
     ReadOrigin origin;
+    // What the read found (empty where it failed or nothing was there): a
+    // window takes its other values of the file from these same bytes, so
+    // that none of them comes from a later read that went otherwise.
+    QByteArray bytes;
+    QString value(const QString& key) const { return settingsValueIn(bytes, key); }
 };
 
 // The window's place and sizes after reading the file over the design

@@ -154,14 +154,9 @@ bool TKVO::FormCreate() {
         controls::restoreWindowGeometry(this, SG0, settingsFile(kGeometryFile), rules);
     storedPlace_ = given.place;
     storedWidth_ = given.width;
-    closedMaximised_ = main_.INI_IN(kGeometryFile, kMaximisedKey) == QStringLiteral("1");
+    closedMaximised_ = given.value(kMaximisedKey) == QStringLiteral("1");
     normalWidth_ = width();
-    const int gridHeight =
-        platform::geometryNumber(main_.INI_IN(kGeometryFile, QStringLiteral("[SG_HEIGHT]=")));
-    if (gridHeight > 50) {
-        const int area = controls::workAreaSize().height();
-        SG0->resize(SG0->width(), gridHeight > area ? std::max(0, area - height()) : gridHeight);
-    }
+    controls::applyStoredGridHeight(this, SG0, given.value(QStringLiteral("[SG_HEIGHT]=")));
 
     statusPanels[1]->setText(platform::statusBarDate(today));
     SG0->setFont(main_.slipGridFont());

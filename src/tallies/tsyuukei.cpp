@@ -333,7 +333,7 @@ bool TSYUUKEI::NENKAN_INI_WRITE() {
 void TSYUUKEI::readGeometry() {
     SG1->setGeometry(0, 105, 1007, 565);
     if (!readTallyGeometry(this, SG1, settingsFile(kGeometryFile), &stored_)) return;
-    controls::applyStoredGridHeight(this, SG1, main_.INI_IN(kGeometryFile, QStringLiteral("[SG_HEIGHT]=")));
+    controls::applyStoredGridHeight(this, SG1, stored_.value(QStringLiteral("[SG_HEIGHT]=")));
 }
 
 // ---------------------------------------------------------------- window

@@ -50,11 +50,16 @@ std::string describe(const Operation& op) {
 }
 
 CountedOperations::CountedOperations(long failAt, int error) : failAt_(failAt), error_(error) {
-    platform::setFileFaultHook([this](platform::FileOp op) {
+    // Another thread is let through before anything of this is touched: it
+    // may still be in a hook of a run that has ended.
+    const std::thread::id actor = std::this_thread::get_id();
+    platform::setFileFaultHook([this, actor](platform::FileOp op) {
+        if (std::this_thread::get_id() != actor) return 0;
         Operation seen{onlyReads(op), false, false, 0, false, int(op), platform::faultName()};
         return next(std::move(seen));
     });
-    platform::setSystemCallHook([this](platform::SystemCall call) {
+    platform::setSystemCallHook([this, actor](platform::SystemCall call) {
+        if (std::this_thread::get_id() != actor) return 0;
         using platform::SystemCall;
         const bool locks = call == SystemCall::Lock;
         const bool alike = call == SystemCall::Read || call == SystemCall::Write ||
@@ -71,7 +76,6 @@ CountedOperations::~CountedOperations() {
 }
 
 int CountedOperations::next(Operation op) {
-    const std::lock_guard<std::mutex> lock(mutex_);
     seen_.push_back(std::move(op));
     return long(seen_.size()) == failAt_ ? error_ : 0;
 }

@@ -87,8 +87,11 @@ struct Operation {
 std::string describe(const Operation& op);
 
 // While one lives, every operation of the door and every system call on
-// the engine's files is counted (from 1) and the one numbered failAt fails
-// with error (0: none fails).
+// the engine's files made by the thread that made it is counted (from 1)
+// and the one numbered failAt fails with error (0: none fails). Another
+// thread's (a held lock's renewal, a registration's refresh) run when the
+// clock says, never at the same point of the action: counted, they would
+// move every k after them from one run to the next.
 class CountedOperations {
 public:
     CountedOperations(long failAt, int error);
@@ -101,7 +104,6 @@ public:
 
 private:
     int next(Operation op);
-    std::mutex mutex_;
     long failAt_;
     int error_;
     std::vector<Operation> seen_;

@@ -154,14 +154,6 @@ SettingsWorld& settingsWorld(void* p) {
     return *static_cast<SettingsWorld*>(p);
 }
 
-// A folder that could not be opened as the window saves or closes is taken
-// for a profile that is missing, and its save offered without a word of
-// the failure.
-Known profileFolderFault() {
-    return {false, int(platform::FileOp::OpenFolder), 0,
-            "a folder that could not be opened is taken for a profile missing, and its save offered"};
-}
-
 // An action in a SettingsWorld, the settings window let go between runs.
 Action overSettings(const char* name) {
     Action a;
@@ -176,13 +168,6 @@ Action overSettings(const char* name) {
 // follows the question tells the profile's end, the last box the file's.
 Action settingsSave() {
     Action a = overSettings("the settings window's open and save");
-    // Its looks, opens and reads alike, of "PRINT.ixi" and the profiles.
-    for (const platform::FileOp op : {platform::FileOp::Look, platform::FileOp::Open, platform::FileOp::Read})
-        a.known.push_back(
-            {false, int(op), 0,
-             "a settings file the window could not read as it opens makes profile 2 the current "
-             "one, and 登録 offers to save that"});
-    a.known.push_back(profileFolderFault());
     a.quiet = {kProfileQuestion, kSettingsSaved};
     // A "PRINT.ixi" that could not be written is offered back from the
     // copy taken before the save, the cause named between.
@@ -232,7 +217,6 @@ Action settingsSave() {
 // the person says yes to every offer to save.
 Action settingsOpenAndClose() {
     Action a = overSettings("the settings window's open and close");
-    a.known = {profileFolderFault()};
     a.replies = {{QStringLiteral("変更を登録しますか？"), 6},
                  {QStringLiteral("『 設定1 』 の変更を登録しますか？"), 6}};
     a.act = [](void* p) {

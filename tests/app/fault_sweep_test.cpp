@@ -4,11 +4,14 @@
 
 #include "controls/string_grid.h"
 #include "controls/tsanumedit.h"
+#include "platform/file_faults.h"
 #include "store/slip_record.h"
 #include "test_support.h"
 
 #include <QLineEdit>
+#include <cerrno>
 #include <gtest/gtest.h>
+#include <thread>
 
 using window_fixture::value;
 using namespace fault_sweep;
@@ -153,6 +156,21 @@ Action customerSave() {
 }
 
 } // namespace
+
+// A held lock's renewal and a registration's refresh run on threads of
+// their own when the clock says: the sweep counts and fails only the
+// acting thread's operations, so that the k-th is the same in every run.
+TEST(CountedOperations, AnotherThreadsOperationsAreNeitherCountedNorFailed) {
+    const CountedOperations counted(1, EIO);
+    bool otherWent = false;
+    std::thread([&] { otherWent = platform::fileOpGoesOn(platform::FileOp::Look); }).join();
+    EXPECT_TRUE(otherWent);
+    EXPECT_TRUE(counted.seen().empty());
+    EXPECT_FALSE(platform::fileOpGoesOn(platform::FileOp::Look));
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(counted.seen().size(), 1u);
+    EXPECT_TRUE(counted.failed());
+}
 
 class TheFaultSweep : public ::testing::TestWithParam<Action (*)()> {};
 

@@ -57,7 +57,9 @@ TEST(SettingsCompare, FILE_CONPARE) {
         TempFolder f;
         if (c.a) writeBytes(f.file("A"), *c.a);
         if (c.b) writeBytes(f.file("B"), *c.b);
-        EXPECT_EQ(maintenance::FILE_CONPARE(f.file("A"), f.file("B")), c.equal);
+        std::optional<maintenance::Untold> untold;
+        EXPECT_EQ(maintenance::FILE_CONPARE(f.file("A"), f.file("B"), untold), c.equal);
+        EXPECT_FALSE(untold.has_value());
         if (c.b) {
             EXPECT_EQ(readBytes(f.file("B")), c.bAfter.value_or(*c.b));
         }
@@ -152,7 +154,9 @@ TEST(SettingsProfiles, SlotChosenWhenTheWindowOpens) {
         TempFolder f;
         for (const auto& [name, bytes] : c.files)
             writeBytes(f.file(name), bytes);
-        EXPECT_EQ(maintenance::chooseFirstSlot(f.path(), c.selectBtn), c.slot);
+        const maintenance::FirstSlot first = maintenance::chooseFirstSlot(f.path(), c.selectBtn);
+        EXPECT_EQ(first.slot, c.slot);
+        EXPECT_FALSE(first.untold.has_value());
         for (const auto& [name, bytes] : c.after)
             EXPECT_EQ(readBytes(f.file(name)), bytes) << name.toStdString();
         for (const QString& name : c.absent)
@@ -172,7 +176,56 @@ TEST(SettingsProfiles, TheNamedProfileIsChosenOnlyWhenItIsTheProgramsOwn) {
         writeBytes(f.file("PRINT.ixi"), print);
         testing_support::makeShape(shape, f.file("2_PRINT2.ixi"), testing_support::cp932Lines({"[社名]=他"}),
                                    outside);
-        EXPECT_EQ(maintenance::chooseFirstSlot(f.path(), "2"), shape == Shape::File ? 2 : 1);
+        EXPECT_EQ(maintenance::chooseFirstSlot(f.path(), "2").slot, shape == Shape::File ? 2 : 1);
+    }
+}
+
+// A look or read that fails on the way chooses no slot and copies nothing:
+// a profile that could not be read is not "another" profile, and a slot
+// that could not be looked at is not free. The file and why are told.
+TEST(SettingsProfiles, ALookOrReadThatFailsChoosesNoSlot) {
+    const QByteArray print = "[社名]=mine\r\n";
+    const QByteArray other = "[社名]=other\r\n";
+    struct Case {
+        const char* what;
+        QString selectBtn;
+        platform::FileOp op;
+        QString name; // the file the failed operation is on
+    };
+    const Case cases[] = {
+        {"the look at the profile SET.ixi names", "2", platform::FileOp::Look, "2_PRINT2.ixi"},
+        {"the look at PRINT.ixi", "", platform::FileOp::Look, "PRINT.ixi"},
+        {"the read of PRINT.ixi", "", platform::FileOp::Read, "PRINT.ixi"},
+        {"the read of profile 1", "", platform::FileOp::Read, "1_PRINT2.ixi"},
+        {"the look at profile 2", "", platform::FileOp::Look, "2_PRINT2.ixi"},
+        {"the look at free slot 3", "", platform::FileOp::Look, "3_PRINT2.ixi"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder f;
+        writeBytes(f.file("PRINT.ixi"), print);
+        writeBytes(f.file("1_PRINT2.ixi"), other);
+        writeBytes(f.file("2_PRINT2.ixi"), other);
+        // The named file's operation of that kind fails, the last of them
+        // where the choice comes to it more than once.
+        int seen = 0;
+        const int failAt = c.name == "3_PRINT2.ixi" ? 2 : 1;
+        platform::setFileFaultHook([&](platform::FileOp op) {
+            return op == c.op && QFileInfo(platform::faultName()).fileName() == c.name && ++seen == failAt ? EIO
+                                                                                                          : 0;
+        });
+        const maintenance::FirstSlot first = maintenance::chooseFirstSlot(f.path(), c.selectBtn);
+        platform::setFileFaultHook({});
+        for (const char* name : {"PRINT.ixi", "1_PRINT2.ixi", "2_PRINT2.ixi"})
+            platform::noteRead(f.file(name), false);
+        EXPECT_EQ(seen, failAt);
+        EXPECT_EQ(first.slot, 0);
+        ASSERT_TRUE(first.untold.has_value());
+        EXPECT_EQ(first.untold->path, f.file(c.name));
+        EXPECT_EQ(first.untold->cause, platform::errnoWords(EIO));
+        EXPECT_FALSE(QFileInfo::exists(f.file("3_PRINT2.ixi")));
+        EXPECT_EQ(readBytes(f.file("1_PRINT2.ixi")), other);
+        EXPECT_EQ(readBytes(f.file("2_PRINT2.ixi")), other);
     }
 }
 

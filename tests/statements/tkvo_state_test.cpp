@@ -130,6 +130,31 @@ TEST(StatementClose, AFileWhoseReadFailedAtTheOpenIsLeft) {
     }
 }
 
+// Every value the window takes from "KVO.ixi" comes from the one read that
+// placed it: a later read that fails gives no default for any of them
+// (the size as large as the screen, the grid's height) that the close
+// would then write back.
+TEST(StatementOpen, EveryValueOfItsPlaceFileComesFromOneRead) {
+    const QByteArray stored = "[TOP]=3\r\n[LEFT]=4\r\n[WIDTH]=700\r\n[HEIGHT]=600\r\n[SG_WIDTH]=600\r\n"
+                              "[SG_HEIGHT]=200\r\n[MAXIMIZED]=1\r\n";
+    const auto opened = [&](bool laterReadsFail) {
+        int opens = 0;
+        platform::setFileFaultHook([&](platform::FileOp op) {
+            if (op != platform::FileOp::Open || platform::faultName() != "KVO.ixi") return 0;
+            return ++opens > 1 && laterReadsFail ? EIO : 0;
+        });
+        const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
+        auto w = std::make_unique<Window>(
+            [&](const QString& folder) { testing_support::writeBytes(folder + "KVO.ixi", stored); });
+        platform::setFileFaultHook({});
+        platform::noteRead(w->main.folder + "KVO.ixi", false);
+        return std::make_pair((*w)->closedMaximised(), (*w)->SG0->height());
+    };
+    const auto clean = opened(false);
+    EXPECT_TRUE(clean.first);
+    EXPECT_EQ(opened(true), clean);
+}
+
 TEST(StatementClose, TheBoxesOfTheLastCloseComeBackAtTheFirstActivation) {
     ScriptedDialogs dialogs;
     Window w([](const QString& folder) {

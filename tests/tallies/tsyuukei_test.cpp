@@ -8,6 +8,7 @@
 #include "controls/window_state.h"
 #include "fake_printer_wrapper.h"
 #include "lookup/fake_slip_window.h"
+#include "platform/file_faults.h"
 #include "platform/picture_format.h"
 #include "platform/printer_wrapper.h"
 #include "platform/text_file.h"
@@ -28,6 +29,7 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
+#include <cerrno>
 #include <memory>
 
 using lookup_fixture::FakeSlipWindow;
@@ -370,6 +372,30 @@ TEST(AnnualTallyWindow, GeometryFileAtCloseAndGarbageRead) {
     for (int i = 0; i < 6; ++i)
         EXPECT_TRUE(lines[i].startsWith(keys[i])) << lines[i].toStdString();
     EXPECT_EQ(lines[5], "[SG_HEIGHT]=" + QString::number(a.w->SG1->height()));
+}
+
+// The grid's height comes from the read that placed the window: a later
+// read of "NENKAN.ixi" that fails gives it no default.
+TEST(AnnualTallyWindow, TheGridHeightComesFromThePlacesOneRead) {
+    const auto gridHeight = [](bool laterReadsFail) {
+        int opens = 0;
+        platform::setFileFaultHook([&](platform::FileOp op) {
+            if (op != platform::FileOp::Open || platform::faultName() != "NENKAN.ixi") return 0;
+            return ++opens > 1 && laterReadsFail ? EIO : 0;
+        });
+        const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
+        Annual a([](const QString& folder) {
+            fixture(folder);
+            testing_support::writeBytes(folder + "NENKAN.ixi", "[TOP]=0\r\n[LEFT]=0\r\n[WIDTH]=900\r\n"
+                                                               "[HEIGHT]=700\r\n[SG_HEIGHT]=240\r\n");
+        });
+        platform::setFileFaultHook({});
+        platform::noteRead(a.file("NENKAN.ixi"), false);
+        return a.w->SG1->height();
+    };
+    const int clean = gridHeight(false);
+    EXPECT_EQ(clean, 240);
+    EXPECT_EQ(gridHeight(true), clean);
 }
 
 TEST(AnnualTallyWindow, EnlargingAddsWholeRows) {
