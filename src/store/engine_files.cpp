@@ -285,6 +285,7 @@ int accept(Opening& o, int fd, bool writing) {
     if (copy < 0) {
         const int error = errno;
         ::close(fd);
+        o.accepted = -1;
         errno = error;
         return -1;
     }
@@ -408,7 +409,12 @@ int judgedOpen(Opening& o, const char* path, int flags, int mode) {
     if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
         return refusedCall(o, problemOf(unreadableWords(errno)));
     if (!o.side) return opened.release();
-    return accept(o, opened.release(), writing);
+    // A journal whose descriptor could not be kept is refused with why:
+    // opened again to read only, as the engine would try, it would take
+    // writes it cannot hold and say those failures in its place.
+    const int accepted = accept(o, opened.release(), writing);
+    if (accepted < 0) return refusedCall(o, problemOf(unreadableWords(errno)));
+    return accepted;
 }
 
 // What became of a removal of a file beside a database. NotOurs: what
@@ -586,20 +592,23 @@ int fileRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
 }
 int fileWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
     forgetLook();
-    if (asLayerFile(f)->database && !engineOpGoesOn(platform::FileOp::Write)) return SQLITE_IOERR_WRITE;
+    if (asLayerFile(f)->database && !engineOpGoesOn(platform::FileOp::Write)) return noted(SQLITE_IOERR_WRITE);
     errno = 0;
     return noted(realOf(f)->pMethods->xWrite(realOf(f), buffer, amount, offset));
 }
 int fileTruncate(sqlite3_file* f, sqlite3_int64 size) {
     forgetLook();
-    if (asLayerFile(f)->database && !engineOpGoesOn(platform::FileOp::Truncate)) return SQLITE_IOERR_TRUNCATE;
-    return realOf(f)->pMethods->xTruncate(realOf(f), size);
+    if (asLayerFile(f)->database && !engineOpGoesOn(platform::FileOp::Truncate))
+        return noted(SQLITE_IOERR_TRUNCATE);
+    errno = 0;
+    return noted(realOf(f)->pMethods->xTruncate(realOf(f), size));
 }
 int fileSync(sqlite3_file* f, int flags) {
     forgetLook();
     // The usual layer syncs by itself, not through its system calls.
-    if (!call::goesOn(platform::SystemCall::Sync)) return SQLITE_IOERR_FSYNC;
-    return realOf(f)->pMethods->xSync(realOf(f), flags);
+    if (!call::goesOn(platform::SystemCall::Sync)) return noted(SQLITE_IOERR_FSYNC);
+    errno = 0;
+    return noted(realOf(f)->pMethods->xSync(realOf(f), flags));
 }
 // Asked between a look and the open that follows it: the look is kept.
 int fileSize(sqlite3_file* f, sqlite3_int64* size) {

@@ -67,7 +67,9 @@ SqliteError engineFailure(int rc, sqlite3* db) {
         const QString problem = databaseFileProblem(path);
         if (!problem.isEmpty()) return SqliteError(rc, message, problem);
         cause = describeSqliteError(rc);
-        const int error = db ? sqlite3_system_errno(db) : 0;
+        // The failed call the file layer noted is this failure's; the
+        // engine's own record of errno may be of a later call, or of none.
+        const int error = failedCallError() != 0 ? failedCallError() : db ? sqlite3_system_errno(db) : 0;
         // A file not there is what the engine's own words say already.
         if (error != 0 && primary != SQLITE_FULL && !(primary == SQLITE_CANTOPEN && error == ENOENT))
             cause += QStringLiteral("\r\n") + platform::errnoWords(error);

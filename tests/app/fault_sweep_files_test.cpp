@@ -295,14 +295,7 @@ QList<Reply> copyReplies(void* p) {
 Action conversionCopy() {
     Action a;
     a.name = "変換's copy with the parts lists";
-    a.known = {
-        {false, int(platform::FileOp::Look), 0,
-         "a look at the shared folder's database that could not tell lets the copy replace it",
-         QStringLiteral("Tamv.tvd")},
-        engineOpenCause(),
-        {false, int(platform::FileOp::Write), 0, "a write the copy could not make is said with no cause"},
-        {true, int(platform::SystemCall::Sync), 0,
-         "the copy says no cause where the engine's sync of the shared database failed"}};
+    a.known = {engineOpenCause()};
     a.prepare = [] { return std::make_shared<CopyWorld>(); };
     a.reset = [](void* p) {
         copyWorld(p).slips.reset();

@@ -289,12 +289,10 @@ Action initialise() {
     Action a;
     a.name = "初期化";
     a.known = {engineOpenCause()};
-    for (const platform::SystemCall call : {platform::SystemCall::Read, platform::SystemCall::Write,
-                                            platform::SystemCall::Sync, platform::SystemCall::Truncate})
-        a.known.push_back(
-            {true, int(call), 0,
-             "the emptying, where the engine's read, write, sync or cut of the database failed, names the "
-             "engine's words without the system's"});
+    for (const platform::SystemCall call : {platform::SystemCall::Read, platform::SystemCall::Write})
+        a.known.push_back({true, int(call), 0,
+                           "the emptying, where the engine's read or write of a file of its own beside "
+                           "the database failed, names the engine's words without the system's"});
     a.toFail = [](const std::vector<Operation>& seen) { return sampledStretches(seen, 8); };
     a.replies = {{kInitQuestion, 6}, {QStringLiteral("本当に削除しますか？"), 6}};
     a.quiet = {kInitQuestion, QStringLiteral("本当に削除しますか？"), kInitialised};
