@@ -7,13 +7,6 @@
 #include <cerrno>
 
 namespace maintenance {
-namespace {
-
-QList<QByteArray> linesOf(const QString& path) {
-    return platform::splitLines(platform::readFileBytes(path).valueOrDefaults(QByteArray()));
-}
-
-} // namespace
 
 QString profileFileName(int slot) {
     return QString::number(slot) + QStringLiteral("_PRINT2.ixi");
@@ -39,10 +32,6 @@ bool COPY_FILE(const QString& source, const QString& dest, QString* cause) {
     if (platform::writeFileBytes(dest, bytes.value(), true)) return true;
     if (cause) *cause = platform::errnoWords(errno, true);
     return false;
-}
-
-bool sameFileLines(const QString& a, const QString& b) {
-    return linesOf(a) == linesOf(b);
 }
 
 platform::Found<bool> fileHoldsLines(const QString& path, const QByteArray& bytes) {

@@ -34,9 +34,6 @@ QString sampleLine();
 // or dest not written; then why into cause, when given.
 bool COPY_FILE(const QString& source, const QString& dest, QString* cause = nullptr);
 
-// The two files' lines are the same, byte for byte; a missing or unreadable
-// file has no lines.
-bool sameFileLines(const QString& a, const QString& b);
 // Whether the file's lines are these bytes' lines (a missing file has no
 // lines); a failure with its cause when the file could not be read.
 platform::Found<bool> fileHoldsLines(const QString& path, const QByteArray& bytes);
