@@ -5,12 +5,14 @@
 #include "platform/file_faults.h"
 #include "platform/look.h"
 #include "platform/text_codec.h"
+#include "store/lock_directory.h"
 #include "store/lock_notice.h"
 #include "test_support.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <initializer_list>
@@ -482,6 +484,53 @@ TEST(PartsListLock, AWriteWhoseLockWasTakenOverMeanwhileDoesNotLand) {
     // The other's lock stays as it is; no temporary is left.
     EXPECT_TRUE(QFileInfo::exists(lock + "/4242@another-computer.invalid"));
     EXPECT_EQ(QDir(parts.path()).entryList(QDir::Files), QStringList{"BUHIN1_2.LST"});
+}
+
+// A write that stalls on the share just before its rename, for longer
+// than the lock's limit, keeps its lock the whole time: another
+// installation that wants the list meanwhile times out and never watches
+// the lock's stamp stand still for the limit (as another computer judges
+// it), and the stalled list lands, as its save then says.
+TEST(PartsListLock, AWriteStalledPastTheLimitKeepsItsLockAndLands) {
+    ScriptedDialogs dialogs;
+    TempFolder parts;
+    writeBytes(parts.file("BUHIN1_3.LST"), "1,,old,,,,,,,,,\r\n");
+    store::LockSettings other = store::partsLock(parts.path(), 1, 3);
+    other.retries = 10; // a short wait
+    other.timeOutNotice = false;
+    const auto stall = std::chrono::milliseconds(other.staleSeconds * 1000 + 1500);
+    const QString lock = parts.file("__BHN_BUSY__1_3");
+    bool stalled = false;
+    store::LockResult othersTake = store::LockResult::Taken;
+    bool sawItStale = false;
+    platform::setFileFaultHook([&](platform::FileOp op) {
+        // The list's rename: the lock stands at its name by then.
+        if (op != platform::FileOp::Rename || !QFileInfo(lock).isDir() || stalled) return 0;
+        stalled = true;
+        std::atomic<bool> over{false};
+        std::thread another([&] {
+            store::LockDirectory taker(other);
+            othersTake = taker.take();
+            if (store::lockTaken(othersTake)) taker.release();
+            while (!over && !sawItStale) {
+                sawItStale = taker.DEAD_LOCK_CHK();
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        std::this_thread::sleep_for(stall);
+        over = true;
+        another.join();
+        return 0;
+    });
+    const lookup::PartsWrite r = lookup::writePartsList(parts.path(), 1, 3, {row({"1", "", "new"})});
+    platform::setFileFaultHook({});
+    ASSERT_TRUE(stalled);
+    EXPECT_EQ(othersTake, store::LockResult::TimedOut);
+    EXPECT_FALSE(sawItStale);
+    EXPECT_EQ(r, lookup::PartsWrite::Written);
+    EXPECT_EQ(readBytes(parts.file("BUHIN1_3.LST")), "1,,new,,,,,,,,,\r\n");
+    EXPECT_EQ(dialogs.shown(), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(lock));
 }
 
 } // namespace
