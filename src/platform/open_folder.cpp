@@ -427,12 +427,12 @@ int OpenFolder::createFile(const QString& name, FileAccess access) const {
 Found<QByteArray> OpenFolder::readFile(const QString& name, qint64 maxBytes) const {
     const FaultNameScope named(name);
     Found<QByteArray> read = readFileOnce(name, maxBytes);
-    // What stands there that is not the program's own (a refusal) or is
-    // too large is not the file's content either, but no read failed at
-    // it. Every error the system gave is a failed read, EPERM too.
+    // What stands there that is not the program's own (a refusal) is not
+    // the file's content, but no read failed at it. Every error the system
+    // gave is a failed read, EPERM too, and so is a file too large to be
+    // read: what is made without it must not replace it.
     if (isPlainName(name))
-        noteRead(pathOf(name), read.failed() && !read.refused() && read.error() != EFBIG,
-                 read.failed() ? read.error() : 0);
+        noteRead(pathOf(name), read.failed() && !read.refused(), read.failed() ? read.error() : 0);
     return read;
 }
 

@@ -225,8 +225,9 @@ Found<QByteArray> readSettingsBytes(const QString& path) {
     }
     if (!e.plainFile()) return refusalOf<QByteArray>(ownershipOf(e));
     if (e.size > kMaxSettingsFileBytes) {
-        // Read for every key, such a file would hold up every window that
-        // opens: say it once and read it as empty.
+        // Such a file would hold up every window that opens: say it once,
+        // and take it as a read that failed, so that nothing made without
+        // it replaces it.
         static QMutex mutex;
         static QSet<QString> told;
         const QString seen = path + QLatin1Char('|') + QString::number(e.size) + QLatin1Char('|') +
@@ -237,6 +238,7 @@ Found<QByteArray> readSettingsBytes(const QString& path) {
             first = !told.contains(seen);
             told.insert(seen);
         }
+        noteRead(path, true, EFBIG);
         if (first)
             showNotice(QStringLiteral("設定ファイル [ ") + path +
                        QStringLiteral(" ] は大きすぎるため読み込みません。\r\n\r\n") +
