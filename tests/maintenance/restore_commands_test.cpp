@@ -2,6 +2,7 @@
 // program wrote itself, archives it refuses whole, also on a shared folder.
 #include "app/settings_link.h"
 #include "controls/string_grid.h"
+#include "first_failure.h"
 #include "lock_held_elsewhere.h"
 #include "maintenance/archive_bytes.h"
 #include "maintenance/data_commands_fixture.h"
@@ -889,6 +890,44 @@ TEST(RestoreShared, AShareFolderThatCannotBeLookedAtIsSaidWithWhy) {
     }
     // The look of the question about the share among them.
     EXPECT_TRUE(copiesStayed);
+}
+
+// The archive's "NETWORK.ixi" names the share the restore reaches: one that
+// could not be read stops the restore before anything changes, named with
+// why, and is never taken for an archive without a share.
+TEST(RestoreShared, AnArchivedNetworkFileThatCannotBeReadStopsTheRestore) {
+    for (const platform::FileOp op : {platform::FileOp::Open, platform::FileOp::Read})
+        for (const int error : {EIO, EACCES, EPERM, ESTALE}) {
+            SCOPED_TRACE(std::to_string(int(op)) + " " + std::to_string(error));
+            SharedSetup shared;
+            StartedWindow w(shared.prepare(true));
+            w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(1, '共有の昨日')");
+            const QString archive = backupNow(w, "shared.Tamvbak");
+            w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(2, '共有の今日')");
+            const QByteArray share = readBytes(shared.dbPath());
+            QStringList before;
+            std::unique_ptr<testing_support::FirstOperationOnFails> fails;
+            auto s = openSettings(w);
+            // The archive's members are read after the pick.
+            s->OpenDialog1 = [&](const QString&, QString& path) {
+                before = folderState(w.folder);
+                fails = std::make_unique<testing_support::FirstOperationOnFails>("NETWORK.ixi", op, error);
+                path = archive;
+                return true;
+            };
+            ScriptedDialogs dialogs({6, 6, 6, 6, 6, 6});
+            s->SpeedButton23Click();
+            ASSERT_TRUE(fails && fails->failed());
+            fails.reset();
+            EXPECT_EQ(dialogs.messages(),
+                      restoreMessages({"リストアできませんでした。\r\n\r\nMIRUSOKA請求書2014を終了します。\r\n\r\n"
+                                       "バックアップファイル [ " +
+                                       archive + " ] の NETWORK.ixi を読み込めませんでした。\r\n" +
+                                       platform::errnoWords(error) + "\r\n\r\nデータは変更していません。"}));
+            EXPECT_EQ(folderState(w.folder), before);
+            EXPECT_EQ(readBytes(shared.dbPath()), share);
+            EXPECT_EQ(value(shared.dbPath(), "SELECT group_concat(name1) FROM kvo1"), "共有の昨日,共有の今日");
+        }
 }
 
 TEST(RestoreShared, AnArchiveOfAnotherShareCopiesNothing) {

@@ -1246,7 +1246,8 @@ TEST_P(MemberCredential, ComesFromTheSettingsOrIsTheMakersOwn) {
     ScriptedDialogs dialogs({6, 6});
     Updater updater(host, rec.reach(site.server.base()));
     EXPECT_TRUE(updater.HTTP_UPDATE(false));
-    EXPECT_EQ(maintenance::memberCredential(host.settingsFolder), QString::fromLatin1(c.credential));
+    EXPECT_EQ(maintenance::memberCredential(platform::SettingsRead::of(host.settingsFolder + "UPDATE.ixi")),
+              QString::fromLatin1(c.credential));
     const QByteArray sent = "Basic " + (c.credential + ':' + c.credential).toBase64();
     ASSERT_EQ(site.asked(), kWholeRun);
     for (const HttpTestRequest& r : site.server.requests())

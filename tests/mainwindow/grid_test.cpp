@@ -3,6 +3,7 @@
 #include "controls/string_grid.h"
 #include "controls/tsanumedit.h"
 #include "grid_fixture.h"
+#include "first_failure.h"
 #include "mainwindow/main_settings.h"
 #include "platform/text_codec.h"
 #include "platform/text_file.h"
@@ -23,6 +24,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QToolButton>
+#include <cerrno>
 #include <stdexcept>
 
 using grid_fixture::ActiveWindow;
@@ -1020,6 +1022,34 @@ TEST(GridPresets, MissingFiles) {
         EXPECT_FALSE(QFile::exists(w.folder + "SEL_WIDTH1.ixi"));
     }
     EXPECT_EQ(widths(w->SG1), before);
+}
+
+// A preset whose file could not be written is not said registered: the
+// file is named with why, and what it held stays.
+TEST(GridPresets, ASaveThatFailedIsNamedWithItsCause) {
+    struct Case {
+        platform::FileOp at;
+        int error;
+    };
+    StartedWindow w;
+    const QString file = w.folder + "SEL_WIDTH1.ixi";
+    const QByteArray before = platform::toCp932("[品名幅]=300\r\n");
+    for (const Case c : {Case{platform::FileOp::Create, ENOSPC}, Case{platform::FileOp::Write, ENOSPC},
+                         Case{platform::FileOp::Create, EACCES}, Case{platform::FileOp::Create, EROFS},
+                         Case{platform::FileOp::Rename, EROFS}}) {
+        SCOPED_TRACE(std::to_string(int(c.at)) + " " + std::to_string(c.error));
+        testing_support::writeBytes(file, before);
+        ScriptedDialogs dialogs({6});
+        {
+            const testing_support::FirstOperationFails fails(c.at, c.error);
+            w->N25Click();
+            ASSERT_TRUE(fails.failed());
+        }
+        EXPECT_EQ(dialogs.messages(),
+                  (QStringList{"現在表示のセル幅設定をセル幅設定１に保存します。\r\nよろしいですか？",
+                               platform::unwrittenFileNotice(file, c.error)}));
+        EXPECT_EQ(testing_support::readBytes(file), before);
+    }
 }
 
 // ---------------------------------------------------------------- the grid following the window
