@@ -915,7 +915,7 @@ TEST(RestoreShared, AnArchivedNetworkFileThatCannotBeReadStopsTheRestore) {
                 path = archive;
                 return true;
             };
-            ScriptedDialogs dialogs({6, 6, 6, 6, 6, 6});
+            ScriptedDialogs dialogs({6, 6, 6, 6});
             s->SpeedButton23Click();
             ASSERT_TRUE(fails && fails->failed());
             fails.reset();

@@ -3,8 +3,8 @@
 #include "controls/string_grid.h"
 #include "controls/tsanumedit.h"
 #include "grid_fixture.h"
-#include "first_failure.h"
 #include "mainwindow/main_settings.h"
+#include "platform/file_faults.h"
 #include "platform/text_codec.h"
 #include "platform/text_file.h"
 #include "test_support.h"
@@ -1024,30 +1024,29 @@ TEST(GridPresets, MissingFiles) {
     EXPECT_EQ(widths(w->SG1), before);
 }
 
-// A preset whose file could not be written is not said registered: the
-// file is named with why, and what it held stays.
+// A preset whose file could not be written (a full disk, a read-only
+// folder or disk: every write fails) is not said registered: the file is
+// named with why, and what it held stays.
 TEST(GridPresets, ASaveThatFailedIsNamedWithItsCause) {
-    struct Case {
-        platform::FileOp at;
-        int error;
-    };
     StartedWindow w;
     const QString file = w.folder + "SEL_WIDTH1.ixi";
     const QByteArray before = platform::toCp932("[品名幅]=300\r\n");
-    for (const Case c : {Case{platform::FileOp::Create, ENOSPC}, Case{platform::FileOp::Write, ENOSPC},
-                         Case{platform::FileOp::Create, EACCES}, Case{platform::FileOp::Create, EROFS},
-                         Case{platform::FileOp::Rename, EROFS}}) {
-        SCOPED_TRACE(std::to_string(int(c.at)) + " " + std::to_string(c.error));
+    for (const int error : {ENOSPC, EACCES, EROFS, EIO}) {
+        SCOPED_TRACE(error);
         testing_support::writeBytes(file, before);
-        ScriptedDialogs dialogs({6});
-        {
-            const testing_support::FirstOperationFails fails(c.at, c.error);
-            w->N25Click();
-            ASSERT_TRUE(fails.failed());
-        }
+        ScriptedDialogs dialogs({6, 6});
+        int writes = 0;
+        platform::setFileFaultHook([&](platform::FileOp op) {
+            if (op != platform::FileOp::Write) return 0;
+            ++writes;
+            return error;
+        });
+        w->N25Click();
+        platform::setFileFaultHook({});
+        EXPECT_GT(writes, 0);
         EXPECT_EQ(dialogs.messages(),
                   (QStringList{"現在表示のセル幅設定をセル幅設定１に保存します。\r\nよろしいですか？",
-                               platform::unwrittenFileNotice(file, c.error)}));
+                               platform::unwrittenFileNotice(file, error)}));
         EXPECT_EQ(testing_support::readBytes(file), before);
     }
 }
