@@ -24,8 +24,9 @@ QString partsFolderFrom(const QString& settingsFolder, const platform::SettingsR
 }
 
 QString networkUnreadNotice(const platform::SettingsRead& network, const QString& consequence) {
-    return QStringLiteral("設定ファイル [ ") + network.path() + QStringLiteral(" ] を読み込めなかったため、") +
-           consequence + (network.cause().isEmpty() ? QString() : QStringLiteral("\r\n") + network.cause());
+    return QStringLiteral("設定ファイル [ ") + network.path() +
+           QStringLiteral(" ] を読み込めなかったため、") + consequence +
+           (network.cause().isEmpty() ? QString() : QStringLiteral("\r\n") + network.cause());
 }
 
 QString partsFolderUnknownNotice(const platform::SettingsRead& network) {

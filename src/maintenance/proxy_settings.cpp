@@ -56,9 +56,8 @@ platform::LinesWrite writeProxyFile(const QString& settingsFolder, const ProxySe
 }
 
 ProxySettings proxyFileHolds(const ProxySettings& typed) {
-    const QString path = QStringLiteral("/") + kProxyFile;
-    return proxySettingsOf(
-        platform::SettingsRead::fromBytes(path, platform::toCp932(proxyLines(typed).join(QStringLiteral("\r\n")))));
+    return proxySettingsOf(platform::SettingsRead::fromBytes(
+        kProxyFile, platform::toCp932(proxyLines(typed).join(QStringLiteral("\r\n")))));
 }
 
 ProxyRemove removeProxyFile(const QString& settingsFolder) {

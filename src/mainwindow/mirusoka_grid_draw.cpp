@@ -533,8 +533,8 @@ void savePreset(TMIRUSOKA& w, int preset) {
         if (k.col == 2 && kind > 0) width -= kind + 1;
         lines << QString::fromUtf8(k.key) + QString::number(width);
     }
-    const platform::LinesWrite written =
-        platform::writeLinesCp932Checked(w.SettingsFolder + QStringLiteral("SEL_WIDTH%1.ixi").arg(preset), lines);
+    const platform::LinesWrite written = platform::writeLinesCp932Checked(
+        w.SettingsFolder + QStringLiteral("SEL_WIDTH%1.ixi").arg(preset), lines);
     // Said registered only once the file holds it; else the file and why.
     platform::showNotice(written ? QStringLiteral("登録しました。") : platform::writeFailureNotice(written));
 }

@@ -627,9 +627,10 @@ TEST(SettingsConversion, ASourceThatCouldNotBeReadIsSaidWithItsCause) {
             c->settingsConvert();
             EXPECT_TRUE(fails.failed());
         }
-        const QString said = error == ENOENT ? "[ PRINT.ixi ] はファイルが見つかりませんでした。"
-                                             : "[ " + old.file("print.ini") + " ] を読み込めませんでした。\r\n" +
-                                                   platform::errnoWords(error);
+        const QString said = error == ENOENT
+                                 ? "[ PRINT.ixi ] はファイルが見つかりませんでした。"
+                                 : "[ " + old.file("print.ini") + " ] を読み込めませんでした。\r\n" +
+                                       platform::errnoWords(error);
         EXPECT_EQ(dialogs.messages(),
                   (QStringList{"各種設定をコンバートします。\r\n\r\nコンバートを実行しますか？", said,
                                "コンバートを終了しました。"}));
@@ -672,17 +673,21 @@ TEST(ConversionSettings, AFailedReadAsTheWindowOpensIsSaidOnceAndNothingStandsIn
                 }
                 QStringList said;
                 if (!readWell)
-                    said << platform::unreadSettingsNotice(platform::ReadOrigin::failure(
-                        w.folder + name, error, platform::errnoWords(error)));
+                    said << platform::unreadSettingsNotice(
+                        platform::ReadOrigin::failure(w.folder + name, error, platform::errnoWords(error)));
                 EXPECT_EQ(dialogs.messages(), said);
+                // Read well now, as by any other reader: what the window
+                // holds still stood in for the file.
+                ASSERT_TRUE(platform::readFileBytes(w.folder + name).found());
                 EXPECT_EQ((*c)->SB[1]->text(), networkFailed ? QString() : shared.share.path());
                 if (!fshellFailed) EXPECT_EQ((*c)->listedFolder(), QDir::cleanPath(chosen.path()));
                 // The parts commands: in no place that was not read.
                 c->pick(old.path(), {"BUMON0.LST"});
                 (*c)->N4Click();
                 if (networkFailed) {
-                    said << "設定ファイル [ " + w.folder + "NETWORK.ixi ] を読み込めなかったため、"
-                            "部品データの場所が分かりません。\r\n" +
+                    said << "設定ファイル [ " + w.folder +
+                                "NETWORK.ixi ] を読み込めなかったため、"
+                                "部品データの場所が分かりません。\r\n" +
                                 platform::errnoWords(error);
                     EXPECT_EQ(dialogs.messages(), said);
                     EXPECT_FALSE(QFileInfo::exists(shared.share.file("BUMON0.LST")));
@@ -694,8 +699,10 @@ TEST(ConversionSettings, AFailedReadAsTheWindowOpensIsSaidOnceAndNothingStandsIn
                 }
                 (*c)->close();
                 EXPECT_EQ(readBytes(w.folder + "NETWORK.ixi"), network);
-                if (fshellFailed) EXPECT_EQ(readBytes(w.folder + "FSHELL.ixi"), fshell);
-                else EXPECT_NE(readBytes(w.folder + "FSHELL.ixi"), fshell);
+                if (fshellFailed)
+                    EXPECT_EQ(readBytes(w.folder + "FSHELL.ixi"), fshell);
+                else
+                    EXPECT_NE(readBytes(w.folder + "FSHELL.ixi"), fshell);
             }
 }
 

@@ -227,12 +227,14 @@ TEST(ProxyDialog, AFailedReadAsItOpensLeavesTheFileAndSaysWhy) {
                 continue;
             }
             const QString path = o->home.file("PROXY.ixi");
-            const QString unread =
-                platform::unreadSettingsNotice(platform::ReadOrigin::failure(path, error, platform::errnoWords(error)));
+            const QString unread = platform::unreadSettingsNotice(
+                platform::ReadOrigin::failure(path, error, platform::errnoWords(error)));
             EXPECT_EQ(dialogs.messages(), QStringList{unread});
             EXPECT_EQ((*o)->URL->text(), "");
             EXPECT_EQ((*o)->PORT->text(), "");
-            // 登録 of what was typed over the empty edits writes nothing.
+            // Read well now, as by any other reader: the edits still stood
+            // in for the file. 登録 of what was typed over them writes nothing.
+            ASSERT_TRUE(platform::readFileBytes(path).found());
             (*o)->URL->setText("10.0.0.1");
             (*o)->PORT->setText("3128");
             (*o)->SpeedButton1Click();
@@ -244,6 +246,20 @@ TEST(ProxyDialog, AFailedReadAsItOpensLeavesTheFileAndSaysWhy) {
                                    "[ " + path + " ]（読み込めなかったため、上書きしません）\r\n" +
                                        platform::errnoWords(error)}));
         }
+}
+
+// The close asks no read of the file whether it changed: one that failed
+// there would read as a proxy removed.
+TEST(ProxyDialog, AReadThatFailsAtTheCloseEndsNothing) {
+    for (const int error : {EIO, EACCES, ESTALE}) {
+        SCOPED_TRACE(error);
+        ScriptedDialogs dialogs;
+        Opened o(kProxyLines);
+        const testing_support::FirstOperationOnFails fails("PROXY.ixi", platform::FileOp::Open, error);
+        o->SpeedButton2Click();
+        EXPECT_EQ(o.ends, 0);
+        EXPECT_EQ(dialogs.messages(), QStringList());
+    }
 }
 
 TEST(ProxyDialog, PortsThatNameNoPortAreNotShown) {

@@ -919,14 +919,16 @@ TEST(RestoreShared, AnArchivedNetworkFileThatCannotBeReadStopsTheRestore) {
             s->SpeedButton23Click();
             ASSERT_TRUE(fails && fails->failed());
             fails.reset();
-            EXPECT_EQ(dialogs.messages(),
-                      restoreMessages({"リストアできませんでした。\r\n\r\nMIRUSOKA請求書2014を終了します。\r\n\r\n"
-                                       "バックアップファイル [ " +
-                                       archive + " ] の NETWORK.ixi を読み込めませんでした。\r\n" +
-                                       platform::errnoWords(error) + "\r\n\r\nデータは変更していません。"}));
+            EXPECT_EQ(
+                dialogs.messages(),
+                restoreMessages({"リストアできませんでした。\r\n\r\nMIRUSOKA請求書2014を終了します。\r\n\r\n"
+                                 "バックアップファイル [ " +
+                                 archive + " ] の NETWORK.ixi を読み込めませんでした。\r\n" +
+                                 platform::errnoWords(error) + "\r\n\r\nデータは変更していません。"}));
             EXPECT_EQ(folderState(w.folder), before);
             EXPECT_EQ(readBytes(shared.dbPath()), share);
-            EXPECT_EQ(value(shared.dbPath(), "SELECT group_concat(name1) FROM kvo1"), "共有の昨日,共有の今日");
+            EXPECT_EQ(value(shared.dbPath(), "SELECT group_concat(name1) FROM kvo1"),
+                      "共有の昨日,共有の今日");
         }
 }
 

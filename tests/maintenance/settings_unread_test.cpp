@@ -134,7 +134,9 @@ TEST(SettingsWindowAfterAFailedRead, NetworkFileNamesNoPartsFolderAndNoShareInIt
             // The restore asks nothing and backs nothing up.
             window->SpeedButton23Click();
             said << "設定ファイル [ " + window.file("NETWORK.ixi") +
-                        " ] を読み込めなかったため、ネットワークのデータベースを確認できません。リストアしません。\r\n" +
+                        " ] "
+                        "を読み込めなかったため、ネットワークのデータベースを確認できません。リストアしません"
+                        "。\r\n" +
                         cause;
             EXPECT_EQ(dialogs.messages(), said);
             EXPECT_FALSE(QFileInfo::exists(window.file("BACKUP")));
