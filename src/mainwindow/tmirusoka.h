@@ -8,6 +8,7 @@
 #include "mainwindow/status_panels.h"
 #include "mainwindow/window_links.h"
 #include "platform/printer_wrapper.h"
+#include "platform/settings_read.h"
 #include "platform/text_file.h"
 #include "preview/page_recorder.h"
 #include "preview/preview_sender.h"
@@ -759,7 +760,7 @@ private:
     // Creation (run by the constructor) and the first activation.
     void FormCreate();
     // Settings and list files of the main window.
-    void SET2_YOMIKOMI();
+    void SET2_YOMIKOMI(const platform::SettingsRead& set2);
     void SEIKYUU_YOMIKOMI();
     void COMBO_YOMIKOMI(QComboBox* box, const QString& path);
     // Where what the window holds of its settings and list files came
@@ -768,9 +769,11 @@ private:
     // the box that holds them.
     platform::ReadOrigin set2From_;
     platform::ReadOrigin seikyuuFrom_;
+    platform::ReadOrigin counterFrom_;
     QHash<const QComboBox*, platform::ReadOrigin> listsFrom_;
-    // A value of "SET2.ixi" read after the start's first read of it.
-    QString set2Value(const QString& key);
+    // "PRINT.ixi" as the start read it: its captions and flags, and the
+    // first activation's tax mode and rounding; let go once those are made.
+    platform::SettingsRead startPrint_;
     // Tax rate of the slip date.
     void SET_ZEIRITU();
     void DTP1Change();
@@ -801,7 +804,8 @@ private:
     // Column widths.
     // Width of a slip-grid column at creation and after the default command.
     static int SG1DesignWidth(int col, bool kindColumn, bool shapeShown);
-    void SET_SG1_COL_WIDTH();
+    // The widths "SET2.ixi" keeps, from the start's read of it.
+    void SET_SG1_COL_WIDTH(const platform::SettingsRead& set2);
     void SunpouClick();
     void SpeedButton24Click();
     void FormResize();
@@ -859,9 +863,14 @@ private:
     // -- Header fields, clearing, tax controls
     controls::TCompoString* CompoString1 = nullptr; // reading of NAME1
     // Default tax mode of the layout settings: 0 外税, 1 内税, 2 非課税, -1 none.
+    static int layoutTaxMode(const platform::SettingsRead& print);
+    // The same from a read of its own of "PRINT.ixi".
     int layoutTaxMode() const;
-    // Selects that tax mode (外税 when none) and the rounding of "[HASUU_CHK]=".
-    void applyLayoutTaxDefaults();
+    // Rounding of the layout settings' "[HASUU_CHK]=": 0, 1 or 2.
+    static int layoutRounding(const platform::SettingsRead& print);
+    // Selects that tax mode (外税 when none) and rounding, once a read of
+    // "PRINT.ixi" that failed has been said.
+    void applyLayoutTaxDefaults(const platform::SettingsRead& print);
     QString ZEIRITU_CHK() const;
     void ZEI_RITUChange();
     // The date control set to date, with the date's text and rate.
@@ -1037,7 +1046,7 @@ private:
     // or staging stands in the settings folder, or the look for them could
     // not tell.
     bool restoreLeftStands();
-    bool openDatabase();
+    bool openDatabase(const platform::SettingsRead& network);
     bool probeDatabase();
     bool checkDatabase();
     void setupControls();
