@@ -1216,6 +1216,8 @@ TEST(StartupSettings, LayoutSettingsAreReadOnceAndAFailedReadIsSaid) {
         {
             const LayoutSettingsFault fault(f.failing, f.error, f.nth);
             mainwindow::TMIRUSOKA w;
+            // Said before the captions and flags are made from the defaults.
+            const QStringList toldAtCreation = dialogs.messages();
             w.FormActivate();
             ASSERT_FALSE(w.KIDOU_ERR);
             EXPECT_EQ(fault.opens, 1 + kOwnNumberPrefixReads);
@@ -1223,8 +1225,10 @@ TEST(StartupSettings, LayoutSettingsAreReadOnceAndAFailedReadIsSaid) {
                 EXPECT_EQ(fault.metAtOpen, 1);
             }
             const bool failed = failsTheRead(f, fault);
-            EXPECT_EQ(dialogs.messages(),
-                      failed ? QStringList{unreadLayoutNotice(folder, f.error)} : QStringList{});
+            const QStringList expected =
+                failed ? QStringList{unreadLayoutNotice(folder, f.error)} : QStringList{};
+            EXPECT_EQ(toldAtCreation, expected);
+            EXPECT_EQ(dialogs.messages(), expected);
             EXPECT_EQ(w.RIEKI_FLG, !failed);
             EXPECT_EQ(w.RUI_FLG, !failed);
             EXPECT_EQ(w.NOUHIN->text(), failed ? "納品書" : "納品書(控)");
