@@ -7,8 +7,8 @@
 // must have done what the action is for. After every run: what was said
 // became of the data is what became of it, no file whose read failed was
 // written over with what stood in for it, the run ended in time, and a
-// notice of a failure names its cause. Each test file holds a table of actions; this is the sweep
-// they share.
+// notice of a failure names its cause. Each test file holds a table of
+// actions; this is the sweep they share.
 #include "mainwindow/tmirusoka.h"
 #include "mainwindow/window_fixture.h"
 

@@ -152,10 +152,11 @@ bool namesACause(const QString& notice) {
 // page by page and statement by statement (a backup's copy, the check of a
 // staged file, an emptying): every operation of the door as
 // operationsToFail takes them, a long stretch of its reads every fourth,
-// the last and the first open and read of each file (firstAtItsFile); every open, sync, truncation and removal of the
-// engine's; and through a stretch of the engine's reads, writes, looks and
-// locks its first, every `every`-th and its last: one there fails the
-// statement or the copy it was made for in the same way as its neighbours.
+// the last and the first open and read of each file (firstAtItsFile);
+// every open, sync, truncation and removal of the engine's; and through a
+// stretch of the engine's reads, writes, looks and locks its first, every
+// `every`-th and its last: one there fails the statement or the copy it
+// was made for in the same way as its neighbours.
 std::vector<long> sampledStretches(const std::vector<Operation>& seen, long every) {
     // 0: taken always; 1: a read of the door's; 2: the engine's page work.
     const auto kind = [](const Operation& op) { return op.enginePageWork ? 2 : op.reads ? 1 : 0; };
@@ -408,12 +409,14 @@ Action restore() {
             EXPECT_EQ(slips, namesOf(kArchivedSlips, kArchivedTag)) << when;
             // Every other file of the archive in its place, as it holds it.
             TempFolder unpacked;
-            EXPECT_NO_THROW(store::DecompressFiles(folder + "BACKUP/" + kArchiveName, unpacked.path())) << when;
+            EXPECT_NO_THROW(store::DecompressFiles(folder + "BACKUP/" + kArchiveName, unpacked.path()))
+                << when;
             const QStringList members = QDir(unpacked.path()).entryList(QDir::Files | QDir::Hidden);
             EXPECT_TRUE(members.contains(QStringLiteral("SET2.ixi"))) << when;
             for (const QString& member : members) {
                 if (member == QStringLiteral("Tamv.tvd")) continue;
-                EXPECT_EQ(testing_support::readBytes(folder + member), testing_support::readBytes(unpacked.file(member)))
+                EXPECT_EQ(testing_support::readBytes(folder + member),
+                          testing_support::readBytes(unpacked.file(member)))
                     << when << ": " << member.toStdString();
             }
             // What it replaced can itself be restored.

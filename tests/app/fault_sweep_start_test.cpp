@@ -9,9 +9,9 @@
 #include "store/slip_record.h"
 #include "test_support.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
-#include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
 #include <algorithm>
@@ -107,7 +107,7 @@ struct StartWorld {
     bool shared = false;
     bool wentOn = false;
     bool closed = false;
-    QString dbPath; // the database the start worked on
+    QString dbPath;      // the database the start worked on
     bool opened = false; // the window holds that database open
     // What the start took from its settings files (SET2.ixi, SEIKYUU.ixi).
     QString settings;
@@ -223,7 +223,12 @@ QString checkStart(StartWorld& s, const Said& said, const std::string& when) {
         EXPECT_FALSE(said.notices.isEmpty()) << when << ": the start ended saying nothing";
         EXPECT_TRUE(s.closed) << when;
     }
-    return QStringLiteral("%1 %2 %3 %4 %5").arg(s.wentOn).arg(s.closed).arg(s.dbPath == s.db).arg(s.opened).arg(s.settings);
+    return QStringLiteral("%1 %2 %3 %4 %5")
+        .arg(s.wentOn)
+        .arg(s.closed)
+        .arg(s.dbPath == s.db)
+        .arg(s.opened)
+        .arg(s.settings);
 }
 
 Action start(bool onShare) {
@@ -279,5 +284,6 @@ TEST_P(TheStartSweep, KeepsTheDatabaseAndNamesTheCause) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Actions, TheStartSweep,
-                         ::testing::ValuesIn(partsOf({{"start", &localStart, 6}, {"start_on_a_share", &shareStart, 6}})),
+                         ::testing::ValuesIn(partsOf({{"start", &localStart, 6},
+                                                      {"start_on_a_share", &shareStart, 6}})),
                          [](const ::testing::TestParamInfo<SweepPart>& info) { return info.param.name(); });

@@ -45,9 +45,9 @@ Action newSlipSave() {
             s.db,
             "SELECT COUNT(*) || '/' || IFNULL(MAX(name1), '') || '/' || IFNULL(MAX(zeinuki), '') FROM kvo1",
             when);
-        const QString lines =
-            value(s.db, "SELECT IFNULL(group_concat(hinmei || ':' || skazu || ':' || tanka || ':' || skin), '') "
-                        "FROM kvo2");
+        const QString lines = value(
+            s.db, "SELECT IFNULL(group_concat(hinmei || ':' || skazu || ':' || tanka || ':' || skin), '') "
+                  "FROM kvo2");
         if (said.says(kSaved)) {
             EXPECT_EQ(stored, "1/新しい顧客/3000") << when;
             EXPECT_EQ(lines, "品物:2:1500:3000") << when;
