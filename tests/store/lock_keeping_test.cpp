@@ -150,7 +150,7 @@ TEST_P(AHoldersThread, KeepsTheLockWhateverItDoes) {
     });
     while (!taken && !done)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    // Past the moment a holder whose thread shows no work used to give up.
+    // Past the lock's limit, while the holder's thread shows no work.
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     store::LockDirectory taker(settings);
     EXPECT_EQ(taker.take(), store::LockResult::TimedOut);
