@@ -275,10 +275,6 @@ bool TMIRUSOKA::GET_KAISI_DATE() {
     return true;
 }
 
-int TMIRUSOKA::GET_KAISI_DATE_PUBLIC() {
-    return GET_KAISI_DATE() ? static_cast<int>(std::trunc(SetRec.kaidate)) : 0;
-}
-
 std::optional<double> TMIRUSOKA::CALL_KAISI_DATE() {
     if (!store::SET_READ(query_, SetRec)) return std::nullopt;
     return SetRec.kaidate;

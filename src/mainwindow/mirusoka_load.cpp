@@ -139,13 +139,6 @@ bool TMIRUSOKA::GET_KVO1_READ_Rec(const QString& mode, const QString& num, const
     return true;
 }
 
-void TMIRUSOKA::KVO2_TO_SG1(int num) {
-    QVector<store::SlipLineCells> lines;
-    if (store::readSlipLines(query_, num, ZERO_PRN, lines) == store::ReadStatus::BadRow)
-        platform::showNotice(QStringLiteral("Read Error(102)"));
-    showSlipLines(lines);
-}
-
 void TMIRUSOKA::showSlipLines(const QVector<store::SlipLineCells>& lines) {
     // A slip without lines is stored all the same: saving it overwrites it.
     SINKI_FLG = false;

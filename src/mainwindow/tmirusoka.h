@@ -187,7 +187,6 @@ public:
     void INS_SG1();
     void SG1_INSERT(int row);
     void DEL_SG1();
-    void SG_INS(controls::StringGrid* grid, int index);
 
     // The grid's keys; true when the key was consumed.
     bool SG1KeyDown(QKeyEvent* event);
@@ -305,7 +304,6 @@ public:
     void N96Click();
     void N58Click();
     bool GET_KAISI_DATE();
-    int GET_KAISI_DATE_PUBLIC();
     // The stored fiscal-year start (0 for none); nothing after the box of a
     // read that failed.
     std::optional<double> CALL_KAISI_DATE();
@@ -340,7 +338,10 @@ public:
     // the slip being written is offered for saving, as a close does; a
     // save that fails keeps the program running.
     void endOfferingSave() { endOfferingSave_ = true; }
+#ifdef MIRUSOKA_TEST_HOOKS
+    // A test's look at whether such an end is waiting.
     bool endsOfferingSave() const { return endOfferingSave_; }
+#endif
     // Writes a backup archive of the settings folder (with the shared
     // database and parts lists) under the first of names no file has;
     // written gets the path taken. The connection must be closed.
@@ -430,9 +431,6 @@ public:
     // lines cannot be read leaves the screen and DataRec as they were.
     bool GET_KVO1_READ_Rec(const QString& mode, const QString& num, const QString& where, bool show,
                            QVector<store::SlipLineCells>* lines = nullptr);
-    // Appends the lines of slip num to the grid and recomputes the slip;
-    // the slip counts as stored, also when it has no lines.
-    void KVO2_TO_SG1(int num);
     void showSlipLines(const QVector<store::SlipLineCells>& lines);
     // The one way from the slip on screen to a stored slip (walking, and
     // every window that opens a slip); see SlipWindow.
@@ -463,7 +461,6 @@ public:
         SINKI_FLG = true;
         return true;
     }
-    void CALL_SINKI() { SINKI_FLG = false; }
     bool SET_EDIT() override {
         EDIT_FLG = true;
         return true;
@@ -699,9 +696,6 @@ public:
     // Cells of which none holds more than blanks: a part that puts nothing
     // into the slip.
     static bool holdsNothing(const LineCells& cells);
-    // Text sort and numeric sort of the list grids, from row 1.
-    static void Sort5(int col, controls::StringGrid* grid);
-    static void SORT_NUMERIC(controls::StringGrid* grid, int col);
     // ---- end of row clipboard ----
 
     // ---- Mark-up pricing (mirusoka_markup.cpp) ----
