@@ -224,3 +224,51 @@ TEST(TypedAndWalkedAway, TheCompositionIsOffered) {
 }
 
 } // namespace
+
+namespace {
+
+// A quantity taken out with Delete, or with Backspace on the value a click
+// selected, leaves the numeric editor telling no change: it is an edit all
+// the same.
+TEST(FigureTakenOutAndClosed, IsOfferedAndStoredOnYesOnly) {
+    const struct {
+        const char* key;
+        int code;
+    } keys[] = {{"Delete", Qt::Key_Delete}, {"Backspace", Qt::Key_Backspace}};
+    const struct {
+        bool yes;
+        QList<int> buttons;
+        QStringList boxes;
+        QString stored;
+    } answers[] = {{true, {1, 1, 1, 1, 2}, {kClose, kOffer, kOverwrite, kSaved, kBackup}, "/1"},
+                   {false, {1, 2, 2}, {kClose, kOffer, kBackup}, "1/1"}};
+    platform::setShellOpenHandler([](const QString&) { return true; });
+    for (const auto& k : keys)
+        for (const auto& a : answers) {
+            SCOPED_TRACE(std::string(k.key) + (a.yes ? ", yes" : ", no"));
+            ActiveWindow w(storedSlipOne);
+            ASSERT_TRUE(w.active);
+            {
+                ScriptedDialogs none;
+                w->SpeedButton40Click();
+            }
+            clickCell(w.grid(), 5, 1);
+            ASSERT_TRUE(w->NumEdit1->hasFocus());
+            grid_fixture::press(k.code);
+            ASSERT_EQ(w.grid()->cells(5, 1), "");
+            {
+                RealBoxes boxes(a.buttons);
+                pressButton(w, QStringLiteral("終了"));
+                EXPECT_EQ(firstLines(boxes.messages()), a.boxes);
+            }
+            w.w.reset();
+            EXPECT_EQ(
+                value(
+                    w.folder + "Tamv.tvd",
+                    "SELECT group_concat(skazu, '/') FROM (SELECT skazu FROM kvo2 WHERE num=1 ORDER BY id)"),
+                a.stored);
+        }
+    platform::setShellOpenHandler(nullptr);
+}
+
+} // namespace
