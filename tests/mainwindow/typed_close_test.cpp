@@ -1,7 +1,8 @@
-// What a person typed into the slip grid's editor and never left is offered
-// for saving when the program is closed with its 終了 button: answered yes
-// the slip is stored with it, answered no the stored slip stays as it was.
-// The boxes are real, so the focus moves to them and back as for a person.
+// What a person typed into the slip grid's editors, the last of it never
+// left, is offered for saving when the program is closed with its 終了
+// button or the slip is left with a walking button: answered yes the slip
+// is stored with it, answered no the stored slip stays as it was. The boxes
+// are real, so the focus moves to them and back as for a person.
 #include "controls/aligned_edits.h"
 #include "controls/string_grid.h"
 #include "grid_fixture.h"
@@ -106,24 +107,32 @@ const Case kCases[] = {
     {"keys in lines 1 and 3", keyIt, {{1, "ボ"}, {3, "ボ"}}, "ボルトボ/ナット/ボ"},
 };
 
-// A backup taken by a wrong answer opens no folder on the machine.
-class TypedAndClosed : public ::testing::TestWithParam<Case> {
-protected:
-    void SetUp() override {
+// While one lives, a backup taken by a wrong answer opens no folder on the
+// machine.
+struct NoFolderOpened {
+    NoFolderOpened() {
         platform::setShellOpenHandler([](const QString&) { return true; });
     }
-    void TearDown() override { platform::setShellOpenHandler(nullptr); }
+    ~NoFolderOpened() { platform::setShellOpenHandler(nullptr); }
 };
 
-// Slip 1 loaded and typed into; the close is asked for with the tool bar's
-// 終了 button, which takes no focus, so the last editor is never left.
-void loadAndType(ActiveWindow& w, const Case& c) {
+class TypedAndClosed : public ::testing::TestWithParam<Case> {
+    NoFolderOpened noFolder_;
+};
+
+void loadSlipOne(ActiveWindow& w) {
     {
         ScriptedDialogs none;
         w->SpeedButton40Click();
     }
     ASSERT_EQ(w->Bangou->text(), "1");
     ASSERT_FALSE(w->EDIT_FLG);
+}
+
+// Slip 1 loaded and typed into; the close is asked for with the tool bar's
+// 終了 button, which takes no focus, so the last editor is never left.
+void loadAndType(ActiveWindow& w, const Case& c) {
+    loadSlipOne(w);
     for (const Edit& e : c.edits) {
         clickCell(w.grid(), 2, e.row);
         ASSERT_TRUE(w->Edit1->hasFocus());
@@ -182,10 +191,6 @@ TEST_P(TypedAndClosed, AnsweredNoKeepsTheStoredSlip) {
 INSTANTIATE_TEST_SUITE_P(Slip, TypedAndClosed, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return testing_support::testNameOf(info.param.what); });
 
-} // namespace
-
-namespace {
-
 // Declining the close leaves the composition open and the slip unchanged.
 TEST(TypedAndNotClosed, AnsweredNoLeavesTheCompositionOpen) {
     ActiveWindow w(storedSlipOne);
@@ -205,10 +210,6 @@ TEST(TypedAndNotClosed, AnsweredNoLeavesTheCompositionOpen) {
     EXPECT_TRUE(w->EDIT_FLG);
 }
 
-} // namespace
-
-namespace {
-
 // A walking button takes no focus either: leaving the slip for another
 // offers the composition as the close does.
 TEST(TypedAndWalkedAway, TheCompositionIsOffered) {
@@ -222,10 +223,6 @@ TEST(TypedAndWalkedAway, TheCompositionIsOffered) {
     }
     EXPECT_EQ(w.grid()->cells(2, 1), "ボルトぼ");
 }
-
-} // namespace
-
-namespace {
 
 // A quantity taken out with Delete, or with Backspace on the value a click
 // selected, leaves the numeric editor telling no change: it is an edit all
@@ -242,16 +239,13 @@ TEST(FigureTakenOutAndClosed, IsOfferedAndStoredOnYesOnly) {
         QString stored;
     } answers[] = {{true, {1, 1, 1, 1, 2}, {kClose, kOffer, kOverwrite, kSaved, kBackup}, "/1"},
                    {false, {1, 2, 2}, {kClose, kOffer, kBackup}, "1/1"}};
-    platform::setShellOpenHandler([](const QString&) { return true; });
+    const NoFolderOpened noFolder;
     for (const auto& k : keys)
         for (const auto& a : answers) {
             SCOPED_TRACE(std::string(k.key) + (a.yes ? ", yes" : ", no"));
             ActiveWindow w(storedSlipOne);
             ASSERT_TRUE(w.active);
-            {
-                ScriptedDialogs none;
-                w->SpeedButton40Click();
-            }
+            loadSlipOne(w);
             clickCell(w.grid(), 5, 1);
             ASSERT_TRUE(w->NumEdit1->hasFocus());
             grid_fixture::press(k.code);
@@ -268,7 +262,6 @@ TEST(FigureTakenOutAndClosed, IsOfferedAndStoredOnYesOnly) {
                     "SELECT group_concat(skazu, '/') FROM (SELECT skazu FROM kvo2 WHERE num=1 ORDER BY id)"),
                 a.stored);
         }
-    platform::setShellOpenHandler(nullptr);
 }
 
 } // namespace
