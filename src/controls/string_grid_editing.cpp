@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <utility>
@@ -20,12 +22,18 @@ public:
     QWidget* editor() const { return editor_; }
 
     // Types the composed text in, as an input method does when its
-    // composition is ended.
+    // composition is ended. An input method that still serves the editor
+    // ends it itself, so that the text comes once; one that gives nothing
+    // is told that what it held has been typed.
     void commit() {
+        if (preedit_.isEmpty()) return;
+        const bool served = QGuiApplication::focusObject() == editor_;
+        if (served) QGuiApplication::inputMethod()->commit();
         if (preedit_.isEmpty()) return;
         QInputMethodEvent event;
         event.setCommitString(std::exchange(preedit_, QString()));
         QCoreApplication::sendEvent(editor_, &event);
+        if (served) QGuiApplication::inputMethod()->reset();
     }
 
 protected:

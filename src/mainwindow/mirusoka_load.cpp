@@ -246,6 +246,10 @@ QVector<store::SlipLineCells> TMIRUSOKA::screenLines() const {
 }
 
 void TMIRUSOKA::SYOGO() {
+    // The check weighs what the person sees: a composition still open in a
+    // cell's editor (a button or a key that takes no focus does not end it)
+    // is typed into its cell first, and so counts as an edit.
+    SG1->commitPreedit();
     if (TEST_FLG || EDIT_FLG || Bangou->text().isEmpty()) return;
     if (!SYOGO_GET_KVO1_READ_Rec(Bangou->text())) return;
     if (!store::headerDifferences(DataRec2, screenHeader()).isEmpty()) EDIT_FLG = true;
