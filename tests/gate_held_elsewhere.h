@@ -2,6 +2,8 @@
 // A folder's gate held by another process: forked, it takes the lock of the
 // operating system on the folder, says so, holds it for holdMs and ends,
 // so that the code under test waits for it as for another copy.
+#include "test_support.h"
+
 #include <QFile>
 #include <QString>
 #include <fcntl.h>
@@ -20,7 +22,12 @@ public:
         const QByteArray path = QFile::encodeName(folder);
         int ready[2];
         if (::pipe(ready) != 0) return;
-        process_ = ::fork();
+        process_ = forkBeforePrinting();
+        if (process_ < 0) {
+            ::close(ready[0]);
+            ::close(ready[1]);
+            return;
+        }
         if (process_ == 0) {
             // Only calls that are safe after a fork of a process with threads.
             ::close(ready[0]);
