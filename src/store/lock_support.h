@@ -69,8 +69,8 @@ int folderError(const platform::OpenFolder& folder);
 // this computer's steady clock (now) measures it: the first look starts
 // the watch, and a stamp that moved starts it anew. A stamp is only
 // compared with itself, never with a clock: whichever computer or share
-// wrote it, how old it looks says nothing. What is no longer looked at is
-// forgotten after a while.
+// wrote it, how old it looks says nothing. What has not been looked at for
+// half an hour is forgotten.
 bool watchedStill(const QString& key, const QDateTime& stamp, int seconds,
                   std::chrono::steady_clock::time_point now);
 // The key of an entry for watchedStill: its device, its number and name.
