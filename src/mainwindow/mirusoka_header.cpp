@@ -3,6 +3,7 @@
 // clearing the whole slip.
 #include "controls/aligned_edits.h"
 #include "controls/compo_string.h"
+#include "controls/preedit_watch.h"
 #include "controls/string_grid.h"
 #include "controls/tsanumedit.h"
 #include "mainwindow/key_filter.h"
@@ -61,6 +62,11 @@ void TMIRUSOKA::setupHeaderHandlers() {
                                       ADD1,  ADD2,  Tel,   FAX,    KTANTO, FURI,  KAKERITU, MARUME};
     for (QWidget* w : coloured)
         colourWhileFocused(w, focusColour);
+    // A composition still open in a text field of the slip is typed in
+    // before the slip is weighed for changes.
+    const QList<QWidget*> typed = {TITLE, NAME1, NAME2, ADD1, ADD2, KEISYOU, KTANTO, FURI, Tanto, OLD_NUM};
+    for (QWidget* w : typed)
+        new controls::PreeditWatch(w);
     filterEvents(NameX, [this](QObject*, QEvent* e) {
         if (e->type() == QEvent::FocusIn) {
             setBackground(NAME1, focusColour());

@@ -2,6 +2,7 @@
 // number order, and the check whether the slip on screen still matches the
 // stored one.
 #include "controls/aligned_edits.h"
+#include "controls/preedit_watch.h"
 #include "controls/string_grid.h"
 #include "controls/tsanumedit.h"
 #include "mainwindow/tmirusoka.h"
@@ -247,9 +248,9 @@ QVector<store::SlipLineCells> TMIRUSOKA::screenLines() const {
 
 void TMIRUSOKA::SYOGO() {
     // The check weighs what the person sees: a composition still open in a
-    // cell's editor (a button or a key that takes no focus does not end it)
-    // is typed into its cell first, and so counts as an edit.
-    SG1->commitPreedit();
+    // cell's editor or a header field (a button or a key that takes no focus
+    // does not end it) is typed in there first, and so counts as an edit.
+    controls::commitPreedits(this);
     if (TEST_FLG || EDIT_FLG || Bangou->text().isEmpty()) return;
     if (!SYOGO_GET_KVO1_READ_Rec(Bangou->text())) return;
     if (!store::headerDifferences(DataRec2, screenHeader()).isEmpty()) EDIT_FLG = true;

@@ -1,8 +1,8 @@
-// What a person typed into the slip grid's editors, the last of it never
-// left, is offered for saving when the program is closed with its 終了
-// button or the slip is left with a walking button: answered yes the slip
-// is stored with it, answered no the stored slip stays as it was. The boxes
-// are real, so the focus moves to them and back as for a person.
+// What a person typed into the slip grid's editors or its header, the last
+// of it never left, is offered for saving when the program is closed with
+// its 終了 button or the slip is left with a walking button: answered yes
+// the slip is stored with it, answered no the stored slip stays as it was.
+// The boxes are real, so the focus moves to them and back as for a person.
 #include "controls/aligned_edits.h"
 #include "controls/string_grid.h"
 #include "grid_fixture.h"
@@ -37,6 +37,8 @@ void storedSlipOne(const QString& folder) {
     s.header.date = 44972;
     s.header.kcode = 999;
     s.header.name1 = QStringLiteral("山田商店");
+    s.header.name2 = QStringLiteral("本店");
+    s.header.keisyou = QStringLiteral("御中");
     s.header.zeiritu = "2";
     for (const QString& item : {QStringLiteral("ボルト"), QStringLiteral("ナット")}) {
         store::SlipLineCells c;
@@ -223,6 +225,93 @@ TEST(TypedAndWalkedAway, TheCompositionIsOffered) {
     }
     EXPECT_EQ(w.grid()->cells(2, 1), "ボルトぼ");
 }
+
+// A composition still open in a field of the slip's header is offered as
+// one in a cell's editor is: the close and the walking buttons take no
+// focus, so nothing ends it before the slip is weighed for changes.
+struct HeaderCase {
+    const char* what;
+    QWidget* (*field)(mainwindow::TMIRUSOKA& w);
+    const char* column;
+    QString stored;
+    QString composed;
+};
+
+const HeaderCase kHeaderCases[] = {
+    {"the customer name", [](mainwindow::TMIRUSOKA& w) -> QWidget* { return w.NAME1; }, "name1",
+     QStringLiteral("山田商店"), QStringLiteral("やまだ")},
+    {"the second name line", [](mainwindow::TMIRUSOKA& w) -> QWidget* { return w.NAME2; }, "name2",
+     QStringLiteral("本店"), QStringLiteral("してん")},
+    {"the honorific", [](mainwindow::TMIRUSOKA& w) -> QWidget* { return w.KEISYOU; }, "keisyou",
+     QStringLiteral("御中"), QStringLiteral("さま")},
+};
+
+void PrintTo(const HeaderCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+QString storedHeader(const QString& folder, const char* column) {
+    return value(folder + "Tamv.tvd", QStringLiteral("SELECT %1 FROM kvo1 WHERE num=1").arg(column));
+}
+
+// Slip 1 loaded, the field clicked into and a composition begun at the end
+// of its text.
+void loadAndCompose(ActiveWindow& w, const HeaderCase& c) {
+    loadSlipOne(w);
+    QWidget* field = c.field(*w.w);
+    field->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(field->hasFocus());
+    ASSERT_TRUE(grid_fixture::acceptsInputMethod(field));
+    composeIt(field, c.composed);
+    ASSERT_EQ(storedHeader(w.folder, c.column), c.stored);
+}
+
+class ComposedInHeader : public ::testing::TestWithParam<HeaderCase> {
+    NoFolderOpened noFolder_;
+};
+
+TEST_P(ComposedInHeader, IsOfferedAtTheCloseAndStoredOnYesOnly) {
+    const HeaderCase& c = GetParam();
+    const struct {
+        bool yes;
+        QList<int> buttons;
+        QStringList boxes;
+    } answers[] = {{true, {1, 1, 1, 1, 2}, {kClose, kOffer, kOverwrite, kSaved, kBackup}},
+                   {false, {1, 2, 2}, {kClose, kOffer, kBackup}}};
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.yes ? "yes" : "no");
+        ActiveWindow w(storedSlipOne);
+        ASSERT_TRUE(w.active);
+        loadAndCompose(w, c);
+        {
+            RealBoxes boxes(a.buttons);
+            pressButton(w, QStringLiteral("終了"));
+            EXPECT_EQ(firstLines(boxes.messages()), a.boxes);
+        }
+        EXPECT_FALSE(w->isVisible());
+        w.w.reset();
+        EXPECT_EQ(storedHeader(w.folder, c.column), a.yes ? c.stored + c.composed : c.stored);
+        EXPECT_EQ(storedItems(w.folder), "ボルト/ナット");
+    }
+}
+
+TEST_P(ComposedInHeader, IsOfferedWhenWalkingAway) {
+    const HeaderCase& c = GetParam();
+    ActiveWindow w(storedSlipOne);
+    ASSERT_TRUE(w.active);
+    loadAndCompose(w, c);
+    {
+        RealBoxes boxes({2, 1});
+        pressButton(w, QStringLiteral("次"));
+        EXPECT_EQ(boxes.messages(), QStringList({kOffer, QStringLiteral("これ以上有りません。")}));
+    }
+    EXPECT_EQ(storedHeader(w.folder, c.column), c.stored);
+    // Typed in where it was composed: the slip stays on screen as edited.
+    EXPECT_EQ(c.field(*w.w)->inputMethodQuery(Qt::ImSurroundingText).toString(), c.stored + c.composed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Slip, ComposedInHeader, ::testing::ValuesIn(kHeaderCases),
+                         [](const auto& info) { return testing_support::testNameOf(info.param.what); });
 
 // A quantity taken out with Delete, or with Backspace on the value a click
 // selected, leaves the numeric editor telling no change: it is an edit all
