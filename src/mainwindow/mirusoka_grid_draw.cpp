@@ -474,10 +474,10 @@ int TMIRUSOKA::SG1DesignWidth(int col, bool kindColumn, bool shapeShown) {
     return col >= 0 && col < 12 ? kWidths[col] : -1;
 }
 
-void TMIRUSOKA::SET_SG1_COL_WIDTH() {
+void TMIRUSOKA::SET_SG1_COL_WIDTH(const platform::SettingsRead& set2) {
     const bool shapeShown = SG1->colWidth(4) >= 0;
     auto saved = [&](int col) {
-        return toIntDef(set2Value(QStringLiteral("[SG1_%1_WIDTH]=").arg(col)),
+        return toIntDef(set2.value(QStringLiteral("[SG1_%1_WIDTH]=").arg(col)),
                         SG1DesignWidth(col, true, shapeShown));
     };
     SG1->setColWidth(1, RUI_FLG ? saved(1) : -1);

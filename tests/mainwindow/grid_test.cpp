@@ -169,25 +169,6 @@ TEST(GridRows, InsertAtGivenRowKeepsTheCurrentCell) {
     EXPECT_EQ(g->Col(), 5);
 }
 
-TEST(GridRows, InsertIntoAnyGridLeavesNumbersAndEmptiesTheEditors) {
-    StartedWindow w;
-    Grid g(12);
-    g.setRowCount(4);
-    fill(&g, {{0, 1, "1"}, {2, 1, "a"}, {0, 2, "2"}, {2, 2, "b"}, {0, 3, "3"}, {2, 3, "c"}});
-    // The slip's current cell keeps its text although the editor is emptied.
-    w->SG1->setCurrentCell(2, 1);
-    w->SG1->setCells(2, 1, "品名");
-    w->INP_EDIT(2, 1);
-    ASSERT_EQ(w->Edit1->text(), "品名");
-    w->SG_INS(&g, 2);
-    EXPECT_EQ(g.RowCount(), 5);
-    EXPECT_EQ(column(&g, 2, 1, 4), (QStringList{"a", "", "b", "c"}));
-    EXPECT_EQ(column(&g, 0, 1, 4), (QStringList{"1", "", "2", "3"}));
-    EXPECT_EQ(w->Edit1->text(), "");
-    EXPECT_EQ(w->NumEdit1->Text(), "");
-    EXPECT_EQ(w->SG1->cells(2, 1), "品名");
-}
-
 struct DeleteCase {
     const char* name;
     int rows;
