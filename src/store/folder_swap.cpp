@@ -131,6 +131,9 @@ struct Journal {
     QStringList outgoing, incoming;
     QList<Moved> movedOut, movedIn;
     std::optional<ShareRecord> share;
+    // A roll back has begun: the new files are going out, and the next
+    // start finishes it, whatever the share holds.
+    bool back = false;
 };
 
 QJsonArray toJson(const QStringList& names) {
@@ -220,6 +223,7 @@ bool writeJournal(const OpenFolder& folder, const OpenFolder& stage, const Journ
                   {QStringLiteral("in"), toJson(j.incoming)},
                   {QStringLiteral("movedOut"), toJson(j.movedOut)},
                   {QStringLiteral("movedIn"), toJson(j.movedIn)}};
+    if (j.back) o.insert(QStringLiteral("back"), true);
     if (j.share)
         o.insert(QStringLiteral("share"),
                  QJsonObject{{QStringLiteral("database"), j.share->database},
@@ -250,6 +254,9 @@ bool readJournal(const OpenFolder& folder, Journal& j) {
     j.id = o.value(QStringLiteral("id")).toString();
     j.staging = o.value(QStringLiteral("staging")).toString();
     j.state = o.value(QStringLiteral("state")).toString();
+    const QJsonValue back = o.value(QStringLiteral("back"));
+    if (!back.isUndefined() && !back.isBool()) return false;
+    j.back = back.toBool();
     const auto outgoing = namesFromJson(o.value(QStringLiteral("out")));
     const auto incoming = namesFromJson(o.value(QStringLiteral("in")));
     if (!isSwapStagingName(j.staging) || (j.state != kMoving && j.state != kPlaced) || !outgoing || !incoming)
@@ -563,6 +570,7 @@ bool dropJournal(const OpenFolder& folder, const QString& staging, const std::fu
 // move, keeps a roll back of many files linear.
 bool rollBack(const OpenFolder& folder, const Staging& s, Journal j, const std::vector<Undo>& plan) {
     j.state = kMoving;
+    j.back = true;
     bool newFilesOut = false;
     for (const Undo& u : plan) {
         if (!u.incoming && !newFilesOut) {
@@ -743,15 +751,27 @@ bool writePartsAgain(const ShareRecord& r, const OpenFolder& fresh, SettledResto
 // journal goes, with the journal's id: a start cut off before it told it
 // tells it next time, and a start that settles the same journal again
 // puts its own word in its place.
+// errno says why where it could not be written.
 bool recordSettled(const OpenFolder& folder, const SettledRestore& settled) {
     QJsonObject o{{QStringLiteral("id"), settled.journalId},
+                  {QStringLiteral("staging"), settled.staging},
                   {QStringLiteral("database"), settled.database},
                   {QStringLiteral("undone"), settled.undone},
+                  {QStringLiteral("back"), settled.folderBack},
+                  {QStringLiteral("copied"), settled.shareCopied},
+                  {QStringLiteral("unknown"), settled.shareUnknown},
+                  {QStringLiteral("told"), settled.told},
                   {QStringLiteral("kept"), QJsonArray::fromStringList(settled.keptLists)},
                   {QStringLiteral("removed"), QJsonArray::fromStringList(settled.removedLists)}};
+    // Whole or not at all: never written in place.
     return folder.writeFile(kSettledRecordName, QJsonDocument(o).toJson(QJsonDocument::Compact),
-                            platform::FileAccess::Usual) &&
+                            platform::FileAccess::Usual, true) &&
            folder.sync();
+}
+
+// Removes the record; errno says why where it could not.
+bool removeRecord(const OpenFolder& folder) {
+    return folder.removeFile(kSettledRecordName) && folder.sync();
 }
 
 // One recorded move still to be made, worked out before anything changes.
@@ -860,6 +880,10 @@ bool removeSwapStaging(const QString& folder, const QString& stagingName) {
 
 QString swapJournalPath(const QString& folder) {
     return platform::withTrailingSlash(folder) + kJournalName;
+}
+
+bool isSwapEntryName(const QString& name) {
+    return name.startsWith(kSwapPrefix, Qt::CaseInsensitive);
 }
 
 bool isSwapStagingName(const QString& name) {
@@ -1050,13 +1074,13 @@ platform::Found<bool> swapPending(const QString& dir) {
     if (journal.exists()) return Pending::of(true);
     const auto names = folder.nameBytes();
     if (!names.found()) return cannotTell(names.error(), names.cause());
-    const QByteArray prefix = QFile::encodeName(kSwapPrefix);
-    return Pending::of(std::any_of(names.value().cbegin(), names.value().cend(),
-                                   [&](const QByteArray& name) { return name.startsWith(prefix); }));
+    return Pending::of(std::any_of(names.value().cbegin(), names.value().cend(), [](const QByteArray& name) {
+        return isSwapEntryName(QFile::decodeName(name));
+    }));
 }
 
 SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* shareStop,
-                         const ShareQuestion& ask, QString* settledJournal) {
+                         const ShareQuestion& ask, SwapSettled* settledNow) {
     const QString folderPath = platform::withTrailingSlash(dir);
     auto stop = [&](const QString& name) {
         if (blocking) *blocking = folderPath + name;
@@ -1078,7 +1102,9 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
     bool hasJournal = false;
     QStringList stagings;
     for (const QString& name : names.value()) {
-        if (!name.startsWith(kSwapPrefix)) continue;
+        // What only looks like an entry of a replace, in another letter
+        // case, stops the start as anything else a replace does not leave.
+        if (!isSwapEntryName(name)) continue;
         const Entry e = folder.entry(name);
         if (name == kJournalName && e.kind == EntryKind::File)
             hasJournal = true;
@@ -1093,6 +1119,9 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
     std::optional<std::vector<Forward>> forward;
     std::optional<QStringList> oldNames;
     bool partsAgain = false, shareOld = false, adopted = false;
+    // The folder goes back while the share stays as it is: a roll back
+    // begun, or a share that cannot tell beside files that cannot come in.
+    bool folderBack = false, shareUnknown = false;
     // The person chose the archive's side: the share is not known to hold
     // its copy.
     bool chosen = false;
@@ -1125,10 +1154,24 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
         }
         return stop(name);
     };
+    // The record of the settling could not be written or removed: said as
+    // such, with why, nothing of the folder changed.
+    auto recordStop = [&](bool removal) {
+        report.record = folderPath + kSettledRecordName;
+        report.recordRemoval = removal;
+        report.recordCause = platform::errnoWords(errno, true);
+        if (blocking) *blocking = report.record;
+        return SwapRecovery::Stuck;
+    };
     if (hasJournal) {
         if (!readJournal(folder, j)) return stop(kJournalName);
         if (stagings.contains(j.staging)) named = Staging(folder, j.staging);
-        if (j.state == kMoving && j.share) {
+        // A roll back begun is finished: an earlier start had chosen the
+        // files of before, or the restore itself had failed after it.
+        if (j.state == kMoving && j.share && j.back) {
+            folderBack = true;
+            describeShare(false);
+        } else if (j.state == kMoving && j.share) {
             bool copied = j.share->state == kCopied;
             if (!copied && j.share->copy.isEmpty()) {
                 // Parts lists only: each is written again from its copy.
@@ -1144,10 +1187,18 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
                     return stopBesideShare(false, j.share->database);
                 }
                 if (found == ShareFound::Unknown) {
-                    // Only the person can say which; the share stays as it is.
+                    // Only the person can say which; the share stays as it
+                    // is. Asked only where the archive's files can still
+                    // come in: else they go back, and the start says so.
                     describeShare(false);
-                    if (!ask) return stopBesideShare(false, j.share->database);
-                    copied = chosen = ask(report);
+                    Journal trial = j;
+                    bool trialAdopted = false;
+                    if (!planRollForward(folder, named, trial, trialAdopted)) {
+                        folderBack = shareUnknown = true;
+                    } else {
+                        if (!ask) return stopBesideShare(false, j.share->database);
+                        copied = chosen = ask(report);
+                    }
                 } else {
                     copied = found == ShareFound::Copied;
                     shareOld = !copied;
@@ -1182,9 +1233,7 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
     // before the journal went: this settling speaks for itself.
     if (hasJournal) {
         const std::optional<SettledRestore> earlier = settledRestore(folderPath);
-        if (earlier && earlier->journalId == j.id &&
-            (!folder.removeFile(kSettledRecordName) || !folder.sync()))
-            return stop(kSettledRecordName);
+        if (earlier && earlier->journalId == j.id && !removeRecord(folder)) return recordStop(true);
     }
 
     SwapRecovery result = SwapRecovery::Nothing;
@@ -1195,16 +1244,24 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
         if (settled) folder.removeFile(kSettledRecordName);
         return stopBesideShare(copied, name);
     };
+    // What this settling has to tell, as its record holds it.
+    auto settledHere = [&] {
+        SettledRestore told;
+        told.database = j.share->database;
+        told.journalId = j.id;
+        told.staging = j.staging;
+        return told;
+    };
     if (forward) {
         // Made as the replace would have, then finished as a placed one.
         // A file taken for one moved aside is recorded before it moves.
         if (adopted && !writeJournal(folder, named.stage, j)) return stopBesideShare(true, kJournalName);
-        SettledRestore told{j.share->database, false, {}, {}, j.id};
+        SettledRestore told = settledHere();
         if (partsAgain && !writePartsAgain(*j.share, named.fresh, told, report.busyList))
             return stopBesideShare(true, kJournalName);
         if (!told.keptLists.isEmpty() || !told.removedLists.isEmpty()) {
+            if (!recordSettled(folder, told)) return recordStop(false);
             settled = told;
-            if (!recordSettled(folder, *settled)) return stopSettling(true, kJournalName);
         }
         if (!rollForward(folder, named, j, *forward)) return stopSettling(true, kJournalName);
         j.state = kPlaced;
@@ -1213,9 +1270,14 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
         if (!oldNames) return stopSettling(true, kJournalName);
     }
     if (hasJournal) {
-        if (shareOld) {
-            settled = SettledRestore{j.share->database, true, {}, {}, j.id};
-            if (!recordSettled(folder, *settled)) return stop(kJournalName);
+        if (shareOld || folderBack) {
+            SettledRestore told = settledHere();
+            told.undone = shareOld;
+            told.folderBack = folderBack;
+            told.shareCopied = folderBack && j.share->state == kCopied;
+            told.shareUnknown = shareUnknown;
+            if (!recordSettled(folder, told)) return recordStop(false);
+            settled = told;
         }
         const bool done =
             plan ? rollBack(folder, named, j, *plan) : finish(folder, named, *oldNames, j.staging, [] {});
@@ -1224,14 +1286,14 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
             return forward ? stopBesideShare(true, kJournalName) : stop(kJournalName);
         }
         result = plan ? SwapRecovery::RolledBack : SwapRecovery::Finished;
-        if (settledJournal) *settledJournal = j.id;
+        if (settledNow) settledNow->journalId = j.id;
         if (shareOld) {
             describeShare(false);
             report.old = true;
         }
     }
     for (const QString& name : stagings)
-        removeStaging(folder, name);
+        if (removeStaging(folder, name) && settledNow) settledNow->leftovers << name;
     folder.sync();
     return result;
 }
@@ -1245,8 +1307,15 @@ std::optional<SettledRestore> settledRestore(const QString& dir) {
     const QJsonValue undone = o.value(QStringLiteral("undone"));
     const QJsonValue kept = o.value(QStringLiteral("kept"));
     if (!database.isString() || !undone.isBool() || !kept.isArray()) return std::nullopt;
-    SettledRestore settled{
-        database.toString(), undone.toBool(), {}, {}, o.value(QStringLiteral("id")).toString()};
+    SettledRestore settled;
+    settled.database = database.toString();
+    settled.undone = undone.toBool();
+    settled.folderBack = o.value(QStringLiteral("back")).toBool();
+    settled.shareCopied = o.value(QStringLiteral("copied")).toBool();
+    settled.shareUnknown = o.value(QStringLiteral("unknown")).toBool();
+    settled.journalId = o.value(QStringLiteral("id")).toString();
+    settled.staging = o.value(QStringLiteral("staging")).toString();
+    settled.told = o.value(QStringLiteral("told")).toBool();
     for (const QJsonValue& path : kept.toArray())
         if (path.isString()) settled.keptLists << path.toString();
     for (const QJsonValue& path : o.value(QStringLiteral("removed")).toArray())
@@ -1254,19 +1323,30 @@ std::optional<SettledRestore> settledRestore(const QString& dir) {
     return settled;
 }
 
-bool forgetSettledRestore(const QString& dir) {
+std::optional<SettledRestore> takeSettledRestore(const QString& dir, const SwapSettled& settledNow,
+                                                 QString* unforgotten) {
     const OpenFolder folder(platform::withTrailingSlash(dir));
-    return folder.removeFile(kSettledRecordName) && folder.sync();
-}
-
-std::optional<SettledRestore> takeSettledRestore(const QString& folder, const QString& settledJournal) {
-    std::optional<SettledRestore> record = settledRestore(folder);
+    std::optional<SettledRestore> record = settledRestore(dir);
     if (!record) return std::nullopt;
-    // Forgotten before it is told; a record that cannot be forgotten is
-    // told all the same, and the start goes on.
-    forgetSettledRestore(folder);
-    if (!settledJournal.isEmpty() && record->journalId != settledJournal) return std::nullopt;
-    return record;
+    // Whose record it is: this settling's, the one whose staging folder
+    // this start cleared, or, where it settled nothing, an earlier start's.
+    bool speaks = !record->told;
+    if (!settledNow.journalId.isEmpty())
+        speaks = speaks && record->journalId == settledNow.journalId;
+    else if (!settledNow.leftovers.isEmpty())
+        speaks = speaks && !record->staging.isEmpty() && settledNow.leftovers.contains(record->staging);
+    // Forgotten before it is told, or else marked as told: a start cut off
+    // once it was told never tells it again.
+    if (removeRecord(folder)) return speaks ? record : std::nullopt;
+    const int removeError = errno;
+    if (!record->told) {
+        SettledRestore marked = *record;
+        marked.told = true;
+        if (recordSettled(folder, marked)) return speaks ? record : std::nullopt;
+    }
+    if (speaks && unforgotten)
+        *unforgotten = platform::errnoWords(removeError, true);
+    return std::nullopt;
 }
 
 SwapPlaces swapPlaces(const QString& dir) {

@@ -133,6 +133,12 @@ TEST(SwapRecovery, WhatARestoreDoesNotLeaveStopsTheStartAndChangesNothing) {
          ".restore-abc"},
         {"a foreign name under the prefix", [](Sandbox& s) { QDir().mkpath(s.folder + ".restore-x.old"); },
          ".restore-x.old"},
+        // As a folder that ignores letter case shows them: a journal or a
+        // staging folder of another case is no entry a replace makes.
+        {"the journal's name in another letter case",
+         [](Sandbox& s) { writeBytes(s.folder + ".Restore-Journal", "{}"); }, ".Restore-Journal"},
+        {"a staging name in another letter case",
+         [](Sandbox& s) { QDir().mkpath(s.folder + ".RESTORE-abc123/new"); }, ".RESTORE-abc123"},
         {"a journal linked to a file elsewhere",
          [](Sandbox& s) {
              writeBytes(s.outside + "journal", "{}");
@@ -342,6 +348,11 @@ TEST(SwapRecovery, WhatARestoreDoesNotLeaveStopsTheStartAndChangesNothing) {
         Sandbox s;
         c.craft(s);
         const auto before = snapshot(s.root.path());
+        // What stops the settling is what keeps the database shut: the
+        // two ask one rule, so neither passes over what the other sees.
+        const platform::Found<bool> pending = store::swapPending(s.folder);
+        ASSERT_TRUE(pending.found());
+        EXPECT_TRUE(pending.value());
         QString blocking;
         EXPECT_EQ(store::recoverSwap(s.folder, &blocking), store::SwapRecovery::Stuck);
         EXPECT_EQ(blocking, s.folder + c.blocking);
