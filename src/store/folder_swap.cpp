@@ -883,7 +883,9 @@ QString swapJournalPath(const QString& folder) {
 }
 
 bool isSwapEntryName(const QString& name) {
-    return name.startsWith(kSwapPrefix, Qt::CaseInsensitive);
+    // A folder that ignores letter case opens the journal by any spelling
+    // of its name: every such entry is taken as the journal is.
+    return name.startsWith(kSwapPrefix) || name.compare(kJournalName, Qt::CaseInsensitive) == 0;
 }
 
 bool isSwapStagingName(const QString& name) {

@@ -34,10 +34,11 @@ inline const QString kSettledRecordName = QStringLiteral(".mirusoka-restore-sett
 // The journal of the folder (with a trailing "/").
 QString swapJournalPath(const QString& folder);
 
-// A name of a replace, under way or cut off: kSwapPrefix in any letter
-// case, as a folder that ignores letter case takes it. The start's
-// settling and every test for a replace left standing ask this one rule,
-// so that what one of them finds the other never passes over.
+// A name of a replace, under way or cut off: one beginning with
+// kSwapPrefix, or the journal's in any letter case, as a folder that
+// ignores letter case takes it for the journal. The start's settling and
+// every test for a replace left standing ask this one rule, so that what
+// one of them finds the other never passes over.
 bool isSwapEntryName(const QString& name);
 
 // A name a staging folder can have: the prefix and letters or digits, as a
