@@ -107,7 +107,8 @@ void showStuckRestore(const QString& folder, const QString& blocking, const stor
         // Only the record of what the start did failed: the files are as
         // the cut left them, and the next start settles them.
         platform::showNotice(
-            QStringLiteral("前回のリストアが途中で終わっています。\r\n\r\nリストアの結果を記録するファイル [ ") +
+            QStringLiteral(
+                "前回のリストアが途中で終わっています。\r\n\r\nリストアの結果を記録するファイル [ ") +
             share.record +
             (share.recordRemoval ? QStringLiteral(" ] を削除できなかったため、")
                                  : QStringLiteral(" ] を書き込めなかったため、")) +
@@ -186,10 +187,11 @@ void showSettledRestore(const QString& folder, const store::SettledRestore& sett
         if (settled.shareCopied)
             share = QStringLiteral(" ] はバックアップの内容に戻しましたが、");
         else if (settled.shareUnknown)
-            share = QStringLiteral(" ] は、その後に別のファイルに置き換えられたか、別のリストアで書き換えられた"
-                                   "ため、バックアップの内容に戻したかどうか、確かめられませんでした。"
-                                   "\r\nリストアするファイルも元のままではなかったため、"
-                                   "ネットワークのデータベースは今のまま残し、");
+            share =
+                QStringLiteral(" ] は、その後に別のファイルに置き換えられたか、別のリストアで書き換えられた"
+                               "ため、バックアップの内容に戻したかどうか、確かめられませんでした。"
+                               "\r\nリストアするファイルも元のままではなかったため、"
+                               "ネットワークのデータベースは今のまま残し、");
         platform::showNotice(
             QStringLiteral("前回のリストアが途中で終わっています。\r\n\r\nネットワークのデータ [ ") +
             settled.database + share + QStringLiteral("\r\n設定フォルダ [ ") + folder +
@@ -225,9 +227,10 @@ void showSettledRestore(const QString& folder, const store::SettledRestore& sett
 // as told: what it says is not told now, lest it be told twice, and the
 // next start tries again.
 void showUnforgottenRecord(const QString& folder, const QString& cause) {
-    platform::showNotice(QStringLiteral("前回のリストアの結果を記録したファイル [ ") + folder +
-                         store::kSettledRecordName + QStringLiteral(" ] を削除できませんでした。\r\n") + cause +
-                         QStringLiteral("\r\n\r\nリストアの結果は、このファイルを削除できたときにお知らせします。"));
+    platform::showNotice(
+        QStringLiteral("前回のリストアの結果を記録したファイル [ ") + folder + store::kSettledRecordName +
+        QStringLiteral(" ] を削除できませんでした。\r\n") + cause +
+        QStringLiteral("\r\n\r\nリストアの結果は、このファイルを削除できたときにお知らせします。"));
 }
 
 // Why the database at path is not to be opened, in the words of the start's

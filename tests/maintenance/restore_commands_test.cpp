@@ -355,13 +355,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "[ .restore-journal ] はこのプログラムがリストアのために使う名前のため、使えません"},
         // On a folder that ignores case, the start's record of a settled
         // restore.
-        RefusedCase{"a member named as the settled record in another case",
-                    [](const QByteArray&) {
-                        return archiveOf(
-                            {{"Tamv.tvd", programDatabase()},
-                             {".Mirusoka-Restore-Settled", R"({"database":"x","undone":true})"}});
-                    },
-                    "[ .Mirusoka-Restore-Settled ] はこのプログラムがリストアのために使う名前のため、使えません"}),
+        RefusedCase{
+            "a member named as the settled record in another case",
+            [](const QByteArray&) {
+                return archiveOf({{"Tamv.tvd", programDatabase()},
+                                  {".Mirusoka-Restore-Settled", R"({"database":"x","undone":true})"}});
+            },
+            "[ .Mirusoka-Restore-Settled ] はこのプログラムがリストアのために使う名前のため、使えません"}),
     [](const auto& info) { return testing_support::testNameOf(info.param.what); });
 
 // ---- archives of altered databases
@@ -540,21 +540,22 @@ TEST(Restore, LeavesOutTheProgramsOwnFilesAndNamesEach) {
         ScriptedDialogs dialogs({6, 6, 6, 6, 6});
         restoreFrom(w, archive);
         EXPECT_EQ(dialogs.messages(),
-                  restoreMessages({"次のファイルはこのプログラムが自分で使うファイルのため、リストアしませんでした。"
-                                   "\r\n\r\n.~mirusoka-write-Ab12Cd（書き込み途中のファイル）\r\n"
-                                   "TAMV.TVD-JOURNAL（データベースの作業中のファイル）\r\n"
-                                   "USED_TIME.ixi（使用中の登録やロックのファイル）\r\n"
-                                   "__BHN_BUSY__1_1（使用中の登録やロックのファイル）\r\n"
-                                   "__USED__（使用中の登録やロックのファイル）\r\n"
-                                   "__busy__（使用中の登録やロックのファイル）\r\n"
-                                   "__used__.run（使用中の登録やロックのファイル）\r\n"
-                                   "notes-journal（データベースの作業中のファイル）",
-                                   kRestored}));
+                  restoreMessages(
+                      {"次のファイルはこのプログラムが自分で使うファイルのため、リストアしませんでした。"
+                       "\r\n\r\n.~mirusoka-write-Ab12Cd（書き込み途中のファイル）\r\n"
+                       "TAMV.TVD-JOURNAL（データベースの作業中のファイル）\r\n"
+                       "USED_TIME.ixi（使用中の登録やロックのファイル）\r\n"
+                       "__BHN_BUSY__1_1（使用中の登録やロックのファイル）\r\n"
+                       "__USED__（使用中の登録やロックのファイル）\r\n"
+                       "__busy__（使用中の登録やロックのファイル）\r\n"
+                       "__used__.run（使用中の登録やロックのファイル）\r\n"
+                       "notes-journal（データベースの作業中のファイル）",
+                       kRestored}));
     }
     EXPECT_EQ(readBytes(w.folder + "USED_TIME.ixi"), usedTime);
     EXPECT_TRUE(QFileInfo(w.folder + "__USED__").isDir());
-    for (const char* name : {"__used__.run", "__busy__", "__BHN_BUSY__1_1", "TAMV.TVD-JOURNAL", "notes-journal",
-                             ".~mirusoka-write-Ab12Cd"})
+    for (const char* name : {"__used__.run", "__busy__", "__BHN_BUSY__1_1", "TAMV.TVD-JOURNAL",
+                             "notes-journal", ".~mirusoka-write-Ab12Cd"})
         EXPECT_FALSE(QFileInfo::exists(w.folder + name)) << name;
     ScriptedDialogs none;
     store::UsedFolderLock second(w.folder);
@@ -567,7 +568,8 @@ TEST(Restore, LeavesOutTheProgramsOwnFilesAndNamesEach) {
 // and why, never called damaged, and changes nothing.
 TEST(Restore, AWholeArchiveWithANameItDoesNotTakeIsRefusedNamingTheMember) {
     const QString longName = QString(256, QChar('a')) + ".ixi";
-    for (const QString& name : {QString(".restore-journal"), QString(".Mirusoka-Restore-Settled"), longName}) {
+    for (const QString& name :
+         {QString(".restore-journal"), QString(".Mirusoka-Restore-Settled"), longName}) {
         SCOPED_TRACE(name.left(40).toStdString());
         StartedWindow w;
         const QString archive = w.folder + "BACKUP/named.Tamvbak";
@@ -582,7 +584,8 @@ TEST(Restore, AWholeArchiveWithANameItDoesNotTakeIsRefusedNamingTheMember) {
         ScriptedDialogs dialogs({6, 6, 6, 6});
         restoreFrom(w, archive);
         const QString said = dialogs.messages().join("|");
-        EXPECT_TRUE(said.contains("バックアップファイルをリストアできません。\r\n\r\nファイル名 [ " + name + " ] "))
+        EXPECT_TRUE(
+            said.contains("バックアップファイルをリストアできません。\r\n\r\nファイル名 [ " + name + " ] "))
             << said.toStdString();
         EXPECT_FALSE(said.contains("壊れています")) << said.toStdString();
         EXPECT_EQ(readBytes(w.folder + "Tamv.tvd"), database);
@@ -636,10 +639,11 @@ TEST(Restore, AJournalMemberIsNeverPlayedBack) {
 
     ScriptedDialogs dialogs({6, 6, 6, 6, 6});
     restoreFrom(w, archive);
-    EXPECT_EQ(dialogs.messages(),
-              restoreMessages({"次のファイルはこのプログラムが自分で使うファイルのため、リストアしませんでした。"
-                               "\r\n\r\nTamv.tvd-journal（データベースの作業中のファイル）",
-                               kRestored}));
+    EXPECT_EQ(
+        dialogs.messages(),
+        restoreMessages({"次のファイルはこのプログラムが自分で使うファイルのため、リストアしませんでした。"
+                         "\r\n\r\nTamv.tvd-journal（データベースの作業中のファイル）",
+                         kRestored}));
     EXPECT_FALSE(QFileInfo::exists(w.folder + "Tamv.tvd-journal"));
     EXPECT_EQ(value(w.folder + "Tamv.tvd", "PRAGMA integrity_check"), "ok");
     EXPECT_EQ(value(w.folder + "Tamv.tvd", "SELECT group_concat(name1) FROM kvo1"), "アーカイブの伝票");

@@ -1174,12 +1174,12 @@ TEST(RestoreKilled, ARecordThatCannotBeWrittenIsNamedAndTheFilesAreNotBlamed) {
     ASSERT_TRUE(QDir().mkpath(record));
     const QStringList before = entriesWithTimes(folder);
     const QString notice = noticeOfAStartThatEnds();
-    EXPECT_EQ(notice, "前回のリストアが途中で終わっています。\r\n\r\nリストアの結果を記録するファイル [ " + record +
-                          " ] を書き込めなかったため、設定フォルダ [ " + folder +
-                          " ] のリストアを最後まで行えませんでした。\r\n\r\n" +
-                          platform::errnoWords(EISDIR, true) +
-                          "\r\n\r\n設定フォルダのファイルは変更していません。ファイルを確認したり、削除したりする"
-                          "必要はありません。原因を取り除いてから、再度起動してください。\r\n\r\n終了します。");
+    EXPECT_EQ(notice,
+              "前回のリストアが途中で終わっています。\r\n\r\nリストアの結果を記録するファイル [ " + record +
+                  " ] を書き込めなかったため、設定フォルダ [ " + folder +
+                  " ] のリストアを最後まで行えませんでした。\r\n\r\n" + platform::errnoWords(EISDIR, true) +
+                  "\r\n\r\n設定フォルダのファイルは変更していません。ファイルを確認したり、削除したりする"
+                  "必要はありません。原因を取り除いてから、再度起動してください。\r\n\r\n終了します。");
     EXPECT_FALSE(notice.contains("元に戻せませんでした")) << notice.toStdString();
     EXPECT_EQ(entriesWithTimes(folder), before);
     ASSERT_TRUE(QDir(record).removeRecursively());

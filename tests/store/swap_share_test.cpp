@@ -376,15 +376,17 @@ TEST(ShareSettle, TheStartTellsOnlyTheRecordOfWhatItSettled) {
         bool told, undone;
     };
     for (const Case& c :
-         {Case{"finished, nothing to tell", Before::Cut, "", false, store::SwapRecovery::Finished, false, false},
+         {Case{"finished, nothing to tell", Before::Cut, "", false, store::SwapRecovery::Finished, false,
+               false},
           Case{"undone", Before::CutBeforeTheCopy, "", false, store::SwapRecovery::RolledBack, true, true},
-          Case{"an earlier start's record", Before::Nothing, "", false, store::SwapRecovery::Nothing, true, true},
-          Case{"an earlier start's record, told already", Before::Nothing, "", true, store::SwapRecovery::Nothing,
-               false, false},
-          Case{"a restore cut before its journal, beside another's record", Before::OnlyStaged, ".restore-0ther",
-               false, store::SwapRecovery::Nothing, false, false},
-          Case{"a restore cut before its journal, beside a record without a staging folder", Before::OnlyStaged,
-               "", false, store::SwapRecovery::Nothing, false, false},
+          Case{"an earlier start's record", Before::Nothing, "", false, store::SwapRecovery::Nothing, true,
+               true},
+          Case{"an earlier start's record, told already", Before::Nothing, "", true,
+               store::SwapRecovery::Nothing, false, false},
+          Case{"a restore cut before its journal, beside another's record", Before::OnlyStaged,
+               ".restore-0ther", false, store::SwapRecovery::Nothing, false, false},
+          Case{"a restore cut before its journal, beside a record without a staging folder",
+               Before::OnlyStaged, "", false, store::SwapRecovery::Nothing, false, false},
           Case{"the staging folder of the record's own replace", Before::OnlyStaged, ".restore-t35t", false,
                store::SwapRecovery::Nothing, true, true}}) {
         SCOPED_TRACE(c.what);
@@ -396,10 +398,11 @@ TEST(ShareSettle, TheStartTellsOnlyTheRecordOfWhatItSettled) {
         } else if (c.before == Before::Nothing) {
             ASSERT_TRUE(QDir(r.stage).removeRecursively());
         }
-        writeBytes(r.folder + store::kSettledRecordName,
-                   QByteArray(R"({"id":"0123456789abcdef0123456789abcdef","database":"/elsewhere/Tamv.tvd",)") +
-                       R"("undone":true,"kept":["/elsewhere/BUHIN1_1.LST"],"removed":[],"staging":")" +
-                       c.staging + R"(","told":)" + (c.toldAlready ? "true" : "false") + "}");
+        writeBytes(
+            r.folder + store::kSettledRecordName,
+            QByteArray(R"({"id":"0123456789abcdef0123456789abcdef","database":"/elsewhere/Tamv.tvd",)") +
+                R"("undone":true,"kept":["/elsewhere/BUHIN1_1.LST"],"removed":[],"staging":")" + c.staging +
+                R"(","told":)" + (c.toldAlready ? "true" : "false") + "}");
         store::SwapSettled settled;
         EXPECT_EQ(store::recoverSwap(r.folder, nullptr, nullptr, {}, &settled), c.result);
         const bool cut = c.before == Before::Cut || c.before == Before::CutBeforeTheCopy;
@@ -426,7 +429,8 @@ TEST(ShareSettle, TheStartTellsOnlyTheRecordOfWhatItSettled) {
 struct FailingOps {
     FailingOps(std::initializer_list<platform::FileOp> ops, int error) {
         const QList<platform::FileOp> failing(ops);
-        platform::setFileFaultHook([failing, error](platform::FileOp op) { return failing.contains(op) ? error : 0; });
+        platform::setFileFaultHook(
+            [failing, error](platform::FileOp op) { return failing.contains(op) ? error : 0; });
     }
     ~FailingOps() { platform::setFileFaultHook({}); }
     FailingOps(const FailingOps&) = delete;
@@ -451,7 +455,8 @@ TEST(ShareSettle, ARecordIsToldOnceWhateverItsRemovalDoes) {
         ShareRestore r;
         ASSERT_TRUE(r.cutAt(Cut::BeforeTheCopy));
         store::SwapSettled settled;
-        ASSERT_EQ(store::recoverSwap(r.folder, nullptr, nullptr, {}, &settled), store::SwapRecovery::RolledBack);
+        ASSERT_EQ(store::recoverSwap(r.folder, nullptr, nullptr, {}, &settled),
+                  store::SwapRecovery::RolledBack);
         int told = 0;
         QString unforgotten;
         {
@@ -464,9 +469,11 @@ TEST(ShareSettle, ARecordIsToldOnceWhateverItsRemovalDoes) {
         // Later starts, each with nothing of their own to settle.
         for (int start = 0; start < 3; ++start) {
             store::SwapSettled nothing;
-            ASSERT_EQ(store::recoverSwap(r.folder, nullptr, nullptr, {}, &nothing), store::SwapRecovery::Nothing);
+            ASSERT_EQ(store::recoverSwap(r.folder, nullptr, nullptr, {}, &nothing),
+                      store::SwapRecovery::Nothing);
             QString later;
-            const std::optional<store::SettledRestore> again = store::takeSettledRestore(r.folder, nothing, &later);
+            const std::optional<store::SettledRestore> again =
+                store::takeSettledRestore(r.folder, nothing, &later);
             if (again) {
                 EXPECT_TRUE(again->undone);
                 EXPECT_EQ(again->database, r.shared);
@@ -496,18 +503,20 @@ TEST(ShareSettle, ARecordThatCannotBeWrittenOrRemovedIsNamedAndChangesNothing) {
     const QString journalIdField = "\"id\":\"";
     for (const Case& c :
          {Case{"a full disk", {}, {platform::FileOp::Create}, ENOSPC, false},
-          Case{"a folder at its name",
-               [](const ShareRestore& r) { ASSERT_TRUE(QDir().mkpath(r.folder + store::kSettledRecordName)); },
-               {},
-               EISDIR,
-               false},
+          Case{
+              "a folder at its name",
+              [](const ShareRestore& r) { ASSERT_TRUE(QDir().mkpath(r.folder + store::kSettledRecordName)); },
+              {},
+              EISDIR,
+              false},
           Case{"an earlier record of the journal that cannot be removed",
                [&](const ShareRestore& r) {
                    const QByteArray journal = readBytes(store::swapJournalPath(r.folder));
                    const qsizetype at = journal.indexOf(journalIdField.toUtf8()) + journalIdField.size();
                    const QByteArray id = journal.mid(at, journal.indexOf('"', at) - at);
                    writeBytes(r.folder + store::kSettledRecordName,
-                              R"({"id":")" + id + R"(","database":"/x","undone":false,"kept":[],"removed":[]})");
+                              R"({"id":")" + id +
+                                  R"(","database":"/x","undone":false,"kept":[],"removed":[]})");
                },
                {platform::FileOp::Remove},
                EIO,
@@ -533,7 +542,8 @@ TEST(ShareSettle, ARecordThatCannotBeWrittenOrRemovedIsNamedAndChangesNothing) {
         EXPECT_EQ(slipsIn(r.shared), kOldShared);
         QDir(r.folder + store::kSettledRecordName).removeRecursively();
         store::SwapSettled settled;
-        EXPECT_EQ(store::recoverSwap(r.folder, nullptr, nullptr, {}, &settled), store::SwapRecovery::RolledBack);
+        EXPECT_EQ(store::recoverSwap(r.folder, nullptr, nullptr, {}, &settled),
+                  store::SwapRecovery::RolledBack);
         const std::optional<store::SettledRestore> told = store::takeSettledRestore(r.folder, settled);
         ASSERT_TRUE(told.has_value());
         EXPECT_TRUE(told->undone);
@@ -572,12 +582,13 @@ TEST(ShareSettle, ARollBackBegunIsFinishedWithoutAQuestion) {
     store::SwapShareStop stop;
     store::SwapSettled settled;
     QString blocking;
-    EXPECT_EQ(store::recoverSwap(r.folder, &blocking, &stop,
-                                 [&](const store::SwapShareStop&) {
-                                     ++asked;
-                                     return true;
-                                 },
-                                 &settled),
+    EXPECT_EQ(store::recoverSwap(
+                  r.folder, &blocking, &stop,
+                  [&](const store::SwapShareStop&) {
+                      ++asked;
+                      return true;
+                  },
+                  &settled),
               store::SwapRecovery::RolledBack)
         << blocking.toStdString();
     EXPECT_EQ(asked, 0);
@@ -609,12 +620,13 @@ TEST(ShareSettle, TheRestoresOwnRollBackBegunAfterTheShareIsFinished) {
     writeBytes(store::swapJournalPath(r.folder), QJsonDocument(journal).toJson(QJsonDocument::Compact));
     store::SwapSettled settled;
     QString blocking;
-    EXPECT_EQ(store::recoverSwap(r.folder, &blocking, nullptr,
-                                 [](const store::SwapShareStop&) -> bool {
-                                     ADD_FAILURE() << "asked";
-                                     return false;
-                                 },
-                                 &settled),
+    EXPECT_EQ(store::recoverSwap(
+                  r.folder, &blocking, nullptr,
+                  [](const store::SwapShareStop&) -> bool {
+                      ADD_FAILURE() << "asked";
+                      return false;
+                  },
+                  &settled),
               store::SwapRecovery::RolledBack)
         << blocking.toStdString();
     EXPECT_EQ(r.files(), kOldFiles);
@@ -677,12 +689,13 @@ TEST(ShareSettle, NoQuestionIsAskedWhoseYesCannotBeDone) {
               0);
     int asked = 0;
     store::SwapSettled settled;
-    EXPECT_EQ(store::recoverSwap(r.folder, nullptr, nullptr,
-                                 [&](const store::SwapShareStop&) {
-                                     ++asked;
-                                     return true;
-                                 },
-                                 &settled),
+    EXPECT_EQ(store::recoverSwap(
+                  r.folder, nullptr, nullptr,
+                  [&](const store::SwapShareStop&) {
+                      ++asked;
+                      return true;
+                  },
+                  &settled),
               store::SwapRecovery::RolledBack);
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(r.files(), kOldFiles);
