@@ -406,6 +406,12 @@ int TSetHanyou::RESTORE() {
         return unpackFailed(moveCause);
     }
     restoreChanged_ = true;
+    // What the archive held that came back under no name, said once.
+    if (!staging.leftOut().isEmpty())
+        notice(
+            QStringLiteral("次のファイルはこのプログラムが自分で使うファイルのため、リストアしませんでした。"
+                           "\r\n\r\n") +
+            staging.leftOut().join(QStringLiteral("\r\n")));
     if (!copied.failed.isEmpty()) {
         // The archive's share data stays here for another try.
         return notWhole(copyFailedText + QStringLiteral("\r\n\r\n設定フォルダ [ ") + SettingsFolder +

@@ -103,6 +103,22 @@ void showStuckRestore(const QString& folder, const QString& blocking, const stor
             lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n終了します。"));
         return;
     }
+    if (!share.record.isEmpty()) {
+        // Only the record of what the start did failed: the files are as
+        // the cut left them, and the next start settles them.
+        platform::showNotice(
+            QStringLiteral(
+                "前回のリストアが途中で終わっています。\r\n\r\nリストアの結果を記録するファイル [ ") +
+            share.record +
+            (share.recordRemoval ? QStringLiteral(" ] を削除できなかったため、")
+                                 : QStringLiteral(" ] を書き込めなかったため、")) +
+            QStringLiteral("設定フォルダ [ ") + folder +
+            QStringLiteral(" ] のリストアを最後まで行えませんでした。\r\n\r\n") + share.recordCause +
+            QStringLiteral("\r\n\r\n設定フォルダのファイルは変更していません。"
+                           "ファイルを確認したり、削除したりする必要はありません。"
+                           "原因を取り除いてから、再度起動してください。\r\n\r\n終了します。"));
+        return;
+    }
     if (!share.busyList.isEmpty()) {
         // Nothing is amiss: the list is being saved, and the next start
         // finishes once it is free.
@@ -166,6 +182,23 @@ bool askRestoreSide(const QString& folder, const store::SwapShareStop& share) {
 // whatever others did there since), or the shared parts lists that stayed
 // as they were saved or removed since the cut.
 void showSettledRestore(const QString& folder, const store::SettledRestore& settled) {
+    if (settled.folderBack) {
+        QString share = QStringLiteral(" ] は今のまま残し、");
+        if (settled.shareCopied)
+            share = QStringLiteral(" ] はバックアップの内容に戻しましたが、");
+        else if (settled.shareUnknown)
+            share =
+                QStringLiteral(" ] は、その後に別のファイルに置き換えられたか、別のリストアで書き換えられた"
+                               "ため、バックアップの内容に戻したかどうか、確かめられませんでした。"
+                               "\r\nリストアするファイルも元のままではなかったため、"
+                               "ネットワークのデータベースは今のまま残し、");
+        platform::showNotice(
+            QStringLiteral("前回のリストアが途中で終わっています。\r\n\r\nネットワークのデータ [ ") +
+            settled.database + share + QStringLiteral("\r\n設定フォルダ [ ") + folder +
+            QStringLiteral(" ] のファイルはリストア前に戻しました。\r\n\r\n"
+                           "リストアする場合は、もう一度リストアを実行してください。"));
+        return;
+    }
     if (settled.undone) {
         platform::showNotice(
             QStringLiteral("前回のリストアが途中で終わっています。\r\n\r\nネットワークのデータ [ ") +
@@ -190,6 +223,16 @@ void showSettledRestore(const QString& folder, const store::SettledRestore& sett
     platform::showNotice(text);
 }
 
+// The record of a restore's settling could be neither removed nor marked
+// as told: what it says is not told now, lest it be told twice, and the
+// next start tries again.
+void showUnforgottenRecord(const QString& folder, const QString& cause) {
+    platform::showNotice(
+        QStringLiteral("前回のリストアの結果を記録したファイル [ ") + folder + store::kSettledRecordName +
+        QStringLiteral(" ] を削除できませんでした。\r\n") + cause +
+        QStringLiteral("\r\n\r\nリストアの結果は、このファイルを削除できたときにお知らせします。"));
+}
+
 // Why the database at path is not to be opened, in the words of the start's
 // notices; empty when nothing found beside it forbids it. A replace under
 // way or cut off in its folder is named by the first of its entries.
@@ -204,7 +247,7 @@ QString refusedDatabase(const QString& path) {
                QStringLiteral(" ] を確認できません）。\r\n") + listed.cause();
     QStringList names;
     for (const QString& name : listed.value())
-        if (name.startsWith(store::kSwapPrefix)) names << name;
+        if (store::isSwapEntryName(name)) names << name;
     names.sort();
     const QString name =
         names.isEmpty() ? platform::fileNameOf(store::swapJournalPath(folder)) : names.constFirst();
@@ -372,19 +415,21 @@ void TMIRUSOKA::FormCreate() {
     store::SwapRecovery recovered = store::SwapRecovery::Nothing;
     const bool recoveryRan = usedLock_->whileLocked(
         [&] {
-            QString settledJournal;
+            store::SwapSettled settledNow;
             recovered = store::recoverSwap(
                 SettingsFolder, &blocking, &share,
                 [&](const store::SwapShareStop& s) { return askRestoreSide(SettingsFolder, s); },
-                &settledJournal);
+                &settledNow);
             // Told under the lock, so that of two starts one tells it, and
             // forgotten as it is told: a start cut off before it tells it
             // next time, one cut off once the person saw it never again.
             // Only what this settling did, or an earlier start's settling
             // it did not tell.
             if (recovered == store::SwapRecovery::Stuck || recovered == store::SwapRecovery::Unread) return;
-            if (const auto settled = store::takeSettledRestore(SettingsFolder, settledJournal))
+            QString unforgotten;
+            if (const auto settled = store::takeSettledRestore(SettingsFolder, settledNow, &unforgotten))
                 showSettledRestore(SettingsFolder, *settled);
+            if (!unforgotten.isEmpty()) showUnforgottenRecord(SettingsFolder, unforgotten);
         },
         unfinishedRestoreWaitMs);
     if (!recoveryRan && restoreLeftStands()) return;
