@@ -11,6 +11,7 @@
 #include "platform/file_faults.h"
 #include "platform/shell_open.h"
 #include "platform/text_file.h"
+#include "store/archive_members.h"
 #include "store/backup.h"
 #include "store/backup_archive.h"
 #include "store/folder_swap.h"
@@ -194,9 +195,12 @@ bool isBackupMember(const QFileInfo& f) {
                                           QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression beside(QStringLiteral("-(journal|wal|shm)$"));
     const QString name = f.fileName();
+    // The files the program keeps for itself (a copy's registration time
+    // among them) are no backup's.
     return f.isFile() && !f.isSymLink() && f.size() > 0 && !name.startsWith('.') &&
            (name == QStringLiteral("KIDOU_CHK") || kinds.match(name).hasMatch()) &&
-           !beside.match(name).hasMatch();
+           !beside.match(name).hasMatch() &&
+           store::classifyMember(name, QString()).role != store::MemberRole::Dropped;
 }
 
 // The question before the closing backup into folder's "BACKUP/".
