@@ -234,6 +234,14 @@ int set2Width(const QString& raw, int workAreaWidth) {
     return set2Height(raw, workAreaWidth);
 }
 
+int layoutTaxModeIn(const platform::SettingsRead& print) {
+    const auto on = [&print](const QString& key) { return print.value(key) == QStringLiteral("1"); };
+    if (on(QStringLiteral("[SOTO_CHK]="))) return 0;
+    if (on(QStringLiteral("[UTI_CHK]="))) return 1;
+    if (on(QStringLiteral("[HIKAZEI_CHK]="))) return 2;
+    return -1;
+}
+
 namespace {
 
 struct SeikyuuKey {

@@ -4,6 +4,7 @@
 // tax-mode boxes), "CNT.ixi" (run counter) and the combo-box list files.
 // Plain values in and out; the window reads and sets its controls.
 #include "platform/picture_format.h"
+#include "platform/settings_read.h"
 #include "platform/text_file.h"
 
 #include <QColor>
@@ -119,6 +120,9 @@ int set2Left(const QString& raw, int currentWidth);
 // Height/width: the work area's when empty or larger than the work area.
 int set2Height(const QString& raw, int workAreaHeight);
 int set2Width(const QString& raw, int workAreaWidth);
+
+// The default tax mode "PRINT.ixi" sets: 0 外税, 1 内税, 2 非課税, -1 none set.
+int layoutTaxModeIn(const platform::SettingsRead& print);
 
 // The boxes "SEIKYUU.ixi" remembers.
 struct SeikyuuBoxes {
