@@ -236,8 +236,9 @@ TEST(WindowStateFiles, FileKeptAsItsReadAtTheCloseFailedIsNamedWithWhy) {
         const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
         ScriptedDialogs dialogs({6});
         EXPECT_FALSE(controls::writeWindowGeometryIfChanged(&shown.window, shown.grid, path));
-        EXPECT_EQ(dialogs.messages(), QStringList{"[ " + path + " ]（読み込めなかったため、上書きしません）\r\n" +
-                                                  platform::errnoWords(error)});
+        EXPECT_EQ(dialogs.messages(),
+                  QStringList{"[ " + path + " ]（読み込めなかったため、上書きしません）\r\n" +
+                              platform::errnoWords(error)});
         EXPECT_EQ(testing_support::readBytes(path), before);
     }
 }

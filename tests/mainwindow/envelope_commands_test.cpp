@@ -277,10 +277,10 @@ TEST_F(EnvelopeCommands, CustomerRightButtonSaysAFailedReadAndPrintsNoLabel) {
     ScriptedDialogs dialogs({6});
     emit button("顧客")->customContextMenuRequested(QPoint(2, 2));
     EXPECT_EQ(opens, 1);
-    EXPECT_EQ(dialogs.messages(), QStringList{"設定ファイル [ " + folder() +
-                                              "YUBIN.ixi ] を読み込めませんでした。\r\n" +
-                                              platform::errnoWords(ESTALE) +
-                                              "\r\n\r\n既定の値で続けます。このファイルは上書きしません。"});
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{"設定ファイル [ " + folder() + "YUBIN.ixi ] を読み込めませんでした。\r\n" +
+                          platform::errnoWords(ESTALE) +
+                          "\r\n\r\n既定の値で続けます。このファイルは上書きしません。"});
     EXPECT_EQ(documentsPrinted(), 0);
     EXPECT_EQ(testing_support::readBytes(folder() + "YUBIN.ixi"), settings);
 }

@@ -28,8 +28,8 @@ const int kOk = 1;
 // off nothing is said of a file that is not there.
 TEST(OwnNumberPrefixUnread, TheNumberFileKeepsItsNumber) {
     const QString slipSaved = "『 売上げ伝票 』 を登録しました。";
-    const QString unread = "設定ファイル [ {folder}PRINT.ixi ] を読み込めませんでした。\r\n" +
-                           platform::errnoWords(EIO);
+    const QString unread =
+        "設定ファイル [ {folder}PRINT.ixi ] を読み込めませんでした。\r\n" + platform::errnoWords(EIO);
     const QString toldOnce = unread + "\r\n\r\n既定の値で続けます。このファイルは上書きしません。";
     const QString notSaved = "独自伝票番号ファイル[ {folder}BANGO.ixi ]を保存できませんでした。\r\n" + unread;
     enum class Act { NewSlip, Save, StartCommand };

@@ -25,8 +25,8 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
-#include <cerrno>
 #include <QToolButton>
+#include <cerrno>
 
 using mainwindow::TMIRUSOKA;
 using slip::SlipCells;
@@ -530,7 +530,10 @@ TEST_F(PrintDispatch, AFailedReadOfThePrintSettingsIsToldAndTheUsualFormPrinted)
     };
     const Case cases[] = {
         {"receipt button", [](TMIRUSOKA& w) { w.SpeedButton16Click(); }, {}, "PRINT_RYOSYUU"},
-        {"envelope button", [](TMIRUSOKA& w) { w.SpeedButton18Click(); }, {"封筒に宛名を印字します。"}, "FUUTOU"},
+        {"envelope button",
+         [](TMIRUSOKA& w) { w.SpeedButton18Click(); },
+         {"封筒に宛名を印字します。"},
+         "FUUTOU"},
         {"receipt printed again", printAgain(1, 0), {}, "PRINT_RYOSYUU"},
         {"envelope printed again", printAgain(0, 1), {}, "FUUTOU"},
     };
