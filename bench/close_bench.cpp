@@ -9,7 +9,6 @@
 //   close_bench [rounds] [slips]     (default 20 and 2000)
 #include "bench_timer.h"
 #include "controls/string_grid.h"
-#include "mainwindow/main_settings.h"
 #include "mainwindow/tmirusoka.h"
 #include "platform/dialog_hook.h"
 #include "platform/settings_read.h"
@@ -190,7 +189,7 @@ int main(int argc, char** argv) {
             on += before.value("[ロゴ]=") == "1";
             for (const char* key : {"[ロゴ]=", "[ゼロ印字]=", "[RUI_CHK]="})
                 on += after.value(QString::fromUtf8(key)) == "1";
-            on += mainwindow::layoutTaxModeIn(after) == 1;
+            on += mainwindow::TMIRUSOKA::layoutTaxMode(after) == 1;
         });
         const QHash<QString, int> readsOpens = counter.take();
         if (on == 0) throw std::runtime_error("the peer read no value");

@@ -5,6 +5,11 @@
 // hold of its lock), each with the lock renewed on its own every 50 ms
 // beside the same with a renewal that never comes within the work (every
 // 2 s, as a save's lock is). The renewals each made are counted.
+// Beside those: a renewal step counted from when it began (the steady
+// clock read before its calls) beside one counted from when it returned,
+// each the same calls on a held lock; and a statement number taken under
+// its gate waited for a bounded time beside the same under a gate waited
+// for without end, free and with another holding the gate for 20 ms.
 //
 //   lock_renewal_bench [runs]   (15)
 #include "bench_parts.h"
@@ -14,16 +19,25 @@
 #include "platform/text_file.h"
 #include "slip_database.h"
 #include "store/lock_directory.h"
+#include "statements/statement_files.h"
 #include "store/slip_record.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
+#include <fcntl.h>
 #include <stdexcept>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +63,44 @@ void underLock(store::LockSettings settings, int renewMs, std::atomic<int>& rene
     work(lock);
     if (!lock.stillHeld()) throw std::runtime_error("the lock was lost");
     lock.release();
+}
+
+// A statement number as takeStatementNumber takes it, under a gate waited
+// for without end.
+void numberUnboundedGate(const QString& folder) {
+    platform::FileLock gate(folder, false);
+    if (!gate.lock()) throw std::runtime_error("gate not had");
+    const platform::Found<QString> stored = statements::storedStatementNumber(folder);
+    if (!stored.found()) throw std::runtime_error("number not read");
+    const QString next = QString::number(stored.value().trimmed().toLongLong() + 1);
+    if (!platform::writeLinesCp932(statements::statementNumberFile(folder), {next}))
+        throw std::runtime_error("number not written");
+}
+
+void numberBoundedGate(const QString& folder) {
+    if (!statements::takeStatementNumber(folder, QString())) throw std::runtime_error("number not taken");
+}
+
+// Holds folder's gate from another open file for holdMs, then lets go.
+std::thread holdGate(const QString& folder, int holdMs, std::atomic<bool>& held) {
+    return std::thread([folder, holdMs, &held] {
+        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_CLOEXEC);
+        ::flock(fd, LOCK_EX);
+        held = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+        ::close(fd);
+    });
+}
+
+// One renewal's calls on a held lock (its mark looked at, both stamps set),
+// with the steady clock read before them (counted from when it began) or
+// after them (from when it returned).
+std::chrono::steady_clock::time_point renewal(int lockFd, int markFd, bool fromStart) {
+    const auto before = std::chrono::steady_clock::now();
+    struct stat st {};
+    if (::fstat(markFd, &st) != 0 || ::futimens(lockFd, nullptr) != 0 || ::futimens(markFd, nullptr) != 0)
+        throw std::runtime_error("renewal failed");
+    return fromStart ? before : std::chrono::steady_clock::now();
 }
 
 } // namespace
@@ -104,6 +156,49 @@ int main(int argc, char** argv) {
         timeSideBySide("list saves, renewed every 50 ms", "list saves, no renewal meanwhile", runs,
                        listSave(kRenewedMs, renewed), listSave(kUnrenewedMs, unrenewed));
         std::printf("  renewals: %d beside %d\n", renewed.load(), unrenewed.load());
+
+        // The renewal step, 1000 times, counted from its start or its return.
+        {
+            store::LockDirectory held(store::busyLock(folder));
+            if (!store::lockTaken(held.take())) throw std::runtime_error("the lock was not had");
+            const QString lockPath = store::busyLock(folder).path;
+            const int lockFd = ::open(QFile::encodeName(lockPath).constData(), O_RDONLY | O_DIRECTORY);
+            const QString mark =
+                lockPath + "/" + QString::number(QCoreApplication::applicationPid()) + "@" + QSysInfo::machineHostName();
+            const int markFd = ::open(QFile::encodeName(mark).constData(), O_RDONLY);
+            if (lockFd < 0 || markFd < 0) throw std::runtime_error("the lock's files did not open");
+            std::chrono::steady_clock::time_point last;
+            const auto renewals = [&](bool fromStart) {
+                return [&, fromStart] {
+                    for (int i = 0; i < 1000; ++i)
+                        last = renewal(lockFd, markFd, fromStart);
+                };
+            };
+            timeSideBySide("1000 renewals, counted from their start", "1000 renewals, counted from their return",
+                           runs, renewals(true), renewals(false));
+            ::close(markFd);
+            ::close(lockFd);
+            held.release();
+        }
+
+        // A statement number: free, then with the gate held 20 ms by another.
+        const QString numbers = dir.path() + "/numbers/";
+        QDir().mkpath(numbers);
+        platform::writeLinesCp932(statements::statementNumberFile(numbers), {"101"});
+        timeSideBySide("statement number, bounded gate", "statement number, gate without end", runs,
+                       [&] { numberBoundedGate(numbers); }, [&] { numberUnboundedGate(numbers); });
+        const auto contended = [&](void (*take)(const QString&)) {
+            return [&, take] {
+                std::atomic<bool> held{false};
+                std::thread holder = holdGate(numbers, 20, held);
+                while (!held)
+                    std::this_thread::yield();
+                take(numbers);
+                holder.join();
+            };
+        };
+        timeSideBySide("number, gate held 20 ms, bounded", "number, gate held 20 ms, without end", runs,
+                       contended(numberBoundedGate), contended(numberUnboundedGate));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "lock_renewal_bench: %s\n", e.what());
         return 1;

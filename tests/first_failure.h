@@ -4,6 +4,8 @@
 // operations after it go on. The hook goes with it.
 #include "platform/file_faults.h"
 
+#include <QString>
+
 namespace testing_support {
 
 class FirstOperationFails {
@@ -19,6 +21,26 @@ public:
     FirstOperationFails(const FirstOperationFails&) = delete;
     FirstOperationFails& operator=(const FirstOperationFails&) = delete;
     // Whether the operation came, and failed.
+    bool failed() const { return failed_; }
+
+private:
+    bool failed_ = false;
+};
+
+// The same for the first operation of that kind on the file of that name
+// (platform::faultName), in whichever folder.
+class FirstOperationOnFails {
+public:
+    FirstOperationOnFails(const QString& name, platform::FileOp kind, int error) {
+        platform::setFileFaultHook([this, name, kind, error](platform::FileOp op) {
+            if (op != kind || failed_ || platform::faultName() != name) return 0;
+            failed_ = true;
+            return error;
+        });
+    }
+    ~FirstOperationOnFails() { platform::setFileFaultHook({}); }
+    FirstOperationOnFails(const FirstOperationOnFails&) = delete;
+    FirstOperationOnFails& operator=(const FirstOperationOnFails&) = delete;
     bool failed() const { return failed_; }
 
 private:

@@ -1,42 +1,21 @@
 // The grid's cell editors: what is typed in them stays in the cell it was
 // typed in, whichever way the current cell moves on.
+#include "controls/preedit_watch.h"
 #include "controls/string_grid.h"
 
-#include <QCoreApplication>
 #include <QFocusEvent>
-#include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <utility>
 
 namespace controls {
 
 // Watches one editor: its pre-edit, its Tab keys and its losing the focus.
-class StringGrid::EditorWatch : public QObject {
+class StringGrid::EditorWatch : public PreeditWatch {
 public:
-    EditorWatch(StringGrid* grid, QWidget* editor) : QObject(editor), grid_(grid), editor_(editor) {
-        editor->installEventFilter(this);
-    }
-
-    QWidget* editor() const { return editor_; }
-
-    // Types the composed text in, as an input method does when its
-    // composition is ended.
-    void commit() {
-        if (preedit_.isEmpty()) return;
-        QInputMethodEvent event;
-        event.setCommitString(std::exchange(preedit_, QString()));
-        QCoreApplication::sendEvent(editor_, &event);
-    }
+    EditorWatch(StringGrid* grid, QWidget* editor) : PreeditWatch(editor), grid_(grid) {}
 
 protected:
-    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
-        case QEvent::InputMethod:
-            // An editor that takes no input method never shows a pre-edit.
-            preedit_ = editor_->testAttribute(Qt::WA_InputMethodEnabled)
-                           ? static_cast<QInputMethodEvent*>(event)->preeditString()
-                           : QString();
-            return false;
         case QEvent::KeyPress:
             return grid_ && grid_->tabToCell(static_cast<QKeyEvent*>(event));
         case QEvent::FocusOut: {
@@ -48,14 +27,12 @@ protected:
             return false;
         }
         default:
-            return false;
+            return PreeditWatch::eventFilter(watched, event);
         }
     }
 
 private:
     QPointer<StringGrid> grid_;
-    QWidget* editor_;
-    QString preedit_;
 };
 
 void StringGrid::addCellEditor(QWidget* editor) {
@@ -65,7 +42,7 @@ void StringGrid::addCellEditor(QWidget* editor) {
 
 bool StringGrid::editorFocused() const {
     for (const QPointer<EditorWatch>& watch : editors_)
-        if (watch && watch->editor()->hasFocus()) return true;
+        if (watch && watch->widget()->hasFocus()) return true;
     return false;
 }
 

@@ -344,9 +344,11 @@ QSize frameExtent(const QWidget* window) {
     return extentOf(frameMargins(window));
 }
 
+#ifdef MIRUSOKA_TEST_HOOKS
 void assumeFrameMargins(std::optional<QMargins> margins) {
     assumedMargins() = margins;
 }
+#endif
 
 QRect outerRect(const QWidget* window) {
     const QMargins m = frameMargins(window);
@@ -686,10 +688,12 @@ void setSmallestUsableSize(QWidget* list, std::function<QSize()> smallest) {
     listPlacing(list).smallest_ = std::move(smallest);
 }
 
+#ifdef MIRUSOKA_TEST_HOOKS
 QSize smallestUsableSize(const QWidget* list) {
     const ListPlacing* placing = listPlacingOf(list);
     return placing ? placing->smallest() : QSize();
 }
+#endif
 
 int gridHeightForRows(const QTableView* grid, int rows) {
     const QHeaderView* captions = grid->horizontalHeader();

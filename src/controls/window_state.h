@@ -37,9 +37,12 @@ inline constexpr QMargins kUsualFrameMargins{4, 30, 4, 4};
 QMargins frameMargins(const QWidget* window);
 // What that frame adds to the window's size.
 QSize frameExtent(const QWidget* window);
-// Makes frameMargins give margins for every window, framed or not (a test
-// on a platform without a window manager); nullopt gives back the real ones.
+#ifdef MIRUSOKA_TEST_HOOKS
+// A test's seam on a platform without a window manager: frameMargins gives
+// these margins for every window, framed or not; nullopt gives back the
+// real ones.
 void assumeFrameMargins(std::optional<QMargins> margins);
+#endif
 // The window's outer rectangle (frame included) on the screen, or where it
 // is to stand when it has not been shown yet or is not framed yet, or where
 // it stood when it was hidden. A window is placed by its client area once
@@ -122,8 +125,10 @@ void setServedWindow(QWidget* list, std::function<std::optional<ServedWindow>()>
 // room for its own size. A list made smaller goes back to its own size at
 // its next placing, and its geometry file keeps its own size.
 void setSmallestUsableSize(QWidget* list, std::function<QSize()> smallest);
-// That size; an invalid size when the list gave none.
+#ifdef MIRUSOKA_TEST_HOOKS
+// A test's look at that size; an invalid size when the list gave none.
 QSize smallestUsableSize(const QWidget* list);
+#endif
 // The smallest size of a list whose grid runs to its bottom: as wide as
 // it is, tall enough for the controls above the grid and the grid's
 // captions, rows rows and scroll bar.

@@ -275,9 +275,13 @@ void RestoreStaging::unpack(const QString& archivePath, const QString& sharedDat
                 [](const store::MemberEntry& a, const store::MemberEntry& b) { return a.name < b.name; });
             const QList<store::RefusedMember> refused = store::refusedMembers(entries, sharedDatabaseName);
             if (!refused.isEmpty()) refuse(refused.first().problem);
+            leftOut_.clear();
             for (const store::MemberEntry& entry : entries) {
                 const store::MemberRole role = store::classifyMember(entry.name, sharedDatabaseName).role;
-                if (role == store::MemberRole::Dropped) continue;
+                if (role == store::MemberRole::Dropped) {
+                    leftOut_ << store::droppedMemberLine(entry.name);
+                    continue;
+                }
                 if (role == store::MemberRole::Reserved)
                     refuse(QStringLiteral("ファイル名 [ ") + entry.name +
                            QStringLiteral(" ] は使えません。"));

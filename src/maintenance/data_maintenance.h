@@ -158,6 +158,10 @@ public:
     platform::Found<QStringList> members() const;
     // Where a member waits, unpacked, until it moves in.
     QString stagedPath(const QString& member) const;
+    // The members the last unpack left out (the engine's files beside a
+    // database, the running copies' locks, the folder door's temporaries),
+    // in name order, each with why (store::droppedMemberLine).
+    const QStringList& leftOut() const { return leftOut_; }
 
     enum class MoveIn {
         Done,          // the members are in, the old files gone
@@ -198,6 +202,7 @@ private:
     QString target_;
     QString ownerTag_;
     QString staging_; // its name in the target folder, "" until made
+    QStringList leftOut_;
     // The swap took the staging folder: it removes it, or the next start.
     bool handedOver_ = false;
     int moveError_ = 0;

@@ -1,5 +1,6 @@
 #include "maintenance/network_path.h"
 
+#include "lookup/parts_files.h"
 #include "platform/file_lock.h"
 #include "platform/folders.h"
 #include "platform/open_folder.h"
@@ -16,6 +17,21 @@
 #include <unistd.h>
 
 namespace maintenance {
+
+QString partsFolderFrom(const QString& settingsFolder, const platform::SettingsRead& network) {
+    if (network.unread()) return QString();
+    return lookup::partsFolderOf(settingsFolder, network.value(QStringLiteral("[BUHIN_PATH]=")));
+}
+
+QString networkUnreadNotice(const platform::SettingsRead& network, const QString& consequence) {
+    return QStringLiteral("設定ファイル [ ") + network.path() +
+           QStringLiteral(" ] を読み込めなかったため、") + consequence +
+           (network.cause().isEmpty() ? QString() : QStringLiteral("\r\n") + network.cause());
+}
+
+QString partsFolderUnknownNotice(const platform::SettingsRead& network) {
+    return networkUnreadNotice(network, QStringLiteral("部品データの場所が分かりません。"));
+}
 
 bool TEST_WRITE(const QString& folder, int* error) {
     const platform::OpenFolder at(platform::withTrailingSlash(folder));

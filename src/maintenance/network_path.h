@@ -1,6 +1,7 @@
 #pragma once
 // "NETWORK.ixi": the shared database file, and the shared parts folder when
 // the parts are shared too. Read at start (the main window); written here.
+#include "platform/settings_read.h"
 #include "platform/text_file.h"
 
 #include <QString>
@@ -9,6 +10,16 @@
 namespace maintenance {
 
 inline const QString kNetworkFile = QStringLiteral("NETWORK.ixi");
+
+// The parts folder that a read of "NETWORK.ixi" names: its "[BUHIN_PATH]=",
+// else the settings folder (lookup::partsFolderOf); "" when the read failed,
+// as where the lists are is then not known.
+QString partsFolderFrom(const QString& settingsFolder, const platform::SettingsRead& network);
+// Why a command does not go on where that read failed: the file, then
+// consequence, then why.
+QString networkUnreadNotice(const platform::SettingsRead& network, const QString& consequence);
+// The same for a command over the parts lists: where they are is not known.
+QString partsFolderUnknownNotice(const platform::SettingsRead& network);
 
 // A file can be made, written, closed and removed in folder: a new file
 // under a temporary name of the program's own form (see

@@ -2,18 +2,20 @@
 
 #include "platform/folders.h"
 #include "platform/open_folder.h"
+#include "platform/text_codec.h"
 
 #include <QUrl>
 #include <sys/stat.h>
 
 namespace maintenance {
 
-ProxySettings readProxySettings(const QString& settingsFolder) {
-    const QString path = settingsFolder + kProxyFile;
-    auto value = [&](const char* key) {
-        return platform::settingsValue(path, QString::fromLatin1(key)).trimmed();
-    };
+ProxySettings proxySettingsOf(const platform::SettingsRead& file) {
+    auto value = [&](const char* key) { return file.value(QString::fromLatin1(key)).trimmed(); };
     return {value("[URL]="), value("[PORT]="), value("[USER_NAME]="), value("[PASSWORD]=")};
+}
+
+ProxySettings readProxySettings(const QString& settingsFolder) {
+    return proxySettingsOf(platform::SettingsRead::of(settingsFolder + kProxyFile));
 }
 
 int proxyPort(const QString& text) {
@@ -36,13 +38,26 @@ QString proxyHost(const QString& text) {
     return url.isValid() && !url.host().isEmpty() ? host : QString();
 }
 
-platform::LinesWrite writeProxyFile(const QString& settingsFolder, const ProxySettings& typed) {
-    QStringList lines;
-    if (!typed.url.isEmpty() && !typed.port.isEmpty())
-        lines = {QStringLiteral("[URL]=") + typed.url, QStringLiteral("[PORT]=") + typed.port,
-                 QStringLiteral("[USER_NAME]=") + typed.user, QStringLiteral("[PASSWORD]=") + typed.password};
-    return platform::writeLinesCp932Checked(settingsFolder + kProxyFile, lines, false,
-                                            platform::FileAccess::OwnerOnly);
+namespace {
+
+QStringList proxyLines(const ProxySettings& typed) {
+    if (typed.url.isEmpty() || typed.port.isEmpty()) return {};
+    return {QStringLiteral("[URL]=") + typed.url, QStringLiteral("[PORT]=") + typed.port,
+            QStringLiteral("[USER_NAME]=") + typed.user, QStringLiteral("[PASSWORD]=") + typed.password};
+}
+
+} // namespace
+
+platform::LinesWrite writeProxyFile(const QString& settingsFolder, const ProxySettings& typed,
+                                    const platform::ReadOrigin& origin) {
+    const QString path = settingsFolder + kProxyFile;
+    if (origin.unread()) return platform::writeHeldLines(path, proxyLines(typed), origin);
+    return platform::writeLinesCp932Checked(path, proxyLines(typed), false, platform::FileAccess::OwnerOnly);
+}
+
+ProxySettings proxyFileHolds(const ProxySettings& typed) {
+    return proxySettingsOf(platform::SettingsRead::fromBytes(
+        kProxyFile, platform::toCp932(proxyLines(typed).join(QStringLiteral("\r\n")))));
 }
 
 ProxyRemove removeProxyFile(const QString& settingsFolder) {

@@ -2,6 +2,7 @@
 // "PROXY.ixi": the proxy server the update goes through. The password is
 // kept in clear text, in the form existing installations' files hold; the
 // file is written whole and only its owner may read it.
+#include "platform/settings_read.h"
 #include "platform/text_file.h"
 
 #include <QString>
@@ -17,6 +18,10 @@ struct ProxySettings {
     bool operator==(const ProxySettings&) const = default;
 };
 
+// The four values of one read of "PROXY.ixi"; all empty where it found
+// no file or failed.
+ProxySettings proxySettingsOf(const platform::SettingsRead& file);
+// The same of a read of the file in settingsFolder made now.
 ProxySettings readProxySettings(const QString& settingsFolder);
 
 // The port a text names: 1 .. 65535, else 0 (none).
@@ -26,8 +31,12 @@ int proxyPort(const QString& text);
 QString proxyHost(const QString& text);
 
 // Rewrites "PROXY.ixi" with the four lines, untrimmed, when server and port
-// are both given, else empties it.
-platform::LinesWrite writeProxyFile(const QString& settingsFolder, const ProxySettings& typed);
+// are both given, else empties it; not where what the edits were filled
+// with stood in for a read of the file that failed (origin).
+platform::LinesWrite writeProxyFile(const QString& settingsFolder, const ProxySettings& typed,
+                                    const platform::ReadOrigin& origin = {});
+// What the file holds once writeProxyFile wrote typed, as a read finds it.
+ProxySettings proxyFileHolds(const ProxySettings& typed);
 
 enum class ProxyRemove { NoFile, Removed, Failed };
 // "PROXY.ixi" becomes "PROXY.bak" (an older "PROXY.bak" goes first).

@@ -73,7 +73,11 @@ void TFPROXY::N11Click(const QString& settingsFolder, const std::function<void()
 }
 
 void TFPROXY::fillFromFile() {
-    const ProxySettings file = readProxySettings(folder_);
+    const platform::SettingsRead read = platform::SettingsRead::of(folder_ + kProxyFile);
+    read.tellUnread();
+    filledFrom_ = read.origin();
+    const ProxySettings file = proxySettingsOf(read);
+    held_ = file;
     URL->setText(file.url);
     PORT->setText(proxyPort(file.port) != 0 ? file.port : QString());
     USER->setText(file.user);
@@ -101,9 +105,16 @@ void TFPROXY::SpeedButton1Click() {
 }
 
 void TFPROXY::PROXY_WRITE() {
-    const platform::LinesWrite written = writeProxyFile(folder_, typed());
+    const platform::LinesWrite written = writeProxyFile(folder_, typed(), filledFrom_);
     HENKOU = false;
-    if (written) return;
+    if (written) {
+        held_ = proxyFileHolds(typed());
+        return;
+    }
+    if (written.status == platform::LinesWrite::Status::Unread) {
+        notice(platform::writeFailureNotice(written), QStringLiteral("警告"));
+        return;
+    }
     // The value is never shown: it may be the password.
     const QString cause = written.status == platform::LinesWrite::Status::Unencodable
                               ? QStringLiteral("\r\n\r\n保存できない文字が含まれています。")
@@ -122,6 +133,7 @@ void TFPROXY::SpeedButton3Click() {
         break;
     case ProxyRemove::Removed:
         HENKOU = false;
+        held_ = ProxySettings();
         notice(QStringLiteral("削除しました。"));
         break;
     }
@@ -136,7 +148,9 @@ void TFPROXY::done(int result) {
     // Every way out (閉じる, the close box, Esc) runs the change test once.
     if (!closed_) {
         closed_ = true;
-        if (proxyChanged(OLD, readProxySettings(folder_))) {
+        // What this dialog wrote or removed is what changed: no read at
+        // the close, whatever it answered, stands for the file.
+        if (proxyChanged(OLD, held_)) {
             notice(QStringLiteral(
                 "PROXYの設定を変更しました。\r\n\r\n次回の起動時から設定が反映されます。\r\n\r\n"
                 "終了します。"));

@@ -1,7 +1,7 @@
 #pragma once
 // The dialog "PROXY設定": server, port and optional credentials of the proxy
-// the update goes through, kept in "PROXY.ixi". When the file no longer
-// holds what the dialog showed as it opened, closing it ends the program;
+// the update goes through, kept in "PROXY.ixi". When the dialog changed the
+// file from what it showed as it opened, closing it ends the program;
 // the new settings apply from the next start.
 #include "maintenance/proxy_settings.h"
 
@@ -27,8 +27,9 @@ public:
     static void N11Click(const QString& settingsFolder, const std::function<void()>& endProgram,
                          QWidget* parent = nullptr);
 
-    // Fills the edits from the file (the port only when it names one) and
-    // clears the modified flag.
+    // Fills the edits from one read of the file (the port only when it
+    // names one) and clears the modified flag; a read that failed is said,
+    // the edits stay empty and 登録 does not write over the file.
     void fillFromFile();
 
     void FormActivate();
@@ -56,6 +57,10 @@ private:
 
     QString folder_;
     std::function<void()> endProgram_;
+    // Where what the edits were filled with came from, and what the file
+    // holds as this dialog read and wrote it.
+    platform::ReadOrigin filledFrom_;
+    ProxySettings held_;
     bool firstActivation_ = true;
     bool closed_ = false;
 };

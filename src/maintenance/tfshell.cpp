@@ -4,7 +4,6 @@
 
 #include "controls/list_window.h"
 #include "controls/window_state.h"
-#include "lookup/parts_files.h"
 #include "maintenance/conversion_files.h"
 #include "maintenance/network_path.h"
 #include "mainwindow/slip_window.h"
@@ -133,14 +132,20 @@ void TFSHELL::FormCreate() {
     MITUMORI_FLG = false;
     SettingsFolder = main_.CALL_MYDOC_PATH();
     DatabasePath = main_.CALL_DB_PATH();
-    PartsFolder =
-        lookup::partsFolderOf(SettingsFolder, main_.INI_IN(kNetworkFile, QStringLiteral("[BUHIN_PATH]=")));
+    // Every value of a settings file comes from the one read of it here;
+    // one that could not be read is said, its defaults stand in and the
+    // file is not written over.
+    network_ = platform::SettingsRead::of(SettingsFolder + kNetworkFile);
+    geometry_ = platform::SettingsRead::of(SettingsFolder + kGeometryFile);
+    network_.tellUnread();
+    geometry_.tellUnread();
+    PartsFolder = partsFolderFrom(SettingsFolder, network_);
     SB[0]->setText(DatabasePath);
-    const QString parts = main_.INI_IN(kNetworkFile, QStringLiteral("[BUHIN_PATH]=")).trimmed();
-    SB[1]->setText(parts.isEmpty() ? SettingsFolder : parts);
+    const QString parts = network_.value(QStringLiteral("[BUHIN_PATH]=")).trimmed();
+    SB[1]->setText(network_.unread() ? QString() : parts.isEmpty() ? SettingsFolder : parts);
     SB[2]->setText(SettingsFolder);
     // The folder chosen last time; one that is gone is passed over.
-    const QString dir = main_.INI_IN(kGeometryFile, QStringLiteral("[DIR]="));
+    const QString dir = geometry_.value(QStringLiteral("[DIR]="));
     selectFolder(!dir.isEmpty() && platform::directoryExists(dir) ? dir : QDir::homePath());
     readGeometry();
 }
@@ -150,7 +155,7 @@ void TFSHELL::readGeometry() {
     const QSize frame = controls::frameExtent(this);
     const QRect mainFrame = main_.slipWindowFrame();
     auto stored = [this](const char* key) {
-        return platform::geometryNumber(main_.INI_IN(kGeometryFile, QString::fromLatin1(key)));
+        return platform::geometryNumber(geometry_.value(QString::fromLatin1(key)));
     };
     int outerWidth = width() + frame.width();
     if (const int w = stored("[WIDTH]="); w > 50) outerWidth = std::min(w, work.width());
@@ -209,8 +214,10 @@ bool TFSHELL::FSHELL_INI_WRITE() {
         lines << QStringLiteral("[LV1_%1_WIDTH]=").arg(c) + QString::number(LV1->columnWidth(c));
     lines << QStringLiteral("[DIR]=") + listed_;
     const platform::LinesWrite written =
-        platform::writeLinesCp932Checked(SettingsFolder + kGeometryFile, lines);
-    if (!written) notice(platform::writeFailureNotice(written));
+        platform::writeHeldLines(SettingsFolder + kGeometryFile, lines, geometry_.origin());
+    // A file kept as its read failed was said as the window opened.
+    if (!written && written.status != platform::LinesWrite::Status::Unread)
+        notice(platform::writeFailureNotice(written));
     return bool(written);
 }
 
@@ -370,6 +377,12 @@ void TFSHELL::buildMenus() {
         if (index.isValid()) TV1->setCurrentIndex(index);
         PopupMenu2->exec(TV1->viewport()->mapToGlobal(pos));
     });
+}
+
+bool TFSHELL::partsFolderKnown() {
+    if (!PartsFolder.isEmpty()) return true;
+    notice(partsFolderUnknownNotice(network_));
+    return false;
 }
 
 bool TFSHELL::ask(const QString& question, bool defaultNo) {

@@ -5,6 +5,7 @@
 // settings and parts lists, and move the data into a shared folder.
 #include "maintenance/conversion_files.h"
 #include "maintenance/slip_import.h"
+#include "platform/settings_read.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -42,6 +43,8 @@ public:
     bool MITUMORI_FLG = false;
     QString SettingsFolder;
     QString DatabasePath;
+    // "" when "NETWORK.ixi" could not be read: no command works on the
+    // parts lists then.
     QString PartsFolder;
     std::array<int, 4> columnWidths{};
 
@@ -113,6 +116,8 @@ private:
     QStringList selectedOfKind(const std::function<FileTaken(const QString&)>& taken,
                                const QString& foreignNotice);
     // The network path commands' common steps.
+    // True where the parts folder is known; else says why not.
+    bool partsFolderKnown();
     void setNetworkPath(bool shareParts);
     void copyData(bool withParts);
     // Answers and notices of this window.
@@ -121,6 +126,9 @@ private:
 
     mainwindow::SlipWindow& main_;
     SlipImportTarget& target_;
+    // "NETWORK.ixi" and "FSHELL.ixi" as the window read them as it opened.
+    platform::SettingsRead network_;
+    platform::SettingsRead geometry_;
     QString listed_;
     bool closing_ = false;
 };

@@ -311,20 +311,25 @@ void TFSHELL::GO_SET_CONVERT(const QStringList& files) {
     // Settings belong to this installation, also with a shared database.
     for (const QString& file : files) {
         const QString name = convertedName(QFileInfo(file).fileName());
-        const std::optional<QByteArray> bytes = platform::readChosenFileBytes(file);
-        if (!bytes) {
-            notice(QStringLiteral("[ ") + name + QStringLiteral(" ] はファイルが見つかりませんでした。"));
+        // A file that is there but could not be read is said with why.
+        const platform::Found<QByteArray> bytes = platform::readChosenFile(file);
+        if (!bytes.found()) {
+            notice(bytes.absent()
+                       ? QStringLiteral("[ ") + name + QStringLiteral(" ] はファイルが見つかりませんでした。")
+                       : QStringLiteral("[ ") + file + QStringLiteral(" ] を読み込めませんでした。\r\n") +
+                             bytes.cause());
             continue;
         }
         // The proxy file holds a password: its owner's only, as the dialog writes it.
         const platform::FileAccess access =
             name == kProxyFile ? platform::FileAccess::OwnerOnly : platform::FileAccess::Usual;
-        if (!platform::writeFileBytes(SettingsFolder + name, *bytes, false, access))
+        if (!platform::writeFileBytes(SettingsFolder + name, bytes.value(), false, access))
             notice(QStringLiteral("[ ") + name + QStringLiteral(" ] をコピーできませんでした。"));
     }
 }
 
 void TFSHELL::N4Click() {
+    if (!partsFolderKnown()) return;
     const QStringList files = selectedOfKind(
         partsSourceOf,
         QStringLiteral(

@@ -122,6 +122,7 @@ void TFSHELL::PATH2Click() {
 void TFSHELL::copyData(bool withParts) {
     const QString folder = listedFolder();
     if (folder.isEmpty()) return;
+    if (withParts && !partsFolderKnown()) return;
     if (!ask(QStringLiteral("現在のデータを\r\n\r\n[ ") + folder + QStringLiteral(" ]") +
              QStringLiteral("\r\n\r\n") +
              (withParts ? QStringLiteral("へコピーします。 (部品データも含む)")

@@ -4,6 +4,7 @@
 
 #include "controls/list_window.h"
 #include "controls/window_state.h"
+#include "maintenance/network_path.h"
 #include "maintenance/setting_boxes.h"
 #include "mainwindow/slip_window.h"
 #include "platform/day_number.h"
@@ -74,8 +75,11 @@ void TSetHanyou::FormCreate() {
     ACTIVATE_FLG = true;
     BUMON_HENKOU = false;
     SettingsFolder = main_.CALL_MYDOC_PATH();
-    PartsFolder = lookup::partsFolderOf(
-        SettingsFolder, main_.INI_IN(QStringLiteral("NETWORK.ixi"), QStringLiteral("[BUHIN_PATH]=")));
+    // "NETWORK.ixi" is read once for the window's whole use; a read that
+    // failed is said now, and nothing that needs it goes on.
+    network_ = platform::SettingsRead::of(SettingsFolder + kNetworkFile);
+    network_.tellUnread();
+    PartsFolder = partsFolderFrom(SettingsFolder, network_);
     // "SET.ixi" is read once: its size and slot come from the same copy,
     // which says whether it may be written back.
     const platform::Found<QByteArray> set = platform::readSettingsBytes(SettingsFolder + kSetFile);

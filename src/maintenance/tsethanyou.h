@@ -8,6 +8,7 @@
 #include "maintenance/data_maintenance.h"
 #include "maintenance/print_settings.h"
 #include "maintenance/settings_files.h"
+#include "platform/settings_read.h"
 #include "store/archive_members.h"
 #include "store/backup.h"
 #include "store/lock_directory.h"
@@ -89,6 +90,8 @@ public:
 
     // ---- state
     QString SettingsFolder;
+    // "" when "NETWORK.ixi" could not be read: no class-name list is read
+    // or written then.
     QString PartsFolder;
     bool ACTIVATE_FLG = true;
     bool KAISI_NASI = false;
@@ -291,6 +294,9 @@ private:
     // failed is never written over a file; the person is told.
     platform::ReadOrigin screenFrom_;
     platform::ReadOrigin memoFrom_;
+    // "NETWORK.ixi" as read when the window was made: the parts folder and
+    // the share a restore reaches come from it.
+    platform::SettingsRead network_;
     QByteArray setFile_;
     platform::ReadOrigin setFileFrom_;
     // The notice of a file left unwritten, target, because the boxes stand

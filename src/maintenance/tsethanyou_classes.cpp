@@ -1,6 +1,7 @@
 // The class-name editor of the parts catalogue: one list at a time in the
 // memo, written under its lock when it is left.
 #include "maintenance/class_lists.h"
+#include "maintenance/network_path.h"
 #include "maintenance/tsethanyou.h"
 
 #include <QPlainTextEdit>
@@ -22,8 +23,12 @@ void TSetHanyou::captionsFromMemo() {
 
 void TSetHanyou::BUMON_YOMIKOMI() {
     if (BUMON_NO == 99) return;
+    // Where the lists are is not known: none is read in its place.
+    memoFrom_ = platform::ReadOrigin();
     BUMON_MEMO->setPlainText(
-        classListMemoText(PartsFolder + lookup::classNameListFileName(BUMON_NO), &memoFrom_));
+        PartsFolder.isEmpty()
+            ? QString()
+            : classListMemoText(PartsFolder + lookup::classNameListFileName(BUMON_NO), &memoFrom_));
     BUMON_MEMO->moveCursor(QTextCursor::Start);
     BUMON_MEMO->verticalScrollBar()->setValue(0);
     BUMON_MEMO->show();
@@ -35,6 +40,15 @@ bool TSetHanyou::BUMON_KAKIDASI() {
         for (QToolButton* b : BUMON)
             b->setText(QString());
     const QStringList names = memo();
+    if (PartsFolder.isEmpty()) {
+        // No list is written where it may not be: names typed are said
+        // unsaved, as the window's opening said why.
+        if (!names.isEmpty())
+            notice(partsFolderUnknownNotice(network_) +
+                   QStringLiteral("\r\n\r\n変更を保存できませんでした。"));
+        if (BUMON_NO == 0) captionsFromMemo();
+        return true;
+    }
     const QString path = PartsFolder + lookup::classNameListFileName(BUMON_NO);
     if (memoFrom_.unread()) {
         // The memo stood in for a read that failed: whatever it holds now,

@@ -11,6 +11,7 @@
 #include "platform/look.h"
 #include "platform/open_folder.h"
 #include "platform/picture_format.h"
+#include "platform/settings_read.h"
 #include "platform/text_file.h"
 #include "platform/ui_services.h"
 #include "store/archive_members.h"
@@ -123,7 +124,7 @@ platform::Found<bool> holdsDatabase(const QString& archivePath, const QString& d
 
 QStringList TSetHanyou::databasesInReach() const {
     QStringList paths{SettingsFolder + kLocalDatabase, main_.CALL_DB_PATH()};
-    const QString named = main_.INI_IN(kNetworkFile, QStringLiteral("[NETWORK]=")).trimmed();
+    const QString named = network_.value(QStringLiteral("[NETWORK]=")).trimmed();
     if (!named.isEmpty()) paths << named;
     return paths;
 }
@@ -223,7 +224,13 @@ void TSetHanyou::SpeedButton22Click() {
 void TSetHanyou::SpeedButton23Click() {
     // The database and its files are replaced under nobody's feet: no other
     // copy of this folder runs, and none works on a database the restore
-    // may replace. Nothing is asked until that is so.
+    // may replace. Nothing is asked until that is so; without the share
+    // "NETWORK.ixi" names, that cannot be told.
+    if (network_.unread()) {
+        notice(networkUnreadNotice(
+            network_, QStringLiteral("ネットワークのデータベースを確認できません。リストアしません。")));
+        return;
+    }
     const QString inUse = otherCopyNotice(databasesInReach(), kRestoreAction, [] {});
     if (!inUse.isEmpty()) {
         notice(inUse);
@@ -313,11 +320,17 @@ int TSetHanyou::RESTORE() {
     const QStringList& members = listed.value();
     // The share the archive's "NETWORK.ixi" names is one more database the
     // restore reaches: no other copy may work on it either.
-    const QString networkPath =
-        (members.contains(kNetworkFile)
-             ? platform::settingsValue(staging.stagedPath(kNetworkFile), QStringLiteral("[NETWORK]="))
-             : main_.INI_IN(kNetworkFile, QStringLiteral("[NETWORK]=")))
-            .trimmed();
+    // A "NETWORK.ixi" of the archive that could not be read leaves that
+    // share unknown: the restore stops before anything changes.
+    QString networkPath = network_.value(QStringLiteral("[NETWORK]=")).trimmed();
+    if (members.contains(kNetworkFile)) {
+        const platform::SettingsRead staged = platform::SettingsRead::of(staging.stagedPath(kNetworkFile));
+        if (!staged.found())
+            return refused(QStringLiteral("バックアップファイル [ ") + archive + QStringLiteral(" ] の ") +
+                           kNetworkFile + QStringLiteral(" を読み込めませんでした。") +
+                           (staged.cause().isEmpty() ? QString() : QStringLiteral("\r\n") + staged.cause()));
+        networkPath = staged.value(QStringLiteral("[NETWORK]=")).trimmed();
+    }
     QStringList databases = databasesInReach();
     if (!networkPath.isEmpty()) databases << networkPath;
     QString inUse = otherCopyNotice(databases, kRestoreAction, [] {});
@@ -393,6 +406,12 @@ int TSetHanyou::RESTORE() {
         return unpackFailed(moveCause);
     }
     restoreChanged_ = true;
+    // What the archive held that came back under no name, said once.
+    if (!staging.leftOut().isEmpty())
+        notice(
+            QStringLiteral("次のファイルはこのプログラムが自分で使うファイルのため、リストアしませんでした。"
+                           "\r\n\r\n") +
+            staging.leftOut().join(QStringLiteral("\r\n")));
     if (!copied.failed.isEmpty()) {
         // The archive's share data stays here for another try.
         return notWhole(copyFailedText + QStringLiteral("\r\n\r\n設定フォルダ [ ") + SettingsFolder +

@@ -10,7 +10,6 @@
 #include "platform/text_file.h"
 #include "platform/ui_services.h"
 #include "store/backup_archive.h"
-#include "store/ini_reader.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -77,8 +76,8 @@ private:
 
 } // namespace
 
-QString memberCredential(const QString& settingsFolder) {
-    const QString set = store::INI_IN(settingsFolder, kUpdateSettingsFile, kMemberKey).trimmed();
+QString memberCredential(const platform::SettingsRead& updateSettings) {
+    const QString set = updateSettings.value(kMemberKey).trimmed();
     return set.isEmpty() ? kMakersMemberCredential : set;
 }
 
@@ -162,7 +161,10 @@ bool Updater::HTTP_UPDATE(bool manual) {
     client_.options.connectTimeoutSeconds = reach_.connectTimeoutSeconds;
     client_.options.timeLeftMs = reach_.smallRequestsMs;
     client_.onProgress = nullptr;
-    const ProxySettings proxy = readProxySettings(host_.settingsFolder);
+    // A settings file that could not be read is said; its defaults stand in.
+    const platform::SettingsRead proxyFile = platform::SettingsRead::of(host_.settingsFolder + kProxyFile);
+    proxyFile.tellUnread();
+    const ProxySettings proxy = proxySettingsOf(proxyFile);
     client_.options.proxy.host = proxyHost(proxy.url);
     client_.options.proxy.port = proxyPort(proxy.port);
     client_.options.proxy.user = proxy.user;
@@ -196,7 +198,10 @@ bool Updater::HTTP_UPDATE(bool manual) {
     }
 
     // The member pages take the same text as user name and password.
-    const QString member = memberCredential(host_.settingsFolder);
+    const platform::SettingsRead updateSettings =
+        platform::SettingsRead::of(host_.settingsFolder + kUpdateSettingsFile);
+    updateSettings.tellUnread();
+    const QString member = memberCredential(updateSettings);
     client_.options.user = member;
     client_.options.password = member;
 

@@ -8,6 +8,7 @@
 #include "platform/http_client.h"
 #include "platform/network_state.h"
 #include "platform/open_folder.h"
+#include "platform/settings_read.h"
 
 #include <QColor>
 #include <QString>
@@ -51,7 +52,7 @@ QString checkDigest(const QByteArray& checkText);
 // the key is missing or empty.
 inline const QString kUpdateSettingsFile = QStringLiteral("UPDATE.ixi");
 inline const QString kMemberKey = QStringLiteral("[MEMBER]=");
-QString memberCredential(const QString& settingsFolder);
+QString memberCredential(const platform::SettingsRead& updateSettings);
 
 // The MD5 of the folder's file of that name as 32 lower-case hexadecimal
 // digits, read in 8 KB blocks; the failure of its open or a read.

@@ -1,8 +1,8 @@
 #include "mainwindow/main_settings.h"
 
 #include "platform/folders.h"
+#include "platform/text_codec.h"
 #include "platform/text_file.h"
-#include "store/ini_reader.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -139,15 +139,22 @@ QColor toQColor(qint32 colour) {
 }
 
 Set2Read readSet2(const QString& path) {
+    return readSet2(platform::SettingsRead::of(path));
+}
+
+Set2Read readSet2(const platform::SettingsRead& file) {
     Set2Read r;
-    const auto lines = readExistingLines(path, &r.origin);
-    if (!lines) return r;
+    r.origin = file.origin();
+    if (!file.found()) return r;
     r.fileFound = true;
+    QStringList lines;
+    for (const QByteArray& line : platform::splitLines(file.bytes()))
+        lines.append(platform::fromCp932(line));
 
     QList<ColourKey> colourKeys = mainColourKeys();
     colourKeys += partsColourKeys();
 
-    for (const QString& line : *lines) {
+    for (const QString& line : lines) {
         // Every key is tested on every line: a line may serve several keys.
         if (line.contains(QStringLiteral("[種別]="))) {
             const QString v = valueAfterFirstEquals(line, 1);
@@ -234,14 +241,6 @@ int set2Width(const QString& raw, int workAreaWidth) {
     return set2Height(raw, workAreaWidth);
 }
 
-int layoutTaxModeIn(const platform::SettingsRead& print) {
-    const auto on = [&print](const QString& key) { return print.value(key) == QStringLiteral("1"); };
-    if (on(QStringLiteral("[SOTO_CHK]="))) return 0;
-    if (on(QStringLiteral("[UTI_CHK]="))) return 1;
-    if (on(QStringLiteral("[HIKAZEI_CHK]="))) return 2;
-    return -1;
-}
-
 namespace {
 
 struct SeikyuuKey {
@@ -302,17 +301,16 @@ platform::LinesWrite writeSeikyuu(const QString& path, const SeikyuuFile& d) {
     return platform::writeHeldLines(path, lines, d.from);
 }
 
-platform::LinesWrite writeCounter(const QString& path, int runCounter) {
+platform::LinesWrite writeCounter(const QString& path, int runCounter, const platform::ReadOrigin& from) {
     // Below -1 the update check never read the file in this run.
     if (runCounter < -1) return {};
-    return platform::writeLinesCp932Checked(path,
-                                            {QStringLiteral("[CNT]=") + number(qint64(runCounter) + 1)});
+    return platform::writeHeldLines(path, {QStringLiteral("[CNT]=") + number(qint64(runCounter) + 1)}, from);
 }
 
-int readCounter(const QString& folder) {
+int readCounter(const platform::SettingsRead& file) {
     // Written back one higher: the top of the range leaves room for that.
-    return settingNumber(store::INI_IN(folder, QStringLiteral("CNT.ixi"), QStringLiteral("[CNT]=")).trimmed(),
-                         -1, std::numeric_limits<int>::max() - 1, -1);
+    return settingNumber(file.value(QStringLiteral("[CNT]=")).trimmed(), -1,
+                         std::numeric_limits<int>::max() - 1, -1);
 }
 
 std::optional<QStringList> readComboList(const QString& path, platform::ReadOrigin* from) {

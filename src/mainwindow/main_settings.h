@@ -108,7 +108,9 @@ struct Set2Read {
     std::array<std::optional<QString>, 12> hints;
 };
 
-// Reads the file; a missing file gives the defaults.
+// What one read of the file holds; a missing file gives the defaults.
+Set2Read readSet2(const platform::SettingsRead& file);
+// The same from a read of the file at path.
 Set2Read readSet2(const QString& path);
 // Rewrites the file with every line; says why when it could not be written.
 platform::LinesWrite writeSet2(const QString& path, const Set2File& data);
@@ -120,9 +122,6 @@ int set2Left(const QString& raw, int currentWidth);
 // Height/width: the work area's when empty or larger than the work area.
 int set2Height(const QString& raw, int workAreaHeight);
 int set2Width(const QString& raw, int workAreaWidth);
-
-// The default tax mode "PRINT.ixi" sets: 0 外税, 1 内税, 2 非課税, -1 none set.
-int layoutTaxModeIn(const platform::SettingsRead& print);
 
 // The boxes "SEIKYUU.ixi" remembers.
 struct SeikyuuBoxes {
@@ -156,10 +155,11 @@ SeikyuuRead readSeikyuu(const QString& path);
 platform::LinesWrite writeSeikyuu(const QString& path, const SeikyuuFile& data);
 
 // "CNT.ixi": written as runCounter + 1, but only when the update check read
-// the file in this run (runCounter >= -1). Written when nothing failed.
-platform::LinesWrite writeCounter(const QString& path, int runCounter);
-// "[CNT]=" of folder + "CNT.ixi", trimmed; -1 when not a number.
-int readCounter(const QString& folder);
+// the file in this run (runCounter >= -1), and not where that read failed
+// (from).
+platform::LinesWrite writeCounter(const QString& path, int runCounter, const platform::ReadOrigin& from);
+// "[CNT]=" of a read of "CNT.ixi", trimmed; -1 when not a number.
+int readCounter(const platform::SettingsRead& file);
 
 // Combo-box list files: every line is an item, empty lines included.
 // Nothing when the file does not exist (or cannot be read); into from,

@@ -228,16 +228,6 @@ void TMIRUSOKA::SG2_to_SG1() {
     SET_EDIT();
 }
 
-// ---------------------------------------------------------------- list sorts
-
-void TMIRUSOKA::Sort5(int col, controls::StringGrid* grid) {
-    controls::sortGrid(*grid, controls::textSort(col));
-}
-
-void TMIRUSOKA::SORT_NUMERIC(controls::StringGrid* grid, int col) {
-    controls::sortGrid(*grid, controls::numericSort(col));
-}
-
 // ---------------------------------------------------------------- creation
 
 void TMIRUSOKA::addWidthPresetItems(QMenu* menu) {

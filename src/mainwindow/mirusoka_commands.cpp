@@ -3,7 +3,6 @@
 // the window takes before its controls, and the honorific and person lists.
 #include "controls/string_grid.h"
 #include "mainwindow/key_filter.h"
-#include "mainwindow/main_settings.h"
 #include "mainwindow/tmirusoka.h"
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
@@ -239,7 +238,7 @@ void TMIRUSOKA::SpeedButton1Click() {
 
     // A new default tax mode applies to the slip on screen at once, and
     // the user is told.
-    const int mode = layoutTaxModeIn(after);
+    const int mode = layoutTaxMode(after);
     if (mode < 0 || mode == modeBefore) return;
     (mode == 1 ? UTIZEI : mode == 2 ? HIKAZEI : SOTOZEI)->setChecked(true);
     Keisan();

@@ -247,8 +247,10 @@ void TMIRUSOKA::N96Click() {
     SZAN->SetText(QStringLiteral("0"));
     SOTOZEI->setChecked(true);
     IKKATU->setCurrentIndex(0);
-    const QString hasuu = INI_IN(QStringLiteral("PRINT.ixi"), QStringLiteral("[HASUU_CHK]=")).trimmed();
-    HASUU = hasuu == QStringLiteral("1") ? 1 : hasuu == QStringLiteral("2") ? 2 : 0;
+    const platform::SettingsRead printIxi =
+        platform::SettingsRead::of(SettingsFolder + QStringLiteral("PRINT.ixi"));
+    printIxi.tellUnread();
+    HASUU = layoutRounding(printIxi);
     ComboBox1->setCurrentIndex(HASUU);
 }
 
@@ -273,10 +275,6 @@ bool TMIRUSOKA::GET_KAISI_DATE() {
     if (!day) return false;
     SetRec.kaidate = *day;
     return true;
-}
-
-int TMIRUSOKA::GET_KAISI_DATE_PUBLIC() {
-    return GET_KAISI_DATE() ? static_cast<int>(std::trunc(SetRec.kaidate)) : 0;
 }
 
 std::optional<double> TMIRUSOKA::CALL_KAISI_DATE() {

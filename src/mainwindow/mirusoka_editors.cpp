@@ -244,7 +244,16 @@ bool TMIRUSOKA::NumEdit1KeyDown(QKeyEvent* event) {
     const int col = SG1->Col(), row = SG1->Row();
     if (row < 1) return false;
     const int last = SG1->RowCount() - 1;
-    auto write = [&] { SG1->setCells(col, row, NumEdit1->Text()); };
+    // A figure the key takes out of its cell is an edit like a typed one,
+    // also where the editor tells no change (a value emptied whole).
+    const QString before = SG1->cells(col, row);
+    auto counted = [&] {
+        if (SG1->cells(col, row) != before) EDIT_FLG = true;
+    };
+    auto write = [&] {
+        SG1->setCells(col, row, NumEdit1->Text());
+        counted();
+    };
     auto moveTo = [this](int c, int r) { moveToCell(c, r); };
     const int key = event->key();
     if (moveEditorLine(key, &TMIRUSOKA::INP_NUMERIC)) return true;
@@ -281,6 +290,7 @@ bool TMIRUSOKA::NumEdit1KeyDown(QKeyEvent* event) {
     case Qt::Key_Delete:
         NumEdit1->SetText(QString());
         if (isNumericColumn(col)) SG1->setCells(col, row, QString());
+        counted();
         Keisan();
         return true;
     case Qt::Key_Backspace: {
@@ -294,6 +304,7 @@ bool TMIRUSOKA::NumEdit1KeyDown(QKeyEvent* event) {
             connect(NumEdit1, &controls::TSaNumEdit::OnChange, this, [&changed] { changed = true; });
         static_cast<QObject*>(NumEdit1)->event(event); // past this filter
         disconnect(watch);
+        counted();
         if (!changed) Keisan();
         return true;
     }

@@ -147,16 +147,6 @@ void TMIRUSOKA::DEL_SG1() {
     reopenShowingEditor();
 }
 
-void TMIRUSOKA::SG_INS(controls::StringGrid* grid, int index) {
-    insertEmptyRow(grid, index);
-    // The editors are emptied without writing into the slip's current cell.
-    if (Edit1) {
-        const QSignalBlocker blocker(Edit1);
-        Edit1->clear();
-    }
-    if (NumEdit1) NumEdit1->SetText(QString());
-}
-
 // ---------------------------------------------------------------- grid events
 
 bool TMIRUSOKA::SG1SelectCell(int col, int /*row*/) {

@@ -474,10 +474,10 @@ int TMIRUSOKA::SG1DesignWidth(int col, bool kindColumn, bool shapeShown) {
     return col >= 0 && col < 12 ? kWidths[col] : -1;
 }
 
-void TMIRUSOKA::SET_SG1_COL_WIDTH() {
+void TMIRUSOKA::SET_SG1_COL_WIDTH(const platform::SettingsRead& set2) {
     const bool shapeShown = SG1->colWidth(4) >= 0;
     auto saved = [&](int col) {
-        return toIntDef(set2Value(QStringLiteral("[SG1_%1_WIDTH]=").arg(col)),
+        return toIntDef(set2.value(QStringLiteral("[SG1_%1_WIDTH]=").arg(col)),
                         SG1DesignWidth(col, true, shapeShown));
     };
     SG1->setColWidth(1, RUI_FLG ? saved(1) : -1);
@@ -533,8 +533,10 @@ void savePreset(TMIRUSOKA& w, int preset) {
         if (k.col == 2 && kind > 0) width -= kind + 1;
         lines << QString::fromUtf8(k.key) + QString::number(width);
     }
-    platform::writeLinesCp932(w.SettingsFolder + QStringLiteral("SEL_WIDTH%1.ixi").arg(preset), lines);
-    platform::showNotice(QStringLiteral("登録しました。"));
+    const platform::LinesWrite written = platform::writeLinesCp932Checked(
+        w.SettingsFolder + QStringLiteral("SEL_WIDTH%1.ixi").arg(preset), lines);
+    // Said registered only once the file holds it; else the file and why.
+    platform::showNotice(written ? QStringLiteral("登録しました。") : platform::writeFailureNotice(written));
 }
 
 void loadPreset(TMIRUSOKA& w, int preset) {

@@ -3,6 +3,7 @@
 // clearing the whole slip.
 #include "controls/aligned_edits.h"
 #include "controls/compo_string.h"
+#include "controls/preedit_watch.h"
 #include "controls/string_grid.h"
 #include "controls/tsanumedit.h"
 #include "mainwindow/key_filter.h"
@@ -61,6 +62,11 @@ void TMIRUSOKA::setupHeaderHandlers() {
                                       ADD1,  ADD2,  Tel,   FAX,    KTANTO, FURI,  KAKERITU, MARUME};
     for (QWidget* w : coloured)
         colourWhileFocused(w, focusColour);
+    // A composition still open in a text field of the slip is typed in
+    // before the slip is weighed for changes.
+    const QList<QWidget*> typed = {TITLE, NAME1, NAME2, ADD1, ADD2, KEISYOU, KTANTO, FURI, Tanto, OLD_NUM};
+    for (QWidget* w : typed)
+        new controls::PreeditWatch(w);
     filterEvents(NameX, [this](QObject*, QEvent* e) {
         if (e->type() == QEvent::FocusIn) {
             setBackground(NAME1, focusColour());
@@ -158,19 +164,27 @@ void TMIRUSOKA::setupHeaderHandlers() {
     connect(SpeedButton11, &QToolButton::clicked, this, [this] { SpeedButton11Click(SpeedButton11); });
 }
 
-int TMIRUSOKA::layoutTaxMode() const {
-    const QString printIxi = QStringLiteral("PRINT.ixi");
-    if (INI_IN(printIxi, QStringLiteral("[SOTO_CHK]=")) == QStringLiteral("1")) return 0;
-    if (INI_IN(printIxi, QStringLiteral("[UTI_CHK]=")) == QStringLiteral("1")) return 1;
-    if (INI_IN(printIxi, QStringLiteral("[HIKAZEI_CHK]=")) == QStringLiteral("1")) return 2;
+int TMIRUSOKA::layoutTaxMode(const platform::SettingsRead& printIxi) {
+    if (printIxi.value(QStringLiteral("[SOTO_CHK]=")) == QStringLiteral("1")) return 0;
+    if (printIxi.value(QStringLiteral("[UTI_CHK]=")) == QStringLiteral("1")) return 1;
+    if (printIxi.value(QStringLiteral("[HIKAZEI_CHK]=")) == QStringLiteral("1")) return 2;
     return -1;
 }
 
-void TMIRUSOKA::applyLayoutTaxDefaults() {
-    const int mode = layoutTaxMode();
+int TMIRUSOKA::layoutTaxMode() const {
+    return layoutTaxMode(platform::SettingsRead::of(SettingsFolder + QStringLiteral("PRINT.ixi")));
+}
+
+int TMIRUSOKA::layoutRounding(const platform::SettingsRead& printIxi) {
+    const QString hasuu = printIxi.value(QStringLiteral("[HASUU_CHK]=")).trimmed();
+    return hasuu == QStringLiteral("1") ? 1 : hasuu == QStringLiteral("2") ? 2 : 0;
+}
+
+void TMIRUSOKA::applyLayoutTaxDefaults(const platform::SettingsRead& printIxi) {
+    printIxi.tellUnread();
+    const int mode = layoutTaxMode(printIxi);
     (mode == 1 ? UTIZEI : mode == 2 ? HIKAZEI : SOTOZEI)->setChecked(true);
-    const QString hasuu = INI_IN(QStringLiteral("PRINT.ixi"), QStringLiteral("[HASUU_CHK]=")).trimmed();
-    HASUU = hasuu == QStringLiteral("1") ? 1 : hasuu == QStringLiteral("2") ? 2 : 0;
+    HASUU = layoutRounding(printIxi);
     ComboBox1->setCurrentIndex(HASUU);
 }
 
@@ -224,7 +238,12 @@ void TMIRUSOKA::clearSlip(const QDate& date, int storedLines) {
     if (!headerFollows) controls::showText(MAIL, kMailPlaceholder);
     IKKATU->setCurrentIndex(0);
     SOTOZEI->setChecked(true);
-    applyLayoutTaxDefaults();
+    // A new slip is an action of its own and reads the layout settings
+    // once for it; a stored slip brings its own tax mode and rounding.
+    const platform::SettingsRead printIxi =
+        headerFollows ? platform::SettingsRead()
+                      : platform::SettingsRead::of(SettingsFolder + QStringLiteral("PRINT.ixi"));
+    if (!headerFollows) applyLayoutTaxDefaults(printIxi);
 
     if (DTP5->date() != QDate::currentDate()) DTP5->setDate(QDate::currentDate());
     controls::showText(KAISIBI,

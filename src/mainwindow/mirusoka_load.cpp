@@ -2,6 +2,7 @@
 // number order, and the check whether the slip on screen still matches the
 // stored one.
 #include "controls/aligned_edits.h"
+#include "controls/preedit_watch.h"
 #include "controls/string_grid.h"
 #include "controls/tsanumedit.h"
 #include "mainwindow/tmirusoka.h"
@@ -139,13 +140,6 @@ bool TMIRUSOKA::GET_KVO1_READ_Rec(const QString& mode, const QString& num, const
     return true;
 }
 
-void TMIRUSOKA::KVO2_TO_SG1(int num) {
-    QVector<store::SlipLineCells> lines;
-    if (store::readSlipLines(query_, num, ZERO_PRN, lines) == store::ReadStatus::BadRow)
-        platform::showNotice(QStringLiteral("Read Error(102)"));
-    showSlipLines(lines);
-}
-
 void TMIRUSOKA::showSlipLines(const QVector<store::SlipLineCells>& lines) {
     // A slip without lines is stored all the same: saving it overwrites it.
     SINKI_FLG = false;
@@ -253,6 +247,10 @@ QVector<store::SlipLineCells> TMIRUSOKA::screenLines() const {
 }
 
 void TMIRUSOKA::SYOGO() {
+    // The check weighs what the person sees: a composition still open in a
+    // cell's editor or a header field (a button or a key that takes no focus
+    // does not end it) is typed in there first, and so counts as an edit.
+    controls::commitPreedits(this);
     if (TEST_FLG || EDIT_FLG || Bangou->text().isEmpty()) return;
     if (!SYOGO_GET_KVO1_READ_Rec(Bangou->text())) return;
     if (!store::headerDifferences(DataRec2, screenHeader()).isEmpty()) EDIT_FLG = true;

@@ -22,7 +22,7 @@ QRect workArea(const QWidget* w) {
 
 } // namespace
 
-void TMIRUSOKA::SET2_YOMIKOMI() {
+void TMIRUSOKA::SET2_YOMIKOMI(const platform::SettingsRead& set2) {
     // Its file keeps the client's size, its place the frame's.
     controls::keepClientSize(this);
     // Defaults first; the file then overrides what it holds.
@@ -31,7 +31,7 @@ void TMIRUSOKA::SET2_YOMIKOMI() {
     move(0, 0);
     PIN = false;
     INS_MODE = true;
-    const Set2Read s = readSet2(SettingsFolder + QStringLiteral("SET2.ixi"));
+    const Set2Read s = readSet2(set2);
     set2From_ = s.origin;
     if (!s.fileFound) return;
     if (s.prnS) PRN_S->setCurrentIndex(*s.prnS);
@@ -104,7 +104,7 @@ platform::LinesWrite TMIRUSOKA::SEIKYUU_KAKIDASI() {
 }
 
 platform::LinesWrite TMIRUSOKA::COUNTER_KAKIDASI() {
-    return writeCounter(SettingsFolder + QStringLiteral("CNT.ixi"), RUN_COUNTER);
+    return writeCounter(SettingsFolder + QStringLiteral("CNT.ixi"), RUN_COUNTER, counterFrom_);
 }
 
 void TMIRUSOKA::COMBO_YOMIKOMI(QComboBox* box, const QString& path) {
@@ -122,15 +122,6 @@ platform::LinesWrite TMIRUSOKA::COMBO_KAKIDASI(QComboBox* box, const QString& pa
     for (int i = 0; i < box->count(); ++i)
         items.append(box->itemText(i));
     return writeComboList(path, items, listsFrom_.value(box));
-}
-
-QString TMIRUSOKA::set2Value(const QString& key) {
-    const QString path = SettingsFolder + QStringLiteral("SET2.ixi");
-    const platform::Found<QString> value = platform::settingsValueLook(path, key);
-    // The window holds what this read gives as well: a failure of it
-    // keeps the file from being written back.
-    set2From_ += platform::ReadOrigin::of(path, value);
-    return value.valueOrDefaults(QString());
 }
 
 } // namespace mainwindow

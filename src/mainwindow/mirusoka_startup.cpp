@@ -103,6 +103,22 @@ void showStuckRestore(const QString& folder, const QString& blocking, const stor
             lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n終了します。"));
         return;
     }
+    if (!share.record.isEmpty()) {
+        // Only the record of what the start did failed: the files are as
+        // the cut left them, and the next start settles them.
+        platform::showNotice(
+            QStringLiteral(
+                "前回のリストアが途中で終わっています。\r\n\r\nリストアの結果を記録するファイル [ ") +
+            share.record +
+            (share.recordRemoval ? QStringLiteral(" ] を削除できなかったため、")
+                                 : QStringLiteral(" ] を書き込めなかったため、")) +
+            QStringLiteral("設定フォルダ [ ") + folder +
+            QStringLiteral(" ] のリストアを最後まで行えませんでした。\r\n\r\n") + share.recordCause +
+            QStringLiteral("\r\n\r\n設定フォルダのファイルは変更していません。"
+                           "ファイルを確認したり、削除したりする必要はありません。"
+                           "原因を取り除いてから、再度起動してください。\r\n\r\n終了します。"));
+        return;
+    }
     if (!share.busyList.isEmpty()) {
         // Nothing is amiss: the list is being saved, and the next start
         // finishes once it is free.
@@ -166,6 +182,23 @@ bool askRestoreSide(const QString& folder, const store::SwapShareStop& share) {
 // whatever others did there since), or the shared parts lists that stayed
 // as they were saved or removed since the cut.
 void showSettledRestore(const QString& folder, const store::SettledRestore& settled) {
+    if (settled.folderBack) {
+        QString share = QStringLiteral(" ] は今のまま残し、");
+        if (settled.shareCopied)
+            share = QStringLiteral(" ] はバックアップの内容に戻しましたが、");
+        else if (settled.shareUnknown)
+            share =
+                QStringLiteral(" ] は、その後に別のファイルに置き換えられたか、別のリストアで書き換えられた"
+                               "ため、バックアップの内容に戻したかどうか、確かめられませんでした。"
+                               "\r\nリストアするファイルも元のままではなかったため、"
+                               "ネットワークのデータベースは今のまま残し、");
+        platform::showNotice(
+            QStringLiteral("前回のリストアが途中で終わっています。\r\n\r\nネットワークのデータ [ ") +
+            settled.database + share + QStringLiteral("\r\n設定フォルダ [ ") + folder +
+            QStringLiteral(" ] のファイルはリストア前に戻しました。\r\n\r\n"
+                           "リストアする場合は、もう一度リストアを実行してください。"));
+        return;
+    }
     if (settled.undone) {
         platform::showNotice(
             QStringLiteral("前回のリストアが途中で終わっています。\r\n\r\nネットワークのデータ [ ") +
@@ -190,6 +223,16 @@ void showSettledRestore(const QString& folder, const store::SettledRestore& sett
     platform::showNotice(text);
 }
 
+// The record of a restore's settling could be neither removed nor marked
+// as told: what it says is not told now, lest it be told twice, and the
+// next start tries again.
+void showUnforgottenRecord(const QString& folder, const QString& cause) {
+    platform::showNotice(
+        QStringLiteral("前回のリストアの結果を記録したファイル [ ") + folder + store::kSettledRecordName +
+        QStringLiteral(" ] を削除できませんでした。\r\n") + cause +
+        QStringLiteral("\r\n\r\nリストアの結果は、このファイルを削除できたときにお知らせします。"));
+}
+
 // Why the database at path is not to be opened, in the words of the start's
 // notices; empty when nothing found beside it forbids it. A replace under
 // way or cut off in its folder is named by the first of its entries.
@@ -204,7 +247,7 @@ QString refusedDatabase(const QString& path) {
                QStringLiteral(" ] を確認できません）。\r\n") + listed.cause();
     QStringList names;
     for (const QString& name : listed.value())
-        if (name.startsWith(store::kSwapPrefix)) names << name;
+        if (store::isSwapEntryName(name)) names << name;
     names.sort();
     const QString name =
         names.isEmpty() ? platform::fileNameOf(store::swapJournalPath(folder)) : names.constFirst();
@@ -372,19 +415,21 @@ void TMIRUSOKA::FormCreate() {
     store::SwapRecovery recovered = store::SwapRecovery::Nothing;
     const bool recoveryRan = usedLock_->whileLocked(
         [&] {
-            QString settledJournal;
+            store::SwapSettled settledNow;
             recovered = store::recoverSwap(
                 SettingsFolder, &blocking, &share,
                 [&](const store::SwapShareStop& s) { return askRestoreSide(SettingsFolder, s); },
-                &settledJournal);
+                &settledNow);
             // Told under the lock, so that of two starts one tells it, and
             // forgotten as it is told: a start cut off before it tells it
             // next time, one cut off once the person saw it never again.
             // Only what this settling did, or an earlier start's settling
             // it did not tell.
             if (recovered == store::SwapRecovery::Stuck || recovered == store::SwapRecovery::Unread) return;
-            if (const auto settled = store::takeSettledRestore(SettingsFolder, settledJournal))
+            QString unforgotten;
+            if (const auto settled = store::takeSettledRestore(SettingsFolder, settledNow, &unforgotten))
                 showSettledRestore(SettingsFolder, *settled);
+            if (!unforgotten.isEmpty()) showUnforgottenRecord(SettingsFolder, unforgotten);
         },
         unfinishedRestoreWaitMs);
     if (!recoveryRan && restoreLeftStands()) return;
@@ -433,8 +478,11 @@ void TMIRUSOKA::FormCreate() {
 
     // The database, its checks, then the controls that read it. A database
     // in another folder learns of this copy too: no other copy replaces or
-    // empties it while this one runs.
-    if (!openDatabase()) return;
+    // empties it while this one runs. The share and the parts folder come
+    // from one read of "NETWORK.ixi".
+    const platform::SettingsRead network =
+        platform::SettingsRead::of(SettingsFolder + QStringLiteral("NETWORK.ixi"));
+    if (!openDatabase(network)) return;
     QString unregistered;
     if (!usedLock_->joinDatabase(DB_PATH, &unregistered)) {
         platform::showNotice(kUnregisteredDatabase + QStringLiteral("\r\n\r\n") + unregistered +
@@ -451,8 +499,7 @@ void TMIRUSOKA::FormCreate() {
     // The parts folder another folder holds is written by the program too
     // (the parts lists, a restore's copies of them).
     const QString partsPath =
-        forgetShare_ ? QString()
-                     : INI_IN(QStringLiteral("NETWORK.ixi"), QStringLiteral("[BUHIN_PATH]=")).trimmed();
+        forgetShare_ ? QString() : network.value(QStringLiteral("[BUHIN_PATH]=")).trimmed();
     const QString partsFolder = partsPath.isEmpty() ? QString() : platform::withTrailingSlash(partsPath);
     if (!partsFolder.isEmpty() && partsFolder != SettingsFolder && partsFolder != shareFolder) {
         platform::removeWriteLeftovers(partsFolder);
@@ -482,20 +529,19 @@ void TMIRUSOKA::FormCreate() {
     CREATE_FLG = false;
 }
 
-bool TMIRUSOKA::openDatabase() {
-    // A file that names the share and cannot be read is no "no share": the
-    // start ends with its cause, never on the settings folder's own
-    // database.
-    const QString networkFile = SettingsFolder + QStringLiteral("NETWORK.ixi");
-    const platform::Found<QString> named =
-        platform::settingsValueLook(networkFile, QStringLiteral("[NETWORK]="));
-    if (named.failed() && !named.refused()) {
-        platform::showNotice(QStringLiteral("起動に失敗しました。終了します。\r\n\r\n[ ") + networkFile +
-                             QStringLiteral(" ] を読み込めませんでした。\r\n") + named.cause());
+bool TMIRUSOKA::openDatabase(const platform::SettingsRead& network) {
+    // A file that may name the share and cannot be read is no "no share":
+    // the start ends with its cause, never on the settings folder's own
+    // database. So does one the door refused (a link, a second name, a
+    // folder): what it would name is not known, and a database made here
+    // would stand apart from the share the person named.
+    if (network.unread() || network.refused()) {
+        platform::showNotice(QStringLiteral("起動に失敗しました。終了します。\r\n\r\n[ ") + network.path() +
+                             QStringLiteral(" ] を読み込めませんでした。\r\n") + network.cause());
         failStart();
         return false;
     }
-    DB_PATH = named.valueOrDefaults(QString()).trimmed();
+    DB_PATH = network.value(QStringLiteral("[NETWORK]=")).trimmed();
     const bool networkFallback = !DB_PATH.isEmpty();
     if (networkFallback) {
         // A file missing on the share is an unreachable share, never a new
@@ -661,14 +707,19 @@ bool TMIRUSOKA::checkDatabase() {
 }
 
 void TMIRUSOKA::setupControls() {
-    // Captions and flags from the layout settings.
-    RIEKI_FLG = INI_IN(QStringLiteral("PRINT.ixi"), QStringLiteral("[利益率]=")) == QStringLiteral("1");
-    ZERO_PRN = INI_IN(QStringLiteral("PRINT.ixi"), QStringLiteral("[ゼロ印字]=")) == QStringLiteral("1");
+    // Captions and flags from the layout settings, and at the first
+    // activation the new slip's tax mode and rounding: all from this one
+    // read, whose failure is said before its defaults make anything.
+    startPrint_ = platform::SettingsRead::of(SettingsFolder + QStringLiteral("PRINT.ixi"));
+    const platform::SettingsRead& printIxi = startPrint_;
+    printIxi.tellUnread();
+    RIEKI_FLG = printIxi.value(QStringLiteral("[利益率]=")) == QStringLiteral("1");
+    ZERO_PRN = printIxi.value(QStringLiteral("[ゼロ印字]=")) == QStringLiteral("1");
     const std::pair<QCheckBox*, const char*> kinds[] = {{NOUHIN, "[納品書]="}, {SEIKYUU, "[請求書]="},
                                                         {JURYOU, "[受領書]="}, {HIKAE, "[伝票控]="},
                                                         {HATYUU, "[注文書]="}, {IRAI, "[見積依頼書]="}};
     for (const auto& [box, key] : kinds) {
-        const QString caption = INI_IN(QStringLiteral("PRINT.ixi"), QString::fromUtf8(key));
+        const QString caption = printIxi.value(QString::fromUtf8(key));
         if (!caption.isEmpty()) box->setText(caption);
     }
 
@@ -680,7 +731,10 @@ void TMIRUSOKA::setupControls() {
     const QString keisyouFile =
         !keisyou.found() || keisyou.value() ? QStringLiteral("KEISYOU.LST") : QStringLiteral("Joken.LST");
     COMBO_YOMIKOMI(KEISYOU, SettingsFolder + keisyouFile);
-    SET2_YOMIKOMI();
+    // The window's layout, font size and column widths from one read.
+    const platform::SettingsRead set2 =
+        platform::SettingsRead::of(SettingsFolder + QStringLiteral("SET2.ixi"));
+    SET2_YOMIKOMI(set2);
     SEIKYUU_YOMIKOMI();
 
     // A new, empty slip with numbered lines; the text editor's panel
@@ -697,10 +751,8 @@ void TMIRUSOKA::setupControls() {
 
     // The grid: its place, captions (renamed by the layout settings) and column widths.
     SG1->setGeometry(15, 264, 980, 380);
-    const QString printIxi = QStringLiteral("PRINT.ixi");
     auto captionOr = [&](const char* key, const QString& fallback) {
-        const QString v = INI_IN(printIxi, QString::fromUtf8(key));
-        return v.isEmpty() ? fallback : v;
+        return printIxi.valueOr(QString::fromUtf8(key), fallback);
     };
     const QString captions[12] = {QStringLiteral("№"),
                                   QStringLiteral("類"),
@@ -716,20 +768,20 @@ void TMIRUSOKA::setupControls() {
                                   RIEKI_FLG ? QStringLiteral("利益率") : QStringLiteral("原価率")};
     for (int c = 0; c < 12; ++c)
         SG1->setCells(c, 0, captions[c]);
-    RUI_FLG = INI_IN(printIxi, QStringLiteral("[RUI_CHK]=")) == QStringLiteral("1");
+    RUI_FLG = printIxi.value(QStringLiteral("[RUI_CHK]=")) == QStringLiteral("1");
     for (int c = 0; c < 12; ++c)
         SG1->setColWidth(c, SG1DesignWidth(c, RUI_FLG, Sunpou->isChecked()));
     const std::pair<int, const char*> overrides[] = {
         {5, "[数量]="}, {6, "[単位]="}, {7, "[単価]="}, {9, "[金額]="}};
     for (const auto& [col, key] : overrides) {
-        const QString v = INI_IN(printIxi, QString::fromUtf8(key));
+        const QString v = printIxi.value(QString::fromUtf8(key));
         if (!v.isEmpty()) SG1->setCells(col, 0, v);
     }
     SG1->setCurrentCell(2, 1);
 
     // The staff list, and the logo the layouts print when its file is there.
     COMBO_YOMIKOMI(Tanto, SettingsFolder + QStringLiteral("Tanto.LST"));
-    LOGO = print::loadLogo(SettingsFolder, INI_IN(printIxi, QStringLiteral("[ロゴ]=")));
+    LOGO = print::loadLogo(SettingsFolder, printIxi.value(QStringLiteral("[ロゴ]=")));
 
     // Status bar: today, the title, the build.
     StatusBar1[1]->setText(platform::statusBarDate(QDate::currentDate()));
@@ -754,7 +806,7 @@ void TMIRUSOKA::setupControls() {
     MSG2->hide();
 
     // The grid's font size, when the settings hold one the grid can show.
-    const QString sizeText = set2Value(QStringLiteral("[SG_FONT_SIZE]="));
+    const QString sizeText = set2.value(QStringLiteral("[SG_FONT_SIZE]="));
     if (!sizeText.isEmpty()) {
         bool ok = false;
         int size = sizeText.trimmed().toInt(&ok);
@@ -767,7 +819,7 @@ void TMIRUSOKA::setupControls() {
     }
 
     // The column widths the user left last time.
-    SET_SG1_COL_WIDTH();
+    SET_SG1_COL_WIDTH(set2);
 
     setReadableMinimum();
 }
@@ -792,8 +844,9 @@ void TMIRUSOKA::FormActivate() {
     if (!KIDOU_FLG) return;
     activating_ = true;
 
-    // Tax mode and rounding defaults of the layout settings.
-    applyLayoutTaxDefaults();
+    // Tax mode and rounding defaults of the layout settings, as the start
+    // read them.
+    applyLayoutTaxDefaults(startPrint_);
 
     // The window fitted to the screen's work area, the database named in
     // the title when it is not this folder's own, the cursor in the name.
@@ -852,6 +905,7 @@ void TMIRUSOKA::FormActivate() {
 
     // The next number of the own numbering, shown beside the slip number.
     BANGOU_CALL_ORG();
+    startPrint_ = platform::SettingsRead();
 
     // No fiscal year yet: the settings window asks for it. Otherwise a
     // shared database is announced by the banner.

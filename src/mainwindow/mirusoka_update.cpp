@@ -15,7 +15,12 @@
 namespace mainwindow {
 
 bool TMIRUSOKA::HTTP_UPDATE(bool manual) {
-    RUN_COUNTER = readCounter(SettingsFolder);
+    // What the close writes back comes from this read: one that failed
+    // leaves the file as it is.
+    const platform::SettingsRead counter =
+        platform::SettingsRead::of(SettingsFolder + QStringLiteral("CNT.ixi"));
+    RUN_COUNTER = readCounter(counter);
+    counterFrom_ = counter.origin();
     return runUpdate && runUpdate(manual);
 }
 

@@ -196,7 +196,6 @@ public:
     void INS_SG1();
     void SG1_INSERT(int row);
     void DEL_SG1();
-    void SG_INS(controls::StringGrid* grid, int index);
 
     // The grid's keys; true when the key was consumed.
     bool SG1KeyDown(QKeyEvent* event);
@@ -314,7 +313,6 @@ public:
     void N96Click();
     void N58Click();
     bool GET_KAISI_DATE();
-    int GET_KAISI_DATE_PUBLIC();
     // The stored fiscal-year start (0 for none); nothing after the box of a
     // read that failed.
     std::optional<double> CALL_KAISI_DATE();
@@ -349,7 +347,10 @@ public:
     // the slip being written is offered for saving, as a close does; a
     // save that fails keeps the program running.
     void endOfferingSave() { endOfferingSave_ = true; }
+#ifdef MIRUSOKA_TEST_HOOKS
+    // A test's look at whether such an end is waiting.
     bool endsOfferingSave() const { return endOfferingSave_; }
+#endif
     // Writes a backup archive of the settings folder (with the shared
     // database and parts lists) under the first of names no file has;
     // written gets the path taken. The connection must be closed.
@@ -439,9 +440,6 @@ public:
     // lines cannot be read leaves the screen and DataRec as they were.
     bool GET_KVO1_READ_Rec(const QString& mode, const QString& num, const QString& where, bool show,
                            QVector<store::SlipLineCells>* lines = nullptr);
-    // Appends the lines of slip num to the grid and recomputes the slip;
-    // the slip counts as stored, also when it has no lines.
-    void KVO2_TO_SG1(int num);
     void showSlipLines(const QVector<store::SlipLineCells>& lines);
     // The one way from the slip on screen to a stored slip (walking, and
     // every window that opens a slip); see SlipWindow.
@@ -472,7 +470,6 @@ public:
         SINKI_FLG = true;
         return true;
     }
-    void CALL_SINKI() { SINKI_FLG = false; }
     bool SET_EDIT() override {
         EDIT_FLG = true;
         return true;
@@ -708,9 +705,6 @@ public:
     // Cells of which none holds more than blanks: a part that puts nothing
     // into the slip.
     static bool holdsNothing(const LineCells& cells);
-    // Text sort and numeric sort of the list grids, from row 1.
-    static void Sort5(int col, controls::StringGrid* grid);
-    static void SORT_NUMERIC(controls::StringGrid* grid, int col);
     // ---- end of row clipboard ----
 
     // ---- Mark-up pricing (mirusoka_markup.cpp) ----
@@ -768,7 +762,7 @@ private:
     // Creation (run by the constructor) and the first activation.
     void FormCreate();
     // Settings and list files of the main window.
-    void SET2_YOMIKOMI();
+    void SET2_YOMIKOMI(const platform::SettingsRead& set2);
     void SEIKYUU_YOMIKOMI();
     void COMBO_YOMIKOMI(QComboBox* box, const QString& path);
     // Where what the window holds of its settings and list files came
@@ -777,9 +771,11 @@ private:
     // the box that holds them.
     platform::ReadOrigin set2From_;
     platform::ReadOrigin seikyuuFrom_;
+    platform::ReadOrigin counterFrom_;
     QHash<const QComboBox*, platform::ReadOrigin> listsFrom_;
-    // A value of "SET2.ixi" read after the start's first read of it.
-    QString set2Value(const QString& key);
+    // "PRINT.ixi" as the start read it: its captions and flags, and the
+    // first activation's tax mode and rounding; let go once those are made.
+    platform::SettingsRead startPrint_;
     // Tax rate of the slip date.
     void SET_ZEIRITU();
     void DTP1Change();
@@ -810,7 +806,8 @@ private:
     // Column widths.
     // Width of a slip-grid column at creation and after the default command.
     static int SG1DesignWidth(int col, bool kindColumn, bool shapeShown);
-    void SET_SG1_COL_WIDTH();
+    // The widths "SET2.ixi" keeps, from the start's read of it.
+    void SET_SG1_COL_WIDTH(const platform::SettingsRead& set2);
     void SunpouClick();
     void SpeedButton24Click();
     void FormResize();
@@ -868,9 +865,14 @@ private:
     // -- Header fields, clearing, tax controls
     controls::TCompoString* CompoString1 = nullptr; // reading of NAME1
     // Default tax mode of the layout settings: 0 外税, 1 内税, 2 非課税, -1 none.
+    static int layoutTaxMode(const platform::SettingsRead& print);
+    // The same from a read of its own of "PRINT.ixi".
     int layoutTaxMode() const;
-    // Selects that tax mode (外税 when none) and the rounding of "[HASUU_CHK]=".
-    void applyLayoutTaxDefaults();
+    // Rounding of the layout settings' "[HASUU_CHK]=": 0, 1 or 2.
+    static int layoutRounding(const platform::SettingsRead& print);
+    // Selects that tax mode (外税 when none) and rounding, once a read of
+    // "PRINT.ixi" that failed has been said.
+    void applyLayoutTaxDefaults(const platform::SettingsRead& print);
     QString ZEIRITU_CHK() const;
     void ZEI_RITUChange();
     // The date control set to date, with the date's text and rate.
@@ -1050,7 +1052,7 @@ private:
     // or staging stands in the settings folder, or the look for them could
     // not tell.
     bool restoreLeftStands();
-    bool openDatabase();
+    bool openDatabase(const platform::SettingsRead& network);
     bool probeDatabase();
     bool checkDatabase();
     void setupControls();

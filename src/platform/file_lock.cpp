@@ -4,10 +4,20 @@
 #include "platform/look.h"
 #include "platform/open_folder.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QSysInfo>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
 #include <unistd.h>
 
 namespace platform {
@@ -64,6 +74,84 @@ bool FileLock::lock() {
     return locked_;
 }
 
+namespace {
+
+// The wait cursor while a gate is waited for on the window thread, where
+// no other wait shows one already; put back by whoever set it.
+class GateWaitCursor {
+public:
+    void show() {
+        if (shown_ || !qobject_cast<QApplication*>(QCoreApplication::instance()) ||
+            QThread::currentThread() != QCoreApplication::instance()->thread() ||
+            QApplication::overrideCursor() != nullptr)
+            return;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        shown_ = true;
+    }
+    ~GateWaitCursor() {
+        if (shown_) QApplication::restoreOverrideCursor();
+    }
+
+private:
+    bool shown_ = false;
+};
+
+constexpr int kGateWaitMs = 10000;
+std::atomic<int> gateWaitSetting{0};
+
+} // namespace
+
+int gateWaitMs() {
+    const int set = gateWaitSetting.load();
+    return set > 0 ? set : kGateWaitMs;
+}
+
+#ifdef MIRUSOKA_TEST_HOOKS
+void setGateWaitMs(int ms) {
+    gateWaitSetting = std::max(0, ms);
+}
+#endif
+
+bool FileLock::lockWithin(int waitMs) {
+    if (fd_ < 0) return notOpen();
+    locked_ = false;
+    if (!fileOpGoesOn(FileOp::Lock)) {
+        error_ = errno ? errno : EIO;
+        return false;
+    }
+    const auto began = std::chrono::steady_clock::now();
+    GateWaitCursor cursor;
+    // Short at first, as a gate is held for a step only.
+    int pauseMs = 1;
+    for (;;) {
+        int rc;
+        do {
+            rc = ::flock(fd_, LOCK_EX | LOCK_NB);
+        } while (rc != 0 && errno == EINTR);
+        if (rc == 0) {
+            locked_ = true;
+            error_ = 0;
+            return true;
+        }
+        if (errno != EWOULDBLOCK) {
+            error_ = errno;
+            return false;
+        }
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+        if (waited.count() >= waitMs) {
+            error_ = ETIMEDOUT;
+            errno = ETIMEDOUT;
+            return false;
+        }
+        cursor.show();
+        // The wait blocks on purpose, as a lock's does: no window events
+        // run meanwhile.
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<qint64>(pauseMs, waitMs - waited.count())));
+        pauseMs = std::min(pauseMs * 2, 34);
+    }
+}
+
 void FileLock::unlock() {
     if (fd_ >= 0 && locked_) ::flock(fd_, LOCK_UN);
     locked_ = false;
@@ -87,9 +175,48 @@ bool writeMayLand() {
     return false;
 }
 
+namespace {
+
+// The process of this computer that holds an advisory lock of the whole
+// file on path, as the system lists its locks; none where it lists none
+// (another computer's holder, or a system that does not say).
+std::optional<qint64> localGateHolder(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray id = QByteArray::number(major(st.st_dev), 16).rightJustified(2, '0') + ':' +
+                          QByteArray::number(minor(st.st_dev), 16).rightJustified(2, '0') + ':' +
+                          QByteArray::number(qulonglong(st.st_ino));
+    for (const QByteArray& line : locks.read(1 << 20).split('\n')) {
+        // "<n>: FLOCK ADVISORY WRITE <process> <major>:<minor>:<inode> 0 EOF";
+        // a waiter's line has "->" after its number.
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() < 6 || f[1] != "FLOCK" || f[5] != id) continue;
+        bool ok = false;
+        const qint64 process = f[4].toLongLong(&ok);
+        if (ok && process > 0) return process;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 QString gateFailureLine(const QString& path, int error) {
-    return QStringLiteral("[ ") + path + QStringLiteral(" ] をロックできませんでした。\r\n") +
-           errnoWords(error);
+    const QString line = QStringLiteral("[ ") + path + QStringLiteral(" ] をロックできませんでした。\r\n");
+    if (error != ETIMEDOUT) return line + errnoWords(error);
+    const std::optional<qint64> holder = localGateHolder(path);
+    const QString computer = QSysInfo::machineHostName();
+    return line + QStringLiteral("[ ") + QString::number((gateWaitMs() + 999) / 1000) +
+           QStringLiteral(" ] 秒待ちましたが、他のプログラムが使用中のままです") +
+           (holder ? QStringLiteral("（コンピュータ [ ") + computer + QStringLiteral(" ]、プロセス [ ") +
+                         QString::number(*holder) + QStringLiteral(" ]）")
+                   : QString()) +
+           QStringLiteral("。\r\nそのプログラムの処理が終わってから、再度、操作してください。\r\n") +
+           (holder ? QStringLiteral("応答のない場合は、コンピュータ [ ") + computer +
+                         QStringLiteral(" ] でそのプログラムを終了してください。")
+                   : QStringLiteral("応答のない場合は、このフォルダを使う他のコンピュータでそのプログラムを"
+                                    "終了してください。"));
 }
 
 } // namespace platform

@@ -39,6 +39,11 @@ public:
     // Exclusive; waits for it. False when it cannot be had (the file did
     // not open, or the system refused the lock): error() says why.
     bool lock();
+    // Exclusive; waits for it at most waitMs, trying again between short
+    // pauses, with the wait cursor on the window thread. False when it
+    // cannot be had: error() says why, ETIMEDOUT where another held it
+    // all that time.
+    bool lockWithin(int waitMs);
     void unlock();
     bool locked() const { return locked_; }
     // The errno of the open or the lock that failed last; 0 when none did.
@@ -53,9 +58,22 @@ private:
     int error_ = 0;
 };
 
+// How long a gate (a lock of the operating system on a folder, held by a
+// copy only for a step: taking a number, registering, taking a lock over,
+// working alone) is waited for before the wait is given up and said. A
+// holder stopped inside its step (a computer asleep, a paused machine)
+// would otherwise stop every other copy without a word.
+int gateWaitMs();
+#ifdef MIRUSOKA_TEST_HOOKS
+// Sets that bound for the tests; 0 gives the default back.
+void setGateWaitMs(int ms);
+#endif
+
 // A gate (a lock of the operating system that others wait for) that could
 // not be had, as every notice says it: "[ path ] をロックできませんでした。"
-// and why.
+// and why. ETIMEDOUT: another held it past the bound; the line says how
+// long it was waited for, the holder where this computer can tell it (its
+// process), and what to do.
 QString gateFailureLine(const QString& path, int error);
 
 // A write that may land only while what guards it still holds (a lock

@@ -145,7 +145,9 @@ QString unreadNumberNotice(const QString& path, const QString& cause) {
 std::optional<QString> takeStatementNumber(const QString& settingsFolder, const QString& shown,
                                            const QString& ownerTag) {
     // Copies sharing the folder take their numbers one after the other:
-    // without the gate no number is taken.
+    // without the gate no number is taken. It is waited for a bounded
+    // time: a copy stopped while it holds it keeps no other waiting
+    // without a word.
     platform::FileLock gate(settingsFolder, false);
     const QString path = statementNumberFile(settingsFolder);
     const auto refuse = [&](const QString& notice) -> std::optional<QString> {
@@ -153,7 +155,7 @@ std::optional<QString> takeStatementNumber(const QString& settingsFolder, const 
         platform::showNotice(notice, QStringLiteral("確認"), ownerTag);
         return std::nullopt;
     };
-    if (!gate.lock())
+    if (!gate.lockWithin(platform::gateWaitMs()))
         return refuse(platform::gateFailureLine(settingsFolder, gate.error()) +
                       QStringLiteral("\r\n\r\n『 請求番号 』を更新できませんでした。"));
     QString next;

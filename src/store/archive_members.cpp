@@ -98,6 +98,15 @@ QString lookAlikeProblem(const ArchiveMember& m, const QString& sharedDatabaseNa
     return QString();
 }
 
+// The beginning of the temporaries the folder door writes before it
+// renames them (platform::isWriteTemporaryName), in any letter case: the
+// next start sweeps such a file away.
+const QString kWriteTemporaryPrefix = QStringLiteral(".~mirusoka-write-");
+
+bool isWriteTemporaryLook(const QString& name) {
+    return name.startsWith(kWriteTemporaryPrefix, Qt::CaseInsensitive);
+}
+
 // A name the program keeps for itself in the settings folder, in any
 // letter case or width.
 bool isReservedLook(const QString& name) {
@@ -118,10 +127,10 @@ ArchiveMember classifyMember(const QString& name, const QString& sharedDatabaseN
     // first: the journal's name ends as the engine's journals do.
     if (isReservedLook(name)) {
         m.role = MemberRole::Reserved;
-    } else if (isDatabaseSideFile(name) || isRunTimeLockName(name)) {
+    } else if (isDatabaseSideFile(name) || isRunTimeLockName(name) || isWriteTemporaryLook(name)) {
         // A journal of another file must never be played back onto a
         // restored database; the locks' files belong to the copies running
-        // now.
+        // now; a write's temporary is swept away by the next start.
         m.role = MemberRole::Dropped;
     } else if (name == QStringLiteral("Tamv.tvd")) {
         m.role = MemberRole::Database;
@@ -170,6 +179,18 @@ std::optional<LockSettings> partsListLock(const QString& partsFolder, const QStr
     return std::nullopt;
 }
 
+QString droppedMemberLine(const QString& name) {
+    if (classifyMember(name, QString()).role != MemberRole::Dropped) return QString();
+    QString why;
+    if (isDatabaseSideFile(name))
+        why = QStringLiteral("データベースの作業中のファイル");
+    else if (isRunTimeLockName(name))
+        why = QStringLiteral("使用中の登録やロックのファイル");
+    else if (isWriteTemporaryLook(name))
+        why = QStringLiteral("書き込み途中のファイル");
+    return why.isEmpty() ? QString() : name + QStringLiteral("（") + why + QStringLiteral("）");
+}
+
 QString memberSizeProblem(const QString& name, qint64 size) {
     if (name.contains(QStringLiteral(".tvd"), Qt::CaseInsensitive) || isDatabaseSideFile(name))
         return QString();
@@ -191,7 +212,9 @@ QString memberNameProblem(const QString& name) {
     if (!stored || platform::fromCp932(*stored) != name) return unusable;
     if (stored->size() > kMaxArchiveNameBytes || QFile::encodeName(name).size() > kMaxArchiveNameBytes)
         return QStringLiteral("ファイル名 [ ") + name + QStringLiteral(" ] は長すぎます。");
-    if (classifyMember(name, QString()).role == MemberRole::Reserved) return unusable;
+    if (classifyMember(name, QString()).role == MemberRole::Reserved)
+        return QStringLiteral("ファイル名 [ ") + name +
+               QStringLiteral(" ] はこのプログラムがリストアのために使う名前のため、使えません。");
     return QString();
 }
 

@@ -14,7 +14,8 @@
 namespace store {
 
 enum class MemberRole {
-    Dropped,         // the engine's files beside a database, the running copies' locks
+    Dropped,         // the engine's files beside a database, the running copies' locks,
+                     // the folder door's temporaries
     Reserved,        // a name a restore keeps for itself: refused
     Database,        // "Tamv.tvd", the installation's own database
     SharedDatabase,  // "net_" (any case) + the shared database's name: its copy
@@ -63,6 +64,11 @@ constexpr qint64 kMaxSettingsMemberBytes = qint64(16) << 20;
 // A picture (the logo, a receipt pattern) of a page at a printer's
 // resolution stays far below this.
 constexpr qint64 kMaxPictureMemberBytes = qint64(256) << 20;
+
+// A member a restore leaves out (MemberRole::Dropped) as the notice names
+// it: its name and why, 「Tamv.tvd-journal（データベースの作業中のファイル）」;
+// "" for a name that is not left out so.
+QString droppedMemberLine(const QString& name);
 
 // Why a member of that name cannot hold size bytes, in words for the user;
 // "" when it can. A database and the engine's files beside it are bounded

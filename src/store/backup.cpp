@@ -366,7 +366,11 @@ bool isMemberKind(const QString& name, bool shared) {
     bool member = name == QStringLiteral("KIDOU_CHK");
     for (const char* kind : kKinds)
         member = member || lower.contains(QLatin1String(kind));
-    return member && !isDatabaseSideFile(name) && (shared || !lower.startsWith(QStringLiteral("net_")));
+    // The engine's files beside a database, the running copies' locks and
+    // the folder door's temporaries are the program's state of now, which
+    // a restore leaves out.
+    return member && classifyMember(name, QString()).role != MemberRole::Dropped &&
+           (shared || !lower.startsWith(QStringLiteral("net_")));
 }
 
 // Whether the database of this run lies in another folder than the

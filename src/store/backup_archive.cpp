@@ -34,6 +34,12 @@ constexpr qint64 kChunk = 64 * 1024;
 
 const QString kCannotRead = QStringLiteral("バックアップファイルを読み込めませんでした。");
 const QString kDamaged = QStringLiteral("バックアップファイルが壊れています。");
+// A whole archive holding a member the restore does not take.
+const QString kRefused = QStringLiteral("バックアップファイルをリストアできません。");
+// The longest name a member's header may give: longer than any file name
+// (so that one too long is named, not taken for damage), far below what
+// only a damaged header claims.
+constexpr qint32 kMaxStoredNameBytes = 4096;
 
 [[noreturn]] void fail(const QString& message, const QString& detail = QString()) {
     throw ArchiveError(detail.isEmpty() ? message : message + QStringLiteral("\r\n\r\n") + detail);
@@ -415,15 +421,16 @@ qint32 memberCount(ArchiveInput& in) {
 // One member's header: its name, checked, and its size.
 MemberEntry readHeader(ArchiveInput& in, const QString& folder, const QSet<QString>& seen) {
     const qint32 nameLength = in.readInt32();
-    if (nameLength < 1 || nameLength > kMaxArchiveNameBytes)
+    if (nameLength < 1 || nameLength > kMaxStoredNameBytes)
         fail(kDamaged, QStringLiteral("ファイル名が不正です。"));
     const QString name = platform::fromCp932(in.readExact(nameLength));
     // A look in the folder that could not tell is no damage of the
-    // archive's: it is said with its cause alone.
+    // archive's: it is said with its cause alone. Nor is a name the
+    // restore does not take: the member is named, and why.
     bool unreadable = false;
     const QString problem = memberNameProblem(name, folder, seen, &unreadable);
     if (unreadable) fail(problem);
-    if (!problem.isEmpty()) fail(kDamaged, problem);
+    if (!problem.isEmpty()) fail(kRefused, problem);
     const qint32 size = in.readInt32();
     if (size < 0) fail(kDamaged, QStringLiteral("ファイルの大きさが不正です。"));
     // Refused before a byte of it is inflated.
@@ -588,11 +595,11 @@ bool extractMember(const QString& archivePath, const QString& name, QIODevice& o
     qint64 left = maxBytes;
     for (qint32 i = 0; i < count; ++i) {
         const qint32 nameLength = in.readInt32();
-        if (nameLength < 1 || nameLength > kMaxArchiveNameBytes)
+        if (nameLength < 1 || nameLength > kMaxStoredNameBytes)
             fail(kDamaged, QStringLiteral("ファイル名が不正です。"));
         const QString stored = platform::fromCp932(in.readExact(nameLength));
         if (!isSafeMemberName(stored))
-            fail(kDamaged, QStringLiteral("ファイル名 [ ") + stored + QStringLiteral(" ] は使えません。"));
+            fail(kRefused, QStringLiteral("ファイル名 [ ") + stored + QStringLiteral(" ] は使えません。"));
         const qint32 size = in.readInt32();
         if (size < 0) fail(kDamaged, QStringLiteral("ファイルの大きさが不正です。"));
         // The stream is held to its stated size: the bound holds before

@@ -108,10 +108,10 @@ QString cannotReadWords(const QString& path, int error) {
     return QStringLiteral("[ ") + path + QStringLiteral(" ] を読み取れません。\r\n") + causeOf(error, false);
 }
 
-// The folder's gate, had; a folder that is not there holds no copy and
-// needs none (what is done in it fails and says so).
+// The folder's gate, had within its bound; a folder that is not there
+// holds no copy and needs none (what is done in it fails and says so).
 bool gateHad(const platform::OpenFolder& folder, platform::FileLock& gate) {
-    return gate.lock() || folder.missing();
+    return gate.lockWithin(platform::gateWaitMs()) || folder.missing();
 }
 
 // A folder's gate that could not be had: no copy named, why in other.
@@ -346,11 +346,20 @@ struct UsedFolderLock::Presence {
         struct stat st {};
         return ::fstat(fd(), &st) == 0 ? changeTimeOf(st) : QDateTime();
     }
-    // This file, by what it is rather than by its name.
-    bool isThis(const struct stat& st) {
+    // Whether st is this file, by what it is rather than by its name. A
+    // look at this file's own status that failed cannot tell: what st is
+    // may be this copy's own registration (why in error).
+    enum class Mine { Yes, No, CannotTell };
+    Mine isThis(const struct stat& st, int* error) {
         std::lock_guard guard(mutex);
+        if (!lock) return Mine::No;
         struct stat mine {};
-        return lock && ::fstat(fd(), &mine) == 0 && sameFile(mine, st);
+        const platform::FaultNameScope looking(name);
+        if (!platform::fileOpGoesOn(platform::FileOp::Look) || ::fstat(fd(), &mine) != 0) {
+            *error = errno ? errno : EIO;
+            return Mine::CannotTell;
+        }
+        return sameFile(mine, st) ? Mine::Yes : Mine::No;
     }
     bool inFolder(const platform::OpenFolder& folder) const {
         struct stat a {};
@@ -479,7 +488,20 @@ UsedFolderLock::CopyScan UsedFolderLock::scan(const platform::OpenFolder& home, 
             scan.unjudged << lookFailedAt(run.pathOf(name), causeOf(errno, false));
             continue;
         }
-        if (std::any_of(own.begin(), own.end(), [&](Presence* p) { return p->isThis(st); })) continue;
+        // This copy's own file is no other copy; where the look at its own
+        // status failed, the look is what is said, never a copy it names.
+        int ownError = 0;
+        Presence::Mine mine = Presence::Mine::No;
+        for (Presence* p : own)
+            if (const Presence::Mine m = p->isThis(st, &ownError); m != Presence::Mine::No) {
+                mine = m;
+                if (m == Presence::Mine::Yes) break;
+            }
+        if (mine == Presence::Mine::Yes) continue;
+        if (mine == Presence::Mine::CannotTell) {
+            scan.unjudged << lookFailedAt(run.pathOf(name), causeOf(ownError, false));
+            continue;
+        }
         if (platform::ownershipOf(platform::entryOf(st)) != platform::Ownership::Own) {
             // A link, a folder, a file with a second name: no copy made it
             // so, and what it stands for cannot be told.

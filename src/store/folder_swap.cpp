@@ -9,16 +9,12 @@
 #include "store/lock_directory.h"
 #include "store/share_content.h"
 #include "store/sqlite_db.h"
+#include "store/swap_journal.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QRandomGenerator>
 #include <QSet>
 #include <algorithm>
 #include <cstring>
@@ -31,53 +27,23 @@
 namespace store {
 namespace {
 
-const QString kMoving = QStringLiteral("moving");
-const QString kPlaced = QStringLiteral("placed");
-const QString kJournalName = kSwapPrefix + QStringLiteral("journal");
+using namespace swap_journal;
+
 // In the staging folder: the new files, the old ones moved aside, and the
 // next journal while it is written.
 const QString kNewFolder = QStringLiteral("new");
 const QString kOldFolder = QStringLiteral("old");
-const QString kJournalDraft = QStringLiteral("journal");
 // Beside them, a count of the share's rows a restore may leave there: the
 // staging folder's own, removed with it and never read.
 const QString kShareRows = QStringLiteral("share-rows");
-// Far above any journal a replace writes (an archive's members at most,
-// each with its longest name, in both lists).
-constexpr qint64 kMaxJournalBytes = 64 << 20;
-
 using platform::Entry;
 using platform::EntryKind;
 using platform::OpenFolder;
-
-// A name the replace moves: one plain file name, never one of its own.
-bool isMovedName(const QString& name) {
-    return isSafeMemberName(name) && !name.startsWith(kSwapPrefix);
-}
 
 // Neither a database nor one of the engine's files beside one: a file
 // whose content a recovery need not vouch for by its file number.
 bool mayBeRewritten(const QString& name) {
     return !name.contains(QStringLiteral(".tvd"), Qt::CaseInsensitive);
-}
-
-// A move of one file, recorded before any move is made, with the file's
-// number on its file system: a rename keeps it, so the disk shows whether
-// the move was made and that the file found is the one that moved. The
-// device number is left out, as it may change when the disk is mounted
-// again. Every move of a replace is recorded at once, so that the journal
-// is written a fixed number of times however many files move.
-// An outgoing file that holds no database carries the digest of its bytes
-// as well: one saved again since with the same bytes (a new file, as an
-// editor writes one) is still the file that was to go.
-struct Moved {
-    QString name;
-    quint64 ino = 0;
-    QString digest; // "" where none was recorded
-};
-
-QString digestOf(const QByteArray& bytes) {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
 // A settings or list file is far smaller; a larger one gets no digest.
@@ -89,108 +55,6 @@ QString outgoingDigest(const OpenFolder& folder, const QString& name, const Entr
     if (!mayBeRewritten(name) || !e.plainFile()) return QString();
     const platform::Found<QByteArray> bytes = folder.readFile(name, kMaxDigestBytes);
     return bytes.found() ? digestOf(bytes.value()) : QString();
-}
-
-// A replace's own id, which no other replace has.
-QString freshJournalId() {
-    quint32 words[4];
-    QRandomGenerator::system()->fillRange(words);
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex());
-}
-
-QStringList namesOf(const QList<Moved>& moves) {
-    QStringList names;
-    for (const Moved& m : moves)
-        names << m.name;
-    return names;
-}
-
-// The share's half as the journal records it: "copying" before the share
-// is touched, "copied" once its copy is in.
-const QString kCopying = QStringLiteral("copying");
-const QString kCopied = QStringLiteral("copied");
-const QString kSharePrefix = QStringLiteral("net_");
-
-// The database's copy is empty where the share's half is parts lists only.
-// The marks: the share's before the copy and the copy's own (see
-// share_content.h); marked is false for a journal that records none. partsBefore: for each parts list, the
-// digest of what its name held before the restore ("" for nothing, "?" for what could not be read, which
-// nothing matches).
-struct ShareRecord {
-    QString database, copy, partsFolder, state;
-    QStringList parts, partsBefore;
-    bool marked = false;
-    qint32 markBefore = 0, mark = 0;
-    qint32 markFound = 0; // the share's mark when the restore began (not journaled)
-};
-
-struct Journal {
-    QString id;      // fresh for each replace: its settling's record carries it
-    QString staging; // its name in the folder
-    QString state;
-    QStringList outgoing, incoming;
-    QList<Moved> movedOut, movedIn;
-    std::optional<ShareRecord> share;
-};
-
-QJsonArray toJson(const QStringList& names) {
-    QJsonArray a;
-    for (const QString& n : names)
-        a.append(n);
-    return a;
-}
-
-// Every entry a plain name, none twice.
-std::optional<QStringList> namesFromJson(const QJsonValue& v) {
-    if (!v.isArray()) return std::nullopt;
-    const QJsonArray array = v.toArray();
-    QStringList names;
-    QSet<QString> seen;
-    names.reserve(array.size());
-    seen.reserve(array.size());
-    for (const QJsonValue& n : array) {
-        const QString name = n.toString();
-        if (!n.isString() || !isMovedName(name) || seen.contains(name)) return std::nullopt;
-        seen.insert(name);
-        names << name;
-    }
-    return names;
-}
-
-QJsonArray toJson(const QList<Moved>& moves) {
-    QJsonArray a;
-    for (const Moved& m : moves) {
-        QJsonObject o{{QStringLiteral("name"), m.name}, {QStringLiteral("ino"), QString::number(m.ino)}};
-        if (!m.digest.isEmpty()) o.insert(QStringLiteral("digest"), m.digest);
-        a.append(o);
-    }
-    return a;
-}
-
-std::optional<QList<Moved>> movesFromJson(const QJsonValue& v) {
-    if (!v.isArray()) return std::nullopt;
-    const QJsonArray array = v.toArray();
-    QList<Moved> moves;
-    QSet<QString> seen;
-    moves.reserve(array.size());
-    seen.reserve(array.size());
-    for (const QJsonValue& e : array) {
-        const QJsonValue name = e.toObject().value(QStringLiteral("name"));
-        bool ok = false;
-        const quint64 ino = e.toObject().value(QStringLiteral("ino")).toString().toULongLong(&ok);
-        if (!name.isString() || !isMovedName(name.toString()) || !ok || seen.contains(name.toString()))
-            return std::nullopt;
-        seen.insert(name.toString());
-        moves.append({name.toString(), ino, e.toObject().value(QStringLiteral("digest")).toString()});
-    }
-    return moves;
-}
-
-bool subsetOf(const QStringList& part, const QStringList& whole) {
-    const QSet<QString> all(whole.cbegin(), whole.cend());
-    for (const QString& n : part)
-        if (!all.contains(n)) return false;
-    return true;
 }
 
 // The file number each recorded move names, by name.
@@ -206,104 +70,6 @@ QHash<QString, quint64> inodesOf(const QList<Moved>& moves) {
 // another.
 bool moveEntry(const OpenFolder& from, const OpenFolder& to, const QString& name) {
     return from.renameNoReplaceInto(name, to, name) == platform::NoReplace::Placed;
-}
-
-// Written whole in the staging folder and renamed over the journal: a crash
-// leaves the one before or this one, and no stray file beside it. The draft
-// is always a file made new: whatever has its name is unlinked first, never
-// opened, as a name found there may be a second link to someone else's file.
-bool writeJournal(const OpenFolder& folder, const OpenFolder& stage, const Journal& j) {
-    QJsonObject o{{QStringLiteral("id"), j.id},
-                  {QStringLiteral("staging"), j.staging},
-                  {QStringLiteral("state"), j.state},
-                  {QStringLiteral("out"), toJson(j.outgoing)},
-                  {QStringLiteral("in"), toJson(j.incoming)},
-                  {QStringLiteral("movedOut"), toJson(j.movedOut)},
-                  {QStringLiteral("movedIn"), toJson(j.movedIn)}};
-    if (j.share)
-        o.insert(QStringLiteral("share"),
-                 QJsonObject{{QStringLiteral("database"), j.share->database},
-                             {QStringLiteral("copy"), j.share->copy},
-                             {QStringLiteral("partsFolder"), j.share->partsFolder},
-                             {QStringLiteral("parts"), toJson(j.share->parts)},
-                             {QStringLiteral("partsBefore"), toJson(j.share->partsBefore)},
-                             {QStringLiteral("markBefore"), j.share->markBefore},
-                             {QStringLiteral("mark"), j.share->mark},
-                             {QStringLiteral("state"), j.share->state}});
-    if (!stage.removeFile(kJournalDraft)) return false;
-    const int fd = stage.createFile(kJournalDraft, platform::FileAccess::Usual);
-    if (fd < 0) return false;
-    bool written =
-        platform::writeAll(fd, QJsonDocument(o).toJson(QJsonDocument::Compact)) && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
-    return written && stage.renameInto(kJournalDraft, folder, kJournalName) && folder.sync();
-}
-
-// Only a journal a replace writes: a plain file with a staging folder of
-// ours, plain names, and moves among the names it lists.
-bool readJournal(const OpenFolder& folder, Journal& j) {
-    const platform::Found<QByteArray> text = folder.readFile(kJournalName, kMaxJournalBytes);
-    if (!text.found()) return false;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.value());
-    if (!doc.isObject()) return false;
-    const QJsonObject o = doc.object();
-    j.id = o.value(QStringLiteral("id")).toString();
-    j.staging = o.value(QStringLiteral("staging")).toString();
-    j.state = o.value(QStringLiteral("state")).toString();
-    const auto outgoing = namesFromJson(o.value(QStringLiteral("out")));
-    const auto incoming = namesFromJson(o.value(QStringLiteral("in")));
-    if (!isSwapStagingName(j.staging) || (j.state != kMoving && j.state != kPlaced) || !outgoing || !incoming)
-        return false;
-    j.outgoing = *outgoing;
-    j.incoming = *incoming;
-    const auto movedOut = movesFromJson(o.value(QStringLiteral("movedOut")));
-    const auto movedIn = movesFromJson(o.value(QStringLiteral("movedIn")));
-    if (!movedOut || !movedIn || !subsetOf(namesOf(*movedOut), j.outgoing) ||
-        !subsetOf(namesOf(*movedIn), j.incoming))
-        return false;
-    j.movedOut = *movedOut;
-    j.movedIn = *movedIn;
-    if (o.contains(QStringLiteral("share"))) {
-        // A database by its full path, its copies plain names of "new".
-        const QJsonObject share = o.value(QStringLiteral("share")).toObject();
-        ShareRecord r;
-        r.database = share.value(QStringLiteral("database")).toString();
-        r.copy = share.value(QStringLiteral("copy")).toString();
-        r.partsFolder = share.value(QStringLiteral("partsFolder")).toString();
-        r.state = share.value(QStringLiteral("state")).toString();
-        const QJsonValue mark = share.value(QStringLiteral("mark"));
-        const QJsonValue markBefore = share.value(QStringLiteral("markBefore"));
-        r.marked = mark.isDouble() && markBefore.isDouble();
-        if (r.marked) {
-            r.mark = qint32(mark.toInteger());
-            r.markBefore = qint32(markBefore.toInteger());
-            // Both marks the restore's own: never 0, which every file
-            // that was never marked carries.
-            r.marked = r.mark != 0 && r.markBefore != 0 && r.mark != r.markBefore &&
-                       r.mark == mark.toInteger() && r.markBefore == markBefore.toInteger();
-        }
-        const QJsonValue before = share.value(QStringLiteral("partsBefore"));
-        for (const QJsonValue& digest : before.toArray())
-            r.partsBefore << digest.toString();
-        const auto parts = namesFromJson(share.value(QStringLiteral("parts")));
-        const bool copyNamed = r.copy.isEmpty() ? parts && !parts->isEmpty() : isMovedName(r.copy);
-        if (!parts || !r.database.startsWith(QLatin1Char('/')) || !copyNamed ||
-            (r.state != kCopying && r.state != kCopied) ||
-            (!parts->isEmpty() && !r.partsFolder.startsWith(u'/')))
-            return false;
-        // Only parts lists are ever written there again.
-        for (const QString& part : *parts)
-            if (!part.startsWith(kSharePrefix, Qt::CaseInsensitive) ||
-                !isPartsListFile(part.mid(kSharePrefix.size())))
-                return false;
-        r.parts = *parts;
-        // A digest for each list, or none recorded: then no list is taken
-        // as untouched since.
-        if (r.partsBefore.size() != r.parts.size()) r.partsBefore.clear();
-        j.share = r;
-    }
-    // "placed" is written once every new file has been moved in.
-    return j.state != kPlaced || j.movedIn.size() == j.incoming.size();
 }
 
 // The names as text; nothing when one of them is not a name this program
@@ -563,6 +329,7 @@ bool dropJournal(const OpenFolder& folder, const QString& staging, const std::fu
 // move, keeps a roll back of many files linear.
 bool rollBack(const OpenFolder& folder, const Staging& s, Journal j, const std::vector<Undo>& plan) {
     j.state = kMoving;
+    j.back = true;
     bool newFilesOut = false;
     for (const Undo& u : plan) {
         if (!u.incoming && !newFilesOut) {
@@ -739,21 +506,6 @@ bool writePartsAgain(const ShareRecord& r, const OpenFolder& fresh, SettledResto
     return true;
 }
 
-// What the start settled and has still to tell, written before the
-// journal goes, with the journal's id: a start cut off before it told it
-// tells it next time, and a start that settles the same journal again
-// puts its own word in its place.
-bool recordSettled(const OpenFolder& folder, const SettledRestore& settled) {
-    QJsonObject o{{QStringLiteral("id"), settled.journalId},
-                  {QStringLiteral("database"), settled.database},
-                  {QStringLiteral("undone"), settled.undone},
-                  {QStringLiteral("kept"), QJsonArray::fromStringList(settled.keptLists)},
-                  {QStringLiteral("removed"), QJsonArray::fromStringList(settled.removedLists)}};
-    return folder.writeFile(kSettledRecordName, QJsonDocument(o).toJson(QJsonDocument::Compact),
-                            platform::FileAccess::Usual) &&
-           folder.sync();
-}
-
 // One recorded move still to be made, worked out before anything changes.
 struct Forward {
     enum Action { Nothing, Move, DropSource } action = Nothing;
@@ -860,6 +612,12 @@ bool removeSwapStaging(const QString& folder, const QString& stagingName) {
 
 QString swapJournalPath(const QString& folder) {
     return platform::withTrailingSlash(folder) + kJournalName;
+}
+
+bool isSwapEntryName(const QString& name) {
+    // A folder that ignores letter case opens the journal by any spelling
+    // of its name: every such entry is taken as the journal is.
+    return name.startsWith(kSwapPrefix) || name.compare(kJournalName, Qt::CaseInsensitive) == 0;
 }
 
 bool isSwapStagingName(const QString& name) {
@@ -1050,13 +808,13 @@ platform::Found<bool> swapPending(const QString& dir) {
     if (journal.exists()) return Pending::of(true);
     const auto names = folder.nameBytes();
     if (!names.found()) return cannotTell(names.error(), names.cause());
-    const QByteArray prefix = QFile::encodeName(kSwapPrefix);
-    return Pending::of(std::any_of(names.value().cbegin(), names.value().cend(),
-                                   [&](const QByteArray& name) { return name.startsWith(prefix); }));
+    return Pending::of(std::any_of(names.value().cbegin(), names.value().cend(), [](const QByteArray& name) {
+        return isSwapEntryName(QFile::decodeName(name));
+    }));
 }
 
 SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* shareStop,
-                         const ShareQuestion& ask, QString* settledJournal) {
+                         const ShareQuestion& ask, SwapSettled* settledNow) {
     const QString folderPath = platform::withTrailingSlash(dir);
     auto stop = [&](const QString& name) {
         if (blocking) *blocking = folderPath + name;
@@ -1078,7 +836,9 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
     bool hasJournal = false;
     QStringList stagings;
     for (const QString& name : names.value()) {
-        if (!name.startsWith(kSwapPrefix)) continue;
+        // What only looks like an entry of a replace, in another letter
+        // case, stops the start as anything else a replace does not leave.
+        if (!isSwapEntryName(name)) continue;
         const Entry e = folder.entry(name);
         if (name == kJournalName && e.kind == EntryKind::File)
             hasJournal = true;
@@ -1093,6 +853,9 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
     std::optional<std::vector<Forward>> forward;
     std::optional<QStringList> oldNames;
     bool partsAgain = false, shareOld = false, adopted = false;
+    // The folder goes back while the share stays as it is: a roll back
+    // begun, or a share that cannot tell beside files that cannot come in.
+    bool folderBack = false, shareUnknown = false;
     // The person chose the archive's side: the share is not known to hold
     // its copy.
     bool chosen = false;
@@ -1125,10 +888,24 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
         }
         return stop(name);
     };
+    // The record of the settling could not be written or removed: said as
+    // such, with why, nothing of the folder changed.
+    auto recordStop = [&](bool removal) {
+        report.record = folderPath + kSettledRecordName;
+        report.recordRemoval = removal;
+        report.recordCause = platform::errnoWords(errno, true);
+        if (blocking) *blocking = report.record;
+        return SwapRecovery::Stuck;
+    };
     if (hasJournal) {
         if (!readJournal(folder, j)) return stop(kJournalName);
         if (stagings.contains(j.staging)) named = Staging(folder, j.staging);
-        if (j.state == kMoving && j.share) {
+        // A roll back begun is finished: an earlier start had chosen the
+        // files of before, or the restore itself had failed after it.
+        if (j.state == kMoving && j.share && j.back) {
+            folderBack = true;
+            describeShare(false);
+        } else if (j.state == kMoving && j.share) {
             bool copied = j.share->state == kCopied;
             if (!copied && j.share->copy.isEmpty()) {
                 // Parts lists only: each is written again from its copy.
@@ -1144,10 +921,18 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
                     return stopBesideShare(false, j.share->database);
                 }
                 if (found == ShareFound::Unknown) {
-                    // Only the person can say which; the share stays as it is.
+                    // Only the person can say which; the share stays as it
+                    // is. Asked only where the archive's files can still
+                    // come in: else they go back, and the start says so.
                     describeShare(false);
-                    if (!ask) return stopBesideShare(false, j.share->database);
-                    copied = chosen = ask(report);
+                    Journal trial = j;
+                    bool trialAdopted = false;
+                    if (!planRollForward(folder, named, trial, trialAdopted)) {
+                        folderBack = shareUnknown = true;
+                    } else {
+                        if (!ask) return stopBesideShare(false, j.share->database);
+                        copied = chosen = ask(report);
+                    }
                 } else {
                     copied = found == ShareFound::Copied;
                     shareOld = !copied;
@@ -1182,9 +967,7 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
     // before the journal went: this settling speaks for itself.
     if (hasJournal) {
         const std::optional<SettledRestore> earlier = settledRestore(folderPath);
-        if (earlier && earlier->journalId == j.id &&
-            (!folder.removeFile(kSettledRecordName) || !folder.sync()))
-            return stop(kSettledRecordName);
+        if (earlier && earlier->journalId == j.id && !removeRecord(folder)) return recordStop(true);
     }
 
     SwapRecovery result = SwapRecovery::Nothing;
@@ -1195,16 +978,24 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
         if (settled) folder.removeFile(kSettledRecordName);
         return stopBesideShare(copied, name);
     };
+    // What this settling has to tell, as its record holds it.
+    auto settledHere = [&] {
+        SettledRestore told;
+        told.database = j.share->database;
+        told.journalId = j.id;
+        told.staging = j.staging;
+        return told;
+    };
     if (forward) {
         // Made as the replace would have, then finished as a placed one.
         // A file taken for one moved aside is recorded before it moves.
         if (adopted && !writeJournal(folder, named.stage, j)) return stopBesideShare(true, kJournalName);
-        SettledRestore told{j.share->database, false, {}, {}, j.id};
+        SettledRestore told = settledHere();
         if (partsAgain && !writePartsAgain(*j.share, named.fresh, told, report.busyList))
             return stopBesideShare(true, kJournalName);
         if (!told.keptLists.isEmpty() || !told.removedLists.isEmpty()) {
+            if (!recordSettled(folder, told)) return recordStop(false);
             settled = told;
-            if (!recordSettled(folder, *settled)) return stopSettling(true, kJournalName);
         }
         if (!rollForward(folder, named, j, *forward)) return stopSettling(true, kJournalName);
         j.state = kPlaced;
@@ -1213,9 +1004,14 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
         if (!oldNames) return stopSettling(true, kJournalName);
     }
     if (hasJournal) {
-        if (shareOld) {
-            settled = SettledRestore{j.share->database, true, {}, {}, j.id};
-            if (!recordSettled(folder, *settled)) return stop(kJournalName);
+        if (shareOld || folderBack) {
+            SettledRestore told = settledHere();
+            told.undone = shareOld;
+            told.folderBack = folderBack;
+            told.shareCopied = folderBack && j.share->state == kCopied;
+            told.shareUnknown = shareUnknown;
+            if (!recordSettled(folder, told)) return recordStop(false);
+            settled = told;
         }
         const bool done =
             plan ? rollBack(folder, named, j, *plan) : finish(folder, named, *oldNames, j.staging, [] {});
@@ -1224,49 +1020,16 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
             return forward ? stopBesideShare(true, kJournalName) : stop(kJournalName);
         }
         result = plan ? SwapRecovery::RolledBack : SwapRecovery::Finished;
-        if (settledJournal) *settledJournal = j.id;
+        if (settledNow) settledNow->journalId = j.id;
         if (shareOld) {
             describeShare(false);
             report.old = true;
         }
     }
     for (const QString& name : stagings)
-        removeStaging(folder, name);
+        if (removeStaging(folder, name) && settledNow) settledNow->leftovers << name;
     folder.sync();
     return result;
-}
-
-std::optional<SettledRestore> settledRestore(const QString& dir) {
-    const OpenFolder folder(platform::withTrailingSlash(dir));
-    const platform::Found<QByteArray> text = folder.readFile(kSettledRecordName, 1 << 20);
-    if (!text.found()) return std::nullopt;
-    const QJsonObject o = QJsonDocument::fromJson(text.value()).object();
-    const QJsonValue database = o.value(QStringLiteral("database"));
-    const QJsonValue undone = o.value(QStringLiteral("undone"));
-    const QJsonValue kept = o.value(QStringLiteral("kept"));
-    if (!database.isString() || !undone.isBool() || !kept.isArray()) return std::nullopt;
-    SettledRestore settled{
-        database.toString(), undone.toBool(), {}, {}, o.value(QStringLiteral("id")).toString()};
-    for (const QJsonValue& path : kept.toArray())
-        if (path.isString()) settled.keptLists << path.toString();
-    for (const QJsonValue& path : o.value(QStringLiteral("removed")).toArray())
-        if (path.isString()) settled.removedLists << path.toString();
-    return settled;
-}
-
-bool forgetSettledRestore(const QString& dir) {
-    const OpenFolder folder(platform::withTrailingSlash(dir));
-    return folder.removeFile(kSettledRecordName) && folder.sync();
-}
-
-std::optional<SettledRestore> takeSettledRestore(const QString& folder, const QString& settledJournal) {
-    std::optional<SettledRestore> record = settledRestore(folder);
-    if (!record) return std::nullopt;
-    // Forgotten before it is told; a record that cannot be forgotten is
-    // told all the same, and the start goes on.
-    forgetSettledRestore(folder);
-    if (!settledJournal.isEmpty() && record->journalId != settledJournal) return std::nullopt;
-    return record;
 }
 
 SwapPlaces swapPlaces(const QString& dir) {

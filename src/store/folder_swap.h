@@ -34,6 +34,13 @@ inline const QString kSettledRecordName = QStringLiteral(".mirusoka-restore-sett
 // The journal of the folder (with a trailing "/").
 QString swapJournalPath(const QString& folder);
 
+// A name of a replace, under way or cut off: one beginning with
+// kSwapPrefix, or the journal's in any letter case, as a folder that
+// ignores letter case takes it for the journal. The start's settling and
+// every test for a replace left standing ask this one rule, so that what
+// one of them finds the other never passes over.
+bool isSwapEntryName(const QString& name);
+
 // A name a staging folder can have: the prefix and letters or digits, as a
 // temporary folder made from kSwapPrefix + "XXXXXX" has; never the journal.
 bool isSwapStagingName(const QString& name);
@@ -112,6 +119,13 @@ struct SwapShareStop {
     bool chosen = false;      // the person chose the archive's side: what the share holds is not known
     QString busyList;         // a shared parts list whose lock another installation kept past
                               // the wait: the files are as a cut left them, the next start finishes
+    // The record of what the settling did (kSettledRecordName, its full
+    // path) could not be written, or an earlier one of the same journal
+    // could not be removed (recordRemoval): nothing of the folder changed,
+    // and nothing is wrong with its files; recordCause says why.
+    QString record;
+    bool recordRemoval = false;
+    QString recordCause;
     QString cause;
     QStringList copies; // full paths of the archive's copies for the share
     QStringList parts;  // full paths of the shared parts lists the restore writes
@@ -150,6 +164,11 @@ using ShareQuestion = std::function<bool(const SwapShareStop&)>;
 // The caller holds the folder lock a replace takes
 // (UsedFolderLock::whileLocked), so that no replace is under way and no
 // other start recovers at the same time.
+// A replace whose roll back had begun (its journal rewritten without the
+// new files) is rolled back, whatever its share holds: nothing is asked
+// (share->folderBack). Where the share's mark cannot tell and the
+// archive's files could not be put in, nothing is asked either: the
+// folder goes back (share->folderBack and shareUnknown).
 // A replace whose share was written is finished, not undone: its files
 // were all staged before the share was touched. One cut while the share
 // was written is settled by the share's mark, read through the engine
@@ -168,13 +187,18 @@ using ShareQuestion = std::function<bool(const SwapShareStop&)>;
 // restore; one saved or removed since stays. A list whose lock another
 // installation holds past a wait of some seconds stops it (Stuck) with
 // share->busyList, nothing of the folder changed. What was settled of a share
-// (undone, or lists that stayed) is recorded in the folder before the
-// journal goes, for settledRestore; a record of an earlier settling of
-// the same journal, cut off before the journal went, goes first (Stuck,
-// naming it, where it cannot). settledJournal gets the id of the journal
-// settled (Finished or RolledBack), for takeSettledRestore.
+// (undone, gone back, or lists that stayed) is recorded in the folder
+// before the journal goes, for settledRestore; a record of an earlier
+// settling of the same journal, cut off before the journal went, goes
+// first. A record that cannot be written or removed stops it (Stuck,
+// share->record naming it with its cause), nothing of the folder changed.
+// settled gets what this recovery settled, for takeSettledRestore.
+struct SwapSettled {
+    QString journalId;     // the journal it settled (Finished or RolledBack); "" when none
+    QStringList leftovers; // staging folders no journal named that it removed
+};
 SwapRecovery recoverSwap(const QString& folder, QString* blocking = nullptr, SwapShareStop* share = nullptr,
-                         const ShareQuestion& ask = {}, QString* settledJournal = nullptr);
+                         const ShareQuestion& ask = {}, SwapSettled* settled = nullptr);
 
 // What a recovery settled of a restore's share and the start has still to
 // tell: the shared database, whether both folders went back to their data
@@ -188,21 +212,34 @@ SwapRecovery recoverSwap(const QString& folder, QString* blocking = nullptr, Swa
 struct SettledRestore {
     QString database;
     bool undone = false;
+    // The folder went back to its files of before and the share stays as
+    // it is: a roll back an earlier start or the restore itself had begun,
+    // or a share whose mark could not tell beside files that could not be
+    // put in (shareUnknown). shareCopied: the share holds the archive's
+    // copy.
+    bool folderBack = false;
+    bool shareCopied = false;
+    bool shareUnknown = false;
     QStringList keptLists;    // saved since the cut
     QStringList removedLists; // removed since the cut
     QString journalId;        // of the replace whose settling it speaks for
+    QString staging;          // that replace's staging folder
+    bool told = false;        // told already, only its removal failed
 };
 std::optional<SettledRestore> settledRestore(const QString& folder);
-bool forgetSettledRestore(const QString& folder);
 
 // What the start has to tell once recoverSwap ran, taken out of the
-// folder (forgotten first: where that fails the start tells it all the
-// same and goes on). Where the recovery settled a journal (settledJournal,
-// its id), only that settling's own record: one of another id was written
-// before a restore that has run since (so it was told, or it is no record
-// of this folder's) and is forgotten unheard. Where it settled none, the
-// record an earlier start wrote and was cut off before telling.
-std::optional<SettledRestore> takeSettledRestore(const QString& folder, const QString& settledJournal);
+// folder: forgotten first, or, where its removal fails, marked as told, so
+// that it is told once. Only the record of what this recovery settled
+// (settled): of the journal it settled, or, where it settled none but
+// removed staging folders no journal named, of the replace whose staging
+// folder that was (its start cut off before the folder went); where it
+// settled nothing, the record an earlier start wrote and was cut off
+// before telling. Any other record is forgotten unheard. Where the record
+// can neither be removed nor marked, nothing is told now (the next start
+// tries again), and unforgotten gets why.
+std::optional<SettledRestore> takeSettledRestore(const QString& folder, const SwapSettled& settled,
+                                                 QString* unforgotten = nullptr);
 
 // Where the files of replaces left in a folder lie, for a person to look
 // at: "old/" of each staging folder (the files moved aside) and "new/" (the
@@ -214,7 +251,7 @@ struct SwapPlaces {
 SwapPlaces swapPlaces(const QString& folder);
 
 // Something of a replace stands in the folder: its journal, or any entry
-// whose name begins with kSwapPrefix (a staging folder, finished or not, or
+// of a name isSwapEntryName takes (a staging folder, finished or not, or
 // what only looks like one). No database there is opened or made then: the
 // files a replace moves may be aside. A folder that cannot be listed is
 // looked at for the journal alone. A failure, with the folder and why,

@@ -134,8 +134,10 @@ constexpr int kUnheldSeconds = 60;
 // it writes it and keeps it locked until it is gone, so a written mark that
 // no one holds is an ended holder's, whatever process has its number now
 // (after a restart another program may). Another computer's cannot be
-// asked.
-Holder holderOf(const platform::OpenFolder& lock, const QString& name, const InLock& what) {
+// asked. now: this computer's steady clock, by which a mark not yet
+// written is watched.
+Holder holderOf(const platform::OpenFolder& lock, const QString& name, const InLock& what,
+                std::chrono::steady_clock::time_point now) {
     if (what.computer != thisComputer()) return Holder::Unknown;
     platform::FileLock probe(lock, name, false);
     // A mark this user may not open for the probe tells nothing.
@@ -145,10 +147,11 @@ Holder holderOf(const platform::OpenFolder& lock, const QString& name, const InL
     if (::fstat(probe.descriptor(), &st) != 0) return Holder::Unknown;
     if (st.st_size > 0) return Holder::Ended;
     // Not written: one its maker has just created and is about to lock,
-    // unless its maker is gone or it has stood so far longer than that
-    // takes.
-    const QDateTime made = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec);
-    return processGone(what.process) || made.secsTo(QDateTime::currentDateTime()) > kUnheldSeconds
+    // unless its maker is gone or this taker has watched it stand so, unheld
+    // and unchanged, far longer than that takes. Its time stamp, which a
+    // share's clock may have set, is compared only with itself.
+    const platform::Entry e = platform::entryOf(st);
+    return processGone(what.process) || watchedStill(watchKey(e, name), e.modified, kUnheldSeconds, now)
                ? Holder::Ended
                : Holder::Live;
 }
@@ -165,7 +168,8 @@ struct LockContents {
     bool ended() const { return listed && foreign.isEmpty() && !own.isEmpty() && !live && !unknown; }
 };
 
-LockContents contentsOf(const platform::OpenFolder& folder, const QString& name) {
+LockContents contentsOf(const platform::OpenFolder& folder, const QString& name,
+                        std::chrono::steady_clock::time_point now) {
     LockContents c;
     c.entry = folder.entry(name);
     if (c.entry.kind != platform::EntryKind::Folder) return c;
@@ -181,7 +185,7 @@ LockContents contentsOf(const platform::OpenFolder& folder, const QString& name)
         }
         c.own << n;
         if (what.kind == InLock::Released) continue;
-        switch (holderOf(lock, n, what)) {
+        switch (holderOf(lock, n, what, now)) {
         case Holder::Live:
             c.live = true;
             break;
@@ -292,7 +296,10 @@ LockDirectory::~LockDirectory() {
 }
 
 bool LockDirectory::makeLock() {
-    if (clock_.makeDir) return clock_.makeDir(settings_.path);
+    if (clock_.makeDir) {
+        stampedAt_ = clock_.steady();
+        return clock_.makeDir(settings_.path);
+    }
     return placeStaged();
 }
 
@@ -330,7 +337,9 @@ bool LockDirectory::stage() {
 
 bool LockDirectory::placeStaged() {
     if (!stage()) return false;
-    // Its age counts from when it appears, however long this taker waited.
+    // Its age counts from when it appears, however long this taker waited;
+    // this holder's trust from before its stamp was set.
+    stampedAt_ = clock_.steady();
     ::futimens(staged_->folder.descriptor(), nullptr);
     switch (folder_.renameNoReplace(staged_->name, name_)) {
     case platform::NoReplace::Placed:
@@ -357,7 +366,7 @@ void LockDirectory::dropStaged() {
 }
 
 bool LockDirectory::holderEnded() const {
-    return contentsOf(folder_, name_).ended();
+    return contentsOf(folder_, name_, clock_.steady()).ended();
 }
 
 bool LockDirectory::removeIfEnded() {
@@ -369,7 +378,8 @@ bool LockDirectory::removeIfEnded() {
     return true;
 }
 
-void removeEndedLocks(const QString& folder) {
+void removeEndedLocks(const QString& folder, const LockClock& given) {
+    const LockClock clock = completed(given);
     const platform::OpenFolder open(folder);
     const platform::Found<QStringList> names = open.names();
     if (!names.found()) return;
@@ -377,15 +387,18 @@ void removeEndedLocks(const QString& folder) {
         if (const std::optional<MadeAside> aside = madeAsideOf(name)) {
             // Only this user's, made on this computer by a taker or a holder
             // cut on its way: its process is gone, or nothing in it is held
-            // and it has stood far longer than a step takes (after a
-            // restart its number may be another program's).
+            // and this start has watched it stand unchanged far longer than
+            // a step takes (after a restart its number may be another
+            // program's), by this computer's steady clock.
             const platform::Entry e = open.entry(name);
             if (aside->computer != thisComputer() || aside->process == QCoreApplication::applicationPid() ||
                 e.owner != ::geteuid())
                 continue;
-            const bool makerEnded = processGone(aside->process) ||
-                                    (!contentsOf(open, name).live &&
-                                     e.modified.secsTo(QDateTime::currentDateTime()) > kUnheldSeconds);
+            const auto now = clock.steady();
+            const bool makerEnded =
+                processGone(aside->process) ||
+                (!contentsOf(open, name, now).live &&
+                 watchedStill(watchKey(e, name), e.modified, kUnheldSeconds, now));
             if (!makerEnded) continue;
             if (e.kind == platform::EntryKind::Folder)
                 removeLockFolder(open, name);
@@ -397,7 +410,7 @@ void removeEndedLocks(const QString& folder) {
         if (!isLockName(name) || open.entry(name).kind != platform::EntryKind::Folder) continue;
         LockSettings settings;
         settings.path = platform::withTrailingSlash(folder) + name;
-        LockDirectory(settings).removeIfEnded();
+        LockDirectory(settings, given).removeIfEnded();
     }
 }
 
@@ -423,7 +436,7 @@ LockResult LockDirectory::take(const QString& ownerTag) {
     for (int i = 0; !taken && !makeError_; ++i) {
         // A lock whose holders on this computer have ended is known at
         // once: the program's own leftover, taken over without a wait.
-        const LockContents found = contentsOf(folder_, name_);
+        const LockContents found = contentsOf(folder_, name_, clock_.steady());
         if (found.ended() && takeOverStale()) {
             adopted = true;
             break;
@@ -477,7 +490,7 @@ LockResult LockDirectory::take(const QString& ownerTag) {
     dropStaged();
     held_ = true;
     lost_.clear();
-    renewed_ = std::chrono::steady_clock::now();
+    renewed_ = stampedAt_;
     keepFresh();
     return taken ? LockResult::Taken : LockResult::Adopted;
 }
@@ -485,15 +498,16 @@ LockResult LockDirectory::take(const QString& ownerTag) {
 bool LockDirectory::takeOverStale(bool inPlace) {
     // Takers of one folder look again one at a time: a directory that
     // another taker has just made anew is fresh and must not be removed.
-    // Without the gate nothing is taken over.
+    // Without the gate nothing is taken over; it is waited for a bounded
+    // time, as a taker stopped inside its take-over holds it.
     platform::FileLock gate(folder_);
-    if (!gate.lock()) {
+    if (!gate.lockWithin(platform::gateWaitMs())) {
         gateError_ = gate.error();
         return false;
     }
     // A holder on this computer that runs keeps its lock, however old its
     // stamp looks.
-    const LockContents found = contentsOf(folder_, name_);
+    const LockContents found = contentsOf(folder_, name_, clock_.steady());
     if (found.live) return false;
     const bool byWatch = !found.ended();
     // Looked at again under the gate: a stamp that moved meanwhile is a
@@ -529,7 +543,7 @@ bool LockDirectory::takeInPlace(bool byWatch) {
     // Only a lock folder that holds nothing but what the program puts
     // there, and that lets this user write in it; one taken as stood still
     // only while its stamp is still the one watched.
-    const LockContents found = contentsOf(folder_, name_);
+    const LockContents found = contentsOf(folder_, name_, clock_.steady());
     if (found.live || !found.listed || !found.foreign.isEmpty() || clock_.makeDir) return false;
     if (byWatch ? stamp() != watch_.stamp : !found.ended()) return false;
     const platform::OpenFolder lock = folder_.folder(name_);
@@ -560,13 +574,14 @@ bool LockDirectory::takeInPlace(bool byWatch) {
         return false;
     }
     lock.sync();
+    stampedAt_ = clock_.steady();
     ::futimens(lock.descriptor(), nullptr);
     mark_ = std::move(mark);
     return true;
 }
 
 QString LockDirectory::whoHoldsIt() const {
-    const LockContents found = contentsOf(folder_, name_);
+    const LockContents found = contentsOf(folder_, name_, clock_.steady());
     const QString path = folder_.pathOf(name_);
     const QString paragraph = QStringLiteral("\r\n\r\n");
     const QString then = QStringLiteral("再度、登録してください。");
@@ -601,7 +616,7 @@ QString LockDirectory::whoHoldsIt() const {
                             QStringLiteral(" ]、ユーザー [ ") + userName(lock.entry(n).owner) +
                             QStringLiteral(" ]、プロセス [ ") + QString::number(what.process) +
                             QStringLiteral(" ]") + takenSince(lock, n) + QStringLiteral("）");
-        if (holderOf(lock, n, what) != Holder::Ended) {
+        if (holderOf(lock, n, what, clock_.steady()) != Holder::Ended) {
             // Trying again cannot succeed while such a holder is stopped:
             // it keeps its mark, and so the lock, until it goes on or ends.
             holders += paragraph + QStringLiteral("[ ") + path + QStringLiteral(" ] は使用中です") + who +
@@ -639,11 +654,6 @@ void LockDirectory::keepFresh() {
 
 namespace {
 
-int msSince(std::chrono::steady_clock::time_point t) {
-    return int(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count());
-}
-
 int renewStampsOf(int lockFd, int markFd) {
     if (::futimens(lockFd, nullptr) != 0) return errno;
     if (markFd >= 0 && ::futimens(markFd, nullptr) != 0) return errno;
@@ -652,7 +662,15 @@ int renewStampsOf(int lockFd, int markFd) {
 
 } // namespace
 
+int LockDirectory::msSince(std::chrono::steady_clock::time_point t) const {
+    return int(std::chrono::duration_cast<std::chrono::milliseconds>(clock_.steady() - t).count());
+}
+
 LockDirectory::Renewed LockDirectory::renewLocked() {
+    // Counted from when it began: the mark it finds and the stamps it sets
+    // are only as fresh as that moment once it returns, however long its
+    // calls stalled on the share.
+    const std::chrono::steady_clock::time_point began = clock_.steady();
     const QString path = folder_.pathOf(name_);
     const auto failed = [&](int error) {
         renewFailure_ = QStringLiteral("[ ") + path +
@@ -681,7 +699,14 @@ LockDirectory::Renewed LockDirectory::renewLocked() {
     const int error = clock_.renewStamps ? clock_.renewStamps(lock.descriptor(), markFd)
                                          : renewStampsOf(lock.descriptor(), markFd);
     if (error != 0) return failed(error);
-    renewed_ = std::chrono::steady_clock::now();
+    // One that took longer than this holder trusts its lock is none: a
+    // taker may have watched the stamp stand still meanwhile and taken it.
+    if (const int took = msSince(began); took >= trustMs()) {
+        renewFailure_ = QStringLiteral("[ ") + path + QStringLiteral(" ] の時刻の更新に [ ") +
+                        QString::number(took) + QStringLiteral(" ] ミリ秒かかりました。");
+        return Renewed::TooLate;
+    }
+    renewed_ = began;
     return Renewed::Yes;
 }
 
@@ -709,6 +734,12 @@ bool LockDirectory::renewOrGiveUpLocked() {
         // Renewed recently enough that no other may have taken it yet.
         if (msSince(renewed_) < trustMs()) return true;
         giveUpLocked(renewFailure_ + QStringLiteral("\r\nロックを保てないため、手放しました。"), true);
+        return false;
+    case Renewed::TooLate:
+        // Another may hold it now: treated as lost, nothing of it touched.
+        giveUpLocked(renewFailure_ + QStringLiteral("\r\n他のプログラムに引き継がれたおそれがあるため、"
+                                                    "ロックを失ったものとします。"),
+                     false);
         return false;
     }
     return false;
@@ -782,21 +813,25 @@ bool LockDirectory::DEAD_LOCK_CHK() const {
     return now - watch_.since >= std::chrono::seconds(settings_.staleSeconds);
 }
 
-bool folderTakesEntries(const QString& folder, int* error) {
+bool folderTakesEntries(const QString& folder, int* error, const LockClock& given) {
     const platform::OpenFolder dir(folder);
     if (!dir.isOpen()) {
         if (error) *error = locks::folderError(dir);
         return false;
     }
     const QString prefix = QStringLiteral(".write-probe-");
-    // Probes a killed start left behind: empty real folders of that name,
-    // old enough that no start is still busy with them.
-    const QDateTime old = QDateTime::currentDateTime().addSecs(-60);
+    // Probes a killed start left behind: empty real folders of that name
+    // this start has watched stand unchanged for a minute on its own steady
+    // clock, far longer than a start is busy with one. Their time stamps
+    // may be another computer's or the share's: compared only with
+    // themselves.
+    const auto now = completed(given).steady();
     if (const platform::Found<QStringList> names = dir.names(); names.found())
         for (const QString& n : names.value()) {
             if (!n.startsWith(prefix)) continue;
             const platform::Entry e = dir.entry(n);
-            if (e.kind == platform::EntryKind::Folder && e.modified < old) dir.removeEmptyFolder(n);
+            if (e.kind == platform::EntryKind::Folder && watchedStill(watchKey(e, n), e.modified, 60, now))
+                dir.removeEmptyFolder(n);
         }
     const QString probe = prefix + uniqueTail();
     if (!dir.makeFolder(probe)) {

@@ -23,8 +23,20 @@
 // under it would let that write land over the next holder's. It lets go
 // at its release, or where its stamps can no longer be renewed, and then
 // before another may take it; its work learns so (stillHeld) before it
-// commits or renames, and two never hold a lock at once. A holder that
-// hangs keeps the others out: they are told who holds it and what to do.
+// commits or renames. A renewal counts from when it began, and one that
+// took longer than the holder trusts its lock counts as the lock lost. A
+// holder that hangs keeps the others out: they are told who holds it and
+// what to do.
+//
+// What it cannot promise: no token that the disk checks goes with a
+// write, so a holder stopped as a whole (a computer put to sleep, a paused
+// virtual machine, a debugger) between its last check and its write is
+// stopped with its renewals too. Another computer that has watched the
+// stamp stand still for the limit takes the lock and writes, and when the
+// stopped holder goes on, its write lands over the other's. The check is
+// made as late as a write allows (platform::LandOnlyWhile) to keep that
+// window short; it cannot be closed. On this computer a live holder is
+// never taken, stopped or not: its mark stays locked.
 // A lock whose holders on this computer have all ended (their written
 // marks unlocked) is taken over at once. What cannot be told so (another
 // computer's lock, one of an older installation, one not marked) is old
@@ -157,10 +169,12 @@ public:
     // harmless.
     void keepFresh();
     // The lock is still this holder's and sure to stay so a while: renewed
-    // now, or last renewed within trustMs, and its mark stands in it. Asked
-    // by the work under the lock after its slow step, before it commits or
-    // renames. False when it was given up or lost, and then in why what
-    // became of it (sentences that name the lock and the cause).
+    // now (a renewal begun less than trustMs before it returned), or last
+    // renewed within trustMs, and its mark stands in it. Asked by the work
+    // under the lock after its slow step, before it commits or renames.
+    // False when it was given up or lost, and then in why what became of
+    // it (sentences that name the lock and the cause). True says nothing
+    // of a holder stopped as a whole after it returned (see above).
     bool stillHeld(QString* why = nullptr);
     // How long this holder trusts its lock after its last renewal: a taker
     // may read its stamp (cut to even seconds) up to two seconds older than
@@ -204,7 +218,9 @@ private:
     QString whoHoldsIt() const;
     bool makeLock();
     // The renewal's steps, under state_: the lock's stamps renewed.
-    enum class Renewed { Yes, Failed, NotOurs };
+    // TooLate: it went through but took longer than this holder trusts its
+    // lock, so it renewed nothing.
+    enum class Renewed { Yes, Failed, NotOurs, TooLate };
     Renewed renewLocked();
     // Gives the lock up for that cause (a sentence naming the lock); ours:
     // it still stands as this holder's and is released.
@@ -246,7 +262,11 @@ private:
     // lost_, renewed_ and the cause of the last failed renewal.
     mutable std::mutex state_;
     QString lost_; // the notice of why it was given up
+    // When the last renewal that counts began, by clock_.steady.
     std::chrono::steady_clock::time_point renewed_;
+    // When this taker last set the stamp of the lock it was making.
+    std::chrono::steady_clock::time_point stampedAt_;
+    int msSince(std::chrono::steady_clock::time_point t) const;
     QString renewFailure_;
     // Why the last attempt to make the lock failed other than by its name
     // being taken (an errno); 0 when it did not.
@@ -270,18 +290,20 @@ private:
 // and where others may not move them only their owner removes them. So go
 // the folders this user's copies on this computer made beside a lock on
 // their way ("<lock>.new-…", ".gone-…", ".stale-…@<computer>") when the
-// process named in them is gone or nothing in them has been held for far
-// longer than a step takes: only
-// such a folder itself (never through a link), the marks in it that no
-// one holds, nothing else it holds. Every other lock stays.
-void removeEndedLocks(const QString& folder);
+// process named in them is gone, or this process has watched them stand
+// unheld and unchanged far longer than a step takes by clock's steady
+// clock (never their time stamps against a clock): only such a folder
+// itself (never through a link), the marks in it that no one holds,
+// nothing else it holds. Every other lock stays.
+void removeEndedLocks(const QString& folder, const LockClock& clock = {});
 
 // New entries can be made in folder: a probe directory is made and removed
 // (a database there needs its journal beside it, a save its "__BUSY__").
 // The probe's name is this start's own; probes that a killed copy left
-// (empty folders older than a minute) are removed on the way. error, when
-// given, gets the errno of what failed.
-bool folderTakesEntries(const QString& folder, int* error = nullptr);
+// (empty folders this process has watched stand unchanged for a minute on
+// clock's steady clock) are removed on the way. error, when given, gets
+// the errno of what failed.
+bool folderTakesEntries(const QString& folder, int* error = nullptr, const LockClock& clock = {});
 
 // A name the locks of running copies take in a folder, in any case:
 // "USED_TIME.ixi", "__USED__", "__USED__.run" and the lock directories

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +27,41 @@ QDateTime entryStamp(const platform::OpenFolder& folder, const QString& name) {
     const platform::Entry e = folder.entry(name);
     if (!e.exists() || e.kind == platform::EntryKind::Unreadable) return QDateTime();
     return evenSeconds(e.modified.toLocalTime());
+}
+
+namespace {
+
+struct Watched {
+    QDateTime stamp;
+    std::chrono::steady_clock::time_point since;
+    std::chrono::steady_clock::time_point lastLook;
+};
+
+} // namespace
+
+bool watchedStill(const QString& key, const QDateTime& stamp, int seconds,
+                  std::chrono::steady_clock::time_point now) {
+    static std::mutex guard;
+    static std::map<QString, Watched> watched;
+    std::lock_guard hold(guard);
+    // Far longer than any wait between two looks at one entry.
+    constexpr auto kForgottenAfter = std::chrono::minutes(30);
+    for (auto i = watched.begin(); i != watched.end();)
+        i = now - i->second.lastLook > kForgottenAfter ? watched.erase(i) : std::next(i);
+    const auto [at, first] = watched.try_emplace(key, Watched{stamp, now, now});
+    Watched& w = at->second;
+    w.lastLook = now;
+    if (first || w.stamp != stamp) {
+        w.stamp = stamp;
+        w.since = now;
+        return false;
+    }
+    return now - w.since >= std::chrono::seconds(seconds);
+}
+
+QString watchKey(const platform::Entry& e, const QString& name) {
+    return QString::number(qulonglong(e.device)) + QLatin1Char(':') + QString::number(e.inode) +
+           QLatin1Char(':') + name;
 }
 
 QString fileNameOf(const QString& path) {

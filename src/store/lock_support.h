@@ -64,6 +64,18 @@ int folderError(const QString& path);
 // not meet again.
 int folderError(const platform::OpenFolder& folder);
 
+// Whether what this process looks at under key (an entry by its device and
+// number) has shown the same stamp at every look for at least seconds, as
+// this computer's steady clock (now) measures it: the first look starts
+// the watch, and a stamp that moved starts it anew. A stamp is only
+// compared with itself, never with a clock: whichever computer or share
+// wrote it, how old it looks says nothing. What has not been looked at for
+// half an hour is forgotten.
+bool watchedStill(const QString& key, const QDateTime& stamp, int seconds,
+                  std::chrono::steady_clock::time_point now);
+// The key of an entry for watchedStill: its device, its number and name.
+QString watchKey(const platform::Entry& e, const QString& name);
+
 // Calls tick every period until stopped; the wait ends at once on stop.
 class Ticker {
 public:

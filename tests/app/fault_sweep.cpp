@@ -4,6 +4,7 @@
 #include "platform/file_faults.h"
 #include "platform/look.h"
 #include "platform/open_folder.h"
+#include "platform/text_codec.h"
 #include "platform/text_file.h"
 #include "store/slip_record.h"
 #include "store/sqlite_db.h"
@@ -11,6 +12,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QSet>
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -80,12 +82,24 @@ int CountedOperations::next(Operation op) {
     return long(seen_.size()) == failAt_ ? error_ : 0;
 }
 
-// The k to fail of a run whose operations the counting run saw: every one
-// that writes, decides or follows a write, and through a long stretch of
-// reads only (the engine reading a database page by page, a folder walked
-// name by name) every fourth and the last: a read there fails the same
-// way as its neighbours.
+std::vector<bool> firstAtItsFile(const std::vector<Operation>& seen) {
+    using platform::FileOp;
+    std::vector<bool> first(seen.size(), false);
+    QSet<QString> met;
+    for (size_t i = 0; i < seen.size(); ++i) {
+        const Operation& op = seen[i];
+        if (op.engine || op.name.isEmpty()) continue;
+        if (op.call != int(FileOp::Open) && op.call != int(FileOp::Read)) continue;
+        const QString key = QString::number(op.call) + QLatin1Char(':') + op.name;
+        if (met.contains(key)) continue;
+        met.insert(key);
+        first[i] = true;
+    }
+    return first;
+}
+
 std::vector<long> operationsToFail(const std::vector<Operation>& seen) {
+    const std::vector<bool> first = firstAtItsFile(seen);
     std::vector<long> ks;
     const long n = long(seen.size());
     for (long i = 0; i < n;) {
@@ -99,7 +113,7 @@ std::vector<long> operationsToFail(const std::vector<Operation>& seen) {
             ++end;
         const long length = end - i;
         for (long j = i; j < end; ++j)
-            if (length <= 8 || (j - i) % 4 == 0 || j == end - 1) ks.push_back(j + 1);
+            if (length <= 8 || (j - i) % 4 == 0 || j == end - 1 || first[size_t(j)]) ks.push_back(j + 1);
         i = end;
     }
     return ks;
@@ -263,23 +277,30 @@ RunResult runOnce(const Action& a, Worlds& worlds, long k, int error, const RunR
 
     // (i) what was said became of it.
     result.outcome = a.check(world, said, when);
-    // (ii) no file that could not be read or looked at, and that a run
-    // where nothing failed leaves as it is, was written over: what stood in
-    // for it is not its content.
+    // (ii) no file that could not be read or looked at was written over
+    // with what stood in for it: it holds its bytes, or, where the run
+    // where nothing failed writes it anew, what that run writes it with
+    // (what it read, and the action's own change).
     if (k == 0) {
         const QMap<QString, QByteArray> after = filesUnder(worlds.home());
         for (auto it = before.begin(); it != before.end(); ++it)
-            if (after.value(it.key()) != it.value()) result.rewritten << it.key().mid(worlds.home().size());
+            if (after.value(it.key()) != it.value())
+                result.rewritten.insert(it.key().mid(worlds.home().size()), after.value(it.key()));
     }
     if (result.failed && !result.known && !failedOp.engine && failedOp.reads && !failedOp.name.isEmpty()) {
         const QString name = QFileInfo(failedOp.name).fileName();
         for (auto it = before.begin(); it != before.end(); ++it) {
-            if (QFileInfo(it.key()).fileName() != name ||
-                clean.rewritten.contains(it.key().mid(worlds.home().size())))
-                continue;
+            if (QFileInfo(it.key()).fileName() != name) continue;
             QFile f(it.key());
             EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << when << ": " << it.key().toStdString() << " is gone";
-            EXPECT_EQ(f.readAll(), it.value()) << when << ": " << it.key().toStdString() << " written over";
+            const QByteArray now = f.readAll();
+            const QString inside = it.key().mid(worlds.home().size());
+            if (clean.rewritten.contains(inside) && now == clean.rewritten.value(inside)) continue;
+            EXPECT_TRUE(now == it.value())
+                << when << ": " << it.key().toStdString()
+                << " written over with what the run where nothing failed does not write:\n"
+                << platform::fromCp932(now).toStdString() << "\nwhere it held\n"
+                << platform::fromCp932(it.value()).toStdString();
         }
     }
     // What the program remembers of a failed read is the run's own.
@@ -338,19 +359,31 @@ std::vector<Run> runsOf(const std::vector<Operation>& seen, const std::vector<lo
     return runs;
 }
 
+std::vector<Run> partOf(const std::vector<Run>& runs, Part part) {
+    std::vector<Run> taken;
+    for (size_t i = size_t(part.index); i < runs.size(); i += size_t(part.count))
+        taken.push_back(runs[i]);
+    return taken;
+}
+
 // The whole sweep of one action; prints its operations, runs and time,
 // which tell what the sweep costs the suite.
-void sweep(const Action& a) {
+void sweep(const Action& a, Part part) {
     const Clock::time_point start = Clock::now();
+    ASSERT_FALSE(a.done.isEmpty()) << a.name << ": no outcome of the action done to check";
+    ASSERT_TRUE(part.count >= 1 && part.index >= 0 && part.index < part.count) << a.name;
     Worlds worlds(a);
     RunResult counting = runOnce(a, worlds, 0, 0, RunResult());
     ASSERT_FALSE(::testing::Test::HasFailure()) << a.name << " fails with nothing failed";
+    ASSERT_EQ(counting.outcome, a.done) << a.name << ": with nothing failed, the action was not done";
     long runs = 1;
     long known = 0;
     // Counted again in a world put back, as every later run finds it.
     if (a.reset) {
         counting = runOnce(a, worlds, 0, 0, RunResult());
         ASSERT_FALSE(::testing::Test::HasFailure()) << a.name << " fails with nothing failed, put back";
+        ASSERT_EQ(counting.outcome, a.done) << a.name << ": with nothing failed, put back, the action was "
+                                            << "not done";
         ++runs;
     }
     const std::vector<long> ks = a.toFail ? a.toFail(counting.seen) : operationsToFail(counting.seen);
@@ -360,7 +393,8 @@ void sweep(const Action& a) {
         return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
     };
     int brokenWith = 0;
-    for (const Run& run : runsOf(counting.seen, ks)) {
+    const std::vector<Run> all = runsOf(counting.seen, ks);
+    for (const Run& run : partOf(all, part)) {
         if (run.error == brokenWith) continue;
         const int before = checksFailed();
         if (runOnce(a, worlds, run.k, run.error, counting).known) ++known;
@@ -368,10 +402,28 @@ void sweep(const Action& a) {
         if (checksFailed() != before) brokenWith = run.error;
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("fault sweep: %s: %zu operations, %ld runs (%ld at a known fault), %.1f s (%.1f s "
-                "of it making and putting back its world, %.3f s a run)\n",
-                a.name, counting.seen.size(), runs, known, seconds, worlds.making, seconds / double(runs));
+    std::printf("fault sweep: %s, part %d of %d: %zu operations, %ld runs (%ld at a known fault) of %zu, "
+                "%.1f s (%.1f s of it making and putting back its world, %.3f s a run)\n",
+                a.name, part.index + 1, part.count, counting.seen.size(), runs, known, all.size(), seconds,
+                worlds.making, seconds / double(runs));
     std::fflush(stdout);
+}
+
+std::string SweepPart::name() const {
+    if (part.count == 1) return test;
+    return std::string(test) + "_part" + std::to_string(part.index + 1) + "of" + std::to_string(part.count);
+}
+
+void PrintTo(const SweepPart& p, std::ostream* os) {
+    *os << p.name();
+}
+
+std::vector<SweepPart> partsOf(std::initializer_list<Dealt> actions) {
+    std::vector<SweepPart> parts;
+    for (const Dealt& d : actions)
+        for (int i = 0; i < d.parts; ++i)
+            parts.push_back({d.test, d.make, {i, d.parts}});
+    return parts;
 }
 
 Known engineOpenCause() {

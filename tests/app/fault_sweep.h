@@ -3,11 +3,12 @@
 // database engine's authors test theirs: each action runs once with every
 // operation counted (the folder door's, and the system calls on the
 // engine's files), then once for every k with the k-th failed, with each
-// of the errors a disk or a share gives. After every run: what was said
+// of the errors a disk or a share gives. The run where nothing failed
+// must have done what the action is for. After every run: what was said
 // became of the data is what became of it, no file whose read failed was
-// written over, the run ended in time, and a notice of a failure names
-// its cause. Each test file holds a table of actions; this is the sweep
-// they share.
+// written over with what stood in for it, the run ended in time, and a
+// notice of a failure names its cause. Each test file holds a table of
+// actions; this is the sweep they share.
 #include "mainwindow/tmirusoka.h"
 #include "mainwindow/window_fixture.h"
 
@@ -19,6 +20,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
+#include <iosfwd>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -112,9 +115,16 @@ private:
 // The k to fail of a run whose operations the counting run saw: every one
 // that writes, decides or follows a write, and through a long stretch of
 // reads only (the engine reading a database page by page, a folder walked
-// name by name) every fourth and the last: a read there fails the same
-// way as its neighbours.
+// name by name) every fourth, the last, and the door's first open and
+// first read of each file (firstAtItsFile): a read there fails the same
+// way as its neighbours, but the first read of a file is what the action
+// holds of it.
 std::vector<long> operationsToFail(const std::vector<Operation>& seen);
+
+// Of each operation, whether it is the door's first of its kind (an open,
+// a read) at the file it names: one a stride through a stretch of reads
+// must not step over.
+std::vector<bool> firstAtItsFile(const std::vector<Operation>& seen);
 
 // Every file under root with its bytes.
 QMap<QString, QByteArray> filesUnder(const QString& root);
@@ -172,9 +182,13 @@ struct Known {
 // the boxes of a run where nothing failed (no cause asked of them).
 // toFail: the k to fail of the counting run's operations, when not
 // operationsToFail's. quietShape: the quiet boxes that name what differs
-// from run to run (the name of an archive written now).
+// from run to run (the name of an archive written now). done: the outcome
+// check answers for a run where nothing failed, the action done: a sweep
+// whose action did nothing would otherwise find every failure quiet and
+// every outcome alike.
 struct Action {
     const char* name;
+    QString done;
     std::vector<Known> known;
     QStringList quiet;
     std::function<bool(const QString&)> quietShape;
@@ -198,8 +212,8 @@ struct RunResult {
     bool failed = false;
     QString outcome;
     // The files a run where nothing failed writes anew, by their paths
-    // inside its home.
-    QStringList rewritten;
+    // inside its home, with what it writes them with.
+    QMap<QString, QByteArray> rewritten;
     // The operation failed is one of a known fault.
     bool known = false;
 };
@@ -214,9 +228,40 @@ struct Run {
 };
 std::vector<Run> runsOf(const std::vector<Operation>& seen, const std::vector<long>& ks);
 
-// The whole sweep of one action; prints its operations, runs and time
-// (the world's making apart), which tell what the sweep costs the suite.
-void sweep(const Action& a);
+// One of the parts a sweep's runs are dealt into, so that the parts of a
+// long sweep run side by side: part index (from 0) of count takes every
+// count-th run from its index on, each error and each stretch of the
+// action alike. Every part makes the run where nothing failed and checks
+// it did the action.
+struct Part {
+    int index = 0;
+    int count = 1;
+};
+
+// The runs of the part.
+std::vector<Run> partOf(const std::vector<Run>& runs, Part part);
+
+// The whole sweep of one action, or one part of it; prints its operations,
+// runs and time (the world's making apart), which tell what the sweep costs
+// the suite.
+void sweep(const Action& a, Part part = Part());
+
+// A sweep's part as a test of its own: the action, and its test name of
+// plain letters with the part's number when there are several.
+struct SweepPart {
+    const char* test;
+    Action (*make)();
+    Part part;
+    std::string name() const;
+};
+void PrintTo(const SweepPart& p, std::ostream* os);
+// Each action dealt into its count of parts.
+struct Dealt {
+    const char* test;
+    Action (*make)();
+    int parts = 1;
+};
+std::vector<SweepPart> partsOf(std::initializer_list<Dealt> actions);
 
 // ------------------------------------------------------------ the slips
 

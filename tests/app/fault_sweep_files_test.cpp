@@ -90,6 +90,8 @@ Action partsListSave() {
     a.reset = [](void* p) { partsWorld(p).reset(); };
     a.home = [](void* p) { return partsWorld(p).w.home.path(); };
     a.act = [](void* p) { partsWorld(p).parts->BUHIN_BTN[1]->click(); };
+    // The edited list written, and the window on the next category.
+    a.done = QStringLiteral("2 ") + QString::fromLatin1(kNewList.toHex());
     a.check = [](void* p, const Said&, const std::string& when) -> QString {
         PartsWorld& s = partsWorld(p);
         if (s.parts->BUNRUI_NO == 2) {
@@ -125,6 +127,8 @@ struct SettingsWorld {
     // The files as the world holds them, and the settings with the
     // company's name changed on the screen.
     QByteArray oldPrint, oldProfile, oldClassList, screen;
+    // What the window showed of the settings file, opened.
+    QString shown;
     SettingsWorld() {
         {
             const ScriptedDialogs none;
@@ -183,6 +187,9 @@ Action settingsSave() {
             ->setText(QStringLiteral("新しい会社"));
         s.settings->SpeedButton16Click();
     };
+    // The screen in the settings file and in profile 1; the class-name
+    // list as it was.
+    a.done = QStringLiteral("1 1 1");
     a.check = [](void* p, const Said& said, const std::string& when) -> QString {
         SettingsWorld& s = settingsWorld(p);
         // Each save that is asked for ends in a box of its own; the open
@@ -222,15 +229,18 @@ Action settingsOpenAndClose() {
     a.act = [](void* p) {
         SettingsWorld& s = settingsWorld(p);
         s.open();
+        s.shown = static_cast<QLineEdit*>(s.settings->control(maintenance::Box::K_NAME))->text();
         s.settings->close();
     };
+    // The settings file's company shown, and every file kept.
+    a.done = QStringLiteral("前の会社 kept");
     a.check = [](void* p, const Said& said, const std::string& when) -> QString {
         SettingsWorld& s = settingsWorld(p);
         const std::string told = when + ": " + said.notices.join(" / ").toStdString();
         EXPECT_EQ(held(s.file("PRINT.ixi")), s.oldPrint) << told;
         EXPECT_EQ(held(s.file(maintenance::profileFileName(1))), s.oldProfile) << told;
         EXPECT_EQ(held(s.classList()), s.oldClassList) << told;
-        return QStringLiteral("kept");
+        return s.shown + QStringLiteral(" kept");
     };
     return a;
 }
@@ -303,6 +313,9 @@ Action conversionCopy() {
     };
     a.home = [](void* p) { return copyWorld(p).slips.w->home.path(); };
     a.act = [](void* p) { copyWorld(p).shell->PATH2Click(); };
+    // The slips and both lists in the shared folder.
+    a.done = QStringLiteral("12:十二 ") + QString::fromLatin1(kOldList.toHex()) + QStringLiteral(" ") +
+             QString::fromLatin1(cp932Lines({"電気"}).toHex());
     a.check = [](void* p, const Said& said, const std::string& when) -> QString {
         CopyWorld& s = copyWorld(p);
         const std::string told = when + ": " + said.notices.join(" / ").toStdString();
@@ -413,6 +426,8 @@ Action updateDownload() {
     a.prepare = [] { return std::make_shared<UpdateWorld>(site); };
     a.home = [](void* p) { return updateWorld(p).home.path(); };
     a.act = [](void* p) { updateWorld(p).updater->HTTP_UPDATE(true); };
+    // The new installer on the desktop.
+    a.done = QString::fromLatin1(kNewInstaller.toHex());
     a.check = [](void* p, const Said& said, const std::string& when) -> QString {
         UpdateWorld& s = updateWorld(p);
         const std::string told = when + ": " + said.notices.join(" / ").toStdString();
@@ -431,16 +446,16 @@ Action updateDownload() {
 
 } // namespace
 
-class FilesFaultSweep : public ::testing::TestWithParam<Action (*)()> {};
+class FilesFaultSweep : public ::testing::TestWithParam<SweepPart> {};
 
 TEST_P(FilesFaultSweep, KeepsWhatWasSaidAndNamesTheCause) {
-    sweep(GetParam()());
+    sweep(GetParam().make(), GetParam().part);
 }
 
 INSTANTIATE_TEST_SUITE_P(Actions, FilesFaultSweep,
-                         ::testing::Values(&partsListSave, &settingsSave, &settingsOpenAndClose,
-                                           &conversionCopy, &updateDownload),
-                         [](const ::testing::TestParamInfo<Action (*)()>& info) {
-                             const Action a = info.param();
-                             return testing_support::testNameOf(a.name);
-                         });
+                         ::testing::ValuesIn(partsOf({{"parts_list_save", &partsListSave},
+                                                      {"settings_save", &settingsSave, 4},
+                                                      {"settings_open_and_close", &settingsOpenAndClose, 2},
+                                                      {"conversion_copy", &conversionCopy, 2},
+                                                      {"update_download", &updateDownload}})),
+                         [](const ::testing::TestParamInfo<SweepPart>& info) { return info.param.name(); });

@@ -151,14 +151,16 @@ bool namesACause(const QString& notice) {
 // The k to fail of an action that has the engine work through a database
 // page by page and statement by statement (a backup's copy, the check of a
 // staged file, an emptying): every operation of the door as
-// operationsToFail takes them, a long stretch of its reads every fourth
-// and the last; every open, sync, truncation and removal of the engine's;
-// and through a stretch of the engine's reads, writes, looks and locks
-// its first, every `every`-th and its last: one there fails the statement
-// or the copy it was made for in the same way as its neighbours.
+// operationsToFail takes them, a long stretch of its reads every fourth,
+// the last and the first open and read of each file (firstAtItsFile);
+// every open, sync, truncation and removal of the engine's; and through a
+// stretch of the engine's reads, writes, looks and locks its first, every
+// `every`-th and its last: one there fails the statement or the copy it
+// was made for in the same way as its neighbours.
 std::vector<long> sampledStretches(const std::vector<Operation>& seen, long every) {
     // 0: taken always; 1: a read of the door's; 2: the engine's page work.
     const auto kind = [](const Operation& op) { return op.enginePageWork ? 2 : op.reads ? 1 : 0; };
+    const std::vector<bool> first = firstAtItsFile(seen);
     std::vector<long> ks;
     const long n = long(seen.size());
     for (long i = 0; i < n;) {
@@ -174,7 +176,7 @@ std::vector<long> sampledStretches(const std::vector<Operation>& seen, long ever
         const long length = end - i;
         const long stride = k == 1 ? 4 : every;
         for (long j = i; j < end; ++j)
-            if (length <= 8 || (j - i) % stride == 0 || j == end - 1) ks.push_back(j + 1);
+            if (length <= 8 || (j - i) % stride == 0 || j == end - 1 || first[size_t(j)]) ks.push_back(j + 1);
         i = end;
     }
     return ks;
@@ -213,6 +215,8 @@ Action closingBackup() {
     a.prepare = [] { return std::make_shared<MaintenanceWorld>(false); };
     a.home = [](void* p) { return world(p).home.path(); };
     a.act = [](void* p) { world(p).w->close(); };
+    // An archive of the folder, said saved.
+    a.done = QStringLiteral("an archive");
     a.check = [](void* p, const Said& said, const std::string& when) -> QString {
         const MaintenanceWorld& s = world(p);
         const QString folder = s.folder;
@@ -299,6 +303,9 @@ Action initialise() {
     a.prepare = [] { return std::make_shared<MaintenanceWorld>(true); };
     a.home = [](void* p) { return world(p).home.path(); };
     a.act = [](void* p) { world(p).settings->SpeedButton22Click(); };
+    // The database emptied for the next start to make anew, after a backup
+    // of what it held.
+    a.done = QStringLiteral("emptied");
     a.check = [](void* p, const Said& said, const std::string& when) -> QString {
         const MaintenanceWorld& s = world(p);
         expectEveryArchiveWhole(s.folder, when);
@@ -375,6 +382,9 @@ Action restore() {
     };
     a.home = [](void* p) { return world(p).home.path(); };
     a.act = [](void* p) { world(p).settings->SpeedButton23Click(); };
+    // The archive's database and files in the folder, after a backup of
+    // what they replaced.
+    a.done = QStringLiteral("restored");
     a.check = [](void* p, const Said& said, const std::string& when) -> QString {
         const MaintenanceWorld& s = world(p);
         const QString folder = s.folder;
@@ -397,6 +407,18 @@ Action restore() {
         const QString slips = slipsOf(s.db, when);
         if (said.says(kRestored) || settled) {
             EXPECT_EQ(slips, namesOf(kArchivedSlips, kArchivedTag)) << when;
+            // Every other file of the archive in its place, as it holds it.
+            TempFolder unpacked;
+            EXPECT_NO_THROW(store::DecompressFiles(folder + "BACKUP/" + kArchiveName, unpacked.path()))
+                << when;
+            const QStringList members = QDir(unpacked.path()).entryList(QDir::Files | QDir::Hidden);
+            EXPECT_TRUE(members.contains(QStringLiteral("SET2.ixi"))) << when;
+            for (const QString& member : members) {
+                if (member == QStringLiteral("Tamv.tvd")) continue;
+                EXPECT_EQ(testing_support::readBytes(folder + member),
+                          testing_support::readBytes(unpacked.file(member)))
+                    << when << ": " << member.toStdString();
+            }
             // What it replaced can itself be restored.
             EXPECT_EQ(before.size(), 1) << when;
             if (before.size() != 1) return QStringLiteral("restored with %1 backups").arg(before.size());
@@ -412,25 +434,14 @@ Action restore() {
 
 } // namespace
 
-// The actions, each under a test name of plain letters.
-struct Entry {
-    const char* test;
-    Action (*make)();
-};
-
-void PrintTo(const Entry& e, std::ostream* os) {
-    *os << e.test;
-}
-
-class TheMaintenanceSweep : public ::testing::TestWithParam<Entry> {};
+class TheMaintenanceSweep : public ::testing::TestWithParam<SweepPart> {};
 
 TEST_P(TheMaintenanceSweep, KeepsWhatWasSaidAndNamesTheCause) {
-    sweep(GetParam().make());
+    sweep(GetParam().make(), GetParam().part);
 }
 
 INSTANTIATE_TEST_SUITE_P(Actions, TheMaintenanceSweep,
-                         ::testing::Values(Entry{"closing_backup", &closingBackup},
-                                           Entry{"initialise", &initialise}, Entry{"restore", &restore}),
-                         [](const ::testing::TestParamInfo<Entry>& info) {
-                             return std::string(info.param.test);
-                         });
+                         ::testing::ValuesIn(partsOf({{"closing_backup", &closingBackup, 3},
+                                                      {"initialise", &initialise, 10},
+                                                      {"restore", &restore, 10}})),
+                         [](const ::testing::TestParamInfo<SweepPart>& info) { return info.param.name(); });

@@ -9,9 +9,11 @@
 #include "store/slip_record.h"
 #include "test_support.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLineEdit>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -22,6 +24,8 @@ using namespace fault_sweep;
 namespace {
 
 const QStringList kSlips = {"12", "13", "14"};
+const QStringList kSet2 = {"[掛率]=80", "[Pin]=1", "[INS_MODE]=0"};
+const QStringList kSeikyuu = {"[納品書]=1", "[請求書]=1"};
 
 // A settings folder as the program leaves it at its close (its settings
 // and list files as the close writes them, the read test done), with its
@@ -49,6 +53,10 @@ private:
         TempFolder home;
         window_fixture::StartedWindow w([](const QString& folder) {
             platform::writeLinesCp932(folder + "KIDOU_CHK", {QString()});
+            // Settings none of which is the program's default: what stands
+            // in for a read of them that failed is never what was read.
+            platform::writeLinesCp932(folder + "SET2.ixi", kSet2);
+            platform::writeLinesCp932(folder + "SEIKYUU.ixi", kSeikyuu);
             store::SqliteDatabase file(folder + "Tamv.tvd");
             for (const QString& n : kSlips)
                 storeSlip(file, n.toInt(), 1001, QStringLiteral("山田商店"), n.toInt() * 100);
@@ -80,6 +88,7 @@ private:
         EXPECT_TRUE(files_.contains("Tamv.tvd"));
         EXPECT_TRUE(files_.contains("SET2.ixi"));
         EXPECT_TRUE(files_.contains("SEIKYUU.ixi"));
+        EXPECT_TRUE(files_.contains("CNT.ixi"));
     }
     QStringList folders_;
     QMap<QString, QByteArray> files_;
@@ -98,7 +107,10 @@ struct StartWorld {
     bool shared = false;
     bool wentOn = false;
     bool closed = false;
-    QString dbPath; // the database the start worked on
+    QString dbPath;      // the database the start worked on
+    bool opened = false; // the window holds that database open
+    // What the start took from its settings files (SET2.ixi, SEIKYUU.ixi).
+    QString settings;
 
     StartWorld(const QString& root, bool onShare) : home{root}, folder(root + "s/"), shared(onShare) {
         QDir(root).removeRecursively();
@@ -130,6 +142,13 @@ struct StartWorld {
         w->FormActivate();
         wentOn = !w->endsWithoutClosing() && !w->CREATE_FLG && !w->KIDOU_ERR;
         dbPath = w->DB_PATH;
+        opened = w->DB && w->DB->path() == dbPath;
+        settings = QStringLiteral("掛率%1 Pin%2 INS%3 納品書%4 請求書%5")
+                       .arg(w->KAKERITU->text())
+                       .arg(w->PIN)
+                       .arg(w->INS_MODE)
+                       .arg(w->NOUHIN->isChecked())
+                       .arg(w->SEIKYUU->isChecked());
         closed = w->close();
         w.reset();
     }
@@ -204,7 +223,12 @@ QString checkStart(StartWorld& s, const Said& said, const std::string& when) {
         EXPECT_FALSE(said.notices.isEmpty()) << when << ": the start ended saying nothing";
         EXPECT_TRUE(s.closed) << when;
     }
-    return QStringLiteral("%1 %2 %3").arg(s.wentOn).arg(s.closed).arg(s.dbPath == s.db);
+    return QStringLiteral("%1 %2 %3 %4 %5")
+        .arg(s.wentOn)
+        .arg(s.closed)
+        .arg(s.dbPath == s.db)
+        .arg(s.opened)
+        .arg(s.settings);
 }
 
 Action start(bool onShare) {
@@ -235,6 +259,9 @@ Action start(bool onShare) {
     };
     a.home = [](void* p) { return startWorld(p).home.path(); };
     a.act = [](void* p) { startWorld(p).startAndClose(); };
+    // Started on the database named, held open, with the settings its
+    // files hold; closed when asked.
+    a.done = QStringLiteral("1 1 1 1 掛率80 Pin1 INS0 納品書1 請求書1");
     a.check = [](void* p, const Said& said, const std::string& when) {
         return checkStart(startWorld(p), said, when);
     };
@@ -250,14 +277,13 @@ Action shareStart() {
 
 } // namespace
 
-class TheStartSweep : public ::testing::TestWithParam<Action (*)()> {};
+class TheStartSweep : public ::testing::TestWithParam<SweepPart> {};
 
 TEST_P(TheStartSweep, KeepsTheDatabaseAndNamesTheCause) {
-    sweep(GetParam()());
+    sweep(GetParam().make(), GetParam().part);
 }
 
-INSTANTIATE_TEST_SUITE_P(Actions, TheStartSweep, ::testing::Values(&localStart, &shareStart),
-                         [](const ::testing::TestParamInfo<Action (*)()>& info) {
-                             const Action a = info.param();
-                             return testing_support::testNameOf(a.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Actions, TheStartSweep,
+                         ::testing::ValuesIn(partsOf({{"start", &localStart, 6},
+                                                      {"start_on_a_share", &shareStart, 6}})),
+                         [](const ::testing::TestParamInfo<SweepPart>& info) { return info.param.name(); });

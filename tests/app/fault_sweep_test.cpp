@@ -9,6 +9,7 @@
 #include "test_support.h"
 
 #include <QLineEdit>
+#include <algorithm>
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <thread>
@@ -35,20 +36,25 @@ Action newSlipSave() {
         w.EDIT_FLG = true;
         w.SpeedButton5Click();
     };
+    // The slip stored with what was typed: its customer, its total, its
+    // one line's item, quantity, price and amount.
+    a.done = QStringLiteral("1/新しい顧客/3000 品物:2:1500:3000");
     a.check = [](void* p, const Said& said, const std::string& when) -> QString {
         SlipWorld& s = slipWorld(p);
         const QString stored = afterwards(
             s.db,
             "SELECT COUNT(*) || '/' || IFNULL(MAX(name1), '') || '/' || IFNULL(MAX(zeinuki), '') FROM kvo1",
             when);
-        const QString lines = value(s.db, "SELECT COUNT(*) FROM kvo2");
+        const QString lines = value(
+            s.db, "SELECT IFNULL(group_concat(hinmei || ':' || skazu || ':' || tanka || ':' || skin), '') "
+                  "FROM kvo2");
         if (said.says(kSaved)) {
             EXPECT_EQ(stored, "1/新しい顧客/3000") << when;
-            EXPECT_EQ(lines, "1") << when;
+            EXPECT_EQ(lines, "品物:2:1500:3000") << when;
             EXPECT_EQ(s.window().Bangou->text(), value(s.db, "SELECT num FROM kvo1")) << when;
         } else {
             EXPECT_EQ(stored, "0//") << when;
-            EXPECT_EQ(lines, "0") << when;
+            EXPECT_EQ(lines, "") << when;
             EXPECT_TRUE(s.window().SINKI_FLG) << when;
             EXPECT_EQ(s.window().NAME1->text(), "新しい顧客") << when;
         }
@@ -72,6 +78,8 @@ Action saveOverASlip() {
         w.EDIT_FLG = true;
         w.SpeedButton5Click();
     };
+    // The stored slip holds the new price, in its total and its line.
+    a.done = QStringLiteral("12:2000 12:2000");
     a.check = [](void* p, const Said& said, const std::string& when) -> QString {
         SlipWorld& s = slipWorld(p);
         const QString stored = afterwards(s.db, "SELECT group_concat(num || ':' || zeinuki) FROM kvo1", when);
@@ -101,6 +109,8 @@ Action slipDelete() {
     a.reset = [](void* p) { slipWorld(p).reset(); };
     a.home = [](void* p) { return slipWorld(p).w->home.path(); };
     a.act = [](void* p) { slipWorld(p).window().SpeedButton44Click(); };
+    // The slip and its line gone.
+    a.done = QStringLiteral("0/0");
     a.check = [](void* p, const Said& said, const std::string& when) -> QString {
         SlipWorld& s = slipWorld(p);
         const QString stored = afterwards(
@@ -139,6 +149,8 @@ Action customerSave() {
         w.SIMEBI->setText(QStringLiteral("20"));
         w.SpeedButton50Click();
     };
+    // The customer stored with the next code, its name and its closing day.
+    a.done = QStringLiteral("999:諸口:31,1001:山田商店:20");
     a.check = [](void* p, const Said& said, const std::string& when) -> QString {
         SlipWorld& s = slipWorld(p);
         const QString stored =
@@ -172,15 +184,67 @@ TEST(CountedOperations, AnotherThreadsOperationsAreNeitherCountedNorFailed) {
     EXPECT_TRUE(counted.failed());
 }
 
-class TheFaultSweep : public ::testing::TestWithParam<Action (*)()> {};
+// Through a long stretch of reads the stride steps over most, but never
+// over the first open or read of a file: what the action holds of the file
+// comes from it.
+TEST(OperationsToFail, TakeTheFirstOpenAndReadOfEachFileInALongStretchOfReads) {
+    using platform::FileOp;
+    std::vector<Operation> seen;
+    const auto door = [](FileOp op, const QString& name) {
+        return Operation{true, false, false, 0, false, int(op), name};
+    };
+    seen.push_back({false, false, false, 0, false, int(FileOp::Write), QStringLiteral("a.ixi")});
+    // k 2-14: a folder walked name by name, with one file read between;
+    // k 15-22: a file opened and read; k 23-24: reads the door names not.
+    for (int i = 0; i < 13; ++i)
+        seen.push_back(door(FileOp::Look, QStringLiteral("L%1.LST").arg(i)));
+    seen[6] = door(FileOp::Read, QStringLiteral("L5.LST"));
+    seen.push_back(door(FileOp::Open, QStringLiteral("SET2.ixi")));
+    for (int i = 0; i < 7; ++i)
+        seen.push_back(door(FileOp::Read, QStringLiteral("SET2.ixi")));
+    seen.push_back(door(FileOp::Read, QString()));
+    seen.push_back(door(FileOp::Read, QString()));
+    const std::vector<long> ks = operationsToFail(seen);
+    // The write; the stride's (every fourth from the stretch's first), the
+    // first read of L5.LST, the first open and read of SET2.ixi, and the
+    // stretch's last. The later reads of SET2.ixi and the reads the door
+    // names not go by the stride.
+    const std::vector<long> expected{1, 2, 6, 7, 10, 14, 15, 16, 18, 22, 24};
+    EXPECT_EQ(ks, expected);
+}
+
+// The parts of a sweep take every run once between them, each part a
+// share of every error.
+TEST(SweepParts, DealEveryRunToOnePart) {
+    std::vector<fault_sweep::Run> runs;
+    for (long k = 1; k <= 40; ++k)
+        for (const int e : errors())
+            runs.push_back({k, e});
+    std::vector<std::pair<long, int>> dealt;
+    for (int i = 0; i < 6; ++i) {
+        const std::vector<fault_sweep::Run> part = partOf(runs, {i, 6});
+        EXPECT_GE(part.size(), runs.size() / 6) << i;
+        EXPECT_LE(part.size(), runs.size() / 6 + 1) << i;
+        for (const fault_sweep::Run& r : part)
+            dealt.push_back({r.k, r.error});
+    }
+    std::vector<std::pair<long, int>> all;
+    for (const fault_sweep::Run& r : runs)
+        all.push_back({r.k, r.error});
+    std::sort(dealt.begin(), dealt.end());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(dealt, all);
+}
+
+class TheFaultSweep : public ::testing::TestWithParam<SweepPart> {};
 
 TEST_P(TheFaultSweep, KeepsWhatWasSaidAndNamesTheCause) {
-    sweep(GetParam()());
+    sweep(GetParam().make(), GetParam().part);
 }
 
 INSTANTIATE_TEST_SUITE_P(Actions, TheFaultSweep,
-                         ::testing::Values(&newSlipSave, &saveOverASlip, &slipDelete, &customerSave),
-                         [](const ::testing::TestParamInfo<Action (*)()>& info) {
-                             const Action a = info.param();
-                             return testing_support::testNameOf(a.name);
-                         });
+                         ::testing::ValuesIn(partsOf({{"new_slip_save", &newSlipSave},
+                                                      {"save_over_a_slip", &saveOverASlip},
+                                                      {"slip_delete", &slipDelete},
+                                                      {"customer_save", &customerSave}})),
+                         [](const ::testing::TestParamInfo<SweepPart>& info) { return info.param.name(); });

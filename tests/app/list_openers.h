@@ -10,6 +10,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <ostream>
 
 namespace list_openers {
 
@@ -38,5 +39,23 @@ inline Open slipSearch(mainwindow::TMIRUSOKA& w) {
         return o.slipSearch();
     };
 }
+
+// A list beside the slip's line: its caption, the file that keeps its
+// place, a name for a test's title, and how it is opened.
+struct List {
+    const char* what;
+    const char* file;
+    const char* name;
+    Open (*open)(mainwindow::TMIRUSOKA&);
+};
+
+inline void PrintTo(const List& list, std::ostream* os) {
+    *os << list.name;
+}
+
+inline const List kItemSearch{"品名検索", "KENSAKU.ixi", "item_search", itemSearch};
+inline const List kParts{"部品", "BUHIN.ixi", "parts", partsWindow};
+inline const List kSlipSearch{"伝票検索", "SERCHFORM.ixi", "slip_search", slipSearch};
+inline const List kLists[] = {kItemSearch, kParts, kSlipSearch};
 
 } // namespace list_openers

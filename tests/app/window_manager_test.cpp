@@ -277,26 +277,17 @@ TEST_F(WindowManagerAndLists, AListMovedALittleComesBackThereAfterARestart) {
     w->to_MIRUSOKA("1001");
     w->SG1->setCurrentCell(2, 4);
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    using OpenList = std::function<QWidget*(app::ProgramWindows&)>;
-    const struct {
-        const char* what;
-        const char* file;
-        OpenList open;
-        QSize smaller;
-    } lists[] = {
-        {"品名検索", "KENSAKU.ixi", list_openers::itemSearch(*w.w), QSize()},
-        {"部品", "BUHIN.ixi", list_openers::partsWindow(*w.w), QSize()},
-        {"伝票検索", "SERCHFORM.ixi", list_openers::slipSearch(*w.w), QSize(0, 50)},
-    };
-    for (const auto& list : lists) {
+    for (const list_openers::List& list : list_openers::kLists) {
         SCOPED_TRACE(list.what);
+        // The slip search is made lower by the person first.
+        const QSize smaller = list.open == list_openers::slipSearch ? QSize(0, 50) : QSize();
         auto others = std::make_unique<app::ProgramWindows>(*w.w);
-        QWidget* opened = list.open(*others);
+        QWidget* opened = list.open(*w.w)(*others);
         ASSERT_NE(opened, nullptr);
         const std::optional<QRect> was = settled(opened);
         ASSERT_TRUE(was);
-        if (list.smaller.height() > 0) {
-            ASSERT_TRUE(resizeThroughManager(opened, opened->size() - list.smaller));
+        if (smaller.height() > 0) {
+            ASSERT_TRUE(resizeThroughManager(opened, opened->size() - smaller));
             ASSERT_TRUE(settled(opened));
         }
         const QRect before = *realFrame(opened);
@@ -313,12 +304,12 @@ TEST_F(WindowManagerAndLists, AListMovedALittleComesBackThereAfterARestart) {
         // After a restart (opened again in the same run: window_moves_test).
         others.reset();
         others = std::make_unique<app::ProgramWindows>(*w.w);
-        opened = list.open(*others);
+        opened = list.open(*w.w)(*others);
         const std::optional<QRect> now = settled(opened);
         ASSERT_TRUE(now);
         EXPECT_EQ(now->topLeft(), left->topLeft()) << text(*now) << " for " << text(*left);
         EXPECT_TRUE(area.contains(*now)) << text(*now);
-        if (list.smaller.height() <= 0) {
+        if (smaller.height() <= 0) {
             EXPECT_EQ(now->width(), left->width()) << text(*now) << " for " << text(*left);
         }
         opened->close();

@@ -247,27 +247,17 @@ TEST_F(ListsMovedALittle, ComeBackWhereThePersonLeftThemToThePixel) {
     for (const QWidget* f : w->customerFields() + w->slipHeaderFields())
         fields << QRect(f->mapToGlobal(QPoint(0, 0)), f->size());
 
-    using Open = std::function<QWidget*(app::ProgramWindows&)>;
-    const struct {
-        const char* what;
-        const char* file;
-        Open open;
-        // Its file keeps its place alone.
-        bool placeOnly;
-    } lists[] = {
-        {"品名検索", "KENSAKU.ixi", list_openers::itemSearch(*w.w), false},
-        {"部品", "BUHIN.ixi", list_openers::partsWindow(*w.w), false},
-        {"伝票検索", "SERCHFORM.ixi", list_openers::slipSearch(*w.w), true},
-    };
     const QRect area = workArea();
-    for (const auto& list : lists) {
+    for (const list_openers::List& list : list_openers::kLists) {
+        // Its file keeps its place alone.
+        const bool placeOnly = list.open == list_openers::slipSearch;
         for (const QPoint by : {QPoint(0, 15), QPoint(15, 0)}) {
             SCOPED_TRACE(std::string(list.what) + " moved by " + std::to_string(by.x()) + "," +
                          std::to_string(by.y()));
             // Each case from the list's place of its own: no file yet.
             QFile::remove(w.folder + list.file);
             auto others = std::make_unique<app::ProgramWindows>(*w.w);
-            QWidget* opened = list.open(*others);
+            QWidget* opened = list.open(*w.w)(*others);
             ASSERT_NE(opened, nullptr);
             ASSERT_TRUE(QTest::qWaitForWindowExposed(opened));
             // A person moves it while the program still looks again at
@@ -288,12 +278,12 @@ TEST_F(ListsMovedALittle, ComeBackWhereThePersonLeftThemToThePixel) {
             const QRect stored = storedRect(path);
             EXPECT_EQ(stored.topLeft(), left.topLeft()) << text(stored) << " for " << text(left);
             // Its own size, which the program made lower: the person only moved it.
-            if (!list.placeOnly) {
+            if (!placeOnly) {
                 EXPECT_EQ(stored.size(), QSize(own.width, own.height))
                     << text(stored) << " for " << text(left);
             }
             for (int opening = 0; opening < 3; ++opening) {
-                opened = list.open(*others);
+                opened = list.open(*w.w)(*others);
                 ASSERT_TRUE(QTest::qWaitForWindowExposed(opened));
                 QTest::qWait(20);
                 const QRect now = controls::outerRect(opened);
@@ -339,23 +329,15 @@ private:
 // beside the line, as large as it placed it.
 TEST_F(ListsMovedALittle, AnOldPlaceAWindowManagerAppliesLateIsPutRight) {
     QVector<QRect> fields = {w->currentLineOnScreen()};
-    const struct {
-        const char* what;
-        list_openers::Open open;
-    } lists[] = {
-        {"品名検索", list_openers::itemSearch(*w.w)},
-        {"部品", list_openers::partsWindow(*w.w)},
-        {"伝票検索", list_openers::slipSearch(*w.w)},
-    };
     // Where it stood then, or at a place the window manager chose itself.
-    for (const auto& list : lists)
+    for (const list_openers::List& list : list_openers::kLists)
         for (const QPoint chosen : {QPoint(0, 0), QPoint(0, 15)}) {
             SCOPED_TRACE(std::string(list.what) + " put " + std::to_string(chosen.y()) + " px lower");
             auto others = std::make_unique<app::ProgramWindows>(*w.w);
             // Where the list stands as it is shown, before the program places it.
             QRect asShown;
             FirstShown watch(asShown);
-            QWidget* opened = list.open(*others);
+            QWidget* opened = list.open(*w.w)(*others);
             ASSERT_NE(opened, nullptr);
             ASSERT_TRUE(QTest::qWaitForWindowExposed(opened));
             // Its width follows its columns just after it is shown.

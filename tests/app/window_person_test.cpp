@@ -57,19 +57,9 @@ void waitForTheLastLooks() {
     QTest::qWait(controls::kLastFramedLookMs + 100);
 }
 
-struct List {
-    const char* what;
-    const char* file;
-    list_openers::Open (*open)(mainwindow::TMIRUSOKA&);
-};
-void PrintTo(const List& list, std::ostream* os) {
-    *os << list.what;
-}
+using list_openers::List;
 
-const List kLowerLists[] = {
-    {"品名検索", "KENSAKU.ixi", list_openers::itemSearch},
-    {"部品", "BUHIN.ixi", list_openers::partsWindow},
-};
+const List kLowerLists[] = {list_openers::kItemSearch, list_openers::kParts};
 
 // A list dragged down past the work area's bottom is made lower to end
 // there, opening after opening, in the run and after restarts; its file
@@ -241,11 +231,10 @@ TEST_P(ListsLeftOverTheLine, TheListMovesTheLeastToClearItAndItsFileKeepsThePers
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, ListsLeftOverTheLine,
-                         ::testing::Values(List{"slip_search", "SERCHFORM.ixi", list_openers::slipSearch},
-                                           List{"item_search", "KENSAKU.ixi", list_openers::itemSearch},
-                                           List{"parts", "BUHIN.ixi", list_openers::partsWindow}),
+                         ::testing::Values(list_openers::kSlipSearch, list_openers::kItemSearch,
+                                           list_openers::kParts),
                          [](const ::testing::TestParamInfo<List>& info) {
-                             return std::string(info.param.what);
+                             return std::string(info.param.name);
                          });
 
 // Opens the slip search, and expects it where it first opened (first,

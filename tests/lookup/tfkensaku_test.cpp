@@ -328,8 +328,7 @@ TEST(ItemSearchOpen, AsksOrOffersToSaveBeforeLoading) {
         const QString db = s.w.folder + "Tamv.tvd";
         if (c.screen != Screen::Blank) {
             ScriptedDialogs load;
-            s.w->GET_KVO1_READ_Rec(QString(), "2", QString(), true);
-            s.w->KVO2_TO_SG1(2);
+            ASSERT_EQ(s.w->leaveForStoredSlip(QString(), "2"), mainwindow::TMIRUSOKA::SlipLeave::Loaded);
             s.w->NAME1->setText(c.screen == Screen::Edited ? "改名" : "");
         }
         {

@@ -5,12 +5,14 @@
 #include "app/program_windows.h"
 #include "controls/aligned_edits.h"
 #include "controls/string_grid.h"
+#include "first_failure.h"
 #include "lookup/fake_slip_window.h"
 #include "maintenance/shown_window.h"
 #include "maintenance/tfshell.h"
 #include "mainwindow/window_fixture.h"
 #include "platform/file_faults.h"
 #include "platform/look.h"
+#include "platform/settings_read.h"
 #include "platform/text_codec.h"
 #include "store/sqlite_db.h"
 
@@ -602,6 +604,106 @@ TEST(SettingsConversion, AConvertedProxyFileIsItsOwnersOnly) {
     c->settingsConvert();
     EXPECT_EQ(readBytes(w.folder + "PROXY.ixi"), cp932Lines({"[URL]=proxy.example", "[PASSWORD]=secret"}));
     EXPECT_EQ(testing_support::fileMode(w.folder + "PROXY.ixi"), 0600);
+}
+
+// A source that is there but could not be read is said so, with why; one
+// that is gone is said not found. Neither is copied, and the others are.
+TEST(SettingsConversion, ASourceThatCouldNotBeReadIsSaidWithItsCause) {
+    StartedWindow w;
+    const QByteArray print = readBytes(w.folder + "PRINT.ixi");
+    for (const int error : {EIO, EACCES, EPERM, ESTALE, ENOENT}) {
+        SCOPED_TRACE(error);
+        TempFolder old;
+        writeBytes(old.file("print.ini"), cp932Lines({"[社名]=旧社名"}));
+        writeBytes(old.file("KEIJO.PRN"), "keijo");
+        ScriptedDialogs dialogs({6, 6, 6});
+        Converting c(w);
+        c.pick(old.path(), {"print.ini", "KEIJO.PRN"});
+        if (error == ENOENT) {
+            QFile::remove(old.file("print.ini"));
+            c->settingsConvert();
+        } else {
+            const testing_support::FirstOperationOnFails fails("print.ini", platform::FileOp::Open, error);
+            c->settingsConvert();
+            EXPECT_TRUE(fails.failed());
+        }
+        const QString said = error == ENOENT
+                                 ? "[ PRINT.ixi ] はファイルが見つかりませんでした。"
+                                 : "[ " + old.file("print.ini") + " ] を読み込めませんでした。\r\n" +
+                                       platform::errnoWords(error);
+        EXPECT_EQ(dialogs.messages(),
+                  (QStringList{"各種設定をコンバートします。\r\n\r\nコンバートを実行しますか？", said,
+                               "コンバートを終了しました。"}));
+        EXPECT_EQ(readBytes(w.folder + "PRINT.ixi"), print);
+        EXPECT_EQ(readBytes(w.folder + "KEIJO.PRN"), "keijo");
+        QFile::remove(w.folder + "KEIJO.PRN");
+    }
+}
+
+// One failed open or read of "FSHELL.ixi" or "NETWORK.ixi" as the window
+// opens, every later one good: the person is told once why; the window's
+// file keeps its bytes at the close, and nothing works on parts lists in a
+// place that was not read. An interrupted read is made again and reads
+// well; an interrupted open is a read that failed.
+TEST(ConversionSettings, AFailedReadAsTheWindowOpensIsSaidOnceAndNothingStandsInForIt) {
+    SharedFolder shared;
+    TempFolder chosen;
+    const QByteArray fshell = cp932Lines({"[WIDTH]=900", "[DIR]=" + chosen.path()});
+    StartedWindow w(shared.prepare());
+    const QByteArray network = readBytes(w.folder + "NETWORK.ixi");
+    TempFolder old;
+    writeBytes(old.file("BUMON0.LST"), cp932Lines({"部門一"}));
+    for (const char* name : {"FSHELL.ixi", "NETWORK.ixi"})
+        for (const platform::FileOp op : {platform::FileOp::Open, platform::FileOp::Read})
+            for (const int error : {EIO, EACCES, EPERM, ESTALE, EINTR}) {
+                SCOPED_TRACE(std::string(name) + " " + std::to_string(int(op)) + " " + std::to_string(error));
+                writeBytes(w.folder + "FSHELL.ixi", fshell);
+                const bool readWell = error == EINTR && op == platform::FileOp::Read;
+                const bool fshellFailed = !readWell && QString(name) == "FSHELL.ixi";
+                const bool networkFailed = !readWell && QString(name) == "NETWORK.ixi";
+                // The notice of the read, then the parts conversion's two
+                // questions and its end, or the two refusals of the parts
+                // commands.
+                ScriptedDialogs dialogs(QList<int>(readWell ? 3 : fshellFailed ? 4 : 3, 6));
+                std::unique_ptr<Converting> c;
+                {
+                    const testing_support::FirstOperationOnFails fails(name, op, error);
+                    c = std::make_unique<Converting>(w);
+                    ASSERT_TRUE(fails.failed());
+                }
+                QStringList said;
+                if (!readWell)
+                    said << platform::unreadSettingsNotice(
+                        platform::ReadOrigin::failure(w.folder + name, error, platform::errnoWords(error)));
+                EXPECT_EQ(dialogs.messages(), said);
+                // Read well now, as by any other reader: what the window
+                // holds still stood in for the file.
+                ASSERT_TRUE(platform::readFileBytes(w.folder + name).found());
+                EXPECT_EQ((*c)->SB[1]->text(), networkFailed ? QString() : shared.share.path());
+                if (!fshellFailed) EXPECT_EQ((*c)->listedFolder(), QDir::cleanPath(chosen.path()));
+                // The parts commands: in no place that was not read.
+                c->pick(old.path(), {"BUMON0.LST"});
+                (*c)->N4Click();
+                if (networkFailed) {
+                    said << "設定ファイル [ " + w.folder +
+                                "NETWORK.ixi ] を読み込めなかったため、"
+                                "部品データの場所が分かりません。\r\n" +
+                                platform::errnoWords(error);
+                    EXPECT_EQ(dialogs.messages(), said);
+                    EXPECT_FALSE(QFileInfo::exists(shared.share.file("BUMON0.LST")));
+                    (*c)->PATH2Click();
+                    EXPECT_EQ(dialogs.messages(), said + said.mid(said.size() - 1));
+                } else {
+                    EXPECT_EQ(readBytes(shared.share.file("BUMON0.LST")), cp932Lines({"部門一"}));
+                    QFile::remove(shared.share.file("BUMON0.LST"));
+                }
+                (*c)->close();
+                EXPECT_EQ(readBytes(w.folder + "NETWORK.ixi"), network);
+                if (fshellFailed)
+                    EXPECT_EQ(readBytes(w.folder + "FSHELL.ixi"), fshell);
+                else
+                    EXPECT_NE(readBytes(w.folder + "FSHELL.ixi"), fshell);
+            }
 }
 
 TEST(PartsConversion, ListsGoWhereTheCatalogueReadsThem) {

@@ -495,7 +495,8 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"a file named as the restore's own in another case",
                       [](const QString& folder) { writeBytes(folder + ".Restore-Notes.ixi", "メモ"); },
                       true,
-                      {kLeftOut + "ファイル名 [ .Restore-Notes.ixi ] は使えません。"},
+                      {kLeftOut + "ファイル名 [ .Restore-Notes.ixi ] "
+                                  "はこのプログラムがリストアのために使う名前のため、使えません。"},
                       "請求書を終了します。"},
         RoundTripCase{"the database in use named as a case twin",
                       [](const QString& folder) {

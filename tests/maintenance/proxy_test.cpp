@@ -1,6 +1,9 @@
 // "PROXY.ixi" and its dialog: what is shown, written and removed, and
 // which closings end the program.
+#include "first_failure.h"
 #include "maintenance/tfproxy.h"
+#include "platform/look.h"
+#include "platform/settings_read.h"
 #include "platform/text_codec.h"
 #include "test_support.h"
 
@@ -197,6 +200,66 @@ TEST(ProxyFile, APasswordTheFileCannotHoldIsRefusedWithoutShowingIt) {
     ASSERT_EQ(dialogs.shown().size(), 2);
     EXPECT_TRUE(dialogs.shown().at(1).startsWith("警告|PROXY.ixiの書き込みエラー"));
     EXPECT_FALSE(dialogs.shown().at(1).contains("秘密"));
+}
+
+// One failed open or read of "PROXY.ixi" as the dialog opens, every later
+// one good: the edits stand in for the file, which no 登録 writes over and
+// whose change no close reports; the person is told once why. An
+// interrupted read is made again and reads the file well; an interrupted
+// open is a read that failed.
+TEST(ProxyDialog, AFailedReadAsItOpensLeavesTheFileAndSaysWhy) {
+    for (const platform::FileOp op : {platform::FileOp::Open, platform::FileOp::Read})
+        for (const int error : {EIO, EACCES, EPERM, ESTALE, EINTR}) {
+            SCOPED_TRACE(std::to_string(int(op)) + " " + std::to_string(error));
+            const bool readWell = error == EINTR && op == platform::FileOp::Read;
+            ScriptedDialogs dialogs(readWell ? QList<int>{} : QList<int>{6, 6, 6});
+            std::unique_ptr<Opened> o;
+            {
+                const testing_support::FirstOperationOnFails fails("PROXY.ixi", op, error);
+                o = std::make_unique<Opened>(kProxyLines);
+                ASSERT_TRUE(fails.failed());
+            }
+            const QByteArray before = o->file();
+            if (readWell) {
+                EXPECT_EQ((*o)->URL->text(), "192.168.1.1");
+                EXPECT_EQ((*o)->PASS->text(), "secret");
+                EXPECT_EQ(dialogs.messages(), QStringList());
+                continue;
+            }
+            const QString path = o->home.file("PROXY.ixi");
+            const QString unread = platform::unreadSettingsNotice(
+                platform::ReadOrigin::failure(path, error, platform::errnoWords(error)));
+            EXPECT_EQ(dialogs.messages(), QStringList{unread});
+            EXPECT_EQ((*o)->URL->text(), "");
+            EXPECT_EQ((*o)->PORT->text(), "");
+            // Read well now, as by any other reader: the edits still stood
+            // in for the file. 登録 of what was typed over them writes nothing.
+            ASSERT_TRUE(platform::readFileBytes(path).found());
+            (*o)->URL->setText("10.0.0.1");
+            (*o)->PORT->setText("3128");
+            (*o)->SpeedButton1Click();
+            (*o)->SpeedButton2Click();
+            EXPECT_EQ(o->file(), before);
+            EXPECT_EQ(o->ends, 0);
+            EXPECT_EQ(dialogs.messages(),
+                      (QStringList{unread, "登録します。",
+                                   "[ " + path + " ]（読み込めなかったため、上書きしません）\r\n" +
+                                       platform::errnoWords(error)}));
+        }
+}
+
+// The close asks no read of the file whether it changed: one that failed
+// there would read as a proxy removed.
+TEST(ProxyDialog, AReadThatFailsAtTheCloseEndsNothing) {
+    for (const int error : {EIO, EACCES, ESTALE}) {
+        SCOPED_TRACE(error);
+        ScriptedDialogs dialogs;
+        Opened o(kProxyLines);
+        const testing_support::FirstOperationOnFails fails("PROXY.ixi", platform::FileOp::Open, error);
+        o->SpeedButton2Click();
+        EXPECT_EQ(o.ends, 0);
+        EXPECT_EQ(dialogs.messages(), QStringList());
+    }
 }
 
 TEST(ProxyDialog, PortsThatNameNoPortAreNotShown) {

@@ -2,6 +2,7 @@
 // program wrote itself, archives it refuses whole, also on a shared folder.
 #include "app/settings_link.h"
 #include "controls/string_grid.h"
+#include "first_failure.h"
 #include "lock_held_elsewhere.h"
 #include "maintenance/archive_bytes.h"
 #include "maintenance/data_commands_fixture.h"
@@ -345,23 +346,23 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const QByteArray&) {
                         return archiveOf({{"Tamv.tvd", programDatabase()}, {".restore-AbCdEf", "x"}});
                     },
-                    "[ .restore-AbCdEf ] は使えません"},
+                    "[ .restore-AbCdEf ] はこのプログラムがリストアのために使う名前のため、使えません"},
         // The journal's name ends as the engine's journals do: never
         // dropped as one of them.
         RefusedCase{"a member named as the restore's journal",
                     [](const QByteArray&) {
                         return archiveOf({{"Tamv.tvd", programDatabase()}, {".restore-journal", "{}"}});
                     },
-                    "[ .restore-journal ] は使えません"},
+                    "[ .restore-journal ] はこのプログラムがリストアのために使う名前のため、使えません"},
         // On a folder that ignores case, the start's record of a settled
         // restore.
-        RefusedCase{"a member named as the settled record in another case",
-                    [](const QByteArray&) {
-                        return archiveOf(
-                            {{"Tamv.tvd", programDatabase()},
-                             {".Mirusoka-Restore-Settled", R"({"database":"x","undone":true})"}});
-                    },
-                    "[ .Mirusoka-Restore-Settled ] は使えません"}),
+        RefusedCase{
+            "a member named as the settled record in another case",
+            [](const QByteArray&) {
+                return archiveOf({{"Tamv.tvd", programDatabase()},
+                                  {".Mirusoka-Restore-Settled", R"({"database":"x","undone":true})"}});
+            },
+            "[ .Mirusoka-Restore-Settled ] はこのプログラムがリストアのために使う名前のため、使えません"}),
     [](const auto& info) { return testing_support::testNameOf(info.param.what); });
 
 // ---- archives of altered databases
@@ -515,47 +516,83 @@ INSTANTIATE_TEST_SUITE_P(
                     "[ Tamv.tvd ] には請求書が作成しないトリガー「no_lines」があります。"}),
     [](const auto& info) { return testing_support::testNameOf(info.param.what); });
 
-// The locks' files belong to the copies running now: a restore brings back
-// no "USED_TIME.ixi" of an archive (an older backup holds its own), and a
-// copy started afterwards in this session joins without the share
-// question.
-TEST(Restore, BringsBackNoRecordedStampOfTheFoldersLock) {
+// The locks' files, the engine's files beside a database and the folder
+// door's temporaries are the program's own: a restore brings none of them
+// back, names each it left out, and why, in one notice before it is done,
+// and keeps the folder's own (an older backup holds its "USED_TIME.ixi";
+// a copy started afterwards in this session joins without the share
+// question).
+TEST(Restore, LeavesOutTheProgramsOwnFilesAndNamesEach) {
     StartedWindow w;
     const QByteArray usedTime = readBytes(w.folder + "USED_TIME.ixi");
     ASSERT_FALSE(usedTime.isEmpty());
     const QString archive = w.folder + "BACKUP/older.Tamvbak";
     writeBytes(archive, archiveOf({{"Tamv.tvd", programDatabase()},
                                    {"KIDOU_CHK", "\r\n"},
-                                   {"USED_TIME.ixi", cp932Lines({"[DT]=40000.5"})}}));
+                                   {"USED_TIME.ixi", cp932Lines({"[DT]=40000.5"})},
+                                   {"__USED__", "x"},
+                                   {"__used__.run", "x"},
+                                   {"__busy__", "x"},
+                                   {"__BHN_BUSY__1_1", "x"},
+                                   {"TAMV.TVD-JOURNAL", "x"},
+                                   {"notes-journal", "x"},
+                                   {".~mirusoka-write-Ab12Cd", "x"}}));
     {
-        ScriptedDialogs dialogs({6, 6, 6, 6});
+        ScriptedDialogs dialogs({6, 6, 6, 6, 6});
         restoreFrom(w, archive);
-        EXPECT_EQ(dialogs.messages(), restoreMessages({kRestored}));
+        EXPECT_EQ(dialogs.messages(),
+                  restoreMessages(
+                      {"次のファイルはこのプログラムが自分で使うファイルのため、リストアしませんでした。"
+                       "\r\n\r\n.~mirusoka-write-Ab12Cd（書き込み途中のファイル）\r\n"
+                       "TAMV.TVD-JOURNAL（データベースの作業中のファイル）\r\n"
+                       "USED_TIME.ixi（使用中の登録やロックのファイル）\r\n"
+                       "__BHN_BUSY__1_1（使用中の登録やロックのファイル）\r\n"
+                       "__USED__（使用中の登録やロックのファイル）\r\n"
+                       "__busy__（使用中の登録やロックのファイル）\r\n"
+                       "__used__.run（使用中の登録やロックのファイル）\r\n"
+                       "notes-journal（データベースの作業中のファイル）",
+                       kRestored}));
     }
     EXPECT_EQ(readBytes(w.folder + "USED_TIME.ixi"), usedTime);
+    EXPECT_TRUE(QFileInfo(w.folder + "__USED__").isDir());
+    for (const char* name : {"__used__.run", "__busy__", "__BHN_BUSY__1_1", "TAMV.TVD-JOURNAL",
+                             "notes-journal", ".~mirusoka-write-Ab12Cd"})
+        EXPECT_FALSE(QFileInfo::exists(w.folder + name)) << name;
     ScriptedDialogs none;
     store::UsedFolderLock second(w.folder);
     EXPECT_EQ(second.take(), store::UsedLockResult::Shared);
     EXPECT_TRUE(none.messages().isEmpty()) << none.messages().join(" | ").toStdString();
 }
 
-// Members named as the locks' folders are skipped, not refused: the lock
-// folders of the running copies stay what they are.
-TEST(Restore, SkipsMembersNamedAsTheLocks) {
-    StartedWindow w;
-    const QString archive = w.folder + "BACKUP/locks.Tamvbak";
-    writeBytes(archive, archiveOf({{"Tamv.tvd", programDatabase()},
-                                   {"KIDOU_CHK", "\r\n"},
-                                   {"__USED__", "x"},
-                                   {"__used__.run", "x"},
-                                   {"__BUSY__", "x"},
-                                   {"__BHN_BUSY__1_1", "x"}}));
-    ScriptedDialogs dialogs({6, 6, 6, 6});
-    restoreFrom(w, archive);
-    EXPECT_EQ(dialogs.messages(), restoreMessages({kRestored}));
-    EXPECT_TRUE(QFileInfo(w.folder + "__USED__").isDir());
-    for (const char* name : {"__used__.run", "__BUSY__", "__BHN_BUSY__1_1"})
-        EXPECT_FALSE(QFileInfo::exists(w.folder + name)) << name;
+// A whole archive holding a member the restore does not take (a name it
+// keeps for itself, one too long for a file) is refused naming the member
+// and why, never called damaged, and changes nothing.
+TEST(Restore, AWholeArchiveWithANameItDoesNotTakeIsRefusedNamingTheMember) {
+    const QString longName = QString(256, QChar('a')) + ".ixi";
+    for (const QString& name :
+         {QString(".restore-journal"), QString(".Mirusoka-Restore-Settled"), longName}) {
+        SCOPED_TRACE(name.left(40).toStdString());
+        StartedWindow w;
+        const QString archive = w.folder + "BACKUP/named.Tamvbak";
+        // The writer makes no such member: its name is put in by hand,
+        // before the database.
+        const QByteArray good = archiveOf({{"x", "x"}, {"Tamv.tvd", programDatabase()}});
+        const QByteArray stored = name.toLatin1();
+        const qint32 length = static_cast<qint32>(stored.size());
+        writeBytes(archive, good.left(4) + QByteArray(reinterpret_cast<const char*>(&length), 4) + stored +
+                                good.mid(4 + 4 + 1));
+        const QByteArray database = readBytes(w.folder + "Tamv.tvd");
+        ScriptedDialogs dialogs({6, 6, 6, 6});
+        restoreFrom(w, archive);
+        const QString said = dialogs.messages().join("|");
+        EXPECT_TRUE(
+            said.contains("バックアップファイルをリストアできません。\r\n\r\nファイル名 [ " + name + " ] "))
+            << said.toStdString();
+        EXPECT_FALSE(said.contains("壊れています")) << said.toStdString();
+        EXPECT_EQ(readBytes(w.folder + "Tamv.tvd"), database);
+        EXPECT_FALSE(QFileInfo::exists(w.folder + name));
+        EXPECT_EQ(QDir(w.folder).entryList({".restore-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+    }
 }
 
 // A journal in the archive is never played back onto the restored
@@ -601,9 +638,13 @@ TEST(Restore, AJournalMemberIsNeverPlayedBack) {
     const QString archive = w.folder + "BACKUP/journal.Tamvbak";
     writeBytes(archive, archiveOf({{"Tamv.tvd", database}, {"Tamv.tvd-journal", journal}}));
 
-    ScriptedDialogs dialogs({6, 6, 6, 6});
+    ScriptedDialogs dialogs({6, 6, 6, 6, 6});
     restoreFrom(w, archive);
-    EXPECT_EQ(dialogs.messages(), restoreMessages({kRestored}));
+    EXPECT_EQ(
+        dialogs.messages(),
+        restoreMessages({"次のファイルはこのプログラムが自分で使うファイルのため、リストアしませんでした。"
+                         "\r\n\r\nTamv.tvd-journal（データベースの作業中のファイル）",
+                         kRestored}));
     EXPECT_FALSE(QFileInfo::exists(w.folder + "Tamv.tvd-journal"));
     EXPECT_EQ(value(w.folder + "Tamv.tvd", "PRAGMA integrity_check"), "ok");
     EXPECT_EQ(value(w.folder + "Tamv.tvd", "SELECT group_concat(name1) FROM kvo1"), "アーカイブの伝票");
@@ -889,6 +930,46 @@ TEST(RestoreShared, AShareFolderThatCannotBeLookedAtIsSaidWithWhy) {
     }
     // The look of the question about the share among them.
     EXPECT_TRUE(copiesStayed);
+}
+
+// The archive's "NETWORK.ixi" names the share the restore reaches: one that
+// could not be read stops the restore before anything changes, named with
+// why, and is never taken for an archive without a share.
+TEST(RestoreShared, AnArchivedNetworkFileThatCannotBeReadStopsTheRestore) {
+    for (const platform::FileOp op : {platform::FileOp::Open, platform::FileOp::Read})
+        for (const int error : {EIO, EACCES, EPERM, ESTALE}) {
+            SCOPED_TRACE(std::to_string(int(op)) + " " + std::to_string(error));
+            SharedSetup shared;
+            StartedWindow w(shared.prepare(true));
+            w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(1, '共有の昨日')");
+            const QString archive = backupNow(w, "shared.Tamvbak");
+            w->DB_CALL()->execSQL("INSERT INTO kvo1(num, name1) VALUES(2, '共有の今日')");
+            const QByteArray share = readBytes(shared.dbPath());
+            QStringList before;
+            std::unique_ptr<testing_support::FirstOperationOnFails> fails;
+            auto s = openSettings(w);
+            // The archive's members are read after the pick.
+            s->OpenDialog1 = [&](const QString&, QString& path) {
+                before = folderState(w.folder);
+                fails = std::make_unique<testing_support::FirstOperationOnFails>("NETWORK.ixi", op, error);
+                path = archive;
+                return true;
+            };
+            ScriptedDialogs dialogs({6, 6, 6, 6});
+            s->SpeedButton23Click();
+            ASSERT_TRUE(fails && fails->failed());
+            fails.reset();
+            EXPECT_EQ(
+                dialogs.messages(),
+                restoreMessages({"リストアできませんでした。\r\n\r\nMIRUSOKA請求書2014を終了します。\r\n\r\n"
+                                 "バックアップファイル [ " +
+                                 archive + " ] の NETWORK.ixi を読み込めませんでした。\r\n" +
+                                 platform::errnoWords(error) + "\r\n\r\nデータは変更していません。"}));
+            EXPECT_EQ(folderState(w.folder), before);
+            EXPECT_EQ(readBytes(shared.dbPath()), share);
+            EXPECT_EQ(value(shared.dbPath(), "SELECT group_concat(name1) FROM kvo1"),
+                      "共有の昨日,共有の今日");
+        }
 }
 
 TEST(RestoreShared, AnArchiveOfAnotherShareCopiesNothing) {

@@ -9,6 +9,7 @@
 #include "platform/day_number.h"
 #include "platform/dialog_hook.h"
 #include "platform/file_lock.h"
+#include "platform/look.h"
 #include "store/backup.h"
 #include "store/backup_archive.h"
 #include "store/copy_registration.h"
@@ -1127,12 +1128,12 @@ TEST(RestoreKilled, AListHeldPastTheWaitIsFinishedByTheNextStart) {
     EXPECT_EQ(operationLeftovers(folder), QStringList());
 }
 
-// The person chose the archive's side for a share whose file was replaced
-// since the cut, and the settings folder's files could then not come in (a
-// staged file gained a second name): the start ends saying the shared
-// database stayed as it is, never that it was put back to the archive's,
-// which nobody knows.
-TEST(RestoreKilled, AChoiceOfTheArchiveThatCannotBeMadeSaysTheShareStayedAsItIs) {
+// A share whose file was replaced since the cut, beside a staged file that
+// has gained a second name, so that the archive's files cannot come in:
+// the start asks no question whose yes it cannot do. The settings folder
+// goes back, the shared database stays as it is, the start says so once,
+// and the program goes on.
+TEST(RestoreKilled, NoQuestionIsAskedWhoseYesCannotBeDone) {
     TempFolder home;
     const QString folder = cutWithTheShareFileReplaced(home);
     if (::testing::Test::HasFatalFailure()) return;
@@ -1141,25 +1142,51 @@ TEST(RestoreKilled, AChoiceOfTheArchiveThatCannotBeMadeSaysTheShareStayedAsItIs)
     ASSERT_EQ(::link(QFile::encodeName(stage + "new/SET2.ixi").constData(),
                      QFile::encodeName(home.file("second")).constData()),
               0);
-    ScriptedDialogs dialogs({6, 6});
-    {
-        mainwindow::TMIRUSOKA w;
-        w.FormActivate();
-        EXPECT_EQ(w.DB_CALL(), nullptr);
-        EXPECT_TRUE(w.endsWithoutClosing());
-    }
-    const QStringList said = dialogs.messages();
-    ASSERT_EQ(said.size(), 2) << said.join("|").toStdString();
-    EXPECT_TRUE(said.first().contains(" ] のファイルをバックアップの内容にしますか？"))
-        << said.first().toStdString();
-    EXPECT_TRUE(
-        said.last().startsWith("前回のリストアが途中で終わっています。\r\n\r\nネットワークのデータ [ " +
-                               shared + " ] は今のまま残しましたが、\r\n設定フォルダ [ " + folder +
-                               " ] のファイルをバックアップの内容にできませんでした。\r\n\r\n[ " + folder +
-                               ".restore-journal ] を確認してください。"))
-        << said.last().toStdString();
-    EXPECT_FALSE(said.last().contains("バックアップの内容に戻しました")) << said.last().toStdString();
+    const QString notice =
+        "前回のリストアが途中で終わっています。\r\n\r\nネットワークのデータ [ " + shared +
+        " ] は、その後に別のファイルに置き換えられたか、別のリストアで書き換えられたため、"
+        "バックアップの内容に戻したかどうか、確かめられませんでした。\r\nリストアするファイルも元のままでは"
+        "なかったため、ネットワークのデータベースは今のまま残し、\r\n設定フォルダ [ " +
+        folder +
+        " ] のファイルはリストア前に戻しました。\r\n\r\nリストアする場合は、もう一度リストアを実行して"
+        "ください。";
+    // That notice alone: no question.
+    EXPECT_EQ(quietStart(nullptr, {notice}), QString());
+    EXPECT_EQ(expectOneGenerationWhole(folder), Found::Old);
     EXPECT_EQ(value(shared, "SELECT COUNT(*) FROM kvo1").toInt(), 3);
+    EXPECT_EQ(readBytes(shareOf(folder) + "BUHIN1_1.LST"), kOldParts);
+    EXPECT_EQ(operationLeftovers(folder), QStringList());
+    EXPECT_EQ(quietStart(), QString());
+}
+
+// The share's restore cut while its copy was written, and the record of
+// what the start settles cannot be written (a folder stands at its name):
+// the start names the record and why, says the files are as they were and
+// need nothing from the person, and changes nothing; once the name is free
+// the next start settles and tells it.
+TEST(RestoreKilled, ARecordThatCannotBeWrittenIsNamedAndTheFilesAreNotBlamed) {
+    TempFolder home;
+    const QString folder = copyOfOld(home);
+    qputenv("MIRUSOKA_HOME", folder.toUtf8());
+    cutBeforeTheShareIsWritten(folder);
+    if (::testing::Test::HasFatalFailure()) return;
+    const QString record = folder + store::kSettledRecordName;
+    ASSERT_TRUE(QDir().mkpath(record));
+    const QStringList before = entriesWithTimes(folder);
+    const QString notice = noticeOfAStartThatEnds();
+    EXPECT_EQ(notice,
+              "前回のリストアが途中で終わっています。\r\n\r\nリストアの結果を記録するファイル [ " + record +
+                  " ] を書き込めなかったため、設定フォルダ [ " + folder +
+                  " ] のリストアを最後まで行えませんでした。\r\n\r\n" + platform::errnoWords(EISDIR, true) +
+                  "\r\n\r\n設定フォルダのファイルは変更していません。ファイルを確認したり、削除したりする"
+                  "必要はありません。原因を取り除いてから、再度起動してください。\r\n\r\n終了します。");
+    EXPECT_FALSE(notice.contains("元に戻せませんでした")) << notice.toStdString();
+    EXPECT_EQ(entriesWithTimes(folder), before);
+    ASSERT_TRUE(QDir(record).removeRecursively());
+    Told told;
+    EXPECT_EQ(quietStart(&told), QString());
+    EXPECT_EQ(told.undone, 1);
+    expectTheOldDataWhole(folder);
 }
 
 // A start that undid a share's restore and was cut off before it told so

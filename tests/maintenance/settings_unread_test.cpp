@@ -3,11 +3,14 @@
 // it, and none of it is written over the file, whatever the later reads
 // answer. The person is told which file was left and why, and asked
 // nothing about a change they did not make.
+#include "first_failure.h"
 #include "platform/file_faults.h"
 #include "platform/look.h"
+#include "platform/settings_read.h"
 #include "settings_window_fixture.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <cerrno>
 
@@ -22,20 +25,9 @@ namespace {
 
 // While one lives, the first read of the file of that name fails with
 // error; every other operation goes on.
-class FirstReadOfFails {
-public:
-    FirstReadOfFails(const QString& name, int error) {
-        platform::setFileFaultHook([this, name, error](platform::FileOp op) {
-            if (op != platform::FileOp::Read || platform::faultName() != name || failed_) return 0;
-            failed_ = true;
-            return error;
-        });
-    }
-    ~FirstReadOfFails() { platform::setFileFaultHook({}); }
-    bool failed() const { return failed_; }
-
-private:
-    bool failed_ = false;
+struct FirstReadOfFails : testing_support::FirstOperationOnFails {
+    FirstReadOfFails(const QString& name, int error)
+        : FirstOperationOnFails(name, platform::FileOp::Read, error) {}
 };
 
 QString unreadLine(const QString& path, int error) {
@@ -91,6 +83,71 @@ TEST(SettingsWindowAfterAFailedRead, ClosingLeavesTheFileAndSaysWhy) {
             EXPECT_EQ(dialogs.messages(), QStringList{unreadLine(window.file(c.name), error)});
         }
     }
+}
+
+// One failed open or read of "NETWORK.ixi" as the window opens, every later
+// one good: where the class-name lists are is not known, so none is read
+// or written in place of the share's, and no restore goes on without the
+// share it must check; the person is told once why as the window opens,
+// and again only where what they asked for does not go on. An interrupted
+// read is made again and reads well; an interrupted open is a read that
+// failed.
+TEST(SettingsWindowAfterAFailedRead, NetworkFileNamesNoPartsFolderAndNoShareInItsPlace) {
+    for (const platform::FileOp op : {platform::FileOp::Open, platform::FileOp::Read})
+        for (const int error : {EIO, EACCES, EPERM, ESTALE, EINTR}) {
+            SCOPED_TRACE(std::to_string(int(op)) + " " + std::to_string(error));
+            const bool readWell = error == EINTR && op == platform::FileOp::Read;
+            testing_support::TempFolder share;
+            const QByteArray shared = cp932Lines({"共有の部門"});
+            const QByteArray local = cp932Lines({"この設定フォルダの部門"});
+            writeBytes(share.file("BUMON0.LST"), shared);
+            ScriptedDialogs dialogs(readWell ? QList<int>{} : QList<int>{6, 6, 6});
+            std::unique_ptr<SettingsWindow> w;
+            {
+                const testing_support::FirstOperationOnFails fails("NETWORK.ixi", op, error);
+                w = std::make_unique<SettingsWindow>([&](const QString& folder) {
+                    writeBytes(folder + "NETWORK.ixi", cp932Lines({"[BUHIN_PATH]=" + share.path()}));
+                    writeBytes(folder + "BUMON0.LST", local);
+                });
+                ASSERT_TRUE(fails.failed());
+            }
+            SettingsWindow& window = *w;
+            const QByteArray network = readBytes(window.file("NETWORK.ixi"));
+            window->SpeedButton2Click();
+            if (readWell) {
+                EXPECT_EQ(window->BUMON_MEMO->toPlainText(), "共有の部門");
+                EXPECT_EQ(dialogs.messages(), QStringList());
+                continue;
+            }
+            const QString cause = platform::errnoWords(error);
+            QStringList said{platform::unreadSettingsNotice(
+                platform::ReadOrigin::failure(window.file("NETWORK.ixi"), error, cause))};
+            EXPECT_EQ(window->BUMON_MEMO->toPlainText(), "");
+            EXPECT_EQ(dialogs.messages(), said);
+            // Names typed are said unsaved, written nowhere.
+            window->BUMON_MEMO->setPlainText("新しい部門");
+            window->SpeedButton3Click();
+            said << "設定ファイル [ " + window.file("NETWORK.ixi") +
+                        " ] を読み込めなかったため、部品データの場所が分かりません。\r\n" + cause +
+                        "\r\n\r\n変更を保存できませんでした。";
+            EXPECT_EQ(dialogs.messages(), said);
+            // The restore asks nothing and backs nothing up.
+            window->SpeedButton23Click();
+            said << "設定ファイル [ " + window.file("NETWORK.ixi") +
+                        " ] "
+                        "を読み込めなかったため、ネットワークのデータベースを確認できません。リストアしません"
+                        "。\r\n" +
+                        cause;
+            EXPECT_EQ(dialogs.messages(), said);
+            EXPECT_FALSE(QFileInfo::exists(window.file("BACKUP")));
+            EXPECT_FALSE(window->END_FLG);
+            window.settle();
+            window->close();
+            EXPECT_EQ(dialogs.messages(), said);
+            EXPECT_EQ(readBytes(share.file("BUMON0.LST")), shared);
+            EXPECT_EQ(readBytes(window.file("BUMON0.LST")), local);
+            EXPECT_EQ(readBytes(window.file("NETWORK.ixi")), network);
+        }
 }
 
 // 登録 and a change of slot over boxes that stood in for "PRINT.ixi" write

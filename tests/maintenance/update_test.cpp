@@ -5,7 +5,9 @@
 #include "maintenance/archive_bytes.h"
 #include "maintenance/http_test_server.h"
 #include "maintenance/update.h"
+#include "platform/look.h"
 #include "platform/network_state.h"
+#include "platform/settings_read.h"
 #include "platform/text_codec.h"
 #include "store/backup_archive.h"
 #include "test_support.h"
@@ -1246,7 +1248,8 @@ TEST_P(MemberCredential, ComesFromTheSettingsOrIsTheMakersOwn) {
     ScriptedDialogs dialogs({6, 6});
     Updater updater(host, rec.reach(site.server.base()));
     EXPECT_TRUE(updater.HTTP_UPDATE(false));
-    EXPECT_EQ(maintenance::memberCredential(host.settingsFolder), QString::fromLatin1(c.credential));
+    EXPECT_EQ(maintenance::memberCredential(platform::SettingsRead::of(host.settingsFolder + "UPDATE.ixi")),
+              QString::fromLatin1(c.credential));
     const QByteArray sent = "Basic " + (c.credential + ':' + c.credential).toBase64();
     ASSERT_EQ(site.asked(), kWholeRun);
     for (const HttpTestRequest& r : site.server.requests())
@@ -1262,6 +1265,31 @@ INSTANTIATE_TEST_SUITE_P(
                       MemberCase{"an empty value the maker's own", QStringList{"[MEMBER]=  "}, "Wepa_8352"},
                       MemberCase{"without the key the maker's own", QStringList{"[OTHER]=x"}, "Wepa_8352"}),
     [](const auto& info) { return testing_support::testNameOf(info.param.what); });
+
+// "UPDATE.ixi" that could not be read is said once, with why; the maker's
+// credential stands in for the one it holds.
+TEST(MemberCredentialUnread, IsSaidOnceAndTheMakersOwnStandsIn) {
+    for (const int error : {EIO, EACCES, EPERM, ESTALE}) {
+        SCOPED_TRACE(error);
+        Site site;
+        site.server.requireBasic("/member/", "Wepa_8352", "Wepa_8352");
+        Recorder rec;
+        maintenance::UpdateHost host = rec.host();
+        writeBytes(host.settingsFolder + "UPDATE.ixi", cp932Lines({"[MEMBER]=Kaiin_7031"}));
+        ScriptedDialogs dialogs({6, 6, 6});
+        Updater updater(host, rec.reach(site.server.base()));
+        {
+            const testing_support::FirstOperationOnFails fails("UPDATE.ixi", platform::FileOp::Open, error);
+            EXPECT_TRUE(updater.HTTP_UPDATE(false));
+            ASSERT_TRUE(fails.failed());
+        }
+        ASSERT_EQ(site.asked(), kWholeRun);
+        const QString unread = platform::unreadSettingsNotice(platform::ReadOrigin::failure(
+            host.settingsFolder + "UPDATE.ixi", error, platform::errnoWords(error)));
+        EXPECT_EQ(dialogs.messages().count(unread), 1) << dialogs.messages().join(" | ").toStdString();
+        EXPECT_EQ(readBytes(host.settingsFolder + "UPDATE.ixi"), cp932Lines({"[MEMBER]=Kaiin_7031"}));
+    }
+}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // Lines and cells of the slip through the clipboard, and lines dragged
 // between the slip and a stand-in parts window, on an offscreen window.
 #include "controls/aligned_edits.h"
+#include "controls/grid_sort.h"
 #include "controls/string_grid.h"
 #include "controls/tsanumedit.h"
 #include "grid_fixture.h"
@@ -561,7 +562,7 @@ TEST(PartCopy, PricesThatAreNoNonZeroNumberStayEmpty) {
     EXPECT_EQ(lineOf(g, 2, 9), (QStringList{"2", "", "部品A", "1", "10x20", "2", "個", "250", "180", "500"}));
 }
 
-TEST(ListSorts, WindowRoutinesSortFromTheFirstLine) {
+TEST(ListSorts, NumericAndTextSortsFromTheFirstLine) {
     Grid grid(3);
     grid.setRowCount(5);
     const QStringList keys = {"30", "", "-2", ""};
@@ -570,10 +571,10 @@ TEST(ListSorts, WindowRoutinesSortFromTheFirstLine) {
         grid.setCells(1, r, keys[r - 1]);
         grid.setCells(2, r, r == 4 ? "" : QString("n%1").arg(r));
     }
-    mainwindow::TMIRUSOKA::SORT_NUMERIC(&grid, 1);
+    controls::sortGrid(grid, controls::numericSort(1));
     EXPECT_EQ((QStringList{grid.cells(2, 1), grid.cells(2, 2), grid.cells(2, 3), grid.cells(2, 4)}),
               (QStringList{"n3", "n2", "n1", ""}));
-    mainwindow::TMIRUSOKA::Sort5(2, &grid);
+    controls::sortGrid(grid, controls::textSort(2));
     EXPECT_EQ((QStringList{grid.cells(2, 1), grid.cells(2, 2), grid.cells(2, 3), grid.cells(2, 4)}),
               (QStringList{"n1", "n2", "n3", ""}));
 }

@@ -258,10 +258,9 @@ TEST(CustomerCodeMenu, SundryCreationAndMoving) {
 TEST(FiscalYearWindow, Accessors) {
     StartedWindow w;
     ScriptedDialogs none;
-    EXPECT_EQ(w->GET_KAISI_DATE_PUBLIC(), 43922);
     EXPECT_EQ(w->CALL_KAISI_DATE(), 43922.0);
     w->DB->execSQL("UPDATE kaisi_date SET date=0");
-    EXPECT_EQ(w->GET_KAISI_DATE_PUBLIC(), 0);
+    EXPECT_EQ(w->CALL_KAISI_DATE(), 0.0);
 }
 
 void writeOwnNumberSettings(const QString& folder) {

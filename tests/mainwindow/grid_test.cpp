@@ -4,6 +4,7 @@
 #include "controls/tsanumedit.h"
 #include "grid_fixture.h"
 #include "mainwindow/main_settings.h"
+#include "platform/file_faults.h"
 #include "platform/text_codec.h"
 #include "platform/text_file.h"
 #include "test_support.h"
@@ -23,6 +24,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QToolButton>
+#include <cerrno>
 #include <stdexcept>
 
 using grid_fixture::ActiveWindow;
@@ -165,25 +167,6 @@ TEST(GridRows, InsertAtGivenRowKeepsTheCurrentCell) {
     EXPECT_TRUE(numbered(g));
     EXPECT_EQ(g->Row(), 1);
     EXPECT_EQ(g->Col(), 5);
-}
-
-TEST(GridRows, InsertIntoAnyGridLeavesNumbersAndEmptiesTheEditors) {
-    StartedWindow w;
-    Grid g(12);
-    g.setRowCount(4);
-    fill(&g, {{0, 1, "1"}, {2, 1, "a"}, {0, 2, "2"}, {2, 2, "b"}, {0, 3, "3"}, {2, 3, "c"}});
-    // The slip's current cell keeps its text although the editor is emptied.
-    w->SG1->setCurrentCell(2, 1);
-    w->SG1->setCells(2, 1, "品名");
-    w->INP_EDIT(2, 1);
-    ASSERT_EQ(w->Edit1->text(), "品名");
-    w->SG_INS(&g, 2);
-    EXPECT_EQ(g.RowCount(), 5);
-    EXPECT_EQ(column(&g, 2, 1, 4), (QStringList{"a", "", "b", "c"}));
-    EXPECT_EQ(column(&g, 0, 1, 4), (QStringList{"1", "", "2", "3"}));
-    EXPECT_EQ(w->Edit1->text(), "");
-    EXPECT_EQ(w->NumEdit1->Text(), "");
-    EXPECT_EQ(w->SG1->cells(2, 1), "品名");
 }
 
 struct DeleteCase {
@@ -1020,6 +1003,33 @@ TEST(GridPresets, MissingFiles) {
         EXPECT_FALSE(QFile::exists(w.folder + "SEL_WIDTH1.ixi"));
     }
     EXPECT_EQ(widths(w->SG1), before);
+}
+
+// A preset whose file could not be written (a full disk, a read-only
+// folder or disk: every write fails) is not said registered: the file is
+// named with why, and what it held stays.
+TEST(GridPresets, ASaveThatFailedIsNamedWithItsCause) {
+    StartedWindow w;
+    const QString file = w.folder + "SEL_WIDTH1.ixi";
+    const QByteArray before = platform::toCp932("[品名幅]=300\r\n");
+    for (const int error : {ENOSPC, EACCES, EROFS, EIO}) {
+        SCOPED_TRACE(error);
+        testing_support::writeBytes(file, before);
+        ScriptedDialogs dialogs({6, 6});
+        int writes = 0;
+        platform::setFileFaultHook([&](platform::FileOp op) {
+            if (op != platform::FileOp::Write) return 0;
+            ++writes;
+            return error;
+        });
+        w->N25Click();
+        platform::setFileFaultHook({});
+        EXPECT_GT(writes, 0);
+        EXPECT_EQ(dialogs.messages(),
+                  (QStringList{"現在表示のセル幅設定をセル幅設定１に保存します。\r\nよろしいですか？",
+                               platform::unwrittenFileNotice(file, error)}));
+        EXPECT_EQ(testing_support::readBytes(file), before);
+    }
 }
 
 // ---------------------------------------------------------------- the grid following the window

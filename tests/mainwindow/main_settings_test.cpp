@@ -1,10 +1,13 @@
 #include "mainwindow/main_settings.h"
 
+#include "platform/file_faults.h"
 #include "platform/text_codec.h"
 #include "test_support.h"
 
 #include <QGuiApplication>
 #include <QPalette>
+#include <QScopeGuard>
+#include <cerrno>
 
 using testing_support::readBytes;
 using testing_support::TempFolder;
@@ -436,20 +439,52 @@ TEST(Seikyuu, ReadingRules) {
 TEST(Counter, WrittenOneHigherOnlyAfterItWasRead) {
     TempFolder dir;
     writeBytes(dir.file("CNT.ixi"), "[CNT]=7\r\n");
-    const int counter = mainwindow::readCounter(dir.path());
+    const platform::SettingsRead read = platform::SettingsRead::of(dir.file("CNT.ixi"));
+    const int counter = mainwindow::readCounter(read);
     EXPECT_EQ(counter, 7);
-    EXPECT_TRUE(mainwindow::writeCounter(dir.file("CNT.ixi"), counter));
+    EXPECT_TRUE(mainwindow::writeCounter(dir.file("CNT.ixi"), counter, read.origin()));
     EXPECT_EQ(readBytes(dir.file("CNT.ixi")), QByteArray("[CNT]=8\r\n"));
 
     // The update check did not run: the file is left as it is.
-    EXPECT_TRUE(mainwindow::writeCounter(dir.file("CNT.ixi"), -2));
+    EXPECT_TRUE(mainwindow::writeCounter(dir.file("CNT.ixi"), -2, {}));
     EXPECT_EQ(readBytes(dir.file("CNT.ixi")), QByteArray("[CNT]=8\r\n"));
 
-    // Unreadable counters read as -1 and are written back as 0.
-    EXPECT_TRUE(mainwindow::writeCounter(dir.file("CNT.ixi"), -1));
+    // Counters that are no number read as -1 and are written back as 0.
+    EXPECT_TRUE(mainwindow::writeCounter(dir.file("CNT.ixi"), -1, {}));
     EXPECT_EQ(readBytes(dir.file("CNT.ixi")), QByteArray("[CNT]=0\r\n"));
 
-    EXPECT_FALSE(mainwindow::writeCounter(dir.file("no/such/CNT.ixi"), 3));
+    EXPECT_FALSE(mainwindow::writeCounter(dir.file("no/such/CNT.ixi"), 3, {}));
+}
+
+// A read of the counter that failed gives -1, as a file without a number
+// does, but what it stood in for is never written: the file keeps its
+// count, whatever a later read of it answers.
+TEST(Counter, AReadThatFailedIsNotWrittenOver) {
+    for (const platform::FileOp failing : {platform::FileOp::Open, platform::FileOp::Read})
+        for (const int error : {EIO, EACCES, EPERM, ESTALE, EINTR}) {
+            // A read the system broke off is made again by the door.
+            if (failing == platform::FileOp::Read && error == EINTR) continue;
+            SCOPED_TRACE(std::to_string(int(failing)) + " " + std::to_string(error));
+            TempFolder dir;
+            writeBytes(dir.file("CNT.ixi"), "[CNT]=7\r\n");
+            platform::SettingsRead read;
+            {
+                platform::setFileFaultHook([failing, error](platform::FileOp op) {
+                    return op == failing && platform::faultName() == "CNT.ixi" ? error : 0;
+                });
+                const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
+                read = platform::SettingsRead::of(dir.file("CNT.ixi"));
+            }
+            ASSERT_TRUE(read.unread());
+            const int counter = mainwindow::readCounter(read);
+            EXPECT_EQ(counter, -1);
+            // A good read since clears the door's own mark of the failure.
+            EXPECT_EQ(mainwindow::readCounter(platform::SettingsRead::of(dir.file("CNT.ixi"))), 7);
+            const platform::LinesWrite written =
+                mainwindow::writeCounter(dir.file("CNT.ixi"), counter, read.origin());
+            EXPECT_EQ(written.status, platform::LinesWrite::Status::Unread);
+            EXPECT_EQ(readBytes(dir.file("CNT.ixi")), QByteArray("[CNT]=7\r\n"));
+        }
 }
 
 TEST(Counter, ReadsTrimmedOrMinusOne) {
@@ -468,10 +503,11 @@ TEST(Counter, ReadsTrimmedOrMinusOne) {
     TempFolder dir;
     for (const auto& c : cases) {
         writeBytes(dir.file("CNT.ixi"), c.file);
-        EXPECT_EQ(mainwindow::readCounter(dir.path()), c.value) << c.file.constData();
+        EXPECT_EQ(mainwindow::readCounter(platform::SettingsRead::of(dir.file("CNT.ixi"))), c.value)
+            << c.file.constData();
     }
     TempFolder empty;
-    EXPECT_EQ(mainwindow::readCounter(empty.path()), -1);
+    EXPECT_EQ(mainwindow::readCounter(platform::SettingsRead::of(empty.file("CNT.ixi"))), -1);
 }
 
 // ---- list files -----------------------------------------------------------

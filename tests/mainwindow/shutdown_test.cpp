@@ -367,15 +367,13 @@ TEST(Shutdown, DestructionRemovesTheBusyLock) {
 // A settings or list file whose read failed at the start keeps what it
 // holds, whatever a later read of it answers: the close writes none of the
 // defaults that stood in for it over it, and says which file it left and
-// why. SET2.ixi is read again by the start itself; the others are read
-// again here.
+// why. Each is read again here.
 TEST(ShutdownAfterAFailedRead, LeavesTheFileThatCouldNotBeRead) {
     struct Case {
         const char* name;
         QByteArray bytes;
         // Which read call on the file fails (each read of a file takes two,
-        // the second meeting its end): SET2.ixi is read again for its font
-        // size and its column widths.
+        // the second meeting its end).
         int failing = 1;
     };
     const Case cases[] = {
@@ -383,9 +381,7 @@ TEST(ShutdownAfterAFailedRead, LeavesTheFileThatCouldNotBeRead) {
         {"SET2.ixi", platform::toCp932(QStringLiteral("[色]=255\r\n[掛率]=0.85\r\n[Top]=7\r\n[Height]=500\r\n"
                                                       "[SG1_2_WIDTH]=300\r\n[SG_FONT_SIZE]=12\r\n"))},
         {"SET2.ixi",
-         platform::toCp932(QStringLiteral("[色]=255\r\n[SG1_2_WIDTH]=300\r\n[SG_FONT_SIZE]=12\r\n")), 3},
-        {"SET2.ixi",
-         platform::toCp932(QStringLiteral("[色]=255\r\n[SG1_2_WIDTH]=300\r\n[SG_FONT_SIZE]=12\r\n")), 5},
+         platform::toCp932(QStringLiteral("[色]=255\r\n[SG1_2_WIDTH]=300\r\n[SG_FONT_SIZE]=12\r\n")), 2},
         {"KEISYOU.LST", platform::toCp932(QStringLiteral("御中\r\n殿\r\n"))},
         {"Tanto.LST", platform::toCp932(QStringLiteral("山田\r\n佐藤\r\n"))},
     };

@@ -5,6 +5,7 @@
 #include "mainwindow/tmirusoka.h"
 #include "platform/file_faults.h"
 #include "platform/folders.h"
+#include "platform/open_folder.h"
 #include "platform/text_file.h"
 #include "store/engine_moment.h"
 #include "store/lock_directory.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -27,10 +29,13 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -992,35 +997,59 @@ TEST(StartupDatabase, ANetworkFileThatCannotBeReadEndsTheStartWithItsCause) {
         }
 }
 
-// A NETWORK.ixi that is not the program's own (a link, a second name) is
-// refused as every such settings file is: named once, not read, so that
-// the share it would name is never opened; the settings folder's own
-// database serves.
-TEST(StartupDatabase, ANetworkFileNotTheProgramsOwnIsRefusedNotFailed) {
-    for (const bool link : {true, false}) {
-        SCOPED_TRACE(link);
+// A NETWORK.ixi that is not the program's own (a link to a file naming the
+// share, a second name of one, a folder, a pipe) may name a share as much
+// as an unreadable one: the start ends saying what stands there, opens no
+// share, makes no database in the settings folder (which has none), asks
+// nothing about 初期化 and leaves what stands at the name as it is.
+TEST(StartupDatabase, ANetworkFileNotTheProgramsOwnEndsTheStartSayingWhatStandsThere) {
+    const struct {
+        const char* name;
+        platform::Ownership what;
+    } cases[] = {
+        {"link", platform::Ownership::Link},
+        {"second name", platform::Ownership::SecondName},
+        {"folder", platform::Ownership::NotAFile},
+        {"pipe", platform::Ownership::NotAFile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         TempFolder home;
-        const QString folder = settingsFolderWithDatabase(home);
+        const QString folder = home.path() + "settings/";
+        qputenv("MIRUSOKA_HOME", folder.toUtf8());
+        QDir().mkpath(folder);
         const QString shared = sharedDatabase(folder);
+        const QString network = folder + "NETWORK.ixi";
         const QString theirs = folder + "../theirs.ixi";
-        ASSERT_TRUE(QFile::rename(folder + "NETWORK.ixi", theirs));
-        if (link)
-            ASSERT_TRUE(QFile::link(theirs, folder + "NETWORK.ixi"));
+        ASSERT_TRUE(QFile::rename(network, theirs));
+        const QByteArray named = testing_support::readBytes(theirs);
+        if (c.what == platform::Ownership::Link)
+            ASSERT_TRUE(QFile::link(theirs, network));
+        else if (c.what == platform::Ownership::SecondName)
+            hardLink(theirs, network);
+        else if (QByteArray(c.name) == "folder")
+            ASSERT_TRUE(QDir().mkpath(network + "/kept"));
         else
-            hardLink(theirs, folder + "NETWORK.ixi");
+            ASSERT_EQ(::mkfifo(QFile::encodeName(network).constData(), 0600), 0);
         const QByteArray before = testing_support::readBytes(shared);
         {
             ScriptedDialogs dialogs({6});
             mainwindow::TMIRUSOKA w;
             w.FormActivate();
-            EXPECT_EQ(dialogs.messages(),
-                      QStringList{platform::foreignFilesNotice(
-                          {{folder + "NETWORK.ixi",
-                            link ? platform::Ownership::Link : platform::Ownership::SecondName}})});
-            EXPECT_FALSE(w.KIDOU_ERR);
-            EXPECT_EQ(w.DB_PATH, folder + "Tamv.tvd");
+            EXPECT_EQ(dialogs.messages(), QStringList{"起動に失敗しました。終了します。\r\n\r\n[ " + network +
+                                                      " ] を読み込めませんでした。\r\n" +
+                                                      platform::ownershipReason(c.what) + "です。"});
+            EXPECT_TRUE(w.KIDOU_ERR);
+            EXPECT_TRUE(w.endsWithoutClosing());
+            EXPECT_FALSE(w.DB);
         }
+        EXPECT_FALSE(QFileInfo::exists(folder + "Tamv.tvd"));
+        EXPECT_TRUE(QDir(folder + "BACKUP").entryList({"Tamv*"}, QDir::Files).isEmpty());
         EXPECT_EQ(testing_support::readBytes(shared), before);
+        EXPECT_EQ(testing_support::readBytes(theirs), named);
+        const QFileInfo standing(network);
+        EXPECT_EQ(standing.isSymLink(), c.what == platform::Ownership::Link);
+        EXPECT_EQ(standing.isDir(), QByteArray(c.name) == "folder");
     }
 }
 
@@ -1103,6 +1132,218 @@ TEST(StartupSettings, LayoutSettingsSetCaptionsAndFlags) {
     EXPECT_TRUE(w.UTIZEI->isChecked());
     EXPECT_EQ(w.HASUU, 2);
     EXPECT_EQ(w.ComboBox1->currentIndex(), 2);
+}
+
+// ---- the layout settings read once for each use -------------------------
+
+const QStringList kLayoutSettings = {"[利益率]=1", "[納品書]=納品書(控)", "[RUI_CHK]=1", "[UTI_CHK]=1",
+                                     "[HASUU_CHK]=2"};
+
+// The own slip number takes its prefix from a read of PRINT.ixi of its
+// own, after the layout settings' read.
+constexpr int kOwnNumberPrefixReads = 1;
+
+// One door operation of PRINT.ixi fails: the nth of kind failing, with
+// error. Counts the opens of the file meanwhile, and which of them the
+// fault met (0: none).
+class LayoutSettingsFault {
+public:
+    LayoutSettingsFault(platform::FileOp failing, int error, int nth) {
+        platform::setFileFaultHook([this, failing, error, nth](platform::FileOp op) {
+            if (platform::faultName() != "PRINT.ixi") return 0;
+            if (op == platform::FileOp::Open) ++opens;
+            if (op != failing || ++seen_ != nth) return 0;
+            metAtOpen = opens.load();
+            return error;
+        });
+    }
+    ~LayoutSettingsFault() { platform::setFileFaultHook({}); }
+    LayoutSettingsFault(const LayoutSettingsFault&) = delete;
+    LayoutSettingsFault& operator=(const LayoutSettingsFault&) = delete;
+    std::atomic<int> opens{0};
+    std::atomic<int> metAtOpen{0};
+
+private:
+    std::atomic<int> seen_{0};
+};
+
+QString unreadLayoutNotice(const QString& folder, int error) {
+    return "設定ファイル [ " + folder + "PRINT.ixi ] を読み込めませんでした。\r\n" +
+           platform::errnoWords(error) + "\r\n\r\n既定の値で続けます。このファイルは上書きしません。";
+}
+
+struct LayoutFault {
+    platform::FileOp failing;
+    int error;
+    int nth;
+};
+std::string layoutFaultName(const LayoutFault& f) {
+    return std::to_string(int(f.failing)) + " " + std::to_string(f.error) + " #" + std::to_string(f.nth);
+}
+
+// Every failure of an open or a read, at each of the first few of them;
+// a read the system broke off (EINTR) is made again by the door and fails
+// nothing.
+QList<LayoutFault> layoutFaults() {
+    QList<LayoutFault> faults;
+    for (const platform::FileOp failing : {platform::FileOp::Open, platform::FileOp::Read})
+        for (const int error : {EIO, EACCES, EPERM, ESTALE, EINTR})
+            for (const int nth : {1, 2, 3})
+                faults.append({failing, error, nth});
+    return faults;
+}
+
+// The fault failed the layout settings' read, the first open of the use.
+bool failsTheRead(const LayoutFault& f, const LayoutSettingsFault& fault) {
+    return fault.metAtOpen == 1 && !(f.failing == platform::FileOp::Read && f.error == EINTR);
+}
+
+// The start reads PRINT.ixi once, through its first activation: its
+// captions, flags, and the new slip's tax mode and rounding all come from
+// that read, whatever a later read would answer. A read that failed is
+// said once with its cause, before the new slip takes the defaults, and
+// the file keeps its bytes.
+TEST(StartupSettings, LayoutSettingsAreReadOnceAndAFailedReadIsSaid) {
+    for (const LayoutFault& f : layoutFaults()) {
+        SCOPED_TRACE(layoutFaultName(f));
+        TempFolder home;
+        const QString folder = settingsFolderWithDatabase(home);
+        platform::writeLinesCp932(folder + "PRINT.ixi", kLayoutSettings);
+        const QByteArray bytes = testing_support::readBytes(folder + "PRINT.ixi");
+        ScriptedDialogs dialogs;
+        platform::DialogScript::answerByText(
+            [](const platform::DialogRequest&) { return std::optional<int>(6); });
+        {
+            const LayoutSettingsFault fault(f.failing, f.error, f.nth);
+            mainwindow::TMIRUSOKA w;
+            // Said before the captions and flags are made from the defaults.
+            const QStringList toldAtCreation = dialogs.messages();
+            w.FormActivate();
+            ASSERT_FALSE(w.KIDOU_ERR);
+            EXPECT_EQ(fault.opens, 1 + kOwnNumberPrefixReads);
+            if (f.nth == 1) {
+                EXPECT_EQ(fault.metAtOpen, 1);
+            }
+            const bool failed = failsTheRead(f, fault);
+            const QStringList expected =
+                failed ? QStringList{unreadLayoutNotice(folder, f.error)} : QStringList{};
+            EXPECT_EQ(toldAtCreation, expected);
+            EXPECT_EQ(dialogs.messages(), expected);
+            EXPECT_EQ(w.RIEKI_FLG, !failed);
+            EXPECT_EQ(w.RUI_FLG, !failed);
+            EXPECT_EQ(w.NOUHIN->text(), failed ? "納品書" : "納品書(控)");
+            EXPECT_EQ(w.UTIZEI->isChecked(), !failed);
+            EXPECT_EQ(w.SOTOZEI->isChecked(), failed);
+            EXPECT_EQ(w.HASUU, failed ? 0 : 2);
+            EXPECT_EQ(w.ComboBox1->currentIndex(), w.HASUU);
+        }
+        EXPECT_EQ(testing_support::readBytes(folder + "PRINT.ixi"), bytes);
+    }
+}
+
+// A new slip the person asks for (白紙, or the one after a save) and the
+// sundry customer made anew are actions of their own: each reads PRINT.ixi
+// once for itself, says a read that failed before its defaults set the tax
+// mode or rounding, and the next action reads it again.
+TEST(StartupSettings, EachActionReadsTheLayoutSettingsOnceForItself) {
+    const struct {
+        const char* name;
+        std::function<void(mainwindow::TMIRUSOKA&)> act;
+        bool newSlip; // sets the tax mode, and draws the next own number
+    } actions[] = {
+        {"new slip", [](mainwindow::TMIRUSOKA& w) { w.SpeedButton11Click(nullptr); }, true},
+        {"sundry customer",
+         [](mainwindow::TMIRUSOKA& w) {
+             w.DB->execSQL("DELETE FROM kokyaku WHERE kcode=999");
+             w.N96Click();
+         },
+         false},
+    };
+    for (const auto& a : actions)
+        for (const LayoutFault& f : layoutFaults()) {
+            SCOPED_TRACE(std::string(a.name) + " " + layoutFaultName(f));
+            window_fixture::StartedWindow w([](const QString& folder) {
+                platform::writeLinesCp932(folder + "PRINT.ixi", kLayoutSettings);
+            });
+            ASSERT_TRUE(w->UTIZEI->isChecked());
+            const QByteArray bytes = testing_support::readBytes(w.folder + "PRINT.ixi");
+            // A rounding of the person's own, which the action replaces.
+            w->ComboBox1->setCurrentIndex(1);
+            w->HASUU = 1;
+            for (const bool faulty : {true, false}) {
+                SCOPED_TRACE(faulty);
+                std::optional<LayoutSettingsFault> fault;
+                if (faulty) fault.emplace(f.failing, f.error, f.nth);
+                ScriptedDialogs dialogs;
+                // The rounding as the notice of the failed read finds it.
+                std::optional<int> roundingWhenTold;
+                platform::DialogScript::answerByText([&](const platform::DialogRequest& box) {
+                    if (box.message.contains("PRINT.ixi")) roundingWhenTold = w->HASUU;
+                    return std::optional<int>(6);
+                });
+                a.act(*w.w);
+                const bool failed = fault && failsTheRead(f, *fault);
+                if (fault) {
+                    EXPECT_EQ(fault->opens, 1 + (a.newSlip ? kOwnNumberPrefixReads : 0));
+                    if (f.nth == 1) {
+                        EXPECT_EQ(fault->metAtOpen, 1);
+                    }
+                }
+                const QStringList told = dialogs.messages().filter("PRINT.ixi");
+                EXPECT_EQ(told, failed ? QStringList{unreadLayoutNotice(w.folder, f.error)} : QStringList{});
+                // Said before anything was made from the defaults.
+                if (failed) {
+                    EXPECT_EQ(roundingWhenTold, std::optional<int>(1));
+                }
+                EXPECT_EQ(w->HASUU, failed ? 0 : 2);
+                EXPECT_EQ(w->ComboBox1->currentIndex(), w->HASUU);
+                if (a.newSlip) {
+                    EXPECT_EQ(w->UTIZEI->isChecked(), !failed);
+                }
+                w->ComboBox1->setCurrentIndex(1);
+                w->HASUU = 1;
+            }
+            EXPECT_EQ(testing_support::readBytes(w.folder + "PRINT.ixi"), bytes);
+        }
+}
+
+// The start opens each settings file it reads once, through its first
+// activation, on a share as on this computer's own database: every key of
+// it comes from that one read.
+TEST(StartupSettings, TheStartOpensEachSettingsFileOnce) {
+    for (const bool onShare : {false, true}) {
+        SCOPED_TRACE(onShare);
+        TempFolder home;
+        const QString folder = settingsFolderWithDatabase(home);
+        if (onShare) {
+            sharedDatabase(folder);
+            platform::writeLinesCp932(folder + "NETWORK.ixi", {"[NETWORK]=" + folder + "../share/Tamv.tvd",
+                                                               "[BUHIN_PATH]=" + folder});
+        }
+        platform::writeLinesCp932(folder + "PRINT.ixi", kLayoutSettings);
+        platform::writeLinesCp932(folder + "SET2.ixi", {"[SG_FONT_SIZE]=12", "[SG1_2_WIDTH]=300"});
+        platform::writeLinesCp932(folder + "CNT.ixi", {"[CNT]=4"});
+        QHash<QString, int> opens;
+        platform::setFileFaultHook([&opens](platform::FileOp op) {
+            if (op == platform::FileOp::Open) ++opens[platform::faultName()];
+            return 0;
+        });
+        const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
+        ScriptedDialogs dialogs;
+        platform::DialogScript::answerByText(
+            [](const platform::DialogRequest&) { return std::optional<int>(6); });
+        mainwindow::TMIRUSOKA w;
+        w.FormActivate();
+        ASSERT_FALSE(w.KIDOU_ERR);
+        EXPECT_EQ(w.DB_PATH, onShare ? folder + "../share/Tamv.tvd" : folder + "Tamv.tvd");
+        EXPECT_EQ(opens.value("PRINT.ixi"), 1 + kOwnNumberPrefixReads);
+        EXPECT_EQ(opens.value("SET2.ixi"), 1);
+        EXPECT_EQ(opens.value("CNT.ixi"), 1);
+        EXPECT_EQ(opens.value("NETWORK.ixi"), onShare ? 1 : 0);
+        EXPECT_EQ(w.RUN_COUNTER, 4);
+        EXPECT_EQ(w.SG1->colWidth(2), 300);
+        EXPECT_EQ(w.gridFontSize, 12);
+    }
 }
 
 TEST(StartupSettings, FontSizeOutsideRangeKeepsDesign) {

@@ -562,9 +562,7 @@ TEST(SlipWindowNewNumber, StoredSlipIsSavedAgainUnderANewNumber) {
 
 TEST(SlipWindowFlags, Accessors) {
     StartedWindow w;
-    EXPECT_TRUE(w->SINKI_FLG);
-    w->CALL_SINKI();
-    EXPECT_FALSE(w->SINKI_FLG);
+    w->SINKI_FLG = false;
     EXPECT_TRUE(w->SET_SINKI_FLG());
     EXPECT_TRUE(w->SINKI_FLG);
     EXPECT_FALSE(w->CALL_EDIT());

@@ -1,6 +1,7 @@
 // The main window's settings and list files written by one run and read
 // by the next.
 #include "controls/string_grid.h"
+#include "platform/file_faults.h"
 #include "platform/text_file.h"
 #include "test_support.h"
 #include "window_fixture.h"
@@ -9,6 +10,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <cerrno>
 
 using testing_support::ScriptedDialogs;
 
@@ -81,6 +84,34 @@ TEST(WindowSettings, TypedHonorificIsNoSelection) {
     EXPECT_FALSE(QFile::exists(folder + "CNT.ixi"));
     mainwindow::TMIRUSOKA w;
     EXPECT_EQ(w.KEISYOU->currentIndex(), -1);
+}
+
+// The run counter read at the start's update check is what the close
+// writes back one higher: where that read failed, the file keeps its count
+// (and the close says so), whatever a later read of it answers.
+TEST(WindowSettings, ACounterWhoseReadFailedIsNotWrittenOver) {
+    for (const int error : {EIO, EACCES, ESTALE}) {
+        SCOPED_TRACE(error);
+        testing_support::TempFolder home;
+        const QString folder = window_fixture::settingsFolderWithDatabase(home);
+        platform::writeLinesCp932(folder + "CNT.ixi", {"[CNT]=7"});
+        ScriptedDialogs dialogs;
+        mainwindow::TMIRUSOKA w;
+        {
+            platform::setFileFaultHook([error](platform::FileOp op) {
+                return op == platform::FileOp::Open && platform::faultName() == "CNT.ixi" ? error : 0;
+            });
+            const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
+            w.FormActivate();
+        }
+        EXPECT_EQ(w.RUN_COUNTER, -1);
+        // Read well since: the door's own mark of the failure is gone.
+        ASSERT_TRUE(platform::readSettingsBytes(folder + "CNT.ixi").found());
+        const platform::LinesWrite written = w.COUNTER_KAKIDASI();
+        EXPECT_EQ(written.status, platform::LinesWrite::Status::Unread);
+        EXPECT_EQ(written.readCause, platform::errnoWords(error));
+        EXPECT_EQ(testing_support::readBytes(folder + "CNT.ixi"), QByteArray("[CNT]=7\r\n"));
+    }
 }
 
 } // namespace

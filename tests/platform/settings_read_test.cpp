@@ -27,7 +27,11 @@ TEST(SettingsRead, OneReadGivesEveryKeyAndKnowsWhetherItWasRead) {
         writeBytes(path, "[OLD_NUM]=1\r\n[WIDTH]=640\r\n");
 
         const SettingsRead good = SettingsRead::of(path);
-        platform::setFileFaultHook([&](platform::FileOp op) { return op == platform::FileOp::Read ? error : 0; });
+        // The open fails once, as a share's does: a broken-off read is
+        // tried again by the door, an open is not.
+        int failures = 1;
+        platform::setFileFaultHook(
+            [&](platform::FileOp op) { return op == platform::FileOp::Open && failures-- > 0 ? error : 0; });
         const SettingsRead bad = SettingsRead::of(path);
         platform::setFileFaultHook({});
 

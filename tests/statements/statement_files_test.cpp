@@ -1,16 +1,23 @@
 // The statement window's files without the window: "KVO.SET" and
 // "KVO2.SET" written and read back, garbage in them, the own number file
 // and the lines of "meisai.tsv".
+#include "gate_held_elsewhere.h"
 #include "platform/file_faults.h"
+#include "platform/file_lock.h"
 #include "platform/look.h"
 #include "platform/text_codec.h"
 #include "platform/text_file.h"
 #include "statements/statement_files.h"
 #include "test_support.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
+#include <QSysInfo>
+#include <atomic>
 #include <cerrno>
+#include <thread>
 
 using namespace statements;
 using testing_support::ScriptedDialogs;
@@ -237,6 +244,57 @@ TEST(StatementNumber, AGateThatCannotBeHadTakesNoNumber) {
               QStringList{"[ " + dir.path() + " ] をロックできませんでした。\r\n" +
                           platform::errnoWords(ENOLCK) + "\r\n\r\n『 請求番号 』を更新できませんでした。"});
     EXPECT_EQ(takeStatementNumber(dir.path(), QString()), std::optional<QString>("206"));
+}
+
+// Another copy holds the gate (stopped in its write of the number, say):
+// the number is waited for a bounded time with the wait cursor, then the
+// person is told what was waited for, who holds it and what to do, and no
+// number is taken. A short hold is waited out and the number comes.
+TEST(StatementNumber, AGateHeldElsewhereIsWaitedForABoundedTime) {
+    platform::setGateWaitMs(400);
+    const auto unbound = qScopeGuard([] { platform::setGateWaitMs(0); });
+    const struct {
+        int holdMs;
+        bool taken;
+    } cases[] = {{5000, false}, {150, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.holdMs);
+        TempFolder dir;
+        const QString file = statementNumberFile(dir.path());
+        testing_support::writeBytes(file, "205\r\n");
+        ScriptedDialogs dialogs(c.taken ? QList<int>{} : QList<int>{6});
+        testing_support::GateHeldElsewhere holder(dir.path(), c.holdMs);
+        ASSERT_TRUE(holder.held());
+        std::atomic<bool> waiting{true};
+        std::atomic<bool> cursorShown{false};
+        std::thread watcher([&] {
+            while (waiting)
+                if (QApplication::overrideCursor() != nullptr) cursorShown = true;
+        });
+        QElapsedTimer waited;
+        waited.start();
+        const std::optional<QString> taken = takeStatementNumber(dir.path(), QString());
+        const qint64 ms = waited.elapsed();
+        waiting = false;
+        watcher.join();
+        EXPECT_TRUE(cursorShown);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        if (c.taken) {
+            EXPECT_EQ(taken, std::optional<QString>("206"));
+            EXPECT_EQ(testing_support::readBytes(file), "206\r\n");
+            EXPECT_GE(ms, 100);
+            EXPECT_TRUE(dialogs.messages().isEmpty());
+            continue;
+        }
+        EXPECT_FALSE(taken);
+        EXPECT_GE(ms, 400);
+        EXPECT_LT(ms, 3000);
+        EXPECT_EQ(testing_support::readBytes(file), "205\r\n");
+        EXPECT_EQ(dialogs.messages(),
+                  QStringList{testing_support::gateTimedOutLine(dir.path(), holder.process(),
+                                                                QSysInfo::machineHostName()) +
+                              "\r\n\r\n『 請求番号 』を更新できませんでした。"});
+    }
 }
 
 TEST(ExportLines, CodeNameThenEveryGridRowWithTwelveCells) {

@@ -28,6 +28,14 @@ TEST(ArchiveMembers, EachNameHasOneRole) {
         {"net_Tamv.tvd-WAL", "Tamv.tvd", MemberRole::Dropped, "net_Tamv.tvd-WAL", false},
         {"USED_TIME.ixi", "", MemberRole::Dropped, "USED_TIME.ixi", false},
         {"__BUSY__", "", MemberRole::Dropped, "__BUSY__", false},
+        {"__busy__", "", MemberRole::Dropped, "__busy__", false},
+        {"__USED__", "", MemberRole::Dropped, "__USED__", false},
+        {"__BHN_BUSY__1_1", "", MemberRole::Dropped, "__BHN_BUSY__1_1", false},
+        {"TAMV.TVD-JOURNAL", "", MemberRole::Dropped, "TAMV.TVD-JOURNAL", false},
+        {"notes-journal", "", MemberRole::Dropped, "notes-journal", false},
+        // The folder door's temporaries, which the next start sweeps away.
+        {".~mirusoka-write-Ab12Cd", "", MemberRole::Dropped, ".~mirusoka-write-Ab12Cd", false},
+        {".~MIRUSOKA-WRITE-x.ixi", "", MemberRole::Dropped, ".~MIRUSOKA-WRITE-x.ixi", false},
         {".restore-AbCdEf", "", MemberRole::Reserved, ".restore-AbCdEf", false},
         {".mirusoka-restore-settled", "", MemberRole::Reserved, ".mirusoka-restore-settled", false},
         // The restore's own names as a folder that ignores case or width
@@ -60,6 +68,27 @@ TEST(ArchiveMembers, EachNameHasOneRole) {
         EXPECT_EQ(m.name, QString::fromUtf8(c.name));
         EXPECT_EQ(m.target, QString::fromUtf8(c.target));
         EXPECT_EQ(m.isDatabase, c.isDatabase);
+    }
+}
+
+// Each member a restore leaves out is named with why; any other with
+// nothing.
+TEST(ArchiveMembers, EachMemberLeftOutIsNamedWithWhy) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Tamv.tvd-journal", "Tamv.tvd-journal（データベースの作業中のファイル）"},
+        {"net_Tamv.tvd-wal", "net_Tamv.tvd-wal（データベースの作業中のファイル）"},
+        {"USED_TIME.ixi", "USED_TIME.ixi（使用中の登録やロックのファイル）"},
+        {"__used__.run", "__used__.run（使用中の登録やロックのファイル）"},
+        {"__BMON_BUSY__0", "__BMON_BUSY__0（使用中の登録やロックのファイル）"},
+        {".~mirusoka-write-Ab12Cd", ".~mirusoka-write-Ab12Cd（書き込み途中のファイル）"},
+        {"SET2.ixi", ""},
+        {".restore-journal", ""},
+    };
+    for (const auto& [name, line] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(store::droppedMemberLine(QString::fromUtf8(name)), QString::fromUtf8(line));
+        EXPECT_EQ(store::classifyMember(QString::fromUtf8(name), QString()).role == MemberRole::Dropped,
+                  *line != '\0');
     }
 }
 
@@ -118,6 +147,11 @@ QString lookAlike(const QString& a, const QString& b) {
     return "ファイル名 [ " + a + " ] と [ " + b + " ] は見分けのつかない名前です。";
 }
 
+// The reason a name the restore keeps for itself is refused.
+QString reserved(const QString& name) {
+    return "ファイル名 [ " + name + " ] はこのプログラムがリストアのために使う名前のため、使えません。";
+}
+
 // A name that reads as one the program uses once compatibility forms are
 // made plain, case is folded and trailing dots and spaces are left off is
 // refused, as is a member larger than its kind may be; the one rule serves
@@ -160,20 +194,15 @@ TEST(ArchiveMembers, LookAlikesAndOversizedMembersAreRefused) {
          {twins("TAMV.TVD", "Tamv.tvd")}},
         {"a name CP932 cannot hold", {{"😀.ixi", 10}}, "", {"ファイル名 [ 😀.ixi ] は使えません。"}},
         {"a name that climbs", {{"a..ixi", 10}}, "", {"ファイル名 [ a..ixi ] は使えません。"}},
-        {"the restore's own name",
-         {{".restore-x.ixi", 10}},
-         "",
-         {"ファイル名 [ .restore-x.ixi ] は使えません。"}},
+        {"the restore's own name", {{".restore-x.ixi", 10}}, "", {reserved(".restore-x.ixi")}},
         {"the start's record of a settled restore",
          {{".mirusoka-restore-settled", 10}},
          "",
-         {"ファイル名 [ .mirusoka-restore-settled ] は使えません。"}},
+         {reserved(".mirusoka-restore-settled")}},
         {"the restore's own names in another case, the journal's among them",
          {{".restore-journal", 10}, {".Mirusoka-Restore-Settled", 10}, {".Restore-x.ixi", 10}},
          "",
-         {"ファイル名 [ .restore-journal ] は使えません。",
-          "ファイル名 [ .Mirusoka-Restore-Settled ] は使えません。",
-          "ファイル名 [ .Restore-x.ixi ] は使えません。"}},
+         {reserved(".restore-journal"), reserved(".Mirusoka-Restore-Settled"), reserved(".Restore-x.ixi")}},
         {"a settings file of 1.5 GB",
          {{"Tamv.tvd", 10}, {"bomb.ixi", 1536 * mb}},
          "",

@@ -269,6 +269,40 @@ INSTANTIATE_TEST_SUITE_P(Archives, CraftedArchive, ::testing::ValuesIn(kCrafted)
                              return testing_support::testNameOf(info.param.name);
                          });
 
+// A whole archive holding a member whose name the restore does not take
+// is refused naming that member and why, never called damaged; what
+// damage is stays damage.
+TEST(BackupArchive, AWholeArchiveIsNeverCalledDamaged) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        QString said; // what the refusal begins with
+    };
+    const QString longName = QString(260, QChar('a'));
+    const QString refused = "バックアップファイルをリストアできません。\r\n\r\nファイル名 [ ";
+    const Case cases[] = {
+        {"a name of 260 bytes", int32(2) + goodFirst() + member(longName.toLatin1(), "x"),
+         refused + longName + " ] は長すぎます。"},
+        {"the restore's journal", int32(2) + goodFirst() + member(".restore-journal", "x"),
+         refused + ".restore-journal ] はこのプログラムがリストアのために使う名前のため、使えません。"},
+        {"a name that climbs", int32(2) + goodFirst() + member("../evil.ixi", "x"),
+         refused + "../evil.ixi ] は使えません。"},
+        {"a name length no file name has", int32(2) + goodFirst() + int32(5000) + QByteArray(5000, 'a'),
+         "バックアップファイルが壊れています。\r\n\r\nファイル名が不正です。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder parent;
+        writeBytes(parent.file("a.Tamvbak"), c.bytes);
+        try {
+            store::archiveMembers(parent.file("a.Tamvbak"), parent.file("target"));
+            ADD_FAILURE() << "accepted";
+        } catch (const store::ArchiveError& e) {
+            EXPECT_EQ(e.message(), c.said);
+        }
+    }
+}
+
 // A later member whose name is a folder of the target: refused before any
 // file was replaced.
 TEST(BackupArchive, MemberNamedLikeAFolderReplacesNothing) {

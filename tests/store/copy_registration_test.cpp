@@ -10,6 +10,7 @@
 #include "platform/single_instance.h"
 #include "test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -610,6 +611,69 @@ TEST_F(UsedLock, WorkUnderTheLockRunsBesideOtherCopiesAndWaitsABoundedTime) {
         0));
     start.join();
     EXPECT_TRUE(joined);
+}
+
+// A look at this copy's own registration fails (the system's error on a
+// status call, at each look in turn): every check that counts the other
+// copies (whether it works alone, whether it is the database's only user,
+// the count at the close) says that look with its cause, or goes on when
+// the look was not needed; none names this copy's own process as another.
+TEST_F(UsedLock, AFailedLookAtItsOwnRegistrationIsSaidAsThatLook) {
+    const store::CopyIdentity self{QSysInfo::machineHostName(), "session-a"};
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    TempFolder share;
+    store::UsedFolderLock lock(dir.path(), fake.clock(), self);
+    ASSERT_EQ(lock.take(), store::UsedLockResult::Taken);
+    ASSERT_TRUE(lock.joinDatabase(share.file("Tamv.tvd")));
+    // This copy's files, where each lies.
+    QStringList own;
+    for (const QString& folder : {dir.file("__USED__.run/"), share.file("__USED__.run/")})
+        for (const QString& name : QDir(folder).entryList(QDir::Files))
+            if (name.startsWith(pid + "_")) own << folder + name;
+    ASSERT_EQ(own.size(), 2);
+    struct Check {
+        const char* name;
+        // Whether it went on, what it named in other.
+        std::function<bool(store::RegisteredCopy*)> run;
+    };
+    const Check checks[] = {
+        {"works_alone", [&](store::RegisteredCopy* other) { return lock.whileAlone([] {}, other); }},
+        {"only_user_of_its_database_here",
+         [&](store::RegisteredCopy* other) { return lock.whileSoleUser(dir.file("Tamv.tvd"), [] {}, other); }},
+        {"only_user_of_its_shared_database",
+         [&](store::RegisteredCopy* other) { return lock.whileSoleUser(share.file("Tamv.tvd"), [] {}, other); }},
+        {"others_at_the_close", [&](store::RegisteredCopy*) { return lock.otherLiveCopies() == 0; }},
+    };
+    const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
+    for (const Check& check : checks)
+        for (int k = 1;; ++k) {
+            SCOPED_TRACE(std::string(check.name) + " look " + std::to_string(k));
+            // The k-th look at one of this copy's own files fails.
+            std::atomic<int> looks{0};
+            QString failedAt;
+            platform::setFileFaultHook([&](platform::FileOp op) {
+                if (op != platform::FileOp::Look) return 0;
+                for (const QString& path : own)
+                    if (path.endsWith("/" + platform::faultName()) && ++looks == k) {
+                        failedAt = path;
+                        return EIO;
+                    }
+                return 0;
+            });
+            store::RegisteredCopy other;
+            const bool wentOn = check.run(&other);
+            platform::setFileFaultHook({});
+            if (failedAt.isEmpty()) {
+                EXPECT_TRUE(wentOn);
+                break;
+            }
+            EXPECT_NE(other.process, pid);
+            EXPECT_TRUE(other.host.isEmpty() && other.process.isEmpty()) << other.process.toStdString();
+            if (wentOn) continue;
+            EXPECT_TRUE(other.lookFailed);
+            EXPECT_EQ(other.unreadable,
+                      "[ " + failedAt + " ] を確認できません。\r\n" + platform::errnoWords(EIO));
+        }
 }
 
 // The stamp cannot be recorded, but this copy registered: the notice says

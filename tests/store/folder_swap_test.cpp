@@ -133,6 +133,12 @@ TEST(SwapRecovery, WhatARestoreDoesNotLeaveStopsTheStartAndChangesNothing) {
          ".restore-abc"},
         {"a foreign name under the prefix", [](Sandbox& s) { QDir().mkpath(s.folder + ".restore-x.old"); },
          ".restore-x.old"},
+        // What a folder that ignores letter case opens as the journal, but
+        // no journal a replace writes.
+        {"the journal's name in another letter case",
+         [](Sandbox& s) { writeBytes(s.folder + ".Restore-Journal", "{}"); }, ".Restore-Journal"},
+        {"a folder of the journal's name in capitals",
+         [](Sandbox& s) { QDir().mkpath(s.folder + ".RESTORE-JOURNAL"); }, ".RESTORE-JOURNAL"},
         {"a journal linked to a file elsewhere",
          [](Sandbox& s) {
              writeBytes(s.outside + "journal", "{}");
@@ -342,11 +348,30 @@ TEST(SwapRecovery, WhatARestoreDoesNotLeaveStopsTheStartAndChangesNothing) {
         Sandbox s;
         c.craft(s);
         const auto before = snapshot(s.root.path());
+        // What stops the settling is what keeps the database shut: the
+        // two ask one rule, so neither passes over what the other sees.
+        const platform::Found<bool> pending = store::swapPending(s.folder);
+        ASSERT_TRUE(pending.found());
+        EXPECT_TRUE(pending.value());
         QString blocking;
         EXPECT_EQ(store::recoverSwap(s.folder, &blocking), store::SwapRecovery::Stuck);
         EXPECT_EQ(blocking, s.folder + c.blocking);
         EXPECT_EQ(snapshot(s.root.path()), before);
     }
+}
+
+// A person's file whose name only begins as a replace's in another letter
+// case is neither settled nor taken for a replace left standing: the two
+// answer alike, and the start goes on.
+TEST(SwapRecovery, APersonsFileNamedLikeARestoresInAnotherCaseIsNoReplace) {
+    Sandbox s;
+    writeBytes(s.folder + ".Restore-Notes.ixi", "メモ");
+    const auto before = snapshot(s.root.path());
+    const platform::Found<bool> pending = store::swapPending(s.folder);
+    ASSERT_TRUE(pending.found());
+    EXPECT_FALSE(pending.value());
+    EXPECT_EQ(store::recoverSwap(s.folder), store::SwapRecovery::Nothing);
+    EXPECT_EQ(snapshot(s.root.path()), before);
 }
 
 // A staging folder a crash left before its journal was written goes entry

@@ -2,6 +2,7 @@
 
 #include "aged_entry.h"
 #include "fake_lock_clock.h"
+#include "gate_held_elsewhere.h"
 #include "lock_notice.h"
 #include "platform/day_number.h"
 #include "platform/dialog_hook.h"
@@ -595,9 +596,10 @@ INSTANTIATE_TEST_SUITE_P(
                        return std::unique_ptr<QProcess>();
                    },
                    false, 344},
-        // Unwritten long past the moment its maker locks and writes it:
-        // its maker ended, whatever runs under its number.
-        HolderCase{"unwritten_mark_here_long_past",
+        // Stamped long past the moment its maker locks and writes it, but
+        // not watched standing so by this taker: the stamp, whatever clock
+        // wrote it, says nothing (AnUnwrittenMarkIsJudgedByWatchingItNotByItsStamp).
+        HolderCase{"unwritten_mark_here_stamped_long_ago",
                    [](const QString& folder) {
                        EXPECT_TRUE(QDir().mkdir(folder + "__BUSY__"));
                        const QString mark = folder + "__BUSY__/1@" + QSysInfo::machineHostName();
@@ -605,7 +607,7 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_TRUE(testing_support::ageEntry(mark, 120));
                        return std::unique_ptr<QProcess>();
                    },
-                   true, 0},
+                   false, 344},
         // A mark of this computer beside what someone put there tells nothing.
         HolderCase{"killed_here_with_a_file_put_beside_its_mark",
                    [](const QString& folder) {
@@ -939,13 +941,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 // What a cut leaves beside a lock under a name of its maker's own goes at
 // the start of that user on that computer once the process named there has
-// ended: the folder itself and the marks in it no one holds, a link as
-// itself. Everything else stays as it is.
+// ended, or once that start has watched it stand unheld and unchanged for
+// a minute on its own steady clock (whatever its time stamp says): the
+// folder itself and the marks in it no one holds, a link as itself.
+// Everything else stays as it is.
+enum class Goes { Never, AtOnce, OnceWatched };
 struct AsideCase {
     const char* name;
     // Puts it into folder; its name there.
     std::function<QString(const QString& folder)> make;
-    bool removed;
+    Goes goes;
 };
 void PrintTo(const AsideCase& c, std::ostream* os) {
     *os << c.name;
@@ -990,15 +995,20 @@ TEST_P(LeftBesideALock, GoesAtItsMakersStartOnceItsProcessHasEnded) {
     };
     const QStringList before = everything();
     ASSERT_FALSE(before.filter(name).isEmpty());
-    store::removeEndedLocks(dir.path());
-    if (c.removed) {
-        QStringList rest;
-        for (const QString& line : before)
-            if (!line.startsWith(name)) rest << line;
-        EXPECT_EQ(everything(), rest);
-    } else {
-        EXPECT_EQ(everything(), before);
-    }
+    QStringList rest;
+    for (const QString& line : before)
+        if (!line.startsWith(name)) rest << line;
+    auto steady = std::chrono::steady_clock::now();
+    store::LockClock watching;
+    watching.steady = [&steady] { return steady; };
+    store::removeEndedLocks(dir.path(), watching);
+    EXPECT_EQ(everything(), c.goes == Goes::AtOnce ? rest : before) << "at the first look";
+    steady += std::chrono::seconds(59);
+    store::removeEndedLocks(dir.path(), watching);
+    EXPECT_EQ(everything(), c.goes == Goes::AtOnce ? rest : before) << "watched for 59 s";
+    steady += std::chrono::seconds(2);
+    store::removeEndedLocks(dir.path(), watching);
+    EXPECT_EQ(everything(), c.goes == Goes::Never ? before : rest) << "watched for 61 s";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1007,22 +1017,22 @@ INSTANTIATE_TEST_SUITE_P(
         AsideCase{
             "taker_cut_before_its_mark",
             [](const QString& f) { return asideFolder(f, "__BUSY__", "new", endedProcess(), here(), false); },
-            true},
+            Goes::AtOnce},
         AsideCase{"taker_cut_before_placing",
                   [](const QString& f) {
                       return asideFolder(f, "__BMON_BUSY__0", "new", endedProcess(), here(), true);
                   },
-                  true},
+                  Goes::AtOnce},
         AsideCase{"holder_cut_releasing",
                   [](const QString& f) {
                       return asideFolder(f, "__BHN_BUSY__1_2", "gone", endedProcess(), here(), true);
                   },
-                  true},
+                  Goes::AtOnce},
         AsideCase{"taker_cut_taking_over_a_lock",
                   [](const QString& f) {
                       return asideFolder(f, "__BUSY__", "stale", endedProcess(), here(), true);
                   },
-                  true},
+                  Goes::AtOnce},
         // Went as the link itself: what it leads to (a mark no one holds,
         // which the folder's sweep would take) stays.
         AsideCase{"taker_cut_taking_over_a_link",
@@ -1035,9 +1045,12 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_TRUE(QFile::link(f + "outside", f + name));
                       return name;
                   },
-                  true},
+                  Goes::AtOnce},
+        // Its maker may be in a step: it stays until watched standing
+        // unheld for longer than a step takes.
         AsideCase{"of_a_process_that_runs",
-                  [](const QString& f) { return asideFolder(f, "__BUSY__", "new", 1, here(), true); }, false},
+                  [](const QString& f) { return asideFolder(f, "__BUSY__", "new", 1, here(), true); },
+                  Goes::OnceWatched},
         // Its number another program's now (after a restart): nothing in it
         // is held, and it has stood for hours.
         AsideCase{"of_a_number_now_another_programs",
@@ -1046,72 +1059,244 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_TRUE(testing_support::ageEntry(f + name, 7200));
                       return name;
                   },
-                  true},
+                  Goes::OnceWatched},
+        // The same with a stamp a clock ahead wrote: how old it looks
+        // decides nothing.
+        AsideCase{"of_a_number_now_another_programs_stamped_ahead",
+                  [](const QString& f) {
+                      const QString name = asideFolder(f, "__BUSY__", "gone", 1, here(), true);
+                      EXPECT_TRUE(testing_support::ageEntry(f + name, -7200));
+                      return name;
+                  },
+                  Goes::OnceWatched},
         AsideCase{"of_this_process",
                   [](const QString& f) {
                       return asideFolder(f, "__BUSY__", "gone", QCoreApplication::applicationPid(), here(),
                                          true);
                   },
-                  false},
+                  Goes::Never},
         AsideCase{"of_another_computer",
                   [](const QString& f) {
                       return asideFolder(f, "__BUSY__", "new", endedProcess(), "another-computer.invalid",
                                          true);
                   },
-                  false},
+                  Goes::Never},
         AsideCase{"of_another_user",
                   [](const QString& f) {
                       const QString name = asideFolder(f, "__BUSY__", "gone", endedProcess(), here(), false);
                       EXPECT_EQ(::lchown(QFile::encodeName(f + name).constData(), 65534, 65534), 0);
                       return name;
                   },
-                  false},
+                  Goes::Never},
         AsideCase{"holding_what_someone_put_there",
                   [](const QString& f) {
                       const QString name = asideFolder(f, "__BUSY__", "gone", endedProcess(), here(), false);
                       writeBytes(f + name + "/note.txt", "kept");
                       return name;
                   },
-                  false},
+                  Goes::Never},
         AsideCase{
             "beside_no_lock_of_ours",
             [](const QString& f) { return asideFolder(f, "notes", "new", endedProcess(), here(), false); },
-            false},
+            Goes::Never},
         AsideCase{"without_its_computer",
                   [](const QString& f) {
                       const QString name = QString("__BUSY__.gone-%1-1765000000000-0").arg(endedProcess());
                       EXPECT_TRUE(QDir().mkdir(f + name));
                       return name;
                   },
-                  false}),
+                  Goes::Never}),
     [](const ::testing::TestParamInfo<AsideCase>& info) { return std::string(info.param.name); });
 
 TEST(LockFolder, TakesEntriesUnlessItIsMissing) {
     TempFolder dir;
     EXPECT_TRUE(store::folderTakesEntries(dir.path()));
     EXPECT_TRUE(QDir(dir.path()).isEmpty()) << "the probe is removed";
-    // What a killed start left: an old empty probe goes; a fresh one (a
-    // start busy with it now), one with something in it, or a link stay.
-    // A leftover named after this very process is no obstacle either.
+    // What a killed start left: an empty probe goes once this start has
+    // watched it stand unchanged for a minute on its own steady clock,
+    // whatever its stamp says (an hour old or an hour ahead); one with
+    // something in it, a link, or one whose stamp moved meanwhile (a start
+    // busy with it) stay. A leftover named after this very process is no
+    // obstacle either.
     const QString pid = QString::number(QCoreApplication::applicationPid());
     const QString oldProbe = dir.file(".write-probe-" + pid + "-0");
-    const QString freshProbe = dir.file(".write-probe-1-2-3");
+    const QString aheadProbe = dir.file(".write-probe-1-2-3");
     const QString fullProbe = dir.file(".write-probe-4-5-6");
+    const QString busyProbe = dir.file(".write-probe-10-11-12");
     TempFolder outside;
-    ASSERT_TRUE(QDir().mkdir(oldProbe));
-    ASSERT_TRUE(QDir().mkdir(freshProbe));
-    ASSERT_TRUE(QDir().mkdir(fullProbe));
+    for (const QString& p : {oldProbe, aheadProbe, fullProbe, busyProbe})
+        ASSERT_TRUE(QDir().mkdir(p));
     writeBytes(fullProbe + "/kept", "x");
     ASSERT_TRUE(QFile::link(outside.path(), dir.file(".write-probe-7-8-9")));
     for (const QString& p : {oldProbe, fullProbe, dir.file(".write-probe-7-8-9")})
-        ASSERT_TRUE(testing_support::ageEntry(p, 120));
-    EXPECT_TRUE(store::folderTakesEntries(dir.path()));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
-              (QStringList{".write-probe-1-2-3", ".write-probe-4-5-6", ".write-probe-7-8-9"}));
+        ASSERT_TRUE(testing_support::ageEntry(p, 3600));
+    ASSERT_TRUE(testing_support::ageEntry(aheadProbe, -3600));
+    ASSERT_TRUE(testing_support::ageEntry(busyProbe, 3600));
+    const auto names = [&] {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    };
+    const QStringList all = names();
+    auto steady = std::chrono::steady_clock::now();
+    store::LockClock watching;
+    watching.steady = [&steady] { return steady; };
+    EXPECT_TRUE(store::folderTakesEntries(dir.path(), nullptr, watching));
+    EXPECT_EQ(names(), all) << "at the first look";
+    steady += std::chrono::seconds(59);
+    EXPECT_TRUE(store::folderTakesEntries(dir.path(), nullptr, watching));
+    EXPECT_EQ(names(), all) << "watched for 59 s";
+    ASSERT_TRUE(testing_support::ageEntry(busyProbe, 10));
+    steady += std::chrono::seconds(2);
+    EXPECT_TRUE(store::folderTakesEntries(dir.path(), nullptr, watching));
+    EXPECT_EQ(names(), (QStringList{".write-probe-10-11-12", ".write-probe-4-5-6", ".write-probe-7-8-9"}));
     EXPECT_TRUE(QFileInfo::exists(fullProbe + "/kept"));
     EXPECT_FALSE(store::folderTakesEntries(dir.file("missing/")));
     writeBytes(dir.file("plain"), "x");
     EXPECT_FALSE(store::folderTakesEntries(dir.file("plain")));
+}
+
+// The gates of a folder (a copy's registration, its work alone, the
+// take-over of a lock whose holder ended) are held by another process,
+// stopped inside its step: each is waited for a bounded time, then said
+// (what was waited for, who holds it, what to do), and what it guards does
+// not go on. A short hold is waited out and it goes on.
+struct GateCase {
+    const char* name;
+    // Does the guarded thing in folder: whether it went on and left its
+    // work there (seen before anything is let go), and what it said of the
+    // gate beside a notice.
+    std::function<bool(const QString& folder, QString* said)> act;
+    // Where it is said: in a notice, else in said.
+    bool notice;
+    // What comes before and after the gate's line there.
+    std::function<QString(const QString& folder)> before;
+    const char* after;
+};
+void PrintTo(const GateCase& c, std::ostream* os) {
+    *os << c.name;
+}
+class AGateHeldElsewhere : public ::testing::TestWithParam<GateCase> {};
+
+TEST_P(AGateHeldElsewhere, IsWaitedForABoundedTimeAndSaid) {
+    const GateCase& c = GetParam();
+    platform::setGateWaitMs(400);
+    const auto unbound = qScopeGuard([] { platform::setGateWaitMs(0); });
+    for (const bool longHold : {true, false}) {
+        SCOPED_TRACE(longHold);
+        TempFolder dir;
+        ScriptedDialogs dialogs(longHold && c.notice ? QList<int>{6} : QList<int>{});
+        testing_support::GateHeldElsewhere holder(dir.path(), longHold ? 5000 : 150);
+        ASSERT_TRUE(holder.held());
+        QElapsedTimer waited;
+        waited.start();
+        QString said;
+        const bool wentOn = c.act(dir.path(), &said);
+        const qint64 ms = waited.elapsed();
+        EXPECT_EQ(wentOn, !longHold);
+        if (!longHold) {
+            EXPECT_GE(ms, 100);
+            EXPECT_TRUE(dialogs.messages().isEmpty());
+            EXPECT_TRUE(said.isEmpty()) << said.toStdString();
+            continue;
+        }
+        EXPECT_GE(ms, 400);
+        EXPECT_LT(ms, 4000);
+        const QString line = c.before(dir.path()) +
+                             testing_support::gateTimedOutLine(dir.path(), holder.process(), here()) +
+                             QString::fromUtf8(c.after);
+        if (c.notice)
+            EXPECT_EQ(dialogs.messages(), QStringList{line});
+        else
+            EXPECT_EQ(said, line);
+    }
+}
+
+QString nothingBefore(const QString&) {
+    return QString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gates, AGateHeldElsewhere,
+    ::testing::Values(
+        GateCase{"a_start_registering",
+                 [](const QString& folder, QString*) {
+                     store::UsedFolderLock lock(folder);
+                     return lock.take() == store::UsedLockResult::Taken &&
+                            !QDir(folder + "__USED__.run").isEmpty() && QFileInfo::exists(folder + "__USED__");
+                 },
+                 true, [](const QString&) { return QString::fromUtf8("ロックチェックエラー\r\n\r\n"); },
+                 "\r\n\r\n終了します。"},
+        GateCase{"a_copy_registering_beside_its_database",
+                 [](const QString& folder, QString* said) {
+                     TempFolder settings;
+                     store::UsedFolderLock lock(settings.path());
+                     EXPECT_EQ(lock.take(), store::UsedLockResult::Taken);
+                     if (lock.joinDatabase(folder + "Tamv.tvd", said))
+                         return !QDir(folder + "__USED__.run").isEmpty();
+                     *said = said->section("\r\n", 1);
+                     EXPECT_FALSE(QFileInfo::exists(folder + "__USED__.run"));
+                     return false;
+                 },
+                 false, nothingBefore, ""},
+        GateCase{"work_alone",
+                 [](const QString& folder, QString* said) {
+                     store::UsedFolderLock lock(folder);
+                     store::RegisteredCopy other;
+                     bool ran = false;
+                     const bool alone = lock.whileAlone([&] { ran = true; }, &other);
+                     *said = other.unreadable;
+                     EXPECT_TRUE(other.process.isEmpty());
+                     return alone && ran;
+                 },
+                 false, nothingBefore, ""},
+        GateCase{"a_lock_whose_holder_ended_taken_over",
+                 [](const QString& folder, QString*) {
+                     const QString mark = QString::number(endedProcess()) + "@" + here();
+                     markedLock(folder + "__BUSY__", mark.section('@', 0, 0).toLongLong(), here());
+                     store::LockDirectory lock(store::busyLock(folder));
+                     const bool taken = store::lockTaken(lock.take());
+                     const bool itsMarkGone = !QFileInfo::exists(folder + "__BUSY__/" + mark);
+                     EXPECT_EQ(itsMarkGone, taken);
+                     lock.release();
+                     return taken;
+                 },
+                 true,
+                 [](const QString& folder) {
+                     return "[ " + folder + "__BUSY__ ] を作成できませんでした。\r\n";
+                 },
+                 ""}),
+    [](const ::testing::TestParamInfo<GateCase>& info) { return std::string(info.param.name); });
+
+// A mark not yet written in a lock of this computer, that no one holds and
+// whose process number runs (another program's after a restart): its
+// holder ended only once this taker has watched it stand so for a minute
+// on its own steady clock. Its time stamp, whatever clock set it, decides
+// nothing.
+TEST(LockDirectory, AnUnwrittenMarkIsJudgedByWatchingItNotByItsStamp) {
+    for (const int age : {7200, 0, -7200}) {
+        SCOPED_TRACE(age);
+        TempFolder dir;
+        store::LockSettings settings = store::busyLock(dir.path());
+        settings.retries = 3;
+        settings.timeOutNotice = false;
+        const QString lock = settings.path;
+        const QString mark = lock + "/" + QString::number(::getppid()) + "@" + here();
+        ASSERT_TRUE(QDir().mkdir(lock));
+        writeBytes(mark, "");
+        ASSERT_TRUE(testing_support::ageEntry(mark, age));
+        auto steady = std::chrono::steady_clock::now();
+        store::LockClock watching;
+        watching.steady = [&steady] { return steady; };
+        watching.sleepMs = [&steady](int ms) { steady += std::chrono::milliseconds(ms); };
+        store::LockDirectory taker(settings, watching);
+        EXPECT_EQ(taker.take(), store::LockResult::TimedOut);
+        EXPECT_TRUE(QFileInfo::exists(mark));
+        steady += std::chrono::seconds(30);
+        EXPECT_EQ(taker.take(), store::LockResult::TimedOut);
+        steady += std::chrono::seconds(31);
+        EXPECT_EQ(taker.take(), store::LockResult::Adopted);
+        EXPECT_FALSE(QFileInfo::exists(mark));
+        taker.release();
+    }
 }
 
 TEST(LockDirectory, RealStampHasTwoSecondResolution) {

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -150,7 +151,7 @@ TEST_P(AHoldersThread, KeepsTheLockWhateverItDoes) {
     });
     while (!taken && !done)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    // Past the moment a holder whose thread shows no work used to give up.
+    // Past the lock's limit, while the holder's thread shows no work.
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     store::LockDirectory taker(settings);
     EXPECT_EQ(taker.take(), store::LockResult::TimedOut);
@@ -237,6 +238,64 @@ TEST(LockKeeping, ASaveWhoseLockCannotBeRenewedDoesNotCommit) {
                                                      "保存しませんでした。")});
     EXPECT_EQ(rowsOf(db), 0);
     EXPECT_FALSE(QFileInfo::exists(dir.file("__BUSY__")));
+}
+
+// The renewal before the commit stalls on the share (its calls return
+// late): it counts from when it began, so one that took longer than the
+// holder trusts its lock renews nothing, and the lock counts as lost (a
+// taker may have watched the stamp stand still meanwhile): the save does
+// not commit, says why, and touches nothing of the lock. A shorter stall
+// is a renewal, and the save commits.
+TEST(LockKeeping, ARenewalCountsFromWhenItBegan) {
+    const int trustMs = store::LockDirectory(store::busyLock("/db/")).trustMs();
+    for (const int stallMs : {trustMs - 500, trustMs + 100}) {
+        SCOPED_TRACE(stallMs);
+        const bool kept = stallMs < trustMs;
+        ScriptedDialogs dialogs;
+        TempFolder dir;
+        store::SqliteDatabase db(dir.file("Tamv.tvd"));
+        db.execSQL("CREATE TABLE t(x)");
+        // The steady clock moves on by the stall inside the renewal's call.
+        std::atomic<qint64> stalledMs{0};
+        std::atomic<bool> stall{false};
+        store::LockClock stalling;
+        stalling.steady = [&] {
+            return std::chrono::steady_clock::now() + std::chrono::milliseconds(stalledMs.load());
+        };
+        stalling.renewStamps = [&](int lockFd, int markFd) {
+            if (stall.exchange(false)) stalledMs += stallMs;
+            if (::futimens(lockFd, nullptr) != 0) return errno;
+            if (markFd >= 0 && ::futimens(markFd, nullptr) != 0) return errno;
+            return 0;
+        };
+        QStringList pending;
+        const store::TransactionResult r = store::runLockedTransaction(
+            &db, dir.path(),
+            [&](store::Transaction& tx) {
+                tx.exec("INSERT INTO t VALUES(1)");
+                stall = true;
+            },
+            pending, QString(), stalling);
+        EXPECT_FALSE(stall) << "the check before the commit renewed";
+        if (kept) {
+            EXPECT_EQ(r, store::TransactionResult::Committed);
+            EXPECT_TRUE(pending.isEmpty());
+            EXPECT_EQ(rowsOf(db), 1);
+            EXPECT_FALSE(QFileInfo::exists(dir.file("__BUSY__")));
+            continue;
+        }
+        EXPECT_EQ(r, store::TransactionResult::Failed);
+        ASSERT_EQ(pending.size(), 1);
+        EXPECT_TRUE(pending.first().startsWith("[ " + dir.file("__BUSY__") + " ] の時刻の更新に [ "))
+            << pending.first().toStdString();
+        EXPECT_TRUE(pending.first().endsWith(
+            " ] ミリ秒かかりました。\r\n他のプログラムに引き継がれたおそれがあるため、"
+            "ロックを失ったものとします。\r\n\r\n保存しませんでした。"))
+            << pending.first().toStdString();
+        EXPECT_EQ(rowsOf(db), 0);
+        // Lost, not released: what stands there may be another's now.
+        EXPECT_TRUE(QFileInfo(dir.file("__BUSY__")).isDir());
+    }
 }
 
 struct MakeFailureCase {

@@ -16,6 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <functional>
 #include <gtest/gtest.h>
@@ -354,44 +357,286 @@ TEST(ShareSettle, ARecordOfASettlingCutOffNeverSpeaksForTheNext) {
     }
 }
 
-// A record of another settling (another journal's id) in the folder while
-// a start settles this restore: what the start tells is this settling's
-// own word or nothing, never the other's, which is forgotten unheard. With
-// no restore to settle, an earlier start's record is told.
+// A record in the folder while a start settles: what the start tells is
+// this settling's own word or nothing. A record of another settling
+// (another journal's id) is forgotten unheard, and so is one beside a
+// restore cut before its journal was in place, whose staging folder is
+// another's; a record already told is never told again. With no restore
+// to settle, or where the start clears the staging folder of the very
+// replace the record speaks for (its start cut off before the folder
+// went), the record an earlier start left untold is told.
 TEST(ShareSettle, TheStartTellsOnlyTheRecordOfWhatItSettled) {
+    enum class Before { Cut, CutBeforeTheCopy, OnlyStaged, Nothing };
     struct Case {
         const char* what;
-        std::optional<Cut> cut; // nothing: no restore to settle
+        Before before;
+        const char* staging; // the record's staging folder
+        bool toldAlready;
         store::SwapRecovery result;
         bool told, undone;
     };
-    const QByteArray other = R"({"id":"0123456789abcdef0123456789abcdef","database":"/elsewhere/Tamv.tvd",)"
-                             R"("undone":true,"kept":["/elsewhere/BUHIN1_1.LST"],"removed":[]})";
     for (const Case& c :
-         {Case{"finished, nothing to tell", Cut::InsideTheCopy, store::SwapRecovery::Finished, false, false},
-          Case{"undone", Cut::BeforeTheCopy, store::SwapRecovery::RolledBack, true, true},
-          Case{"an earlier start's record", std::nullopt, store::SwapRecovery::Nothing, true, true}}) {
+         {Case{"finished, nothing to tell", Before::Cut, "", false, store::SwapRecovery::Finished, false,
+               false},
+          Case{"undone", Before::CutBeforeTheCopy, "", false, store::SwapRecovery::RolledBack, true, true},
+          Case{"an earlier start's record", Before::Nothing, "", false, store::SwapRecovery::Nothing, true,
+               true},
+          Case{"an earlier start's record, told already", Before::Nothing, "", true,
+               store::SwapRecovery::Nothing, false, false},
+          Case{"a restore cut before its journal, beside another's record", Before::OnlyStaged,
+               ".restore-0ther", false, store::SwapRecovery::Nothing, false, false},
+          Case{"a restore cut before its journal, beside a record without a staging folder",
+               Before::OnlyStaged, "", false, store::SwapRecovery::Nothing, false, false},
+          Case{"the staging folder of the record's own replace", Before::OnlyStaged, ".restore-t35t", false,
+               store::SwapRecovery::Nothing, true, true}}) {
         SCOPED_TRACE(c.what);
         ShareRestore r;
-        if (c.cut) {
-            ASSERT_TRUE(r.cutAt(*c.cut));
-        } else {
+        if (c.before == Before::Cut) {
+            ASSERT_TRUE(r.cutAt(Cut::InsideTheCopy));
+        } else if (c.before == Before::CutBeforeTheCopy) {
+            ASSERT_TRUE(r.cutAt(Cut::BeforeTheCopy));
+        } else if (c.before == Before::Nothing) {
             ASSERT_TRUE(QDir(r.stage).removeRecursively());
         }
-        writeBytes(r.folder + store::kSettledRecordName, other);
-        QString settled;
+        writeBytes(
+            r.folder + store::kSettledRecordName,
+            QByteArray(R"({"id":"0123456789abcdef0123456789abcdef","database":"/elsewhere/Tamv.tvd",)") +
+                R"("undone":true,"kept":["/elsewhere/BUHIN1_1.LST"],"removed":[],"staging":")" + c.staging +
+                R"(","told":)" + (c.toldAlready ? "true" : "false") + "}");
+        store::SwapSettled settled;
         EXPECT_EQ(store::recoverSwap(r.folder, nullptr, nullptr, {}, &settled), c.result);
-        EXPECT_EQ(settled.isEmpty(), !c.cut);
-        const std::optional<store::SettledRestore> told = store::takeSettledRestore(r.folder, settled);
+        const bool cut = c.before == Before::Cut || c.before == Before::CutBeforeTheCopy;
+        EXPECT_EQ(settled.journalId.isEmpty(), !cut);
+        EXPECT_EQ(settled.leftovers,
+                  c.before == Before::OnlyStaged ? QStringList{".restore-t35t"} : QStringList());
+        QString unforgotten;
+        const std::optional<store::SettledRestore> told =
+            store::takeSettledRestore(r.folder, settled, &unforgotten);
         EXPECT_EQ(told.has_value(), c.told);
         if (told) {
             EXPECT_EQ(told->undone, c.undone);
-            EXPECT_EQ(told->database, c.cut ? r.shared : "/elsewhere/Tamv.tvd");
-            EXPECT_EQ(told->keptLists, c.cut ? QStringList() : QStringList{"/elsewhere/BUHIN1_1.LST"});
+            EXPECT_EQ(told->database, cut ? r.shared : "/elsewhere/Tamv.tvd");
+            EXPECT_EQ(told->keptLists, cut ? QStringList() : QStringList{"/elsewhere/BUHIN1_1.LST"});
         }
+        EXPECT_EQ(unforgotten, QString());
         EXPECT_FALSE(r.recordLeft());
-        EXPECT_EQ(r.files(), c.cut == Cut::InsideTheCopy ? kNewFiles : kOldFiles);
+        EXPECT_FALSE(r.swapLeft());
+        EXPECT_EQ(r.files(), c.before == Before::Cut ? kNewFiles : kOldFiles);
     }
+}
+
+// Fails every door operation of the kinds given with error while it lives.
+struct FailingOps {
+    FailingOps(std::initializer_list<platform::FileOp> ops, int error) {
+        const QList<platform::FileOp> failing(ops);
+        platform::setFileFaultHook(
+            [failing, error](platform::FileOp op) { return failing.contains(op) ? error : 0; });
+    }
+    ~FailingOps() { platform::setFileFaultHook({}); }
+    FailingOps(const FailingOps&) = delete;
+    FailingOps& operator=(const FailingOps&) = delete;
+};
+
+// A record whose removal fails is told once: marked as told where it
+// cannot go, and never told again, however later starts fare with it.
+// Where it can be neither removed nor marked, nothing of it is told, the
+// failure is said, and a later start that can remove it tells it once.
+TEST(ShareSettle, ARecordIsToldOnceWhateverItsRemovalDoes) {
+    struct Case {
+        const char* what;
+        std::initializer_list<platform::FileOp> failing;
+        bool toldFirst;
+    };
+    for (const Case& c : {Case{"its removal fails", {platform::FileOp::Remove}, true},
+                          Case{"it can be neither removed nor written",
+                               {platform::FileOp::Remove, platform::FileOp::Create, platform::FileOp::Rename},
+                               false}}) {
+        SCOPED_TRACE(c.what);
+        ShareRestore r;
+        ASSERT_TRUE(r.cutAt(Cut::BeforeTheCopy));
+        store::SwapSettled settled;
+        ASSERT_EQ(store::recoverSwap(r.folder, nullptr, nullptr, {}, &settled),
+                  store::SwapRecovery::RolledBack);
+        int told = 0;
+        QString unforgotten;
+        {
+            const FailingOps failing(c.failing, EIO);
+            told += int(store::takeSettledRestore(r.folder, settled, &unforgotten).has_value());
+        }
+        EXPECT_EQ(told, c.toldFirst ? 1 : 0);
+        EXPECT_EQ(unforgotten, c.toldFirst ? QString() : platform::errnoWords(EIO, true));
+        EXPECT_TRUE(r.recordLeft());
+        // Later starts, each with nothing of their own to settle.
+        for (int start = 0; start < 3; ++start) {
+            store::SwapSettled nothing;
+            ASSERT_EQ(store::recoverSwap(r.folder, nullptr, nullptr, {}, &nothing),
+                      store::SwapRecovery::Nothing);
+            QString later;
+            const std::optional<store::SettledRestore> again =
+                store::takeSettledRestore(r.folder, nothing, &later);
+            if (again) {
+                EXPECT_TRUE(again->undone);
+                EXPECT_EQ(again->database, r.shared);
+            }
+            told += int(again.has_value());
+            EXPECT_EQ(later, QString());
+        }
+        EXPECT_EQ(told, 1);
+        EXPECT_FALSE(r.recordLeft());
+        EXPECT_EQ(r.files(), kOldFiles);
+    }
+}
+
+// The settling's record cannot be written (a full disk, a folder at its
+// name) or an earlier record of the same journal cannot be removed: the
+// start stops naming the record and why, says nothing is wrong with the
+// files, and changes nothing; the next start, the cause gone, settles and
+// tells.
+TEST(ShareSettle, ARecordThatCannotBeWrittenOrRemovedIsNamedAndChangesNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(const ShareRestore&)> before;
+        std::initializer_list<platform::FileOp> failing;
+        int error;
+        bool removal;
+    };
+    const QString journalIdField = "\"id\":\"";
+    for (const Case& c :
+         {Case{"a full disk", {}, {platform::FileOp::Create}, ENOSPC, false},
+          Case{
+              "a folder at its name",
+              [](const ShareRestore& r) { ASSERT_TRUE(QDir().mkpath(r.folder + store::kSettledRecordName)); },
+              {},
+              EISDIR,
+              false},
+          Case{"an earlier record of the journal that cannot be removed",
+               [&](const ShareRestore& r) {
+                   const QByteArray journal = readBytes(store::swapJournalPath(r.folder));
+                   const qsizetype at = journal.indexOf(journalIdField.toUtf8()) + journalIdField.size();
+                   const QByteArray id = journal.mid(at, journal.indexOf('"', at) - at);
+                   writeBytes(r.folder + store::kSettledRecordName,
+                              R"({"id":")" + id +
+                                  R"(","database":"/x","undone":false,"kept":[],"removed":[]})");
+               },
+               {platform::FileOp::Remove},
+               EIO,
+               true}}) {
+        SCOPED_TRACE(c.what);
+        ShareRestore r;
+        ASSERT_TRUE(r.cutAt(Cut::BeforeTheCopy));
+        if (c.before) c.before(r);
+        const QMap<QString, QByteArray> files = r.files();
+        const QByteArray journal = readBytes(store::swapJournalPath(r.folder));
+        store::SwapShareStop stop;
+        QString blocking;
+        {
+            const FailingOps failing(c.failing, c.error);
+            EXPECT_EQ(store::recoverSwap(r.folder, &blocking, &stop), store::SwapRecovery::Stuck);
+        }
+        EXPECT_EQ(stop.record, r.folder + store::kSettledRecordName);
+        EXPECT_EQ(blocking, stop.record);
+        EXPECT_EQ(stop.recordRemoval, c.removal);
+        EXPECT_EQ(stop.recordCause, platform::errnoWords(c.error, true));
+        EXPECT_EQ(r.files(), files);
+        EXPECT_EQ(readBytes(store::swapJournalPath(r.folder)), journal);
+        EXPECT_EQ(slipsIn(r.shared), kOldShared);
+        QDir(r.folder + store::kSettledRecordName).removeRecursively();
+        store::SwapSettled settled;
+        EXPECT_EQ(store::recoverSwap(r.folder, nullptr, nullptr, {}, &settled),
+                  store::SwapRecovery::RolledBack);
+        const std::optional<store::SettledRestore> told = store::takeSettledRestore(r.folder, settled);
+        ASSERT_TRUE(told.has_value());
+        EXPECT_TRUE(told->undone);
+        EXPECT_EQ(r.files(), kOldFiles);
+    }
+}
+
+// The share's file replaced since the cut; the person answered no, and
+// that start was cut just after its roll back rewrote the journal. The
+// next start asks nothing (a yes could no longer be done): it finishes
+// the roll back, keeps the share as it is, and tells that once.
+TEST(ShareSettle, ARollBackBegunIsFinishedWithoutAQuestion) {
+    ShareRestore r;
+    ASSERT_TRUE(r.cutAt(Cut::BeforeTheCopy));
+    makeDatabase(r.dir.path() + "made.tvd", 2, "新規");
+    ASSERT_TRUE(QFile::remove(r.shared));
+    ASSERT_TRUE(QFile::rename(r.dir.path() + "made.tvd", r.shared));
+    const QByteArray shareNow = readBytes(r.shared);
+    const pid_t child = testing_support::forkBeforePrinting();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The first rename is the journal's, rewritten between the halves
+        // of the roll back; the next operation is not made.
+        bool renamed = false;
+        platform::setFileOpHook([&](platform::FileOp op) {
+            if (renamed) ::_exit(0);
+            renamed = op == platform::FileOp::Rename;
+            return true;
+        });
+        store::recoverSwap(r.folder, nullptr, nullptr, [](const store::SwapShareStop&) { return false; });
+        ::_exit(1);
+    }
+    ASSERT_EQ(testing_support::childExitCode(child, 60000), 0);
+    ASSERT_TRUE(readBytes(store::swapJournalPath(r.folder)).contains("\"back\":true"));
+    int asked = 0;
+    store::SwapShareStop stop;
+    store::SwapSettled settled;
+    QString blocking;
+    EXPECT_EQ(store::recoverSwap(
+                  r.folder, &blocking, &stop,
+                  [&](const store::SwapShareStop&) {
+                      ++asked;
+                      return true;
+                  },
+                  &settled),
+              store::SwapRecovery::RolledBack)
+        << blocking.toStdString();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(r.files(), kOldFiles);
+    EXPECT_EQ(readBytes(r.shared), shareNow);
+    EXPECT_EQ(readBytes(r.list), kOldList);
+    EXPECT_FALSE(r.swapLeft());
+    const std::optional<store::SettledRestore> told = store::takeSettledRestore(r.folder, settled);
+    ASSERT_TRUE(told.has_value());
+    EXPECT_TRUE(told->folderBack);
+    EXPECT_FALSE(told->undone);
+    EXPECT_FALSE(told->shareCopied);
+    EXPECT_EQ(told->database, r.shared);
+}
+
+// The restore's own roll back, begun after the share took the archive's
+// copy (a move of the folder's files failed), cut just after it rewrote
+// the journal: the next start finishes it, the share keeping the copy,
+// and says so, never stopping every start on a forward it cannot make.
+TEST(ShareSettle, TheRestoresOwnRollBackBegunAfterTheShareIsFinished) {
+    ShareRestore r;
+    ASSERT_TRUE(r.cutAt(Cut::AtStep, 2));
+    ASSERT_EQ(slipsIn(r.shared), kNewShared);
+    // As the roll back rewrites it between its halves: the new files out.
+    QJsonObject journal = QJsonDocument::fromJson(readBytes(store::swapJournalPath(r.folder))).object();
+    ASSERT_EQ(journal.value("share").toObject().value("state").toString(), "copied");
+    journal.insert("movedIn", QJsonArray());
+    journal.insert("back", true);
+    writeBytes(store::swapJournalPath(r.folder), QJsonDocument(journal).toJson(QJsonDocument::Compact));
+    store::SwapSettled settled;
+    QString blocking;
+    EXPECT_EQ(store::recoverSwap(
+                  r.folder, &blocking, nullptr,
+                  [](const store::SwapShareStop&) -> bool {
+                      ADD_FAILURE() << "asked";
+                      return false;
+                  },
+                  &settled),
+              store::SwapRecovery::RolledBack)
+        << blocking.toStdString();
+    EXPECT_EQ(r.files(), kOldFiles);
+    EXPECT_EQ(slipsIn(r.shared), kNewShared);
+    EXPECT_FALSE(r.swapLeft());
+    const std::optional<store::SettledRestore> told = store::takeSettledRestore(r.folder, settled);
+    ASSERT_TRUE(told.has_value());
+    EXPECT_TRUE(told->folderBack);
+    EXPECT_TRUE(told->shareCopied);
+    EXPECT_FALSE(told->shareUnknown);
 }
 
 // A settings file saved anew (a new file under its name) between the cut
@@ -428,24 +673,61 @@ TEST(ShareSettle, ASettingsFileSavedAnewSinceTheCutNeverStopsTheStart) {
     }
 }
 
+// A share whose file was replaced since the cut, beside a staged file that
+// has gained a second name and so cannot be moved in: no question whose
+// yes cannot be done. The folder goes back, the share stays as it is, and
+// the start tells that once, saying the share could not tell.
+TEST(ShareSettle, NoQuestionIsAskedWhoseYesCannotBeDone) {
+    ShareRestore r;
+    ASSERT_TRUE(r.cutAt(Cut::BeforeTheCopy));
+    makeDatabase(r.dir.path() + "made.tvd", 2, "新規");
+    ASSERT_TRUE(QFile::remove(r.shared));
+    ASSERT_TRUE(QFile::rename(r.dir.path() + "made.tvd", r.shared));
+    const QByteArray shareNow = readBytes(r.shared);
+    ASSERT_EQ(::link(QFile::encodeName(r.stage + "new/SET2.ixi").constData(),
+                     QFile::encodeName(r.dir.path() + "second").constData()),
+              0);
+    int asked = 0;
+    store::SwapSettled settled;
+    EXPECT_EQ(store::recoverSwap(
+                  r.folder, nullptr, nullptr,
+                  [&](const store::SwapShareStop&) {
+                      ++asked;
+                      return true;
+                  },
+                  &settled),
+              store::SwapRecovery::RolledBack);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(r.files(), kOldFiles);
+    EXPECT_EQ(readBytes(r.shared), shareNow);
+    EXPECT_EQ(readBytes(r.list), kOldList);
+    EXPECT_FALSE(r.swapLeft());
+    EXPECT_EQ(readBytes(r.dir.path() + "second"), kNewFiles["SET2.ixi"]);
+    const std::optional<store::SettledRestore> told = store::takeSettledRestore(r.folder, settled);
+    ASSERT_TRUE(told.has_value());
+    EXPECT_TRUE(told->folderBack);
+    EXPECT_TRUE(told->shareUnknown);
+    EXPECT_FALSE(told->shareCopied);
+}
+
 // The person chose the archive's side for a share whose file was replaced,
-// and the folder's files could then not be moved in: the share is not
-// said to hold the archive's copy, which nobody knows.
+// and the archive's files could then not come in (the share's list could
+// not be written): the share is not said to hold the archive's copy, which
+// nobody knows.
 TEST(ShareSettle, AChoiceOfTheArchiveThatCannotBeMadeIsNotSaidAsTheShareCopied) {
     ShareRestore r;
     ASSERT_TRUE(r.cutAt(Cut::BeforeTheCopy));
     makeDatabase(r.dir.path() + "made.tvd", 2, "新規");
     ASSERT_TRUE(QFile::remove(r.shared));
     ASSERT_TRUE(QFile::rename(r.dir.path() + "made.tvd", r.shared));
-    // A staged file that has gained a second name cannot be moved in.
-    ASSERT_EQ(::link(QFile::encodeName(r.stage + "new/SET2.ixi").constData(),
-                     QFile::encodeName(r.dir.path() + "second").constData()),
-              0);
     store::SwapShareStop stop;
     QString blocking;
-    EXPECT_EQ(
-        store::recoverSwap(r.folder, &blocking, &stop, [](const store::SwapShareStop&) { return true; }),
-        store::SwapRecovery::Stuck);
+    {
+        const FailingOps failing({platform::FileOp::Rename}, EIO);
+        EXPECT_EQ(
+            store::recoverSwap(r.folder, &blocking, &stop, [](const store::SwapShareStop&) { return true; }),
+            store::SwapRecovery::Stuck);
+    }
     EXPECT_TRUE(stop.chosen);
     EXPECT_FALSE(stop.copied);
     EXPECT_EQ(stop.database, r.shared);
