@@ -187,9 +187,9 @@ int main(int argc, char** argv) {
             const platform::SettingsRead after = platform::SettingsRead::of(print);
             on += before.value("[RUI_CHK]=") == "1";
             on += before.value("[ロゴ]=") == "1";
-            for (const char* key : {"[ロゴ]=", "[ゼロ印字]=", "[RUI_CHK]="})
+            for (const char* key :
+                 {"[ロゴ]=", "[ゼロ印字]=", "[RUI_CHK]=", "[SOTO_CHK]=", "[UTI_CHK]=", "[HIKAZEI_CHK]="})
                 on += after.value(QString::fromUtf8(key)) == "1";
-            on += mainwindow::TMIRUSOKA::layoutTaxMode(after) == 1;
         });
         const QHash<QString, int> readsOpens = counter.take();
         if (on == 0) throw std::runtime_error("the peer read no value");
