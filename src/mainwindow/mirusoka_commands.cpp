@@ -198,8 +198,10 @@ void TMIRUSOKA::SpeedButton1Click() {
     // What the settings window may change and this window must follow:
     // the default tax mode, the kind-mark column and the logo.
     const int modeBefore = taxMode();
-    const bool ruiBefore = INI_IN(kPrintIni, QStringLiteral("[RUI_CHK]=")) == QStringLiteral("1");
-    const QString logoBefore = INI_IN(kPrintIni, QStringLiteral("[ロゴ]="));
+    // What the settings held before, to tell what they changed. Where this
+    // read fails nothing of it is used: the window's own state stands for
+    // it and the logo is read again, so there is nothing to tell.
+    const platform::SettingsRead before = settingsRead(kPrintIni);
 
     // The settings window, modal; the slip is computed again with what it
     // saved.
@@ -215,19 +217,28 @@ void TMIRUSOKA::SpeedButton1Click() {
     }
     Keisan();
 
+    // One read of what the settings window saved. Where it fails the window
+    // keeps the logo, the printing choices and the tax mode it has, and the
+    // person is told: no default stands in for a choice that was made.
+    const platform::SettingsRead after = settingsRead(kPrintIni);
+    if (after.tellUnread()) return;
+
     // The logo picture is read again only when another one was chosen.
-    const QString logo = INI_IN(kPrintIni, QStringLiteral("[ロゴ]="));
-    if (logo != logoBefore) LOGO = print::loadLogo(SettingsFolder, logo);
+    const QString logoKey = QStringLiteral("[ロゴ]=");
+    const QString logo = after.value(logoKey);
+    if (before.unread() || logo != before.value(logoKey)) LOGO = print::loadLogo(SettingsFolder, logo);
 
     // Zero printing and the kind-mark column take their new settings; the
     // column shows or hides when its setting changed.
-    ZERO_PRN = INI_IN(kPrintIni, QStringLiteral("[ゼロ印字]=")) == QStringLiteral("1");
-    RUI_FLG = INI_IN(kPrintIni, QStringLiteral("[RUI_CHK]=")) == QStringLiteral("1");
+    const QString kindKey = QStringLiteral("[RUI_CHK]=");
+    const bool ruiBefore = before.unread() ? RUI_FLG : before.value(kindKey) == QStringLiteral("1");
+    ZERO_PRN = after.value(QStringLiteral("[ゼロ印字]=")) == QStringLiteral("1");
+    RUI_FLG = after.value(kindKey) == QStringLiteral("1");
     if (RUI_FLG != ruiBefore) SG1->setColWidth(1, RUI_FLG ? 20 : -1);
 
     // A new default tax mode applies to the slip on screen at once, and
     // the user is told.
-    const int mode = layoutTaxMode();
+    const int mode = layoutTaxMode(after);
     if (mode < 0 || mode == modeBefore) return;
     (mode == 1 ? UTIZEI : mode == 2 ? HIKAZEI : SOTOZEI)->setChecked(true);
     Keisan();
@@ -306,8 +317,10 @@ void TMIRUSOKA::SpeedButton25Click() {
 }
 
 void TMIRUSOKA::SpeedButton25MouseUp() {
-    if (INI_IN(QStringLiteral("YUBIN.ixi"), QStringLiteral("[郵便送り状印刷]=")) == QStringLiteral("1"))
-        run(printPostalLabel);
+    // A read that failed is said; no label is printed unasked for.
+    const platform::SettingsRead postal = settingsRead(QStringLiteral("YUBIN.ixi"));
+    postal.tellUnread();
+    if (postal.value(QStringLiteral("[郵便送り状印刷]=")) == QStringLiteral("1")) run(printPostalLabel);
 }
 
 void TMIRUSOKA::NAME1DblClick() {

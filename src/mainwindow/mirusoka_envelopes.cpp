@@ -20,10 +20,7 @@ void TMIRUSOKA::setupEnvelopes() {
     layouts.FUUTOU = [this] { FUUTOU(); };
     layouts.FUUTOU3 = [this] { FUUTOU3(); };
     // The preview of whichever envelope the setting chooses at the time.
-    layouts.PP_FUUTOU = [this] {
-        INI_IN(QStringLiteral("PRINT.ixi"), kLongEnvelopeKey) == QStringLiteral("1") ? FUUTOU3_PP()
-                                                                                     : FUUTOU_PP();
-    };
+    layouts.PP_FUUTOU = [this] { printChoiceOn(kLongEnvelopeKey) ? FUUTOU3_PP() : FUUTOU_PP(); };
     printEnvelope = [this] { SpeedButton18Click(); };
     printPostalLabel = [this] { YUBIN_PRN(); };
 }
@@ -44,8 +41,7 @@ void TMIRUSOKA::SpeedButton18Click() {
     if (print::honorificBlank(KEISYOU->currentText()))
         platform::showNotice(QStringLiteral("敬称がありません。"));
     if (!platform::askYesNo(QStringLiteral("封筒に宛名を印字します。"))) return;
-    runLayout(INI_IN(QStringLiteral("PRINT.ixi"), kLongEnvelopeKey) == QStringLiteral("1") ? layouts.FUUTOU3
-                                                                                           : layouts.FUUTOU);
+    runLayout(printChoiceOn(kLongEnvelopeKey) ? layouts.FUUTOU3 : layouts.FUUTOU);
 }
 
 void TMIRUSOKA::FUUTOU() {

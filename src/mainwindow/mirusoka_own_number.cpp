@@ -17,6 +17,17 @@ void reportNumberFile(const QString& settingsFolder, const QString& failure) {
                          QStringLiteral(" ]") + failure);
 }
 
+const QString kPrintFile = QStringLiteral("PRINT.ixi");
+const QString kPrefixKey = QStringLiteral("[番号付加]=");
+const QString kNotSaved = QStringLiteral("を保存できませんでした。");
+
+// The number file left as it was because the prefix the number shown
+// stands behind could not be read: without it the number is not known.
+void reportUnknownPrefix(const QString& settingsFolder, const platform::SettingsRead& print) {
+    reportNumberFile(settingsFolder,
+                     kNotSaved + QStringLiteral("\r\n") + platform::unreadSettingsLine(print.origin()));
+}
+
 } // namespace
 
 void TMIRUSOKA::setupOwnNumberCommands() {
@@ -28,12 +39,15 @@ void TMIRUSOKA::setupOwnNumberCommands() {
             [this](const QPoint& pos) { OldNumMenu->exec(OLD_NUM->mapToGlobal(pos)); });
 }
 
-QString TMIRUSOKA::ownNumberPrefix() const {
-    return INI_IN(QStringLiteral("PRINT.ixi"), QStringLiteral("[番号付加]="));
+void TMIRUSOKA::BANGOU_CALL_ORG() {
+    BANGOU_CALL_ORG(settingsRead(kPrintFile));
 }
 
-void TMIRUSOKA::BANGOU_CALL_ORG() {
-    const platform::Found<QString> next = store::nextOwnNumber(SettingsFolder, ownNumberPrefix());
+void TMIRUSOKA::BANGOU_CALL_ORG(const platform::SettingsRead& print) {
+    // The number itself is right without its prefix: it is shown, and the
+    // person told that the prefix could not be read.
+    print.tellUnread();
+    const platform::Found<QString> next = store::nextOwnNumber(SettingsFolder, print.value(kPrefixKey));
     if (next.found())
         OLD_NUM->setText(next.value());
     else if (next.failed())
@@ -41,9 +55,18 @@ void TMIRUSOKA::BANGOU_CALL_ORG() {
 }
 
 bool TMIRUSOKA::BANGOU_KOUSIN() {
+    const platform::SettingsRead print = settingsRead(kPrintFile);
+    if (print.unread()) {
+        // Without the prefix the number saved cannot be told from the text
+        // shown: the file keeps its number rather than start again.
+        const platform::Found<bool> on = store::ownNumberOn(SettingsFolder);
+        if (on.found() && !on.value()) return true;
+        reportUnknownPrefix(SettingsFolder, print);
+        return false;
+    }
     QString cause;
-    switch (
-        store::advanceOwnNumber(SettingsFolder, OLD_NUM->text(), ownNumberPrefix(), CONVERT_FLG, &cause)) {
+    switch (store::advanceOwnNumber(SettingsFolder, OLD_NUM->text(), print.value(kPrefixKey), CONVERT_FLG,
+                                    &cause)) {
     case store::OwnNumberAdvance::Written:
         return true;
     case store::OwnNumberAdvance::AtLargest:
@@ -53,17 +76,22 @@ bool TMIRUSOKA::BANGOU_KOUSIN() {
                              QStringLiteral("『 独自伝票番号保存 』で番号を設定し直してください。"));
         return false;
     case store::OwnNumberAdvance::Failed:
-        reportNumberFile(SettingsFolder, QStringLiteral("を保存できませんでした。\r\n") + cause);
+        reportNumberFile(SettingsFolder, kNotSaved + QStringLiteral("\r\n") + cause);
         return false;
     }
     return false;
 }
 
 void TMIRUSOKA::N98Click() {
+    const platform::SettingsRead print = settingsRead(kPrintFile);
+    if (print.unread()) {
+        reportUnknownPrefix(SettingsFolder, print);
+        return;
+    }
     const std::optional<QString> shown =
-        store::startOwnNumber(SettingsFolder, OLD_NUM->text(), ownNumberPrefix());
+        store::startOwnNumber(SettingsFolder, OLD_NUM->text(), print.value(kPrefixKey));
     if (!shown) {
-        reportNumberFile(SettingsFolder, QStringLiteral("を保存できませんでした。"));
+        reportNumberFile(SettingsFolder, kNotSaved);
         return;
     }
     OLD_NUM->setText(*shown);

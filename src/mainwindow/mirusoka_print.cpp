@@ -57,6 +57,14 @@ void TMIRUSOKA::setupPrinting() {
     setupReceipts();
 }
 
+bool TMIRUSOKA::printChoiceOn(const QString& key) const {
+    // The choices it serves pick a form (small receipt, long envelope), never
+    // a figure: the usual form stands in for one that could not be read.
+    const platform::SettingsRead print = settingsRead(kPrintIni);
+    print.tellUnread();
+    return print.value(key) == QStringLiteral("1");
+}
+
 // ---------------------------------------------------------------- the sender
 
 preview::PrinterPageInfo TMIRUSOKA::pageInfo() const {
@@ -66,7 +74,7 @@ preview::PrinterPageInfo TMIRUSOKA::pageInfo() const {
 void TMIRUSOKA::printAgain() {
     const auto printThenSettle = [this](const QString& key, const std::function<void()>& whenOne,
                                         const std::function<void()>& otherwise) {
-        runLayout(INI_IN(kPrintIni, key) == QStringLiteral("1") ? whenOne : otherwise);
+        runLayout(printChoiceOn(key) ? whenOne : otherwise);
         platform::processMessages();
         platform::restoreCursor();
     };
@@ -380,9 +388,7 @@ void TMIRUSOKA::SpeedButton16Click() {
     if (print::honorificBlank(KEISYOU->currentText()))
         platform::showNotice(QStringLiteral("敬称がありません。白紙領収証の場合は続けてください。"));
     GET_GENGO();
-    runLayout(INI_IN(kPrintIni, QStringLiteral("[領収証小]=")) == QStringLiteral("1")
-                  ? layouts.PRINT_RYOSYUU_S
-                  : layouts.PRINT_RYOSYUU);
+    runLayout(printChoiceOn(QStringLiteral("[領収証小]=")) ? layouts.PRINT_RYOSYUU_S : layouts.PRINT_RYOSYUU);
 }
 
 void TMIRUSOKA::openRootPreview(int& flag, const std::function<void()>& record) {

@@ -13,7 +13,7 @@ void TMIRUSOKA::setupReceipts() {
     layouts.PRINT_RYOSYUU_S = [this] { PRINT_RYOSYUU_S(); };
     layouts.PP_RYOSYUU = [this] {
         GET_GENGO();
-        if (INI_IN(QStringLiteral("PRINT.ixi"), QStringLiteral("[領収証小]=")) == QStringLiteral("1"))
+        if (printChoiceOn(QStringLiteral("[領収証小]=")))
             PP_PRINT_RYOSYUU_S();
         else
             PP_PRINT_RYOSYUU();

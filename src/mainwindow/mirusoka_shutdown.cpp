@@ -55,24 +55,7 @@ bool TMIRUSOKA::FormClose() {
     const QString destination =
         backupToDocuments() ? QStringLiteral("『 ドキュメント 』 → 『 MIRUSOKA請求書2020バックアップ 』")
                             : QStringLiteral("『 ") + SettingsFolder + QStringLiteral(" 』 → 『 BACKUP 』");
-    if (!KIDOU_FLG) {
-        // Files written before a failure keep their new content.
-        const std::function<platform::LinesWrite()> writers[] = {
-            [this] { return COMBO_KAKIDASI(KEISYOU, SettingsFolder + QStringLiteral("KEISYOU.LST")); },
-            [this] { return COMBO_KAKIDASI(Tanto, SettingsFolder + QStringLiteral("Tanto.LST")); },
-            [this] { return SET2_KAKIDASI(); }, [this] { return SEIKYUU_KAKIDASI(); },
-            [this] { return COUNTER_KAKIDASI(); }};
-        platform::LinesWrite written;
-        for (const auto& write : writers)
-            if (!(written = write())) break;
-        const QString notWritten = QStringLiteral("設定ファイルは保存できませんでした。");
-        if (written.status == platform::LinesWrite::Status::Unencodable)
-            platform::showNotice(platform::unencodableTextNotice(written) + QStringLiteral("\r\n\r\n") +
-                                 notWritten);
-        else if (!written)
-            platform::showNotice(platform::unwrittenFileLine(written) + QStringLiteral("\r\n\r\n") +
-                                 notWritten);
-    }
+    if (!KIDOU_FLG) writeClosingFiles();
     if (!platform::askYesNo(QStringLiteral("バックアップを開始します。\r\n\r\n") + destination +
                             QStringLiteral(" フォルダに保存します。")))
         return true;
@@ -81,11 +64,39 @@ bool TMIRUSOKA::FormClose() {
     return true;
 }
 
+void TMIRUSOKA::writeClosingFiles() {
+    const std::function<platform::LinesWrite()> writers[] = {
+        [this] { return COMBO_KAKIDASI(KEISYOU, SettingsFolder + QStringLiteral("KEISYOU.LST")); },
+        [this] { return COMBO_KAKIDASI(Tanto, SettingsFolder + QStringLiteral("Tanto.LST")); },
+        [this] { return SET2_KAKIDASI(); }, [this] { return SEIKYUU_KAKIDASI(); },
+        [this] { return COUNTER_KAKIDASI(); }};
+    // Each file is written on its own: one that cannot be written (or was
+    // kept as its read failed) costs none of the others the session's
+    // changes. Every one left is named in one notice, each with why.
+    QStringList unwritten;
+    for (const auto& write : writers) {
+        const platform::LinesWrite written = write();
+        if (written.status == platform::LinesWrite::Status::Unencodable)
+            unwritten << platform::unencodableTextNotice(written);
+        else if (!written)
+            unwritten << platform::unwrittenFileLine(written);
+    }
+    if (unwritten.isEmpty()) return;
+    platform::showNotice(unwritten.join(QStringLiteral("\r\n\r\n")) + QStringLiteral("\r\n\r\n") +
+                         QStringLiteral("設定ファイルは保存できませんでした。"));
+}
+
 store::BackupResult TMIRUSOKA::ADD_COMP_FILES(const store::ArchiveNames& names, QString* written) {
+    // The parts folder it names decides which lists the archive holds: an
+    // archive made without knowing it would lack them and be said saved.
+    const platform::SettingsRead network = settingsRead(QStringLiteral("NETWORK.ixi"));
+    if (network.unread()) {
+        platform::showNotice(QStringLiteral("バックアップできませんでした。\r\n\r\n") +
+                             platform::unreadSettingsLine(network.origin()));
+        return store::BackupResult::Failed;
+    }
     return store::ADD_COMP_FILES(
-        {SettingsFolder, DB_PATH,
-         INI_IN(QStringLiteral("NETWORK.ixi"), QStringLiteral("[BUHIN_PATH]=")).trimmed()},
-        names, written);
+        {SettingsFolder, DB_PATH, network.value(QStringLiteral("[BUHIN_PATH]=")).trimmed()}, names, written);
 }
 
 bool TMIRUSOKA::otherCopiesRunning() const {
@@ -106,7 +117,11 @@ bool TMIRUSOKA::whileSoleUser(const QString& databasePath, const std::function<v
 }
 
 void TMIRUSOKA::closingBackup() {
-    const QString suffix = INI_IN(QStringLiteral("PRINT.ixi"), QStringLiteral("[BAK付加]="));
+    // Only the name's tail comes of it: a read that failed is said, and the
+    // archive goes without the tail.
+    const platform::SettingsRead print = settingsRead(QStringLiteral("PRINT.ixi"));
+    print.tellUnread();
+    const QString suffix = print.value(QStringLiteral("[BAK付加]="));
     Q_DB_NIL();
     const bool toDocuments = backupToDocuments();
     const QString folder = store::closingBackupFolder(SettingsFolder, DocumentsFolder, toDocuments);

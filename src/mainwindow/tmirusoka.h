@@ -99,6 +99,14 @@ public:
 
     // Settings files in the settings folder.
     QString INI_IN(const QString& fileName, const QString& key) const override;
+    // One read of a settings file of the settings folder, for one use: an
+    // action takes every key it needs from it.
+    platform::SettingsRead settingsRead(const QString& fileName) const {
+        return platform::SettingsRead::of(SettingsFolder + fileName);
+    }
+    // A choice of "PRINT.ixi" ("1" for on) for one print action: a read that
+    // failed is said, and the action goes on with the choice off.
+    bool printChoiceOn(const QString& key) const;
 
     int DIALOG_CALL(const QString& caption, const QString& message, const QString& yesCaption,
                     const QString& noCaption, int defaultNo) override;
@@ -879,14 +887,18 @@ private:
     QMenu* KcodeMenu = nullptr;
 
     // -- Own slip number
-    QString ownNumberPrefix() const;
     void BANGOU_CALL_ORG();
+    // The same with the prefix of a read of "PRINT.ixi" already made.
+    void BANGOU_CALL_ORG(const platform::SettingsRead& print);
     QMenu* OldNumMenu = nullptr;
 
     // -- Shutdown
     // The closing questions, the settings and list files and the backup
     // offer; false: the user chose not to close.
     bool FormClose();
+    // The settings and list files the close writes, every one it can; those
+    // it could not are named in one notice, each with why.
+    void writeClosingFiles();
     // The closing backup of the settings folder, with its notices; the
     // connection is closed afterwards.
     void closingBackup();

@@ -53,10 +53,15 @@ bool SettingsRead::tellUnread(const QString& caption) const {
     return true;
 }
 
-QString unreadSettingsNotice(const ReadOrigin& origin) {
+QString unreadSettingsLine(const ReadOrigin& origin) {
     if (!origin.unread()) return QString();
     return QStringLiteral("設定ファイル [ ") + origin.path() + QStringLiteral(" ] を読み込めませんでした。") +
-           (origin.cause().isEmpty() ? QString() : QStringLiteral("\r\n") + origin.cause()) +
+           (origin.cause().isEmpty() ? QString() : QStringLiteral("\r\n") + origin.cause());
+}
+
+QString unreadSettingsNotice(const ReadOrigin& origin) {
+    if (!origin.unread()) return QString();
+    return unreadSettingsLine(origin) +
            QStringLiteral("\r\n\r\n既定の値で続けます。このファイルは上書きしません。");
 }
 

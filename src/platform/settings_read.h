@@ -67,6 +67,10 @@ private:
     std::shared_ptr<bool> told_ = std::make_shared<bool>(false);
 };
 
+// Of a settings file whose read failed: "設定ファイル [ path ] を読み込めませんでした。"
+// and why on a line of its own; "" when it did not fail. For the notices of
+// an action the failure stopped.
+QString unreadSettingsLine(const ReadOrigin& origin);
 // The notice of a settings file whose read failed: the file, why, and that
 // it is kept as it is while its defaults stand in.
 QString unreadSettingsNotice(const ReadOrigin& origin);

@@ -151,12 +151,6 @@ bool writeLinesCp932(const QString& path, const QStringList& lines, bool onlyByR
     return bool(writeLinesCp932Checked(path, lines, onlyByRename));
 }
 
-QString unwrittenFileNotice(const QString& path, int error) {
-    const QString unwritten =
-        QStringLiteral("ファイル [ ") + path + QStringLiteral(" ] を保存できませんでした。");
-    return error == 0 ? unwritten : unwritten + QStringLiteral("\r\n") + errnoWords(error, true);
-}
-
 namespace {
 
 QString unreadLine(const QString& path, const QString& cause) {
@@ -164,7 +158,21 @@ QString unreadLine(const QString& path, const QString& cause) {
            (cause.isEmpty() ? QString() : QStringLiteral("\r\n") + cause);
 }
 
+// A file kept as its last read failed, named so, with why that read failed.
+QString keptUnreadLine(const QString& path) {
+    const int error = readFailureAt(path);
+    return unreadLine(path, error ? errnoWords(error) : QString());
+}
+
 } // namespace
+
+QString unwrittenFileNotice(const QString& path, int error) {
+    // A write refused because the file's last read failed says so, and why.
+    if (readFailedAt(path)) return keptUnreadLine(path);
+    const QString unwritten =
+        QStringLiteral("ファイル [ ") + path + QStringLiteral(" ] を保存できませんでした。");
+    return error == 0 ? unwritten : unwritten + QStringLiteral("\r\n") + errnoWords(error, true);
+}
 
 QString unreadFileLine(const ReadOrigin& origin) {
     return unreadLine(origin.path(), origin.cause());
@@ -172,10 +180,7 @@ QString unreadFileLine(const ReadOrigin& origin) {
 
 QString unwrittenFileLine(const QString& path, int error) {
     const QString line = QStringLiteral("[ ") + path + QStringLiteral(" ]");
-    if (readFailedAt(path)) {
-        const int error = readFailureAt(path);
-        return unreadLine(path, error ? errnoWords(error) : QString());
-    }
+    if (readFailedAt(path)) return keptUnreadLine(path);
     // A look that could not tell says nothing of what stands there: the
     // write's own cause is named, else the look's.
     const Entry there = openFolderOf(path).entry(fileNameOf(path));

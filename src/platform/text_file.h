@@ -148,7 +148,8 @@ LinesWrite writeHeldLines(const QString& path, const QStringList& lines, const R
 bool writeLinesCp932(const QString& path, const QStringList& lines, bool onlyByRename = false);
 
 // Notices. A file not written: "ファイル [ path ] を保存できませんでした。",
-// and on a line of its own why, when the error is known (not 0).
+// and on a line of its own why, when the error is known (not 0); a file
+// kept as its last read failed (readFailedAt) as unwrittenFileLine names it.
 QString unwrittenFileNotice(const QString& path, int error = 0);
 // A file not written, named as the notices of several files name it: "[ path ]",
 // followed by what stands at its name when that is no file of the program's

@@ -5,6 +5,7 @@
 #include "controls/string_grid.h"
 #include "controls/window_state.h"
 #include "first_failure.h"
+#include "platform/file_faults.h"
 #include "platform/text_file.h"
 #include "platform/window_files.h"
 #include "test_support.h"
@@ -13,8 +14,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
+#include <cerrno>
 #include <functional>
 #include <memory>
 
@@ -217,6 +220,29 @@ TEST(WindowStateFiles, WhatStoodInForAFailedReadIsNotWritten) {
 
 // Every writer of a window's files reports a file it cannot write, naming
 // it, and says so to its caller; the caller goes on.
+// A window's file whose read at its close fails is kept, and the notice
+// says so, with why the read failed: not a bare "could not be saved".
+TEST(WindowStateFiles, FileKeptAsItsReadAtTheCloseFailedIsNamedWithWhy) {
+    TempFolder dir;
+    FramedWindow shown({300, 200}, true);
+    const QString path = dir.file("KEKKA.ixi");
+    const QByteArray before = "[TOP]=1\r\n";
+    testing_support::writeBytes(path, before);
+    for (const int error : {EIO, EACCES}) {
+        SCOPED_TRACE(error);
+        platform::setFileFaultHook([error](platform::FileOp op) {
+            return op == platform::FileOp::Read && platform::faultName() == "KEKKA.ixi" ? error : 0;
+        });
+        const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
+        ScriptedDialogs dialogs({6});
+        EXPECT_FALSE(controls::writeWindowGeometryIfChanged(&shown.window, shown.grid, path));
+        EXPECT_EQ(dialogs.messages(),
+                  QStringList{"[ " + path + " ]（読み込めなかったため、上書きしません）\r\n" +
+                              platform::errnoWords(error)});
+        EXPECT_EQ(testing_support::readBytes(path), before);
+    }
+}
+
 TEST(WindowStateFiles, FileThatCannotBeWrittenIsReported) {
     TempFolder dir;
     FramedWindow shown({300, 200}, true);

@@ -3,6 +3,7 @@
 // the manual, the keys the window takes first, the lists' add and delete.
 #include "controls/string_grid.h"
 #include "grid_fixture.h"
+#include "platform/file_faults.h"
 #include "platform/shell_open.h"
 #include "platform/text_file.h"
 #include "test_support.h"
@@ -13,10 +14,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <cerrno>
 
 using grid_fixture::ActiveWindow;
 using grid_fixture::focused;
@@ -221,6 +224,66 @@ TEST(SettingsCommand, NewLogoIsLoadedAndAMissingOneDropped) {
     w->runSettingsWindow = [&] { platform::writeLinesCp932(w.folder + "PRINT.ixi", {"[ロゴ]=gone.png"}); };
     w->SpeedButton1Click();
     EXPECT_TRUE(w->LOGO.isNull());
+}
+
+// The settings window's effects on this one come of one read of PRINT.ixi
+// before it and one after. Where the read after fails the window keeps the
+// logo, the printing choices and the tax mode it has, and says so once;
+// where the read before fails the one after decides alone, unsaid, as
+// nothing of the failed one is used.
+TEST(SettingsCommand, AFailedReadOfThePrintSettingsKeepsWhatTheWindowHas) {
+    using W = mainwindow::TMIRUSOKA;
+    struct Case {
+        const char* what;
+        bool afterFails;
+        QRadioButton* W::*modeAfter;
+        QStringList messages;
+    };
+    const QString unread = "設定ファイル [ {folder}PRINT.ixi ] を読み込めませんでした。\r\n" +
+                           platform::errnoWords(EIO) +
+                           "\r\n\r\n既定の値で続けます。このファイルは上書きしません。";
+    const Case cases[] = {
+        {"the read after fails", true, &W::SOTOZEI, {unread}},
+        {"the read before fails", false, &W::UTIZEI, {"課税方法を内税に変更しました。"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window_fixture::StartedWindow w([](const QString& folder) {
+            QImage picture(8, 4, QImage::Format_RGB32);
+            picture.fill(Qt::red);
+            picture.save(folder + "logo.png");
+            platform::writeLinesCp932(folder + "PRINT.ixi",
+                                      {"[ゼロ印字]=1", "[RUI_CHK]=1", "[ロゴ]=logo.png", "[UTI_CHK]=1"});
+        });
+        ASSERT_TRUE(w->ZERO_PRN);
+        ASSERT_EQ(w->SG1->colWidth(1), 20);
+        ASSERT_EQ(w->LOGO.size(), QSize(8, 4));
+        w->SOTOZEI->setChecked(true);
+        const QByteArray settings = testing_support::readBytes(w.folder + "PRINT.ixi");
+        bool settingsShown = false;
+        int opens = 0;
+        platform::setFileFaultHook([&](platform::FileOp op) {
+            if (platform::faultName() != "PRINT.ixi") return 0;
+            if (op == platform::FileOp::Open) ++opens;
+            const bool failing = c.afterFails ? settingsShown : !settingsShown;
+            return op == platform::FileOp::Read && failing ? EIO : 0;
+        });
+        const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
+        w->runSettingsWindow = [&] { settingsShown = true; };
+        ScriptedDialogs dialogs(QList<int>(c.messages.size(), 6));
+        w->SpeedButton1Click();
+        EXPECT_EQ(opens, 2);
+        QStringList expected;
+        for (QString m : c.messages)
+            expected << m.replace("{folder}", w.folder);
+        EXPECT_EQ(dialogs.messages(), expected);
+        EXPECT_TRUE(w->ZERO_PRN);
+        EXPECT_TRUE(w->RUI_FLG);
+        EXPECT_EQ(w->SG1->colWidth(1), 20);
+        EXPECT_EQ(w->LOGO.size(), QSize(8, 4));
+        EXPECT_TRUE((w.w.get()->*c.modeAfter)->isChecked());
+        EXPECT_EQ(testing_support::readBytes(w.folder + "PRINT.ixi"), settings);
+    }
 }
 
 // ---------------------------------------------------------------- windows

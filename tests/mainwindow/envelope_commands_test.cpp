@@ -3,6 +3,7 @@
 // label on the right button of 顧客, on a fake printer.
 #include "controls/string_grid.h"
 #include "fake_printer_wrapper.h"
+#include "platform/file_faults.h"
 #include "platform/printer_wrapper.h"
 #include "platform/text_codec.h"
 #include "platform/text_file.h"
@@ -13,7 +14,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QToolButton>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 using mainwindow::TMIRUSOKA;
@@ -257,6 +260,29 @@ TEST_F(EnvelopeCommands, CustomerRightButtonPrintsTheLabelOnlyWhenEnabled) {
         EXPECT_EQ(QFile::exists(folder() + "PRINTU.ixi"), c.enabled);
         EXPECT_EQ(w().PP1().PageCount(), 0) << "the label has no preview";
     }
+}
+
+// A YUBIN.ixi whose read fails prints no label unasked for: the person is
+// told once, with why, and the file is left as it was.
+TEST_F(EnvelopeCommands, CustomerRightButtonSaysAFailedReadAndPrintsNoLabel) {
+    start([](const QString& f) { writeSettings(f + "YUBIN.ixi", "[郵便送り状印刷]=1\r\n"); });
+    const QByteArray settings = testing_support::readBytes(folder() + "YUBIN.ixi");
+    int opens = 0;
+    platform::setFileFaultHook([&](platform::FileOp op) {
+        if (platform::faultName() != "YUBIN.ixi") return 0;
+        if (op == platform::FileOp::Open) ++opens;
+        return op == platform::FileOp::Read ? ESTALE : 0;
+    });
+    const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
+    ScriptedDialogs dialogs({6});
+    emit button("顧客")->customContextMenuRequested(QPoint(2, 2));
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{"設定ファイル [ " + folder() + "YUBIN.ixi ] を読み込めませんでした。\r\n" +
+                          platform::errnoWords(ESTALE) +
+                          "\r\n\r\n既定の値で続けます。このファイルは上書きしません。"});
+    EXPECT_EQ(documentsPrinted(), 0);
+    EXPECT_EQ(testing_support::readBytes(folder() + "YUBIN.ixi"), settings);
 }
 
 TEST_F(EnvelopeCommands, LabelCancelledInTheDialogPrintsNothing) {

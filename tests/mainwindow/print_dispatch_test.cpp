@@ -4,7 +4,9 @@
 // fakes that record their calls, except in the end-to-end tests at the end.
 #include "controls/string_grid.h"
 #include "fake_printer_wrapper.h"
+#include "platform/file_faults.h"
 #include "platform/printer_wrapper.h"
+#include "platform/text_codec.h"
 #include "platform/text_file.h"
 #include "preview/preview_sender.h"
 #include "preview/tprev.h"
@@ -21,8 +23,10 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
+#include <cerrno>
 
 using mainwindow::TMIRUSOKA;
 using slip::SlipCells;
@@ -501,6 +505,64 @@ TEST_F(PrintDispatch, PreviewWindowPrintsAgainByTheRootRouting) {
             EXPECT_EQ(calls, c.calls);
         }
         preview::registerPreviewSender("ROOT", nullptr);
+    }
+}
+
+// A print action reads PRINT.ixi once for the form it picks; where that
+// read fails the person is told once, with why, and the usual form is
+// printed (a form, never a figure, rides on it), the file left as it was.
+TEST_F(PrintDispatch, AFailedReadOfThePrintSettingsIsToldAndTheUsualFormPrinted) {
+    struct Case {
+        const char* what;
+        std::function<void(TMIRUSOKA&)> act;
+        QStringList questions; // asked before the layout runs
+        QString layout;
+    };
+    const auto printAgain = [this](int receipt, int envelope) {
+        return [this, receipt, envelope](TMIRUSOKA& w) {
+            preview::registerPreviewSender("ROOT", &w);
+            w.RYOSYUU_PREV = receipt;
+            w.FUUTOU_PREV = envelope;
+            ASSERT_TRUE(platform::writeLinesCp932(folder() + "PREV_SENDER.ixi", {"[]=ROOT"}));
+            preview::TPREV(folder()).printAgain();
+            preview::registerPreviewSender("ROOT", nullptr);
+        };
+    };
+    const Case cases[] = {
+        {"receipt button", [](TMIRUSOKA& w) { w.SpeedButton16Click(); }, {}, "PRINT_RYOSYUU"},
+        {"envelope button",
+         [](TMIRUSOKA& w) { w.SpeedButton18Click(); },
+         {"封筒に宛名を印字します。"},
+         "FUUTOU"},
+        {"receipt printed again", printAgain(1, 0), {}, "PRINT_RYOSYUU"},
+        {"envelope printed again", printAgain(0, 1), {}, "FUUTOU"},
+    };
+    const QByteArray settings = platform::toCp932(QStringLiteral("[領収証小]=1\r\n[封筒長形３号]=1\r\n"));
+    for (const Case& c : cases) {
+        for (const int error : {EIO, EACCES}) {
+            SCOPED_TRACE(std::string(c.what) + " " + std::to_string(error));
+            bool acting = false;
+            int opens = 0;
+            platform::setFileFaultHook([&](platform::FileOp op) {
+                if (!acting || platform::faultName() != "PRINT.ixi") return 0;
+                if (op == platform::FileOp::Open) ++opens;
+                return op == platform::FileOp::Read && opens == 1 ? error : 0;
+            });
+            const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
+            start([&](const QString& f) { testing_support::writeBytes(f + "PRINT.ixi", settings); });
+            ScriptedDialogs dialogs(QList<int>(c.questions.size() + 1, 6));
+            acting = true;
+            c.act(w());
+            acting = false;
+            EXPECT_EQ(opens, 1);
+            EXPECT_EQ(dialogs.messages(),
+                      QStringList(c.questions)
+                          << "設定ファイル [ " + folder() + "PRINT.ixi ] を読み込めませんでした。\r\n" +
+                                 platform::errnoWords(error) +
+                                 "\r\n\r\n既定の値で続けます。このファイルは上書きしません。");
+            EXPECT_EQ(calls, QStringList{c.layout});
+            EXPECT_EQ(testing_support::readBytes(folder() + "PRINT.ixi"), settings);
+        }
     }
 }
 

@@ -18,9 +18,11 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTest>
 #include <cerrno>
 #include <functional>
+#include <unistd.h>
 
 using testing_support::readBytes;
 using testing_support::ScriptedDialogs;
@@ -137,7 +139,7 @@ const Flow kFlows[] = {
      {kClose, "[ {folder}SET2.ixi ]（フォルダなど、通常のファイルではないもの）\r\n\r\n" + kSettingsFailed,
       kToBackup},
      true,
-     {"KEISYOU.LST", "Tanto.LST"},
+     {"KEISYOU.LST", "Tanto.LST", "SEIKYUU.ixi", "CNT.ixi"},
      "",
      ""},
     // Text a list or settings file cannot hold is named; the file keeps what
@@ -149,7 +151,7 @@ const Flow kFlows[] = {
      {kClose, QStringLiteral("「𠮷」は保存できない文字です。\r\n\r\n[ 𠮷田 ]\r\n\r\n") + kSettingsFailed,
       kToBackup},
      true,
-     {"KEISYOU.LST"},
+     {"KEISYOU.LST", "SET2.ixi", "SEIKYUU.ixi", "CNT.ixi"},
      "",
      ""},
     {"a hint the settings file cannot hold",
@@ -159,7 +161,7 @@ const Flow kFlows[] = {
      {kClose, QStringLiteral("「𠮷」は保存できない文字です。\r\n\r\n[ 髙𠮷 ]\r\n\r\n") + kSettingsFailed,
       kToBackup},
      true,
-     {"KEISYOU.LST", "Tanto.LST"},
+     {"KEISYOU.LST", "Tanto.LST", "SEIKYUU.ixi", "CNT.ixi"},
      "",
      ""},
     // Why first, then what was not done.
@@ -412,6 +414,226 @@ TEST(ShutdownAfterAFailedRead, LeavesTheFileThatCouldNotBeRead) {
                              QString(kToBackup).replace("{folder}", w.folder)}));
         }
     }
+}
+
+// A parts folder beside the settings folder holding two lists, named by
+// NETWORK.ixi, and a tail for the closing backup's name in PRINT.ixi;
+// returns the parts folder.
+QString withSharedPartsAndTail(const QString& folder) {
+    const QString parts = QFileInfo(folder).dir().absolutePath() + "/parts/";
+    QDir().mkpath(parts);
+    writeBytes(parts + "BUHIN1.LST", platform::toCp932(QStringLiteral("ボルト\r\n")));
+    writeBytes(parts + "BUMON0.LST", platform::toCp932(QStringLiteral("金物\r\n")));
+    writeBytes(folder + "NETWORK.ixi", "[BUHIN_PATH]=" + parts.toUtf8() + "\r\n");
+    writeBytes(folder + "PRINT.ixi", platform::toCp932(QStringLiteral("[BAK付加]=支店\r\n")));
+    return parts;
+}
+
+// The backup's folder is "opened" without a file manager until the guard ends.
+auto openingNothing() {
+    platform::setShellOpenHandler([](const QString&) { return true; });
+    return qScopeGuard([] { platform::setShellOpenHandler(nullptr); });
+}
+
+// The close writes every file it can: one that cannot be written, or that
+// is kept because its read at the start failed, costs none of the others
+// the session's changes, and each left is named with why in one notice.
+TEST(ShutdownPastAFile, WritesEveryFileItCanAndNamesEachItCouldNot) {
+    enum class Fails { ReadAtStart, WriteAtClose, UnreadableByItsUser };
+    struct Fault {
+        const char* file;
+        Fails how;
+        int error;
+    };
+    struct Case {
+        const char* name;
+        QList<Fault> faults;
+    };
+    const Case cases[] = {
+        {"KEISYOU.LST read fails at the start", {{"KEISYOU.LST", Fails::ReadAtStart, EIO}}},
+        {"KEISYOU.LST unreadable by its user", {{"KEISYOU.LST", Fails::UnreadableByItsUser, EACCES}}},
+        {"SET2.ixi read fails at the start", {{"SET2.ixi", Fails::ReadAtStart, EIO}}},
+        {"SET2.ixi cannot be written", {{"SET2.ixi", Fails::WriteAtClose, ENOSPC}}},
+        {"SEIKYUU.ixi cannot be written", {{"SEIKYUU.ixi", Fails::WriteAtClose, EIO}}},
+        {"CNT.ixi cannot be written", {{"CNT.ixi", Fails::WriteAtClose, EDQUOT}}},
+        {"three at once",
+         {{"KEISYOU.LST", Fails::ReadAtStart, EACCES},
+          {"SEIKYUU.ixi", Fails::ReadAtStart, ESTALE},
+          {"CNT.ixi", Fails::WriteAtClose, ENOSPC}}},
+    };
+    // What stands in each file before the start, unlike what the close
+    // writes of it, so that a file written is told from one kept.
+    const QList<std::pair<QString, QByteArray>> before = {
+        {"KEISYOU.LST", platform::toCp932(QStringLiteral("様\r\n御中\r\n"))},
+        {"Tanto.LST", platform::toCp932(QStringLiteral("山田\r\n"))},
+        {"SET2.ixi", platform::toCp932(QStringLiteral("[掛率]=0.85\r\n"))},
+        {"SEIKYUU.ixi", platform::toCp932(QStringLiteral("[納品書]=1\r\n"))},
+        {"CNT.ixi", "[CNT]=5\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto faultOf = [&c](const QString& file, Fails how) -> const Fault* {
+            for (const Fault& f : c.faults)
+                if (file == f.file && f.how == how) return &f;
+            return nullptr;
+        };
+        const bool byPermission = faultOf("KEISYOU.LST", Fails::UnreadableByItsUser) != nullptr;
+        // Permissions do not bind root: the failed reads above stand for it.
+        if (byPermission && geteuid() == 0) continue;
+        bool closing = false;
+        QHash<QString, int> reads;
+        QString aimed;
+        QSet<QString> writesFailed;
+        platform::setFileFaultHook([&](platform::FileOp op) {
+            const QString name = platform::faultName();
+            if (!closing) {
+                const Fault* f = faultOf(name, Fails::ReadAtStart);
+                return op == platform::FileOp::Read && f && ++reads[name] == 1 ? f->error : 0;
+            }
+            // A write looks at the name it replaces before it puts its new
+            // file there: that rename is the one failed, once.
+            if (op == platform::FileOp::Look && faultOf(name, Fails::WriteAtClose) &&
+                !writesFailed.contains(name))
+                aimed = name;
+            if (op != platform::FileOp::Rename || aimed.isEmpty()) return 0;
+            writesFailed << aimed;
+            const int error = faultOf(aimed, Fails::WriteAtClose)->error;
+            aimed.clear();
+            return error;
+        });
+        const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
+        StartedWindow w([&](const QString& folder) {
+            for (const auto& [file, bytes] : before)
+                writeBytes(folder + file, bytes);
+            if (byPermission) QFile::setPermissions(folder + "KEISYOU.LST", QFileDevice::Permissions());
+        });
+        const auto makeReadable = [&] {
+            QFile::setPermissions(w.folder + "KEISYOU.LST", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        };
+        const auto readable = qScopeGuard(makeReadable);
+        w->KEISYOU->addItem(QStringLiteral("殿"));
+        w->Tanto->addItem(QStringLiteral("佐藤"));
+
+        QStringList left;
+        for (const auto& [file, bytes] : before) {
+            const QString path = w.folder + file;
+            for (const Fails how : {Fails::ReadAtStart, Fails::UnreadableByItsUser})
+                if (const Fault* f = faultOf(file, how))
+                    left << "[ " + path + " ]（読み込めなかったため、上書きしません）\r\n" +
+                                platform::errnoWords(f->error);
+            if (const Fault* f = faultOf(file, Fails::WriteAtClose))
+                left << "[ " + path + " ]\r\n" + platform::errnoWords(f->error, true);
+        }
+        ScriptedDialogs dialogs({6, 6, 7});
+        closing = true;
+        EXPECT_TRUE(w->close());
+        closing = false;
+        EXPECT_EQ(dialogs.messages(),
+                  (QStringList{kClose, left.join("\r\n\r\n") + "\r\n\r\n" + kSettingsFailed,
+                               QString(kToBackup).replace("{folder}", w.folder)}));
+        makeReadable();
+        for (const auto& [file, bytes] : before) {
+            const bool kept =
+                std::any_of(c.faults.begin(), c.faults.end(), [&](const Fault& f) { return file == f.file; });
+            if (kept) {
+                EXPECT_EQ(readBytes(w.folder + file), bytes) << file.toStdString();
+            } else {
+                EXPECT_NE(readBytes(w.folder + file), bytes) << file.toStdString();
+            }
+        }
+        if (faultOf("KEISYOU.LST", Fails::ReadAtStart) == nullptr && !byPermission) {
+            EXPECT_TRUE(platform::fromCp932(readBytes(w.folder + "KEISYOU.LST")).contains("殿"));
+        }
+        EXPECT_TRUE(platform::fromCp932(readBytes(w.folder + "Tanto.LST")).contains("佐藤"));
+    }
+}
+
+// The closing backup's archive holds the lists of the parts folder that
+// NETWORK.ixi names; where that file could not be read no archive is made
+// and none is said saved. A PRINT.ixi that could not be read costs the
+// archive only its name's tail, and is said once.
+TEST(ShutdownBackup, NamesAFileItCouldNotReadAndSavesOnlyWhatItKnows) {
+    struct Case {
+        const char* name;
+        const char* failing; // "" for none
+        int error;
+    };
+    const Case cases[] = {
+        {"every file read", "", 0},
+        {"NETWORK.ixi read fails", "NETWORK.ixi", EIO},
+        {"NETWORK.ixi read refused by its user", "NETWORK.ixi", EACCES},
+        {"PRINT.ixi read fails", "PRINT.ixi", ESTALE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool closing = false;
+        int reads = 0;
+        platform::setFileFaultHook([&](platform::FileOp op) {
+            if (!closing || !*c.failing || op != platform::FileOp::Read || platform::faultName() != c.failing)
+                return 0;
+            return ++reads == 1 ? c.error : 0;
+        });
+        const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
+        QString parts;
+        StartedWindow w([&parts](const QString& folder) { parts = withSharedPartsAndTail(folder); });
+        const auto handler = openingNothing();
+        const QString backups = w.folder + "BACKUP/";
+        const bool printUnread = QString(c.failing) == "PRINT.ixi";
+        const bool networkUnread = QString(c.failing) == "NETWORK.ixi";
+
+        // The closing and backup questions, then two notices, or the one of
+        // a backup saved.
+        ScriptedDialogs dialogs(*c.failing ? QList<int>{6, 6, 6, 6} : QList<int>{6, 6, 6});
+        closing = true;
+        EXPECT_TRUE(w->close());
+        closing = false;
+        EXPECT_EQ(reads, *c.failing ? 1 : 0);
+
+        QStringList expected{kClose, QString(kToBackup).replace("{folder}", w.folder)};
+        const QString cause = platform::errnoWords(c.error);
+        if (printUnread)
+            expected << "設定ファイル [ " + w.folder + "PRINT.ixi ] を読み込めませんでした。\r\n" + cause +
+                            "\r\n\r\n既定の値で続けます。このファイルは上書きしません。";
+        if (networkUnread) {
+            expected << "バックアップできませんでした。\r\n\r\n設定ファイル [ " + w.folder +
+                            "NETWORK.ixi ] を読み込めませんでした。\r\n" + cause
+                     << kBackupFailed;
+            EXPECT_EQ(dialogs.messages(), expected);
+            EXPECT_TRUE(archivesIn(backups).isEmpty());
+            continue;
+        }
+        const QStringList archives = archivesIn(backups);
+        ASSERT_EQ(archives.size(), 1);
+        expected << QString(kSaved).replace("{archive}", backups + archives[0]);
+        EXPECT_EQ(dialogs.messages(), expected);
+        EXPECT_EQ(archives[0].endsWith("_支店.Tamvbak"), !printUnread) << archives[0].toStdString();
+        TempFolder unpacked;
+        store::DecompressFiles(backups + archives[0], unpacked.path());
+        EXPECT_EQ(readBytes(unpacked.file("net_BUHIN1.LST")), readBytes(parts + "BUHIN1.LST"));
+        EXPECT_EQ(readBytes(unpacked.file("net_BUMON0.LST")), readBytes(parts + "BUMON0.LST"));
+    }
+}
+
+// The close reads each settings file it takes values from once, and no
+// other through the door (the archive reads its members on its own).
+TEST(ShutdownBackup, ReadsEachFileOnce) {
+    QHash<QString, int> opens;
+    bool closing = false;
+    platform::setFileFaultHook([&](platform::FileOp op) {
+        if (closing && op == platform::FileOp::Open) ++opens[platform::faultName()];
+        return 0;
+    });
+    const auto unhook = qScopeGuard([] { platform::setFileFaultHook({}); });
+    StartedWindow w([](const QString& folder) { withSharedPartsAndTail(folder); });
+    const auto handler = openingNothing();
+    ScriptedDialogs dialogs({6, 6, 6});
+    closing = true;
+    EXPECT_TRUE(w->close());
+    closing = false;
+    ASSERT_EQ(archivesIn(w.folder + "BACKUP/").size(), 1);
+    // The archive opens its members by path, under no name of the door's.
+    opens.remove(QString());
+    EXPECT_EQ(opens, (QHash<QString, int>{{"NETWORK.ixi", 1}, {"PRINT.ixi", 1}}));
 }
 
 } // namespace
