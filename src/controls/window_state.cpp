@@ -2,6 +2,7 @@
 
 #include "controls/string_grid.h"
 #include "platform/dialog_hook.h"
+#include "platform/text_codec.h"
 #include "platform/text_file.h"
 
 #include <QApplication>
@@ -436,6 +437,13 @@ bool mayWriteHeld(const QObject* holder, const QString& path) {
 
 } // namespace
 
+namespace {
+
+void applyGeometry(QWidget* window, QWidget* grid, const platform::WindowGeometry& design,
+                   const platform::WindowGeometry& g, const platform::GeometryGiven& given);
+
+} // namespace
+
 platform::GeometryGiven restoreWindowGeometry(QWidget* window, QWidget* grid, const QString& path,
                                               const platform::GeometryReadRules& rules) {
     platform::GeometryGiven given;
@@ -443,6 +451,25 @@ platform::GeometryGiven restoreWindowGeometry(QWidget* window, QWidget* grid, co
     const platform::WindowGeometry g =
         platform::readGeometryFile(path, design, workAreaSize(), rules, &given);
     noteHeld(window, given.origin, path);
+    applyGeometry(window, grid, design, g, given);
+    return given;
+}
+
+platform::GeometryGiven restoreWindowGeometry(QWidget* window, QWidget* grid, const platform::SettingsRead& file,
+                                              const platform::GeometryReadRules& rules) {
+    platform::GeometryGiven given;
+    const platform::WindowGeometry design = windowGeometry(window, grid);
+    const platform::WindowGeometry g =
+        platform::readGeometryFile(file, design, workAreaSize(), rules, &given);
+    noteHeld(window, given.origin, file.path());
+    applyGeometry(window, grid, design, g, given);
+    return given;
+}
+
+namespace {
+
+void applyGeometry(QWidget* window, QWidget* grid, const platform::WindowGeometry& design,
+                   const platform::WindowGeometry& g, const platform::GeometryGiven& given) {
     const QPoint place(g.left, g.top);
     const QSize outer(g.width, g.height);
     const QRect fitted = fitInto(place, outer, workAreaFor(boundedRect(place, outer)));
@@ -456,8 +483,9 @@ platform::GeometryGiven restoreWindowGeometry(QWidget* window, QWidget* grid, co
     notePlacing(window, QPoint(personsPlaceIn(place, fitted, area).x(), onlyLow ? place.y() : fitted.top()),
                 fitted.topLeft(), false);
     grid->resize(g.gridWidth, grid->height());
-    return given;
 }
+
+} // namespace
 
 void keepClientSize(QWidget* window) {
     countedFrame(window).clientSized = true;
@@ -1130,6 +1158,30 @@ bool writeWindowGeometryIfChanged(const QWidget* window, const QWidget* grid, co
     for (const QString& line : extraLines)
         if (!line.endsWith(QLatin1Char('='))) written << line;
     return reported(platform::writeGeometryFile(path, g, written), path);
+}
+
+bool writeWindowGeometryIfChanged(const QWidget* window, const QWidget* grid, platform::SettingsRead& held,
+                                  const QStringList& extraLines) {
+    if (held.unread()) {
+        held.tellUnread();
+        return false;
+    }
+    const platform::WindowGeometry g = windowGeometry(window, grid);
+    if (held.found() && !platform::geometryDiffersFrom(held.bytes(), g, extraLines)) return true;
+    QStringList written;
+    for (const QString& line : extraLines)
+        if (!line.endsWith(QLatin1Char('='))) written << line;
+    const QStringList lines = platform::geometryLines(g, written);
+    const platform::LinesWrite write = platform::writeHeldLines(held.path(), lines, held.origin());
+    if (!write) {
+        platform::showNotice(platform::writeFailureNotice(write));
+        return false;
+    }
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += platform::toCp932(line) + "\r\n";
+    held = platform::SettingsRead::fromBytes(held.path(), bytes);
+    return true;
 }
 
 bool writeWindowPosition(const QWidget* window, const QString& path) {

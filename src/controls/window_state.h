@@ -68,6 +68,11 @@ platform::WindowGeometry windowGeometry(const QWidget* window, const QWidget* gr
 // place that is the window's own is not).
 platform::GeometryGiven restoreWindowGeometry(QWidget* window, QWidget* grid, const QString& path,
                                               const platform::GeometryReadRules& rules = {});
+// The same from the one read of the file the window holds for its use
+// (platform::SettingsRead): a file larger than a settings file, or one
+// whose read failed, places it by its design values.
+platform::GeometryGiven restoreWindowGeometry(QWidget* window, QWidget* grid, const platform::SettingsRead& file,
+                                              const platform::GeometryReadRules& rules = {});
 // For a window whose file keeps its client's size (not the outer one): a
 // frame the window manager gives it never changes that size, and it is put
 // in the work area only once it is framed, with the frame it got.
@@ -207,6 +212,12 @@ bool writeWindowGeometry(const QWidget* window, const platform::WindowGeometry& 
 // with an empty value ("[KEY]=") stands for a key the file leaves out: it
 // matches a missing or empty stored value and is not written.
 bool writeWindowGeometryIfChanged(const QWidget* window, const QWidget* grid, const QString& path,
+                                  const QStringList& extraLines = {});
+// The same from the window's one read of the file: compared with what that
+// read held, never with a read of its own. Where the read failed nothing is
+// written (and the failure, when not said yet, is said once); what is
+// written becomes what the window holds of the file.
+bool writeWindowGeometryIfChanged(const QWidget* window, const QWidget* grid, platform::SettingsRead& held,
                                   const QStringList& extraLines = {});
 // The position alone, "[TOP]=" and "[LEFT]=".
 bool writeWindowPosition(const QWidget* window, const QString& path);

@@ -10,6 +10,8 @@
 #include "mainwindow/main_settings.h"
 #include "mainwindow/slip_window.h"
 #include "platform/dialog_hook.h"
+#include "platform/folders.h"
+#include "platform/settings_read.h"
 #include "platform/ui_services.h"
 #include "slip/money.h"
 
@@ -107,9 +109,11 @@ PartsGrid::PartsGrid(mainwindow::SlipWindow& main, QWidget* parent)
 }
 
 void PartsGrid::setCaptions() {
-    auto printKey = [this](const char* key, const char* fallback) {
-        const QString v = main_.INI_IN(QStringLiteral("PRINT.ixi"), QString::fromUtf8(key));
-        return v.isEmpty() ? QString::fromUtf8(fallback) : v;
+    const platform::SettingsRead print =
+        platform::SettingsRead::of(platform::withTrailingSlash(main_.CALL_MYDOC_PATH()) + QStringLiteral("PRINT.ixi"));
+    print.tellUnread();
+    auto printKey = [&print](const char* key, const char* fallback) {
+        return print.valueOr(QString::fromUtf8(key), QString::fromUtf8(fallback));
     };
     const QString captions[kColumns] = {QStringLiteral("№"),          QStringLiteral("類"),
                                         main_.slipCaption(2),         QString(),

@@ -146,6 +146,10 @@ void linkPartsWindow(mainwindow::PartsLink& parts, mainwindow::SlipWindow& main,
     parts.visible = [&w] { return w && w->isVisible(); };
     parts.create = [&w, &main, made = std::move(made)] {
         w = std::make_unique<TFBUHIN>(main);
+        if (w->creationFailed()) {
+            w.reset();
+            return;
+        }
         if (made) made(w.get());
         w->show();
     };

@@ -35,6 +35,14 @@ const QString kWidthFile = QStringLiteral("buhin_cell.ixi");
 constexpr int kBarWidth = 683;
 constexpr int kGap = 2;
 
+// The lists stand where "NETWORK.ixi" says: without a read of it the window
+// cannot tell the share's lists from the settings folder's.
+QString unknownPartsFolderNotice(const platform::SettingsRead& network) {
+    return QStringLiteral("設定ファイル [ ") + network.path() + QStringLiteral(" ] を読み込めませんでした。") +
+           (network.cause().isEmpty() ? QString() : QStringLiteral("\r\n") + network.cause()) +
+           QStringLiteral("\r\n\r\n部品リストの場所が分からないため、部品を開きません。");
+}
+
 } // namespace
 
 TFBUHIN::TFBUHIN(mainwindow::SlipWindow& main) : QWidget(nullptr, Qt::Window), main_(main) {
@@ -43,8 +51,13 @@ TFBUHIN::TFBUHIN(mainwindow::SlipWindow& main) : QWidget(nullptr, Qt::Window), m
     platform::registerOwnerWindow(kOwnerTag, this);
 
     SettingsFolder = main_.CALL_MYDOC_PATH();
-    const QString shared = main_.INI_IN(QStringLiteral("NETWORK.ixi"), QStringLiteral("[BUHIN_PATH]="));
-    PartsFolder = partsFolderOf(SettingsFolder, shared);
+    const platform::SettingsRead network = platform::SettingsRead::of(settingsFile(QStringLiteral("NETWORK.ixi")));
+    if (network.unread() || network.refused()) {
+        creationFailed_ = true;
+        platform::showNotice(unknownPartsFolderNotice(network), QStringLiteral("確認"), kOwnerTag);
+        return;
+    }
+    PartsFolder = partsFolderOf(SettingsFolder, network.value(QStringLiteral("[BUHIN_PATH]=")));
 
     move(0, 0);
     resize(699, 728);
@@ -85,17 +98,21 @@ TFBUHIN::TFBUHIN(mainwindow::SlipWindow& main) : QWidget(nullptr, Qt::Window), m
     SG2->OnDragDrop = [this](const QPoint& pos) { SG2DragDrop(pos); };
     CELL_WIDTH_SET();
 
-    const QString geometry = settingsFile(kGeometryFile);
-    storedWidth_ = controls::restoreWindowGeometry(this, SG2, geometry).width;
+    settings_ = platform::SettingsRead::of(settingsFile(kGeometryFile));
+    storedWidth_ = controls::restoreWindowGeometry(this, SG2, settings_).width;
     columnsWidth_ = SG2->width();
-    // These replace what the main window read from its own settings.
-    main_.setPinMode(platform::settingsValue(geometry, QStringLiteral("[AUTO_MODE]=")) ==
-                     QStringLiteral("1"));
-    main_.setInsertMode(platform::settingsValue(geometry, QStringLiteral("[INS_MODE]=")) ==
-                        QStringLiteral("1"));
+    // These replace what the main window read from its own settings; what
+    // stood in for a read that failed does not: the main window keeps its
+    // own, which it writes at the end.
+    if (settings_.unread()) {
+        settings_.tellUnread();
+    } else {
+        main_.setPinMode(settings_.value(QStringLiteral("[AUTO_MODE]=")) == QStringLiteral("1"));
+        main_.setInsertMode(settings_.value(QStringLiteral("[INS_MODE]=")) == QStringLiteral("1"));
+    }
     showAutoMode();
     showInsertMode();
-    const QString rows = platform::settingsValue(geometry, QStringLiteral("[BUNRUI_KAZU]="));
+    const QString rows = settings_.value(QStringLiteral("[BUNRUI_KAZU]="));
     if (rows == QStringLiteral("1"))
         setBarHeight(kThreeRows);
     else if (rows == QStringLiteral("2"))
@@ -127,7 +144,7 @@ TFBUHIN::~TFBUHIN() {
     if (KIDOU_FLG) return;
     BUHIN_KAKIDASI(BUMON_NO, BUNRUI_NO);
     // At program end a settings file that cannot be written is let go.
-    BUHIN_INI_WRITE();
+    if (!settingsWrittenAtClose_) BUHIN_INI_WRITE();
 }
 
 QString TFBUHIN::settingsFile(const QString& name) const {
@@ -356,7 +373,7 @@ bool TFBUHIN::BUHIN_INI_WRITE() {
         QStringLiteral("[AUTO_MODE]=") + (main_.pinMode() ? QStringLiteral("1") : QString()),
         QStringLiteral("[INS_MODE]=") + (main_.insertMode() ? QStringLiteral("1") : QString()),
         QStringLiteral("[BUNRUI_KAZU]=") + rows};
-    return controls::writeWindowGeometryIfChanged(this, SG2, settingsFile(kGeometryFile), values);
+    return controls::writeWindowGeometryIfChanged(this, SG2, settings_, values);
 }
 
 // ---------------------------------------------------------------- window events
@@ -417,6 +434,7 @@ void TFBUHIN::fitToColumns() {
 void TFBUHIN::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     MIN_FLG = false;
+    settingsWrittenAtClose_ = false;
     controls::keepFrameInWorkAreaWhenFramed(this);
 }
 
@@ -428,6 +446,7 @@ void TFBUHIN::changeEvent(QEvent* e) {
 void TFBUHIN::closeEvent(QCloseEvent* e) {
     if (!KIDOU_FLG) {
         BUHIN_INI_WRITE();
+        settingsWrittenAtClose_ = true;
         CELL_WIDTH();
         main_.activateSlipWindow();
     }

@@ -2,6 +2,7 @@
 // The parts window: 20 departments of 20 categories, each pair a parts list
 // in the parts folder shown in the parts grid; a list is written when the
 // user switches away from it. Made once and kept; closing it hides it.
+#include "platform/settings_read.h"
 #include "platform/text_file.h"
 #include "store/lock_directory.h"
 
@@ -37,6 +38,10 @@ public:
 
     explicit TFBUHIN(mainwindow::SlipWindow& main);
     ~TFBUHIN() override;
+    // The place of the parts lists could not be told ("NETWORK.ixi" could
+    // not be read, or is not the program's own): the window is not made,
+    // rather than showing the lists of another folder. The person was told.
+    bool creationFailed() const { return creationFailed_; }
 
     QFrame *BUMON_Bar = nullptr, *BUHIN_Bar = nullptr;
     QLabel *Label4 = nullptr, *Label20 = nullptr;
@@ -136,6 +141,13 @@ private:
     int columnsWidth_ = 0;
     // The file gave the window a width: its first fitting keeps it.
     bool storedWidth_ = false;
+    bool creationFailed_ = false;
+    // "BUHIN.ixi" as read once at the window's making: every value the
+    // window takes of it, and every write of it, comes from this.
+    platform::SettingsRead settings_;
+    // Its close wrote the file since it was last shown: its end does not
+    // write (nor fail to write) it a second time.
+    bool settingsWrittenAtClose_ = false;
 };
 
 // The parts window as the main window reaches it: made on first use and

@@ -56,9 +56,10 @@ TFKENSAKU::TFKENSAKU(mainwindow::SlipWindow& main) : QWidget(nullptr, Qt::Window
     CELL_WIDTH_SET();
     // The hits are drawn straight from the scan's buffer, cell by cell as shown.
     SGS->setRowTexts(SGS->RowCount(), [this](int col, int row) { return cellText(col, row); });
-    storedWidth_ = controls::restoreWindowGeometry(this, SGS, settingsFile(kGeometryFile)).width;
-    const int gridHeight =
-        platform::geometryNumber(main_.INI_IN(kGeometryFile, QStringLiteral("[SG_HEIGHT]=")));
+    settings_ = platform::SettingsRead::of(settingsFile(kGeometryFile));
+    settings_.tellUnread();
+    storedWidth_ = controls::restoreWindowGeometry(this, SGS, settings_).width;
+    const int gridHeight = platform::geometryNumber(settings_.value(QStringLiteral("[SG_HEIGHT]=")));
     if (gridHeight > 50) SGS->resize(SGS->width(), std::min(gridHeight, controls::workAreaSize().height()));
 
     SGS->setFont(main_.slipGridFont());
@@ -131,7 +132,7 @@ bool TFKENSAKU::CELL_WIDTH() {
 }
 
 bool TFKENSAKU::KENSAKU_INI_WRITE() {
-    return controls::writeWindowGeometryIfChanged(this, SGS, settingsFile(kGeometryFile));
+    return controls::writeWindowGeometryIfChanged(this, SGS, settings_);
 }
 
 // ---------------------------------------------------------------- search

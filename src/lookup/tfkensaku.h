@@ -3,6 +3,7 @@
 // when the slip shows that column) holds the text being typed into the
 // slip, newest first; a line is copied into the slip or its slip opened.
 // Made on first use and kept; closing hides it.
+#include "platform/settings_read.h"
 #include "store/item_search.h"
 
 #include <QPoint>
@@ -74,6 +75,9 @@ private:
     bool firstActivation_ = true;
     // "KENSAKU.ixi" gave the window's width: the person's, kept at opening.
     bool storedWidth_ = false;
+    // "KENSAKU.ixi" as read once at the window's making: its values, and
+    // every write of it, come from this.
+    platform::SettingsRead settings_;
     bool fitting_ = false;
     QPoint lastPress_;
     store::ItemHits hits_;

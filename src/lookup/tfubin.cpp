@@ -2,6 +2,8 @@
 
 #include "controls/window_state.h"
 #include "mainwindow/slip_window.h"
+#include "platform/folders.h"
+#include "platform/settings_read.h"
 #include "platform/text_file.h"
 #include "platform/ui_services.h"
 
@@ -66,7 +68,9 @@ TFUBIN::TFUBIN(mainwindow::SlipWindow& main) : QDialog(nullptr), main_(main) {
 
     move(kDesignLeft, kDesignTop);
     resize(kDesignWidth, kDesignHeight);
-    const QString left = main_.INI_IN(kGeometryFile, QStringLiteral("[LEFT]="));
+    place_ = platform::SettingsRead::of(platform::withTrailingSlash(main_.CALL_MYDOC_PATH()) + kGeometryFile);
+    place_.tellUnread();
+    const QString left = place_.value(QStringLiteral("[LEFT]="));
     // Kept inside the work area once the picker has the width its entries
     // give it: a left the person gave a narrow picker stands as it was.
     if (!left.isEmpty()) move(std::max(0, left.trimmed().toInt()), y());
@@ -191,7 +195,7 @@ void TFUBIN::done(int result) {
 void TFUBIN::UBIN_INI_WRITE() {
     if (geometryWritten_) return;
     geometryWritten_ = true;
-    controls::writeWindowGeometryIfChanged(this, SGU, main_.CALL_MYDOC_PATH() + kGeometryFile);
+    controls::writeWindowGeometryIfChanged(this, SGU, place_);
 }
 
 } // namespace lookup

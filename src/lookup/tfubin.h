@@ -2,6 +2,7 @@
 // The postal-code picker: the modal pick list a postal-code lookup opens
 // when the dictionary gives several entries. A pick copies the entry into
 // the main window's postal-code and address fields where they are empty.
+#include "platform/settings_read.h"
 #include "store/zip_dictionary.h"
 
 #include <QDialog>
@@ -55,6 +56,9 @@ private:
     bool firstActivation_ = true;
     bool geometryWritten_ = false;
     int rowHeight_ = 20;
+    // "UBIN.ixi" as read once at the picker's making: its left, and the
+    // write of the file at its end, come from this.
+    platform::SettingsRead place_;
 };
 
 } // namespace lookup

@@ -27,24 +27,29 @@ int choiceNumber(const QString& text) {
 } // namespace
 
 PrinterChoice readPrinterChoice(const QString& path, const QString& keyPrefix) {
+    return printerChoiceFrom(SettingsRead::of(path), keyPrefix);
+}
+
+PrinterChoice printerChoiceFrom(const SettingsRead& file, const QString& keyPrefix) {
     const ChoiceKeys keys(keyPrefix);
     PrinterChoice c;
-    c.orientation = settingsValue(path, keys.orient) == QStringLiteral("1") ? PageOrientation::Landscape
-                                                                            : PageOrientation::Portrait;
-    c.printer = choiceNumber(settingsValue(path, keys.printer));
-    c.paper = choiceNumber(settingsValue(path, keys.paper));
-    c.printerName = settingsValue(path, keys.name);
+    c.orientation = file.value(keys.orient) == QStringLiteral("1") ? PageOrientation::Landscape
+                                                                   : PageOrientation::Portrait;
+    c.printer = choiceNumber(file.value(keys.printer));
+    c.paper = choiceNumber(file.value(keys.paper));
+    c.printerName = file.value(keys.name);
     return c;
 }
 
-bool writePrinterChoice(const QString& path, const PrinterChoice& choice, const QString& keyPrefix) {
+bool writePrinterChoice(const QString& path, const PrinterChoice& choice, const QString& keyPrefix,
+                        const ReadOrigin& from) {
     const ChoiceKeys keys(keyPrefix);
     QStringList lines{keys.orient + (choice.orientation == PageOrientation::Landscape ? QStringLiteral("1")
                                                                                       : QStringLiteral("0")),
                       keys.printer + QString::number(choice.printer),
                       keys.paper + QString::number(choice.paper)};
     if (!choice.printerName.isEmpty()) lines << keys.name + choice.printerName;
-    return writeLinesCp932(path, lines);
+    return bool(writeHeldLines(path, lines, from));
 }
 
 PrinterChoice currentPrinterChoice(const PrinterWrapper& printer) {

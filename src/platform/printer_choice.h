@@ -6,6 +6,7 @@
 // the slips to another printer. The envelope and label files put a prefix
 // inside the brackets of every key ("[封筒ORIENT]=").
 #include "platform/printer_wrapper.h"
+#include "platform/settings_read.h"
 
 #include <QString>
 
@@ -26,11 +27,14 @@ struct PrinterChoice {
 // Missing file or keys give the defaults; numbers are held to
 // [-1, kMaxPrinterChoiceIndex]; "[ORIENT]=" is landscape only when exactly "1".
 PrinterChoice readPrinterChoice(const QString& path, const QString& keyPrefix = QString());
+// The same from the one read of the file a print run holds.
+PrinterChoice printerChoiceFrom(const SettingsRead& file, const QString& keyPrefix = QString());
 
 // Rewrites the file whole (through a file beside it, so a failed write
-// leaves the old one); false when it could not be written.
-bool writePrinterChoice(const QString& path, const PrinterChoice& choice,
-                        const QString& keyPrefix = QString());
+// leaves the old one); false when it could not be written, or when from
+// tells that the choice stood in for a read of the file that failed.
+bool writePrinterChoice(const QString& path, const PrinterChoice& choice, const QString& keyPrefix = QString(),
+                        const ReadOrigin& from = {});
 
 // What the wrapper holds now, for the file.
 PrinterChoice currentPrinterChoice(const PrinterWrapper& printer);

@@ -32,9 +32,13 @@ QStringList geometryLines(const WindowGeometry& g, const QStringList& extraLines
 bool geometryDiffers(const QString& path, const WindowGeometry& g, const QStringList& extraLines) {
     const Found<QByteArray> bytes = readFileBytes(path);
     if (!bytes.found()) return true;
+    return geometryDiffersFrom(bytes.value(), g, extraLines);
+}
+
+bool geometryDiffersFrom(const QByteArray& held, const WindowGeometry& g, const QStringList& extraLines) {
     for (const QString& line : geometryLines(g, extraLines)) {
         const int end = static_cast<int>(line.indexOf(QLatin1Char('='))) + 1;
-        if (settingsValueIn(bytes.value(), line.left(end)) != line.mid(end)) return true;
+        if (settingsValueIn(held, line.left(end)) != line.mid(end)) return true;
     }
     return false;
 }
@@ -49,11 +53,22 @@ int geometryNumber(const QString& text) {
 
 WindowGeometry readGeometryFile(const QString& path, const WindowGeometry& design, const QSize& workArea,
                                 const GeometryReadRules& rules, GeometryGiven* given) {
+    const Found<QByteArray> found = readFileBytes(path);
+    return geometryOf(found.valueOrDefaults(QByteArray()), ReadOrigin::of(path, found), design, workArea, rules,
+                      given);
+}
+
+WindowGeometry readGeometryFile(const SettingsRead& file, const WindowGeometry& design, const QSize& workArea,
+                                const GeometryReadRules& rules, GeometryGiven* given) {
+    return geometryOf(file.bytes(), file.origin(), design, workArea, rules, given);
+}
+
+WindowGeometry geometryOf(const QByteArray& bytes, const ReadOrigin& origin, const WindowGeometry& design,
+                          const QSize& workArea, const GeometryReadRules& rules, GeometryGiven* given) {
     WindowGeometry g = design;
     GeometryGiven read;
-    const Found<QByteArray> found = readFileBytes(path);
-    read.origin = ReadOrigin::of(path, found);
-    read.bytes = found.valueOrDefaults(QByteArray());
+    read.origin = origin;
+    read.bytes = bytes;
     auto value = [&read](const char* key) { return read.value(QString::fromLatin1(key)); };
 
     const QString top = value("[TOP]=");

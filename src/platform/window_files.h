@@ -3,6 +3,7 @@
 // geometry (position, outer size and main grid size as "[KEY]=value" lines)
 // and the widths of its main grid's columns (one little-endian int32 per
 // column, no header).
+#include "platform/settings_read.h"
 #include "platform/text_file.h"
 
 #include <QByteArray>
@@ -26,6 +27,8 @@ QStringList geometryLines(const WindowGeometry& g, const QStringList& extraLines
 // Some stored value (as text, exactly) differs from the current one; a
 // missing file or key differs.
 bool geometryDiffers(const QString& path, const WindowGeometry& g, const QStringList& extraLines = {});
+// The same against bytes of the file already held (empty: differs).
+bool geometryDiffersFrom(const QByteArray& held, const WindowGeometry& g, const QStringList& extraLines = {});
 
 // Rewrites the file whole; false when it cannot be written.
 bool writeGeometryFile(const QString& path, const WindowGeometry& g, const QStringList& extraLines = {});
@@ -59,6 +62,12 @@ struct GeometryGiven {
 // was: the windows differ in how they read it.
 WindowGeometry readGeometryFile(const QString& path, const WindowGeometry& design, const QSize& workArea,
                                 const GeometryReadRules& rules = {}, GeometryGiven* given = nullptr);
+// The same from the one read of the file a window holds for its use.
+WindowGeometry readGeometryFile(const SettingsRead& file, const WindowGeometry& design, const QSize& workArea,
+                                const GeometryReadRules& rules = {}, GeometryGiven* given = nullptr);
+// The same from bytes of the file and where they came from.
+WindowGeometry geometryOf(const QByteArray& bytes, const ReadOrigin& origin, const WindowGeometry& design,
+                          const QSize& workArea, const GeometryReadRules& rules = {}, GeometryGiven* given = nullptr);
 
 // A stored value as the reader takes it: not a number counts as 0.
 int geometryNumber(const QString& text);

@@ -6,6 +6,7 @@
 #include "platform/folders.h"
 #include "platform/open_folder.h"
 #include "platform/picture_format.h"
+#include "platform/settings_read.h"
 #include "platform/text_file.h"
 #include "platform/ui_services.h"
 #include "preview/preview_sender.h"
@@ -88,6 +89,10 @@ TPREV::TPREV(const QString& settingsFolder, QWidget* parent) : QMainWindow(paren
 
     FIRST_FLG = true;
     SET_PATH = platform::withTrailingSlash(settingsFolder);
+    const platform::SettingsRead named = platform::SettingsRead::of(SET_PATH + kSenderFile);
+    named.tellUnread();
+    senderTag_ = named.value(QStringLiteral("[]="));
+    senderFrom_ = named.origin();
 
     auto* bar = new QToolBar(this);
     bar->setMovable(false);
@@ -163,7 +168,7 @@ TPREV::TPREV(const QString& settingsFolder, QWidget* parent) : QMainWindow(paren
 
 TPREV::~TPREV() {
     if (platform::ownerWindow(kOwnerTag) == this) platform::registerOwnerWindow(kOwnerTag, nullptr);
-    platform::writeLinesCp932(SET_PATH + kSenderFile, {QStringLiteral("[]=")});
+    platform::writeHeldLines(SET_PATH + kSenderFile, {QStringLiteral("[]=")}, senderFrom_);
 }
 
 QToolButton* TPREV::addButton(const QString& caption, const QString& hint) {
@@ -196,7 +201,7 @@ QToolButton* TPREV::button(const QString& caption) const {
 }
 
 QString TPREV::senderTag() const {
-    return platform::settingsValue(SET_PATH + kSenderFile, QStringLiteral("[]="));
+    return senderTag_;
 }
 
 PreviewSender* TPREV::sender() const {

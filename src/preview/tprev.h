@@ -2,8 +2,10 @@
 // The preview window: shows the pages a sender recorded, turns and zooms
 // them, prints the document again through the sender and exports the pages
 // for mail attachments. Which window it serves is read from
-// "PREV_SENDER.ixi" every time it acts, so a stale or unknown tag simply
+// "PREV_SENDER.ixi" once, when it is made; a stale or unknown tag simply
 // makes it do nothing.
+#include "platform/text_file.h"
+
 #include <QMainWindow>
 #include <QString>
 #include <functional>
@@ -80,6 +82,10 @@ private:
 
     bool FIRST_FLG = true;
     QString SET_PATH;
+    // The window that sent the pages, as "PREV_SENDER.ixi" named it when
+    // the preview was made (the file is read once), and where that came from.
+    QString senderTag_;
+    platform::ReadOrigin senderFrom_;
     QScrollArea* ScrollBox1 = nullptr;
     QLabel* Image2 = nullptr;
     controls::TCenterEdit* PDIS = nullptr;

@@ -56,11 +56,13 @@ PrinterStepResult PrinterSetup(platform::PrinterWrapper& printer, const QString&
     }
     // Without a choice file the run starts from its own orientation and
     // paper, not from the defaults of an empty file.
-    // A file that could not be looked at is no first run: its choice is
-    // not replaced by the run's own (nor written over, as it was not read).
-    const platform::Found<bool> own = platform::isOwnFile(path);
-    const bool firstRun = own.found() && !own.value();
-    platform::PrinterChoice choice = platform::readPrinterChoice(path, options.keyPrefix);
+    // Every key of the file comes from one read of it. One that could not
+    // be read is no first run: its choice is not replaced by the run's own;
+    // the failure is said once, and what stood in for it is not written.
+    const platform::SettingsRead file = platform::SettingsRead::of(path);
+    file.tellUnread();
+    const bool firstRun = file.absent() || file.refused();
+    platform::PrinterChoice choice = platform::printerChoiceFrom(file, options.keyPrefix);
     if ((firstRun && options.startOrientation) ||
         (options.fileTurnsLandscapeOnly && choice.orientation != platform::PageOrientation::Landscape))
         choice.orientation = printer.orientation();
@@ -79,8 +81,9 @@ PrinterStepResult PrinterSetup(platform::PrinterWrapper& printer, const QString&
     // send the slips somewhere the user did not choose.
     const bool dialog = options.showDialog || outcome == platform::ChoiceOutcome::PrinterGone;
     if (dialog && !printer.setupDialog(dialogParent, dialogFor(options))) return PrinterStepResult::Cancelled;
-    if (!options.keepFile && (options.rewriteFile || dialog)) {
-        if (!platform::writePrinterChoice(path, platform::currentPrinterChoice(printer), options.keyPrefix) &&
+    if (!options.keepFile && (options.rewriteFile || dialog) && !file.unread()) {
+        if (!platform::writePrinterChoice(path, platform::currentPrinterChoice(printer), options.keyPrefix,
+                                          file.origin()) &&
             options.fileErrorEndsRun)
             return PrinterStepResult::FileError;
     }

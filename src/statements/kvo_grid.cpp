@@ -37,8 +37,8 @@ void TKVO::buildGrid() {
     SG0->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SG0->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     SG0->setToolTip(QStringLiteral("右クリックでサブメニュー、セルサイズ変更可"));
-    const QString item = main_.INI_IN(QStringLiteral("PRINT.ixi"), QStringLiteral("[品名の変更]="));
-    const QString shape = main_.INI_IN(QStringLiteral("PRINT.ixi"), QStringLiteral("[形状]="));
+    const QString item = print_.value(QStringLiteral("[品名の変更]="));
+    const QString shape = print_.value(QStringLiteral("[形状]="));
     const QString captions[kGridColumns] = {QStringLiteral("№"),
                                             QStringLiteral("日付"),
                                             QStringLiteral("伝票№"),

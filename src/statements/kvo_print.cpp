@@ -48,7 +48,7 @@ void TKVO::SpeedButton30Click() {
 }
 
 bool TKVO::smallReceiptChosen() const {
-    return main_.INI_IN(QStringLiteral("PRINT.ixi"), QStringLiteral("[領収証小]=")) == QLatin1String("1");
+    return print_.value(QStringLiteral("[領収証小]=")) == QLatin1String("1");
 }
 
 void TKVO::SpeedButton11Click() {

@@ -12,6 +12,7 @@
 #include "mainwindow/window_links.h"
 #include "platform/day_number.h"
 #include "platform/dialog_hook.h"
+#include "platform/folders.h"
 #include "platform/picture_format.h"
 #include "print/logo.h"
 #include "print/page_sink.h"
@@ -115,6 +116,8 @@ QString TKVO::settingsFile(const QString& name) const {
 
 bool TKVO::FormCreate() {
     settingsFolder_ = main_.CALL_MYDOC_PATH();
+    print_ = platform::SettingsRead::of(platform::withTrailingSlash(settingsFolder_) + QStringLiteral("PRINT.ixi"));
+    print_.tellUnread();
     move(0, 0);
     resize(main_.slipWindowFrame().width(), 640);
     buildControls();
@@ -163,9 +166,8 @@ bool TKVO::FormCreate() {
     SG0->setDefaultRowHeight(main_.slipRowHeight());
     followNameFont();
     placeControls();
-    ZERO_PRN = main_.INI_IN(QStringLiteral("PRINT.ixi"), QStringLiteral("[ゼロ印字]=")) == QLatin1String("1");
-    LOGO = print::loadLogo(settingsFolder_,
-                           main_.INI_IN(QStringLiteral("PRINT.ixi"), QStringLiteral("[ロゴ]=")));
+    ZERO_PRN = print_.value(QStringLiteral("[ゼロ印字]=")) == QLatin1String("1");
+    LOGO = print::loadLogo(settingsFolder_, print_.value(QStringLiteral("[ロゴ]=")));
     connectControls();
     return true;
 }

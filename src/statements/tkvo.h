@@ -5,6 +5,7 @@
 // by the main window's 請求, which it stands in for until it closes. Its
 // controls show the plain statement value (statement.h) it loads; the
 // statement printing draws from that value.
+#include "platform/settings_read.h"
 #include "platform/text_file.h"
 #include "preview/page_recorder.h"
 #include "preview/preview_sender.h"
@@ -283,6 +284,9 @@ private:
     Neighbours neighbours_;
     store::QueryHelper query_;
     QString settingsFolder_;
+    // "PRINT.ixi" as read once at the window's making: the captions, zero
+    // printing, the logo and the receipt's size all come from this.
+    platform::SettingsRead print_;
     Statement statement_;
     preview::TPrintPreview pp1_;
     // The captions that no routine names.

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <cerrno>
+
 namespace tallies {
 namespace {
 
@@ -79,8 +81,10 @@ TextWidths textWidthsFromBytes(const QByteArray& bytes, int columnCount, int max
 
 TextWidths readTextWidths(const QString& path, int columnCount, int maxWidth) {
     const platform::Found<QByteArray> bytes = platform::readFileBytes(path);
-    if (!bytes.found()) return {};
-    return textWidthsFromBytes(bytes.value(), columnCount, maxWidth);
+    TextWidths read;
+    if (bytes.found()) read = textWidthsFromBytes(bytes.value(), columnCount, maxWidth);
+    read.origin = platform::ReadOrigin::of(path, bytes);
+    return read;
 }
 
 QByteArray textWidthBytes(const QVector<int>& widths) {
@@ -90,7 +94,11 @@ QByteArray textWidthBytes(const QVector<int>& widths) {
     return out;
 }
 
-bool writeTextWidths(const QString& path, const QVector<int>& widths) {
+bool writeTextWidths(const QString& path, const QVector<int>& widths, const platform::ReadOrigin& from) {
+    if (from.unread()) {
+        errno = from.error();
+        return false;
+    }
     return platform::writeFileBytes(path, textWidthBytes(widths));
 }
 

@@ -33,8 +33,12 @@ bool writePeriodFile(const QString& path, double start, double end);
 using TextWidths = platform::CellWidthRead;
 // A width is a whole decimal number from -1 (hidden) to maxWidth.
 TextWidths textWidthsFromBytes(const QByteArray& bytes, int columnCount, int maxWidth);
+// The file's widths; its origin tells a read that failed (Missing then, the
+// widths the grid has standing in for the file's).
 TextWidths readTextWidths(const QString& path, int columnCount, int maxWidth);
 QByteArray textWidthBytes(const QVector<int>& widths);
-bool writeTextWidths(const QString& path, const QVector<int>& widths);
+// Not written (false, errno that of the read) over a file whose widths were
+// not read: from tells where the widths came from.
+bool writeTextWidths(const QString& path, const QVector<int>& widths, const platform::ReadOrigin& from = {});
 
 } // namespace tallies

@@ -43,19 +43,22 @@ QStatusBar* panelledStatusBar(QWidget* window, int panels, QList<QLabel*>& out) 
     return bar;
 }
 
-bool readTallyGeometry(QWidget* window, QWidget* grid, const QString& path, platform::GeometryGiven* given) {
+bool readTallyGeometry(QWidget* window, QWidget* grid, const QString& path, platform::GeometryGiven* given,
+                       platform::SettingsRead* file) {
     if (given) *given = {};
-    // One that could not be looked at is read as the file (its read says
-    // no, and it is not written over).
-    if (!platform::isOwnFile(path).valueOrDefaults(true)) {
+    // One that could not be read (or is larger than a settings file) places
+    // the window by its design values and is not written over.
+    const platform::SettingsRead read = platform::SettingsRead::of(path);
+    if (file) *file = read;
+    if (read.absent() || read.refused()) {
         window->move(0, 0);
         window->resize(controls::workAreaSize() - controls::frameExtent(window));
         // A work area that does not start at 0, 0 (a panel above or left).
         controls::keepFrameInWorkArea(window);
         return false;
     }
-    const platform::GeometryGiven read = controls::restoreWindowGeometry(window, grid, path);
-    if (given) *given = read;
+    const platform::GeometryGiven placed = controls::restoreWindowGeometry(window, grid, read);
+    if (given) *given = placed;
     return true;
 }
 

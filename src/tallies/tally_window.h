@@ -34,9 +34,11 @@ QStatusBar* panelledStatusBar(QWidget* window, int panels, QList<QLabel*>& out);
 // Reads the window's geometry file over its design place and size; without
 // the file the window takes the whole work area at 0, 0 and false comes
 // back (the grid height is then the window's to set). given tells which
-// values the file gave: the person's, which the window keeps.
+// values the file gave: the person's, which the window keeps. file, when
+// given, holds the one read of the file (every other value the window takes
+// of it comes from there).
 bool readTallyGeometry(QWidget* window, QWidget* grid, const QString& path,
-                       platform::GeometryGiven* given = nullptr);
+                       platform::GeometryGiven* given = nullptr, platform::SettingsRead* file = nullptr);
 
 // One sheet: sheet draws on the sink (the printer's, or one recording into
 // recorder for the preview), its dialogs over the open modal window (the

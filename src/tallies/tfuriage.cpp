@@ -50,8 +50,9 @@ TFURIAGE::TFURIAGE(mainwindow::SlipWindow& main, bool customerFilter)
     buildGrid();
     CELL_WIDTH_SET();
     readGeometry();
-    NAME2_FLG = main_.INI_IN(QStringLiteral("PRINT.ixi"), QStringLiteral("[JUSYOTOKOKYAKU2]=")) ==
-                QStringLiteral("1");
+    const platform::SettingsRead print = platform::SettingsRead::of(settingsFile(QStringLiteral("PRINT.ixi")));
+    print.tellUnread();
+    NAME2_FLG = print.value(QStringLiteral("[JUSYOTOKOKYAKU2]=")) == QStringLiteral("1");
     SGG->setFont(main_.slipGridFont());
     SGG->setDefaultRowHeight(main_.slipRowHeight());
     controls::setSmallestUsableRows(this, SGG);
@@ -62,7 +63,7 @@ TFURIAGE::TFURIAGE(mainwindow::SlipWindow& main, bool customerFilter)
 
 TFURIAGE::~TFURIAGE() {
     if (platform::ownerWindow(kOwnerTag) == this) platform::registerOwnerWindow(kOwnerTag, nullptr);
-    if (!KIDOU_FLG) URIAGE_INI_WRITE();
+    if (!KIDOU_FLG && !settingsWrittenAtClose_) URIAGE_INI_WRITE();
 }
 
 QString TFURIAGE::settingsFile(const QString& name) const {
@@ -125,17 +126,16 @@ bool TFURIAGE::CELL_WIDTH() {
 
 bool TFURIAGE::URIAGE_INI_WRITE() {
     const bool oldNumHidden = SGG->colWidth(kListOldNumCol) < 0;
-    return controls::writeWindowGeometryIfChanged(
-        this, SGG, settingsFile(kGeometryFile),
-        {kOldNumKey + (oldNumHidden ? QStringLiteral("1") : QString())});
+    return controls::writeWindowGeometryIfChanged(this, SGG, settings_,
+                                                  {kOldNumKey + (oldNumHidden ? QStringLiteral("1") : QString())});
 }
 
 void TFURIAGE::readGeometry() {
-    const QString path = settingsFile(kGeometryFile);
-    storedWidth_ = controls::restoreWindowGeometry(this, SGG, path).width;
-    if (platform::settingsValue(path, kOldNumKey) == QStringLiteral("1"))
-        SGG->setColWidth(kListOldNumCol, -1);
-    const QString gridHeight = platform::settingsValue(path, QStringLiteral("[SG_HEIGHT]="));
+    settings_ = platform::SettingsRead::of(settingsFile(kGeometryFile));
+    settings_.tellUnread();
+    storedWidth_ = controls::restoreWindowGeometry(this, SGG, settings_).width;
+    if (settings_.value(kOldNumKey) == QStringLiteral("1")) SGG->setColWidth(kListOldNumCol, -1);
+    const QString gridHeight = settings_.value(QStringLiteral("[SG_HEIGHT]="));
     if (!gridHeight.isEmpty())
         SGG->resize(SGG->width(),
                     std::clamp(platform::geometryNumber(gridHeight), 0, controls::workAreaSize().height()));
@@ -216,6 +216,7 @@ void TFURIAGE::FormActivate() {
 
 void TFURIAGE::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
+    settingsWrittenAtClose_ = false;
     if (!e->spontaneous()) QDATA_ITIRAN();
     controls::keepFrameInWorkAreaWhenFramed(this);
 }
@@ -225,6 +226,7 @@ void TFURIAGE::closeEvent(QCloseEvent* e) {
     if (KIDOU_FLG) return;
     // A file that cannot be written is reported; the window closes all the same.
     URIAGE_INI_WRITE();
+    settingsWrittenAtClose_ = true;
     CELL_WIDTH();
 }
 

@@ -4,6 +4,7 @@
 // Enter or double click, and the slips marked with Space deleted. Made
 // once and kept (the one-customer list anew for each right click); closing
 // hides it, showing it again reloads it.
+#include "platform/settings_read.h"
 #include "store/query_helpers.h"
 #include "tallies/slip_list.h"
 
@@ -86,6 +87,12 @@ private:
     bool loading_ = false;
     // "URIAGE.ixi" gave the window's width: the person's, kept at opening.
     bool storedWidth_ = false;
+    // "URIAGE.ixi" as read once at the window's making: its values, and
+    // every write of it, come from this.
+    platform::SettingsRead settings_;
+    // Its close wrote the file since it was last shown: its end does not
+    // write (nor fail to write) it a second time.
+    bool settingsWrittenAtClose_ = false;
     QVector<SlipListRow> rows_;
     QVector<bool> marks_;
     // Rows numbered at the last load (rows added later to fill the window

@@ -33,6 +33,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <algorithm>
+#include <cerrno>
 
 namespace tallies {
 namespace {
@@ -75,6 +76,8 @@ TSYUUKEI2::TSYUUKEI2(mainwindow::SlipWindow& main, Neighbours neighbours)
     statusPanels.at(1)->setText(platform::statusBarDate(QDate::currentDate()));
 
     readGeometry();
+    print_ = platform::SettingsRead::of(settingsFile(QStringLiteral("PRINT.ixi")));
+    print_.tellUnread();
     SGT->move(SG1->pos());
     for (controls::StringGrid* g : {SG1, SGH}) {
         g->setFont(main_.slipGridFont());
@@ -278,14 +281,16 @@ bool TSYUUKEI2::FS_KAKIDASI() {
 // ---------------------------------------------------------------- files
 
 bool TSYUUKEI2::SYUUKEI_INI_WRITE() {
+    // Said at the opening: the file is kept.
+    if (settings_.unread()) return false;
     return controls::writeWindowGeometry(this, SG1, settingsFile(kGeometryFile));
 }
 
 void TSYUUKEI2::readGeometry() {
-    const QString path = settingsFile(kGeometryFile);
-    if (!readTallyGeometry(this, SG1, path, &stored_)) return;
-    const int gridHeight =
-        platform::geometryNumber(platform::settingsValue(path, QStringLiteral("[SG_HEIGHT]=")));
+    const bool read = readTallyGeometry(this, SG1, settingsFile(kGeometryFile), &stored_, &settings_);
+    settings_.tellUnread(QStringLiteral("確認"));
+    if (!read) return;
+    const int gridHeight = platform::geometryNumber(settings_.value(QStringLiteral("[SG_HEIGHT]=")));
     if (gridHeight > 50) SG1->resize(SG1->width(), std::min(gridHeight, height()));
 }
 
@@ -294,15 +299,24 @@ bool TSYUUKEI2::COL_WIDTH_WRITE(controls::StringGrid* grid, const QString& name)
     for (int c = 0; c < grid->ColCount(); ++c)
         widths << grid->colWidth(c);
     const QString path = settingsFile(name + QStringLiteral(".ixi"));
-    if (writeTextWidths(path, widths)) return true;
-    platform::showNotice(platform::unwrittenFileNotice(path), QStringLiteral("確認"), kOwnerTag);
+    const platform::ReadOrigin from = widthsRead_.value(name).origin;
+    // Said when it was read: the file is kept.
+    if (from.unread()) return false;
+    if (writeTextWidths(path, widths, from)) return true;
+    platform::showNotice(platform::unwrittenFileNotice(path, errno), QStringLiteral("確認"), kOwnerTag);
     return false;
 }
 
 void TSYUUKEI2::COL_WIDTH_READ(controls::StringGrid* grid, const QString& name) {
+    if (!widthsRead_.contains(name)) {
+        const TextWidths first = readTextWidths(settingsFile(name + QStringLiteral(".ixi")), grid->ColCount(),
+                                                controls::kWidestStoredColumn);
+        widthsRead_.insert(name, first);
+        if (first.origin.unread())
+            platform::showNotice(platform::unreadSettingsNotice(first.origin), QStringLiteral("確認"), kOwnerTag);
+    }
     // A file that holds anything but widths leaves the widths as they are.
-    const TextWidths read = readTextWidths(settingsFile(name + QStringLiteral(".ixi")), grid->ColCount(),
-                                           controls::kWidestStoredColumn);
+    const TextWidths& read = widthsRead_[name];
     if (read.status != TextWidths::Status::Applied) return;
     for (int c = 0; c < read.widths.size(); ++c)
         grid->setColWidth(c, read.widths[c]);

@@ -11,6 +11,7 @@
 #include "tallies/sales_tally.h"
 #include "tallies/tally_sheets.h"
 
+#include <QHash>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -79,6 +80,14 @@ public:
     bool KIDOU_FLG = true;
     // What the geometry file gave: the person's, which the opening keeps.
     platform::GeometryGiven stored_;
+    // "SYUUKEI.ixi" and "PRINT.ixi" as read once at the window's making:
+    // every value the window takes of them, and every write, comes from these.
+    platform::SettingsRead settings_;
+    platform::SettingsRead print_;
+    // Each column-width file as first read in this window: the lists take
+    // their widths from it whenever they are built, and the close writes it
+    // only where it was read.
+    QHash<QString, platform::CellWidthRead> widthsRead_;
     // Whether the period shown was read from its file or stands in for a
     // read of it that failed.
     platform::ReadOrigin periodFrom_;

@@ -23,7 +23,6 @@
 namespace tallies {
 namespace {
 
-const QString kPrintIni = QStringLiteral("PRINT.ixi");
 const QString kSalesWidths = QStringLiteral("uriage_kei_cell");
 const QString kPersonWidths = QStringLiteral("tanto_kei_cell");
 const QString kItemWidths = QStringLiteral("hinmei_kei_cell");
@@ -69,7 +68,7 @@ controls::StringGrid* TSYUUKEI2::gridOnView() const {
 
 TallyCaptionSource TSYUUKEI2::captionSource() const {
     TallyCaptionSource s;
-    const auto ini = [this](const char* key) { return main_.INI_IN(kPrintIni, QString::fromUtf8(key)); };
+    const auto ini = [this](const char* key) { return print_.value(QString::fromUtf8(key)); };
     s.item = ini("[品名の変更]=");
     s.shape = ini("[形状]=");
     s.qty = ini("[数量]=");
@@ -221,8 +220,10 @@ void TSYUUKEI2::resetWidths(const QString& name, const QString&) {
                             kOwnerTag))
         return;
     const QString path = settingsFile(name + QStringLiteral(".ixi"));
-    platform::showNotice(platform::removeFileOf(path) ? QStringLiteral("初期化しました。")
-                                                      : QStringLiteral("初期化できませんでした。"),
+    const bool removed = platform::removeFileOf(path);
+    // The lists built from now on take the design widths, as without a file.
+    if (removed) widthsRead_.insert(name, platform::CellWidthRead{});
+    platform::showNotice(removed ? QStringLiteral("初期化しました。") : QStringLiteral("初期化できませんでした。"),
                          QStringLiteral("確認"), kOwnerTag);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/printer_choice.h"
 
 #include "fake_printer_wrapper.h"
+#include "named_file_faults.h"
 #include "platform/text_codec.h"
 #include "test_support.h"
 
@@ -104,6 +105,34 @@ TEST(PrinterChoiceFile, EachLayoutsFileRoundTrips) {
         const QString other = prefix.isEmpty() ? QStringLiteral("封筒") : QString();
         EXPECT_EQ(readPrinterChoice(path, other), PrinterChoice{})
             << "read with the prefix " << other.toStdString();
+    }
+}
+
+// The four keys come from one read of the file; a choice that stood in for
+// a read that failed is not written over it.
+TEST(PrinterChoiceFile, OneReadGivesEveryKeyAndAFailedOneIsNotWrittenOver) {
+    TempFolder dir;
+    const QString path = dir.file("PRINT24.ixi");
+    const QByteArray stored = "[ORIENT]=1\r\n[PRINTER]=2\r\n[PAPER]=3\r\n[PRINTERNAME]=Back\r\n";
+    writeBytes(path, stored);
+    platform::PrinterChoice read;
+    {
+        testing_support::NamedFileFaults counts;
+        read = platform::readPrinterChoice(path);
+        EXPECT_EQ(counts.opens("PRINT24.ixi"), 1);
+    }
+    EXPECT_EQ(read, (platform::PrinterChoice{platform::PageOrientation::Landscape, 2, 3, "Back"}));
+    for (const int error : testing_support::kReadErrors) {
+        SCOPED_TRACE(error);
+        platform::SettingsRead failed;
+        {
+            testing_support::NamedFileFaults faults("PRINT24.ixi", platform::FileOp::Open, error);
+            failed = platform::SettingsRead::of(path);
+        }
+        ASSERT_TRUE(failed.unread());
+        EXPECT_EQ(platform::printerChoiceFrom(failed), platform::PrinterChoice{});
+        EXPECT_FALSE(platform::writePrinterChoice(path, platform::PrinterChoice{}, {}, failed.origin()));
+        EXPECT_EQ(readBytes(path), stored);
     }
 }
 

@@ -1,6 +1,9 @@
 #include "preview/tprev.h"
 
 #include "controls/aligned_edits.h"
+#include "named_file_faults.h"
+#include "platform/look.h"
+#include "platform/open_folder.h"
 #include "platform/text_file.h"
 #include "preview/preview_sender.h"
 #include "preview_fixture.h"
@@ -275,6 +278,45 @@ TEST_F(PreviewWindow, UnknownOrMissingSenderDoesNothing) {
         EXPECT_EQ(root.sender.PREV_PAGE, 2) << tag;
         EXPECT_EQ(root.sender.PREV_ZOOM, 1.5) << tag;
         EXPECT_TRUE(dialogs.shown().isEmpty()) << tag;
+    }
+}
+
+// The sender is named by one read of "PREV_SENDER.ixi" when the preview is
+// made: its page turns read the file no more; one read that fails, every
+// later one good, is said once with its cause, shows nothing, and its close
+// writes nothing over the file.
+TEST_F(PreviewWindow, TheSenderFileIsReadOnceAndAFailedReadIsNotWrittenOver) {
+    Registered root("ROOT", 3);
+    {
+        ScriptedDialogs none;
+        testing_support::NamedFileFaults counts;
+        auto w = open("ROOT");
+        w->nextPage();
+        w->lastPage();
+        w->previousPage();
+        EXPECT_EQ(root.sender.PREV_PAGE, 2);
+        EXPECT_EQ(counts.opens("PREV_SENDER.ixi"), 1);
+    }
+    for (const int error : testing_support::kReadErrors) {
+        SCOPED_TRACE(error);
+        // The door's mark of the last row's failed read, which a good read clears.
+        platform::noteRead(folder.file("PREV_SENDER.ixi"), false);
+        writeSender("ROOT");
+        const QByteArray stored = testing_support::readBytes(folder.file("PREV_SENDER.ixi"));
+        root.sender.PREV_PAGE = 1;
+        ScriptedDialogs dialogs({1});
+        {
+            testing_support::NamedFileFaults faults("PREV_SENDER.ixi", platform::FileOp::Open, error);
+            auto w = std::make_unique<TPREV>(folder.path());
+            ASSERT_TRUE(faults.failed());
+            w->show();
+            w->nextPage();
+            EXPECT_EQ(root.sender.PREV_PAGE, 1) << "no sender is served";
+        }
+        EXPECT_EQ(testing_support::readBytes(folder.file("PREV_SENDER.ixi")), stored);
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_TRUE(dialogs.messages()[0].contains("PREV_SENDER.ixi"));
+        EXPECT_TRUE(dialogs.messages()[0].contains(platform::errnoWords(error)));
     }
 }
 

@@ -1,6 +1,8 @@
 // The print frame: which slips go on which page, the job protocol on both
 // sinks, the printer step with its choice file, and PRINT.ixi numbers.
 #include "fake_printer_wrapper.h"
+#include "named_file_faults.h"
+#include "platform/look.h"
 #include "platform/printer_choice.h"
 #include "platform/printer_wrapper.h"
 #include "preview/page_recorder.h"
@@ -271,6 +273,45 @@ TEST(PrinterSetupTest, AnUnwritableChoiceFileEndsOnlyThePrinterRun) {
     EXPECT_EQ(PrinterSetup(printer, dir.path(), o, nullptr), PrinterStepResult::FileError);
     o.fileErrorEndsRun = false;
     EXPECT_EQ(PrinterSetup(printer, dir.path(), o, nullptr), PrinterStepResult::Ok);
+}
+
+// The choice file is read once for a run of the printer step: one failed
+// read of it, every later read good, is said once with its cause, the run
+// goes on from the printer's defaults, and the choice made in the dialog
+// is not written over the file that was not read.
+TEST(PrinterSetupTest, OneFailedReadOfTheChoiceFileIsNotWrittenOver) {
+    const QByteArray stored = "[ORIENT]=1\r\n[PRINTER]=1\r\n[PAPER]=1\r\n[PRINTERNAME]=Back\r\n";
+    const auto step = [&](TempFolder& dir) {
+        FakePrinterWrapper printer({"Front", "Back"});
+        printer.setDialogAnswer([](platform::PrinterSettings& s) {
+            s.orientation = PageOrientation::Portrait;
+            return true;
+        });
+        PrinterStepOptions o;
+        o.choiceFile = kPrint24File;
+        EXPECT_EQ(PrinterSetup(printer, dir.path(), o, nullptr), PrinterStepResult::Ok);
+        return printer.printerName();
+    };
+    for (const int error : testing_support::kReadErrors) {
+        SCOPED_TRACE(error);
+        TempFolder dir;
+        writeBytes(dir.file("PRINT24.ixi"), stored);
+        ScriptedDialogs notices({1});
+        testing_support::NamedFileFaults faults("PRINT24.ixi", platform::FileOp::Open, error);
+        EXPECT_EQ(step(dir), "Front") << "the defaults stand in";
+        ASSERT_TRUE(faults.failed());
+        EXPECT_EQ(faults.opens("PRINT24.ixi"), 1);
+        EXPECT_EQ(readBytes(dir.file("PRINT24.ixi")), stored);
+        ASSERT_EQ(notices.messages().size(), 1);
+        EXPECT_TRUE(notices.messages()[0].contains("PRINT24.ixi"));
+        EXPECT_TRUE(notices.messages()[0].contains(platform::errnoWords(error)));
+    }
+    TempFolder dir;
+    writeBytes(dir.file("PRINT24.ixi"), stored);
+    testing_support::NamedFileFaults counts;
+    EXPECT_EQ(step(dir), "Back");
+    EXPECT_EQ(counts.opens("PRINT24.ixi"), 1) << "four keys, one read";
+    EXPECT_NE(readBytes(dir.file("PRINT24.ixi")), stored) << "the dialog's portrait is written";
 }
 
 TEST(PrintIniTest, NumbersAreHeldToTheirRange) {

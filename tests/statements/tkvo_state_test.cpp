@@ -4,6 +4,8 @@
 // sort by item.
 #include "controls/aligned_edits.h"
 #include "kvo_fixture.h"
+#include "named_file_faults.h"
+#include "platform/look.h"
 #include "platform/file_faults.h"
 #include "platform/folders.h"
 #include "platform/text_codec.h"
@@ -153,6 +155,36 @@ TEST(StatementOpen, EveryValueOfItsPlaceFileComesFromOneRead) {
     const auto clean = opened(false);
     EXPECT_TRUE(clean.first);
     EXPECT_EQ(opened(true), clean);
+}
+
+// The captions, zero printing and the receipt's size come from one read of
+// "PRINT.ixi" at the window's making: one that fails, every later read
+// good, is said once with its cause and the defaults stand in for all.
+TEST(StatementOpen, EveryValueOfThePrintSettingsComesFromOneRead) {
+    const QByteArray print = platform::toCp932("[ゼロ印字]=1\r\n[品名の変更]=商品\r\n[形状]=寸法\r\n");
+    const auto prepare = [&](const QString& folder) { testing_support::writeBytes(folder + "PRINT.ixi", print); };
+    for (const int error : testing_support::kReadErrors) {
+        SCOPED_TRACE(error);
+        ScriptedDialogs dialogs({1});
+        testing_support::NamedFileFaults faults("PRINT.ixi", platform::FileOp::Open, error);
+        Window w(prepare, false);
+        w.open();
+        ASSERT_TRUE(faults.failed());
+        EXPECT_FALSE(w->ZERO_PRN);
+        EXPECT_EQ(w.cell(4, 0), "品名");
+        EXPECT_EQ(w.cell(5, 0), "形状・寸法");
+        const QStringList told = dialogs.messages().filter("PRINT.ixi");
+        ASSERT_EQ(told.size(), 1) << dialogs.messages().join("\n").toStdString();
+        EXPECT_TRUE(told[0].contains(platform::errnoWords(error)));
+    }
+    testing_support::NamedFileFaults counts;
+    Window w(prepare, false);
+    const int before = counts.opens("PRINT.ixi");
+    w.open();
+    EXPECT_TRUE(w->ZERO_PRN);
+    EXPECT_EQ(w.cell(4, 0), "商品");
+    EXPECT_EQ(w.cell(5, 0), "寸法");
+    EXPECT_EQ(counts.opens("PRINT.ixi") - before, 1);
 }
 
 TEST(StatementClose, TheBoxesOfTheLastCloseComeBackAtTheFirstActivation) {

@@ -3,6 +3,8 @@
 // slips, the old-number column, and the window's files.
 #include "controls/string_grid.h"
 #include "lookup/fake_slip_window.h"
+#include "named_file_faults.h"
+#include "platform/look.h"
 #include "platform/text_file.h"
 #include "platform/window_files.h"
 #include "tallies/tfuriage.h"
@@ -332,6 +334,80 @@ TEST(SlipListWindow, WidthFilesWholeShortLongAndCorrupt) {
         EXPECT_EQ(w.SGG->colWidth(4), c.col4);
         EXPECT_EQ(w.SGG->colWidth(1), c.col4 == 300 ? defaults[1] : 90);
     }
+}
+
+// The window's place file, with the old-number column hidden.
+const QStringList kStoredList = {"[TOP]=10",      "[LEFT]=20",       "[WIDTH]=900", "[HEIGHT]=300",
+                                 "[SG_WIDTH]=880", "[SG_HEIGHT]=240", "[OLD_NUM]=1"};
+
+// A use of the list: made, opened, resized (so that its close has something
+// to write), closed and ended.
+void useList(FakeSlipWindow& main) {
+    TFURIAGE w(main);
+    w.show();
+    w.FormActivate();
+    w.resize(w.width() + 30, w.height() + 20);
+    w.close();
+}
+
+// One failed read of "URIAGE.ixi" at the opening, every later read of it
+// good: the close writes nothing over it ("[OLD_NUM]=1" stays), and the
+// person is told once with the cause.
+TEST(SlipListSettingsOnce, OneFailedReadLeavesTheFile) {
+    for (const int error : testing_support::kReadErrors) {
+        SCOPED_TRACE(error);
+        FakeSlipWindow main([](const QString& folder) {
+            fixture(folder);
+            testing_support::writeBytes(folder + "URIAGE.ixi", testing_support::cp932Lines(kStoredList));
+        });
+        ScriptedDialogs dialogs({1});
+        {
+            testing_support::NamedFileFaults faults("URIAGE.ixi", platform::FileOp::Open, error);
+            useList(main);
+            ASSERT_TRUE(faults.failed());
+        }
+        EXPECT_EQ(testing_support::readBytes(main.folder + "URIAGE.ixi"), testing_support::cp932Lines(kStoredList));
+        const QStringList told = dialogs.messages().filter("URIAGE.ixi");
+        ASSERT_EQ(told.size(), 1) << dialogs.messages().join("\n").toStdString();
+        EXPECT_TRUE(told[0].contains(platform::errnoWords(error)));
+        EXPECT_EQ(dialogs.messages().size(), 1);
+    }
+}
+
+// With every read good each of its settings files is opened once for the
+// use, and the close keeps what the file had that the person did not change.
+TEST(SlipListSettingsOnce, EachFileIsOpenedOnceForAUse) {
+    FakeSlipWindow main([](const QString& folder) {
+        fixture(folder);
+        testing_support::writeBytes(folder + "URIAGE.ixi", testing_support::cp932Lines(kStoredList));
+        testing_support::writeBytes(folder + "PRINT.ixi", "[JUSYOTOKOKYAKU2]=1\r\n");
+    });
+    ScriptedDialogs none;
+    testing_support::NamedFileFaults counts;
+    useList(main);
+    for (const char* name : {"URIAGE.ixi", "PRINT.ixi"})
+        EXPECT_EQ(counts.opens(name), 1) << name;
+    const auto lines = testing_support::fileLines(main.folder + "URIAGE.ixi");
+    ASSERT_TRUE(lines);
+    EXPECT_NE(*lines, kStoredList) << "the new size is written";
+    EXPECT_EQ(lines->last(), "[OLD_NUM]=1");
+    EXPECT_TRUE(none.shown().isEmpty());
+}
+
+// A place file larger than any settings file is a read that failed: said
+// once (by its read), and neither the close nor the end replaces it.
+TEST(SlipListSettingsOnce, AFileTooLargeIsKeptAndSaidOnce) {
+    const QByteArray large = testing_support::cp932Lines(kStoredList) +
+                             QByteArray(platform::kMaxSettingsFileBytes + 100 * 1024, 'x');
+    FakeSlipWindow main([&](const QString& folder) {
+        fixture(folder);
+        testing_support::writeBytes(folder + "URIAGE.ixi", large);
+    });
+    ScriptedDialogs dialogs({1});
+    useList(main);
+    EXPECT_EQ(testing_support::readBytes(main.folder + "URIAGE.ixi"), large);
+    ASSERT_EQ(dialogs.messages().size(), 1) << dialogs.messages().join("\n").toStdString();
+    EXPECT_TRUE(dialogs.messages()[0].contains("大きすぎるため読み込みません"));
 }
 
 TEST(SlipListWindow, UnwritableFilesAreReportedAndTheWindowStillCloses) {

@@ -6,6 +6,8 @@
 #include "controls/string_grid.h"
 #include "fake_printer_wrapper.h"
 #include "lookup/fake_slip_window.h"
+#include "named_file_faults.h"
+#include "platform/look.h"
 #include "platform/day_number.h"
 #include "platform/file_faults.h"
 #include "platform/picture_format.h"
@@ -564,6 +566,71 @@ TEST(PeriodTallyWindow, HundredThousandSlipsInThePeriod) {
     EXPECT_EQ(t.w->itemTally().rows.size(), 2 + 300);
     t.w->TAN_BTN->click();
     EXPECT_EQ(t.w->personTally().fixedRows, 2 + 4);
+}
+
+// The period tally's place file and its sales list's column widths, each
+// with one read at the opening that fails and every later one good: the
+// close writes neither over its file, a list built again takes the same
+// widths without reading the file again, and each failure is said once with
+// its cause.
+TEST(PeriodTallySettingsOnce, OneFailedReadLeavesEachFile) {
+    const QByteArray place = testing_support::cp932Lines(
+        {"[TOP]=0", "[LEFT]=0", "[WIDTH]=900", "[HEIGHT]=700", "[SG_WIDTH]=880", "[SG_HEIGHT]=500"});
+    const QByteArray widths = "40\r\n70\r\n50\r\n222\r\n";
+    for (const char* name : {"SYUUKEI.ixi", "uriage_kei_cell.ixi"})
+        for (const int error : testing_support::kReadErrors) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(error));
+            ScriptedDialogs dialogs({1});
+            {
+                testing_support::NamedFileFaults faults(name, platform::FileOp::Open, error);
+                Tally t([&](const QString& folder) {
+                    fixture(folder);
+                    testing_support::writeBytes(folder + "SYUUKEI.ixi", place);
+                    testing_support::writeBytes(folder + "uriage_kei_cell.ixi", widths);
+                });
+                t.open();
+                t.w->URI_BTN->click();
+                t.w->URI_BTN->click();
+                ASSERT_TRUE(faults.failed());
+                EXPECT_EQ(faults.opens(name), 1);
+                t.w->resize(t.w->width() - 20, t.w->height() - 10);
+                t.w->SG1->setColWidth(3, 150);
+                t.w->close();
+                EXPECT_EQ(testing_support::readBytes(t.file("SYUUKEI.ixi")) == place,
+                          QString(name) == "SYUUKEI.ixi");
+                EXPECT_EQ(testing_support::readBytes(t.file("uriage_kei_cell.ixi")) == widths,
+                          QString(name) == "uriage_kei_cell.ixi");
+            }
+            const QStringList told = dialogs.messages().filter(name);
+            ASSERT_EQ(told.size(), 1) << dialogs.messages().join("\n").toStdString();
+            EXPECT_TRUE(told[0].contains(platform::errnoWords(error)));
+            EXPECT_EQ(dialogs.messages().size(), 1);
+        }
+}
+
+// The captions the lists take from "PRINT.ixi", and the window's other
+// settings files, come from one read of each for the window's use.
+TEST(PeriodTallySettingsOnce, EachFileIsOpenedOnceForAUse) {
+    testing_support::NamedFileFaults counts;
+    ScriptedDialogs none;
+    {
+        Tally t([](const QString& folder) {
+            fixture(folder);
+            testing_support::writeBytes(folder + "PRINT.ixi", testing_support::cp932Lines({"[品名の変更]=商品"}));
+            testing_support::writeBytes(folder + "SYUUKEI.ixi", "[TOP]=0\r\n[LEFT]=0\r\n");
+            testing_support::writeBytes(folder + "uriage_kei_cell.ixi", "40\r\n70\r\n");
+        });
+        t.open();
+        for (int i = 0; i < 2; ++i) {
+            t.w->URI_BTN->click();
+            t.w->TAN_BTN->click();
+            t.w->HIN_BTN->click();
+        }
+        t.w->close();
+    }
+    for (const char* name : {"PRINT.ixi", "SYUUKEI.ixi", "uriage_kei_cell.ixi"})
+        EXPECT_EQ(counts.opens(name), 1) << name;
+    EXPECT_TRUE(none.shown().isEmpty());
 }
 
 } // namespace
