@@ -9,6 +9,7 @@
 //   close_bench [rounds] [slips]     (default 20 and 2000)
 #include "bench_timer.h"
 #include "controls/string_grid.h"
+#include "key_by_key.h"
 #include "mainwindow/tmirusoka.h"
 #include "platform/dialog_hook.h"
 #include "platform/settings_read.h"
@@ -147,8 +148,8 @@ int main(int argc, char** argv) {
                      {"SEIKYUU.ixi", {"[納品書]=1", "[請求書]=0", "[敬称]=0"}},
                      {"CNT.ixi", {"[CNT]=2"}}})
                 platform::writeLinesCp932(folder + file, lines);
-            const QString suffix = platform::settingsValue(folder + "PRINT.ixi", "[BAK付加]=");
-            const QString partsNamed = platform::settingsValue(folder + "NETWORK.ixi", "[BUHIN_PATH]=");
+            const QString suffix = bench::keyByKey(folder + "PRINT.ixi", "[BAK付加]=");
+            const QString partsNamed = bench::keyByKey(folder + "NETWORK.ixi", "[BUHIN_PATH]=");
             const QDateTime now = QDateTime::currentDateTime();
             if (store::ADD_COMP_FILES({folder, folder + "Tamv.tvd", partsNamed.trimmed()},
                                       store::backupNames(folder + "BACKUP/", QString(), now,
@@ -178,7 +179,7 @@ int main(int argc, char** argv) {
         const double settingsPeer = meanOf(calls, [&] {
             for (const char* key : {"[RUI_CHK]=", "[ロゴ]=", "[ロゴ]=", "[ゼロ印字]=", "[RUI_CHK]=",
                                     "[SOTO_CHK]=", "[UTI_CHK]=", "[HIKAZEI_CHK]="})
-                on += platform::settingsValue(print, QString::fromUtf8(key)) == "1";
+                on += bench::keyByKey(print, QString::fromUtf8(key)) == "1";
         });
         const QHash<QString, int> peerSettingsOpens = counter.take();
         // The program's reads alone: one before the window, one after.

@@ -10,6 +10,7 @@
 //   settings_once_bench [runs]   (50)
 #include "bench_timer.h"
 #include "controls/window_state.h"
+#include "key_by_key.h"
 #include "lookup/tfbuhin.h"
 #include "mainwindow/tmirusoka.h"
 #include "platform/file_faults.h"
@@ -86,7 +87,7 @@ void report(const char* what, const Figure& program, const char* peer, const Fig
 void keyByKey(const QString& path, const QStringList& keys) {
     platform::readGeometryFile(path, {}, QSize(1366, 768));
     for (const QString& key : keys)
-        platform::settingsValue(path, key);
+        bench::keyByKey(path, key);
     platform::geometryDiffers(path, {});
 }
 
@@ -106,8 +107,8 @@ int main(int argc, char** argv) {
         write("BUHIN.ixi", {"[TOP]=0", "[LEFT]=0", "[WIDTH]=700", "[HEIGHT]=700", "[SG_WIDTH]=650",
                             "[SG_HEIGHT]=400", "[AUTO_MODE]=1", "[INS_MODE]=1", "[BUNRUI_KAZU]=2"});
         write("NETWORK.ixi", {"[BUHIN_PATH]="});
-        write("PRINT.ixi", {"[数量]=数量", "[単位]=単位", "[単価]=単価", "[JUSYOTOKOKYAKU2]=",
-                            "[ゼロ印字]=1", "[ロゴ]="});
+        write("PRINT.ixi",
+              {"[数量]=数量", "[単位]=単位", "[単価]=単価", "[JUSYOTOKOKYAKU2]=", "[ゼロ印字]=1", "[ロゴ]="});
         write("URIAGE.ixi", {"[TOP]=0", "[LEFT]=0", "[WIDTH]=980", "[HEIGHT]=400", "[SG_WIDTH]=960",
                              "[SG_HEIGHT]=300", "[OLD_NUM]=1"});
         mainwindow::TMIRUSOKA w;
@@ -132,9 +133,9 @@ int main(int argc, char** argv) {
         });
         const Figure partsBare = measured(runs, [&] {
             keyByKey(folder + "BUHIN.ixi", {"[AUTO_MODE]=", "[INS_MODE]=", "[BUNRUI_KAZU]="});
-            platform::settingsValue(folder + "NETWORK.ixi", "[BUHIN_PATH]=");
+            bench::keyByKey(folder + "NETWORK.ixi", "[BUHIN_PATH]=");
             for (const QString& key : {"[数量]=", "[単位]=", "[単価]="})
-                platform::settingsValue(folder + "PRINT.ixi", key);
+                bench::keyByKey(folder + "PRINT.ixi", key);
         });
         report("部品 opened and closed", parts, "", {});
         report("  its settings, each file read once", partsReads, "  bare peer, key by key", partsBare);
@@ -155,7 +156,7 @@ int main(int argc, char** argv) {
         });
         const Figure listBare = measured(runs, [&] {
             keyByKey(folder + "URIAGE.ixi", {"[OLD_NUM]=", "[SG_HEIGHT]="});
-            platform::settingsValue(folder + "PRINT.ixi", "[JUSYOTOKOKYAKU2]=");
+            bench::keyByKey(folder + "PRINT.ixi", "[JUSYOTOKOKYAKU2]=");
         });
         report("売上一覧 opened and closed", list, "", {});
         report("  its settings, each file read once", listReads, "  bare peer, key by key", listBare);

@@ -10,6 +10,7 @@
 // The opens are counted in a build with the tests' hooks
 // (-DMIRUSOKA_BUILD_TESTS=ON -DMIRUSOKA_BUILD_BENCH=ON); elsewhere only the
 // times are given.
+#include "key_by_key.h"
 #include "mainwindow/main_settings.h"
 #include "mainwindow/tmirusoka.h"
 #include "platform/file_faults.h"
@@ -102,7 +103,7 @@ int keyByKey(const QString& folder) {
     int found = 0;
     const auto each = [&](const QString& file, const QStringList& keys) {
         for (const QString& key : keys)
-            found += platform::settingsValue(folder + file, key).isEmpty() ? 0 : 1;
+            found += bench::keyByKey(folder + file, key).isEmpty() ? 0 : 1;
     };
     each(QStringLiteral("PRINT.ixi"), printKeys());
     found += mainwindow::readSet2(folder + QStringLiteral("SET2.ixi")).fileFound ? 1 : 0;

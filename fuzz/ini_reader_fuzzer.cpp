@@ -2,8 +2,8 @@
 // bytes must read as some value or none, never crash, and a value never
 // exceeds the 200 bytes it has always been read into.
 #include "fuzz_input.h"
+#include "platform/settings_read.h"
 #include "platform/text_codec.h"
-#include "store/ini_reader.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const QByteArrayView content = fuzz::bytesOf(data, size);
     fuzz::writeInput(QStringLiteral("PRINT.ixi"), content);
-    const QString value = store::INI_IN(fuzz::workFolder().path(), QStringLiteral("PRINT.ixi"), key);
+    const QString value =
+        platform::SettingsRead::of(fuzz::workFolder().filePath(QStringLiteral("PRINT.ixi"))).value(key);
     if (platform::cp932Length(value) > 200) std::abort();
     if (!value.isEmpty() && !content.contains(platform::toCp932(key))) std::abort();
     return 0;

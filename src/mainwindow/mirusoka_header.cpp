@@ -250,7 +250,7 @@ void TMIRUSOKA::clearSlip(const QDate& date, int storedLines) {
                        platform::formatDateTime(QStringLiteral("yyyy/mm/dd"), DTP5->date().startOfDay()));
     Keisan();
     // A stored slip brings its own number.
-    if (!headerFollows) BANGOU_CALL_ORG();
+    if (!headerFollows) BANGOU_CALL_ORG(printIxi);
 
     EDIT_FLG = false;
     if (isVisible()) NAME1->setFocus();

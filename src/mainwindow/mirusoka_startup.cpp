@@ -15,7 +15,6 @@
 #include "print/logo.h"
 #include "store/backup.h"
 #include "store/folder_swap.h"
-#include "store/ini_reader.h"
 #include "store/schema.h"
 
 #include <QCheckBox>
@@ -292,9 +291,6 @@ TMIRUSOKA::~TMIRUSOKA() {
     FormDestroy();
 }
 
-QString TMIRUSOKA::INI_IN(const QString& fileName, const QString& key) const {
-    return store::INI_IN(SettingsFolder, fileName, key);
-}
 
 int TMIRUSOKA::DIALOG_CALL(const QString& caption, const QString& message, const QString& yesCaption,
                            const QString& noCaption, int defaultNo) {
@@ -904,7 +900,7 @@ void TMIRUSOKA::FormActivate() {
     SG1->setToolTip(kGridHint);
 
     // The next number of the own numbering, shown beside the slip number.
-    BANGOU_CALL_ORG();
+    BANGOU_CALL_ORG(startPrint_);
     startPrint_ = platform::SettingsRead();
 
     // No fiscal year yet: the settings window asks for it. Otherwise a

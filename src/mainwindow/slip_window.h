@@ -42,8 +42,7 @@ public:
     virtual int SQL_COUNT_2(const QString& sql, const store::SqlParams& params = {}) = 0;
     virtual std::unique_ptr<store::SqliteTable>& SQL_TABLE() = 0;
 
-    // ---- settings files and the message box
-    virtual QString INI_IN(const QString& fileName, const QString& key) const = 0;
+    // ---- the message box
     virtual int DIALOG_CALL(const QString& caption, const QString& message, const QString& yesCaption,
                             const QString& noCaption, int defaultNo) = 0;
 

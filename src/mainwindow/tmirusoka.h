@@ -98,7 +98,6 @@ public:
     store::QueryHelper& query() { return query_; }
 
     // Settings files in the settings folder.
-    QString INI_IN(const QString& fileName, const QString& key) const override;
     // One read of a settings file of the settings folder, for one use: an
     // action takes every key it needs from it.
     platform::SettingsRead settingsRead(const QString& fileName) const {

@@ -14,6 +14,7 @@ SettingsRead SettingsRead::of(const QString& path) {
     read.found_ = found.found();
     read.absent_ = found.absent();
     read.refused_ = found.refused();
+    read.refusedAs_ = found.refusedAs();
     read.cause_ = found.cause();
     read.origin_ = ReadOrigin::of(path, found);
     read.bytes_ = found.valueOrDefaults(QByteArray());

@@ -41,6 +41,8 @@ public:
     bool absent() const { return absent_; }
     // The door refused what stands at the name; its defaults hold.
     bool refused() const { return refused_; }
+    // What stands there when refused (Own otherwise).
+    Ownership refusedAs() const { return refusedAs_; }
     // The read failed: what is held stands in for the file, which is
     // never written over from it.
     bool unread() const { return origin_.unread(); }
@@ -61,6 +63,7 @@ private:
     bool found_ = false;
     bool absent_ = false;
     bool refused_ = false;
+    Ownership refusedAs_ = Ownership::Own;
     QString cause_;
     ReadOrigin origin_;
     // Shared by the copies of one read, so that it is told once.

@@ -253,22 +253,6 @@ Found<QByteArray> readSettingsBytes(const QString& path) {
     return folder.readFile(name, kMaxSettingsFileBytes);
 }
 
-QString settingsValue(const QString& path, const QString& key) {
-    // A file we cannot read (locked, no permission) reads as if the key were
-    // missing rather than ending the caller; it is then not written over
-    // (readFailedAt).
-    const Found<QByteArray> bytes = readSettingsBytes(path);
-    if (!bytes.found()) return QString();
-    return settingsValueIn(bytes.value(), key);
-}
-
-Found<QString> settingsValueLook(const QString& path, const QString& key) {
-    const Found<QByteArray> bytes = readSettingsBytes(path);
-    if (bytes.absent()) return Found<QString>::notThere();
-    if (!bytes.found()) return Found<QString>::failureOf(bytes);
-    return Found<QString>::of(settingsValueIn(bytes.value(), key));
-}
-
 QString settingsValueIn(const QByteArray& bytes, const QString& key) {
     // Keys are compared as the bytes they have in the file.
     const QByteArray keyBytes = toCp932(key);

@@ -184,17 +184,10 @@ constexpr qint64 kMaxSettingsFileBytes = 1024 * 1024;
 // file (per path, size and time stamp) shows a notice naming it.
 Found<QByteArray> readSettingsBytes(const QString& path);
 
-// The value of a key in a settings file: the first line that contains the
-// key text anywhere gives up to 200 bytes (CP932) that follow the key; ""
-// when the file or the key is missing or the file cannot be read or is
-// refused (readSettingsBytes). Not trimmed. No cache: every read opens and
-// scans the file again.
-QString settingsValue(const QString& path, const QString& key);
-// The same, where a read that failed must not read as a missing key: not
-// there when the file is missing, a failure with its cause when it could
-// not be read.
-Found<QString> settingsValueLook(const QString& path, const QString& key);
-// The same over the bytes of a settings file already read.
+// The value of a key in the bytes of a settings file: the first line that
+// contains the key text anywhere gives up to 200 bytes (CP932) that follow
+// the key; "" when the key is missing. Not trimmed. A file is read for
+// one use whole, once (SettingsRead), and every key taken from that.
 QString settingsValueIn(const QByteArray& bytes, const QString& key);
 
 } // namespace platform

@@ -5,7 +5,6 @@
 #include "fake_printer_wrapper.h"
 #include "platform/printer_wrapper.h"
 #include "print/print_frame.h"
-#include "store/ini_reader.h"
 
 #include <QDir>
 #include <QImage>
@@ -49,10 +48,6 @@ int FakeSlipWindow::SQL_EXE(const QString& sql, const store::SqlParams& params) 
 
 int FakeSlipWindow::SQL_COUNT_2(const QString& sql, const store::SqlParams& params) {
     return query.SQL_COUNT_2(sql, params);
-}
-
-QString FakeSlipWindow::INI_IN(const QString& fileName, const QString& key) const {
-    return store::INI_IN(folder, fileName, key);
 }
 
 int FakeSlipWindow::DIALOG_CALL(const QString& caption, const QString& message, const QString& yesCaption,

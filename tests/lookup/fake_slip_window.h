@@ -78,7 +78,6 @@ public:
     int SQL_EXE(const QString& sql, const store::SqlParams& params = {}) override;
     int SQL_COUNT_2(const QString& sql, const store::SqlParams& params = {}) override;
     std::unique_ptr<store::SqliteTable>& SQL_TABLE() override { return query.SQL_TABLE; }
-    QString INI_IN(const QString& fileName, const QString& key) const override;
     int DIALOG_CALL(const QString& caption, const QString& message, const QString& yesCaption,
                     const QString& noCaption, int defaultNo) override;
 

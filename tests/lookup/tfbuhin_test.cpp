@@ -7,6 +7,7 @@
 #include "lookup/fake_slip_window.h"
 #include "lookup/parts_grid.h"
 #include "platform/file_faults.h"
+#include "platform/settings_read.h"
 #include "platform/text_codec.h"
 #include "platform/text_file.h"
 #include "store/fake_lock_clock.h"
@@ -455,7 +456,7 @@ TEST(PartsWindow, MadeLowerItKeepsEveryClassButtonOfItsBars) {
     w.resize(w.width(), 2 * (101 + 2) + rows - 30);
     ASSERT_EQ(w.BUMON_Bar->height(), 101);
     w.close();
-    EXPECT_EQ(platform::settingsValue(f.file("BUHIN.ixi"), "[BUNRUI_KAZU]="), "");
+    EXPECT_EQ(platform::SettingsRead::of(f.file("BUHIN.ixi")).value("[BUNRUI_KAZU]="), "");
 }
 
 TEST(PartsWindow, SettingsFileRoundTrip) {

@@ -41,12 +41,12 @@
 #include "platform/file_faults.h"
 #include "platform/folders.h"
 #include "platform/network_state.h"
+#include "platform/settings_read.h"
 #include "store/archive_members.h"
 #include "store/backup.h"
 #include "store/backup_archive.h"
 #include "store/copy_registration.h"
 #include "store/folder_swap.h"
-#include "store/ini_reader.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -90,14 +90,13 @@ namespace {
             staging.unpack(archive);
             store::UsedFolderLock(folder).whileAlone([&] { staging.moveIn(); });
         } else if (operation == QStringLiteral("share")) {
-            const QString database =
-                store::INI_IN(folder, QStringLiteral("NETWORK.ixi"), QStringLiteral("[NETWORK]=")).trimmed();
+            const platform::SettingsRead network = platform::SettingsRead::of(
+                platform::withTrailingSlash(folder) + QStringLiteral("NETWORK.ixi"));
+            const QString database = network.value(QStringLiteral("[NETWORK]=")).trimmed();
             const QString sharedName = store::sharedDatabaseName(folder, database);
             maintenance::RestoreStaging staging(folder);
             staging.unpack(archive, sharedName);
-            const QString parts =
-                store::INI_IN(folder, QStringLiteral("NETWORK.ixi"), QStringLiteral("[BUHIN_PATH]="))
-                    .trimmed();
+            const QString parts = network.value(QStringLiteral("[BUHIN_PATH]=")).trimmed();
             const maintenance::ShareWrite share{
                 store::sharedMembers(staging.members().value(), sharedName), database,
                 parts.isEmpty() ? QString() : platform::withTrailingSlash(parts), 1500};

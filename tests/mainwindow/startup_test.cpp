@@ -1139,10 +1139,6 @@ TEST(StartupSettings, LayoutSettingsSetCaptionsAndFlags) {
 const QStringList kLayoutSettings = {"[利益率]=1", "[納品書]=納品書(控)", "[RUI_CHK]=1", "[UTI_CHK]=1",
                                      "[HASUU_CHK]=2"};
 
-// The own slip number takes its prefix from a read of PRINT.ixi of its
-// own, after the layout settings' read.
-constexpr int kOwnNumberPrefixReads = 1;
-
 // One door operation of PRINT.ixi fails: the nth of kind failing, with
 // error. Counts the opens of the file meanwhile, and which of them the
 // fault met (0: none).
@@ -1220,7 +1216,7 @@ TEST(StartupSettings, LayoutSettingsAreReadOnceAndAFailedReadIsSaid) {
             const QStringList toldAtCreation = dialogs.messages();
             w.FormActivate();
             ASSERT_FALSE(w.KIDOU_ERR);
-            EXPECT_EQ(fault.opens, 1 + kOwnNumberPrefixReads);
+            EXPECT_EQ(fault.opens, 1);
             if (f.nth == 1) {
                 EXPECT_EQ(fault.metAtOpen, 1);
             }
@@ -1284,7 +1280,7 @@ TEST(StartupSettings, EachActionReadsTheLayoutSettingsOnceForItself) {
                 a.act(*w.w);
                 const bool failed = fault && failsTheRead(f, *fault);
                 if (fault) {
-                    EXPECT_EQ(fault->opens, 1 + (a.newSlip ? kOwnNumberPrefixReads : 0));
+                    EXPECT_EQ(fault->opens, 1);
                     if (f.nth == 1) {
                         EXPECT_EQ(fault->metAtOpen, 1);
                     }
@@ -1336,7 +1332,7 @@ TEST(StartupSettings, TheStartOpensEachSettingsFileOnce) {
         w.FormActivate();
         ASSERT_FALSE(w.KIDOU_ERR);
         EXPECT_EQ(w.DB_PATH, onShare ? folder + "../share/Tamv.tvd" : folder + "Tamv.tvd");
-        EXPECT_EQ(opens.value("PRINT.ixi"), 1 + kOwnNumberPrefixReads);
+        EXPECT_EQ(opens.value("PRINT.ixi"), 1);
         EXPECT_EQ(opens.value("SET2.ixi"), 1);
         EXPECT_EQ(opens.value("CNT.ixi"), 1);
         EXPECT_EQ(opens.value("NETWORK.ixi"), onShare ? 1 : 0);

@@ -2,6 +2,7 @@
 
 #include "platform/file_faults.h"
 #include "platform/file_lock.h"
+#include "platform/settings_read.h"
 #include "platform/text_file.h"
 #include "test_support.h"
 
@@ -924,12 +925,13 @@ TEST(DoorLooks, ASettingsValueThatCouldNotBeReadIsNoMissingKey) {
     writeBytes(path, "[NETWORK]=/srv/share/Tamv.tvd\r\n");
     {
         const FailingOp read(FileOp::Read, EIO);
-        const Found<QString> value = settingsValueLook(path, QStringLiteral("[NETWORK]="));
-        EXPECT_TRUE(value.failed());
+        const SettingsRead value = SettingsRead::of(path);
+        EXPECT_TRUE(value.unread());
+        EXPECT_EQ(value.value(QStringLiteral("[NETWORK]=")), "");
         EXPECT_EQ(value.cause(), errnoWords(EIO));
     }
-    EXPECT_EQ(settingsValueLook(path, QStringLiteral("[NETWORK]=")).value(), "/srv/share/Tamv.tvd");
-    EXPECT_TRUE(settingsValueLook(dir.file("none.ixi"), QStringLiteral("[NETWORK]=")).absent());
+    EXPECT_EQ(SettingsRead::of(path).value(QStringLiteral("[NETWORK]=")), "/srv/share/Tamv.tvd");
+    EXPECT_TRUE(SettingsRead::of(dir.file("none.ixi")).absent());
 }
 
 // A settings file the system answers EPERM for, at its look, its open or
@@ -945,16 +947,16 @@ TEST(DoorLooks, ASystemsEpermIsAFailedReadNotARefusal) {
         writeBytes(path, "[NETWORK]=/srv/share/Tamv.tvd\r\n");
         {
             const FailingOp fail(failing, EPERM);
-            const Found<QString> value = settingsValueLook(path, QStringLiteral("[NETWORK]="));
-            EXPECT_TRUE(value.failed());
+            const SettingsRead value = SettingsRead::of(path);
+            EXPECT_TRUE(value.unread());
             EXPECT_FALSE(value.refused());
-            EXPECT_EQ(value.error(), EPERM);
+            EXPECT_EQ(value.origin().error(), EPERM);
             EXPECT_EQ(value.cause(), errnoWords(EPERM));
         }
         EXPECT_TRUE(readFailedAt(path));
         EXPECT_FALSE(writeLinesCp932(path, {QStringLiteral("[NETWORK]=")}));
         EXPECT_EQ(readBytes(path), "[NETWORK]=/srv/share/Tamv.tvd\r\n");
-        EXPECT_EQ(settingsValueLook(path, QStringLiteral("[NETWORK]=")).value(), "/srv/share/Tamv.tvd");
+        EXPECT_EQ(SettingsRead::of(path).value(QStringLiteral("[NETWORK]=")), "/srv/share/Tamv.tvd");
     }
     TempFolder dir;
     Outside outside;
@@ -966,8 +968,9 @@ TEST(DoorLooks, ASystemsEpermIsAFailedReadNotARefusal) {
     for (const auto& [name, what] :
          {std::pair{"NETWORK.ixi", Ownership::Link}, std::pair{"SET.ixi", Ownership::SecondName}}) {
         SCOPED_TRACE(name);
-        const Found<QString> value = settingsValueLook(dir.file(name), QStringLiteral("[NETWORK]="));
+        const SettingsRead value = SettingsRead::of(dir.file(name));
         EXPECT_TRUE(value.refused());
+        EXPECT_FALSE(value.unread());
         EXPECT_EQ(value.refusedAs(), what);
         EXPECT_FALSE(readFailedAt(dir.file(name)));
         EXPECT_TRUE(writeLinesCp932(dir.file(name), {QStringLiteral("[NETWORK]=")}));

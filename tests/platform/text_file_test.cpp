@@ -2,6 +2,7 @@
 
 #include "platform/file_faults.h"
 #include "platform/look.h"
+#include "platform/settings_read.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -280,7 +281,7 @@ TEST(TextFile, AProgramFileWithAnotherNameReadsAsMissing) {
         EXPECT_EQ(readFileBytes(path).found(), c.own);
         EXPECT_EQ(readLinesCp932(path).found(), c.own);
         EXPECT_EQ(platform::readSettingsBytes(path).found(), c.own);
-        EXPECT_EQ(platform::settingsValue(path, "[N]="), c.own ? "mine" : "");
+        EXPECT_EQ(platform::SettingsRead::of(path).value("[N]="), c.own ? "mine" : "");
     }
     ASSERT_TRUE(QDir(dir.path()).mkdir("B.set"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file("a.ls2")).constData(), 0644), 0);

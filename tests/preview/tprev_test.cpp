@@ -4,6 +4,7 @@
 #include "named_file_faults.h"
 #include "platform/look.h"
 #include "platform/open_folder.h"
+#include "platform/settings_read.h"
 #include "platform/text_file.h"
 #include "preview/preview_sender.h"
 #include "preview_fixture.h"
@@ -323,7 +324,7 @@ TEST_F(PreviewWindow, TheSenderFileIsReadOnceAndAFailedReadIsNotWrittenOver) {
 TEST_F(PreviewWindow, ClosingClearsTheSenderFile) {
     Registered root("ROOT", 1);
     open("ROOT").reset();
-    EXPECT_EQ(platform::settingsValue(folder.file("PREV_SENDER.ixi"), "[]="), "");
+    EXPECT_EQ(platform::SettingsRead::of(folder.file("PREV_SENDER.ixi")).value("[]="), "");
     EXPECT_EQ(testing_support::readBytes(folder.file("PREV_SENDER.ixi")), "[]=\r\n");
 }
 
