@@ -2,7 +2,7 @@
 // return from its settings window (its recomputation included, and its
 // reads alone), each taking every value of a settings file from one read of
 // it, beside a bare peer in the same run that does the same work reading key
-// by key (platform::settingsValue: one open and scan of the file per key).
+// by key (bench::keyByKey: one open and scan of the file per key).
 // The opens of each file are counted by the system (inotify on the settings
 // folder), so the archive's own reads of its members count too.
 //

@@ -2,7 +2,7 @@
 // closed and ended), each of its settings files read once, and counts the
 // opens of each file. Beside each, in the same run, its bare peer: the same
 // settings taken key by key, every key a read of its own
-// (platform::settingsValue), the place read on its own and read again at the
+// (bench::keyByKey), the place read on its own and read again at the
 // close to tell whether it changed, as the windows took them before.
 // The opens are counted where the build carries the test hooks
 // (-DMIRUSOKA_BUILD_TESTS=ON).

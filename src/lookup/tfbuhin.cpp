@@ -321,13 +321,12 @@ bool TFBUHIN::BUHIN_KAKIDASI(int department, int category) {
         HENKOU_FLG = false;
         return true;
     }
-    const QList<QStringList> rows = rowsOf(*SG2);
-    if (lastPartsRow(rows) > kPartsListMaxRows &&
+    if (ENDGYO() > kPartsListMaxRows &&
         !platform::askYesNo(QStringLiteral("部品リストに保存できるのは301行までです。\r\n\r\n"
                                            "302行目以降は保存されません。よろしいですか？"),
                             QStringLiteral("確認"), kOwnerTag))
         return false;
-    switch (writePartsList(PartsFolder, department, category, rows, lockClock, kOwnerTag)) {
+    switch (writePartsList(PartsFolder, department, category, rowsOf(*SG2), lockClock, kOwnerTag)) {
     case PartsWrite::Written:
     case PartsWrite::Deleted:
         // The list now matches its file (or its absence): a list shown next
