@@ -220,6 +220,7 @@ Found<QList<ForeignEntry>> foreignEntries(const OpenFolder& folder,
     for (const QByteArray& name : std::as_const(names)) {
         if (!kind(QFile::decodeName(name))) continue;
         Ownership o = Ownership::NameNotText;
+        bool isFolder = false;
         if (isTextName(name)) {
             // An entry that could not be looked at is neither the program's
             // own nor another's: the listing gives no answer then.
@@ -230,11 +231,12 @@ Found<QList<ForeignEntry>> foreignEntries(const OpenFolder& folder,
                                                 QStringLiteral(" ]"),
                                             e.cause()));
             o = ownershipOf(e);
+            isFolder = e.kind == EntryKind::Folder;
         }
         if (o == Ownership::Own && own) *own << QFile::decodeName(name);
         // Missing: gone since the listing.
         if (o != Ownership::Own && o != Ownership::Missing)
-            foreign.append({folder.pathOf(shownName(name)), o});
+            foreign.append({folder.pathOf(shownName(name)), o, isFolder});
     }
     return Found<QList<ForeignEntry>>::of(foreign);
 }

@@ -304,6 +304,8 @@ bool isWriteTemporaryName(const QString& name);
 struct ForeignEntry {
     QString path; // the folder's path and the entry's name (shownName)
     Ownership why = Ownership::Unreadable;
+    // A folder: no write of a file can replace it.
+    bool folder = false;
     // "path（reason）", as the notices name it.
     QString line() const { return path + QStringLiteral("（") + ownershipReason(why) + QStringLiteral("）"); }
 };

@@ -99,15 +99,25 @@ Found<QList<ForeignEntry>> foreignProgramFiles(const QString& folder) {
 }
 
 QString foreignFilesNotice(const QList<ForeignEntry>& entries) {
-    if (entries.isEmpty()) return QString();
-    QStringList lines;
+    QStringList replaced;
+    QStringList folders;
     for (const ForeignEntry& e : entries)
-        lines << e.line();
-    return QStringLiteral("次のファイルはリンクなど、このプログラムのファイルとして扱えないため使用しません。"
-                          "\r\n\r\n") +
-           lines.join(QStringLiteral("\r\n")) +
-           QStringLiteral("\r\n\r\n読み込まずに初期値を使い、保存するときは新しいファイルに置き換えます。"
-                          "\r\nバックアップにも含まれません。");
+        (e.folder ? folders : replaced) << e.line();
+    QStringList parts;
+    if (!replaced.isEmpty())
+        parts << QStringLiteral("次のファイルはリンクなど、このプログラムのファイルとして扱えないため使用しません。"
+                                "\r\n\r\n") +
+                     replaced.join(QStringLiteral("\r\n")) +
+                     QStringLiteral("\r\n\r\n読み込まずに初期値を使い、保存するときは新しいファイルに置き換えます。"
+                                    "\r\nバックアップにも含まれません。");
+    // No file can be written over a folder: promising it would be false.
+    if (!folders.isEmpty())
+        parts << QStringLiteral("次の名前にはフォルダがあるため、このプログラムのファイルとして使用できず、"
+                                "保存もできません。\r\n\r\n") +
+                     folders.join(QStringLiteral("\r\n")) +
+                     QStringLiteral("\r\n\r\n読み込まずに初期値を使います。保存するには、そのフォルダを別の場所に"
+                                    "移すか名前を変えてください。\r\nバックアップにも含まれません。");
+    return parts.join(QStringLiteral("\r\n\r\n"));
 }
 
 LinesWrite writeLinesCp932Checked(const QString& path, const QStringList& lines, bool onlyByRename,

@@ -26,6 +26,9 @@ namespace {
 const QStringList kSlips = {"12", "13", "14"};
 const QStringList kSet2 = {"[掛率]=80", "[Pin]=1", "[INS_MODE]=0"};
 const QStringList kSeikyuu = {"[納品書]=1", "[請求書]=1"};
+// A new slip's tax mode and rounding: 内税 and the third rounding, neither
+// the default.
+const QStringList kPrint = {"[UTI_CHK]=1", "[HASUU_CHK]=2"};
 
 // A settings folder as the program leaves it at its close (its settings
 // and list files as the close writes them, the read test done), with its
@@ -57,6 +60,7 @@ private:
             // in for a read of them that failed is never what was read.
             platform::writeLinesCp932(folder + "SET2.ixi", kSet2);
             platform::writeLinesCp932(folder + "SEIKYUU.ixi", kSeikyuu);
+            platform::writeLinesCp932(folder + "PRINT.ixi", kPrint);
             store::SqliteDatabase file(folder + "Tamv.tvd");
             for (const QString& n : kSlips)
                 storeSlip(file, n.toInt(), 1001, QStringLiteral("山田商店"), n.toInt() * 100);
@@ -88,6 +92,7 @@ private:
         EXPECT_TRUE(files_.contains("Tamv.tvd"));
         EXPECT_TRUE(files_.contains("SET2.ixi"));
         EXPECT_TRUE(files_.contains("SEIKYUU.ixi"));
+        EXPECT_TRUE(files_.contains("PRINT.ixi"));
         EXPECT_TRUE(files_.contains("CNT.ixi"));
     }
     QStringList folders_;
@@ -109,7 +114,8 @@ struct StartWorld {
     bool closed = false;
     QString dbPath;      // the database the start worked on
     bool opened = false; // the window holds that database open
-    // What the start took from its settings files (SET2.ixi, SEIKYUU.ixi).
+    // What the start took from its settings files (SET2.ixi, SEIKYUU.ixi,
+    // PRINT.ixi for the new slip's figures).
     QString settings;
 
     StartWorld(const QString& root, bool onShare) : home{root}, folder(root + "s/"), shared(onShare) {
@@ -143,12 +149,14 @@ struct StartWorld {
         wentOn = !w->endsWithoutClosing() && !w->CREATE_FLG && !w->KIDOU_ERR;
         dbPath = w->DB_PATH;
         opened = w->DB && w->DB->path() == dbPath;
-        settings = QStringLiteral("掛率%1 Pin%2 INS%3 納品書%4 請求書%5")
+        settings = QStringLiteral("掛率%1 Pin%2 INS%3 納品書%4 請求書%5 内税%6 端数%7")
                        .arg(w->KAKERITU->text())
                        .arg(w->PIN)
                        .arg(w->INS_MODE)
                        .arg(w->NOUHIN->isChecked())
-                       .arg(w->SEIKYUU->isChecked());
+                       .arg(w->SEIKYUU->isChecked())
+                       .arg(w->UTIZEI->isChecked())
+                       .arg(w->HASUU);
         closed = w->close();
         w.reset();
     }
@@ -261,7 +269,7 @@ Action start(bool onShare) {
     a.act = [](void* p) { startWorld(p).startAndClose(); };
     // Started on the database named, held open, with the settings its
     // files hold; closed when asked.
-    a.done = QStringLiteral("1 1 1 1 掛率80 Pin1 INS0 納品書1 請求書1");
+    a.done = QStringLiteral("1 1 1 1 掛率80 Pin1 INS0 納品書1 請求書1 内税1 端数2");
     a.check = [](void* p, const Said& said, const std::string& when) {
         return checkStart(startWorld(p), said, when);
     };

@@ -344,6 +344,30 @@ TEST(TextFile, TheNoticeNamesEveryFileWithItsReasonAndWhatIsDoneWithIt) {
               "/s/PRINT.ixi（別の場所へのリンク）\r\n/share/KOKYAKU_NOTFY（別の名前があるファイル）\r\n\r\n"
               "読み込まずに初期値を使い、保存するときは新しいファイルに置き換えます。\r\n"
               "バックアップにも含まれません。");
+    // A folder cannot be replaced by a file: it is named apart, with what
+    // the person can do, and never promised a replacement.
+    EXPECT_EQ(platform::foreignFilesNotice({{"/s/BUHIN.ixi", platform::Ownership::NotAFile, true},
+                                            {"/s/a.ls2", platform::Ownership::NotAFile, false}}),
+              "次のファイルはリンクなど、このプログラムのファイルとして扱えないため使用しません。\r\n\r\n"
+              "/s/a.ls2（フォルダなど、通常のファイルではないもの）\r\n\r\n"
+              "読み込まずに初期値を使い、保存するときは新しいファイルに置き換えます。\r\n"
+              "バックアップにも含まれません。\r\n\r\n"
+              "次の名前にはフォルダがあるため、このプログラムのファイルとして使用できず、保存もできません。\r\n\r\n"
+              "/s/BUHIN.ixi（フォルダなど、通常のファイルではないもの）\r\n\r\n"
+              "読み込まずに初期値を使います。保存するには、そのフォルダを別の場所に移すか名前を変えてください。\r\n"
+              "バックアップにも含まれません。");
+}
+
+// The listing tells a folder from what a file can replace.
+TEST(TextFile, TheListingTellsAFolderAtAProgramFilesName) {
+    TempFolder dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("BUHIN.ixi"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file("a.ls2")).constData(), 0644), 0);
+    const auto found = platform::foreignProgramFiles(dir.path());
+    ASSERT_TRUE(found.found());
+    ASSERT_EQ(found.value().size(), 2);
+    EXPECT_TRUE(found.value()[0].folder);  // BUHIN.ixi
+    EXPECT_FALSE(found.value()[1].folder); // a.ls2
 }
 
 } // namespace
