@@ -1,10 +1,14 @@
 // Start-up of the main window: folders, the settings-folder lock, the
-// database and its checks, the controls, and the first activation.
+// steps of the start in their order, the controls, and the first
+// activation. The database's opening and checks are in
+// mirusoka_start_database.cpp, the settle of a cut-off restore's notices in
+// mirusoka_start_settle.cpp.
 #include "controls/string_grid.h"
 #include "controls/tfdlg.h"
 #include "controls/window_state.h"
 #include "mainwindow/key_filter.h"
 #include "mainwindow/main_settings.h"
+#include "mainwindow/start_settle.h"
 #include "mainwindow/tmirusoka.h"
 #include "platform/dialog_hook.h"
 #include "platform/folders.h"
@@ -20,7 +24,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateEdit>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
@@ -30,7 +33,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
-#include <cerrno>
 #include <sqlite3.h>
 
 namespace mainwindow {
@@ -46,226 +48,7 @@ const QString kUnregisteredRisk = QStringLiteral(
 // The oldest SQLite this program's statements were written for.
 constexpr int kMinimumSqliteVersion = 3008000;
 
-// A look for what a restore leaves that could not tell ends the start with
-// its cause: it is no restore under way, and no folder free of one.
-void showUnreadRestoreLook(const QString& cause) {
-    platform::showNotice(QStringLiteral("起動に失敗しました。終了します。\r\n\r\n") + cause);
-}
-
-void showUnfinishedRestore() {
-    platform::showNotice(QStringLiteral("前回のリストアが途中で終わっています。\r\n\r\n"
-                                        "他の『 MIRUSOKA請求書 』がリストアを終えるのを待ちましたが、"
-                                        "終わりませんでした。\r\n\r\n"
-                                        "しばらくしてから、再度起動してください。\r\n\r\n終了します。"));
-}
-
-// Where the files of a restore cut off lie, one line each: the database of
-// before or after the restore is among them, and a share the restore wrote,
-// or may have written, comes first, with where the archive's copies for it
-// lie.
-QStringList restorePlaces(const QString& folder, const store::SwapShareStop& share) {
-    const store::SwapPlaces places = store::swapPlaces(folder);
-    QStringList lines{QStringLiteral("設定フォルダ: [ ") + folder + QStringLiteral(" ]")};
-    if (!share.database.isEmpty())
-        lines << QStringLiteral("ネットワークのデータベース: [ ") + share.database + QStringLiteral(" ]");
-    for (const QString& p : places.old)
-        lines << QStringLiteral("リストア前のファイル: [ ") + p + QStringLiteral(" ]");
-    for (const QString& p : places.fresh)
-        lines << QStringLiteral("リストアするファイル: [ ") + p + QStringLiteral(" ]");
-    for (const QString& p : QStringList{folder} + places.old + places.fresh) {
-        const QString database = p + QStringLiteral("Tamv.tvd");
-        if (platform::entryAtPath(database).kind == platform::EntryKind::File)
-            lines << QStringLiteral("データベース: [ ") + database + QStringLiteral(" ]");
-    }
-    for (const QString& copy : share.copies)
-        lines << QStringLiteral("ネットワークのデータのコピー: [ ") + copy + QStringLiteral(" ]");
-    return lines;
-}
-
-// A restore the recovery could not finish or undo: what stopped it, and
-// where the files lie, so that a person keeps them. A share that could not
-// be read is said as such.
-void showStuckRestore(const QString& folder, const QString& blocking, const store::SwapShareStop& share) {
-    const QStringList lines = restorePlaces(folder, share);
-    if (share.unreachable) {
-        // Nothing was changed: the next start reads the share again.
-        platform::showNotice(
-            QStringLiteral("前回のリストアが途中で終わっています。\r\n\r\nネットワークのデータベース [ ") +
-            share.database +
-            QStringLiteral(
-                " ] を読めなかったため、バックアップの内容に戻したかどうか、確かめられませんでした。"
-                "\r\n\r\n") +
-            share.cause +
-            QStringLiteral(
-                "\r\n\r\nネットワークのデータベースに接続できることを確認してから、"
-                "再度起動してください。\r\n\r\nデータは次の場所にあります。削除しないでください。\r\n") +
-            lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n終了します。"));
-        return;
-    }
-    if (!share.record.isEmpty()) {
-        // Only the record of what the start did failed: the files are as
-        // the cut left them, and the next start settles them.
-        platform::showNotice(
-            QStringLiteral(
-                "前回のリストアが途中で終わっています。\r\n\r\nリストアの結果を記録するファイル [ ") +
-            share.record +
-            (share.recordRemoval ? QStringLiteral(" ] を削除できなかったため、")
-                                 : QStringLiteral(" ] を書き込めなかったため、")) +
-            QStringLiteral("設定フォルダ [ ") + folder +
-            QStringLiteral(" ] のリストアを最後まで行えませんでした。\r\n\r\n") + share.recordCause +
-            QStringLiteral("\r\n\r\n設定フォルダのファイルは変更していません。"
-                           "ファイルを確認したり、削除したりする必要はありません。"
-                           "原因を取り除いてから、再度起動してください。\r\n\r\n終了します。"));
-        return;
-    }
-    if (!share.busyList.isEmpty()) {
-        // Nothing is amiss: the list is being saved, and the next start
-        // finishes once it is free.
-        platform::showNotice(
-            QStringLiteral("前回のリストアが途中で終わっています。\r\n\r\n共有の部品リスト [ ") +
-            share.busyList +
-            QStringLiteral(" ] が使用中で、しばらく待っても空かなかったため、設定フォルダ [ ") + folder +
-            QStringLiteral(" ] のリストアを最後まで行えませんでした。\r\n\r\n"
-                           "次に起動したときに、リストアを最後まで行います。"
-                           "ファイルを確認したり、削除したりする必要はありません。"
-                           "しばらくしてから、再度起動してください。\r\n\r\n終了します。"));
-        return;
-    }
-    QString what = QStringLiteral("[ ") + folder + QStringLiteral(" ] のファイルを元に戻せませんでした。");
-    if (!share.database.isEmpty() && share.chosen)
-        what = QStringLiteral("ネットワークのデータ [ ") + share.database +
-               QStringLiteral(" ] は今のまま残しましたが、\r\n設定フォルダ [ ") + folder +
-               QStringLiteral(" ] のファイルをバックアップの内容にできませんでした。");
-    else if (!share.database.isEmpty() && share.copied)
-        what = QStringLiteral("ネットワークのデータ [ ") + platform::folderOf(share.database) +
-               QStringLiteral(" ] はバックアップの内容に戻しましたが、\r\n設定フォルダ [ ") + folder +
-               QStringLiteral(" ] のファイルをリストアできませんでした。");
-    else if (!share.database.isEmpty())
-        what = QStringLiteral("ネットワークのデータ [ ") + share.database +
-               QStringLiteral(" ] をバックアップの内容に戻したかどうか、確かめられませんでした。");
-    platform::showNotice(QStringLiteral("前回のリストアが途中で終わっています。\r\n\r\n") + what +
-                         QStringLiteral("\r\n\r\n[ ") + blocking +
-                         QStringLiteral(" ] を確認してください。\r\n\r\n") +
-                         QStringLiteral("データは次の場所にあります。削除しないでください。\r\n") +
-                         lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n終了します。"));
-}
-
-// A share whose mark shows neither the backup's copy nor its data of
-// before (a file put in the database's place since, or another restore's
-// copy): the person says which the settings folder is to follow, told what
-// each answer does to the shared parts lists. The shared database keeps
-// what it holds either way.
-bool askRestoreSide(const QString& folder, const store::SwapShareStop& share) {
-    QString lists;
-    if (!share.parts.isEmpty())
-        lists = QStringLiteral(
-                    "\r\n「はい」を選ぶと、共有の部品リストも、リストア前のままのものはバックアップの内容に"
-                    "します（その後に保存または削除されたものはそのまま残します）。") +
-                QStringLiteral("\r\n\r\n共有の部品リスト:\r\n") + share.parts.join(QStringLiteral("\r\n"));
-    return platform::askYesNo(
-        QStringLiteral("前回のリストアが途中で終わっています。\r\n\r\nネットワークのデータ [ ") +
-        share.database +
-        QStringLiteral(" ] は、その後に別のファイルに置き換えられたか、別のリストアで書き換えられたため、"
-                       "バックアップの内容に戻したかどうか、確かめられませんでした。"
-                       "\r\nネットワークのデータベースは、どちらを選んでも今のまま残ります。\r\n\r\n") +
-        restorePlaces(folder, share).join(QStringLiteral("\r\n")) +
-        QStringLiteral("\r\n\r\n設定フォルダ [ ") + folder +
-        QStringLiteral(" ] のファイルをバックアップの内容にしますか？\r\n") + lists +
-        QStringLiteral("\r\n\r\n「いいえ」を選ぶと、設定フォルダのファイルはリストア前に戻します") +
-        (share.parts.isEmpty() ? QStringLiteral("。")
-                               : QStringLiteral("（共有の部品リストは今のまま残します）。")));
-}
-
-// What the recovery of a share's restore settled, told once: both folders
-// back to their data of before (the share never took the archive's copy,
-// whatever others did there since), or the shared parts lists that stayed
-// as they were saved or removed since the cut.
-void showSettledRestore(const QString& folder, const store::SettledRestore& settled) {
-    if (settled.folderBack) {
-        QString share = QStringLiteral(" ] は今のまま残し、");
-        if (settled.shareCopied)
-            share = QStringLiteral(" ] はバックアップの内容に戻しましたが、");
-        else if (settled.shareUnknown)
-            share =
-                QStringLiteral(" ] は、その後に別のファイルに置き換えられたか、別のリストアで書き換えられた"
-                               "ため、バックアップの内容に戻したかどうか、確かめられませんでした。"
-                               "\r\nリストアするファイルも元のままではなかったため、"
-                               "ネットワークのデータベースは今のまま残し、");
-        platform::showNotice(
-            QStringLiteral("前回のリストアが途中で終わっています。\r\n\r\nネットワークのデータ [ ") +
-            settled.database + share + QStringLiteral("\r\n設定フォルダ [ ") + folder +
-            QStringLiteral(" ] のファイルはリストア前に戻しました。\r\n\r\n"
-                           "リストアする場合は、もう一度リストアを実行してください。"));
-        return;
-    }
-    if (settled.undone) {
-        platform::showNotice(
-            QStringLiteral("前回のリストアが途中で終わっています。\r\n\r\nネットワークのデータ [ ") +
-            settled.database +
-            QStringLiteral(" ] にはバックアップの内容が書き込まれていませんでしたので、\r\n設定フォルダ [ ") +
-            folder +
-            QStringLiteral(" ] のファイルもリストア前に戻しました。\r\n\r\n"
-                           "リストアする場合は、もう一度リストアを実行してください。"));
-        return;
-    }
-    if (settled.keptLists.isEmpty() && settled.removedLists.isEmpty()) return;
-    QString text =
-        QStringLiteral("前回のリストアが途中で終わっていましたので、バックアップの内容にしました。");
-    if (!settled.keptLists.isEmpty())
-        text += QStringLiteral("\r\n\r\n次の共有の部品リストは、その後に保存されていたため、"
-                               "バックアップの内容にせず、そのまま残しました。\r\n\r\n") +
-                settled.keptLists.join(QStringLiteral("\r\n"));
-    if (!settled.removedLists.isEmpty())
-        text += QStringLiteral("\r\n\r\n次の共有の部品リストは、その後に削除されていたため、"
-                               "バックアップの内容にせず、削除されたままにしました。\r\n\r\n") +
-                settled.removedLists.join(QStringLiteral("\r\n"));
-    platform::showNotice(text);
-}
-
-// The record of a restore's settling could be neither removed nor marked
-// as told: what it says is not told now, lest it be told twice, and the
-// next start tries again.
-void showUnforgottenRecord(const QString& folder, const QString& cause) {
-    platform::showNotice(
-        QStringLiteral("前回のリストアの結果を記録したファイル [ ") + folder + store::kSettledRecordName +
-        QStringLiteral(" ] を削除できませんでした。\r\n") + cause +
-        QStringLiteral("\r\n\r\nリストアの結果は、このファイルを削除できたときにお知らせします。"));
-}
-
-// Why the database at path is not to be opened, in the words of the start's
-// notices; empty when nothing found beside it forbids it. A replace under
-// way or cut off in its folder is named by the first of its entries.
-QString refusedDatabase(const QString& path) {
-    const QString folder = platform::folderOf(path);
-    const platform::Found<bool> pending = store::swapPending(folder);
-    if (pending.failed()) return QStringLiteral("ファイルを開けません。\r\n") + pending.cause();
-    if (!pending.value()) return store::databaseFileProblem(path);
-    const platform::Found<QStringList> listed = platform::OpenFolder(folder).names();
-    if (listed.failed())
-        return QStringLiteral("ファイルを開けません（フォルダ [ ") + folder +
-               QStringLiteral(" ] を確認できません）。\r\n") + listed.cause();
-    QStringList names;
-    for (const QString& name : listed.value())
-        if (store::isSwapEntryName(name)) names << name;
-    names.sort();
-    const QString name =
-        names.isEmpty() ? platform::fileNameOf(store::swapJournalPath(folder)) : names.constFirst();
-    return QStringLiteral("ファイルを開けません（リストアの途中のファイル [ ") + name +
-           QStringLiteral(" ] があります）。");
-}
-
 } // namespace
-
-bool TMIRUSOKA::restoreLeftStands() {
-    const platform::Found<bool> pending = store::swapPending(SettingsFolder);
-    if (pending.found() && !pending.value()) return false;
-    if (pending.failed())
-        showUnreadRestoreLook(pending.cause());
-    else
-        showUnfinishedRestore();
-    failStart();
-    return true;
-}
 
 TMIRUSOKA::TMIRUSOKA(QWidget* parent) : QMainWindow(parent), query_([this] { return DB.get(); }) {
     buildControls();
@@ -295,52 +78,6 @@ TMIRUSOKA::~TMIRUSOKA() {
 int TMIRUSOKA::DIALOG_CALL(const QString& caption, const QString& message, const QString& yesCaption,
                            const QString& noCaption, int defaultNo) {
     return controls::DIALOG_CALL(caption, message, yesCaption, noCaption, defaultNo);
-}
-
-bool TMIRUSOKA::Q_DB_NIL() {
-    query_.SQL_TABLE.reset();
-    DB.reset();
-    return true;
-}
-
-bool TMIRUSOKA::openConnection(const QString& path, bool busyTimeout, store::OpenMode mode) {
-    // Never beside an unfinished restore: its database may be aside, and
-    // a file opened by this name would be a new, empty one.
-    // Nor a file with a second name elsewhere, nor one whose journal is a
-    // link or has a second name: every save would reach the other file or
-    // fail. Nor one beside a journal no writer of it left: the engine would
-    // play another database into it.
-    // The cause is kept as the open met it: another user may take away
-    // what was refused before anyone looks again.
-    if (const QString refused = refusedDatabase(path); !refused.isEmpty()) {
-        DB.reset();
-        openCause_ = refused;
-        return false;
-    }
-    try {
-        // The connection waits for other installations by itself, on a
-        // shared file and on a local one that a second copy also uses.
-        DB = std::make_unique<store::SqliteDatabase>(path, mode);
-        networkDatabase_ = busyTimeout;
-        openCause_.clear();
-        return true;
-    } catch (const store::SqliteError& e) {
-        DB.reset();
-        openCause_ = store::failureCause(e, path);
-        return false;
-    }
-}
-
-void TMIRUSOKA::waitForBusyDatabase(bool on) {
-    if (!DB) return;
-    if (on)
-        DB->setBusyWait(startupBusyWaitMs);
-    else
-        DB->setBusyWait(store::kBusyWaitMs);
-}
-
-QString TMIRUSOKA::withDatabaseCause(const QString& text, const QString& cause) const {
-    return text + QStringLiteral("\r\n\r\n") + DB_PATH + QStringLiteral("\r\n") + cause;
 }
 
 void TMIRUSOKA::FormCreate() {
@@ -523,183 +260,6 @@ void TMIRUSOKA::FormCreate() {
     if (forgetShare_) platform::removeFileOf(SettingsFolder + QStringLiteral("NETWORK.ixi"));
     setupControls();
     CREATE_FLG = false;
-}
-
-bool TMIRUSOKA::openDatabase(const platform::SettingsRead& network) {
-    // A file that may name the share and cannot be read is no "no share":
-    // the start ends with its cause, never on the settings folder's own
-    // database. So does one the door refused (a link, a second name, a
-    // folder): what it would name is not known, and a database made here
-    // would stand apart from the share the person named.
-    if (network.unread() || network.refused()) {
-        platform::showNotice(QStringLiteral("起動に失敗しました。終了します。\r\n\r\n[ ") + network.path() +
-                             QStringLiteral(" ] を読み込めませんでした。\r\n") + network.cause());
-        failStart();
-        return false;
-    }
-    DB_PATH = network.value(QStringLiteral("[NETWORK]=")).trimmed();
-    const bool networkFallback = !DB_PATH.isEmpty();
-    if (networkFallback) {
-        // A file missing on the share is an unreachable share, never a new
-        // database to initialise there; so is a share where a restore of
-        // another installation is under way or was cut off.
-        const platform::Found<platform::FolderIdentity> shareFolder =
-            platform::folderIdentity(platform::folderOf(DB_PATH));
-        const bool reached = shareFolder.found();
-        if (reached && openConnection(DB_PATH, true, store::OpenMode::ExistingOnly)) return true;
-        // Why the open on the reached share failed is named, as the open
-        // met it and as for the local database; a folder that could not be
-        // looked at, with what the look met.
-        const QString unreachable = QStringLiteral("ネットワーク接続ができませんでした。");
-        const QString cause =
-            reached ? openCause_
-            : shareFolder.failed()
-                ? platform::cannotTellLine(QStringLiteral("フォルダ [ ") + platform::folderOf(DB_PATH) +
-                                               QStringLiteral(" ]"),
-                                           shareFolder.cause())
-                : QString();
-        if (platform::askYesNo((cause.isEmpty() ? unreachable : withDatabaseCause(unreachable, cause)) +
-                               QStringLiteral("\r\n\r\n終了しますか？"))) {
-            failStart();
-            return false;
-        }
-        platform::showNotice(
-            QStringLiteral("自PCのデータベースに接続します。\r\n\r\n"
-                           "ネットワークの再設定を行う場合は起動後『 変換 』で再設定してください。"));
-    }
-    DB_PATH = SettingsFolder + QStringLiteral("Tamv.tvd");
-    // The person chose, told why the share was not reached, to work on
-    // this computer's own data: a folder without a database gets a new one,
-    // which the start then offers to initialise, as in a new folder.
-    if (!openConnection(DB_PATH, false)) {
-        // Creation stops with CREATE_FLG on: the first activation ends the
-        // program. The shared database stays named for the next start.
-        platform::showNotice(
-            withDatabaseCause(QStringLiteral("データベースを開けませんでした。"), openCause_));
-        return false;
-    }
-    forgetShare_ = networkFallback;
-    return true;
-}
-
-bool TMIRUSOKA::probeDatabase() {
-    // Another installation may hold the database for a long check or
-    // migration: wait for it rather than read a half-done state.
-    waitForBusyDatabase(true);
-    const bool ok = checkDatabase();
-    waitForBusyDatabase(false);
-    return ok;
-}
-
-bool TMIRUSOKA::checkDatabase() {
-    const QString failed = QStringLiteral("起動に失敗しました。\r\n\r\n終了します。");
-    const QString probe = QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name");
-    int r = SQL_EXE(probe);
-    QString probeCause = query_.lastErrorCause();
-    const platform::Found<qint64> size = platform::ownFileSize(DB_PATH);
-    if (r == 0 && (size.failed() || size.value() > 100)) {
-        // A file with content but no tables: perhaps read while another
-        // installation was writing it. Look once more before initialising.
-        r = SQL_EXE(probe);
-        probeCause = query_.lastErrorCause();
-        if (r == 1) {
-            platform::showNotice(QStringLiteral("起動時のチェックができませんでした。\r\n\r\n終了します。"));
-            failStart();
-            return false;
-        }
-    }
-    auto fail = [this](const QString& msg) {
-        if (!msg.isEmpty()) platform::showNotice(msg);
-        failStart();
-        return false;
-    };
-    // Said now, not at the first slip that cannot be saved.
-    if (r != -1 && DB && DB->isReadOnly())
-        return fail(withDatabaseCause(
-            failed, QStringLiteral("読み取り専用のため伝票を保存できません。") +
-                        (DB->readOnlyError()
-                             ? QStringLiteral("\r\n") + platform::errnoWords(DB->readOnlyError(), true)
-                             : QString())));
-    // A folder that takes no new file has no room for the journal or the
-    // save's lock: every save would fail or time out.
-    if (int error = 0; r != -1 && DB && !store::folderTakesEntries(platform::folderOf(DB_PATH), &error))
-        return fail(withDatabaseCause(
-            failed, QStringLiteral("データベースのフォルダに書き込めないため伝票を保存できません。") +
-                        (error ? QStringLiteral("\r\n") + platform::errnoWords(error, true) : QString())));
-    auto initialise = [this]() {
-        if (!DB && !openConnection(DB_PATH, networkDatabase_)) return false;
-        waitForBusyDatabase(true);
-        return store::SYOKIKA(query_);
-    };
-    try {
-        if (r == 1) {
-            bool missing = false;
-            for (const char* table : {"kvo1", "kvo2", "kokyaku"}) {
-                const store::Look there = TABLE_CHK(QString::fromLatin1(table));
-                // A test that could not read the file knows nothing of the
-                // table: the start ends naming why, and the file stays.
-                if (there.failed()) return fail(withDatabaseCause(failed, there.cause));
-                if (there.yes()) continue;
-                missing = true;
-                platform::showNotice(QStringLiteral("「") + QString::fromLatin1(table) +
-                                     QStringLiteral("」テーブルが見つかりませんでした。"));
-            }
-            if (missing) {
-                if (!platform::askYesNo(QStringLiteral("データが不正です。\r\n\r\n初期化しますか？")))
-                    return fail(QStringLiteral("終了します。"));
-                Q_DB_NIL();
-                // The old file is kept, never deleted: it may be all the
-                // data there is.
-                const QString kept = store::moveDatabaseToBackup(
-                    DB_PATH, SettingsFolder + QStringLiteral("BACKUP/"), QDateTime::currentDateTime());
-                if (kept.isEmpty() || platform::entryAtPath(DB_PATH).exists())
-                    return fail(withDatabaseCause(
-                        QStringLiteral("データベースを削除できませんでした。\r\n\r\n終了します。"),
-                        QStringLiteral("BACKUP フォルダへ移せませんでした。")));
-                platform::showNotice(QStringLiteral("元のデータベースは次の場所に移しました。\r\n\r\n") +
-                                     kept);
-                if (!initialise())
-                    return fail(QStringLiteral("初期化できませんでした。\r\n\r\n終了します。"));
-            }
-        } else if (r == -1) {
-            return fail(withDatabaseCause(failed, probeCause));
-        } else {
-            platform::showNotice(
-                QStringLiteral("データが存在しません！\r\n\r\nデータの初期化を実行します。"));
-            if (!platform::askYesNo(
-                    QStringLiteral("初期化します。\r\n\r\n『 リストア 』を実行する場合は起動後に"
-                                   "『 設定 』でリストアを実行してください。\r\n\r\nよろしいですか？")))
-                return fail(QStringLiteral("終了します。"));
-            if (!initialise()) return fail(QStringLiteral("初期化できませんでした。\r\n\r\n終了します。"));
-            if (SQL_EXE(probe) != 1) return fail(QString());
-        }
-    } catch (const store::SqliteError& e) {
-        return fail(withDatabaseCause(failed, store::failureCause(e, DB_PATH)));
-    } catch (const std::exception&) {
-        return fail(failed);
-    }
-    query_.SQL_TABLE.reset();
-    // A save cut off before its journal was made durable leaves one that no
-    // start plays back: gone now that the database serves.
-    if (DB && !DB->isReadOnly()) store::removeIdleJournal(*DB);
-
-    const store::StartCheckResult checked = store::checkForStart(query_, SetRec, KAISI_NASI);
-    switch (checked.outcome) {
-    case store::StartCheck::Passed:
-        return true;
-    case store::StartCheck::Unreadable:
-        return fail(withDatabaseCause(failed, checked.cause));
-    case store::StartCheck::MissingColumns:
-        return fail(withDatabaseCause(QStringLiteral("データに不整合があります。\r\n\r\n終了します。"),
-                                      store::missingColumnsText(checked.missingColumns)));
-    case store::StartCheck::Inconsistent:
-        return fail(QStringLiteral("データに不整合があります。\r\n\r\n終了します。"));
-    case store::StartCheck::Kvo1Broken:
-        break;
-    }
-    platform::showNotice(QStringLiteral("『 kvo1 』に異常がありました。"), QStringLiteral("情報"));
-    // Abandoned with CREATE_FLG on: the first activation ends the program.
-    return false;
 }
 
 void TMIRUSOKA::setupControls() {

@@ -6,10 +6,9 @@
 #include "store/archive_members.h"
 #include "store/backup.h"
 #include "store/backup_archive.h"
-#include "store/lock_directory.h"
-#include "store/share_content.h"
-#include "store/sqlite_db.h"
 #include "store/swap_journal.h"
+#include "store/swap_share.h"
+#include "store/swap_staging.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,14 +27,8 @@ namespace store {
 namespace {
 
 using namespace swap_journal;
-
-// In the staging folder: the new files, the old ones moved aside, and the
-// next journal while it is written.
-const QString kNewFolder = QStringLiteral("new");
-const QString kOldFolder = QStringLiteral("old");
-// Beside them, a count of the share's rows a restore may leave there: the
-// staging folder's own, removed with it and never read.
-const QString kShareRows = QStringLiteral("share-rows");
+using namespace swap_share;
+using namespace swap_staging;
 using platform::Entry;
 using platform::EntryKind;
 using platform::OpenFolder;
@@ -70,111 +63,6 @@ QHash<QString, quint64> inodesOf(const QList<Moved>& moves) {
 // another.
 bool moveEntry(const OpenFolder& from, const OpenFolder& to, const QString& name) {
     return from.renameNoReplaceInto(name, to, name) == platform::NoReplace::Placed;
-}
-
-// The names as text; nothing when one of them is not a name this program
-// writes: bytes that are no valid text (a name made by another system)
-// would not name the entry they came from once decoded.
-std::optional<QStringList> plainNames(const QList<QByteArray>& entries) {
-    QStringList names;
-    names.reserve(entries.size());
-    for (const QByteArray& b : entries) {
-        const QString name = QFile::decodeName(b);
-        if (QFile::encodeName(name) != b) return std::nullopt;
-        names << name;
-    }
-    return names;
-}
-
-// The staging folder of a replace and its two folders. "old" and "new" are
-// opened only where they are real folders; a link or file there makes
-// consistent() false.
-struct Staging {
-    OpenFolder stage, old, fresh;
-    EntryKind oldKind = EntryKind::Missing, freshKind = EntryKind::Missing;
-    // What "old" holds, as the disk names it.
-    platform::Found<QList<QByteArray>> oldEntries = platform::Found<QList<QByteArray>>::notThere();
-    // Why a look or an opening here could not tell (0: none failed).
-    int error = 0;
-
-    Staging() = default;
-    Staging(const OpenFolder& folder, const QString& name) : stage(folder.folder(name)) {
-        if (!stage.isOpen()) {
-            error = stage.openError();
-            return;
-        }
-        const Entry oldEntry = stage.entry(kOldFolder);
-        const Entry freshEntry = stage.entry(kNewFolder);
-        oldKind = oldEntry.kind;
-        freshKind = freshEntry.kind;
-        for (const Entry& e : {oldEntry, freshEntry})
-            if (e.kind == EntryKind::Unreadable && error == 0) error = e.error;
-        if (oldKind == EntryKind::Folder) {
-            old = stage.folder(kOldFolder);
-            if (error == 0) error = old.openError();
-        }
-        if (freshKind == EntryKind::Folder) {
-            fresh = stage.folder(kNewFolder);
-            if (error == 0) error = fresh.openError();
-        }
-        if (old.isOpen()) oldEntries = old.nameBytes();
-        if (oldEntries.failed() && error == 0) error = oldEntries.error();
-    }
-    // Each of "old" and "new" a real folder, or, where allowed, absent.
-    bool consistent(bool mayLack) const {
-        auto fine = [&](EntryKind kind, const OpenFolder& f) {
-            return kind == EntryKind::Folder ? f.isOpen() : mayLack && kind == EntryKind::Missing;
-        };
-        return stage.isOpen() && fine(oldKind, old) && fine(freshKind, fresh) &&
-               (!old.isOpen() || oldEntries.found());
-    }
-};
-
-// A staging folder holds nothing but what a replace puts there: "new" and
-// "old", the journal's draft, a count of the share's rows ("share-rows"),
-// and in "new" files (or links) of the names a replace moves. Only
-// such entries are ever removed, one by one; a folder holding anything
-// else is no staging folder of ours to take away.
-bool holdsOnlyItsOwn(const Staging& s) {
-    // The names of a folder as text; nothing when it cannot be listed or a
-    // name is no text.
-    auto namesIn = [](const OpenFolder& f) -> std::optional<QStringList> {
-        const auto entries = f.nameBytes();
-        return entries.found() ? plainNames(entries.value()) : std::nullopt;
-    };
-    const std::optional<QStringList> names = namesIn(s.stage);
-    if (!names) return false;
-    for (const QString& name : *names) {
-        const EntryKind kind = s.stage.entry(name).kind;
-        const bool ours = name == kNewFolder || name == kOldFolder
-                              ? kind == EntryKind::Folder
-                              : (name == kJournalDraft || name == kShareRows) && kind != EntryKind::Folder &&
-                                    kind != EntryKind::Unreadable;
-        if (!ours) return false;
-    }
-    if (!s.fresh.isOpen()) return true;
-    const std::optional<QStringList> staged = namesIn(s.fresh);
-    if (!staged) return false;
-    for (const QString& name : *staged) {
-        const EntryKind kind = s.fresh.entry(name).kind;
-        if (!isMovedName(name) || kind == EntryKind::Folder || kind == EntryKind::Unreadable) return false;
-    }
-    return true;
-}
-
-// Removes a staging folder entry by entry: what "new" holds of the names a
-// replace moves (a link as itself), the journal's draft and a count of
-// the share's rows, then "new", an empty "old" and the
-// folder itself. Never recursive: whatever else is in it stays, and so
-// does the folder. True when it is gone.
-bool removeStaging(const OpenFolder& folder, const QString& name) {
-    const OpenFolder stage = folder.folder(name);
-    if (!stage.isOpen()) return folder.entry(name).kind == EntryKind::Missing;
-    stage.removeOwnFolder(kNewFolder, [](const QString& n) { return isMovedName(n); });
-    stage.removeEmptyFolder(kOldFolder);
-    for (const QString& file : {kJournalDraft, kShareRows})
-        if (stage.entry(file).kind != EntryKind::Folder) stage.removeFile(file);
-    return folder.removeEmptyFolder(name);
 }
 
 // One recorded move undone, worked out before anything changes.
@@ -363,149 +251,6 @@ bool finish(const OpenFolder& folder, const Staging& s, const QStringList& oldNa
     return whole && (!s.old.isOpen() || s.old.sync()) && dropJournal(folder, staging, step);
 }
 
-// ---- the share's half
-
-// How long the recovery waits for the share's other connections.
-constexpr int kShareWaitMs = 1500;
-// How long it waits for a shared parts list another installation is
-// saving: far longer than a save takes.
-constexpr int kListWaitMs = 10000;
-
-constexpr qint64 kMaxListBytes = qint64(64) << 20;
-const QString kNothingThere = QString();
-const QString kUnreadable = QStringLiteral("?");
-
-// What stands at a parts list's name, as its digest: kNothingThere for
-// nothing, kUnreadable for what the program cannot read as its own file.
-QString listStateOf(const OpenFolder& parts, const QString& name) {
-    const Entry e = parts.entry(name);
-    if (e.kind == EntryKind::Missing) return kNothingThere;
-    if (!e.plainFile()) return kUnreadable;
-    const platform::Found<QByteArray> bytes = parts.readFile(name, kMaxListBytes);
-    return bytes.found() ? digestOf(bytes.value()) : kUnreadable;
-}
-
-// The share's mark as it was before the restore marked it, where it still
-// holds the restore's mark of before; what fails leaves it so.
-void unmarkShare(const ShareRecord& r) {
-    try {
-        if (shareMarkOf(r.database, kShareWaitMs) == r.markBefore)
-            setShareMark(r.database, r.markFound, kShareWaitMs);
-    } catch (const SqliteError&) {
-    }
-}
-
-// The marks of the share's half, recorded before any of it is written:
-// a fresh mark of before, set in the share in a commit of its own first
-// (and read back from the same file); and a fresh mark set in the staged copy,
-// which its copy carries into the share in its commit. A share never
-// restored into carries 0, as every database does, and so does a file
-// that another copy or an emptying put there since: only a mark of the
-// restore's own making tells that the file still holds what it held. False
-// when the share or the copy cannot be read or marked.
-bool markShare(ShareRecord& r, const OpenFolder& fresh) {
-    const Entry before = platform::entryAtPath(r.database);
-    if (!before.plainFile()) return false;
-    try {
-        r.markFound = shareMarkOf(r.database, kShareWaitMs);
-        r.markBefore = freshShareMark(r.markFound);
-        setShareMark(r.database, r.markBefore, kShareWaitMs);
-    } catch (const SqliteError&) {
-        return false;
-    }
-    try {
-        const bool same = shareMarkOf(r.database, kShareWaitMs) == r.markBefore &&
-                          platform::entryAtPath(r.database).sameFileAs(before);
-        if (same) {
-            r.mark = freshShareMark(r.markBefore);
-            setShareMark(fresh.pathOf(r.copy), r.mark, kShareWaitMs);
-            r.marked = true;
-            return true;
-        }
-    } catch (const SqliteError&) {
-    }
-    unmarkShare(r);
-    return false;
-}
-
-enum class ShareFound { Copied, Untouched, Unknown, Unreachable };
-
-// What the share holds after a cut while its copy was written, told by
-// its mark, read through the engine: a copy cut off half-way is played
-// back first, as by any connection. The copy's mark: it went in, whatever
-// was saved, deleted or emptied since. The restore's mark of before: it
-// never did, whatever file now bears it (a copy of the share put back in
-// its place holds the same data, and no other file can bear a mark the
-// restore made fresh). Anything else (another file in the
-// database's place, another restore's copy or another copy written into
-// the file, a file emptied to nothing, a journal that records no marks of
-// the restore's making) cannot be told. Unreachable: the share could not
-// be read (cause says why).
-ShareFound shareFound(const ShareRecord& r, QString* cause) {
-    const QString problem = databaseFileProblem(r.database);
-    if (!problem.isEmpty()) {
-        *cause = problem;
-        return ShareFound::Unreachable;
-    }
-    qint32 mark = 0;
-    try {
-        mark = shareMarkOf(r.database, kShareWaitMs);
-    } catch (const SqliteError& e) {
-        *cause = e.cause().isEmpty() ? describeSqliteError(e.code(), r.database) : e.cause();
-        return ShareFound::Unreachable;
-    }
-    if (!r.marked) return ShareFound::Unknown;
-    if (mark == r.mark) return ShareFound::Copied;
-    if (mark == r.markBefore) return ShareFound::Untouched;
-    return ShareFound::Unknown;
-}
-
-// The shared parts lists a cut may have left unwritten go in from their
-// copies, each under its lock, and only where the list still holds what
-// it held before the restore: one saved or removed since stays as it is,
-// its path in the record's keptLists or removedLists. False when one
-// cannot be read, locked or written; busy then gets the path of a list
-// whose lock another holder kept past the wait (nothing is wrong with the
-// files: the next start finishes).
-bool writePartsAgain(const ShareRecord& r, const OpenFolder& fresh, SettledRestore& told, QString& busy) {
-    if (r.parts.isEmpty()) return true;
-    const OpenFolder parts(platform::withTrailingSlash(r.partsFolder));
-    if (!parts.isOpen() || !fresh.isOpen()) return false;
-    for (qsizetype i = 0; i < r.parts.size(); ++i) {
-        const QString target = r.parts.at(i).mid(kSharePrefix.size());
-        const platform::Found<QByteArray> read = fresh.readFile(r.parts.at(i), kMaxListBytes);
-        if (!read.found()) return false;
-        const std::optional<QByteArray> bytes = read.value();
-        std::optional<LockSettings> lockSettings = partsListLock(parts.path(), target);
-        std::optional<LockDirectory> lock;
-        if (lockSettings) {
-            // The start says itself what a holder that keeps the list means.
-            lockSettings->retries = std::max(lockSettings->retries, kListWaitMs / lockSettings->pauseMs);
-            lockSettings->timeOutNotice = false;
-            lock.emplace(*lockSettings);
-            const LockResult taken = lock->take();
-            if (taken == LockResult::TimedOut) busy = parts.pathOf(target);
-            if (!lockTaken(taken)) return false;
-        }
-        const QString now = listStateOf(parts, target);
-        bool written = true;
-        if (now == digestOf(*bytes)) {
-            // In already.
-        } else if (!r.partsBefore.isEmpty() && now == r.partsBefore.at(i) && now != kUnreadable) {
-            // Lands only while the lock is surely still this one's.
-            const platform::LandOnlyWhile held([&] { return !lock || lock->stillHeld(); });
-            written = parts.writeFile(target, *bytes, platform::FileAccess::Usual);
-        } else if (now == kNothingThere) {
-            told.removedLists << parts.pathOf(target);
-        } else {
-            told.keptLists << parts.pathOf(target);
-        }
-        if (lock) lock->release();
-        if (!written) return false;
-    }
-    return true;
-}
-
 // One recorded move still to be made, worked out before anything changes.
 struct Forward {
     enum Action { Nothing, Move, DropSource } action = Nothing;
@@ -605,11 +350,6 @@ bool rollForward(const OpenFolder& folder, const Staging& s, Journal j, const st
 
 } // namespace
 
-bool removeSwapStaging(const QString& folder, const QString& stagingName) {
-    if (!isSwapStagingName(stagingName)) return false;
-    return removeStaging(OpenFolder(platform::withTrailingSlash(folder)), stagingName);
-}
-
 QString swapJournalPath(const QString& folder) {
     return platform::withTrailingSlash(folder) + kJournalName;
 }
@@ -618,15 +358,6 @@ bool isSwapEntryName(const QString& name) {
     // A folder that ignores letter case opens the journal by any spelling
     // of its name: every such entry is taken as the journal is.
     return name.startsWith(kSwapPrefix) || name.compare(kJournalName, Qt::CaseInsensitive) == 0;
-}
-
-bool isSwapStagingName(const QString& name) {
-    if (!name.startsWith(kSwapPrefix) || name == kJournalName) return false;
-    const QStringView rest = QStringView(name).mid(kSwapPrefix.size());
-    if (rest.isEmpty() || rest.size() > 64) return false;
-    for (const QChar c : rest)
-        if (c.unicode() > 0x7F || !c.isLetterOrNumber()) return false;
-    return true;
 }
 
 SwapResult swapFiles(const FolderSwap& swap, QString* failedName, const std::function<void()>& afterStep,
@@ -1030,29 +761,6 @@ SwapRecovery recoverSwap(const QString& dir, QString* blocking, SwapShareStop* s
         if (removeStaging(folder, name) && settledNow) settledNow->leftovers << name;
     folder.sync();
     return result;
-}
-
-SwapPlaces swapPlaces(const QString& dir) {
-    SwapPlaces places;
-    const QString folderPath = platform::withTrailingSlash(dir);
-    const OpenFolder folder(folderPath);
-    const platform::Found<QStringList> names = folder.names();
-    if (!names.found()) return places;
-    QStringList stagings;
-    for (const QString& name : names.value())
-        if (isSwapStagingName(name)) stagings << name;
-    stagings.sort();
-    for (const QString& name : std::as_const(stagings)) {
-        const Staging s(folder, name);
-        auto add = [&](QStringList& to, const OpenFolder& at, const QString& sub) {
-            const auto entries = at.nameBytes();
-            if (entries.found() && !entries.value().isEmpty())
-                to << folderPath + name + QLatin1Char('/') + sub + QLatin1Char('/');
-        };
-        add(places.old, s.old, kOldFolder);
-        add(places.fresh, s.fresh, kNewFolder);
-    }
-    return places;
 }
 
 } // namespace store
