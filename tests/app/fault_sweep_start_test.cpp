@@ -14,6 +14,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <algorithm>
 #include <gtest/gtest.h>
 
