@@ -169,11 +169,11 @@ void PartsGrid::N46Click() {
     QStringList lines;
     for (const PresetKey& k : kPresetKeys)
         lines << QString::fromUtf8(k.key) + QString::number(colWidth(k.col));
-    if (!platform::writeLinesCp932(presetPath(main_), lines)) {
-        platform::showNotice(QStringLiteral("登録できませんでした。"));
-        return;
-    }
-    platform::showNotice(QStringLiteral("登録しました。"));
+    const platform::LinesWrite written = platform::writeLinesCp932Checked(presetPath(main_), lines);
+    // The file and why, where it could not be written.
+    platform::showNotice(written ? QStringLiteral("登録しました。")
+                                 : QStringLiteral("登録できませんでした。\r\n\r\n") +
+                                       platform::writeFailureNotice(written));
 }
 
 void PartsGrid::N48Click() {

@@ -6,6 +6,8 @@
 #include "lookup/fake_slip_window.h"
 #include "lookup/parts_grid.h"
 #include "mainwindow/main_settings.h"
+#include "platform/file_faults.h"
+#include "platform/look.h"
 #include "platform/text_file.h"
 #include "test_support.h"
 
@@ -20,6 +22,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <cerrno>
 #include <memory>
 
 using lookup::PartsGrid;
@@ -572,9 +575,33 @@ TEST(PartsGridWidthPreset, AFailedWriteIsReportedNotRegistered) {
     ASSERT_TRUE(QDir().mkpath(f.main.folder + "SEL_WIDTH3.ixi/held"));
     ScriptedDialogs dialogs({6, 1});
     f.g().N46Click();
-    EXPECT_EQ(dialogs.messages(), QStringList({"現在表示の部品セル幅設定を保存します。\r\nよろしいですか？",
-                                               "登録できませんでした。"}));
+    const QStringList shown = dialogs.messages();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0], "現在表示の部品セル幅設定を保存します。\r\nよろしいですか？");
+    // Not registered, the file named with why.
+    EXPECT_TRUE(shown[1].startsWith("登録できませんでした。\r\n\r\nファイル [ " + f.main.folder +
+                                    "SEL_WIDTH3.ixi ] を保存できませんでした。\r\n"))
+        << shown[1].toStdString();
     EXPECT_TRUE(QFileInfo(f.main.folder + "SEL_WIDTH3.ixi/held").isDir());
+}
+
+// A write the disk refuses is said with its cause; the old file stays.
+TEST(PartsGridWidthPreset, AWriteTheDiskRefusesNamesItsCause) {
+    for (const int error : {ENOSPC, EROFS, EIO}) {
+        SCOPED_TRACE(error);
+        Fixture f;
+        testing_support::writeBytes(f.main.folder + "SEL_WIDTH3.ixi", "[W2]=100\r\n");
+        ScriptedDialogs dialogs({6, 1});
+        platform::setFileFaultHook(
+            [error](platform::FileOp op) { return op == platform::FileOp::Write ? error : 0; });
+        f.g().N46Click();
+        platform::setFileFaultHook({});
+        ASSERT_EQ(dialogs.messages().size(), 2);
+        EXPECT_EQ(dialogs.messages()[1], "登録できませんでした。\r\n\r\nファイル [ " + f.main.folder +
+                                             "SEL_WIDTH3.ixi ] を保存できませんでした。\r\n" +
+                                             platform::errnoWords(error, true));
+        EXPECT_EQ(testing_support::readBytes(f.main.folder + "SEL_WIDTH3.ixi"), "[W2]=100\r\n");
+    }
 }
 
 TEST(PartsGridWidthPreset, ValuesThatAreNoNumberTakeTheDefaults) {
