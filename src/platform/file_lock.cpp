@@ -121,7 +121,9 @@ bool FileLock::lockWithin(int waitMs) {
     }
     const auto began = std::chrono::steady_clock::now();
     GateWaitCursor cursor;
-    // Short at first, as a gate is held for a step only.
+    // Short pauses, as a gate is held for a step only: the waiter goes on
+    // within a few milliseconds of its release, at the cost of a try that
+    // asks nothing of the disk.
     int pauseMs = 1;
     for (;;) {
         int rc;
@@ -148,7 +150,7 @@ bool FileLock::lockWithin(int waitMs) {
         // The wait blocks on purpose, as a lock's does: no window events
         // run meanwhile.
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min<qint64>(pauseMs, waitMs - waited.count())));
-        pauseMs = std::min(pauseMs * 2, 34);
+        pauseMs = std::min(pauseMs * 2, 4);
     }
 }
 
