@@ -1,5 +1,6 @@
 #include "store/lock_directory.h"
 
+#include "store/lock_marks.h"
 #include "store/lock_support.h"
 
 #include "platform/dialog_hook.h"
@@ -9,21 +10,19 @@
 #include "platform/ui_services.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
-#include <QSysInfo>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <mutex>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace store {
 
 using namespace locks;
+using namespace lock_marks;
 
 namespace {
 
@@ -34,190 +33,6 @@ LockSettings makeSettings(const QString& folder, const QString& name, int retrie
     s.pauseMs = 34;
     s.staleSeconds = staleSeconds;
     return s;
-}
-
-QString thisComputer() {
-    return QSysInfo::machineHostName();
-}
-
-// The name of a lock itself ("__BUSY__", "__BHN_BUSY__…", "__BMON_BUSY__…"),
-// not of a registration, nor of anything beside a lock.
-bool isLockName(const QString& name) {
-    return isRunTimeLockName(name) && !name.startsWith(QStringLiteral("__USED__"), Qt::CaseInsensitive) &&
-           name.compare(QStringLiteral("USED_TIME.ixi"), Qt::CaseInsensitive) != 0 &&
-           !name.contains(QLatin1Char('.'));
-}
-
-// Why a holder put a folder beside its lock under a name of its own: made
-// and marked before it is renamed into place, renamed aside to be released,
-// or taken over from a holder that ended.
-const QString kNewTag = QStringLiteral("new");
-const QString kGoneTag = QStringLiteral("gone");
-const QString kStaleTag = QStringLiteral("stale");
-
-// "<lock>.<why>-<process>-<time>-<n>@<computer>": the name says whose it is.
-QString madeAsideName(const QString& lock, const QString& why) {
-    return lock + QLatin1Char('.') + why + QLatin1Char('-') + uniqueTail() + QLatin1Char('@') +
-           thisComputer();
-}
-
-struct MadeAside {
-    qint64 process = 0;
-    QString computer;
-};
-
-// What a name of that form says; nothing for any other name.
-std::optional<MadeAside> madeAsideOf(const QString& name) {
-    static const QRegularExpression shape(
-        QStringLiteral("^([^.]+)\\.(?:new|gone|stale)-([0-9]{1,9})-[0-9]+-[0-9]+@(.+)$"));
-    const QRegularExpressionMatch m = shape.match(name);
-    if (!m.hasMatch() || !isLockName(m.captured(1))) return std::nullopt;
-    return MadeAside{m.captured(2).toLongLong(), m.captured(3)};
-}
-
-// The process of that number has ended (none of that number runs).
-bool processGone(qint64 process) {
-    return process > 0 && ::kill(pid_t(process), 0) != 0 && errno == ESRCH;
-}
-
-// What the program puts into a lock folder: the holder's mark
-// ("<process>@<computer>"); a mark a taker makes inside a lock it takes
-// over where it stands, before it names it so (".mark-…@<computer>"); and
-// what a holder leaves in place of its mark when it may not remove the
-// folder (".released-…@<computer>"). Anything else is someone else's.
-const QString kPlacingTag = QStringLiteral(".mark-");
-const QString kReleasedTag = QStringLiteral(".released-");
-
-struct InLock {
-    enum Kind { Mark, Placing, Released, Foreign } kind = Foreign;
-    qint64 process = 0;
-    QString computer;
-};
-
-InLock inLock(const QString& name) {
-    static const QRegularExpression mark(QStringLiteral("^([0-9]{1,9})@(.+)$"));
-    static const QRegularExpression made(
-        QStringLiteral("^\\.(mark|released)-([0-9]{1,9})-[0-9]+-[0-9]+@(.+)$"));
-    if (const QRegularExpressionMatch m = mark.match(name); m.hasMatch())
-        return {InLock::Mark, m.captured(1).toLongLong(), m.captured(2)};
-    if (const QRegularExpressionMatch m = made.match(name); m.hasMatch())
-        return {m.captured(1) == QLatin1String("mark") ? InLock::Placing : InLock::Released,
-                m.captured(2).toLongLong(), m.captured(3)};
-    return {};
-}
-
-// "<tag><process>-<time>-<n>@<computer>", a name of this process alone.
-QString inLockName(const QString& tag) {
-    return tag + uniqueTail() + QLatin1Char('@') + thisComputer();
-}
-
-// "、使用開始 [ <time> ]": when the holder of the mark took the lock, as
-// the mark says it (by its holder's clock); empty where it says nothing.
-QString takenSince(const platform::OpenFolder& lock, const QString& mark) {
-    const platform::Found<QByteArray> said = lock.readFile(mark, 256);
-    const QDateTime taken = QDateTime::fromString(
-        QString::fromUtf8(said.valueOrDefaults(QByteArray())).section(QLatin1Char('\n'), 1, 1).trimmed(),
-        Qt::ISODate);
-    if (!taken.isValid()) return QString();
-    return QStringLiteral("、使用開始 [ ") +
-           taken.toLocalTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")) + QStringLiteral(" ]");
-}
-
-enum class Holder { Live, Ended, Unknown };
-
-// Far longer than a holder or a taker leaves what it makes unheld: it locks
-// the mark it makes at once, and has its folder marked or removed at once.
-constexpr int kUnheldSeconds = 60;
-
-// The holder (or taker) a mark in an open lock folder names. On this
-// computer it runs while it holds its mark: a holder locks its mark before
-// it writes it and keeps it locked until it is gone, so a written mark that
-// no one holds is an ended holder's, whatever process has its number now
-// (after a restart another program may). Another computer's cannot be
-// asked. now: this computer's steady clock, by which a mark not yet
-// written is watched.
-Holder holderOf(const platform::OpenFolder& lock, const QString& name, const InLock& what,
-                std::chrono::steady_clock::time_point now) {
-    if (what.computer != thisComputer()) return Holder::Unknown;
-    platform::FileLock probe(lock, name, false);
-    // A mark this user may not open for the probe tells nothing.
-    if (!probe.isOpen()) return Holder::Unknown;
-    if (!probe.tryLock()) return Holder::Live;
-    struct stat st {};
-    if (::fstat(probe.descriptor(), &st) != 0) return Holder::Unknown;
-    if (st.st_size > 0) return Holder::Ended;
-    // Not written: one its maker has just created and is about to lock,
-    // unless its maker is gone or this taker has watched it stand so, unheld
-    // and unchanged, far longer than that takes. Its time stamp, which a
-    // share's clock may have set, is compared only with itself.
-    const platform::Entry e = platform::entryOf(st);
-    return processGone(what.process) || watchedStill(watchKey(e, name), e.modified, kUnheldSeconds, now)
-               ? Holder::Ended
-               : Holder::Live;
-}
-
-// What stands at a lock's name, judged entry by entry.
-struct LockContents {
-    platform::Entry entry; // the lock's own entry
-    bool listed = false;   // a real folder whose names were read
-    QStringList own;       // marks, marks being placed, releases
-    QStringList foreign;   // anything else in it
-    bool live = false;     // a holder or taker on this computer that runs
-    bool unknown = false;  // one of another computer, or one that cannot be probed
-    // Left only by holders and takers that ended, and by releases: free now.
-    bool ended() const { return listed && foreign.isEmpty() && !own.isEmpty() && !live && !unknown; }
-};
-
-LockContents contentsOf(const platform::OpenFolder& folder, const QString& name,
-                        std::chrono::steady_clock::time_point now) {
-    LockContents c;
-    c.entry = folder.entry(name);
-    if (c.entry.kind != platform::EntryKind::Folder) return c;
-    const platform::OpenFolder lock = folder.folder(name);
-    const platform::Found<QStringList> names = lock.names();
-    if (!names.found()) return c;
-    c.listed = true;
-    for (const QString& n : names.value()) {
-        const InLock what = inLock(n);
-        if (what.kind == InLock::Foreign || lock.entry(n).kind != platform::EntryKind::File) {
-            c.foreign << n;
-            continue;
-        }
-        c.own << n;
-        if (what.kind == InLock::Released) continue;
-        switch (holderOf(lock, n, what, now)) {
-        case Holder::Live:
-            c.live = true;
-            break;
-        case Holder::Unknown:
-            c.unknown = true;
-            break;
-        case Holder::Ended:
-            break;
-        }
-    }
-    return c;
-}
-
-// Removes a lock folder set aside: the marks in it that no holder holds
-// and the releases, then the folder, when nothing else is left in it.
-bool removeLockFolder(const platform::OpenFolder& folder, const QString& name) {
-    const platform::OpenFolder lock = folder.folder(name);
-    // A lock that could not be listed stays whole, aside.
-    if (const platform::Found<QStringList> names = lock.names(); names.found())
-        for (const QString& n : names.value())
-            switch (inLock(n).kind) {
-            case InLock::Mark:
-            case InLock::Placing:
-                lock.removeUnheldFile(n);
-                break;
-            case InLock::Released:
-                if (lock.entry(n).plainFile()) lock.removeFile(n);
-                break;
-            case InLock::Foreign:
-                break;
-            }
-    return folder.removeEmptyFolder(name);
 }
 
 } // namespace
@@ -250,34 +65,6 @@ struct LockDirectory::Staged {
     // The mark, locked from before it is written.
     std::unique_ptr<platform::FileLock> mark;
 };
-
-namespace {
-
-// A mark made in folder under a name of this taker's own, locked before it
-// is written, written and made durable; null when it cannot be made.
-std::unique_ptr<platform::FileLock> makeMark(const platform::OpenFolder& folder, const QString& name,
-                                             const QByteArray& says) {
-    const int made = folder.isOpen() ? folder.createFile(name, platform::FileAccess::Usual) : -1;
-    if (made < 0) return nullptr;
-    // Takers of every user probe it, whatever the umask.
-    ::fchmod(made, 0644);
-    auto mark = std::make_unique<platform::FileLock>(made);
-    if (mark->tryLock() && platform::writeAll(made, says) && ::fsync(made) == 0) return mark;
-    const int error = errno;
-    folder.removeFile(name);
-    errno = error;
-    return nullptr;
-}
-
-// The file held at fd still stands at name in folder.
-bool standsAt(const platform::OpenFolder& folder, const QString& name, int fd) {
-    struct stat mine {};
-    const platform::Entry there = folder.entry(name);
-    return ::fstat(fd, &mine) == 0 && there.kind == platform::EntryKind::File &&
-           there.device == mine.st_dev && there.inode == mine.st_ino;
-}
-
-} // namespace
 
 LockDirectory::LockDirectory(LockSettings settings, LockClock clock)
     : settings_(std::move(settings)), clock_(completed(std::move(clock))),
@@ -640,124 +427,12 @@ QString LockDirectory::whoHoldsIt() const {
     return QString();
 }
 
-int LockDirectory::trustMs() const {
-    return std::max(200, (settings_.staleSeconds * 1000 - 2000) / 2);
-}
-
 void LockDirectory::keepFresh() {
     if (!held_ || renewal_) return;
     renewal_ = std::make_unique<Renewal>();
     // At least twice within the time this holder trusts its lock.
     const int period = std::max(50, std::min(settings_.renewMs, trustMs() / 2));
     renewal_->ticker.start(std::chrono::milliseconds(period), [this] { renewalTick(); });
-}
-
-namespace {
-
-int renewStampsOf(int lockFd, int markFd) {
-    if (::futimens(lockFd, nullptr) != 0) return errno;
-    if (markFd >= 0 && ::futimens(markFd, nullptr) != 0) return errno;
-    return 0;
-}
-
-} // namespace
-
-int LockDirectory::msSince(std::chrono::steady_clock::time_point t) const {
-    return int(std::chrono::duration_cast<std::chrono::milliseconds>(clock_.steady() - t).count());
-}
-
-LockDirectory::Renewed LockDirectory::renewLocked() {
-    // Counted from when it began: the mark it finds and the stamps it sets
-    // are only as fresh as that moment once it returns, however long its
-    // calls stalled on the share.
-    const std::chrono::steady_clock::time_point began = clock_.steady();
-    const QString path = folder_.pathOf(name_);
-    const auto failed = [&](int error) {
-        renewFailure_ = QStringLiteral("[ ") + path +
-                        QStringLiteral(" ] の時刻を更新できませんでした。\r\n") + causeOf(error, true);
-        return Renewed::Failed;
-    };
-    const platform::Entry at = folder_.entry(name_);
-    if (at.kind == platform::EntryKind::Missing) return Renewed::NotOurs;
-    errno = 0;
-    const platform::OpenFolder lock = folder_.folder(name_);
-    if (!lock.isOpen())
-        return at.kind == platform::EntryKind::Unreadable || at.kind == platform::EntryKind::Folder
-                   ? failed(lock.openError() ? lock.openError() : EIO)
-                   : Renewed::NotOurs;
-    // Its mark still stands in it: not taken over meanwhile. A look at the
-    // mark that could not tell is no sign that another took it.
-    const int markFd = mark_ ? mark_->descriptor() : -1;
-    if (mark_) {
-        const platform::Entry mark = lock.entry(markName_);
-        if (mark.kind == platform::EntryKind::Unreadable) return failed(mark.error ? mark.error : EIO);
-        struct stat mine {};
-        if (::fstat(markFd, &mine) != 0) return failed(errno);
-        if (mark.kind != platform::EntryKind::File || mark.device != mine.st_dev || mark.inode != mine.st_ino)
-            return Renewed::NotOurs;
-    }
-    const int error = clock_.renewStamps ? clock_.renewStamps(lock.descriptor(), markFd)
-                                         : renewStampsOf(lock.descriptor(), markFd);
-    if (error != 0) return failed(error);
-    // One that took longer than this holder trusts its lock is none: a
-    // taker may have watched the stamp stand still meanwhile and taken it.
-    if (const int took = msSince(began); took >= trustMs()) {
-        renewFailure_ = QStringLiteral("[ ") + path + QStringLiteral(" ] の時刻の更新に [ ") +
-                        QString::number(took) + QStringLiteral(" ] ミリ秒かかりました。");
-        return Renewed::TooLate;
-    }
-    renewed_ = began;
-    return Renewed::Yes;
-}
-
-void LockDirectory::giveUpLocked(const QString& cause, bool ours) {
-    lost_ = cause;
-    if (ours) {
-        releaseLocked();
-        return;
-    }
-    // Another's now: nothing of it is touched.
-    held_ = false;
-    mark_.reset();
-}
-
-bool LockDirectory::renewOrGiveUpLocked() {
-    switch (renewLocked()) {
-    case Renewed::Yes:
-        return true;
-    case Renewed::NotOurs:
-        giveUpLocked(QStringLiteral("[ ") + folder_.pathOf(name_) +
-                         QStringLiteral(" ] は他のプログラムに引き継がれていました。"),
-                     false);
-        return false;
-    case Renewed::Failed:
-        // Renewed recently enough that no other may have taken it yet.
-        if (msSince(renewed_) < trustMs()) return true;
-        giveUpLocked(renewFailure_ + QStringLiteral("\r\nロックを保てないため、手放しました。"), true);
-        return false;
-    case Renewed::TooLate:
-        // Another may hold it now: treated as lost, nothing of it touched.
-        giveUpLocked(renewFailure_ + QStringLiteral("\r\n他のプログラムに引き継がれたおそれがあるため、"
-                                                    "ロックを失ったものとします。"),
-                     false);
-        return false;
-    }
-    return false;
-}
-
-void LockDirectory::renewalTick() {
-    std::lock_guard guard(state_);
-    if (held_) renewOrGiveUpLocked();
-}
-
-bool LockDirectory::stillHeld(QString* why) {
-    std::lock_guard guard(state_);
-    if (held_ && renewOrGiveUpLocked()) return true;
-    if (why)
-        *why = lost_.isEmpty()
-                   ? QStringLiteral("[ ") + folder_.pathOf(name_) + QStringLiteral(" ] を保持していません。")
-                   : lost_;
-    return false;
 }
 
 void LockDirectory::release() {
