@@ -13,6 +13,7 @@
 #include "key_by_key.h"
 #include "lookup/tfbuhin.h"
 #include "mainwindow/tmirusoka.h"
+#include "open_count.h"
 #include "platform/file_faults.h"
 #include "platform/settings_read.h"
 #include "platform/text_file.h"
@@ -31,37 +32,6 @@ namespace {
 const QStringList kFiles = {"BUHIN.ixi", "NETWORK.ixi", "PRINT.ixi", "URIAGE.ixi"};
 
 // The opens of each settings file while it lives.
-class OpenCount {
-public:
-    OpenCount() {
-#ifdef MIRUSOKA_TEST_HOOKS
-        platform::setFileFaultHook([this](platform::FileOp op) {
-            if (op == platform::FileOp::Open) ++opens_[platform::faultName()];
-            return 0;
-        });
-#endif
-    }
-    ~OpenCount() {
-#ifdef MIRUSOKA_TEST_HOOKS
-        platform::setFileFaultHook({});
-#endif
-    }
-    QString line(int uses) const {
-#ifdef MIRUSOKA_TEST_HOOKS
-        QString out;
-        for (const QString& name : kFiles)
-            out += QStringLiteral("%1 %2  ").arg(name).arg(double(opens_.value(name)) / uses, 0, 'g', 3);
-        return out;
-#else
-        Q_UNUSED(uses);
-        return QStringLiteral("(opens not counted: built without the test hooks)");
-#endif
-    }
-
-private:
-    QHash<QString, int> opens_;
-};
-
 struct Figure {
     double ms = 0;
     QString opens;
@@ -69,12 +39,12 @@ struct Figure {
 
 template <typename Body> Figure measured(int runs, Body&& body) {
     body();
-    OpenCount count;
+    bench::OpenCount count(kFiles);
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < runs; ++i)
         body();
-    return {t.nsecsElapsed() / 1e6 / runs, count.line(runs)};
+    return {t.nsecsElapsed() / 1e6 / runs, count.perUse(runs)};
 }
 
 void report(const char* what, const Figure& program, const char* peer, const Figure& bare) {

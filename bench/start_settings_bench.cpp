@@ -13,6 +13,7 @@
 #include "key_by_key.h"
 #include "mainwindow/main_settings.h"
 #include "mainwindow/tmirusoka.h"
+#include "open_count.h"
 #include "platform/file_faults.h"
 #include "platform/settings_read.h"
 #include "platform/text_file.h"
@@ -58,46 +59,6 @@ const QStringList kCounterKeys = {"[CNT]="};
 
 // The opens of each settings file while one lives, where the build counts
 // them.
-class OpenCount {
-public:
-    OpenCount() {
-#ifdef MIRUSOKA_TEST_HOOKS
-        platform::setFileFaultHook([this](platform::FileOp op) {
-            if (op != platform::FileOp::Open) return 0;
-            const QString name = platform::faultName();
-            if (!kFiles.contains(name)) return 0;
-            const QMutexLocker lock(&mutex_);
-            ++opens_[name];
-            return 0;
-        });
-#endif
-    }
-    ~OpenCount() {
-#ifdef MIRUSOKA_TEST_HOOKS
-        platform::setFileFaultHook({});
-#endif
-    }
-    OpenCount(const OpenCount&) = delete;
-    OpenCount& operator=(const OpenCount&) = delete;
-    // "PRINT.ixi 1, SET2.ixi 1, ..." per round, or that they are not counted.
-    QString perRound(int rounds) const {
-#ifdef MIRUSOKA_TEST_HOOKS
-        const QMutexLocker lock(&mutex_);
-        QStringList parts;
-        for (const QString& f : kFiles)
-            parts << f + ' ' + QString::number(double(opens_.value(f)) / rounds, 'g', 4);
-        return parts.join(QStringLiteral(", "));
-#else
-        (void)rounds;
-        return QStringLiteral("opens not counted (no test hooks in this build)");
-#endif
-    }
-
-private:
-    mutable QMutex mutex_;
-    QHash<QString, int> opens_;
-};
-
 // The start's settings reads, every key by an open of its own.
 int keyByKey(const QString& folder) {
     int found = 0;
@@ -183,33 +144,33 @@ int main(int argc, char** argv) {
         start();
         std::printf("%-44s %s\n", "", "opens of each file per round");
         {
-            const OpenCount count;
+            const bench::OpenCount count(kFiles);
             const double ms = timed([&] {
                 for (int i = 0; i < starts; ++i)
                     start();
             });
             std::printf("%-44s %9.2f ms  %s\n", "start on a share (window made, activated)", ms / starts,
-                        qPrintable(count.perRound(starts)));
+                        qPrintable(count.perUse(starts)));
         }
         int keys = 0;
         {
-            const OpenCount count;
+            const bench::OpenCount count(kFiles);
             const double ms = timed([&] {
                 for (int i = 0; i < rounds; ++i)
                     keys += keyByKey(folder);
             });
             std::printf("%-44s %9.4f ms  %s\n", "peer: every key by its own open", ms / rounds,
-                        qPrintable(count.perRound(rounds)));
+                        qPrintable(count.perUse(rounds)));
         }
         int keysOnce = 0;
         {
-            const OpenCount count;
+            const bench::OpenCount count(kFiles);
             const double ms = timed([&] {
                 for (int i = 0; i < rounds; ++i)
                     keysOnce += oneReadEach(folder);
             });
             std::printf("%-44s %9.4f ms  %s\n", "peer: every key of a file from one read", ms / rounds,
-                        qPrintable(count.perRound(rounds)));
+                        qPrintable(count.perUse(rounds)));
         }
         // Both peers take the window's layout from SET2.ixi's lines alike.
         {

@@ -80,6 +80,13 @@ struct ShareRestore {
         writeBytes(stage + "new/net_BUHIN1_1.LST", kNewList);
     }
 
+    // Another installation replaces the share's database with one of its
+    // own since the cut: a new file under the name, of two slips.
+    bool replaceShare(const QString& tag) const {
+        makeDatabase(dir.path() + "made.tvd", 2, tag);
+        return QFile::remove(shared) && QFile::rename(dir.path() + "made.tvd", shared);
+    }
+
     // Runs the restore in a child process that ends where cut says, as a
     // kill would; false when it ran to its end instead.
     bool cutAt(Cut cut, int step = 0) const {
@@ -170,12 +177,7 @@ TEST(ShareSettle, AShareWhoseContentWasReplacedSinceTheCutIsAskedAbout) {
          [](const ShareRestore& r) { copyInPlace(r, std::nullopt); }},
         {"emptied to nothing in place",
          [](const ShareRestore& r) { ASSERT_TRUE(QFile::resize(r.shared, 0)); }},
-        {"another file put in its place",
-         [](const ShareRestore& r) {
-             makeDatabase(r.dir.path() + "made.tvd", 2, "新規");
-             ASSERT_TRUE(QFile::remove(r.shared));
-             ASSERT_TRUE(QFile::rename(r.dir.path() + "made.tvd", r.shared));
-         }},
+        {"another file put in its place", [](const ShareRestore& r) { ASSERT_TRUE(r.replaceShare("新規")); }},
     };
     for (const ShareChange& change : changes) {
         SCOPED_TRACE(change.what);
@@ -335,9 +337,7 @@ TEST(ShareSettle, ARecordOfASettlingCutOffNeverSpeaksForTheNext) {
         ShareRestore r;
         cutTheSettlingAfterItsRecord(r);
         if (::testing::Test::HasFatalFailure()) return;
-        makeDatabase(r.dir.path() + "made.tvd", 2, "前");
-        ASSERT_TRUE(QFile::remove(r.shared));
-        ASSERT_TRUE(QFile::rename(r.dir.path() + "made.tvd", r.shared));
+        ASSERT_TRUE(r.replaceShare("前"));
         EXPECT_EQ(
             store::recoverSwap(r.folder, nullptr, nullptr, [](const store::SwapShareStop&) { return false; }),
             store::SwapRecovery::RolledBack);
@@ -558,9 +558,7 @@ TEST(ShareSettle, ARecordThatCannotBeWrittenOrRemovedIsNamedAndChangesNothing) {
 TEST(ShareSettle, ARollBackBegunIsFinishedWithoutAQuestion) {
     ShareRestore r;
     ASSERT_TRUE(r.cutAt(Cut::BeforeTheCopy));
-    makeDatabase(r.dir.path() + "made.tvd", 2, "新規");
-    ASSERT_TRUE(QFile::remove(r.shared));
-    ASSERT_TRUE(QFile::rename(r.dir.path() + "made.tvd", r.shared));
+    ASSERT_TRUE(r.replaceShare("新規"));
     const QByteArray shareNow = readBytes(r.shared);
     const pid_t child = testing_support::forkBeforePrinting();
     ASSERT_GE(child, 0);
@@ -680,9 +678,7 @@ TEST(ShareSettle, ASettingsFileSavedAnewSinceTheCutNeverStopsTheStart) {
 TEST(ShareSettle, NoQuestionIsAskedWhoseYesCannotBeDone) {
     ShareRestore r;
     ASSERT_TRUE(r.cutAt(Cut::BeforeTheCopy));
-    makeDatabase(r.dir.path() + "made.tvd", 2, "新規");
-    ASSERT_TRUE(QFile::remove(r.shared));
-    ASSERT_TRUE(QFile::rename(r.dir.path() + "made.tvd", r.shared));
+    ASSERT_TRUE(r.replaceShare("新規"));
     const QByteArray shareNow = readBytes(r.shared);
     ASSERT_EQ(::link(QFile::encodeName(r.stage + "new/SET2.ixi").constData(),
                      QFile::encodeName(r.dir.path() + "second").constData()),
@@ -717,9 +713,7 @@ TEST(ShareSettle, NoQuestionIsAskedWhoseYesCannotBeDone) {
 TEST(ShareSettle, AChoiceOfTheArchiveThatCannotBeMadeIsNotSaidAsTheShareCopied) {
     ShareRestore r;
     ASSERT_TRUE(r.cutAt(Cut::BeforeTheCopy));
-    makeDatabase(r.dir.path() + "made.tvd", 2, "新規");
-    ASSERT_TRUE(QFile::remove(r.shared));
-    ASSERT_TRUE(QFile::rename(r.dir.path() + "made.tvd", r.shared));
+    ASSERT_TRUE(r.replaceShare("新規"));
     store::SwapShareStop stop;
     QString blocking;
     {
