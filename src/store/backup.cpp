@@ -257,8 +257,9 @@ public:
                 auto lock = std::make_unique<platform::FileLock>(copies);
                 // Another backup's sweep may have taken the new, empty
                 // folder for a leftover before the lock was had: then it
-                // is gone, and another name is tried.
-                const bool locked = lock->lock();
+                // is gone, and another name is tried, as it is where a
+                // sweep stopped while holding it keeps it past the bound.
+                const bool locked = lock->lockWithin(platform::gateWaitMs());
                 if (!locked && error_ == 0) error_ = errno;
                 struct stat st {};
                 const bool there = ::fstat(copies.descriptor(), &st) == 0 && st.st_nlink > 0;

@@ -350,8 +350,9 @@ QString CompressFiles(const QStringList& files, const ArchiveNames& names) {
         held = std::make_unique<platform::FileLock>(folder, temporary, false);
         // Another backup's sweep may have taken the new file for a
         // leftover before the lock was had: then it is gone, and another
-        // name is tried.
-        const bool locked = held->lock();
+        // name is tried, as it is where a sweep stopped while holding it
+        // keeps it past the bound.
+        const bool locked = held->lockWithin(platform::gateWaitMs());
         error = errno;
         struct stat st {};
         const bool there = ::fstat(fd, &st) == 0 && st.st_nlink > 0;
