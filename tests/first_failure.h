@@ -2,6 +2,7 @@
 // While one lives, the first operation of the folder door of one kind
 // fails with the given error, as a disk or a share would fail it; the
 // operations after it go on. The hook goes with it.
+#include "named_file_faults.h"
 #include "platform/file_faults.h"
 
 #include <QString>
@@ -29,22 +30,6 @@ private:
 
 // The same for the first operation of that kind on the file of that name
 // (platform::faultName), in whichever folder.
-class FirstOperationOnFails {
-public:
-    FirstOperationOnFails(const QString& name, platform::FileOp kind, int error) {
-        platform::setFileFaultHook([this, name, kind, error](platform::FileOp op) {
-            if (op != kind || failed_ || platform::faultName() != name) return 0;
-            failed_ = true;
-            return error;
-        });
-    }
-    ~FirstOperationOnFails() { platform::setFileFaultHook({}); }
-    FirstOperationOnFails(const FirstOperationOnFails&) = delete;
-    FirstOperationOnFails& operator=(const FirstOperationOnFails&) = delete;
-    bool failed() const { return failed_; }
-
-private:
-    bool failed_ = false;
-};
+using FirstOperationOnFails = NamedFileFaults;
 
 } // namespace testing_support

@@ -27,7 +27,7 @@ namespace {
 // error; every other operation goes on.
 struct FirstReadOfFails : testing_support::FirstOperationOnFails {
     FirstReadOfFails(const QString& name, int error)
-        : FirstOperationOnFails(name, platform::FileOp::Read, error) {}
+        : NamedFileFaults(name, platform::FileOp::Read, error) {}
 };
 
 QString unreadLine(const QString& path, int error) {
